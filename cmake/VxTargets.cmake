@@ -1,0 +1,91 @@
+# Helpers that give every target the same warnings and test wiring.
+
+set(VX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Wcast-align -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion
+    -Wnull-dereference -Wdouble-promotion -Wimplicit-fallthrough)
+if(VX_WERROR)
+  list(APPEND VX_WARNINGS -Werror)
+endif()
+
+function(vx_target_defaults target)
+  target_compile_options(${target} PRIVATE ${VX_WARNINGS})
+  target_compile_features(${target} PUBLIC cxx_std_20)
+endfunction()
+
+# vx_add_library(<name> SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
+# Library targets are named vx_<name>; public headers are included as
+# "<module path>/<Header>.h" relative to src/.
+function(vx_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
+  add_library(vx_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(vx_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(vx_${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  vx_target_defaults(vx_${name})
+endfunction()
+
+# vx_add_test(<name> SOURCES ... LINKS ... [LABEL unit|e2e|gui] [ENVIRONMENT ...])
+# One GoogleTest program; each test case becomes a CTest test with the label.
+function(vx_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(VX_UNIT_ONLY AND NOT ARG_LABEL STREQUAL "unit")
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  vx_target_defaults(${name})
+  # GoogleTest macros shadow names and mix integer types; the library code keeps the full set.
+  target_compile_options(${name} PRIVATE -Wno-sign-conversion -Wno-conversion -Wno-shadow)
+  set(properties LABELS ${ARG_LABEL})
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_TYPES NO_PRETTY_VALUES
+    TEST_PREFIX "${name}."
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES ${properties})
+endfunction()
+
+# vx_add_fuzzer(<name> SOURCE <file> LINKS ... CORPUS <dir>)
+# With VX_LIBFUZZER the target is a libFuzzer binary; otherwise it replays every
+# file of its corpus once, as a CTest test labelled "fuzz".
+function(vx_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "SOURCE;CORPUS" "LINKS" ${ARGN})
+  set(target fuzz_${name})
+  if(VX_LIBFUZZER)
+    add_executable(${target} ${ARG_SOURCE})
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${target} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    add_test(NAME fuzz-replay.${name} COMMAND ${target} ${ARG_CORPUS})
+    set_tests_properties(fuzz-replay.${name} PROPERTIES LABELS fuzz)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  vx_target_defaults(${target})
+endfunction()
+
+# Adds every immediate subfolder of the current folder that holds a CMakeLists.txt,
+# in the order given first and then alphabetically, so modules can be added
+# without editing a shared list.
+function(vx_add_subfolders)
+  set(ordered ${ARGN})
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(NOT child IN_LIST ordered)
+      list(APPEND ordered ${child})
+    endif()
+  endforeach()
+  foreach(child IN LISTS ordered)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

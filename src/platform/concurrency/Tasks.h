@@ -1,0 +1,43 @@
+#pragma once
+
+// The only helpers that start work. Each carries the caller's task-local
+// bindings and stop token into the work it starts.
+
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <thread>
+
+#include "platform/concurrency/TaskLocal.h"
+
+namespace vx {
+
+// A group of tasks run on the shared thread pool. wait() returns when all have
+// finished and rethrows the first exception a task threw.
+class TaskGroup {
+public:
+    TaskGroup();
+    ~TaskGroup(); // waits for tasks still running
+    TaskGroup(const TaskGroup&) = delete;
+    TaskGroup& operator=(const TaskGroup&) = delete;
+
+    void run(std::function<void()> work);
+    void wait();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Calls body(i) for every i in [begin, end) on the shared thread pool and
+// returns when all calls have finished; rethrows the first exception. Write
+// results into slots by index.
+void parallelFor(int begin, int end, const std::function<void(int)>& body);
+
+// Starts a thread that runs work(stopToken). Its stop token is set when the
+// returned thread is asked to stop or when the caller's stop token is set; it
+// is also the child's current stop token. vx::Cancelled thrown by the work ends
+// the thread quietly; any other exception must be caught by the work itself.
+std::jthread spawnThread(std::function<void(std::stop_token)> work);
+
+} // namespace vx

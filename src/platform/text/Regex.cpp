@@ -1,0 +1,161 @@
+#include "platform/text/Regex.h"
+
+#include <stdexcept>
+
+// ICU's UTF-8 macros are written with C casts.
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+namespace vx::text {
+
+struct Regex::Compiled {
+    std::unique_ptr<icu::RegexPattern> pattern;
+};
+
+namespace {
+
+// UTF-16 index -> UTF-8 byte offset for every position of the text.
+class Utf16Offsets {
+public:
+    explicit Utf16Offsets(std::string_view utf8) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+        const auto length = static_cast<std::int32_t>(utf8.size());
+        std::int32_t index = 0;
+        offsets_.reserve(utf8.size() + 1);
+        unicode_.remove();
+        while (index < length) {
+            const std::int32_t start = index;
+            UChar32 c = 0;
+            U8_NEXT(bytes, index, length, c);
+            if (c < 0)
+                c = 0xFFFD;
+            unicode_.append(c);
+            const std::int32_t units = U16_LENGTH(c);
+            for (std::int32_t unit = 0; unit < units; ++unit)
+                offsets_.push_back(static_cast<std::size_t>(start));
+        }
+        offsets_.push_back(utf8.size());
+    }
+
+    const icu::UnicodeString& unicode() const { return unicode_; }
+    std::size_t byteOffset(std::int32_t utf16Index) const {
+        return offsets_.at(static_cast<std::size_t>(utf16Index));
+    }
+
+private:
+    icu::UnicodeString unicode_;
+    std::vector<std::size_t> offsets_;
+};
+
+RegexMatch currentMatch(icu::RegexMatcher& matcher, const Utf16Offsets& offsets) {
+    UErrorCode status = U_ZERO_ERROR;
+    RegexMatch match;
+    match.range = {offsets.byteOffset(matcher.start(status)),
+                   offsets.byteOffset(matcher.end(status))};
+    const std::int32_t groupCount = matcher.groupCount();
+    match.groups.reserve(static_cast<std::size_t>(groupCount) + 1);
+    for (std::int32_t group = 0; group <= groupCount; ++group) {
+        status = U_ZERO_ERROR;
+        const std::int32_t start = matcher.start(group, status);
+        const std::int32_t end = matcher.end(group, status);
+        if (U_FAILURE(status) || start < 0) {
+            match.groups.emplace_back(std::nullopt);
+        } else {
+            match.groups.emplace_back(
+                RegexMatch::Range{offsets.byteOffset(start), offsets.byteOffset(end)});
+        }
+    }
+    return match;
+}
+
+} // namespace
+
+std::optional<std::string_view> RegexMatch::group(std::string_view searched,
+                                                  std::size_t index) const {
+    if (index >= groups.size() || !groups[index])
+        return std::nullopt;
+    return searched.substr(groups[index]->begin, groups[index]->end - groups[index]->begin);
+}
+
+Regex::Regex(std::string_view pattern, unsigned flags)
+    : compiled_(std::make_unique<Compiled>()) {
+    std::uint32_t icuFlags = 0;
+    if (flags & caseInsensitive)
+        icuFlags |= UREGEX_CASE_INSENSITIVE;
+    if (flags & multiline)
+        icuFlags |= UREGEX_MULTILINE;
+    if (flags & dotAll)
+        icuFlags |= UREGEX_DOTALL;
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError{};
+    compiled_->pattern.reset(
+        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(icu::StringPiece(
+                                       pattern.data(), static_cast<std::int32_t>(pattern.size()))),
+                                   icuFlags, parseError, status));
+    if (U_FAILURE(status) || !compiled_->pattern)
+        throw std::logic_error("invalid regular expression: " + std::string(pattern));
+}
+
+Regex::~Regex() = default;
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+
+bool Regex::matches(std::string_view text) const {
+    const Utf16Offsets offsets(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(
+        compiled_->pattern->matcher(offsets.unicode(), status));
+    if (U_FAILURE(status))
+        return false;
+    const bool result = matcher->matches(status) != 0;
+    return U_SUCCESS(status) && result;
+}
+
+bool Regex::contains(std::string_view text) const {
+    return firstMatch(text).has_value();
+}
+
+std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
+    const Utf16Offsets offsets(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(
+        compiled_->pattern->matcher(offsets.unicode(), status));
+    if (U_FAILURE(status) || !matcher->find())
+        return std::nullopt;
+    return currentMatch(*matcher, offsets);
+}
+
+std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
+    std::vector<RegexMatch> result;
+    const Utf16Offsets offsets(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(
+        compiled_->pattern->matcher(offsets.unicode(), status));
+    if (U_FAILURE(status))
+        return result;
+    while (matcher->find())
+        result.push_back(currentMatch(*matcher, offsets));
+    return result;
+}
+
+std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const {
+    const Utf16Offsets offsets(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(
+        compiled_->pattern->matcher(offsets.unicode(), status));
+    if (U_FAILURE(status))
+        return std::string(text);
+    const icu::UnicodeString result =
+        matcher->replaceAll(icu::UnicodeString::fromUTF8(icu::StringPiece(
+                                replacement.data(), static_cast<std::int32_t>(replacement.size()))),
+                            status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    std::string out;
+    result.toUTF8String(out);
+    return out;
+}
+
+} // namespace vx::text

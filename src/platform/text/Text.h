@@ -1,0 +1,79 @@
+#pragma once
+
+// Unicode text helpers over ICU. Strings are UTF-8; where a rule speaks of
+// characters it means extended grapheme clusters, which these helpers count and cut.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx::text {
+
+// Decodes UTF-8 into Unicode scalars; malformed bytes become U+FFFD.
+std::u32string toScalars(std::string_view utf8);
+std::string fromScalars(std::u32string_view scalars);
+void appendUtf8(std::string& out, char32_t scalar);
+
+// Character properties.
+bool isWhiteSpace(char32_t c);     // the Unicode White_Space property (spaces, tabs, line breaks)
+bool isSpaceSeparator(char32_t c); // general category Zs
+bool isLetter(char32_t c);
+bool isDecimalDigit(char32_t c); // general category Nd, any script
+bool isNumeric(char32_t c);      // any number category (Nd, Nl, No)
+bool isLetterOrDigit(char32_t c);
+bool isUppercase(char32_t c);
+bool isLowercase(char32_t c);
+bool isPunctuation(char32_t c);
+// The value 0-9 of a decimal digit of any script, or -1.
+int decimalDigitValue(char32_t c);
+
+// Trimming: drops leading and trailing scalars for which the test holds.
+template <typename Predicate> std::string_view trim(std::string_view text, Predicate test);
+std::string_view trimWhitespace(std::string_view text); // White_Space property
+
+// Extended grapheme clusters.
+std::vector<std::string_view> graphemes(std::string_view text);
+int graphemeCount(std::string_view text);
+// The first n characters (all when there are fewer).
+std::string_view prefixCharacters(std::string_view text, int n);
+
+// Case and normalisation (locale-independent).
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+std::string caseFolded(std::string_view text);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+std::string nfc(std::string_view text);
+std::string nfkc(std::string_view text);
+// Removes combining marks after canonical decomposition ("É" -> "E").
+std::string withoutDiacritics(std::string_view text);
+
+// Splits at runs of White_Space, dropping empty pieces.
+std::vector<std::string_view> splitWhitespace(std::string_view text);
+
+namespace detail {
+// Decodes one scalar at offset, advancing it; malformed bytes give U+FFFD.
+char32_t decodeAt(std::string_view text, std::size_t& offset);
+// Decodes the scalar that ends at `end`, moving `end` to its start.
+char32_t decodeBefore(std::string_view text, std::size_t& end);
+} // namespace detail
+
+template <typename Predicate> std::string_view trim(std::string_view text, Predicate test) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!test(detail::decodeAt(text, next)))
+            break;
+        begin = next;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t previous = end;
+        if (!test(detail::decodeBefore(text, previous)))
+            break;
+        end = previous;
+    }
+    return text.substr(begin, end - begin);
+}
+
+} // namespace vx::text

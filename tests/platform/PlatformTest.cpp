@@ -1,0 +1,143 @@
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <unordered_set>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/Error.h"
+#include "platform/base/Uuid.h"
+#include "platform/concurrency/TaskLocal.h"
+#include "platform/concurrency/Tasks.h"
+#include "platform/text/Regex.h"
+#include "platform/text/Text.h"
+
+namespace vx {
+namespace {
+
+TEST(Uuid, TextIsUpperCaseAndParsesBack) {
+    const Uuid id = Uuid::random();
+    const std::string text = id.text();
+    ASSERT_EQ(text.size(), 36u);
+    EXPECT_EQ(text[14], '4'); // version 4
+    EXPECT_EQ(text.find_first_of("abcdef"), std::string::npos);
+    EXPECT_EQ(Uuid::parse(text), id);
+    EXPECT_EQ(Uuid::parse("0a1b2c3d-4e5f-4061-8293-a4b5c6d7e8f9")->text(),
+              "0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
+    for (const char* bad :
+         {"", "0A1B2C3D4E5F40618293A4B5C6D7E8F9", "0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8FG",
+          "0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9-", "0A1B2C3-D4E5F-4061-8293-A4B5C6D7E8F9"})
+        EXPECT_FALSE(Uuid::parse(bad)) << bad;
+    std::unordered_set<Uuid> many;
+    for (int i = 0; i < 1000; ++i)
+        many.insert(Uuid::random());
+    EXPECT_EQ(many.size(), 1000u);
+}
+
+TEST(Text, CharactersAreGraphemeClusters) {
+    EXPECT_EQ(text::graphemeCount("e\xCC\x81t\xC3\xA9"), 3); // e + combining acute, t, é
+    EXPECT_EQ(text::graphemeCount("\r\n"), 1);
+    EXPECT_EQ(text::prefixCharacters("e\xCC\x81tx", 1), "e\xCC\x81");
+    EXPECT_EQ(text::prefixCharacters("ab", 5), "ab");
+    EXPECT_EQ(text::graphemeCount(""), 0);
+}
+
+TEST(Text, PropertiesCaseAndNormalisation) {
+    EXPECT_TRUE(text::isDecimalDigit(U'\u0661'));     // Arabic-Indic one
+    EXPECT_EQ(text::decimalDigitValue(U'\uFF15'), 5); // fullwidth five
+    EXPECT_TRUE(text::isWhiteSpace(U'\u00A0'));
+    EXPECT_FALSE(text::isSpaceSeparator(U'\t'));
+    EXPECT_EQ(text::trimWhitespace("\u00A0 x y\n"), "x y");
+    EXPECT_EQ(text::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_TRUE(text::equalsIgnoringCase("STRASSE", "stra\xC3\x9F"
+                                                    "e"));
+    EXPECT_EQ(text::withoutDiacritics("D\xC3\xA9"
+                                      "bit"),
+              "Debit");
+    EXPECT_EQ(text::nfc("e\xCC\x81"), "\xC3\xA9");
+    EXPECT_EQ(text::toScalars("a\xFF").back(), U'\uFFFD');
+    EXPECT_EQ(text::fromScalars(text::toScalars("\xE2\x82\xAC 5")), "\xE2\x82\xAC 5");
+    EXPECT_EQ(text::splitWhitespace("  a\tb  c "), (std::vector<std::string_view>{"a", "b", "c"}));
+}
+
+TEST(Regex, OffsetsAreUtf8BytesOfTheSearchedText) {
+    static const text::Regex amount(R"((\d{1,3}(?:,\d{3})*\.\d{2})\s*(CR)?)");
+    const std::string line = "\xE2\x82\xAC Caf\xC3\xA9 1,234.56 CR";
+    const auto match = amount.firstMatch(line);
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->text(line), "1,234.56 CR");
+    EXPECT_EQ(match->group(line, 1), "1,234.56");
+    EXPECT_EQ(match->group(line, 2), "CR");
+    EXPECT_EQ(amount.allMatches("1.00 2.00 x 3.00").size(), 3u);
+    EXPECT_FALSE(amount.firstMatch("none"));
+    const auto withoutMarker = amount.firstMatch("1.00");
+    ASSERT_TRUE(withoutMarker);
+    EXPECT_FALSE(withoutMarker->group("1.00", 2)); // the optional group took no part
+}
+
+TEST(Regex, WholeMatchFlagsAndReplace) {
+    const text::Regex word("total", text::Regex::caseInsensitive);
+    EXPECT_TRUE(word.matches("TOTAL"));
+    EXPECT_FALSE(word.matches("subtotal"));
+    EXPECT_TRUE(word.contains("Subtotal"));
+    EXPECT_EQ(text::Regex(R"((\d+)/(\d+))").replaceAll("1/5 and 2/6", "$2-$1"), "5-1 and 6-2");
+    EXPECT_THROW(text::Regex("("), std::logic_error);
+}
+
+TEST(Concurrency, TaskLocalBindingsNestAndReachChildren) {
+    static const TaskLocal<int> depth(0);
+    EXPECT_EQ(depth.get(), 0);
+    {
+        const auto outer = depth.bind(1);
+        {
+            const auto inner = depth.bind(2);
+            std::vector<int> seen(16, 0);
+            parallelFor(0, 16, [&](int i) {
+                // A child's own binding does not leak to its siblings.
+                const auto local = depth.bind(depth.get() * 10 + i % 2);
+                seen[i] = depth.get();
+            });
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(seen[i], 20 + i % 2);
+            EXPECT_EQ(depth.get(), 2);
+        }
+        EXPECT_EQ(depth.get(), 1);
+    }
+    EXPECT_EQ(depth.get(), 0);
+}
+
+TEST(Concurrency, ErrorsReachTheCaller) {
+    EXPECT_THROW(parallelFor(0, 100,
+                             [](int i) {
+                                 if (i == 37)
+                                     throw std::runtime_error("x");
+                             }),
+                 std::runtime_error);
+    TaskGroup group;
+    group.run([] { throw Cancelled(); });
+    group.run([] {});
+    EXPECT_THROW(group.wait(), Cancelled);
+}
+
+TEST(Concurrency, SpawnedThreadStopsWithItsCallersToken) {
+    std::stop_source caller;
+    const StopTokenScope scope(caller.get_token());
+    std::atomic<bool> started = false;
+    std::atomic<bool> sawStop = false;
+    std::jthread worker = spawnThread([&](std::stop_token token) {
+        started = true;
+        while (!token.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawStop = TaskContext::currentStopToken().stop_requested();
+        throwIfCancelled(); // ends the thread quietly
+    });
+    while (!started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    caller.request_stop();
+    worker.join();
+    EXPECT_TRUE(sawStop);
+    EXPECT_THROW(throwIfCancelled(), Cancelled);
+}
+
+} // namespace
+} // namespace vx
