@@ -19,7 +19,7 @@ public:
     // a DecisionError, or whatever the runtime behind it raises); the cascade treats
     // a throw like silence. May block; `stop` asks it to give up early.
     virtual std::optional<DecisionAnswer> decide(const DecisionQuestion& question,
-                                                 std::stop_token stop) const = 0;
+                                                 std::stop_token stop = {}) const = 0;
 };
 
 } // namespace vx

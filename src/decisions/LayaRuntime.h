@@ -22,13 +22,13 @@ public:
     // One probability per option text, in option order. May block and may throw.
     virtual std::vector<double> scoreOptions(std::string_view state, std::string_view instructions,
                                              const std::vector<std::string>& options,
-                                             std::stop_token stop) = 0;
+                                             std::stop_token stop = {}) = 0;
     // One probability per choice. Unless a runtime knows better, each choice is
     // scored as the option text "label: description" (just the label when it has no
     // description; a present but empty description keeps the ": ").
     virtual std::vector<double> scoreChoices(std::string_view state, std::string_view instructions,
                                              const std::vector<LayaChoice>& choices,
-                                             std::stop_token stop);
+                                             std::stop_token stop = {});
 };
 
 } // namespace vx
