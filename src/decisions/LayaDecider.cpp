@@ -21,10 +21,11 @@ std::optional<DecisionAnswer> LayaDecider::decide(const DecisionQuestion& questi
     std::vector<std::string> texts;
     texts.reserve(count);
     for (const auto& option : question.options) {
-        texts.push_back(
-            layaOptionText(option.id, option.description.empty()
-                                          ? std::nullopt
-                                          : std::optional<std::string_view>(option.description)));
+        // An option without words is sent as its bare id, not as "id: ".
+        std::optional<std::string_view> description;
+        if (!option.description.empty())
+            description = option.description;
+        texts.push_back(layaOptionText(option.id, description));
     }
     const std::vector<double> probabilities =
         runtime_->scoreOptions(question.state, question.instructions, texts, std::move(stop));
