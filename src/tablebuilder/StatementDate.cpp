@@ -444,17 +444,15 @@ std::optional<Period> periodFromFirstTwoDates(std::string_view printed, bool mon
         text::Regex(R"(\b[A-Za-z]{3,9}\.? \d{1,2},? \d{4}\b)"),
     };
     std::vector<std::pair<std::size_t, YMD>> dates;
+    std::unordered_set<std::size_t> starts;
     for (const text::Regex& pattern : patterns) {
         for (const auto& match : pattern.allMatches(printed)) {
             std::string mention(match.text(printed));
             std::replace(mention.begin(), mention.end(), ',', ' ');
             const auto date = parseStatementDate(mention, monthFirst, std::nullopt);
-            const std::size_t start = match.range.begin;
-            if (!date || !date->year ||
-                std::any_of(dates.begin(), dates.end(),
-                            [start](const auto& kept) { return kept.first == start; }))
+            if (!date || !date->year || !starts.insert(match.range.begin).second)
                 continue;
-            dates.emplace_back(start, *date);
+            dates.emplace_back(match.range.begin, *date);
         }
     }
     std::stable_sort(dates.begin(), dates.end(),
