@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct AmountCase {
     bool dotThousands;
     std::optional<double> expected;
 };
+
+void PrintTo(const AmountCase& c, std::ostream* out) {
+    *out << c.name << " \"" << c.text << "\"";
+}
 
 const AmountCase kAmountCases[] = {
     // Separators and grouping.
@@ -187,6 +192,10 @@ struct DotThousandsCase {
     std::vector<std::string> texts;
     bool expected;
 };
+
+void PrintTo(const DotThousandsCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const DotThousandsCase kDotThousandsCases[] = {
     {"DotGroupsThenCommaDecimal", {"1.234.567", "2.000,00"}, true},

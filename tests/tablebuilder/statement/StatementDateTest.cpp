@@ -44,6 +44,10 @@ struct DateCase {
     std::optional<YMD> expected;
 };
 
+void PrintTo(const DateCase& c, std::ostream* out) {
+    *out << c.name << " \"" << c.text << "\"";
+}
+
 const DateCase kDateCases[] = {
     // Numeric, in both orders.
     {"DayFirst", "05/03/2024", false, std::nullopt, day(2024, 3, 5)},
@@ -210,6 +214,10 @@ struct PeriodTextCase {
     bool monthFirst;
     std::optional<Period> expected;
 };
+
+void PrintTo(const PeriodTextCase& c, std::ostream* out) {
+    *out << c.name << " \"" << c.text << "\"";
+}
 
 const PeriodTextCase kPeriodTextCases[] = {
     {"NumericDayFirst", "Statement period: 01/03/2024 - 31/03/2024", false,
