@@ -89,8 +89,14 @@ private:
 
 std::filesystem::path temporarySibling(const std::filesystem::path& path) {
     static std::atomic<unsigned> counter{0};
-    return path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) +
-                                 "." + std::to_string(counter++) + ".tmp");
+    std::string name = ".";
+    name += path.filename().string();
+    for (const std::string& part :
+         {std::to_string(::getpid()), std::to_string(counter++), std::string("tmp")}) {
+        name += '.';
+        name += part;
+    }
+    return path.parent_path() / name;
 }
 
 } // namespace

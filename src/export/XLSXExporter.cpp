@@ -299,13 +299,14 @@ std::vector<std::string> XLSXExporter::sheetNames(const std::vector<std::string>
         std::string name = cleanSheetName(raw);
         if (taken.contains(text::lowercased(name))) {
             for (int j = 2;; ++j) {
-                const std::string suffix = " (" + std::to_string(j) + ")";
+                std::string suffix = " (";
+                suffix += std::to_string(j);
+                suffix += ')';
                 const int limit = std::max(1, maximumSheetNameLength - utf16Length(suffix));
                 std::string base = trimSheetName(shortenedTo(name, limit));
                 if (isReservedOrEmpty(base)) {
-                    base = trimSheetName(shortenedTo("Sheet", limit));
-                    if (base.empty())
-                        base = "S";
+                    std::string fallback = trimSheetName(shortenedTo("Sheet", limit));
+                    base = fallback.empty() ? std::string(1, 'S') : std::move(fallback);
                 }
                 std::string candidate = base + suffix;
                 if (!taken.contains(text::lowercased(candidate))) {
