@@ -47,7 +47,8 @@ using ChooseDestination =
 std::string removingPathExtension(std::string_view name);
 
 // The file of some tables of one document. Throws EncodingError (JSON only)
-// when a number is not finite.
+// when a number is not finite, and ZipLimitError (workbooks only) for a
+// workbook past the archive format's 4 GiB.
 Bytes exportData(const Document& document, const std::vector<ExtractedTable>& tables,
                  ExportFormat format);
 // The one file of several documents, each with all its tables.
