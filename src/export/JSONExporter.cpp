@@ -6,24 +6,23 @@ namespace vx::JSONExporter {
 
 namespace {
 
-// A copy whose objects hold their members in ascending key order, at every depth.
-Json withSortedKeys(const Json& value) {
+// The value with the members of every object in ascending key order, at every depth.
+Json withSortedKeys(Json value) {
     if (value.is_object()) {
-        std::vector<std::string> keys;
-        keys.reserve(value.size());
-        for (const auto& item : value.items())
-            keys.push_back(item.key());
-        std::sort(keys.begin(), keys.end());
+        std::vector<std::pair<std::string, Json>> members;
+        members.reserve(value.size());
+        for (auto& item : value.items())
+            members.emplace_back(item.key(), withSortedKeys(std::move(item.value())));
+        std::sort(members.begin(), members.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         Json sorted = Json::object();
-        for (const auto& key : keys)
-            sorted[key] = withSortedKeys(value.at(key));
+        for (auto& [key, member] : members)
+            sorted[key] = std::move(member);
         return sorted;
     }
     if (value.is_array()) {
-        Json sorted = Json::array();
-        for (const auto& element : value)
-            sorted.push_back(withSortedKeys(element));
-        return sorted;
+        for (auto& element : value)
+            element = withSortedKeys(std::move(element));
     }
     return value;
 }
