@@ -1,5 +1,7 @@
 #include "export/XLSXExporter.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "ExportTestSupport.h"
@@ -121,6 +123,89 @@ TEST(XLSXExporter, SmallWorkbookPartsMatchTheGoldenText) {
                   inlineText("A3", "02/02") + inlineText("B3", "Rent &quot;May&quot;") +
                   "<c r=\"C3\"/><c r=\"D3\" s=\"2\"><v>1000</v></c></row>"
                   "</sheetData></worksheet>");
+}
+
+// Reads the cells of a worksheet part back: the text of inline strings (with
+// the five entities undone) and the value of numbers, by reference.
+std::map<std::string, std::string> readCells(const std::string& sheet) {
+    const auto unescaped = [](std::string text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            bool replaced = false;
+            for (const auto& [entity, character] :
+                 {std::pair<std::string_view, char>{"&quot;", '"'},
+                  {"&amp;", '&'},
+                  {"&lt;", '<'},
+                  {"&gt;", '>'},
+                  {"&apos;", '\''}}) {
+                if (std::string_view(text).substr(i, entity.size()) == entity) {
+                    out.push_back(character);
+                    i += entity.size() - 1;
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced)
+                out.push_back(text[i]);
+        }
+        return out;
+    };
+    std::map<std::string, std::string> cells;
+    std::size_t at = 0;
+    while ((at = sheet.find("<c r=\"", at)) != std::string::npos) {
+        at += 6;
+        const std::size_t referenceEnd = sheet.find('"', at);
+        const std::string reference = sheet.substr(at, referenceEnd - at);
+        const std::size_t tagEnd = sheet.find('>', referenceEnd);
+        if (sheet[tagEnd - 1] == '/')
+            continue;
+        const std::string inlineStart = "<is><t xml:space=\"preserve\">";
+        if (sheet.compare(tagEnd + 1, inlineStart.size(), inlineStart) == 0) {
+            const std::size_t textStart = tagEnd + 1 + inlineStart.size();
+            // Escaped text holds no '<', so the first one closes the element.
+            const std::size_t textEnd = sheet.find('<', textStart);
+            EXPECT_EQ(sheet.compare(textEnd, 13, "</t></is></c>"), 0) << reference;
+            cells[reference] = unescaped(sheet.substr(textStart, textEnd - textStart));
+        } else {
+            const std::size_t valueStart = sheet.find("<v>", tagEnd) + 3;
+            cells[reference] =
+                sheet.substr(valueStart, sheet.find("</v>", valueStart) - valueStart);
+        }
+    }
+    return cells;
+}
+
+TEST(XLSXExporter, InlineTextsReadBackExactly) {
+    const testing::TextRows rows{
+        {"</t></is></c><c r=\"Z9\"/>", "&amp; is not &", "a]]>b", "'single' \"double\""},
+        {"line\r\nbreak\n", "\ttabbed\t", "  spaces  ", "Caf\u00E9 \U0001F600 e\u0301"},
+        {"=SUM(A1:A2)", "<?xml?>", "", "\u202Eright-to-left\u202C"},
+    };
+    const auto table = textTable(rows, 1);
+    const auto cells = readCells(XLSXExporter{false}.worksheetXML(&table));
+    std::size_t count = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const std::string reference =
+                XLSXExporter::columnLetter(int(c)) + std::to_string(r + 1);
+            ASSERT_TRUE(cells.contains(reference)) << reference;
+            EXPECT_EQ(cells.at(reference), *rows[r][c]) << reference;
+            ++count;
+        }
+    }
+    EXPECT_EQ(cells.size(), count);
+}
+
+TEST(XLSXExporter, TypedNumbersKeepTheirValueAndTheRestStaysText) {
+    const testing::TextRows rows{{"Amount"}, {"1,234.50"}, {"(99.99)"}, {"0.5"},          {"12,50"},
+                                 {"007"},    {"1.234"},    {"-0"},      {"99,999,999.99"}};
+    const auto table = textTable(rows, 1);
+    const auto cells = readCells(XLSXExporter{true}.worksheetXML(&table));
+    const std::map<std::string, std::string> expected{
+        {"A1", "Amount"}, {"A2", "1234.50"}, {"A3", "-99.99"},
+        {"A4", "0.5"},    {"A5", "12,50"},   {"A6", "007"},
+        {"A7", "1.234"},  {"A8", "-0"},      {"A9", "99999999.99"}};
+    EXPECT_EQ(cells, expected);
 }
 
 TEST(XLSXExporter, EmptyListGivesOneEmptySheetNamedTable1) {
