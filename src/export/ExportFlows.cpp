@@ -202,6 +202,15 @@ std::string suggestedTransactionsFileName(std::string_view name, TransactionExpo
     return removingPathExtension(name) + " transactions." + std::string(fileExtension(format));
 }
 
+ClipboardCopy tableCopy(const ExtractedTable& table) {
+    return {TextExporter::tsvText(table),
+            {"text/plain;charset=utf-8", "text/tab-separated-values"}};
+}
+
+Bytes transactionsWorkbook(const ExtractedTable& transactions) {
+    return XLSXExporter{true}.xlsxData({transactions}, std::vector<std::string>{"Transactions"});
+}
+
 void exportTables(const Document& document, const std::vector<ExtractedTable>& tables,
                   ExportFormat format, const std::optional<std::string>& name,
                   const ChooseDestination& chooseDestination) {

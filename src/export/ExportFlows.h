@@ -63,6 +63,21 @@ std::string suggestedDocumentsFileName(ExportFormat format);
 // "statement.pdf" gives "statement transactions.csv".
 std::string suggestedTransactionsFileName(std::string_view name, TransactionExportFormat format);
 
+// What the copy command puts on the clipboard: the table's tab-separated
+// text, offered under each of the types.
+struct ClipboardCopy {
+    std::string text;
+    std::vector<std::string> types; // MIME types
+
+    friend bool operator==(const ClipboardCopy&, const ClipboardCopy&) = default;
+};
+
+ClipboardCopy tableCopy(const ExtractedTable& table);
+
+// A statement's transactions table (header row first) as a workbook of one
+// sheet named "Transactions".
+Bytes transactionsWorkbook(const ExtractedTable& transactions);
+
 // The one-document flow. A non-empty name replaces the document's source
 // name. Errors from building or writing the file are thrown for the caller
 // to show; cancelling does nothing.

@@ -133,6 +133,26 @@ TEST(ExportFlows, SeveralDocumentsInEachFormat) {
     EXPECT_NE(sheets.find("name=\"a T2\" sheetId=\"3\""), std::string::npos) << sheets;
 }
 
+TEST(ExportFlows, CopyOffersTheSameTabSeparatedTextUnderBothTypes) {
+    const auto copy = ExportFlows::tableCopy(textTable({{"x", "y"}}));
+    EXPECT_EQ(copy, (ExportFlows::ClipboardCopy{
+                        "x\ty\n", {"text/plain;charset=utf-8", "text/tab-separated-values"}}));
+}
+
+TEST(ExportFlows, TransactionsWorkbookHasOneSheetNamedTransactions) {
+    const StoredZip workbook(ExportFlows::transactionsWorkbook(
+        textTable({{"Date", "Description", "Amount", "Balance", "Page", "Flags"},
+                   {"01/02/2024", "Coffee", "-4.50", "95.50", "1", ""}},
+                  1)));
+    EXPECT_EQ(workbook.names().size(), 6u);
+    EXPECT_NE(
+        workbook.data("xl/workbook.xml").find("<sheets><sheet name=\"Transactions\" sheetId=\"1\""),
+        std::string::npos);
+    EXPECT_NE(
+        workbook.data("xl/worksheets/sheet1.xml").find("<c r=\"C2\" s=\"4\"><v>-4.50</v></c>"),
+        std::string::npos);
+}
+
 class SaveFlows : public ::testing::Test {
 protected:
     void SetUp() override {
