@@ -11,42 +11,24 @@ namespace {
 
 using text::Regex;
 
-// Every pattern is anchored and tried against the whole text.
-const Regex& dotGrouped() {
-    static const Regex pattern(R"(^\d{1,3}(,\d{3})+(\.\d+)?$)");
-    return pattern;
-}
-const Regex& dotShortDecimals() {
-    static const Regex pattern(R"(^\d+\.\d{1,2}$)");
-    return pattern;
-}
-const Regex& commaManyGroups() {
-    static const Regex pattern(R"(^\d{1,3}(\.\d{3}){2,}(,\d+)?$)");
-    return pattern;
-}
-const Regex& commaShortDecimals() {
-    static const Regex pattern(R"(^\d+,\d{1,2}$)");
-    return pattern;
-}
-const Regex& commaGroupedWithDecimals() {
-    static const Regex pattern(R"(^\d{1,3}(\.\d{3})+,\d+$)");
-    return pattern;
-}
-const Regex& digitsOnly() {
-    static const Regex pattern(R"(^\d+$)");
-    return pattern;
-}
-const Regex& commaGrouped() {
-    static const Regex pattern(R"(^\d{1,3}(\.\d{3})+(,\d+)?$)");
-    return pattern;
-}
-const Regex& commaDecimals() {
-    static const Regex pattern(R"(^\d+,\d+$)");
-    return pattern;
-}
-const Regex& dotDecimals() {
-    static const Regex pattern(R"(^\d+\.\d+$)");
-    return pattern;
+// Every pattern is anchored and tried against the whole text; compiled once.
+struct Patterns {
+    // Voting.
+    Regex dotGrouped{R"(^\d{1,3}(,\d{3})+(\.\d+)?$)"};
+    Regex dotShortDecimals{R"(^\d+\.\d{1,2}$)"};
+    Regex commaManyGroups{R"(^\d{1,3}(\.\d{3}){2,}(,\d+)?$)"};
+    Regex commaShortDecimals{R"(^\d+,\d{1,2}$)"};
+    Regex commaGroupedWithDecimals{R"(^\d{1,3}(\.\d{3})+,\d+$)"};
+    // Reading.
+    Regex digitsOnly{R"(^\d+$)"};
+    Regex commaGrouped{R"(^\d{1,3}(\.\d{3})+(,\d+)?$)"};
+    Regex commaDecimals{R"(^\d+,\d+$)"};
+    Regex dotDecimals{R"(^\d+\.\d+$)"};
+};
+
+const Patterns& patterns() {
+    static const Patterns compiled;
+    return compiled;
 }
 
 // The numeric characters and separators of a text, everything else dropped.
@@ -84,18 +66,18 @@ struct Normalised {
 };
 
 std::optional<Normalised> normalise(std::string_view t, Style style) {
-    if (digitsOnly().matches(t))
+    if (patterns().digitsOnly.matches(t))
         return Normalised{std::string(t), false};
     if (style == Style::commaDecimal) {
-        if (commaGrouped().matches(t))
+        if (patterns().commaGrouped.matches(t))
             return Normalised{replacingCharacter(withoutCharacter(t, '.'), ',', '.'), true};
-        if (commaDecimals().matches(t))
+        if (patterns().commaDecimals.matches(t))
             return Normalised{replacingCharacter(std::string(t), ',', '.'), false};
         return std::nullopt;
     }
-    if (dotGrouped().matches(t))
+    if (patterns().dotGrouped.matches(t))
         return Normalised{withoutCharacter(t, ','), true};
-    if (dotDecimals().matches(t))
+    if (patterns().dotDecimals.matches(t))
         return Normalised{std::string(t), false};
     return std::nullopt;
 }
@@ -109,10 +91,11 @@ Style detectStyle(const std::vector<std::string>& texts) {
         const std::string kept = votingCharacters(text);
         if (kept.empty())
             continue;
-        if (dotGrouped().matches(kept) || dotShortDecimals().matches(kept))
+        if (patterns().dotGrouped.matches(kept) || patterns().dotShortDecimals.matches(kept))
             ++dotVotes;
-        if (commaManyGroups().matches(kept) || commaShortDecimals().matches(kept) ||
-            commaGroupedWithDecimals().matches(kept))
+        if (patterns().commaManyGroups.matches(kept) ||
+            patterns().commaShortDecimals.matches(kept) ||
+            patterns().commaGroupedWithDecimals.matches(kept))
             ++commaVotes;
     }
     if (dotVotes > 0 && commaVotes == 0)
