@@ -6,14 +6,13 @@
 
 #include "platform/text/Text.h"
 #include "tablebuilder/AmountParser.h"
+#include "tablebuilder/LabelBeam.h"
 
 namespace vx::BalanceJudge {
 
 namespace {
 
 constexpr double kLinkTolerance = 0.005;
-constexpr double kOutsideAllowedFactor = 0.0001;
-constexpr double kSmallestProbability = 0.000001;
 constexpr int kMostMoneyColumnsToPermute = 5;
 constexpr int kMostColumnsToEnumerate = 6;
 
@@ -60,16 +59,6 @@ std::optional<std::string> rowIndicator(const std::vector<std::string>& cells) {
             return lowered;
     }
     return std::nullopt;
-}
-
-struct ScoredLabelling {
-    Labelling labelling;
-    double score = 0;
-};
-
-void sortByScore(std::vector<ScoredLabelling>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.score > b.score; });
 }
 
 void appendIfNew(std::vector<Labelling>& list, const Labelling& labelling) {
@@ -245,56 +234,10 @@ std::vector<Labelling> candidateLabellings(const ProbabilityTable& probabilities
                                            const std::optional<std::vector<LabelSet>>& allowed,
                                            const std::map<int, Label>& locks, int limit,
                                            int beamWidth, int optionsPerColumn) {
-    struct Option {
-        Label label;
-        double logScore;
-    };
-    std::vector<ScoredLabelling> beam{{}};
-    const auto keep = static_cast<std::size_t>(std::max(beamWidth, 0));
-    const auto optionCount = static_cast<std::size_t>(
-        std::clamp(optionsPerColumn, 0, static_cast<int>(ColumnRoleQuestion::labelCount)));
-    for (std::size_t column = 0; column < probabilities.size(); ++column) {
-        std::vector<Option> options;
-        if (const auto lock = locks.find(static_cast<int>(column)); lock != locks.end()) {
-            options.push_back({lock->second, 0});
-        } else {
-            std::array<double, ColumnRoleQuestion::labelCount> adjusted = probabilities[column];
-            if (allowed && column < allowed->size()) {
-                const LabelSet& admitted = (*allowed)[column];
-                for (const Label label : ColumnRoleQuestion::allLabels()) {
-                    if (!admitted.contains(label))
-                        adjusted[static_cast<std::size_t>(label)] *= kOutsideAllowedFactor;
-                }
-            }
-            std::array<Label, ColumnRoleQuestion::labelCount> order =
-                ColumnRoleQuestion::allLabels();
-            std::stable_sort(order.begin(), order.end(), [&](Label a, Label b) {
-                return adjusted[static_cast<std::size_t>(a)] >
-                       adjusted[static_cast<std::size_t>(b)];
-            });
-            for (std::size_t i = 0; i < optionCount; ++i) {
-                const double p = adjusted[static_cast<std::size_t>(order[i])];
-                options.push_back({order[i], std::log(std::max(p, kSmallestProbability))});
-            }
-        }
-        std::vector<ScoredLabelling> extended;
-        for (const auto& entry : beam) {
-            for (const auto& option : options) {
-                Labelling labelling = entry.labelling;
-                labelling.push_back(option.label);
-                if (isPlausibleLabelling(labelling, false))
-                    extended.push_back({std::move(labelling), entry.score + option.logScore});
-            }
-        }
-        sortByScore(extended);
-        if (extended.size() > keep)
-            extended.resize(keep);
-        if (extended.empty())
-            return {};
-        beam = std::move(extended);
-    }
-    std::vector<ScoredLabelling> finished;
-    for (auto& entry : beam) {
+    const ProbabilityTable adjusted =
+        allowed ? LabelBeam::damped(probabilities, *allowed) : probabilities;
+    std::vector<LabelBeam::Entry> finished;
+    for (auto& entry : LabelBeam::search(adjusted, locks, beamWidth, optionsPerColumn)) {
         if (isPlausibleLabelling(entry.labelling, true)) {
             finished.push_back(std::move(entry));
         } else if (isOneSided(entry.labelling)) {
@@ -302,7 +245,7 @@ std::vector<Labelling> candidateLabellings(const ProbabilityTable& probabilities
             finished.push_back(std::move(entry));
         }
     }
-    sortByScore(finished);
+    LabelBeam::sortByScore(finished);
     std::vector<Labelling> result;
     for (const auto& entry : finished) {
         if (result.size() >= static_cast<std::size_t>(std::max(limit, 0)))

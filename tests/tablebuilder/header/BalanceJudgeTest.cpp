@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LabelPrinter.h"
+
 namespace vx::BalanceJudge {
 namespace {
 
