@@ -16,11 +16,6 @@ constexpr double kLinkTolerance = 0.005;
 constexpr int kMostMoneyColumnsToPermute = 5;
 constexpr int kMostColumnsToEnumerate = 6;
 
-bool isMoney(Label label) {
-    return label == Label::debit || label == Label::credit || label == Label::amount ||
-           label == Label::balance;
-}
-
 bool isUnique(Label label) {
     switch (label) {
     case Label::date:
@@ -206,6 +201,11 @@ Pick pickBestLabelling(const ExtractedTable& table, const std::vector<Labelling>
     return pick;
 }
 
+bool isMoneyLabel(Label label) {
+    return label == Label::debit || label == Label::credit || label == Label::amount ||
+           label == Label::balance;
+}
+
 bool isPlausibleLabelling(const Labelling& labelling, bool final) {
     const auto counts = countLabels(labelling);
     for (const Label label : ColumnRoleQuestion::allLabels()) {
@@ -258,7 +258,7 @@ std::vector<Labelling> candidateLabellings(const ProbabilityTable& probabilities
 std::vector<Labelling> moneyPermutations(const Labelling& labelling) {
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < labelling.size(); ++i) {
-        if (isMoney(labelling[i]))
+        if (isMoneyLabel(labelling[i]))
             positions.push_back(i);
     }
     std::vector<Labelling> variants{labelling};

@@ -71,6 +71,9 @@ std::vector<Labelling> expandMoneyPermutations(const std::vector<Labelling>& lab
 std::vector<Labelling> enumerateMoneyLabellings(const Labelling& base,
                                                 const std::vector<int>& columns, int limit);
 
+// debit, credit, amount or balance.
+bool isMoneyLabel(Label label);
+
 // The partial check applies to prefixes; the final check to complete labellings.
 bool isPlausibleLabelling(const Labelling& labelling, bool final);
 // Exactly one debit-or-credit column and no amount column.
