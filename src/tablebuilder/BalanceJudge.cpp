@@ -98,21 +98,33 @@ void enumerate(Labelling& current, const std::vector<int>& columns, std::size_t 
 
 } // namespace
 
-RowValues rowAmountAndBalance(const std::vector<std::string>& cells, const Labelling& labelling,
-                              bool dotThousands) {
+namespace {
+
+std::vector<std::optional<double>> parseCells(const std::vector<std::string>& cells,
+                                              bool dotThousands) {
+    std::vector<std::optional<double>> values;
+    values.reserve(cells.size());
+    for (const auto& cell : cells)
+        values.push_back(cell.empty() ? std::nullopt
+                                      : AmountParser::parseAmount(cell, dotThousands));
+    return values;
+}
+
+bool hasDebitIndicator(const std::vector<std::string>& cells) {
     const auto indicator = rowIndicator(cells);
-    const bool debitIndicator = indicator && indicator->starts_with("dr");
+    return indicator && indicator->starts_with("dr");
+}
+
+RowValues rowValues(const std::vector<std::optional<double>>& cells, bool debitIndicator,
+                    const Labelling& labelling) {
     RowValues values;
     double amount = 0;
     bool hasAmount = false;
     const std::size_t width = std::min(labelling.size(), cells.size());
     for (std::size_t column = 0; column < width; ++column) {
-        if (cells[column].empty())
+        if (!cells[column])
             continue;
-        const auto parsed = AmountParser::parseAmount(cells[column], dotThousands);
-        if (!parsed)
-            continue;
-        double value = *parsed;
+        double value = *cells[column];
         switch (labelling[column]) {
         case Label::debit:
             amount -= std::abs(value);
@@ -140,29 +152,60 @@ RowValues rowAmountAndBalance(const std::vector<std::string>& cells, const Label
     return values;
 }
 
-std::vector<RowValues> balanceRows(const ExtractedTable& table, const Labelling& labelling,
-                                   int headerRowCount) {
-    const auto grid = table.textGrid();
-    std::vector<std::string> allTexts;
-    for (const auto& row : grid)
-        allTexts.insert(allTexts.end(), row.begin(), row.end());
-    const bool dotThousands = AmountParser::usesDotThousands(allTexts);
-    std::vector<RowValues> rows;
-    const auto first = static_cast<std::size_t>(std::max(headerRowCount, 0));
-    for (std::size_t r = first; r < grid.size(); ++r)
-        rows.push_back(rowAmountAndBalance(grid[r], labelling, dotThousands));
-    return rows;
-}
-
-Score balanceScore(const ExtractedTable& table, const Labelling& labelling, int headerRowCount) {
+bool canBeJudged(const Labelling& labelling) {
     const auto counts = countLabels(labelling);
     const bool hasBalance = countOf(counts, Label::balance) > 0;
     const bool hasMoney = countOf(counts, Label::debit) + countOf(counts, Label::credit) +
                               countOf(counts, Label::amount) >
                           0;
-    if (!hasBalance || !hasMoney)
+    return hasBalance && hasMoney;
+}
+
+} // namespace
+
+RowValues rowAmountAndBalance(const std::vector<std::string>& cells, const Labelling& labelling,
+                              bool dotThousands) {
+    return rowValues(parseCells(cells, dotThousands), hasDebitIndicator(cells), labelling);
+}
+
+ParsedBody parseBody(const ExtractedTable& table, int headerRowCount) {
+    const auto grid = table.textGrid();
+    std::vector<std::string> allTexts;
+    for (const auto& row : grid)
+        allTexts.insert(allTexts.end(), row.begin(), row.end());
+    const bool dotThousands = AmountParser::usesDotThousands(allTexts);
+    ParsedBody body;
+    const auto first = static_cast<std::size_t>(std::max(headerRowCount, 0));
+    for (std::size_t r = first; r < grid.size(); ++r) {
+        body.values.push_back(parseCells(grid[r], dotThousands));
+        body.debitIndicator.push_back(hasDebitIndicator(grid[r]));
+    }
+    return body;
+}
+
+std::vector<RowValues> balanceRows(const ParsedBody& body, const Labelling& labelling) {
+    std::vector<RowValues> rows;
+    for (std::size_t r = 0; r < body.values.size(); ++r)
+        rows.push_back(rowValues(body.values[r], body.debitIndicator[r], labelling));
+    return rows;
+}
+
+std::vector<RowValues> balanceRows(const ExtractedTable& table, const Labelling& labelling,
+                                   int headerRowCount) {
+    return balanceRows(parseBody(table, headerRowCount), labelling);
+}
+
+Score balanceScore(const ExtractedTable& table, const Labelling& labelling, int headerRowCount) {
+    // Checked before the body is read: most candidates cannot be judged at all.
+    if (!canBeJudged(labelling))
         return {};
-    std::vector<RowValues> rows = balanceRows(table, labelling, headerRowCount);
+    return balanceScore(parseBody(table, headerRowCount), labelling);
+}
+
+Score balanceScore(const ParsedBody& body, const Labelling& labelling) {
+    if (!canBeJudged(labelling))
+        return {};
+    std::vector<RowValues> rows = balanceRows(body, labelling);
     std::erase_if(rows, [](const RowValues& row) { return !row.amount && !row.balance; });
     if (rows.size() < 2)
         return {};
@@ -189,8 +232,9 @@ Score balanceScore(const ExtractedTable& table, const Labelling& labelling, int 
 Pick pickBestLabelling(const ExtractedTable& table, const std::vector<Labelling>& candidates,
                        int headerRowCount) {
     Pick pick;
+    const ParsedBody body = parseBody(table, headerRowCount);
     for (const auto& candidate : candidates)
-        pick.scores.push_back(balanceScore(table, candidate, headerRowCount));
+        pick.scores.push_back(balanceScore(body, candidate));
     for (std::size_t i = 1; i < pick.scores.size(); ++i) {
         const Score& challenger = pick.scores[i];
         const Score& best = pick.scores[static_cast<std::size_t>(pick.index)];

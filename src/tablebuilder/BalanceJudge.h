@@ -36,6 +36,16 @@ struct RowValues {
     friend bool operator==(const RowValues&, const RowValues&) = default;
 };
 
+// A table's body cells read once as amounts under the table's decimal
+// convention, so that many labellings can be judged without reading the
+// texts again.
+struct ParsedBody {
+    std::vector<std::vector<std::optional<double>>> values; // per body row, per cell
+    std::vector<bool> debitIndicator; // the row's first "cr"/"dr" mark reads "dr"
+
+    friend bool operator==(const ParsedBody&, const ParsedBody&) = default;
+};
+
 struct Pick {
     int index = 0; // 0 is the baseline
     std::vector<Score> scores;
@@ -47,8 +57,12 @@ std::vector<RowValues> balanceRows(const ExtractedTable& table, const Labelling&
 RowValues rowAmountAndBalance(const std::vector<std::string>& cells, const Labelling& labelling,
                               bool dotThousands);
 
+ParsedBody parseBody(const ExtractedTable& table, int headerRowCount);
+std::vector<RowValues> balanceRows(const ParsedBody& body, const Labelling& labelling);
+
 // {0, 0} when the labelling cannot be judged.
 Score balanceScore(const ExtractedTable& table, const Labelling& labelling, int headerRowCount);
+Score balanceScore(const ParsedBody& body, const Labelling& labelling);
 
 // The baseline (candidate 0) is displaced only by a strictly higher consistent
 // count of at least 2 that is at least half its checkable links.

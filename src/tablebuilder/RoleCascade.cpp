@@ -39,17 +39,16 @@ std::vector<LabelSet> allowedSets(const ExtractedTable& table, int headerRowCoun
     return sets;
 }
 
-std::map<int, Label> locksFor(const ExtractedTable& table,
+std::map<int, Label> locksFor(const BalanceJudge::ParsedBody& body,
                               const std::vector<ColumnRoleGuess>& guesses,
-                              const std::vector<LabelSet>& allowed, int headerRowCount,
-                              double lockThreshold) {
+                              const std::vector<LabelSet>& allowed, double lockThreshold) {
     const Labelling labels = baseLabels(guesses);
     std::map<int, Label> locks;
     for (std::size_t c = 0; c < labels.size() && c < allowed.size(); ++c) {
         if (guesses[c].confidence >= lockThreshold && allowed[c].contains(labels[c]))
             locks.emplace(static_cast<int>(c), labels[c]);
     }
-    const Score score = BalanceJudge::balanceScore(table, labels, headerRowCount);
+    const Score score = BalanceJudge::balanceScore(body, labels);
     if (score.checkable > 2 && 2 * score.consistent < score.checkable)
         std::erase_if(locks,
                       [](const auto& lock) { return BalanceJudge::isMoneyLabel(lock.second); });
@@ -58,6 +57,7 @@ std::map<int, Label> locksFor(const ExtractedTable& table,
 
 // What both entry points measure first.
 struct Setup {
+    BalanceJudge::ParsedBody body;
     std::vector<LabelSet> allowed;
     Labelling baseline;
     Score baselineScore;
@@ -69,10 +69,11 @@ Setup prepare(const ExtractedTable& table, const std::vector<ColumnRoleGuess>& r
               int headerRowCount, double lockThreshold) {
     const auto guesses = guessesForColumns(table, rawGuesses);
     Setup setup;
+    setup.body = BalanceJudge::parseBody(table, headerRowCount);
     setup.allowed = allowedSets(table, headerRowCount);
     setup.baseline = restrictMoneyLabels(baseLabels(guesses), setup.allowed);
-    setup.baselineScore = BalanceJudge::balanceScore(table, setup.baseline, headerRowCount);
-    setup.locks = locksFor(table, guesses, setup.allowed, headerRowCount, lockThreshold);
+    setup.baselineScore = BalanceJudge::balanceScore(setup.body, setup.baseline);
+    setup.locks = locksFor(setup.body, guesses, setup.allowed, lockThreshold);
     for (int column = 0; column < table.columnCount(); ++column) {
         if (!setup.locks.contains(column))
             setup.open.push_back(column);
@@ -155,8 +156,9 @@ Labelling restrictMoneyLabels(const Labelling& labelling, const std::vector<Labe
 std::map<int, Label> lockedColumns(const ExtractedTable& table,
                                    const std::vector<ColumnRoleGuess>& guesses, int headerRowCount,
                                    double lockThreshold) {
-    return locksFor(table, guessesForColumns(table, guesses), allowedSets(table, headerRowCount),
-                    headerRowCount, lockThreshold);
+    return locksFor(BalanceJudge::parseBody(table, headerRowCount),
+                    guessesForColumns(table, guesses), allowedSets(table, headerRowCount),
+                    lockThreshold);
 }
 
 bool looksLikeMoneyColumn(const ExtractedTable& table, int column, int headerRowCount) {
@@ -253,7 +255,7 @@ Result decideRolesUnion(const ExtractedTable& table, const std::vector<ColumnRol
     // model finds more likely rather than to the earlier one.
     std::vector<Score> scores;
     for (const auto& candidate : candidates)
-        scores.push_back(BalanceJudge::balanceScore(table, candidate, headerRowCount));
+        scores.push_back(BalanceJudge::balanceScore(setup.body, candidate));
     std::size_t pick = 0;
     double pickLogScore = 0;
     for (std::size_t i = 1; i < candidates.size(); ++i) {
