@@ -5,6 +5,14 @@
 #include "TableOf.h"
 
 namespace vx::HeaderDetector {
+
+void PrintTo(const Result& result, std::ostream* out) {
+    *out << "{headerRowCount " << result.headerRowCount << ", confidence " << result.confidence
+         << ", roles " << ::testing::PrintToString(result.roles) << ", signals "
+         << ::testing::PrintToString(result.signals) << ", dropped " << result.droppedLeadingRows
+         << "}";
+}
+
 namespace {
 
 using testing::geometryOf;

@@ -8,7 +8,22 @@
 #include "TableOf.h"
 #include "tablebuilder/HeaderDetector.h"
 
+namespace vx::BalanceJudge {
+
+void PrintTo(const Score& score, std::ostream* out) {
+    *out << "{checkable " << score.checkable << ", consistent " << score.consistent << "}";
+}
+
+} // namespace vx::BalanceJudge
+
 namespace vx::RoleCascade {
+
+void PrintTo(const Result& result, std::ostream* out) {
+    *out << "{labels " << ::testing::PrintToString(result.labels) << ", source " << result.source
+         << ", baseline " << ::testing::PrintToString(result.baseline) << ", chosen "
+         << ::testing::PrintToString(result.chosen) << ", candidates " << result.candidates << "}";
+}
+
 namespace {
 
 using testing::tableOf;

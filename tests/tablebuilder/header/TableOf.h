@@ -4,11 +4,21 @@
 // cell holds one fragment placed at its row and column, so that boxes, styles
 // and geometry can be checked.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "../FragmentBuilder.h"
 #include "core/Table.h"
+
+namespace vx {
+
+// Failing expectations print guesses in their JSON form.
+inline void PrintTo(const ColumnRoleGuess& guess, std::ostream* out) {
+    *out << json::encode(guess);
+}
+
+} // namespace vx
 
 namespace vx::testing {
 
