@@ -189,7 +189,7 @@ std::vector<ColumnRoleGuess> rolesFromHeaderText(const ExtractedTable& table, in
 
 bool isSerialNumberColumn(const ExtractedTable& table, int column, int headerRowCount) {
     // Ends in a digit, a point or comma and two digits, optionally with CR or DR.
-    static const text::Regex moneyTail(R"(\d[.,]\d{2}(\s*(CR|DR|Cr|Dr))?$)");
+    static const text::Regex moneyTailPattern(R"(\d[.,]\d{2}(\s*(CR|DR|Cr|Dr))?$)");
     const auto grid = table.textGrid();
     int serials = 0;
     for (const auto& value : columnBodyTexts(grid, column, headerRowCount)) {
@@ -209,7 +209,7 @@ bool isSerialNumberColumn(const ExtractedTable& table, int column, int headerRow
         const auto values = filledTexts(columnBodyTexts(grid, other, headerRowCount));
         const auto money =
             static_cast<int>(std::count_if(values.begin(), values.end(), [](const std::string& v) {
-                return moneyTail.contains(v);
+                return moneyTailPattern.contains(v);
             }));
         if (money >= kMinMoneyValues && shareAtLeast(money, static_cast<int>(values.size()), 60))
             return true;

@@ -183,7 +183,7 @@ RowScore headerRowScore(int row, const std::vector<std::vector<std::string>>& gr
 }
 
 bool isDataRow(int row, const std::vector<std::vector<std::string>>& grid, bool summary) {
-    static const std::vector<std::string> kOpeningBalanceLabels = {
+    static const std::vector<std::string> openingBalanceLabels = {
         "opening balance",   "brought forward",
         "balance forward",   "previous balance",
         "beginning balance", "b/f",
@@ -200,7 +200,7 @@ bool isDataRow(int row, const std::vector<std::vector<std::string>>& grid, bool 
         joined += (c == 0 ? "" : " ") + cells[c];
     const std::string lowered = text::lowercased(joined);
     return std::any_of(
-        kOpeningBalanceLabels.begin(), kOpeningBalanceLabels.end(),
+        openingBalanceLabels.begin(), openingBalanceLabels.end(),
         [&](const std::string& label) { return lowered.find(label) != lowered.npos; });
 }
 
