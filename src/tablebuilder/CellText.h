@@ -1,0 +1,41 @@
+#pragma once
+
+// Shape tests of a single cell text: amount, date, time of day, and the value
+// kind they condense to. No locale and no parsing of the value beyond shape.
+
+#include <array>
+#include <string_view>
+
+#include "core/Json.h"
+
+namespace vx {
+
+enum class ValueKind { empty, date, number, text };
+
+template <> struct EnumTraits<ValueKind> {
+    static constexpr std::array<EnumEntry<ValueKind>, 4> entries{{
+        {ValueKind::empty, "empty"},
+        {ValueKind::date, "date"},
+        {ValueKind::number, "number"},
+        {ValueKind::text, "text"},
+    }};
+};
+
+namespace CellText {
+
+// A whole-text date such as 12/05/2024, 2024-05-12, 12 May 2024 or May 12,
+// 2024; 12.05 alone is not one (it may be an amount). Glued forms such as
+// 12mar-2024 count while "glued-day-month" is on.
+bool isDateLikeText(std::string_view text);
+// A money-shaped text: digits with grouping, signs, CR/DR suffixes and
+// currency marks, at most 29 characters, and not date-like.
+bool isAmountText(std::string_view text);
+// A time of day (9:05, 10:30 pm), alone or after a date and one space.
+bool isTimeText(std::string_view text);
+// Date-like, amount or time text.
+bool isDataLikeText(std::string_view text);
+ValueKind valueKind(std::string_view text);
+
+} // namespace CellText
+
+} // namespace vx

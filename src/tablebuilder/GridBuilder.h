@@ -1,0 +1,151 @@
+#pragma once
+
+// The table source that works from text positions alone: the fragments of one
+// page are grouped into text rows, cut into segments at horizontal gaps,
+// gathered into table regions, given column intervals, assigned to cells and
+// repaired. The builder holds only its options; every operation is a pure
+// function of its arguments, safe to run on several threads at once.
+
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/Document.h"
+#include "core/Geometry.h"
+#include "core/Table.h"
+
+namespace vx {
+
+struct GridBuilder {
+    struct Options {
+        // Factor of the median fragment height within which a fragment's
+        // vertical centre joins the current text row.
+        double rowTolerance = 0.5;
+        // Page-width gap below which neighbouring fragments form one segment;
+        // columns closer than twice this may merge.
+        double cellGap = 0.025;
+        int minRows = 2;
+        int minColumns = 2;
+        // Share of grid rows in which a column must hold text to count.
+        double minColumnOccupancy = 0.5;
+        // Factor of the median text-row height: a larger gap ends a region.
+        double maxRowGap = 3.0;
+        bool joinWrappedLines = true;
+        // Factor of the median gap between grid rows under which a wrapped
+        // row may join the row above.
+        double continuationGap = 0.6;
+        bool useRulings = true;
+        bool excludeProseBlocks = true;
+        bool splitAtRivers = true;
+        double minRiverWidth = 0.008;
+        bool detectRowSpans = true;
+        bool detectColumnSpans = true;
+
+        friend bool operator==(const Options&, const Options&) = default;
+    };
+
+    // A horizontal run of fragments of one text row with no gap of cellGap or
+    // more between neighbours; fragments left to right.
+    struct Segment {
+        std::vector<TextFragment> fragments;
+        BoundingBox bbox;
+
+        friend bool operator==(const Segment&, const Segment&) = default;
+    };
+
+    // A prose candidate: a segment that looks like running text; `alone` when
+    // it has its text row to itself.
+    struct Line {
+        Segment seg;
+        bool alone = false;
+
+        friend bool operator==(const Line&, const Line&) = default;
+    };
+
+    // The segments of one row group, left to right.
+    using TextRow = std::vector<Segment>;
+
+    // Text rows [start, end) of a page that look like table lines.
+    struct Region {
+        int start = 0;
+        int end = 0;
+
+        friend bool operator==(const Region&, const Region&) = default;
+    };
+
+    // Rows of cells, each cell the fragments assigned to it.
+    using Grid = std::vector<std::vector<std::vector<TextFragment>>>;
+
+    Options options;
+
+    // Entry points.
+    std::vector<ExtractedTable> buildTables(const std::vector<TextFragment>& fragments,
+                                            int page) const;
+    // buildTables, then every table re-cut along the page's rulings when
+    // there are any and useRulings is set.
+    std::vector<ExtractedTable> buildPageTables(const std::vector<TextFragment>& fragments,
+                                                int page,
+                                                const std::vector<RulingLine>& rulings) const;
+    // The table with the most cells; the earlier one on a tie.
+    std::optional<ExtractedTable> buildLargestTable(const std::vector<TextFragment>& fragments,
+                                                    int page) const;
+
+    // Shared measures.
+    // The middle value, or the mean of the two middle values; nothing when empty.
+    static std::optional<double> medianOf(std::vector<double> values);
+    // The value at index n / 2 of the sorted values; 0 when empty.
+    static double upperMedian(std::vector<double> values);
+    // Reading order: visual lines top to bottom, each left to right.
+    static std::vector<TextFragment> orderCellFragments(std::vector<TextFragment> fragments);
+
+    // Text rows, segments and regions.
+    static std::vector<std::vector<TextFragment>>
+    groupRows(const std::vector<TextFragment>& fragments, const Options& options);
+    static TextRow segmentsOfRow(const std::vector<TextFragment>& group, const Options& options);
+    static std::vector<TextRow> textRows(const std::vector<TextFragment>& fragments,
+                                         const Options& options);
+    static std::vector<Region> tableRegions(const std::vector<TextRow>& rows,
+                                            const Options& options);
+    static double lineTop(const TextRow& row);
+    static double lineBottom(const TextRow& row);
+    // The tallest segment of the row.
+    static double rowHeight(const TextRow& row);
+
+    // Prose paragraphs: the fragments that are not part of one, in input order.
+    static std::vector<TextFragment>
+    removeProseFragments(const std::vector<TextFragment>& fragments, const Options& options);
+
+    // White-space rivers within one region.
+    static std::vector<TextRow> splitAtRivers(std::vector<TextRow> rows, const Options& options);
+    static bool riverIsColumnGap(const std::vector<TextRow>& rows, double lo, double hi);
+    static bool mostlyAligned(std::vector<double> values);
+
+    // Columns, cells and the table of one region.
+    static std::vector<ClosedRange> columnIntervals(const std::vector<TextRow>& rows);
+    static std::vector<ClosedRange> mergeIntervals(std::vector<ClosedRange> intervals);
+    static ClosedRange rowBand(const TextRow& row);
+    static int bestColumn(const BoundingBox& box, const std::vector<ClosedRange>& columns);
+    static std::optional<ExtractedTable> buildRegionTable(const std::vector<TextRow>& rows,
+                                                          int page, const Options& options);
+
+    // Header lines of a region.
+    static int headerLineCount(const std::vector<TextRow>& rows);
+    static std::optional<std::vector<std::pair<int, std::vector<TextFragment>>>>
+    splitHeaderSegment(const Segment& segment, const TextRow& row,
+                       const std::vector<ClosedRange>& columns);
+    static std::optional<std::pair<int, int>>
+    spannedColumns(const TextRow& row, const std::vector<ClosedRange>& columns,
+                   const BoundingBox& box);
+
+    // Grid repairs; rows before dataStart are header rows.
+    static void splitTrailingMerged(Grid& grid, int dataStart);
+    static void joinWrappedRows(Grid& grid, std::vector<ClosedRange>& bands,
+                                std::vector<CellSpan>& spans, int dataStart,
+                                const Options& options);
+    static void attachRowSpanLabels(Grid& grid, std::vector<ClosedRange>& bands,
+                                    std::vector<CellSpan>& spans, int dataStart);
+    static bool firstCellHasNoNumber(int row, const Grid& grid);
+};
+
+} // namespace vx

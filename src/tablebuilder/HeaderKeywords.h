@@ -1,0 +1,48 @@
+#pragma once
+
+// The vocabulary by which a header text names what its column holds: keyword
+// tables in English, German, French, Spanish, Portuguese and Vietnamese, the
+// word splitting of header texts and the lookup with one typing error allowed.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/Table.h"
+
+namespace vx::HeaderKeywords {
+
+// Roles in lookup order, each with its keywords in lookup order. Keywords are
+// lower case and in NFC.
+using KeywordTable = std::vector<std::pair<ColumnRole, std::vector<std::string>>>;
+
+const KeywordTable& englishHeaderKeywords();
+// Consulted only while the rule "foreign-headers" is on.
+const KeywordTable& foreignHeaderKeywords();
+// English then foreign keywords per role, whatever the rule switches say.
+const KeywordTable& combinedHeaderKeywords();
+
+// Lower-cased words of a header text; everything but letters, numbers, ".",
+// "#" and "%" separates words.
+std::vector<std::string> headerWords(std::string_view text);
+
+// The role the header's keywords name, English first; short keywords (three
+// characters or fewer) count only in short headers or for references.
+std::optional<ColumnRole> keywordRole(std::string_view text);
+
+// keywordRole, refined: nothing for a header naming debit and credit together,
+// and amount for a date, description or reference header holding an amount word.
+std::optional<ColumnRole> roleForHeaderText(std::string_view text);
+
+// A header naming both sides of a two-sided money column (Soll/Haben,
+// Débit/Crédit, Ghi nợ/Có, ...); always false while "foreign-headers" is off.
+bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view text);
+
+// Whether one insertion, deletion or substitution of a character turns one
+// text into the other; identical texts are not one edit apart.
+bool isOneEditApart(std::string_view a, std::string_view b);
+
+} // namespace vx::HeaderKeywords

@@ -1,0 +1,163 @@
+// Text rows, segments and table regions: the first steps of the grid builder.
+
+#include "tablebuilder/GridBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace vx {
+namespace {
+
+using TextRow = GridBuilder::TextRow;
+
+// The largest measure of a segment box of the row; 0 for an empty row.
+template <typename Measure> double extremeOverSegments(const TextRow& row, Measure measure) {
+    double extreme = row.empty() ? 0 : measure(row.front().bbox);
+    for (const auto& segment : row)
+        extreme = std::max(extreme, measure(segment.bbox));
+    return extreme;
+}
+
+// Whether a single-segment row continues the open region [start, row) as a
+// wrapped description line or a continuation under one of its columns.
+bool isWrappedRow(const std::vector<TextRow>& rows, std::size_t row, std::size_t start,
+                  double gapLimit, double medianHeight, const GridBuilder::Options& options) {
+    const auto minColumns = static_cast<std::size_t>(std::max(options.minColumns, 0));
+    std::size_t anchor = start;
+    for (std::size_t j = row - 1; j > start; --j) {
+        if (rows[j].size() >= minColumns) {
+            anchor = j;
+            break;
+        }
+    }
+    const TextRow& anchorRow = rows[anchor];
+    if (anchorRow.size() < 3)
+        return false;
+    const GridBuilder::Segment& single = rows[row].front();
+    const double left = single.bbox.x;
+    const double top = single.bbox.y;
+    const double distance = top - GridBuilder::lineBottom(rows[row - 1]);
+    if (left <= anchorRow.front().bbox.maxX())
+        return row + 1 < rows.size() && rows[row + 1].size() >= 3 && distance < gapLimit;
+    for (const auto& segment : anchorRow)
+        if (segment.bbox.x - 0.01 <= left && left <= segment.bbox.maxX() + 0.01)
+            return !rows[row - 1].empty() && distance < 0.5 * medianHeight;
+    return false;
+}
+
+} // namespace
+
+std::vector<std::vector<TextFragment>>
+GridBuilder::groupRows(const std::vector<TextFragment>& fragments, const Options& options) {
+    if (fragments.empty())
+        return {};
+    std::vector<double> heights;
+    heights.reserve(fragments.size());
+    for (const auto& fragment : fragments)
+        heights.push_back(fragment.bbox().height);
+    const double tolerance = std::max(options.rowTolerance * *medianOf(std::move(heights)), 0.0001);
+
+    std::vector<std::size_t> order(fragments.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return fragments[a].bbox().midY() < fragments[b].bbox().midY();
+    });
+
+    std::vector<std::vector<TextFragment>> groups;
+    double mean = 0;
+    for (const std::size_t index : order) {
+        const TextFragment& fragment = fragments[index];
+        const double centre = fragment.bbox().midY();
+        if (!groups.empty() && std::abs(centre - mean) <= tolerance) {
+            groups.back().push_back(fragment);
+            mean += (centre - mean) / static_cast<double>(groups.back().size());
+        } else {
+            groups.push_back({fragment});
+            mean = centre;
+        }
+    }
+    for (auto& group : groups)
+        std::stable_sort(group.begin(), group.end(),
+                         [](const auto& a, const auto& b) { return a.bbox().x < b.bbox().x; });
+    return groups;
+}
+
+GridBuilder::TextRow GridBuilder::segmentsOfRow(const std::vector<TextFragment>& group,
+                                                const Options& options) {
+    TextRow segments;
+    for (const auto& fragment : group) {
+        if (!segments.empty() &&
+            options.cellGap > fragment.bbox().x - segments.back().bbox.maxX()) {
+            Segment& segment = segments.back();
+            segment.fragments.push_back(fragment);
+            segment.bbox = BoundingBox::unionOf(segment.bbox, fragment.bbox());
+        } else {
+            segments.push_back({{fragment}, fragment.bbox()});
+        }
+    }
+    return segments;
+}
+
+std::vector<GridBuilder::TextRow> GridBuilder::textRows(const std::vector<TextFragment>& fragments,
+                                                        const Options& options) {
+    std::vector<TextRow> rows;
+    for (const auto& group : groupRows(fragments, options))
+        rows.push_back(segmentsOfRow(group, options));
+    return rows;
+}
+
+double GridBuilder::lineTop(const TextRow& row) {
+    return -extremeOverSegments(row, [](const BoundingBox& b) { return -b.y; });
+}
+
+double GridBuilder::lineBottom(const TextRow& row) {
+    return extremeOverSegments(row, [](const BoundingBox& b) { return b.maxY(); });
+}
+
+double GridBuilder::rowHeight(const TextRow& row) {
+    return extremeOverSegments(row, [](const BoundingBox& b) { return b.height; });
+}
+
+std::vector<GridBuilder::Region> GridBuilder::tableRegions(const std::vector<TextRow>& rows,
+                                                           const Options& options) {
+    if (rows.empty())
+        return {};
+    std::vector<double> heights;
+    heights.reserve(rows.size());
+    for (const auto& row : rows)
+        heights.push_back(rowHeight(row));
+    const double medianHeight = *medianOf(std::move(heights));
+    const double gapLimit = medianHeight * options.maxRowGap;
+    const auto minColumns = static_cast<long long>(options.minColumns);
+
+    std::vector<Region> regions;
+    std::optional<std::size_t> start;
+    const auto close = [&](std::size_t end) {
+        if (start && static_cast<long long>(end - *start) >= options.minRows)
+            regions.push_back({static_cast<int>(*start), static_cast<int>(end)});
+        start.reset();
+    };
+    const auto continueAsTableLine = [&](std::size_t i) {
+        if (!start) {
+            start = i;
+        } else if (*start < i && lineTop(rows[i]) - lineBottom(rows[i - 1]) > gapLimit) {
+            close(i);
+            start = i;
+        }
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto segments = static_cast<long long>(rows[i].size());
+        if (segments >= minColumns)
+            continueAsTableLine(i);
+        else if (segments == 1 && options.joinWrappedLines && start && *start < i &&
+                 isWrappedRow(rows, i, *start, gapLimit, medianHeight, options))
+            continueAsTableLine(i);
+        else
+            close(i);
+    }
+    close(rows.size());
+    return regions;
+}
+
+} // namespace vx

@@ -1,0 +1,211 @@
+#include "tablebuilder/GridBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include "tablebuilder/FragmentBuilder.h"
+
+namespace vx {
+namespace {
+
+using testing::FragmentBuilder;
+using testing::word;
+using Grid = std::vector<std::vector<std::string>>;
+
+const std::vector<double> kStatementColumns{0.05, 0.2, 0.6, 0.8};
+
+FragmentBuilder statementPage() {
+    FragmentBuilder page;
+    page.table(0.1, 0.02, kStatementColumns,
+               {{"Date", "Description", "Amount", "Balance"},
+                {"01/02/2024", "Coffee shop", "3.50", "96.50"},
+                {"02/02/2024", "Monthly rent payment", "850.00", "-753.50"},
+                {"03/02/2024", "Salary", "2,000.00", "1,246.50"},
+                {"04/02/2024", "Books", "12.00", "1,234.50"}});
+    return page;
+}
+
+TEST(GridBuilder, WhitespaceAlignedColumnsBecomeOneTable) {
+    const auto tables = GridBuilder{}.buildTables(statementPage(), 3);
+    ASSERT_EQ(tables.size(), 1u);
+    const ExtractedTable& table = tables.front();
+    EXPECT_EQ(table.textGrid(), (Grid{{"Date", "Description", "Amount", "Balance"},
+                                      {"01/02/2024", "Coffee shop", "3.50", "96.50"},
+                                      {"02/02/2024", "Monthly rent payment", "850.00", "-753.50"},
+                                      {"03/02/2024", "Salary", "2,000.00", "1,246.50"},
+                                      {"04/02/2024", "Books", "12.00", "1,234.50"}}));
+    EXPECT_EQ(table.pages, std::vector<int>{3});
+    EXPECT_EQ(table.headerRowCount, 0);
+    EXPECT_FALSE(table.spans);
+    ASSERT_TRUE(table.geometry);
+    EXPECT_EQ(table.geometry->columns.size(), 4u);
+    EXPECT_EQ(table.geometry->rows.size(), 5u);
+    EXPECT_DOUBLE_EQ(table.geometry->rows[1].lower, 0.12);
+    EXPECT_EQ(table.geometry->skewRadians, 0);
+    EXPECT_EQ(table.geometry->aspectRatio, 1.0);
+    ASSERT_TRUE(table.bbox);
+    EXPECT_DOUBLE_EQ(table.bbox->x, 0.05);
+    EXPECT_DOUBLE_EQ(table.bbox->y, 0.1);
+    EXPECT_NEAR(table.bbox->maxY(), 0.19, 1e-12);
+}
+
+TEST(GridBuilder, TooLittleTextGivesNoTable) {
+    const GridBuilder builder;
+    EXPECT_TRUE(builder.buildTables({}, 0).empty());
+    EXPECT_TRUE(
+        builder.buildTables({word(" ", 0.1, 0.1, 0.1), word("\n", 0.3, 0.1, 0.1)}, 0).empty());
+    // Four fragments are the least a default table needs.
+    const FragmentBuilder three =
+        FragmentBuilder().row(0.1, {{0.1, "a"}, {0.5, "1"}}).row(0.12, {{0.1, "b"}});
+    EXPECT_TRUE(builder.buildTables(three, 0).empty());
+    // Non-finite boxes from a damaged text layer are left out, not fatal.
+    FragmentBuilder damaged = statementPage();
+    damaged.add(word("NaN", std::nan(""), 0.5, 0.1)).add(word("Inf", 0.2, INFINITY, 0.1));
+    EXPECT_EQ(builder.buildTables(damaged, 0).size(), 1u);
+}
+
+TEST(GridBuilder, MediansAndCellFragmentOrder) {
+    EXPECT_EQ(GridBuilder::medianOf({}), std::nullopt);
+    EXPECT_EQ(GridBuilder::medianOf({3, 1, 2}), 2);
+    EXPECT_EQ(GridBuilder::medianOf({4, 1, 2, 3}), 2.5);
+    EXPECT_EQ(GridBuilder::upperMedian({4, 1, 2, 3}), 3);
+
+    // Equal heights with centres exactly half a height apart (binary fractions,
+    // so the difference is exact): two visual lines.
+    const double h = 1.0 / 128;
+    const auto ordered = GridBuilder::orderCellFragments({word("second", 0.1, 0.5 + h / 2, 0.05, h),
+                                                          word("line", 0.2, 0.5 + h / 2, 0.05, h),
+                                                          word("first", 0.3, 0.5, 0.05, h)});
+    ASSERT_EQ(ordered.size(), 3u);
+    EXPECT_EQ(ordered[0].text, "first");
+    EXPECT_EQ(ordered[1].text, "second");
+    EXPECT_EQ(ordered[2].text, "line");
+    const auto oneLine =
+        GridBuilder::orderCellFragments({word("b", 0.3, 0.104, 0.05), word("a", 0.1, 0.1, 0.05)});
+    EXPECT_EQ(oneLine[0].text, "a");
+}
+
+TEST(GridBuilder, RowsFollowTheRunningMeanOfCentres) {
+    const GridBuilder::Options options;
+    EXPECT_EQ(
+        GridBuilder::groupRows({word("a", 0.1, 0.1, 0.05), word("b", 0.3, 0.104, 0.05)}, options)
+            .size(),
+        1u);
+    EXPECT_EQ(
+        GridBuilder::groupRows({word("a", 0.1, 0.1, 0.05), word("b", 0.3, 0.106, 0.05)}, options)
+            .size(),
+        2u);
+    // c is 0.0065 below a, the row's first fragment, but within 0.005 of the row's mean.
+    const auto rows = GridBuilder::groupRows(
+        {word("c", 0.5, 0.1065, 0.05), word("a", 0.1, 0.1, 0.05), word("b", 0.3, 0.104, 0.05)},
+        options);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].text, "a");
+    EXPECT_EQ(rows[0][2].text, "c");
+}
+
+TEST(GridBuilder, SegmentsPartAtTheCellGap) {
+    const GridBuilder::Options options;
+    EXPECT_EQ(
+        GridBuilder::segmentsOfRow({word("a", 0.1, 0.1, 0.05), word("b", 0.18, 0.1, 0.05)}, options)
+            .size(),
+        2u);
+    const auto joined = GridBuilder::segmentsOfRow(
+        {word("a", 0.1, 0.1, 0.05), word("b", 0.17, 0.1, 0.05)}, options);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_DOUBLE_EQ(joined[0].bbox.maxX(), 0.22);
+}
+
+std::vector<GridBuilder::TextRow> rowsOf(const FragmentBuilder& page) {
+    return GridBuilder::textRows(page.fragments(), GridBuilder::Options{});
+}
+
+TEST(GridBuilder, WrappedDescriptionLineContinuesARegion) {
+    const std::vector<double> xs{0.05, 0.3, 0.6};
+    FragmentBuilder page;
+    page.row(0.1, {{0.05, "a"}, {0.3, "b"}, {0.6, "c"}})
+        .row(0.12, {{0.05, "d"}, {0.3, "e"}, {0.6, "f"}})
+        .row(0.14, {{0.05, "wrapped"}});
+    using Region = GridBuilder::Region;
+    // No table line follows the wrapped line: it ends the region.
+    EXPECT_EQ(GridBuilder::tableRegions(rowsOf(page), {}), (std::vector<Region>{{0, 2}}));
+    page.row(0.16, {{0.05, "g"}, {0.3, "h"}, {0.6, "i"}});
+    EXPECT_EQ(GridBuilder::tableRegions(rowsOf(page), {}), (std::vector<Region>{{0, 4}}));
+    // Rows of one segment only never make a region.
+    EXPECT_TRUE(GridBuilder::tableRegions(
+                    rowsOf(FragmentBuilder().at(0.1, 0.1, "x").at(0.1, 0.12, "y")), {})
+                    .empty());
+}
+
+TEST(GridBuilder, LargeGapSplitsRegions) {
+    FragmentBuilder page;
+    page.row(0.1, {{0.05, "a"}, {0.3, "1"}})
+        .row(0.12, {{0.05, "b"}, {0.3, "2"}})
+        .row(0.2, {{0.05, "c"}, {0.3, "3"}});
+    using Region = GridBuilder::Region;
+    EXPECT_EQ(GridBuilder::tableRegions(rowsOf(page), {}), (std::vector<Region>{{0, 2}}));
+}
+
+TEST(GridBuilder, ShortRegionsSurviveOnlyWhenLongestOrCloseToTheNext) {
+    const auto twoRows = [](FragmentBuilder& page, double top, std::string tag) {
+        page.row(top, {{0.05, tag + "1"}, {0.4, "1.00"}})
+            .row(top + 0.02, {{0.05, tag + "2"}, {0.4, "2.00"}});
+    };
+    FragmentBuilder page;
+    twoRows(page, 0.1, "a");
+    twoRows(page, 0.3, "b");
+    auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].textGrid()[0][0], "a1");
+
+    // A third region starting closer than three row heights below the second keeps
+    // it; a heading line between them ends the second region.
+    page.at(0.05, 0.335, "Heading");
+    twoRows(page, 0.35, "c");
+    tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[1].textGrid()[0][0], "b1");
+}
+
+TEST(GridBuilder, LargestTableHasTheMostCells) {
+    FragmentBuilder page;
+    page.table(0.1, 0.02, {0.05, 0.3, 0.55, 0.8},
+               {{"a", "1", "2", "3"}, {"b", "4", "5", "6"}, {"c", "7", "8", "9"}});
+    page.table(0.5, 0.02, {0.05, 0.3, 0.55},
+               {{"d", "1", "2"}, {"e", "3", "4"}, {"f", "5", "6"}, {"g", "7", "8"}});
+    const auto largest = GridBuilder{}.buildLargestTable(page, 0);
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->textGrid()[0][0], "a");
+    EXPECT_FALSE(GridBuilder{}.buildLargestTable({}, 0));
+}
+
+TEST(GridBuilder, CloseColumnsMergeUnlessARowUsesBoth) {
+    // Columns 0.04 apart, both filled in every row: kept apart.
+    FragmentBuilder apart;
+    apart.table(0.1, 0.02, {0.05, 0.3, 0.376},
+                {{"a", "12.00", "x"}, {"b", "13.00", "y"}, {"c", "14.00", "z"}});
+    auto tables = GridBuilder{}.buildTables(apart, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].columnCount(), 3);
+
+    // The same two columns never used together in one row: merged into one.
+    FragmentBuilder alternating;
+    alternating.table(0.1, 0.02, {0.05, 0.3, 0.376, 0.6},
+                      {{"a", "12.00", "", "1"},
+                       {"b", "", "x", "2"},
+                       {"c", "14.00", "", "3"},
+                       {"d", "", "y", "4"}});
+    tables = GridBuilder{}.buildTables(alternating, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].textGrid(),
+              (Grid{{"a", "12.00", "1"}, {"b", "x", "2"}, {"c", "14.00", "3"}, {"d", "y", "4"}}));
+}
+
+TEST(GridBuilder, RegionWithOneFilledColumnIsNoTable) {
+    FragmentBuilder page;
+    page.table(0.1, 0.02, {0.05, 0.3, 0.6},
+               {{"a", "1", ""}, {"b", "", ""}, {"c", "", "2"}, {"d", "", ""}, {"e", "3", "4"}});
+    EXPECT_TRUE(GridBuilder{}.buildTables(page, 0).empty());
+}
+
+} // namespace
+} // namespace vx
