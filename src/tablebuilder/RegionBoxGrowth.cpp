@@ -13,6 +13,7 @@
 #include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 #include "tablebuilder/CellText.h"
+#include "tablebuilder/GridBuilder.h"
 #include "tablebuilder/HeaderKeywords.h"
 
 namespace vx::RegionTables {
@@ -36,8 +37,7 @@ double medianHeight(const std::vector<TextFragment>& pool) {
     heights.reserve(pool.size());
     for (const auto& fragment : pool)
         heights.push_back(fragment.bbox().height);
-    std::sort(heights.begin(), heights.end());
-    return heights[heights.size() / 2];
+    return GridBuilder::upperMedian(std::move(heights));
 }
 
 // Up to three numeric characters (footnote marks, page references) may stand

@@ -9,6 +9,7 @@
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "tablebuilder/Deskew.h"
+#include "tablebuilder/GridBuilder.h"
 
 namespace vx::RegionTables {
 namespace {
@@ -20,8 +21,7 @@ double medianHeight(const std::vector<TextFragment>& fragments) {
     heights.reserve(fragments.size());
     for (const auto& fragment : fragments)
         heights.push_back(fragment.bbox().height);
-    std::sort(heights.begin(), heights.end());
-    return heights[heights.size() / 2];
+    return GridBuilder::upperMedian(std::move(heights));
 }
 
 double turnedCentreY(const TextFragment& fragment, double angleRadians, double aspectRatio) {
