@@ -336,6 +336,19 @@ bool withinVertically(const TextFragment& word, const BoundingBox& box) {
 
 } // namespace
 
+std::map<int, ClosedRange> cellColumnSpans(const std::vector<VisionCell>& cells) {
+    std::map<int, ClosedRange> columns;
+    for (const auto& cell : cells) {
+        const auto [entry, added] =
+            columns.try_emplace(cell.column, ClosedRange{cell.box.x, cell.box.maxX()});
+        if (!added) {
+            entry->second.lower = std::min(entry->second.lower, cell.box.x);
+            entry->second.upper = std::max(entry->second.upper, cell.box.maxX());
+        }
+    }
+    return columns;
+}
+
 BoundingBox widenRegionBox(const std::vector<TextFragment>& pool, const BoundingBox& box,
                            double leftLimit, double rightLimit) {
     if (pool.empty())
@@ -365,15 +378,7 @@ BoundingBox widenRegionBox(const std::vector<TextFragment>& pool, const Bounding
 
 BoundingBox extendRegionBox(const std::vector<VisionCell>& cells,
                             const std::vector<TextFragment>& pool, const BoundingBox& box) {
-    std::map<int, ClosedRange> columns;
-    for (const auto& cell : cells) {
-        const auto [entry, added] =
-            columns.try_emplace(cell.column, ClosedRange{cell.box.x, cell.box.maxX()});
-        if (!added) {
-            entry->second.lower = std::min(entry->second.lower, cell.box.x);
-            entry->second.upper = std::max(entry->second.upper, cell.box.maxX());
-        }
-    }
+    std::map<int, ClosedRange> columns = cellColumnSpans(cells);
     if (!columns.empty() && wideColumnRule()) {
         double cellsLeft = std::numeric_limits<double>::infinity();
         double cellsRight = -std::numeric_limits<double>::infinity();

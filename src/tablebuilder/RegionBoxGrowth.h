@@ -5,12 +5,16 @@
 // with the rule "region-wide-column", over a narrow money column left outside;
 // downwards over amount lines cut off at the bottom. The top edge never moves.
 
+#include <map>
 #include <vector>
 
 #include "core/Geometry.h"
 #include "core/Table.h"
 
 namespace vx::RegionTables {
+
+// Each cell column's horizontal extent, by column index.
+std::map<int, ClosedRange> cellColumnSpans(const std::vector<VisionCell>& cells);
 
 // The box with its left and right edges grown over the pool (the page's words
 // that lie in no other region); with the rule on the edges stop at the limits
