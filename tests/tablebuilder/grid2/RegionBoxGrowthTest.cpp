@@ -65,7 +65,9 @@ TEST(RegionBoxGrowth, LeftOverhangsStopAtTheLeftNeighbour) {
 
 // A statement region whose money column the recogniser left outside, 0.06 to
 // the right of its box, under the given header.
-std::vector<TextFragment> statementWithOutsideColumn(const std::string& header) {
+// With `amountX` the amounts stand right-aligned further out than the header.
+std::vector<TextFragment> statementWithOutsideColumn(const std::string& header,
+                                                     double amountX = 0.56) {
     std::vector<TextFragment> pool{word("Date", 0.12, 0.105, 0.03),
                                    word("Description", 0.2, 0.105, 0.07),
                                    word(header, 0.56, 0.105, 0.05)};
@@ -74,7 +76,7 @@ std::vector<TextFragment> statementWithOutsideColumn(const std::string& header) 
         const double y = 0.125 + 0.02 * static_cast<double>(i);
         pool.push_back(word("0" + std::to_string(i + 1) + "/02", 0.12, y, 0.03));
         pool.push_back(word("Card payment", 0.2, y, 0.08));
-        pool.push_back(word(amounts[i], 0.56, y, 0.04));
+        pool.push_back(word(amounts[i], amountX, y, 0.04));
     }
     return pool;
 }
@@ -84,6 +86,9 @@ TEST(RegionBoxGrowth, TakesInANarrowMoneyColumnUnderAMoneyHeader) {
                 1e-12);
     EXPECT_NEAR(widenRegionBox(statementWithOutsideColumn("Reference"), kBox, 0, 1).maxX(), 0.5,
                 1e-12);
+    // A money header apart from its figures still joins them.
+    EXPECT_NEAR(widenRegionBox(statementWithOutsideColumn("Balance", 0.63), kBox, 0, 1).maxX(),
+                0.67, 1e-12);
     // A neighbour limits the column's right edge.
     EXPECT_NEAR(widenRegionBox(statementWithOutsideColumn("Balance"), kBox, 0, 0.6).maxX(), 0.6,
                 1e-12);
