@@ -1,0 +1,21 @@
+#pragma once
+
+// Cuts a column that recognition built from two neighbouring amount columns:
+// its header cell holds two labels (such as "Debit" and "Credit") and its body
+// figures belong to one side or the other. The cut falls at the left edge of
+// the second label.
+
+#include "core/Table.h"
+
+namespace vx::MergedColumnSplit {
+
+// Examines every column of a table of more than 3 rows without spans; a split
+// column's new half is not examined again. Positions are compared in the grid
+// frame of the page's skew. Rules: "running-header-split" lets the labels
+// stand on the second row under a lone running line; "exclusive-debit-credit"
+// cuts debit and credit labels that stand close together when every row has
+// figures on one side only with a clear gutter between the sides. Only
+// fragments move; the header row count, column roles and box stay as they are.
+ExtractedTable splitMergedColumns(ExtractedTable table, double skewRadians, double aspectRatio);
+
+} // namespace vx::MergedColumnSplit
