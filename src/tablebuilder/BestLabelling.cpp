@@ -1,6 +1,7 @@
 #include "tablebuilder/BestLabelling.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "tablebuilder/LabelBeam.h"
 
@@ -19,10 +20,19 @@ Labelling mostProbableLabels(const ProbabilityTable& probabilities,
             labelling.push_back(lock->second);
             continue;
         }
+        // The first of equal values wins: the lowest label index. A value that is
+        // not a finite non-negative number counts as 0.
         const auto& p = probabilities[column];
-        // max_element keeps the first of equal values: the lowest label index.
-        const auto best = std::max_element(p.begin(), p.end());
-        labelling.push_back(static_cast<Label>(best - p.begin()));
+        std::size_t best = 0;
+        double bestValue = 0;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const double value = std::isfinite(p[i]) && p[i] > 0 ? p[i] : 0;
+            if (value > bestValue) {
+                best = i;
+                bestValue = value;
+            }
+        }
+        labelling.push_back(static_cast<Label>(best));
     }
     return labelling;
 }

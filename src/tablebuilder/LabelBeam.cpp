@@ -10,6 +10,12 @@ namespace {
 constexpr double kOutsideAllowedFactor = 0.0001;
 constexpr double kSmallestProbability = 0.000001;
 
+// A probability that is not a finite non-negative number counts as 0, so the
+// ordering below stays a strict weak order.
+double usable(double probability) {
+    return std::isfinite(probability) && probability > 0 ? probability : 0;
+}
+
 struct Option {
     Label label;
     double logScore;
@@ -22,11 +28,11 @@ std::vector<Option> optionsFor(const ProbabilityTable& probabilities, std::size_
     const auto& p = probabilities[column];
     std::array<Label, ColumnRoleQuestion::labelCount> order = ColumnRoleQuestion::allLabels();
     std::stable_sort(order.begin(), order.end(), [&](Label a, Label b) {
-        return p[static_cast<std::size_t>(a)] > p[static_cast<std::size_t>(b)];
+        return usable(p[static_cast<std::size_t>(a)]) > usable(p[static_cast<std::size_t>(b)]);
     });
     std::vector<Option> options;
     for (std::size_t i = 0; i < optionCount; ++i) {
-        const double probability = p[static_cast<std::size_t>(order[i])];
+        const double probability = usable(p[static_cast<std::size_t>(order[i])]);
         options.push_back({order[i], std::log(std::max(probability, kSmallestProbability))});
     }
     return options;

@@ -1,5 +1,7 @@
 #include "tablebuilder/BestLabelling.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "LabelPrinter.h"
@@ -63,6 +65,14 @@ TEST(BestLabelling, FallbackTakesTheLowestIndexAmongEqualProbabilities) {
     const auto flat = probabilities({{}, {}}, 0.5);
     EXPECT_EQ(beamLabelling(flat, {{0, L::date}, {1, L::date}}, 64, 4),
               (Labelling{L::date, L::date}));
+}
+
+TEST(BestLabelling, ProbabilitiesThatAreNotNumbersCountAsZero) {
+    const double nan = std::nan("");
+    auto table = probabilities({{{L::date, nan}, {L::description, 0.6}}, {{L::amount, nan}}}, nan);
+    EXPECT_EQ(bestLabelling(table, {}, {})[0], L::description);
+    // A fallback column whose probabilities are all unusable takes the first label.
+    EXPECT_EQ(beamLabelling(probabilities({{}}, nan), {}, 64, 0), (Labelling{L::date}));
 }
 
 TEST(BestLabelling, EmptyTableGivesEmptyLabelling) {
