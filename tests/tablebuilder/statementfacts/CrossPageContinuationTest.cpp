@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../FragmentBuilder.h"
 #include "TableFixtures.h"
+#include "tablebuilder/SectionSigns.h"
 
 namespace vx {
 
@@ -168,6 +170,27 @@ TEST(CrossPageContinuation, AThreePageStatementBecomesOneTable) {
     EXPECT_EQ(joined.rowCount(), 5);
     EXPECT_EQ(joined.textGrid()[3][1], "Salary");
     EXPECT_EQ(joined.textGrid()[4][1], "Coffee");
+}
+
+TEST(CrossPageContinuation, ASectionSignedByItsHeadingIsNotJoinedToThePageBefore) {
+    const auto withRoles = [](ExtractedTable table) {
+        table.columnRoles =
+            testing::rolesOf({ColumnRole::date, ColumnRole::description, ColumnRole::amount});
+        return table;
+    };
+    const auto purchases =
+        withRoles(tableOfTexts({{"Date", "Description", "Amount"}, {"03/01", "Grocer", "25.00"}}, 1,
+                               {0}, BoundingBox{0.1, 0.6, 0.8, 0.3}));
+    std::vector<ExtractedTable> nextPage{withRoles(
+        tableOfTexts({{"Date", "Description", "Amount"}, {"05/01", "Payment, thank you", "500.00"}},
+                     1, {1}, BoundingBox{0.1, 0.12, 0.8, 0.2}))};
+    const auto heading = testing::FragmentBuilder(1).at(0.1, 0.09, "Payments and Credits");
+
+    EXPECT_EQ(continuationVerdict(purchases, nextPage[0], true),
+              ContinuationVerdict::continuation(true));
+    SectionTableSigns::applySectionSigns(nextPage, heading.fragments());
+    ASSERT_EQ(nextPage[0].columnRoles->at(2).role, ColumnRole::credit);
+    EXPECT_EQ(continuationVerdict(purchases, nextPage[0], true), ContinuationVerdict::newTable());
 }
 
 } // namespace
