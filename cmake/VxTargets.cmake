@@ -89,3 +89,18 @@ function(vx_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# Adds one fuzz target per *Fuzzer.cpp of the current folder: HeaderRolesFuzzer.cpp
+# becomes fuzz target "header_roles" replaying corpus/header_roles.
+function(vx_add_fuzzers_in_folder)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Fuzzer.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "Fuzzer$" "" stem ${stem})
+    string(REGEX REPLACE "([a-z0-9])([A-Z])" "\\1_\\2" name ${stem})
+    string(TOLOWER ${name} name)
+    vx_add_fuzzer(${name} SOURCE ${source} LINKS ${ARG_LINKS}
+      CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  endforeach()
+endfunction()

@@ -1,0 +1,56 @@
+#pragma once
+
+// Card and some bank statements list transactions in sections ("Payments and
+// credits", "Fees charged") with one unsigned amount column whose direction only
+// the section heading gives. The heading printed just above such a table, or a
+// title row inside it, turns the amount column into a debit or a credit column.
+//
+// Rules read: "section-heading-sign" (for the process, and per table).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "core/Table.h"
+
+namespace vx::SectionTableSigns {
+
+// The source of a column role read from a section heading. A table carrying it
+// is a section of its own and is never joined to the table before it.
+inline constexpr std::string_view headingSource = "section-heading";
+inline constexpr double headingConfidence = 0.95;
+
+// For each table of the page, in order: when it has column roles with an amount
+// column and no balance, debit or credit column, and the amount column carries
+// no signs of its own, the heading above it may make that column a debit or a
+// credit column (confidence 0.95, source "section-heading"). Headings are looked
+// for only below the tables before it on the page.
+void applySectionSigns(std::vector<ExtractedTable>& tables,
+                       const std::vector<TextFragment>& fragments);
+
+// The role the table's heading gives its amount column. The heading is the
+// nearest line of page text above the table within 0.055 of the page height and
+// below previousBottom, leaving out totals and amount lines; failing that, the
+// first row of a table with more than one header row.
+std::optional<ColumnRole> sectionSignForTable(const ExtractedTable& table,
+                                              const std::vector<TextFragment>& fragments,
+                                              std::optional<double> previousBottom);
+
+// debit for withdrawals, cheques and fees; credit for deposits, credits and
+// refunds; reversals turn the direction round. Nothing for headings that name
+// both directions, returned cheques, summaries and totals.
+std::optional<ColumnRole> headingSign(std::string_view heading);
+
+// A line that is a total ("Total fees", "Subtotal") or ends in or holds an amount.
+bool isTotalOrAmountLine(std::string_view line);
+
+// Whether the column's body cells already carry signs: a sign, parentheses or a
+// CR/DR marker in any cell, or both positive and negative values.
+bool amountColumnIsSigned(const ExtractedTable& table, int column);
+
+// Maximal runs of letters and digits.
+std::vector<std::string> splitIntoWords(std::string_view text);
+
+} // namespace vx::SectionTableSigns
