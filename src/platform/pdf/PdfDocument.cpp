@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <ErrorCodes.h>
+#include <GfxFont.h>
 #include <GfxState.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
@@ -94,6 +95,18 @@ public:
         if (drawn.size() < maxDrawn)
             drawn.push_back(d);
         position_ += nBytes;
+        // A character's box covers its glyph's own advance: character and word
+        // spacing open a gap after it, as on the printed page, so that
+        // letter-spaced text reads as separate characters.
+        if (state->getFont() && state->getFont()->getWMode() == 0) {
+            double spacing = state->getCharSpace();
+            if (nBytes == 1 && c == 32)
+                spacing += state->getWordSpace();
+            double sx = 0, sy = 0;
+            state->textTransformDelta(spacing * state->getHorizScaling(), 0, &sx, &sy);
+            dx -= sx;
+            dy -= sy;
+        }
         TextOutputDev::drawChar(state, x, y, dx, dy, originX, originY, c, nBytes, u, uLen);
     }
     void incCharCount(int nChars) override {
