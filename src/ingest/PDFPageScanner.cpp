@@ -302,17 +302,18 @@ public:
             break;
         case Op::c:
         case Op::vy: {
-            const int count = op == Op::c ? 3 : 2;
-            std::vector<Point> points;
-            bool ok = true;
-            for (int i = 0; i < count && ok; ++i) {
+            const std::size_t count = op == Op::c ? 3 : 2;
+            std::array<Point, 3> popped{};
+            std::size_t got = 0;
+            for (; got < count; ++got) {
                 auto p = popPoint(operands);
-                ok = p.has_value();
-                if (ok)
-                    points.insert(points.begin(), current_.ctm.apply(*p));
+                if (!p)
+                    break;
+                popped[count - 1 - got] = current_.ctm.apply(*p);
             }
-            if (ok)
-                path_.appendCurve(points);
+            if (got == count)
+                path_.appendCurve(std::vector<Point>(
+                    popped.begin(), popped.begin() + static_cast<std::ptrdiff_t>(count)));
             break;
         }
         case Op::h:

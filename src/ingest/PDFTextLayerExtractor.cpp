@@ -95,7 +95,9 @@ TextLayer extractTextLayer(const PageSource& page, int pageIndex) {
     if ((invisibleText || softHyphenAmount) && page.scanVisibility)
         scan = page.scanVisibility();
     const bool filterInvisible = invisibleText && !scan.isUnreliable;
-    const std::vector<InvisibleRun> noRuns;
+    const std::vector<TextVisibilityFilter::SignRun> signRuns =
+        filterInvisible ? TextVisibilityFilter::signRuns(scan.mode3, softHyphenAmount)
+                        : std::vector<TextVisibilityFilter::SignRun>{};
     const std::vector<BackgroundFill> noFills;
     const std::vector<PDFPageScanner::ContentStreamMoneyToken> moneyTokens =
         softHyphenAmount ? scan.contentStreamMoneyTokens
@@ -106,12 +108,9 @@ TextLayer extractTextLayer(const PageSource& page, int pageIndex) {
     useSoftHyphenSigns = useSoftHyphenSigns && softHyphenAmount;
 
     const std::vector<WordRange> tokens = TextTokenizer::tokenizeWords(text.text);
-    TextVisibilityFilter::Context filter{&text,
-                                         filterInvisible ? &scan.mode3 : &noRuns,
-                                         filterInvisible ? &scan.backgroundFills : &noFills,
-                                         pageBox,
-                                         pageIndex,
-                                         softHyphenAmount};
+    TextVisibilityFilter::Context filter{
+        &text,   &signRuns, filterInvisible ? &scan.backgroundFills : &noFills,
+        pageBox, pageIndex, softHyphenAmount};
     std::vector<VisibleToken> visible;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const auto [location, length] = tokens[i];

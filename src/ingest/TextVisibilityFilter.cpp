@@ -38,24 +38,37 @@ bool isSpaceOrTab(char32_t c) {
 
 } // namespace
 
+std::vector<SignRun> signRuns(const std::vector<InvisibleRun>& runs, bool softHyphenSigns) {
+    std::vector<SignRun> out;
+    for (const InvisibleRun& run : runs) {
+        if (!isSignText(text::trim(run.text, isSpaceOrTab), softHyphenSigns))
+            continue;
+        SignRun sign;
+        sign.text = run.text;
+        sign.units = ingest::toUtf16(run.text);
+        sign.characters = ingest::characterCount(sign.units);
+        sign.point = run.point;
+        sign.hasSoftHyphen = run.text.find("\u00AD") != std::string::npos;
+        out.push_back(std::move(sign));
+    }
+    return out;
+}
+
 std::optional<TokenState> filterTokenVisibility(TokenState token, const Context& context,
                                                 std::vector<DiscardedGlyph>& discarded) {
     const pdf::PageText& page = *context.page;
-    for (const InvisibleRun& run : *context.invisibleRuns) {
-        const std::string_view s = text::trim(run.text, isSpaceOrTab);
-        if (!isSignText(s, context.softHyphenSigns))
+    int wordCharacters = context.invisibleRuns->empty() ? 0 : ingest::characterCount(token.word);
+    for (const SignRun& run : *context.invisibleRuns) {
+        const int runCharacters = run.characters;
+        if (runCharacters >= wordCharacters)
             continue;
-        const int runCharacters = text::graphemeCount(run.text);
-        if (runCharacters >= text::graphemeCount(ingest::toUtf8(token.word)))
-            continue;
-        const std::u16string run16 = ingest::toUtf16(run.text);
+        const std::u16string& run16 = run.units;
         const int n = static_cast<int>(run16.size());
         if (token.word.size() >= run16.size() &&
             token.word.compare(token.word.size() - run16.size(), run16.size(), run16) == 0) {
             auto suffix = page.selection(token.location + token.length - n, n);
             bool cut = suffix && suffix->bounds().grownBy(4).contains(run.point);
-            if (!cut && run.text.find("\u00AD") != std::string::npos &&
-                token.r.grownBy(4).contains(run.point))
+            if (!cut && run.hasSoftHyphen && token.r.grownBy(4).contains(run.point))
                 cut = true;
             if (cut) {
                 const pdf::Rect rect =
@@ -63,9 +76,10 @@ std::optional<TokenState> filterTokenVisibility(TokenState token, const Context&
                 discarded.push_back(glyph(run.text, rect, "mode3-suffix", context));
                 token.length -= n;
                 reselect(token, context);
+                wordCharacters = ingest::characterCount(token.word);
             }
         }
-        if (runCharacters >= text::graphemeCount(ingest::toUtf8(token.word)))
+        if (runCharacters >= wordCharacters)
             continue;
         if (token.word.compare(0, run16.size(), run16) == 0) {
             auto prefix = page.selection(token.location, n);
@@ -77,6 +91,7 @@ std::optional<TokenState> filterTokenVisibility(TokenState token, const Context&
                 token.location += n;
                 token.length -= n;
                 reselect(token, context);
+                wordCharacters = ingest::characterCount(token.word);
             }
         }
     }

@@ -25,9 +25,21 @@ struct TokenState {
     std::optional<PDFPageSpace::Attributes> cachedAttr;
 };
 
+// An invisible run that may cut a sign from a token, read once per page.
+struct SignRun {
+    std::string text;
+    std::u16string units;
+    int characters = 0;
+    pdf::Point point;
+    bool hasSoftHyphen = false;
+};
+
+// The runs whose text, trimmed of spaces and tabs, is a sign the filter may cut.
+std::vector<SignRun> signRuns(const std::vector<InvisibleRun>& runs, bool softHyphenSigns);
+
 struct Context {
     const pdf::PageText* page = nullptr;
-    const std::vector<InvisibleRun>* invisibleRuns = nullptr;
+    const std::vector<SignRun>* invisibleRuns = nullptr;
     const std::vector<BackgroundFill>* fills = nullptr;
     pdf::Rect pageBox;
     int pageIndex = 0;

@@ -35,4 +35,11 @@ std::u16string toUtf16(std::string_view text) {
     return out;
 }
 
+int characterCount(std::u16string_view text) {
+    bool plain = true;
+    for (char16_t unit : text)
+        plain = plain && unit < 0x80 && unit != u'\r';
+    return plain ? static_cast<int>(text.size()) : text::graphemeCount(toUtf8(text));
+}
+
 } // namespace vx::ingest

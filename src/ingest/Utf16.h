@@ -9,5 +9,7 @@ namespace vx::ingest {
 
 std::string toUtf8(std::u16string_view text);
 std::u16string toUtf16(std::string_view text);
+// Extended grapheme clusters, counted without a break iterator for plain ASCII.
+int characterCount(std::u16string_view text);
 
 } // namespace vx::ingest

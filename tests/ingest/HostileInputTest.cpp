@@ -57,8 +57,7 @@ TEST(HostileInput, CapsBoundTheScans) {
     std::string nested;
     for (int i = 0; i < 300; ++i)
         nested += "q ";
-    auto scan = PDFPageScanner::scanPageVisibility(
-        {nullptr, 0}); // no document: the empty result
+    auto scan = PDFPageScanner::scanPageVisibility({nullptr, 0}); // no document: the empty result
     EXPECT_FALSE(scan.isUnreliable);
     const auto deep = pdf::PdfDocument::openBytes(simplePdf(nested + "2 0 0 2 0 0 cm"));
     scan = PDFPageScanner::scanPageVisibility({&deep, 0});

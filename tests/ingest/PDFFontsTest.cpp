@@ -18,16 +18,18 @@ struct CMapCase {
 };
 
 const CMapCase kCMapCases[] = {
-    {"RangeIncrements", "beginbfrange <0041> <0043> <0061> endbfrange",
+    {"RangeIncrements",
+     "beginbfrange <0041> <0043> <0061> endbfrange",
      {{0x41, "a"}, {0x42, "b"}, {0x43, "c"}}},
-    {"RangeIncrementsTheWholeLastUnit", "beginbfrange <01> <02> <00FF> endbfrange",
+    {"RangeIncrementsTheWholeLastUnit",
+     "beginbfrange <01> <02> <00FF> endbfrange",
      {{1, "\u00FF"}, {2, "\u0100"}}},
     {"ArrayDestinationsIgnoreExtrasAndOddElements",
-     "beginbfrange <10> <11> [<0041> <42> <0043>] endbfrange", {{0x10, "A"}}},
+     "beginbfrange <10> <11> [<0041> <42> <0043>] endbfrange",
+     {{0x10, "A"}}},
     {"ReversedRangeSkipped", "beginbfrange <0043> <0041> <0061> endbfrange", {}},
     {"OddHexDigits", "beginbfchar <414> <0058> endbfchar", {{0x4140, "X"}}},
-    {"ThreeByteDestinationDropped", "beginbfchar <01> <004142> <02> <0042> endbfchar",
-     {{2, "B"}}},
+    {"ThreeByteDestinationDropped", "beginbfchar <01> <004142> <02> <0042> endbfchar", {{2, "B"}}},
     {"CommentsAndDictionaries",
      "%comment <0001>\n/CIDSystemInfo << /Registry (Adobe) >> def\nbeginbfchar <03> <0033> "
      "endbfchar",
@@ -52,7 +54,7 @@ struct FontFixture {
         const int f = writer.add(fontObject);
         writer.addPage(content, "<< /Font << /F1 " + writer.ref(f) + " >> >>");
         document = pdf::PdfDocument::openBytes(writer.build());
-        return PDFFonts::loadFontInfo(ingest::pageResources({&document, 0}).get("F1"));
+        return PDFFonts::loadFontInfo(ingest::pageResources({&document, 0}).get("Font").get("F1"));
     }
 };
 
@@ -105,8 +107,8 @@ TEST(PDFGlyphScanner, PositionsTwoByteGlyphsWithWidthsAndToUnicode) {
         "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /ToUnicode " +
         writer.ref(cmap) + " /DescendantFonts [<< /Subtype /CIDFontType2 /W [1 [500 600]] >>] >>");
     writer.addPage("BT /F1 10 Tf 100 700 Td 1 Tc <00010002> Tj [<0001> -250 <0002>] TJ ET q "
-                    "/Im1 Do Q",
-                    "<< /Font << /F1 " + writer.ref(font) + " >> >>");
+                   "/Im1 Do Q",
+                   "<< /Font << /F1 " + writer.ref(font) + " >> >>");
     auto document = pdf::PdfDocument::openBytes(writer.build());
     const auto glyphs = PDFGlyphScanner::scanPageGlyphs({&document, 0});
     ASSERT_EQ(glyphs.size(), 5u);

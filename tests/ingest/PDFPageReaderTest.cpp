@@ -21,9 +21,9 @@ struct OnePage {
         const int f1 = writer.addSimpleFont("Helvetica");
         const int f2 = writer.addSimpleFont("Helvetica-Bold", 600);
         writer.addPage(content,
-                        "<< /Font << /F1 " + writer.ref(f1) + " /F2 " + writer.ref(f2) + " >> " +
-                            xobjects + " >>",
-                        "[0 0 612 792]", extra);
+                       "<< /Font << /F1 " + writer.ref(f1) + " /F2 " + writer.ref(f2) + " >> " +
+                           xobjects + " >>",
+                       "[0 0 612 792]", extra);
         document = pdf::PdfDocument::openBytes(writer.build());
     }
     pdf::PdfPage page() const { return {&document, 0}; }
@@ -77,7 +77,7 @@ const VisibilityCase kVisibilityCases[] = {
      {"CDEF"},
      {{"AB", "zero-contrast-trim"}}},
     {"InvisibleMinusAfterAnAmountIsCut",
-     "BT /F1 10 Tf 72 700 Td (1.234,56) Tj 3 Tr (-) Tj ET",
+     "BT /F1 10 Tf 72 700 Td (1.234,56) Tj 40 0 Td 3 Tr (-) Tj ET",
      {"1.234,56"},
      {{"-", "mode3-suffix"}}},
     {"WhiteTextWithoutFillIsKept", "BT 1 g /F1 10 Tf 72 700 Td (Ghost) Tj ET", {"Ghost"}, {}},
@@ -162,12 +162,33 @@ TEST(TextLayerExtraction, SplitsAnAmountFusedAcrossTwoLinesAtItsSoftHyphen) {
 }
 
 TEST(TextLayerExtraction, SplitsWordsGluedFromTwoFontsAcrossAGap) {
-    OnePage pdf("BT /F1 10 Tf 72 700 Td (Date) Tj /F2 9 Tf 1.5 0 Td [(Description:)] TJ ET");
-    // With the characters this close, the text layer glues the two words.
-    const auto& text = pdf.document.pageText(0);
-    if (ingest::toUtf8(text.text) != "DateDescription:")
-        GTEST_SKIP() << "the text layer separated the words itself";
-    EXPECT_EQ(texts(pdf.read().fragments), (std::vector<std::string>{"Date", "Description:"}));
+    // A text layer that glues a label to the next column's heading in another font.
+    auto layerWithGap = [](double gap) {
+        pdf::PageText text;
+        const std::u32string_view word = U"DateDescription:";
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            const char32_t c = word[i];
+            const bool second = i >= 4;
+            pdf::TextChar ch;
+            ch.bounds = {72 + 5.0 * i + (second ? gap : 0), 700, 5, 10};
+            ch.fontName = second ? "Helvetica-Bold" : "Helvetica";
+            ch.fontSize = second ? 9 : 10;
+            text.appendCharacter(std::u32string(1, c), ch);
+        }
+        return text;
+    };
+    for (const auto& [gap, expected] : std::vector<std::pair<double, std::vector<std::string>>>{
+             {1.3, {"Date", "Description:"}}, {1.2, {"DateDescription:"}}}) {
+        const pdf::PageText text = layerWithGap(gap);
+        PDFTextLayerExtractor::PageSource source;
+        source.text = &text;
+        source.mediaBox = {0, 0, 612, 792};
+        const auto fragments = PDFTextLayerExtractor::extractTextLayer(source, 0).fragments;
+        EXPECT_EQ(texts(fragments), expected) << "gap " << gap;
+        if (expected.size() == 2) {
+            EXPECT_TRUE(fragments[1].style->bold);
+        }
+    }
 }
 
 TEST(PageInspection, RotatedPagesRenderUprightAndKeepTextInThePageFrame) {
@@ -205,7 +226,7 @@ TEST(PageInspection, ImageCoverageIsTheLargestImageShare) {
         writer.addStream("/Type /XObject /Subtype /Image /Width 5000", std::string(1, '\0'));
     const int form = writer.addStream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "");
     writer.addPage("", "<< /XObject << /A " + writer.ref(small) + " /B " + writer.ref(noHeight) +
-                            " /C " + writer.ref(form) + " >> >>");
+                           " /C " + writer.ref(form) + " >> >>");
     const int big = writer.addStream("/Type /XObject /Subtype /Image /Width 2550 /Height 3300", "");
     writer.addPage("", "<< /XObject << /A " + writer.ref(big) + " >> >>");
     writer.addPage("", "<< >>");
@@ -216,16 +237,18 @@ TEST(PageInspection, ImageCoverageIsTheLargestImageShare) {
 }
 
 TEST(RulingExtraction, FindsTheLinesOfARuledTable) {
-    OnePage pdf("100 600 100 50 re S "           // four edges
-                "100 500 100 50 re f "           // a fill: nothing
-                "100 400 200 0.5 re f "          // a bar: its centre line
-                "100 300 200 2.6 re f "          // too thick for a bar
+    OnePage pdf("100 600 100 50 re S "                   // four edges
+                "100 500 100 50 re f "                   // a fill: nothing
+                "100 400 200 0.5 re f "                  // a bar: its centre line
+                "100 300 200 2.6 re f "                  // too thick for a bar
                 "0.5 0 0 0.5 0 0 cm 10 10 m 16 10 l S"); // 3 points long on the page
     const auto lines = PDFRulingExtractor::extractRulings(pdf.page());
     ASSERT_EQ(lines.size(), 5u);
     using Axis = RulingLine::Axis;
-    EXPECT_EQ(lines[0], makeRulingLine(Axis::horizontal, 1 - 600.0 / 792, 100.0 / 612, 200.0 / 612));
-    EXPECT_EQ(lines[1], makeRulingLine(Axis::horizontal, 1 - 650.0 / 792, 100.0 / 612, 200.0 / 612));
+    EXPECT_EQ(lines[0],
+              makeRulingLine(Axis::horizontal, 1 - 600.0 / 792, 100.0 / 612, 200.0 / 612));
+    EXPECT_EQ(lines[1],
+              makeRulingLine(Axis::horizontal, 1 - 650.0 / 792, 100.0 / 612, 200.0 / 612));
     EXPECT_EQ(lines[2].axis, Axis::vertical);
     EXPECT_NEAR(lines[2].position, 100.0 / 612, 1e-9);
     EXPECT_EQ(lines[3].axis, Axis::vertical);
@@ -241,9 +264,10 @@ TEST(VisibilityScan, CollectsAmountTokensAndSoftHyphens) {
     std::vector<std::pair<std::string, bool>> tokens;
     for (const auto& t : scan.contentStreamMoneyTokens)
         tokens.emplace_back(t.value, t.hasTrailingSoftHyphen);
-    EXPECT_EQ(tokens, (std::vector<std::pair<std::string, bool>>{
-                          {"1.234,56", true}, {"$1,234.56", false}, {"12,34", false},
-                          {"9.876,54", false}}));
+    EXPECT_EQ(
+        tokens,
+        (std::vector<std::pair<std::string, bool>>{
+            {"1.234,56", true}, {"$1,234.56", false}, {"12,34", false}, {"9.876,54", false}}));
     EXPECT_FALSE(scan.isUnreliable);
 }
 

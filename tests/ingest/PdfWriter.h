@@ -19,8 +19,8 @@ public:
         return static_cast<int>(objects_.size());
     }
     int addStream(const std::string& dictionary, const std::string& data) {
-        return add("<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
-                   data + "\nendstream");
+        return add("<< " + dictionary + " /Length " + std::to_string(data.size()) +
+                   " >>\nstream\n" + data + "\nendstream");
     }
     // A simple font whose codes 32...126 have the given width (space 250).
     int addSimpleFont(const std::string& baseFont, int width = 500,
@@ -43,8 +43,8 @@ public:
     void addPage(const Page& page) { pages_.push_back(page); }
     void addPage(std::string content, std::string resources, std::string mediaBox = "[0 0 612 792]",
                  std::string extra = "") {
-        pages_.push_back({std::move(content), std::move(resources), std::move(mediaBox),
-                          std::move(extra)});
+        pages_.push_back(
+            {std::move(content), std::move(resources), std::move(mediaBox), std::move(extra)});
     }
 
     std::string build() {
@@ -53,8 +53,8 @@ public:
         objects.push_back(""); // the page tree, filled below
         std::string kids;
         for (const auto& page : pages_) {
-            objects.push_back("<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" +
-                              page.content + "\nendstream");
+            objects.push_back("<< /Length " + std::to_string(page.content.size()) +
+                              " >>\nstream\n" + page.content + "\nendstream");
             const int content = static_cast<int>(objects.size());
             objects.push_back("<< /Type /Page /Parent " + ref(pagesNumber) + " /MediaBox " +
                               page.mediaBox + " /Resources " + page.resources + " /Contents " +

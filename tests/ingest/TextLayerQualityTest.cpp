@@ -63,7 +63,8 @@ TEST(TextTokenizer, CutsAtTheSevenSeparatorsOnly) {
     EXPECT_EQ(TextTokenizer::tokenizeWords(u"a\tb  c"),
               (std::vector<WordRange>{{0, 1}, {2, 1}, {5, 1}}));
     EXPECT_TRUE(TextTokenizer::tokenizeWords(u" \n\u00A0").empty());
-    EXPECT_EQ(TextTokenizer::tokenizeWords(u"a\u00A0b\fc"), (std::vector<WordRange>{{0, 1}, {2, 3}}));
+    EXPECT_EQ(TextTokenizer::tokenizeWords(u"a\u00A0b\fc"),
+              (std::vector<WordRange>{{0, 1}, {2, 3}}));
 }
 
 TEST(TextAgreement, MeasuresHowMuchOfTheReadingTheReferenceConfirms) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pdf/PdfGeometry.h"
@@ -24,9 +25,9 @@ struct TextChar {
 };
 
 // One attributed unit of a selection: its font and colour, or nothing for a
-// unit that belongs to no character.
+// unit that belongs to no character. The font name lives in the page text.
 struct TextAttributes {
-    std::string fontName;
+    std::string_view fontName;
     double fontSize = 0;
     bool boldTrait = false;
     std::optional<double> red, green, blue;

@@ -129,7 +129,8 @@ PdfObject PdfObject::get(std::string_view key) const {
             o = o.getDict();
         if (!o.isDictionary())
             return {};
-        const std::string k = "/" + std::string(key);
+        std::string k(key.size() + 1, '/');
+        key.copy(k.data() + 1, key.size());
         if (!o.hasKey(k))
             return {};
         return qpdfobjects::wrap(handle_->document, o.getKey(k));
