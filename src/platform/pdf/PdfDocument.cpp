@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
+
 #include <ErrorCodes.h>
 #include <GfxFont.h>
 #include <GfxState.h>
@@ -38,6 +40,12 @@ void initialisePoppler() {
         setErrorCallback(ignorePopplerMessage);
         if (!globalParams)
             globalParams = std::make_unique<GlobalParams>();
+        // Poppler finds fonts through fontconfig; both are released at exit so
+        // that leak checkers see every allocation returned.
+        std::atexit([] {
+            globalParams.reset();
+            FcFini();
+        });
     });
 }
 

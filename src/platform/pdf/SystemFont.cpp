@@ -1,5 +1,6 @@
 #include "platform/pdf/SystemFont.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -69,14 +70,28 @@ private:
     mutable std::mutex mutex_;
 };
 
+// One font configuration for the process, released at exit so that leak
+// checkers see every allocation returned (the document layer finishes
+// fontconfig itself after this).
+FcConfig* configuration() {
+    static FcConfig* config = [] {
+        FcConfig* c = FcInitLoadConfigAndFonts();
+        if (c)
+            std::atexit([] { FcConfigDestroy(configuration()); });
+        return c;
+    }();
+    return config;
+}
+
 std::shared_ptr<const SystemFont> load(const std::string& postScriptName) {
-    if (!FcInit())
+    FcConfig* config = configuration();
+    if (!config)
         return nullptr;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_POSTSCRIPT_NAME,
                        reinterpret_cast<const FcChar8*>(postScriptName.c_str()));
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, nullptr);
-    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    FcFontSet* fonts = FcFontList(config, pattern, objects);
     std::shared_ptr<const SystemFont> result;
     if (fonts) {
         for (int i = 0; i < fonts->nfont && !result; ++i) {
