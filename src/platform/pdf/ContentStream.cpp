@@ -5,6 +5,7 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
+#include "platform/pdf/QpdfHandle.h"
 #include "platform/pdf/QpdfObjects.h"
 
 namespace vx::pdf {
@@ -127,12 +128,13 @@ ContentOperand fromToken(const QPDFTokenizer::Token& token) {
 
 } // namespace
 
-bool scanContents(const std::shared_ptr<QPDF>&, QPDFObjectHandle page,
-                  const OperatorHandler& handler) {
+bool scanContents(const PdfObject& page, const OperatorHandler& handler) {
+    if (!page.handle())
+        return false;
     bool complete = true;
     std::string data;
     try {
-        data = readContents(page, complete);
+        data = readContents(page.handle()->object, complete);
     } catch (...) {
         return false;
     }

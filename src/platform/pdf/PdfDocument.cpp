@@ -194,7 +194,7 @@ struct PdfDocument::Impl {
     std::string bytes;
     std::unique_ptr<PDFDoc> poppler;
     OpenStatus status = OpenStatus::unreadable;
-    std::shared_ptr<QPDF> qpdf;
+    std::shared_ptr<qpdfobjects::Document> qpdf;
     bool qpdfTried = false;
     std::vector<std::optional<PageText>> texts;
     std::unique_ptr<ColourTextDevice> textDevice;
@@ -205,7 +205,7 @@ struct PdfDocument::Impl {
         return poppler->getPage(index + 1);
     }
 
-    const std::shared_ptr<QPDF>& objects() {
+    const std::shared_ptr<qpdfobjects::Document>& objects() {
         if (!qpdfTried) {
             qpdfTried = true;
             qpdf = qpdfobjects::open(bytes);
@@ -213,19 +213,7 @@ struct PdfDocument::Impl {
         return qpdf;
     }
 
-    std::optional<QPDFObjectHandle> qpdfPage(int index) {
-        const auto& document = objects();
-        if (!document || index < 0)
-            return std::nullopt;
-        try {
-            const auto& pages = document->getAllPages();
-            if (static_cast<std::size_t>(index) >= pages.size())
-                return std::nullopt;
-            return pages[static_cast<std::size_t>(index)];
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
+    PdfObject qpdfPage(int index) { return qpdfobjects::page(objects(), index); }
 };
 
 PdfDocument::PdfDocument(std::unique_ptr<Impl> impl)
@@ -316,17 +304,11 @@ const PageText& PdfDocument::pageText(int page) const {
 }
 
 PdfObject PdfDocument::pageDictionary(int page) const {
-    auto handle = impl_->qpdfPage(page);
-    if (!handle)
-        return {};
-    return qpdfobjects::wrap(impl_->qpdf, *handle);
+    return impl_->qpdfPage(page);
 }
 
 bool PdfDocument::scanContents(int page, const OperatorHandler& handler) const {
-    auto handle = impl_->qpdfPage(page);
-    if (!handle)
-        return false;
-    return qpdfobjects::scanContents(impl_->qpdf, *handle, handler);
+    return qpdfobjects::scanContents(impl_->qpdfPage(page), handler);
 }
 
 std::optional<RgbImage> PdfDocument::render(int page, double scale, int pixelWidth,

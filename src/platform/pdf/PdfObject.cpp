@@ -6,6 +6,7 @@
 
 #include <qpdf/Pipeline.hh>
 
+#include "platform/pdf/QpdfHandle.h"
 #include "platform/pdf/QpdfObjects.h"
 
 namespace vx::pdf {
@@ -203,24 +204,41 @@ std::optional<std::string> PdfObject::streamData(std::size_t limit) const {
 
 namespace qpdfobjects {
 
-namespace {
 // qpdf reads its input lazily and does not copy memory files, so the bytes live
 // beside the document for as long as any object of it does.
 struct Holder {
     std::string bytes;
     QPDF document;
 };
-} // namespace
 
-std::shared_ptr<QPDF> open(const std::string& bytes) {
+struct Document {
+    std::shared_ptr<QPDF> qpdf;
+};
+
+std::shared_ptr<Document> open(const std::string& bytes) {
     try {
         auto holder = std::make_shared<Holder>();
         holder->bytes = bytes;
         holder->document.setSuppressWarnings(true);
         holder->document.processMemoryFile("document", holder->bytes.data(), holder->bytes.size());
-        return std::shared_ptr<QPDF>(holder, &holder->document);
+        auto document = std::make_shared<Document>();
+        document->qpdf = std::shared_ptr<QPDF>(holder, &holder->document);
+        return document;
     } catch (...) {
         return nullptr;
+    }
+}
+
+PdfObject page(const std::shared_ptr<Document>& document, int index) {
+    if (!document || index < 0)
+        return {};
+    try {
+        const auto& pages = document->qpdf->getAllPages();
+        if (static_cast<std::size_t>(index) >= pages.size())
+            return {};
+        return wrap(document->qpdf, pages[static_cast<std::size_t>(index)]);
+    } catch (...) {
+        return {};
     }
 }
 
