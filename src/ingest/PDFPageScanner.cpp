@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "ingest/PageResources.h"
 #include "platform/text/Text.h"
 
 namespace vx::PDFPageScanner {
@@ -210,8 +211,7 @@ std::optional<ColorSpaceInfo> describeColorSpace(const pdf::PdfObject& value) {
 class Scanner {
 public:
     explicit Scanner(const pdf::PdfPage& page) {
-        const pdf::PdfObject dictionary = page.document->pageDictionary(page.index);
-        const pdf::PdfObject resources = dictionary.get("Resources");
+        const pdf::PdfObject resources = ingest::pageResources(page);
         const pdf::PdfObject spaces = resources.get("ColorSpace");
         for (const auto& key : spaces.keys())
             if (auto info = describeColorSpace(spaces.get(key)))

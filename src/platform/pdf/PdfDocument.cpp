@@ -198,6 +198,7 @@ struct PdfDocument::Impl {
     bool qpdfTried = false;
     std::vector<std::optional<PageText>> texts;
     std::unique_ptr<ColourTextDevice> textDevice;
+    std::unique_ptr<SplashOutputDev> renderDevice;
 
     Page* page(int index) const {
         if (status != OpenStatus::open || index < 0 || index >= poppler->getNumPages())
@@ -317,9 +318,13 @@ std::optional<RgbImage> PdfDocument::render(int page, double scale, int pixelWid
         scale <= 0 || static_cast<double>(pixelWidth) * pixelHeight > maxRenderPixels)
         return std::nullopt;
     try {
-        SplashColor white = {255, 255, 255, 255};
-        SplashOutputDev device(splashModeRGB8, 1, false, white);
-        device.startDoc(impl_->poppler.get());
+        if (!impl_->renderDevice) {
+            SplashColor white = {255, 255, 255, 255};
+            impl_->renderDevice =
+                std::make_unique<SplashOutputDev>(splashModeRGB8, 1, false, white);
+            impl_->renderDevice->startDoc(impl_->poppler.get());
+        }
+        SplashOutputDev& device = *impl_->renderDevice;
         Deadline deadline;
         impl_->poppler->displayPage(&device, page + 1, 72 * scale, 72 * scale, 0, true, false,
                                     false, Deadline::expired, &deadline);
