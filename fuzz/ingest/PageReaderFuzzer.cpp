@@ -10,6 +10,19 @@
 #include "ingest/PDFRulingExtractor.h"
 #include "ingest/PDFTextLayerExtractor.h"
 
+// fontconfig loses a few bytes of its own while it parses its configuration
+// files, once per process; that is not ours to find.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+// Poppler and fontconfig set up their process-wide state once; doing it here
+// keeps it out of the first input's allocations.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vx::pdf::PdfDocument::openBytes("");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vx;
     const auto document =

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "ingest/ContentOperands.h"
 #include "ingest/PDFFonts.h"
 #include "ingest/PageResources.h"
 
@@ -106,7 +107,7 @@ public:
             }
             break;
         case Op::cm:
-            state_.ctm = AffineTransform::concat(popMatrix(operands), state_.ctm);
+            state_.ctm = AffineTransform::concat(ingest::popMatrixOrZeros(operands), state_.ctm);
             break;
         case Op::BT:
             tm_ = tlm_ = AffineTransform{};
@@ -142,17 +143,16 @@ public:
                 state_.rise = *v;
             break;
         case Op::Tm:
-            tm_ = tlm_ = popMatrix(operands);
+            tm_ = tlm_ = ingest::popMatrixOrZeros(operands);
             positionKnown_ = true;
             break;
         case Op::Td:
         case Op::TD: {
-            auto ty = operands.popNumber();
-            auto tx = ty ? operands.popNumber() : std::nullopt;
-            if (tx) {
+            if (auto t = ingest::popNumbers<2>(operands)) {
+                const auto [tx, ty] = *t;
                 if (it->second == Op::TD)
-                    state_.tl = -*ty;
-                tlm_ = AffineTransform::concat(AffineTransform::translation(*tx, *ty), tlm_);
+                    state_.tl = -ty;
+                tlm_ = AffineTransform::concat(AffineTransform::translation(tx, ty), tlm_);
                 tm_ = tlm_;
                 positionKnown_ = true;
             }
@@ -206,13 +206,6 @@ public:
     }
 
 private:
-    static AffineTransform popMatrix(OperandStack& operands) {
-        std::array<double, 6> v{};
-        for (int i = 5; i >= 0; --i)
-            v[static_cast<std::size_t>(i)] = operands.popNumber().value_or(0);
-        return {v[0], v[1], v[2], v[3], v[4], v[5]};
-    }
-
     void nextLine() {
         tlm_ = AffineTransform::concat(AffineTransform::translation(0, -state_.tl), tlm_);
         tm_ = tlm_;

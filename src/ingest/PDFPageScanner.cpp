@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "ingest/ContentOperands.h"
 #include "ingest/PageResources.h"
 #include "platform/text/Text.h"
 
@@ -247,7 +248,7 @@ public:
             }
             break;
         case Op::cm: {
-            const AffineTransform m = popMatrix(operands);
+            const AffineTransform m = ingest::popMatrixOrZeros(operands);
             if (excessDepth_ == 0)
                 current_.ctm = AffineTransform::concat(m, current_.ctm);
             break;
@@ -320,12 +321,10 @@ public:
             path_.isClosed = true;
             break;
         case Op::re: {
-            auto h = operands.popNumber();
-            auto w = h ? operands.popNumber() : std::nullopt;
-            auto y = w ? operands.popNumber() : std::nullopt;
-            auto x = y ? operands.popNumber() : std::nullopt;
-            if (x && pendingRects_.size() < 10000)
-                pendingRects_.push_back(current_.ctm.apply(Rect{*x, *y, *w, *h}).standardized());
+            auto v = ingest::popNumbers<4>(operands);
+            if (v && pendingRects_.size() < 10000)
+                pendingRects_.push_back(
+                    current_.ctm.apply(Rect{(*v)[0], (*v)[1], (*v)[2], (*v)[3]}).standardized());
             break;
         }
         case Op::fill:
@@ -352,17 +351,16 @@ public:
                 current_.tr = static_cast<int>(std::clamp(*mode, -1e6, 1e6));
             break;
         case Op::Tm:
-            current_.tm = current_.tlm = popMatrix(operands);
+            current_.tm = current_.tlm = ingest::popMatrixOrZeros(operands);
             break;
         case Op::Td:
         case Op::TD: {
-            auto ty = operands.popNumber();
-            auto tx = ty ? operands.popNumber() : std::nullopt;
-            if (tx) {
+            if (auto t = ingest::popNumbers<2>(operands)) {
+                const auto [tx, ty] = *t;
                 if (op == Op::TD)
-                    current_.leading = -*ty;
+                    current_.leading = -ty;
                 current_.tlm =
-                    AffineTransform::concat(AffineTransform::translation(*tx, *ty), current_.tlm);
+                    AffineTransform::concat(AffineTransform::translation(tx, ty), current_.tlm);
                 current_.tm = current_.tlm;
             }
             break;
@@ -415,18 +413,10 @@ public:
     }
 
 private:
-    static AffineTransform popMatrix(OperandStack& operands) {
-        std::array<double, 6> v{};
-        for (int i = 5; i >= 0; --i)
-            v[static_cast<std::size_t>(i)] = operands.popNumber().value_or(0);
-        return {v[0], v[1], v[2], v[3], v[4], v[5]};
-    }
     static std::optional<Point> popPoint(OperandStack& operands) {
-        auto y = operands.popNumber();
-        auto x = y ? operands.popNumber() : std::nullopt;
-        if (!x)
-            return std::nullopt;
-        return Point{*x, *y};
+        if (auto p = ingest::popNumbers<2>(operands))
+            return Point{(*p)[0], (*p)[1]};
+        return std::nullopt;
     }
     static Color grayColor(OperandStack& operands) {
         if (auto v = operands.popNumber())
@@ -434,21 +424,16 @@ private:
         return {0, 0, 0, false};
     }
     static Color rgbColor(OperandStack& operands) {
-        auto b = operands.popNumber();
-        auto g = b ? operands.popNumber() : std::nullopt;
-        auto r = g ? operands.popNumber() : std::nullopt;
-        if (!r)
-            return {0, 0, 0, false};
-        return {*r, *g, *b, true};
+        if (auto v = ingest::popNumbers<3>(operands))
+            return {(*v)[0], (*v)[1], (*v)[2], true};
+        return {0, 0, 0, false};
     }
     static Color cmykColor(OperandStack& operands) {
-        auto k = operands.popNumber();
-        auto y = k ? operands.popNumber() : std::nullopt;
-        auto m = y ? operands.popNumber() : std::nullopt;
-        auto c = m ? operands.popNumber() : std::nullopt;
-        if (!c)
-            return {0, 0, 0, false};
-        return {(1 - *c) * (1 - *k), (1 - *m) * (1 - *k), (1 - *y) * (1 - *k), true};
+        if (auto v = ingest::popNumbers<4>(operands)) {
+            const auto [c, m, y, k] = *v;
+            return {(1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k), true};
+        }
+        return {0, 0, 0, false};
     }
     void setSpace(ColorSpaceInfo info) {
         current_.csComponents = info.components;

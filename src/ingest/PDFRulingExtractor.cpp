@@ -3,6 +3,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "ingest/ContentOperands.h"
+
 namespace vx::PDFRulingExtractor {
 
 namespace {
@@ -67,18 +69,6 @@ struct State {
     }
 };
 
-// Pops n numbers (last operand first); nothing as soon as one is missing.
-std::optional<std::vector<double>> popNumbers(OperandStack& operands, int n) {
-    std::vector<double> values(static_cast<std::size_t>(n));
-    for (int i = n - 1; i >= 0; --i) {
-        auto v = operands.popNumber();
-        if (!v)
-            return std::nullopt;
-        values[static_cast<std::size_t>(i)] = *v;
-    }
-    return values;
-}
-
 void handle(State& s, std::string_view op, OperandStack& operands) {
     if (op == "q") {
         if (s.stack.size() <= 255)
@@ -93,14 +83,14 @@ void handle(State& s, std::string_view op, OperandStack& operands) {
             s.stack.pop_back();
         }
     } else if (op == "cm") {
-        if (auto v = popNumbers(operands, 6); v && s.excessDepth == 0)
+        if (auto v = ingest::popNumbers<6>(operands); v && s.excessDepth == 0)
             s.ctm = AffineTransform::concat({(*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]},
                                             s.ctm);
     } else if (op == "m") {
-        if (auto v = popNumbers(operands, 2))
+        if (auto v = ingest::popNumbers<2>(operands))
             s.current = s.subpathStart = s.ctm.apply(Point{(*v)[0], (*v)[1]});
     } else if (op == "l") {
-        if (auto v = popNumbers(operands, 2)) {
+        if (auto v = ingest::popNumbers<2>(operands)) {
             const Point p = s.ctm.apply(Point{(*v)[0], (*v)[1]});
             s.addSegment(s.current, p);
             s.current = p;
@@ -109,7 +99,7 @@ void handle(State& s, std::string_view op, OperandStack& operands) {
         s.addSegment(s.current, s.subpathStart);
         s.current = s.subpathStart;
     } else if (op == "re") {
-        if (auto v = popNumbers(operands, 4))
+        if (auto v = ingest::popNumbers<4>(operands))
             s.addRect(s.ctm.apply(Rect{(*v)[0], (*v)[1], (*v)[2], (*v)[3]}).standardized());
     } else if (op == "S" || op == "s") {
         s.strokeRulings();

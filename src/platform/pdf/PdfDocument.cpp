@@ -38,6 +38,9 @@ void initialisePoppler() {
     static std::once_flag once;
     std::call_once(once, [] {
         setErrorCallback(ignorePopplerMessage);
+        // Load fontconfig's configuration now rather than in the middle of the
+        // first page that names a font poppler has to look for.
+        FcInit();
         if (!globalParams)
             globalParams = std::make_unique<GlobalParams>();
         // Poppler finds fonts through fontconfig; both are released at exit so
