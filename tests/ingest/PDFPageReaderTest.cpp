@@ -59,6 +59,27 @@ TEST(TextLayerExtraction, ReadsTwoFontsAndColoursWithTheirStyles) {
     EXPECT_NEAR(amount.bbox().maxY(), 1 - 700.0 / 792, 0.01);
 }
 
+TEST(TextLayerExtraction, ReadsCompositeFontsThroughTheirToUnicodeMaps) {
+    PdfWriter writer;
+    const int cmap = writer.addStream(
+        "", "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange "
+            "<0010> <0019> <0030> endbfrange 1 beginbfchar <0020> <002C> endbfchar endcmap");
+    const int font = writer.add(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Statement /Encoding /Identity-H "
+        "/ToUnicode " +
+        writer.ref(cmap) +
+        " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Statement "
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+        "/DW 1000 /W [16 25 600 32 [250]] >>] >>");
+    writer.addPage("BT /F1 10 Tf 100 700 Td <00110012002000130014> Tj ET",
+                   "<< /Font << /F1 " + writer.ref(font) + " >> >>");
+    const auto document = pdf::PdfDocument::openBytes(writer.build());
+    const auto fragments = PDFTextLayerExtractor::extractTextLayerFragments({&document, 0}, 0);
+    ASSERT_EQ(texts(fragments), (std::vector<std::string>{"12,34"}));
+    // Four digits of 600 units and a comma of 250 at size 10.
+    EXPECT_NEAR(fragments[0].bbox().width, 26.5 / 612, 1e-6);
+}
+
 struct VisibilityCase {
     std::string_view name;
     std::string content;
