@@ -1,5 +1,6 @@
 #include "ingest/PDFPageSpace.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/text/Text.h"
@@ -27,7 +28,15 @@ std::optional<TextStyle> fontStyle(const std::optional<Attributes>& attributes) 
 bool isBoldFont(std::string_view fontName, bool boldTrait) {
     if (boldTrait)
         return true;
-    const std::string lower = text::lowercased(fontName);
+    std::string lower;
+    if (std::all_of(fontName.begin(), fontName.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        lower.reserve(fontName.size());
+        for (char c : fontName)
+            lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    } else {
+        lower = text::lowercased(fontName);
+    }
     static constexpr std::array<std::string_view, 5> words{"bold", "black", "heavy", "semibold",
                                                            "demi"};
     for (auto word : words)

@@ -148,7 +148,11 @@ std::vector<TokenRun> joinTrackedTokensByGlyphs(const pdf::PageText& page,
         return {};
     std::unordered_map<std::string, std::vector<std::size_t>> pairs;
     auto single = [](const std::optional<std::string>& t) {
-        return t && text::graphemeCount(*t) == 1;
+        if (!t || t->empty())
+            return false;
+        if (t->size() == 1)
+            return static_cast<unsigned char>(t->front()) < 0x80;
+        return text::graphemeCount(*t) == 1;
     };
     for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
         const auto& g = glyphs[i];

@@ -26,6 +26,10 @@ struct ContentOperand {
 // leaves the operand where it is.
 class OperandStack {
 public:
+    OperandStack() = default;
+    explicit OperandStack(std::vector<ContentOperand> operands)
+        : operands_(std::move(operands)) {}
+
     std::optional<double> popNumber();
     std::optional<double> popInteger();
     std::optional<std::string> popName();
@@ -37,6 +41,7 @@ public:
 
     void push(ContentOperand operand) { operands_.push_back(std::move(operand)); }
     void clear() { operands_.clear(); }
+    const std::vector<ContentOperand>& operands() const { return operands_; }
 
 private:
     std::vector<ContentOperand> operands_;
