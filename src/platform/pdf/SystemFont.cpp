@@ -124,17 +124,26 @@ std::shared_ptr<const SystemFont> load(const std::string& postScriptName) {
 } // namespace
 
 std::shared_ptr<const SystemFont> SystemFont::find(std::string_view postScriptName) {
+    constexpr std::size_t maxCachedNames = 512;
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const SystemFont>, std::less<>> cache;
     std::string name(postScriptName);
     if (auto it = standardNames().find(name); it != standardNames().end())
         name = it->second;
-    std::lock_guard lock(mutex);
-    if (auto it = cache.find(name); it != cache.end())
-        return it->second;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = cache.find(name); it != cache.end())
+            return it->second;
+    }
+    // Loading reads font files, so it happens outside the lock; two threads
+    // that load the same name at once keep the first result.
     auto font = load(name);
-    cache.emplace(name, font);
-    return font;
+    std::lock_guard lock(mutex);
+    // Names come from the files read; a hostile file must not grow the cache
+    // without end, so names beyond the cap are looked up each time.
+    if (cache.size() >= maxCachedNames)
+        return font;
+    return cache.emplace(name, font).first->second;
 }
 
 } // namespace vx::pdf
