@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "EncryptedPdf.h"
 #include "PdfWriter.h"
+#include "QpdfFixtures.h"
 #include "core/RuleSwitch.h"
 #include "ingest/PDFGlyphScanner.h"
 #include "ingest/PDFPageScanner.h"

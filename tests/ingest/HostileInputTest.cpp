@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PdfWriter.h"
+#include "QpdfFixtures.h"
 #include "ingest/PDFGlyphScanner.h"
 #include "ingest/PDFPageInspector.h"
 #include "ingest/PDFRulingExtractor.h"
@@ -91,6 +92,22 @@ TEST(HostileInput, CapsBoundTheScans) {
     const auto glyphs = pdf::PdfDocument::openBytes(
         simplePdf("BT /F1 1 Tf (" + std::string(200000, 'a') + ") Tj ET"));
     EXPECT_TRUE(PDFGlyphScanner::scanPageGlyphs({&glyphs, 0}).empty());
+}
+
+TEST(HostileInput, DeflatedContentIsReadOnlyUpToTheLimit) {
+    // 80 MB of content from a stream of a few hundred kilobytes: the scans read
+    // the first 64 MiB and stop; what came before the limit still counts.
+    const std::string content =
+        "BT /F1 10 Tf 72 700 Td (1,00) Tj ET " + std::string(80u << 20, ' ') + "0 0 100 2 re f";
+    PdfWriter writer;
+    const int f = writer.addSimpleFont("Helvetica");
+    const int stream = writer.addStream("/Filter /FlateDecode", testing::deflated(content));
+    writer.addPage(
+        {"", "<< /Font << /F1 " + writer.ref(f) + " >> >>", "[0 0 612 792]", "", stream});
+    const auto document = pdf::PdfDocument::openBytes(writer.build());
+    const auto scan = PDFPageScanner::scanPageVisibility({&document, 0});
+    EXPECT_EQ(scan.contentStreamMoneyTokens.size(), 1u);
+    EXPECT_TRUE(PDFRulingExtractor::extractRulings({&document, 0}).empty());
 }
 
 TEST(HostileInput, HugeStreamsAreReadOnlyUpToTheLimit) {

@@ -39,12 +39,13 @@ public:
         std::string resources = "<< >>";
         std::string mediaBox = "[0 0 612 792]";
         std::string extra;
+        int contentObject = 0; // an object added before, in place of `content`
     };
     void addPage(const Page& page) { pages_.push_back(page); }
     void addPage(std::string content, std::string resources, std::string mediaBox = "[0 0 612 792]",
                  std::string extra = "") {
         pages_.push_back(
-            {std::move(content), std::move(resources), std::move(mediaBox), std::move(extra)});
+            {std::move(content), std::move(resources), std::move(mediaBox), std::move(extra), 0});
     }
 
     std::string build() {
@@ -53,9 +54,12 @@ public:
         objects.push_back(""); // the page tree, filled below
         std::string kids;
         for (const auto& page : pages_) {
-            objects.push_back("<< /Length " + std::to_string(page.content.size()) +
-                              " >>\nstream\n" + page.content + "\nendstream");
-            const int content = static_cast<int>(objects.size());
+            int content = page.contentObject;
+            if (content == 0) {
+                objects.push_back("<< /Length " + std::to_string(page.content.size()) +
+                                  " >>\nstream\n" + page.content + "\nendstream");
+                content = static_cast<int>(objects.size());
+            }
             objects.push_back("<< /Type /Page /Parent " + ref(pagesNumber) + " /MediaBox " +
                               page.mediaBox + " /Resources " + page.resources + " /Contents " +
                               ref(content) + " " + page.extra + " >>");

@@ -81,13 +81,21 @@ std::string readContents(QPDFObjectHandle page, bool& complete) {
     for (auto& stream : streams) {
         if (!stream.isStream())
             continue;
-        PdfObject wrapped = wrap(nullptr, stream);
-        auto bytes = wrapped.streamData(maxContentBytes - data.size());
-        if (!bytes) {
+        // What decodes before a damaged or oversized stream gives up is read.
+        LimitedBuffer buffer(maxContentBytes - data.size());
+        bool decoded = false;
+        try {
+            bool attempted = false;
+            decoded =
+                stream.pipeStreamData(&buffer, &attempted, 0, qpdf_dl_generalized, true, false);
+        } catch (...) {
+            decoded = false;
+        }
+        data += buffer.bytes;
+        if (!decoded) {
             complete = false;
             break;
         }
-        data += *bytes;
         data += '\n';
     }
     return data;

@@ -13,24 +13,6 @@ namespace vx::pdf {
 
 namespace {
 
-// Collects decoded bytes and gives up once they pass the limit.
-class LimitedBuffer : public Pipeline {
-public:
-    LimitedBuffer(std::size_t limit)
-        : Pipeline("limited buffer", nullptr)
-        , limit_(limit) {}
-    void write(unsigned char const* data, size_t length) override {
-        if (length > limit_ - std::min(limit_, bytes.size()))
-            throw std::length_error("stream too large");
-        bytes.append(reinterpret_cast<const char*>(data), length);
-    }
-    void finish() override {}
-    std::string bytes;
-
-private:
-    std::size_t limit_;
-};
-
 template <typename Result, typename Read>
 Result guarded(const PdfObject::Handle* handle, Result fallback, Read read) {
     if (!handle)
