@@ -212,6 +212,35 @@ TEST(TextLayerExtraction, SplitsWordsGluedFromTwoFontsAcrossAGap) {
     }
 }
 
+TEST(TextLayerExtraction, JudgesGoodGarbledAndEmptyPages) {
+    PdfWriter writer;
+    const int regular = writer.addSimpleFont("Helvetica");
+    // A font whose text layer maps every code into the private-use area.
+    const int cmap = writer.addStream("", "begincmap 1 begincodespacerange <00> <FF> "
+                                          "endcodespacerange 1 beginbfrange <20> <7E> <E000> "
+                                          "endbfrange endcmap");
+    const int garbled = writer.addSimpleFont(
+        "Helvetica", 500, "/Encoding /WinAnsiEncoding /ToUnicode " + writer.ref(cmap));
+    const std::string resources =
+        "<< /Font << /F1 " + writer.ref(regular) + " /F2 " + writer.ref(garbled) + " >> >>";
+    std::string lines;
+    for (int i = 0; i < 5; ++i)
+        lines += "BT /F1 10 Tf 72 " + std::to_string(700 - 20 * i) +
+                 " Td (Card payment to merchant 1,234.56) Tj ET ";
+    writer.addPage(lines, resources);
+    writer.addPage("BT /F2 10 Tf 72 700 Td (Card payment to merchant 1,234.56) Tj ET", resources);
+    writer.addPage("", resources);
+    const auto document = pdf::PdfDocument::openBytes(writer.build());
+    auto verdict = [&](int page) {
+        return TextLayerQuality::verdictText(TextLayerQuality::textLayerVerdict(
+            PDFTextLayerExtractor::pageTextLayerMeasures({&document, page})));
+    };
+    EXPECT_EQ(verdict(0), "trustworthy");
+    EXPECT_EQ(verdict(1), "needsOCR(reason: \"garbled characters 100%\")");
+    EXPECT_EQ(verdict(2), "needsOCR(reason: \"no or almost no text layer\")");
+    EXPECT_TRUE(PDFTextLayerExtractor::extractTextLayer({&document, 2}, 2).fragments.empty());
+}
+
 TEST(PageInspection, RotatedPagesRenderUprightAndKeepTextInThePageFrame) {
     OnePage pdf("BT /F1 10 Tf 72 700 Td (Rotated page text) Tj ET", "/Rotate 90");
     EXPECT_EQ(pdf.document.rotation(0), 90);
