@@ -54,7 +54,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// A page of a document: the handle the readers take.
+// A page of a document: the handle the readers take. It borrows the document,
+// which must stay where it is while the page is read.
 struct PdfPage {
     const PdfDocument* document = nullptr;
     int index = 0;
