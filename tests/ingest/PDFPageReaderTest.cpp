@@ -122,6 +122,21 @@ TEST_P(Visibility, FollowsTheContrastAndRenderModeRules) {
 INSTANTIATE_TEST_SUITE_P(TextLayerExtraction, Visibility, ::testing::ValuesIn(kVisibilityCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TextLayerExtraction, NearlyTransparentTextOnAFillIsDropped) {
+    const std::string states = "/ExtGState << /Faint << /ca 0.04 >> /Light << /ca 0.05 >> >>";
+    auto read = [&](const char* state) {
+        return OnePage(std::string("0.5 g 50 650 300 100 re f BT /") + state +
+                           " gs 0 g /F1 10 Tf 72 700 Td (Faint) Tj ET",
+                       "", states)
+            .read();
+    };
+    const auto faint = read("Faint");
+    EXPECT_TRUE(faint.fragments.empty());
+    ASSERT_EQ(faint.discardedGlyphs.size(), 1u);
+    EXPECT_EQ(faint.discardedGlyphs[0].reason, "zero-contrast");
+    EXPECT_EQ(texts(read("Light").fragments), (std::vector<std::string>{"Faint"}));
+}
+
 TEST(TextLayerExtraction, InvisibleTextRuleOffKeepsEverything) {
     const auto layer = RuleSwitch::withRulesOff({"invisible-text"}, [] {
         return OnePage("BT /F1 10 Tf 72 700 Td (1.234,56) Tj 3 Tr (-) Tj ET").read();
