@@ -28,6 +28,7 @@ const CMapCase kCMapCases[] = {
      "beginbfrange <10> <11> [<0041> <42> <0043>] endbfrange",
      {{0x10, "A"}}},
     {"ReversedRangeSkipped", "beginbfrange <0043> <0041> <0061> endbfrange", {}},
+    {"RangeOfMoreThan65536CodesSkipped", "beginbfrange <000000> <010000> <0041> endbfrange", {}},
     {"OddHexDigits", "beginbfchar <414> <0058> endbfchar", {{0x4140, "X"}}},
     {"ThreeByteDestinationDropped", "beginbfchar <01> <004142> <02> <0042> endbfchar", {{2, "B"}}},
     {"CommentsAndDictionaries",
@@ -87,6 +88,25 @@ TEST(PDFFonts, CompositeFontsReadIdentityHWithWidthArrays) {
     auto vertical = fixture.font("<< /Type /Font /Subtype /Type0 /Encoding /Identity-V "
                                  "/DescendantFonts [<< /Subtype /CIDFontType2 >>] >>");
     EXPECT_FALSE(vertical.usable);
+}
+
+TEST(PDFFonts, WidthsComeOnlyFromWhatTheFontStates) {
+    FontFixture fixture;
+    std::string widths;
+    for (int i = 0; i < 95; ++i)
+        widths += "600 ";
+    auto simple = fixture.font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 "
+                               "/Widths [" +
+                               widths + "] >>");
+    EXPECT_EQ(simple.glyphWidth(32), 600);
+    EXPECT_EQ(simple.glyphWidth(126), 600);
+    EXPECT_FALSE(simple.glyphWidth(127)); // no metrics fallback when Widths are given
+    EXPECT_FALSE(simple.fallbackFont);
+    auto composite = fixture.font("<< /Type /Font /Subtype /Type0 /Encoding /Identity-H "
+                                  "/DescendantFonts [<< /Subtype /CIDFontType2 >>] >>");
+    EXPECT_EQ(composite.glyphWidth(12345), 1000);
+    EXPECT_EQ(PDFFonts::parseToUnicodeCMap("beginbfrange <0000> <FFFF> <0041> endbfrange").size(),
+              65536u);
 }
 
 TEST(PDFFonts, StandardFontsWithoutWidthsAreMeasuredWithTheirMetricTwins) {

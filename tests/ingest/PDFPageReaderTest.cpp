@@ -137,6 +137,35 @@ TEST(TextLayerExtraction, NearlyTransparentTextOnAFillIsDropped) {
     EXPECT_EQ(texts(read("Light").fragments), (std::vector<std::string>{"Faint"}));
 }
 
+TEST(TextLayerExtraction, AnUnreliableScanSwitchesTheVisibilityFilterOff) {
+    std::string nested;
+    for (int i = 0; i < 300; ++i)
+        nested += "q ";
+    const auto layer =
+        OnePage(nested + "1 g 50 650 300 100 re f BT 1 g /F1 10 Tf 72 700 Td (Hidden) Tj ET")
+            .read();
+    EXPECT_EQ(texts(layer.fragments), (std::vector<std::string>{"Hidden"}));
+    EXPECT_TRUE(layer.discardedGlyphs.empty());
+}
+
+TEST(TextLayerExtraction, ScansTheContentOnlyForTheRulesThatNeedIt) {
+    pdf::PageText text;
+    text.appendCharacter(U"A", {{72, 700, 5, 10}, "Helvetica", 10, false, 0.0, 0.0, 0.0, 1, 0});
+    PDFTextLayerExtractor::PageSource source;
+    source.text = &text;
+    source.mediaBox = {0, 0, 612, 792};
+    int scans = 0;
+    source.scanVisibility = [&] {
+        ++scans;
+        return PageScanResult{};
+    };
+    PDFTextLayerExtractor::extractTextLayer(source, 0);
+    EXPECT_EQ(scans, 1);
+    RuleSwitch::withRulesOff({"invisible-text", "soft-hyphen-amount"},
+                             [&] { PDFTextLayerExtractor::extractTextLayer(source, 0); });
+    EXPECT_EQ(scans, 1);
+}
+
 TEST(TextLayerExtraction, InvisibleTextRuleOffKeepsEverything) {
     const auto layer = RuleSwitch::withRulesOff({"invisible-text"}, [] {
         return OnePage("BT /F1 10 Tf 72 700 Td (1.234,56) Tj 3 Tr (-) Tj ET").read();
