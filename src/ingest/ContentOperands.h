@@ -26,4 +26,24 @@ std::optional<std::array<double, N>> popNumbers(pdf::OperandStack& operands) {
     return values;
 }
 
+// The text matrix and the text line matrix, moved the way the text-positioning
+// operators move them.
+struct TextMatrices {
+    pdf::AffineTransform tm;
+    pdf::AffineTransform tlm;
+
+    void set(const pdf::AffineTransform& m) { tm = tlm = m; }
+    // Td: the line matrix moves by (tx, ty) in text space; the text matrix follows.
+    void moveLine(double tx, double ty) {
+        tlm = pdf::AffineTransform::concat(pdf::AffineTransform::translation(tx, ty), tlm);
+        tm = tlm;
+    }
+    // T*: the next line, `leading` below.
+    void nextLine(double leading) { moveLine(0, -leading); }
+    // The pen moves along the line by tx in text space.
+    void advance(double tx) {
+        tm = pdf::AffineTransform::concat(pdf::AffineTransform::translation(tx, 0), tm);
+    }
+};
+
 } // namespace vx::ingest

@@ -110,7 +110,7 @@ public:
             state_.ctm = AffineTransform::concat(ingest::popMatrixOrZeros(operands), state_.ctm);
             break;
         case Op::BT:
-            tm_ = tlm_ = AffineTransform{};
+            text_.set(AffineTransform{});
             positionKnown_ = true;
             break;
         case Op::Tf: {
@@ -143,7 +143,7 @@ public:
                 state_.rise = *v;
             break;
         case Op::Tm:
-            tm_ = tlm_ = ingest::popMatrixOrZeros(operands);
+            text_.set(ingest::popMatrixOrZeros(operands));
             positionKnown_ = true;
             break;
         case Op::Td:
@@ -152,8 +152,7 @@ public:
                 const auto [tx, ty] = *t;
                 if (it->second == Op::TD)
                     state_.tl = -ty;
-                tlm_ = AffineTransform::concat(AffineTransform::translation(tx, ty), tlm_);
-                tm_ = tlm_;
+                text_.moveLine(tx, ty);
                 positionKnown_ = true;
             }
             break;
@@ -189,10 +188,7 @@ public:
                     if (element.kind == pdf::ContentOperand::Kind::string) {
                         showString(element.text);
                     } else if (element.isNumber()) {
-                        tm_ = AffineTransform::concat(
-                            AffineTransform::translation(
-                                -element.number / 1000 * state_.fontSize * state_.th, 0),
-                            tm_);
+                        text_.advance(-element.number / 1000 * state_.fontSize * state_.th);
                     }
                 }
             }
@@ -207,8 +203,7 @@ public:
 
 private:
     void nextLine() {
-        tlm_ = AffineTransform::concat(AffineTransform::translation(0, -state_.tl), tlm_);
-        tm_ = tlm_;
+        text_.nextLine(state_.tl);
         positionKnown_ = true;
     }
 
@@ -240,7 +235,7 @@ private:
             std::int64_t code = static_cast<unsigned char>(bytes[i]);
             if (f.twoByte)
                 code = code * 256 + static_cast<unsigned char>(bytes[i + 1]);
-            const AffineTransform m = AffineTransform::concat(tm_, state_.ctm);
+            const AffineTransform m = AffineTransform::concat(text_.tm, state_.ctm);
             const Point origin = m.apply(Point{0, state_.rise});
             const double em = state_.fontSize * std::sqrt(m.c * m.c + m.d * m.d);
             std::optional<double> w;
@@ -249,9 +244,9 @@ private:
             const double wordSpacing = (code == 32 && !f.twoByte) ? state_.tw : 0;
             const double tx =
                 (state_.tc + state_.fontSize * w.value_or(0) / 1000 + wordSpacing) * state_.th;
-            tm_ = AffineTransform::concat(AffineTransform::translation(tx, 0), tm_);
+            text_.advance(tx);
             const double penAfter =
-                AffineTransform::concat(tm_, state_.ctm).apply(Point{0, state_.rise}).x;
+                AffineTransform::concat(text_.tm, state_.ctm).apply(Point{0, state_.rise}).x;
             PDFDrawnGlyph glyph;
             glyph.x = origin.x;
             glyph.y = origin.y;
@@ -277,8 +272,7 @@ private:
     TextState state_;
     std::vector<TextState> stack_;
     int excessDepth_ = 0;
-    AffineTransform tm_;
-    AffineTransform tlm_;
+    ingest::TextMatrices text_;
     bool positionKnown_ = true;
     std::unordered_map<std::string, PDFFonts::FontInfo> fonts_;
     pdf::PdfObject fontResources_;

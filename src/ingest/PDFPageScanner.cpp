@@ -25,8 +25,7 @@ struct GState {
     AffineTransform ctm;
     int tr = 0;
     Color fillColor{0, 0, 0, true};
-    AffineTransform tm;
-    AffineTransform tlm;
+    ingest::TextMatrices text;
     double leading = 0;
     int csComponents = 1;
     bool csIsSupported = true;
@@ -342,7 +341,7 @@ public:
                               std::nullopt);
             break;
         case Op::BT:
-            current_.tm = current_.tlm = AffineTransform{};
+            current_.text.set(AffineTransform{});
             break;
         case Op::ET:
             break;
@@ -351,7 +350,7 @@ public:
                 current_.tr = static_cast<int>(std::clamp(*mode, -1e6, 1e6));
             break;
         case Op::Tm:
-            current_.tm = current_.tlm = ingest::popMatrixOrZeros(operands);
+            current_.text.set(ingest::popMatrixOrZeros(operands));
             break;
         case Op::Td:
         case Op::TD: {
@@ -359,9 +358,7 @@ public:
                 const auto [tx, ty] = *t;
                 if (op == Op::TD)
                     current_.leading = -ty;
-                current_.tlm =
-                    AffineTransform::concat(AffineTransform::translation(tx, ty), current_.tlm);
-                current_.tm = current_.tlm;
+                current_.text.moveLine(tx, ty);
             }
             break;
         }
@@ -439,12 +436,10 @@ private:
         current_.csComponents = info.components;
         current_.csIsSupported = info.isSupported;
     }
-    void nextLine() {
-        current_.tlm = AffineTransform::concat(AffineTransform::translation(0, -current_.leading),
-                                               current_.tlm);
-        current_.tm = current_.tlm;
+    void nextLine() { current_.text.nextLine(current_.leading); }
+    Point textOrigin() const {
+        return current_.ctm.apply(Point{current_.text.tm.tx, current_.text.tm.ty});
     }
-    Point textOrigin() const { return current_.ctm.apply(Point{current_.tm.tx, current_.tm.ty}); }
 
     void addBackgroundFill(const Rect& rect, std::optional<double> lum) {
         if (backgroundFills_.size() >= maxBackgroundFills) {
