@@ -1,0 +1,44 @@
+// Reads every page of arbitrary bytes the way the pipeline reads a PDF page:
+// text layer, rulings, coverage, glyphs and a small rendering.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ingest/PDFGlyphScanner.h"
+#include "ingest/PDFPageInspector.h"
+#include "ingest/PDFRulingExtractor.h"
+#include "ingest/PDFTextLayerExtractor.h"
+
+// fontconfig loses a few bytes of its own while it parses its configuration
+// files, once per process; that is not ours to find.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+// Poppler and fontconfig set up their process-wide state once; doing it here
+// keeps it out of the first input's allocations.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vx::pdf::PdfDocument::openBytes("");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vx;
+    const auto document =
+        pdf::PdfDocument::openBytes(std::string(reinterpret_cast<const char*>(data), size));
+    const int pages = document.pageCount() < 4 ? document.pageCount() : 4;
+    for (int i = 0; i < pages; ++i) {
+        const pdf::PdfPage page{&document, i};
+        const auto layer = PDFTextLayerExtractor::extractTextLayer(page, i);
+        const auto verdict =
+            TextLayerQuality::textLayerVerdict(PDFTextLayerExtractor::pageTextLayerMeasures(page));
+        (void)verdict;
+        (void)layer;
+        PDFRulingExtractor::extractRulings(page);
+        PDFPageInspector::largestImageShare(page);
+        PDFGlyphScanner::scanPageGlyphs(page);
+        PDFPageInspector::renderPageImage(page, 0.05);
+    }
+    return 0;
+}

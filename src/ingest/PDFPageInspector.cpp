@@ -1,0 +1,52 @@
+#include "ingest/PDFPageInspector.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ingest/PageResources.h"
+
+namespace vx::PDFPageInspector {
+
+double largestImageShare(const pdf::PdfPage& page) {
+    if (!page.document || page.document->pageDictionary(page.index).isNull())
+        return 0;
+    const pdf::PdfObject xobjects = ingest::pageResources(page).get("XObject");
+    if (!xobjects.isDictionary())
+        return 0;
+    const pdf::Rect box = page.document->mediaBox(page.index);
+    const double area = std::max(box.width * box.height, 1.0);
+    double maxShare = 0;
+    for (const auto& key : xobjects.keys()) {
+        const pdf::PdfObject value = xobjects.get(key);
+        if (!value.isStream() || value.streamDictionary().get("Subtype").name() != "Image")
+            continue;
+        const pdf::PdfObject dictionary = value.streamDictionary();
+        // Samples as doubles: a product beyond the 64-bit range still compares.
+        const double width = static_cast<double>(dictionary.get("Width").integer().value_or(0));
+        const double height = static_cast<double>(dictionary.get("Height").integer().value_or(0));
+        const double share = std::min(std::max(width * height, 0.0) / area, 1.0);
+        maxShare = std::max(maxShare, share);
+    }
+    return maxShare;
+}
+
+std::optional<pdf::RgbImage> renderPageImage(const pdf::PdfPage& page, double scale) {
+    if (!page.document)
+        return std::nullopt;
+    const pdf::Rect box = page.document->mediaBox(page.index);
+    int rotation = page.document->rotation(page.index) % 360;
+    if (rotation < 0)
+        rotation += 360;
+    double width = box.width, height = box.height;
+    if ((rotation / 90) % 2 == 1)
+        std::swap(width, height);
+    const double pixelWidth = std::trunc(scale * width);
+    const double pixelHeight = std::trunc(scale * height);
+    if (!std::isfinite(pixelWidth) || !std::isfinite(pixelHeight) || pixelWidth < 1 ||
+        pixelHeight < 1 || pixelWidth > 1e6 || pixelHeight > 1e6)
+        return std::nullopt;
+    return page.document->render(page.index, scale, static_cast<int>(pixelWidth),
+                                 static_cast<int>(pixelHeight));
+}
+
+} // namespace vx::PDFPageInspector

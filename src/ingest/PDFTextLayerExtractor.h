@@ -1,0 +1,43 @@
+#pragma once
+
+// One PDF page's own text layer as positioned fragments (in the unrotated page
+// frame) and the glyphs it leaves out as invisible.
+
+#include <functional>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "ingest/PDFPageScanner.h"
+#include "ingest/TextLayerQuality.h"
+#include "ingest/TrackedTokenJoin.h"
+#include "platform/pdf/PageText.h"
+#include "platform/pdf/PdfDocument.h"
+
+namespace vx::PDFTextLayerExtractor {
+
+struct TextLayer {
+    std::vector<TextFragment> fragments;
+    std::vector<DiscardedGlyph> discardedGlyphs;
+    friend bool operator==(const TextLayer&, const TextLayer&) = default;
+};
+
+// What extraction reads of a page; a PDF page supplies it, and tests can
+// supply their own text layer.
+struct PageSource {
+    const pdf::PageText* text = nullptr;
+    pdf::Rect mediaBox;
+    int rotation = 0;
+    std::function<PageScanResult()> scanVisibility;
+    TrackedTokenJoin::GlyphSource scanGlyphs;
+};
+
+PageSource pageSource(const pdf::PdfPage& page);
+
+// Never fails: a page without usable text gives two empty lists.
+TextLayer extractTextLayer(const pdf::PdfPage& page, int pageIndex);
+TextLayer extractTextLayer(const PageSource& page, int pageIndex);
+std::vector<TextFragment> extractTextLayerFragments(const pdf::PdfPage& page, int pageIndex);
+// The measures of the page's whole text, with image coverage 0.
+TextLayerQuality pageTextLayerMeasures(const pdf::PdfPage& page);
+
+} // namespace vx::PDFTextLayerExtractor

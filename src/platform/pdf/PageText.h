@@ -1,0 +1,69 @@
+#pragma once
+
+// The text layer of one page as the platform reads it: the page's text in
+// UTF-16 code units, each unit tied to the character it belongs to (or to none
+// for the spaces and line breaks the reader puts between words and lines), and
+// every character with its box in page space, font and fill colour.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pdf/PdfGeometry.h"
+
+namespace vx::pdf {
+
+struct TextChar {
+    Rect bounds; // page space, unrotated page
+    std::string fontName;
+    double fontSize = 0;                    // points on the page
+    bool boldTrait = false;                 // the font descriptor's bold flag
+    std::optional<double> red, green, blue; // fill colour in sRGB; absent when unknown
+    double alpha = 1;
+    int line = 0; // lines are numbered in reading order
+};
+
+// One attributed unit of a selection: its font and colour, or nothing for a
+// unit that belongs to no character. The font name lives in the page text.
+struct TextAttributes {
+    std::string_view fontName;
+    double fontSize = 0;
+    bool boldTrait = false;
+    std::optional<double> red, green, blue;
+    double alpha = 1;
+};
+
+struct PageText;
+
+// The characters of a range of the page text.
+struct TextSelection {
+    const PageText* page = nullptr;
+    int location = 0;
+    int length = 0;
+
+    Rect bounds() const; // union of the characters' boxes
+    std::u16string string() const;
+    // One entry per UTF-16 unit of the range.
+    std::vector<std::optional<TextAttributes>> attributes() const;
+    // One selection per text line the selection touches, in reading order.
+    std::vector<TextSelection> byLine() const;
+};
+
+struct PageText {
+    std::u16string text;
+    std::vector<int> unitChar; // per unit: index into chars, or -1
+    std::vector<TextChar> chars;
+
+    int numberOfCharacters() const { return static_cast<int>(text.size()); }
+    // Nothing when the range leaves the text or holds no character.
+    std::optional<TextSelection> selection(int location, int length) const;
+    // Null (nothing) when the unit belongs to no character.
+    std::optional<Rect> characterBounds(int index) const;
+
+    // Appends text with its characters; used by the readers and by tests.
+    void appendCharacter(std::u32string_view scalars, const TextChar& character);
+    void appendSeparator(char16_t unit);
+};
+
+} // namespace vx::pdf

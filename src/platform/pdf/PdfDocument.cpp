@@ -1,0 +1,394 @@
+// Every poppler call of the program is in this file.
+#include "platform/pdf/PdfDocument.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include <fontconfig/fontconfig.h>
+
+#include <ErrorCodes.h>
+#include <GfxFont.h>
+#include <GfxState.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <Page.h>
+#include <SplashOutputDev.h>
+#include <Stream.h>
+#include <TextOutputDev.h>
+#include <splash/SplashBitmap.h>
+
+#include "platform/pdf/QpdfObjects.h"
+
+namespace vx::pdf {
+
+namespace {
+
+// Drawing one page may not take longer than this, whatever the page holds.
+constexpr auto maxPageTime = std::chrono::seconds(20);
+// Bitmaps beyond this many pixels are not drawn.
+constexpr double maxRenderPixels = 400.0 * 1000 * 1000;
+
+void ignorePopplerMessage(ErrorCategory, Goffset, const char*) {}
+
+void initialisePoppler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        setErrorCallback(ignorePopplerMessage);
+        // Load fontconfig's configuration now rather than in the middle of the
+        // first page that names a font poppler has to look for.
+        FcInit();
+        if (!globalParams)
+            globalParams = std::make_unique<GlobalParams>();
+        // Poppler finds fonts through fontconfig; both are released at exit so
+        // that leak checkers see every allocation returned.
+        std::atexit([] {
+            globalParams.reset();
+            FcFini();
+        });
+    });
+}
+
+struct Deadline {
+    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + maxPageTime;
+    static bool expired(void* data) {
+        return std::chrono::steady_clock::now() > static_cast<Deadline*>(data)->end;
+    }
+};
+
+int normalizedRotation(int degrees) {
+    const int r = degrees % 360;
+    return r < 0 ? r + 360 : r;
+}
+
+std::string withoutSubsetTag(std::string name) {
+    if (name.size() > 7 && name[6] == '+')
+        name.erase(0, 7);
+    return name;
+}
+
+// The text device with each drawn character's fill colour and opacity, keyed by
+// the character's position in the content stream as the text page counts it.
+class ColourTextDevice : public TextOutputDev {
+public:
+    ColourTextDevice()
+        : TextOutputDev(nullptr, nullptr, false, 0, false, false) {}
+
+    struct Drawn {
+        int position = 0;
+        int units = 1;
+        std::optional<double> red, green, blue;
+        double alpha = 1;
+    };
+    std::vector<Drawn> drawn;
+
+    void startPage(int pageNum, GfxState* state, XRef* xref) override {
+        drawn.clear();
+        position_ = 0;
+        TextOutputDev::startPage(pageNum, state, xref);
+    }
+    void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
+                  double originY, CharCode c, int nBytes, const Unicode* u, int uLen) override {
+        Drawn d;
+        d.position = position_;
+        d.units = std::max(1, uLen);
+        if (state->getFillColorSpace()) {
+            GfxRGB rgb;
+            state->getFillRGB(&rgb);
+            d.red = colToDbl(rgb.r);
+            d.green = colToDbl(rgb.g);
+            d.blue = colToDbl(rgb.b);
+        }
+        d.alpha = state->getFillOpacity();
+        if (drawn.size() < maxDrawn)
+            drawn.push_back(d);
+        position_ += nBytes;
+        // A character's box covers its glyph's own advance: character and word
+        // spacing open a gap after it, as on the printed page, so that
+        // letter-spaced text reads as separate characters.
+        if (state->getFont() && state->getFont()->getWMode() == 0) {
+            double spacing = state->getCharSpace();
+            if (nBytes == 1 && c == 32)
+                spacing += state->getWordSpace();
+            double sx = 0, sy = 0;
+            state->textTransformDelta(spacing * state->getHorizScaling(), 0, &sx, &sy);
+            dx -= sx;
+            dy -= sy;
+        }
+        TextOutputDev::drawChar(state, x, y, dx, dy, originX, originY, c, nBytes, u, uLen);
+    }
+    void incCharCount(int nChars) override {
+        position_ += nChars;
+        TextOutputDev::incCharCount(nChars);
+    }
+
+private:
+    static constexpr std::size_t maxDrawn = 1'000'000;
+    int position_ = 0;
+};
+
+PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) {
+    PageText out;
+    int lineNumber = 0;
+    const auto& drawn = device.drawn;
+    auto firstDrawnAt = [&](int position) -> std::size_t {
+        auto it = std::lower_bound(drawn.begin(), drawn.end(), position,
+                                   [](const auto& d, int p) { return d.position < p; });
+        return static_cast<std::size_t>(it - drawn.begin());
+    };
+    bool firstLine = true;
+    for (const TextFlow* flow = device.getFlows(); flow; flow = flow->getNext()) {
+        for (const TextBlock* block = flow->getBlocks(); block; block = block->getNext()) {
+            for (const TextLine* line = block->getLines(); line; line = line->getNext()) {
+                if (!firstLine)
+                    out.appendSeparator(u'\n');
+                firstLine = false;
+                for (const TextWord* word = line->getWords(); word; word = word->getNext()) {
+                    double wr = 0, wg = 0, wb = 0;
+                    word->getColor(&wr, &wg, &wb);
+                    std::size_t record = firstDrawnAt(word->getCharPos());
+                    int usedOfRecord = 0;
+                    for (int i = 0; i < word->getLength(); ++i) {
+                        TextChar c;
+                        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+                        word->getCharBBox(i, &x0, &y0, &x1, &y1);
+                        c.bounds = Rect{x0 + box.x1, box.y2 - y1, x1 - x0, y1 - y0};
+                        if (const TextFontInfo* font = word->getFontInfo(i)) {
+                            if (font->getFontName())
+                                c.fontName = withoutSubsetTag(font->getFontName()->toStr());
+                            c.boldTrait = font->isBold();
+                        }
+                        c.fontSize = word->getFontSize();
+                        c.red = wr;
+                        c.green = wg;
+                        c.blue = wb;
+                        if (record < drawn.size()) {
+                            const auto& d = drawn[record];
+                            c.red = d.red;
+                            c.green = d.green;
+                            c.blue = d.blue;
+                            c.alpha = d.alpha;
+                            if (++usedOfRecord >= d.units) {
+                                ++record;
+                                usedOfRecord = 0;
+                            }
+                        }
+                        c.line = lineNumber;
+                        const Unicode* u = word->getChar(i);
+                        const std::u32string scalars(1, u ? static_cast<char32_t>(*u) : U'\uFFFD');
+                        out.appendCharacter(scalars, c);
+                    }
+                    if (word->getNext() && word->getSpaceAfter())
+                        out.appendSeparator(u' ');
+                }
+                ++lineNumber;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+struct PdfDocument::Impl {
+    std::string bytes;
+    std::unique_ptr<PDFDoc> poppler;
+    OpenStatus status = OpenStatus::unreadable;
+    std::shared_ptr<qpdfobjects::Document> qpdf;
+    bool qpdfTried = false;
+    std::vector<std::optional<PageText>> texts;
+    std::unique_ptr<ColourTextDevice> textDevice;
+    std::unique_ptr<SplashOutputDev> renderDevice;
+
+    // The operators of the page scanned last: the readers scan one page's
+    // content several times in a row, and tokenizing it once is enough.
+    struct Recorded {
+        std::string op;
+        std::vector<ContentOperand> operands;
+    };
+    int recordedPage = -1;
+    bool recordedComplete = false;
+    std::vector<Recorded> recorded;
+
+    Page* page(int index) const {
+        if (status != OpenStatus::open || index < 0 || index >= poppler->getNumPages())
+            return nullptr;
+        return poppler->getPage(index + 1);
+    }
+
+    const std::shared_ptr<qpdfobjects::Document>& objects() {
+        if (!qpdfTried) {
+            qpdfTried = true;
+            qpdf = qpdfobjects::open(bytes);
+        }
+        return qpdf;
+    }
+
+    PdfObject qpdfPage(int index) { return qpdfobjects::page(objects(), index); }
+};
+
+PdfDocument::PdfDocument(std::unique_ptr<Impl> impl)
+    : impl_(std::move(impl)) {}
+PdfDocument::~PdfDocument() = default;
+PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
+PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
+
+PdfDocument PdfDocument::openFile(const std::filesystem::path& path) {
+    std::string bytes;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[1 << 16];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, got);
+        std::fclose(file);
+    }
+    return openBytes(std::move(bytes));
+}
+
+PdfDocument PdfDocument::openBytes(std::string bytes) {
+    initialisePoppler();
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = std::move(bytes);
+    try {
+        auto* stream = new MemStream(impl->bytes.data(), 0,
+                                     static_cast<Goffset>(impl->bytes.size()), Object(objNull));
+        impl->poppler = std::make_unique<PDFDoc>(stream);
+        if (impl->poppler->isOk()) {
+            impl->status = OpenStatus::open;
+            impl->texts.resize(static_cast<std::size_t>(std::max(0, impl->poppler->getNumPages())));
+        } else if (impl->poppler->getErrorCode() == errEncrypted) {
+            impl->status = OpenStatus::locked;
+        }
+    } catch (...) {
+        impl->status = OpenStatus::unreadable;
+    }
+    return PdfDocument(std::move(impl));
+}
+
+OpenStatus PdfDocument::status() const {
+    return impl_->status;
+}
+
+int PdfDocument::pageCount() const {
+    return impl_->status == OpenStatus::open ? impl_->poppler->getNumPages() : 0;
+}
+
+Rect PdfDocument::mediaBox(int page) const {
+    Page* p = impl_->page(page);
+    if (!p)
+        return {};
+    const PDFRectangle* box = p->getMediaBox();
+    return Rect{box->x1, box->y1, box->x2 - box->x1, box->y2 - box->y1}.standardized();
+}
+
+int PdfDocument::rotation(int page) const {
+    Page* p = impl_->page(page);
+    return p ? p->getRotate() : 0;
+}
+
+const PageText& PdfDocument::pageText(int page) const {
+    static const PageText empty;
+    Page* p = impl_->page(page);
+    if (!p)
+        return empty;
+    auto& slot = impl_->texts[static_cast<std::size_t>(page)];
+    if (!slot) {
+        try {
+            if (!impl_->textDevice)
+                impl_->textDevice = std::make_unique<ColourTextDevice>();
+            auto& device = *impl_->textDevice;
+            Deadline deadline;
+            const int rotate = (360 - normalizedRotation(p->getRotate())) % 360;
+            impl_->poppler->displayPage(&device, page + 1, 72, 72, rotate, true, false, false,
+                                        Deadline::expired, &deadline);
+            PDFRectangle box = *p->getMediaBox();
+            if (box.x1 > box.x2)
+                std::swap(box.x1, box.x2);
+            if (box.y1 > box.y2)
+                std::swap(box.y1, box.y2);
+            slot = buildPageText(device, box);
+        } catch (...) {
+            slot = PageText{};
+        }
+    }
+    return *slot;
+}
+
+PdfObject PdfDocument::pageDictionary(int page) const {
+    return impl_->qpdfPage(page);
+}
+
+bool PdfDocument::scanContents(int page, const OperatorHandler& handler) const {
+    // Pages with more operators than this are tokenized again on every scan
+    // rather than kept.
+    constexpr std::size_t maxRecorded = 200'000;
+    auto& impl = *impl_;
+    if (impl.recordedPage == page && page >= 0) {
+        for (const auto& entry : impl.recorded) {
+            OperandStack operands(entry.operands);
+            handler(entry.op, operands);
+        }
+        return impl.recordedComplete;
+    }
+    impl.recordedPage = -1;
+    impl.recorded.clear();
+    bool keep = true;
+    const bool complete = qpdfobjects::scanContents(
+        impl.qpdfPage(page), [&](std::string_view op, OperandStack& operands) {
+            if (keep && impl.recorded.size() < maxRecorded)
+                impl.recorded.push_back({std::string(op), operands.operands()});
+            else
+                keep = false;
+            handler(op, operands);
+        });
+    if (keep) {
+        impl.recordedPage = page;
+        impl.recordedComplete = complete;
+    } else {
+        impl.recorded = {};
+    }
+    return complete;
+}
+
+std::optional<RgbImage> PdfDocument::render(int page, double scale, int pixelWidth,
+                                            int pixelHeight) const {
+    if (!impl_->page(page) || pixelWidth < 1 || pixelHeight < 1 || !std::isfinite(scale) ||
+        scale <= 0 || static_cast<double>(pixelWidth) * pixelHeight > maxRenderPixels)
+        return std::nullopt;
+    try {
+        if (!impl_->renderDevice) {
+            SplashColor white = {255, 255, 255, 255};
+            impl_->renderDevice =
+                std::make_unique<SplashOutputDev>(splashModeRGB8, 1, false, white);
+            impl_->renderDevice->startDoc(impl_->poppler.get());
+        }
+        SplashOutputDev& device = *impl_->renderDevice;
+        Deadline deadline;
+        impl_->poppler->displayPage(&device, page + 1, 72 * scale, 72 * scale, 0, true, false,
+                                    false, Deadline::expired, &deadline);
+        SplashBitmap* bitmap = device.getBitmap();
+        RgbImage image;
+        image.width = pixelWidth;
+        image.height = pixelHeight;
+        image.pixels.assign(
+            static_cast<std::size_t>(pixelWidth) * static_cast<std::size_t>(pixelHeight) * 3, 255);
+        if (bitmap && bitmap->getDataPtr()) {
+            const int rows = std::min(pixelHeight, bitmap->getHeight());
+            const int columns = std::min(pixelWidth, bitmap->getWidth());
+            for (int y = 0; y < rows; ++y) {
+                const auto* source =
+                    bitmap->getDataPtr() + static_cast<std::ptrdiff_t>(y) * bitmap->getRowSize();
+                std::copy(source, source + columns * 3,
+                          image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.stride());
+            }
+        }
+        return image;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace vx::pdf

@@ -1,0 +1,64 @@
+#pragma once
+
+// One opened PDF: its pages, their boxes and rotation, their text layer, their
+// objects and content streams, and rendering. A document belongs to one thread
+// at a time; open one per thread that reads pages concurrently.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/pdf/ContentStream.h"
+#include "platform/pdf/PageText.h"
+#include "platform/pdf/PdfGeometry.h"
+#include "platform/pdf/PdfObject.h"
+#include "platform/pdf/RgbImage.h"
+
+namespace vx::pdf {
+
+enum class OpenStatus { open, locked, unreadable };
+
+class PdfDocument {
+public:
+    // Never throws: a file that cannot be read gives a document whose status says so.
+    static PdfDocument openFile(const std::filesystem::path& path);
+    static PdfDocument openBytes(std::string bytes);
+
+    ~PdfDocument();
+    PdfDocument(PdfDocument&&) noexcept;
+    PdfDocument& operator=(PdfDocument&&) noexcept;
+
+    OpenStatus status() const;
+    int pageCount() const; // 0 unless open
+
+    // The media box as the page states it (unrotated), and the rotation in
+    // degrees as written (not reduced).
+    Rect mediaBox(int page) const;
+    int rotation(int page) const;
+
+    // The page's text layer, read once and kept; empty for a page without text.
+    const PageText& pageText(int page) const;
+    // The page's dictionary; the null object when the object layer cannot read it.
+    PdfObject pageDictionary(int page) const;
+    // Feeds every operator of the page's content streams, in order, to the
+    // handler. Returns false when the streams could not be read to their end.
+    bool scanContents(int page, const OperatorHandler& handler) const;
+    // The page drawn upright (its rotation applied) at `scale` pixels a point on
+    // white, `pixelWidth` × `pixelHeight` pixels; nothing when it cannot be drawn.
+    std::optional<RgbImage> render(int page, double scale, int pixelWidth, int pixelHeight) const;
+
+private:
+    struct Impl;
+    explicit PdfDocument(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// A page of a document: the handle the readers take. It borrows the document,
+// which must stay where it is while the page is read.
+struct PdfPage {
+    const PdfDocument* document = nullptr;
+    int index = 0;
+};
+
+} // namespace vx::pdf

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "PdfWriter.h"
+#include "QpdfFixtures.h"
+#include "ingest/PDFGlyphScanner.h"
+#include "ingest/PDFPageInspector.h"
+#include "ingest/PDFRulingExtractor.h"
+#include "ingest/PDFTextLayerExtractor.h"
+
+namespace vx {
+namespace {
+
+using testing::PdfWriter;
+
+// Reads every page the way the pipeline will, and returns the number of pages.
+int readAll(const std::string& bytes) {
+    const auto document = pdf::PdfDocument::openBytes(bytes);
+    for (int i = 0; i < document.pageCount(); ++i) {
+        const pdf::PdfPage page{&document, i};
+        PDFTextLayerExtractor::extractTextLayer(page, i);
+        PDFRulingExtractor::extractRulings(page);
+        PDFPageInspector::largestImageShare(page);
+        PDFGlyphScanner::scanPageGlyphs(page);
+        PDFTextLayerExtractor::pageTextLayerMeasures(page);
+    }
+    return document.pageCount();
+}
+
+std::string simplePdf(const std::string& content) {
+    PdfWriter writer;
+    const int f = writer.addSimpleFont("Helvetica");
+    writer.addPage(content, "<< /Font << /F1 " + writer.ref(f) + " >> >>");
+    return writer.build();
+}
+
+TEST(HostileInput, DamagedFilesGiveAnUnreadableOrPartialDocument) {
+    const std::string good = simplePdf("BT /F1 10 Tf 72 700 Td (Statement 1,234.56) Tj ET");
+    EXPECT_EQ(pdf::PdfDocument::openBytes("").status(), pdf::OpenStatus::unreadable);
+    EXPECT_EQ(pdf::PdfDocument::openBytes(std::string(4096, '\x9C')).status(),
+              pdf::OpenStatus::unreadable);
+    for (std::size_t cut : {std::size_t{10}, good.size() / 3, good.size() / 2, good.size() - 40})
+        EXPECT_LE(readAll(good.substr(0, cut)), 1);
+    EXPECT_EQ(pdf::PdfDocument::openFile("/nonexistent/file.pdf").status(),
+              pdf::OpenStatus::unreadable);
+}
+
+TEST(HostileInput, CyclicReferencesAndDeepNestingAreBounded) {
+    PdfWriter writer;
+    // Resources that refer to themselves, a font whose widths array is itself.
+    const int self = writer.add("<< /Font 1 0 R /XObject 1 0 R /Resources 1 0 R >>");
+    std::string deep(5000, '[');
+    deep += std::string(5000, ']');
+    writer.addPage("BT /F1 10 Tf 72 700 Td " + deep + " TJ (x) Tj ET", writer.ref(self));
+    EXPECT_EQ(readAll(writer.build()), 1);
+}
+
+TEST(HostileInput, CapsBoundTheScans) {
+    std::string nested;
+    for (int i = 0; i < 300; ++i)
+        nested += "q ";
+    auto scan = PDFPageScanner::scanPageVisibility({nullptr, 0}); // no document: the empty result
+    EXPECT_FALSE(scan.isUnreliable);
+    const auto deep = pdf::PdfDocument::openBytes(simplePdf(nested + "2 0 0 2 0 0 cm"));
+    scan = PDFPageScanner::scanPageVisibility({&deep, 0});
+    EXPECT_TRUE(scan.isUnreliable);
+
+    std::string amounts = "BT /F1 1 Tf 0 0 Td (";
+    for (int i = 0; i < 2001; ++i)
+        amounts += "1,00 ";
+    amounts += ") Tj ET";
+    const auto many = pdf::PdfDocument::openBytes(simplePdf(amounts));
+    scan = PDFPageScanner::scanPageVisibility({&many, 0});
+    EXPECT_TRUE(scan.isUnreliable);
+    EXPECT_TRUE(scan.contentStreamMoneyTokens.empty());
+
+    std::string fills;
+    for (int i = 0; i < 2001; ++i)
+        fills += "0 0 10 10 re f ";
+    const auto filled = pdf::PdfDocument::openBytes(simplePdf(fills));
+    scan = PDFPageScanner::scanPageVisibility({&filled, 0});
+    EXPECT_TRUE(scan.isFillsUnreliable);
+    EXPECT_EQ(scan.backgroundFills.size(), PDFPageScanner::maxBackgroundFills);
+
+    std::string lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += "0 0 m 100 0 l ";
+    lines += "S";
+    const auto ruled = pdf::PdfDocument::openBytes(simplePdf(lines));
+    EXPECT_EQ(PDFRulingExtractor::extractRulings({&ruled, 0}).size(),
+              PDFRulingExtractor::maxSegments);
+
+    const auto glyphs = pdf::PdfDocument::openBytes(
+        simplePdf("BT /F1 1 Tf (" + std::string(200000, 'a') + ") Tj ET"));
+    EXPECT_TRUE(PDFGlyphScanner::scanPageGlyphs({&glyphs, 0}).empty());
+}
+
+TEST(HostileInput, DeflatedContentIsReadOnlyUpToTheLimit) {
+    // 80 MB of content from a stream of a few hundred kilobytes: the scans read
+    // the first 64 MiB and stop; what came before the limit still counts.
+    const std::string content =
+        "BT /F1 10 Tf 72 700 Td (1,00) Tj ET " + std::string(80u << 20, ' ') + "0 0 100 2 re f";
+    PdfWriter writer;
+    const int f = writer.addSimpleFont("Helvetica");
+    const int stream = writer.addStream("/Filter /FlateDecode", testing::deflated(content));
+    writer.addPage(
+        {"", "<< /Font << /F1 " + writer.ref(f) + " >> >>", "[0 0 612 792]", "", stream});
+    const auto document = pdf::PdfDocument::openBytes(writer.build());
+    const auto scan = PDFPageScanner::scanPageVisibility({&document, 0});
+    EXPECT_EQ(scan.contentStreamMoneyTokens.size(), 1u);
+    EXPECT_TRUE(PDFRulingExtractor::extractRulings({&document, 0}).empty());
+}
+
+TEST(HostileInput, HugeStreamsAreReadOnlyUpToTheLimit) {
+    // A flate bomb would decode far beyond the content limit; an uncompressed
+    // stream of junk operators stands in for it here at a testable size.
+    std::string junk(8 << 20, 'x');
+    EXPECT_EQ(readAll(simplePdf(junk)), 1);
+}
+
+} // namespace
+} // namespace vx
