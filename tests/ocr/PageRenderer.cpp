@@ -1,0 +1,153 @@
+#include "ocr/PageRenderer.h"
+
+#include <stdexcept>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <opencv2/imgproc.hpp>
+
+namespace vx::testing {
+
+namespace {
+
+struct Font {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    Font() {
+        if (FT_Init_FreeType(&library) != 0 ||
+            FT_New_Face(library, "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+                        0, &face) != 0)
+            throw std::runtime_error("Liberation Sans is missing (package fonts-liberation)");
+    }
+    ~Font() {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+};
+
+Font& font() {
+    thread_local Font instance;
+    return instance;
+}
+
+} // namespace
+
+PageCanvas::PageCanvas(int width, int height)
+    : pixels_(height, width, CV_8UC1, cv::Scalar(255)) {}
+
+int PageCanvas::textWidth(const std::string& text, int size) const {
+    FT_Face face = font().face;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+    long advance = 0;
+    for (const char character : text) {
+        const auto c = static_cast<unsigned char>(character);
+        if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0)
+            advance += face->glyph->advance.x;
+    }
+    return static_cast<int>(advance / 64);
+}
+
+void PageCanvas::text(const std::string& text, int x, int y, int size) {
+    FT_Face face = font().face;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+    long penX = x * 64;
+    for (const char character : text) {
+        const auto c = static_cast<unsigned char>(character);
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
+            continue;
+        const FT_GlyphSlot glyph = face->glyph;
+        const int left = static_cast<int>(penX / 64) + glyph->bitmap_left;
+        const int top = y - glyph->bitmap_top;
+        for (unsigned row = 0; row < glyph->bitmap.rows; ++row) {
+            for (unsigned column = 0; column < glyph->bitmap.width; ++column) {
+                const int px = left + static_cast<int>(column);
+                const int py = top + static_cast<int>(row);
+                if (px < 0 || py < 0 || px >= pixels_.cols || py >= pixels_.rows)
+                    continue;
+                const int coverage =
+                    glyph->bitmap.buffer[row * static_cast<unsigned>(glyph->bitmap.pitch) + column];
+                auto& pixel = pixels_.at<std::uint8_t>(py, px);
+                pixel = static_cast<std::uint8_t>(std::min<int>(pixel, 255 - coverage));
+            }
+        }
+        penX += glyph->advance.x;
+    }
+}
+
+void PageCanvas::line(int x0, int y0, int x1, int y1, int thickness) {
+    cv::line(pixels_, {x0, y0}, {x1, y1}, cv::Scalar(0), thickness);
+}
+
+Image PageCanvas::image() const {
+    return Image(pixels_.clone());
+}
+
+std::vector<std::string> statementWords() {
+    return {"Northwind", "Savings",  "Bank",   "Statement", "of",      "account", "Opening",
+            "balance",   "1,250.00", "Date",   "Details",   "Amount",  "Balance", "03/01",
+            "Grocery",   "Market",   "-42.17", "1,207.83",  "05/01",   "Salary",  "2,400.00",
+            "3,607.83",  "09/01",    "Rent",   "-950.00",   "2,657.83"};
+}
+
+Image statementPage() {
+    PageCanvas canvas;
+    canvas.text("Northwind Savings Bank", 80, 110, 36);
+    canvas.text("Statement of account", 80, 170, 24);
+    canvas.text("Opening balance 1,250.00", 80, 215, 24);
+    const int left = 80;
+    const int columns[] = {80, 200, 470, 610, 760};
+    const int top = 280;
+    const int rowHeight = 50;
+    const std::vector<std::vector<std::string>> rows{
+        {"Date", "Details", "Amount", "Balance"},
+        {"03/01", "Grocery Market", "-42.17", "1,207.83"},
+        {"05/01", "Salary", "2,400.00", "3,607.83"},
+        {"09/01", "Rent", "-950.00", "2,657.83"}};
+    const int bottom = top + rowHeight * static_cast<int>(rows.size());
+    for (int x : columns)
+        canvas.line(x, top, x, bottom);
+    for (std::size_t r = 0; r <= rows.size(); ++r)
+        canvas.line(left, top + rowHeight * static_cast<int>(r), columns[4],
+                    top + rowHeight * static_cast<int>(r));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            canvas.text(rows[r][c], columns[c] + 12, top + rowHeight * static_cast<int>(r) + 34,
+                        22);
+    }
+    return canvas.image();
+}
+
+Image rotatedBy(const Image& image, double degrees) {
+    const cv::Mat source = image.grey();
+    const cv::Point2f centre(static_cast<float>(source.cols) / 2.0f,
+                             static_cast<float>(source.rows) / 2.0f);
+    const cv::Mat matrix = cv::getRotationMatrix2D(centre, degrees, 1.0);
+    cv::Mat result;
+    cv::warpAffine(source, result, matrix, source.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT,
+                   cv::Scalar(255));
+    return Image(result);
+}
+
+Image turnedBy(const Image& image, int quarterTurns) {
+    cv::Mat result = image.grey().clone();
+    for (int i = 0; i < (quarterTurns & 3); ++i)
+        cv::rotate(result, result, cv::ROTATE_90_COUNTERCLOCKWISE);
+    return Image(result);
+}
+
+Image photographed(const Image& page) {
+    const cv::Mat source = page.grey();
+    const int width = 1300;
+    const int height = 1300;
+    cv::Mat result(height, width, CV_8UC1, cv::Scalar(70));
+    const float w = static_cast<float>(source.cols);
+    const float h = static_cast<float>(source.rows);
+    const cv::Point2f from[] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    const cv::Point2f to[] = {{300, 90}, {1060, 140}, {1180, 1220}, {170, 1180}};
+    const cv::Mat matrix = cv::getPerspectiveTransform(from, to);
+    cv::warpPerspective(source, result, matrix, result.size(), cv::INTER_CUBIC,
+                        cv::BORDER_TRANSPARENT);
+    return Image(result);
+}
+
+} // namespace vx::testing
