@@ -115,12 +115,6 @@ std::string listNotation(const std::vector<std::string>& items) {
     return result + "]";
 }
 
-std::string shortestFloat(float value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
-
 std::string minimalLanguage(const std::string& identifier) {
     const auto cut = identifier.find_first_of("-_");
     return text::lowercased(identifier.substr(0, cut));
@@ -197,8 +191,9 @@ std::vector<std::string> VisionDocumentRecognizer::cacheTags(int page) const {
     return {"page " + std::to_string(page), "langs " + listNotation(minimal),
             std::string("correction ") + (useLanguageCorrection ? "true" : "false"),
             "words " + listNotation(customWords),
-            "minHeight " + (minimumTextHeightFraction ? shortestFloat(*minimumTextHeightFraction)
-                                                      : "default")};
+            "minHeight " + (minimumTextHeightFraction
+                                ? OCRCache::decimalTag(*minimumTextHeightFraction)
+                                : "default")};
 }
 
 std::vector<DocumentObservation> VisionDocumentRecognizer::observe(const Image& image) const {

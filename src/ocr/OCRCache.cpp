@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -95,6 +97,26 @@ void writeFileAtomically(const std::filesystem::path& path, const std::string& b
 }
 
 } // namespace
+
+namespace {
+
+template <typename Number> std::string shortestDecimal(Number value) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    std::string text(buffer, end);
+    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+} // namespace
+
+std::string decimalTag(double value) {
+    return shortestDecimal(value);
+}
+std::string decimalTag(float value) {
+    return shortestDecimal(value);
+}
 
 void setRoot(const std::filesystem::path& root) {
     std::error_code error;

@@ -39,6 +39,11 @@ std::optional<std::filesystem::path> cacheEntryURL(std::string_view engine, cons
 // The text naming this operating system that enters every entry name.
 const std::string& operatingSystemVersion();
 
+// Numbers in cache tags: the shortest text that reads back as the same value,
+// with ".0" after whole numbers (4 gives "4.0").
+std::string decimalTag(double value);
+std::string decimalTag(float value);
+
 // Writes one entry atomically; every failure is silent.
 void store(const Json& value, const std::filesystem::path& url);
 // The entry decoded as T, or nothing when missing, unreadable or of another shape.

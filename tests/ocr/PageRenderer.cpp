@@ -114,6 +114,18 @@ Image statementPage() {
             canvas.text(rows[r][c], columns[c] + 12, top + rowHeight * static_cast<int>(r) + 34,
                         22);
     }
+    const char* notes[] = {"Please check this statement carefully and tell us about any entry",
+                           "you do not recognise within thirty days of the statement date.",
+                           "Interest is paid monthly on balances above the agreed minimum.",
+                           "Closing balance 2,657.83 on 31 January.",
+                           "Northwind Savings Bank, 12 Harbour Road, Eastbridge.",
+                           "Calls may be recorded for training and quality purposes.",
+                           "Thank you for banking with us."};
+    int y = bottom + 70;
+    for (const char* note : notes) {
+        canvas.text(note, 80, y, 20);
+        y += 40;
+    }
     return canvas.image();
 }
 

@@ -89,7 +89,10 @@ Api startEngine(const TextRecognitionOptions& options) {
                   false) != 0)
         throw TextRecognitionError("Text recognition could not start for the languages " +
                                    languages + ".");
-    api->SetPageSegMode(tesseract::PSM_AUTO);
+    // Full layout analysis turns blocks it takes for vertical text upright by
+    // itself, whatever the vertical-text switch says; sparse text keeps every
+    // line as it lies, which is what orientation scoring needs.
+    api->SetPageSegMode(options.verticalText ? tesseract::PSM_AUTO : tesseract::PSM_SPARSE_TEXT);
     api->SetVariable("debug_file", "/dev/null");
     api->SetVariable("user_defined_dpi", "300");
     if (!options.verticalText)

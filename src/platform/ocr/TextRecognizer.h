@@ -66,8 +66,8 @@ struct TextRecognitionOptions {
     std::vector<std::string> customWords;
     // Words lower than this fraction of the image height are left out.
     std::optional<double> minimumTextHeightFraction;
-    // Off when scoring page orientations, so sideways text is not read as
-    // vertical columns.
+    // Off when scoring page orientations: sideways text is then not read as
+    // vertical columns, and lines are taken as they lie (no layout analysis).
     bool verticalText = true;
 };
 
