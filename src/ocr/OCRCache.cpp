@@ -111,6 +111,12 @@ template <typename Number> std::string shortestDecimal(Number value) {
 
 } // namespace
 
+std::optional<std::string> sha256Hex(std::string_view bytes) {
+    Sha256 sha;
+    sha.update(bytes.data(), bytes.size());
+    return sha.hex();
+}
+
 std::string decimalTag(double value) {
     return shortestDecimal(value);
 }
@@ -214,9 +220,7 @@ std::optional<std::filesystem::path> cacheEntryURL(std::string_view engine, cons
         joined += '\x1f';
         joined += tag;
     }
-    Sha256 sha;
-    sha.update(joined.data(), joined.size());
-    const auto name = sha.hex();
+    const auto name = sha256Hex(joined);
     if (!name)
         return std::nullopt;
     return *root / std::string(engine) / name->substr(0, 2) / (*name + ".json");

@@ -44,6 +44,9 @@ const std::string& operatingSystemVersion();
 std::string decimalTag(double value);
 std::string decimalTag(float value);
 
+// SHA-256 of the bytes as 64 lowercase hex digits; nothing when hashing fails.
+std::optional<std::string> sha256Hex(std::string_view bytes);
+
 // Writes one entry atomically; every failure is silent.
 void store(const Json& value, const std::filesystem::path& url);
 // The entry decoded as T, or nothing when missing, unreadable or of another shape.

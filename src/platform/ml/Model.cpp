@@ -45,6 +45,8 @@ std::unique_ptr<Model> Model::load(const std::filesystem::path& path, const Opti
         sessionOptions.SetIntraOpNumThreads(options.threads);
         sessionOptions.SetInterOpNumThreads(1);
         sessionOptions.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+        // Spinning worker threads steal the cores that other pages' work needs.
+        sessionOptions.AddConfigEntry("session.intra_op.allow_spinning", "0");
         auto impl = std::make_unique<Impl>();
         impl->session = Ort::Session(environment(), path.c_str(), sessionOptions);
         if (impl->session.GetInputCount() < 1 || impl->session.GetOutputCount() < 1)
