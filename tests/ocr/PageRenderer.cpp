@@ -1,5 +1,6 @@
 #include "ocr/PageRenderer.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include <ft2build.h>
@@ -125,6 +126,46 @@ Image statementPage() {
     for (const char* note : notes) {
         canvas.text(note, 80, y, 20);
         y += 40;
+    }
+    return canvas.image();
+}
+
+Image a4StatementPage() {
+    PageCanvas canvas(1190, 1684);
+    canvas.text("Northwind Savings Bank", 110, 140, 48);
+    canvas.text("Current account statement, January", 110, 210, 30);
+    const int columns[] = {110, 270, 700, 880, 1080};
+    const int top = 280;
+    const int rowHeight = 42;
+    const int rows = 31;
+    for (int x : columns)
+        canvas.line(x, top, x, top + rows * rowHeight);
+    for (int r = 0; r <= rows; ++r)
+        canvas.line(columns[0], top + r * rowHeight, columns[4], top + r * rowHeight);
+    const char* payees[] = {"Grocery Market", "Fuel Station", "Salary",
+                            "Rent",           "Pharmacy",     "Book Shop"};
+    double balance = 1250.00;
+    for (int r = 0; r < rows; ++r) {
+        const int baseline = top + r * rowHeight + 29;
+        if (r == 0) {
+            canvas.text("Date", columns[0] + 12, baseline, 24);
+            canvas.text("Details", columns[1] + 12, baseline, 24);
+            canvas.text("Amount", columns[2] + 12, baseline, 24);
+            canvas.text("Balance", columns[3] + 12, baseline, 24);
+            continue;
+        }
+        const double amount = (r % 6 == 2) ? 2400.00 : -(17.35 * r + 3.1);
+        balance += amount;
+        char date[16];
+        char amountText[32];
+        char balanceText[32];
+        std::snprintf(date, sizeof date, "%02d/01", r);
+        std::snprintf(amountText, sizeof amountText, "%.2f", amount);
+        std::snprintf(balanceText, sizeof balanceText, "%.2f", balance);
+        canvas.text(date, columns[0] + 12, baseline, 24);
+        canvas.text(payees[r % 6], columns[1] + 12, baseline, 24);
+        canvas.text(amountText, columns[2] + 12, baseline, 24);
+        canvas.text(balanceText, columns[3] + 12, baseline, 24);
     }
     return canvas.image();
 }

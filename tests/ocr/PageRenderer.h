@@ -33,6 +33,10 @@ private:
 Image statementPage();
 std::vector<std::string> statementWords();
 
+// A full A4 statement page rendered at twice the PDF scale (1190 x 1684
+// pixels): a heading and a ruled table of 30 transactions.
+Image a4StatementPage();
+
 // Rotated about the centre by `degrees` (counter-clockwise), corners white.
 Image rotatedBy(const Image& image, double degrees);
 // Turned counter-clockwise by quarter turns, size swapped for odd turns.

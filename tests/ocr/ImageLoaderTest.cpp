@@ -1,0 +1,86 @@
+#include "platform/image/ImageLoader.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+namespace vx {
+namespace {
+
+cv::Mat sample() {
+    cv::Mat pixels(30, 40, CV_8UC3, cv::Scalar(255, 255, 255));
+    pixels(cv::Rect(0, 0, 10, 5)).setTo(cv::Scalar(255, 0, 0));
+    return pixels;
+}
+
+std::vector<std::uint8_t> encoded(const char* extension, const cv::Mat& pixels) {
+    std::vector<std::uint8_t> bytes;
+    cv::imencode(extension, pixels, bytes);
+    return bytes;
+}
+
+TEST(ImageLoader, DecodesPNGJPEGAndTIFF) {
+    for (const char* extension : {".png", ".jpg", ".tiff"}) {
+        const Image image = ImageLoader::decode(encoded(extension, sample()));
+        EXPECT_EQ(image.width(), 40) << extension;
+        EXPECT_EQ(image.height(), 30) << extension;
+        const auto corner = image.bgr().at<cv::Vec3b>(1, 1);
+        EXPECT_GT(corner[0], 200) << extension << ": blue stays blue";
+        EXPECT_LT(corner[2], 60) << extension;
+    }
+}
+
+TEST(ImageLoader, ReadsEveryPageOfATIFF) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("vx-pages-" + std::to_string(::getpid()) + ".tiff");
+    const std::vector<cv::Mat> pages{sample(), cv::Mat(10, 20, CV_8UC3, cv::Scalar(0, 0, 0))};
+    ASSERT_TRUE(cv::imwrite(path.string(), pages));
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << stream.rdbuf();
+    const std::string text = buffer.str();
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    std::filesystem::remove(path);
+    const auto frames = ImageLoader::decodeFrames(bytes);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].width(), 20);
+    EXPECT_EQ(ImageLoader::decode(bytes).width(), 40);
+}
+
+TEST(ImageLoader, TransparentPixelsBecomeWhite) {
+    cv::Mat rgba(4, 4, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+    const Image image = ImageLoader::decode(encoded(".png", rgba));
+    EXPECT_EQ(image.channels(), 3);
+    EXPECT_EQ(image.bgr().at<cv::Vec3b>(2, 2), cv::Vec3b(255, 255, 255));
+}
+
+TEST(ImageLoader, DamagedAndTruncatedFilesAreErrors) {
+    auto png = encoded(".png", sample());
+    png.resize(png.size() / 2);
+    const std::vector<std::vector<std::uint8_t>> bad{
+        {}, {1, 2, 3}, png, {'I', 'I', 42, 0, 8, 0, 0, 0}};
+    for (const auto& bytes : bad) {
+        try {
+            (void)ImageLoader::decode(bytes);
+            ADD_FAILURE() << "decoded " << bytes.size() << " bad bytes";
+        } catch (const ImageError& error) {
+            EXPECT_NE(error.kind(), ImageError::Kind::tooLarge);
+        }
+    }
+    EXPECT_THROW(ImageLoader::load("/nonexistent/page.png"), ImageError);
+}
+
+TEST(ImageLoader, EncodesPNGThatDecodesToTheSamePixels) {
+    const Image image(sample());
+    const Image back = ImageLoader::decode(ImageLoader::encodePNG(image));
+    EXPECT_EQ(cv::norm(back.bgr(), image.bgr(), cv::NORM_INF), 0);
+    EXPECT_TRUE(ImageLoader::encodePNG(Image()).empty());
+}
+
+} // namespace
+} // namespace vx
