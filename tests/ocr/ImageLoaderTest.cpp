@@ -75,6 +75,24 @@ TEST(ImageLoader, DamagedAndTruncatedFilesAreErrors) {
     EXPECT_THROW(ImageLoader::load("/nonexistent/page.png"), ImageError);
 }
 
+TEST(ImageLoader, HugeDeclaredSizesAndOtherFormatsAreRefusedBeforeDecoding) {
+    auto png = encoded(".png", sample());
+    // Width and height in the header: 100000 x 100000.
+    for (std::size_t offset : {16u, 20u}) {
+        png[offset] = 0;
+        png[offset + 1] = 0x01;
+        png[offset + 2] = 0x86;
+        png[offset + 3] = 0xa0;
+    }
+    try {
+        (void)ImageLoader::decode(png);
+        ADD_FAILURE() << "decoded";
+    } catch (const ImageError& error) {
+        EXPECT_EQ(error.kind(), ImageError::Kind::tooLarge);
+    }
+    EXPECT_THROW(ImageLoader::decode(encoded(".bmp", sample())), ImageError);
+}
+
 TEST(ImageLoader, EncodesPNGThatDecodesToTheSamePixels) {
     const Image image(sample());
     const Image back = ImageLoader::decode(ImageLoader::encodePNG(image));

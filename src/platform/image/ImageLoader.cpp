@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include <libheif/heif.h>
 #include <opencv2/imgcodecs.hpp>
@@ -107,6 +109,7 @@ std::vector<Image> decodeTIFF(std::span<const std::uint8_t> bytes, bool firstOnl
     if (!tiff)
         undecodable();
     std::vector<Image> frames;
+    std::int64_t totalPixels = 0;
     do {
         if (static_cast<int>(frames.size()) >= maxFrames)
             throw ImageError(ImageError::Kind::tooLarge, "The image file holds too many pages.");
@@ -115,6 +118,10 @@ std::vector<Image> decodeTIFF(std::span<const std::uint8_t> bytes, bool firstOnl
         TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
         TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
         checkSize(width, height);
+        totalPixels += static_cast<std::int64_t>(width) * height;
+        if (totalPixels > maxTotalPixels)
+            throw ImageError(ImageError::Kind::tooLarge,
+                             "The image file's pages are too large to read.");
         cv::Mat rgba(static_cast<int>(height), static_cast<int>(width), CV_8UC4);
         if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, rgba.ptr<std::uint32_t>(0),
                                        ORIENTATION_TOPLEFT, 0))
@@ -167,9 +174,58 @@ Image decodeHEIF(std::span<const std::uint8_t> bytes) {
     return Image(bgr);
 }
 
+std::uint32_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t offset, int count) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
+    return value;
+}
+
+// The pixel size a PNG or JPEG declares, read before decoding so that a
+// hostile header cannot make the decoder allocate gigabytes.
+std::optional<std::pair<std::int64_t, std::int64_t>>
+declaredSize(std::span<const std::uint8_t> bytes) {
+    if (startsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'})) {
+        if (bytes.size() < 24)
+            return std::nullopt;
+        return std::pair<std::int64_t, std::int64_t>{bigEndian(bytes, 16, 4),
+                                                     bigEndian(bytes, 20, 4)};
+    }
+    if (startsWith(bytes, {0xff, 0xd8})) {
+        std::size_t offset = 2;
+        while (offset + 4 <= bytes.size()) {
+            if (bytes[offset] != 0xff) {
+                ++offset;
+                continue;
+            }
+            const std::uint8_t marker = bytes[offset + 1];
+            if (marker == 0xff || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+                offset += marker == 0xff ? 1 : 2;
+                continue;
+            }
+            const std::size_t length = bigEndian(bytes, offset + 2, 2);
+            const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 &&
+                               marker != 0xc8 && marker != 0xcc;
+            if (frame && offset + 9 <= bytes.size())
+                return std::pair<std::int64_t, std::int64_t>{bigEndian(bytes, offset + 7, 2),
+                                                             bigEndian(bytes, offset + 5, 2)};
+            if (marker == 0xd9 || marker == 0xda || length < 2)
+                return std::nullopt;
+            offset += 2 + length;
+        }
+    }
+    return std::nullopt;
+}
+
 Image decodeOther(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         undecodable();
+    // Only the formats a statement scan arrives in; the decoder knows more,
+    // each one more surface for damaged files.
+    const auto size = declaredSize(bytes);
+    if (!size)
+        undecodable();
+    checkSize(size->first, size->second);
     const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1,
                          const_cast<std::uint8_t*>(bytes.data()));
     cv::Mat decoded;

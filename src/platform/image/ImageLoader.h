@@ -1,7 +1,8 @@
 #pragma once
 
 // The one reader of image files: PNG, JPEG (turned upright by its EXIF
-// orientation), TIFF with any number of pages, and HEIC.
+// orientation), TIFF with any number of pages, and HEIC. Other formats are
+// refused as undecodable.
 
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +30,7 @@ namespace ImageLoader {
 
 // Bounds on the work one file can cause.
 inline constexpr std::int64_t maxImagePixels = 120'000'000;
+inline constexpr std::int64_t maxTotalPixels = 3 * maxImagePixels; // over all pages of a file
 inline constexpr int maxFrames = 1000;
 
 // The first (or only) picture of the bytes; throws ImageError.
