@@ -39,8 +39,10 @@ const TurnCase turnCases[] = {
 INSTANTIATE_TEST_SUITE_P(Orientation, TurnedPages, ::testing::ValuesIn(turnCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Orientation, BlankPageStaysAsItIs) {
+TEST(Orientation, BlankOrEmptyPagesStayAsTheyAre) {
     EXPECT_EQ(detectOrientation(testing::PageCanvas().image(), 1.6), 0);
+    EXPECT_EQ(detectOrientation(Image(), 1.6), 0);
+    EXPECT_FALSE(rotateImageQuarterTurns(Image(), 1).has_value());
 }
 
 struct ScoreCase {
