@@ -43,6 +43,8 @@ images.mkdir(parents=True, exist_ok=True)
 (images / "grey.png").write_bytes(png(4, 3, 0, [bytes([0, 80, 160, 255])] * 3))
 (images / "rgba.png").write_bytes(png(2, 2, 6, [bytes([255, 0, 0, 128, 0, 0, 255, 0])] * 2))
 (images / "two-pages.tiff").write_bytes(tiff(3, 2, [0, 200]))
+# Sides of 2^32 - 1 whose product overflows 64 bits.
+(images / "huge-sides.png").write_bytes(png(0xFFFFFFFF, 0xFFFFFFFF, 0, [b"\x00"]))
 (images / "jpeg-header.jpg").write_bytes(bytes.fromhex("ffd8ffe000104a46494600010100000100010000ffd9"))
 (images / "heif-box.heic").write_bytes(b"\x00\x00\x00\x18ftypheic\x00\x00\x00\x00mif1heic")
 

@@ -38,7 +38,8 @@ bool isHEIF(std::span<const std::uint8_t> bytes) {
 void checkSize(std::int64_t width, std::int64_t height) {
     if (width < 1 || height < 1)
         throw ImageError(ImageError::Kind::undecodable, "The image has no pixels.");
-    if (width * height > maxImagePixels)
+    // Divided rather than multiplied: two 32-bit sides overflow any product.
+    if (width > maxImagePixels / height)
         throw ImageError(ImageError::Kind::tooLarge, "The image is too large to read (" +
                                                          std::to_string(width) + " x " +
                                                          std::to_string(height) + " pixels).");
