@@ -384,14 +384,13 @@ std::vector<RulingLine> tableRulings(const std::vector<RulingLine>& rulings) {
     return result;
 }
 
-std::vector<DocumentObservation::Table>
-tablesFromRulings(const std::vector<RulingLine>& rulings,
-                  const std::vector<PositionedWord>& words) {
+// One table from the rules of one connected grid; words inside its cells are
+// marked used so that no word lands in two tables.
+static std::optional<DocumentObservation::Table>
+buildTable(const std::vector<RulingLine>& gridVertical,
+           const std::vector<RulingLine>& gridHorizontal, const std::vector<PositionedWord>& words,
+           std::vector<bool>& wordUsed) {
     constexpr double tolerance = 0.01;
-    std::vector<RulingLine> gridVertical;
-    std::vector<RulingLine> gridHorizontal;
-    for (const auto& line : tableRulings(rulings))
-        (line.axis == RulingLine::Axis::vertical ? gridVertical : gridHorizontal).push_back(line);
     std::vector<double> xs;
     std::vector<double> ys;
     for (const auto& line : gridVertical)
@@ -401,7 +400,7 @@ tablesFromRulings(const std::vector<RulingLine>& rulings,
     xs = mergedPositions(std::move(xs));
     ys = mergedPositions(std::move(ys));
     if (xs.size() < 2 || ys.size() < 2)
-        return {};
+        return std::nullopt;
     const int rows = static_cast<int>(ys.size()) - 1;
     const int columns = static_cast<int>(xs.size()) - 1;
     const auto at = [](const std::vector<double>& v, int i) {
@@ -434,7 +433,6 @@ tablesFromRulings(const std::vector<RulingLine>& rulings,
     std::vector<std::vector<bool>> covered(
         static_cast<std::size_t>(rows),
         std::vector<bool>(static_cast<std::size_t>(columns), false));
-    std::vector<bool> wordUsed(words.size(), false);
     for (int row = 0; row < rows; ++row) {
         std::vector<DocumentObservation::Cell> rowCells;
         for (int column = 0; column < columns; ++column) {
@@ -496,7 +494,53 @@ tablesFromRulings(const std::vector<RulingLine>& rulings,
         }
         table.rows.push_back(std::move(rowCells));
     }
-    return {std::move(table)};
+    return table;
+}
+
+std::vector<DocumentObservation::Table>
+tablesFromRulings(const std::vector<RulingLine>& rulings,
+                  const std::vector<PositionedWord>& words) {
+    constexpr double tolerance = 0.01;
+    const auto lines = tableRulings(rulings);
+    // Rules that cross or touch belong to one grid; separate grids are separate tables.
+    std::vector<std::size_t> parent(lines.size());
+    for (std::size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    const auto root = [&](std::size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            if (lines[i].axis == lines[j].axis)
+                continue;
+            const RulingLine& v = lines[i].axis == RulingLine::Axis::vertical ? lines[i] : lines[j];
+            const RulingLine& h = lines[i].axis == RulingLine::Axis::vertical ? lines[j] : lines[i];
+            if (v.start - tolerance <= h.position && h.position <= v.end + tolerance &&
+                h.start - tolerance <= v.position && v.position <= h.end + tolerance)
+                parent[root(i)] = root(j);
+        }
+    }
+    std::map<std::size_t, std::pair<std::vector<RulingLine>, std::vector<RulingLine>>> grids;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto& grid = grids[root(i)];
+        (lines[i].axis == RulingLine::Axis::vertical ? grid.first : grid.second)
+            .push_back(lines[i]);
+    }
+    std::vector<std::pair<double, DocumentObservation::Table>> found;
+    std::vector<bool> wordUsed(words.size(), false);
+    for (const auto& [key, grid] : grids) {
+        if (auto table = buildTable(grid.first, grid.second, words, wordUsed))
+            found.emplace_back(table->box.y + table->box.height, std::move(*table));
+    }
+    // Top to bottom on the page.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<DocumentObservation::Table> tables;
+    for (auto& entry : found)
+        tables.push_back(std::move(entry.second));
+    return tables;
 }
 
 } // namespace vx

@@ -122,5 +122,28 @@ TEST(RuledTables, MissingRulesBecomeMergedCells) {
     EXPECT_EQ(table.pages, std::vector<int>{5});
 }
 
+TEST(RuledTables, SeparateGridsAreSeparateTablesTopFirst) {
+    const auto v = [](double x, double y0, double y1) {
+        return makeRulingLine(Axis::vertical, x, y0, y1);
+    };
+    const auto h = [](double y, double x0, double x1) {
+        return makeRulingLine(Axis::horizontal, y, x0, x1);
+    };
+    // A 2 x 3 transactions grid low on the page and a 1 x 1 summary box above it, side by side in
+    // x.
+    const std::vector<RulingLine> rulings{
+        v(0.1, 0.5, 0.7), v(0.4, 0.5, 0.7), v(0.8, 0.5, 0.7), h(0.5, 0.1, 0.8), h(0.6, 0.1, 0.8),
+        h(0.7, 0.1, 0.8), v(0.6, 0.1, 0.2), v(0.9, 0.1, 0.2), h(0.1, 0.6, 0.9), h(0.2, 0.6, 0.9)};
+    const std::vector<PositionedWord> words{{"Total", {0.65, 0.14, 0.1, 0.02}, 0.9, 0},
+                                            {"Rent", {0.15, 0.54, 0.1, 0.02}, 0.9, 1}};
+    const auto tables = tablesFromRulings(rulings, words);
+    ASSERT_EQ(tables.size(), 2u);
+    ASSERT_EQ(tables[0].rows.size(), 1u);
+    EXPECT_EQ(tables[0].rows[0][0].transcript, "Total");
+    ASSERT_EQ(tables[1].rows.size(), 2u);
+    EXPECT_EQ(tables[1].rows[0].size(), 2u);
+    EXPECT_EQ(tables[1].rows[0][0].transcript, "Rent");
+}
+
 } // namespace
 } // namespace vx
