@@ -35,6 +35,21 @@ TEST(ImageLoader, DecodesPNGJPEGAndTIFF) {
     }
 }
 
+TEST(ImageLoader, JPEGIsTurnedUprightByItsExifOrientation) {
+    auto jpeg = encoded(".jpg", sample());
+    // APP1 "Exif" with one entry: orientation 6, the camera was turned a quarter clockwise.
+    const std::vector<std::uint8_t> app1{
+        0xff, 0xe1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+        1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, 6,   0,   0,  0, 0, 0, 0, 0};
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    const Image image = ImageLoader::decode(jpeg);
+    EXPECT_EQ(image.width(), 30);
+    EXPECT_EQ(image.height(), 40);
+    // The blue corner, top left before, is top right after a quarter turn clockwise.
+    EXPECT_GT(image.bgr().at<cv::Vec3b>(1, 28)[0], 200);
+    EXPECT_LT(image.bgr().at<cv::Vec3b>(1, 28)[2], 60);
+}
+
 TEST(ImageLoader, ReadsEveryPageOfATIFF) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("vx-pages-" + std::to_string(::getpid()) + ".tiff");

@@ -231,12 +231,10 @@ Image decodeOther(std::span<const std::uint8_t> bytes) {
                          const_cast<std::uint8_t*>(bytes.data()));
     cv::Mat decoded;
     try {
-        decoded = cv::imdecode(buffer, cv::IMREAD_UNCHANGED);
-        if (!decoded.empty() && decoded.channels() != 4) {
-            // A second decode applies the EXIF orientation, which IMREAD_UNCHANGED skips.
-            decoded = cv::imdecode(buffer, decoded.channels() == 1 ? cv::IMREAD_GRAYSCALE
-                                                                   : cv::IMREAD_COLOR);
-        }
+        // PNG keeps its alpha (flattened onto white later); JPEG is read in colour,
+        // which also turns it upright by its EXIF orientation.
+        const bool png = startsWith(bytes, {0x89, 'P', 'N', 'G'});
+        decoded = cv::imdecode(buffer, png ? cv::IMREAD_UNCHANGED : cv::IMREAD_COLOR);
     } catch (const cv::Exception&) {
         undecodable();
     }
