@@ -98,6 +98,39 @@ TEST_F(ModelFolder, MissingOrDamagedModelsMeanNoReader) {
     EXPECT_EQ(PPOCRv6Reader::loadPPOCRModels(folder_ / "missing"), nullptr);
 }
 
+// A model that gives back its input: three planes where the detector must give one map.
+const std::filesystem::path identityModel =
+    std::filesystem::path(VX_TEST_FIXTURES) / "identity.onnx";
+
+TEST_F(ModelFolder, ADetectorMapOfTheWrongSizeIsADetectorError) {
+    std::filesystem::copy_file(identityModel, folder_ / PPOCRv6Reader::detectorFile);
+    std::filesystem::copy_file(identityModel, folder_ / PPOCRv6Reader::recogniserFile);
+    write(PPOCRv6Reader::charsFile, "a\n");
+    const auto reader = PPOCRv6Reader::loadPPOCRModels(folder_);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->chars(), (std::vector<std::string>{"a", " "}));
+    EXPECT_EQ(reader->fingerprint().size(), 64u);
+    try {
+        (void)reader->readPPOCR(testing::PageCanvas(200, 100).image());
+        FAIL() << "read";
+    } catch (const PPOCRv6Reader::ReadError& error) {
+        EXPECT_EQ(error.kind(), PPOCRv6Reader::ReadError::Kind::detector);
+    }
+}
+
+TEST_F(ModelFolder, ARecogniserThatCannotBeReadOnlyDropsItsLines) {
+    auto* shared = PPOCRv6Reader::shared();
+    SKIP_WITHOUT_MODELS(shared);
+    std::filesystem::copy_file(std::filesystem::path(VX_TEST_MODEL_DIR) /
+                                   PPOCRv6Reader::detectorFile,
+                               folder_ / PPOCRv6Reader::detectorFile);
+    std::filesystem::copy_file(identityModel, folder_ / PPOCRv6Reader::recogniserFile);
+    write(PPOCRv6Reader::charsFile, "a\n");
+    const auto reader = PPOCRv6Reader::loadPPOCRModels(folder_);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->readPPOCR(testing::statementPage()).empty());
+}
+
 TEST(PPOCRReader, CharacterListKeepsAllButOneTrailingEmptyEntry) {
     EXPECT_EQ(PPOCRv6Reader::parseChars("a\nb"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(PPOCRv6Reader::parseChars("a\nb\n"), (std::vector<std::string>{"a", "b"}));
