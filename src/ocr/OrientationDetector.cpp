@@ -66,6 +66,8 @@ double orientationScore(const Image& image) {
         options.languageCorrection = true;
         options.verticalText = false;
         page = recognizeText(image, options);
+    } catch (const Cancelled&) {
+        throw;
     } catch (const std::exception&) {
         return 0;
     }

@@ -100,6 +100,8 @@ Result rectifyPage(const Image& image) {
                     return {std::move(*rotated), {std::nullopt, *angle}};
             }
         }
+    } catch (const Cancelled&) {
+        throw;
     } catch (const std::exception&) {
     }
     return {image, {}};
@@ -272,6 +274,8 @@ std::vector<Line> detectTextLines(const Image& image) {
         TextRecognitionOptions options;
         options.languageCorrection = false;
         page = recognizeText(image, options);
+    } catch (const Cancelled&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }

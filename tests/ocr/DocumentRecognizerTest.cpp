@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "ocr/OCRCache.h"
+#include "ocr/OrientationDetector.h"
+#include "ocr/PageRectifier.h"
 #include "ocr/PageRenderer.h"
+#include "ocr/VisionTextRecognizer.h"
+#include "platform/concurrency/TaskLocal.h"
 #include "platform/image/ImageLoader.h"
 #include "platform/ocr/TextRecognizer.h"
 
@@ -75,6 +79,19 @@ TEST(DocumentRecognition, EngineInterfaceReadsEncodedImagesAndRejectsDamagedOnes
 
 TEST(DocumentRecognition, PassesTheRecognisersErrorOn) {
     EXPECT_THROW(VisionDocumentRecognizer().recognizeDocument(Image(), 0), TextRecognitionError);
+}
+
+TEST(DocumentRecognition, CancellationStopsRecognitionAndEveryStepAroundIt) {
+    std::stop_source stop;
+    stop.request_stop();
+    const StopTokenScope scope(stop.get_token());
+    const Image page = testing::statementPage();
+    EXPECT_THROW(VisionDocumentRecognizer().recognizeDocument(page, 0), Cancelled);
+    EXPECT_THROW(OrientationDetector::detectOrientation(page, 1.6), Cancelled);
+    EXPECT_THROW(PageRectifier::rectifyPage(page), Cancelled);
+    EXPECT_THROW(
+        VisionTextRecognizer().recognizeRegions(page, {{0, 0, 1, 1}}, 0, 2, 1, std::nullopt),
+        Cancelled);
 }
 
 using Observation = DocumentObservation;

@@ -1,5 +1,7 @@
 #include "platform/ocr/TextRecognizer.h"
 
+#include "platform/concurrency/TaskLocal.h"
+
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 namespace vx {
@@ -140,6 +143,7 @@ bool isBlank(const char* text) {
 } // namespace
 
 RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& options) {
+    throwIfCancelled();
     if (image.isEmpty())
         throw TextRecognitionError("The page image is empty.");
     // The engine's own spinning threads compete with the page-level parallelism
@@ -156,7 +160,26 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
     RecognizedPage page;
     page.width = grey.cols;
     page.height = grey.rows;
-    if (api.Recognize(nullptr) != 0) {
+    // The engine asks this monitor between words whether to stop: when the
+    // caller's work is cancelled, or when the page has taken too long.
+    std::stop_token stop = TaskContext::currentStopToken();
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void* token, int) {
+        return static_cast<std::stop_token*>(token)->stop_requested();
+    };
+    monitor.cancel_this = &stop;
+    monitor.set_deadline_msecs(maxRecognitionSecondsPerPage * 1000);
+    const int status = api.Recognize(&monitor);
+    if (stop.stop_requested()) {
+        api.Clear();
+        throw Cancelled();
+    }
+    if (monitor.deadline_exceeded()) {
+        api.Clear();
+        throw TextRecognitionError("Text recognition of the page took longer than the limit of " +
+                                   std::to_string(maxRecognitionSecondsPerPage) + " seconds.");
+    }
+    if (status != 0) {
         api.Clear();
         throw TextRecognitionError("Text recognition failed on the page image.");
     }

@@ -71,7 +71,12 @@ struct TextRecognitionOptions {
     bool verticalText = true;
 };
 
-// Throws TextRecognitionError when the engine cannot start or the image is empty.
+// Bounds the work one page image can cause.
+inline constexpr int maxRecognitionSecondsPerPage = 300;
+
+// Throws TextRecognitionError when the engine cannot start, the image is empty
+// or the page takes longer than the limit, and vx::Cancelled when the current
+// stop token is set before or during recognition.
 RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& options);
 
 // The engine codes this machine can read.
