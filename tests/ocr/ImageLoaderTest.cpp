@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 #include <opencv2/imgcodecs.hpp>
 
 namespace vx {
@@ -48,6 +49,63 @@ TEST(ImageLoader, JPEGIsTurnedUprightByItsExifOrientation) {
     // The blue corner, top left before, is top right after a quarter turn clockwise.
     EXPECT_GT(image.bgr().at<cv::Vec3b>(1, 28)[0], 200);
     EXPECT_LT(image.bgr().at<cv::Vec3b>(1, 28)[2], 60);
+}
+
+std::vector<std::uint8_t> heic(const cv::Mat& bgr) {
+    std::vector<std::uint8_t> bytes;
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
+            heif_error_Ok &&
+        heif_image_create(bgr.cols, bgr.rows, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                          &image)
+                .code == heif_error_Ok &&
+        heif_image_add_plane(image, heif_channel_interleaved, bgr.cols, bgr.rows, 8).code ==
+            heif_error_Ok) {
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < bgr.rows; ++y) {
+            for (int x = 0; x < bgr.cols; ++x) {
+                const auto pixel = bgr.at<cv::Vec3b>(y, x);
+                for (int c = 0; c < 3; ++c)
+                    plane[y * stride + x * 3 + c] = pixel[2 - c];
+            }
+        }
+        heif_encoder_set_lossy_quality(encoder, 95);
+        if (heif_context_encode_image(context, image, encoder, nullptr, nullptr).code ==
+            heif_error_Ok) {
+            heif_writer writer{};
+            writer.writer_api_version = 1;
+            writer.write = [](heif_context*, const void* data, size_t size, void* target) {
+                auto* out = static_cast<std::vector<std::uint8_t>*>(target);
+                out->insert(out->end(), static_cast<const std::uint8_t*>(data),
+                            static_cast<const std::uint8_t*>(data) + size);
+                return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+            };
+            heif_context_write(context, &writer, &bytes);
+        }
+    }
+    if (image)
+        heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    return bytes;
+}
+
+TEST(ImageLoader, DecodesHEIC) {
+    cv::Mat pixels(48, 64, CV_8UC3, cv::Scalar(255, 255, 255));
+    pixels(cv::Rect(0, 0, 32, 24)).setTo(cv::Scalar(255, 0, 0));
+    const auto bytes = heic(pixels);
+    if (bytes.empty())
+        GTEST_SKIP() << "this libheif has no HEVC encoder to make a sample";
+    const Image image = ImageLoader::decode(bytes);
+    EXPECT_EQ(image.width(), 64);
+    EXPECT_EQ(image.height(), 48);
+    const auto corner = image.bgr().at<cv::Vec3b>(5, 5);
+    EXPECT_GT(corner[0], 180);
+    EXPECT_LT(corner[2], 80);
 }
 
 TEST(ImageLoader, ReadsEveryPageOfATIFF) {
