@@ -31,6 +31,7 @@ void perPage(benchmark::State& state, int pagesPerIteration) {
 
 void documentSingleThread(benchmark::State& state) {
     const VisionDocumentRecognizer recognizer;
+    (void)recognizer.recognizeDocument(page(), 0); // starts this thread's engine
     for (auto _ : state)
         benchmark::DoNotOptimize(recognizer.recognizeDocument(page(), 0));
     perPage(state, 1);
@@ -58,6 +59,7 @@ void ppocr(benchmark::State& state, int threads) {
         state.SkipWithError("PP-OCR models are not installed (run scripts/setup)");
         return;
     }
+    (void)reader->readPPOCR(page()); // the runtime's first run prepares its buffers
     for (auto _ : state)
         benchmark::DoNotOptimize(reader->readPPOCR(page()));
     perPage(state, 1);
