@@ -1,0 +1,83 @@
+// Recognition time per A4 page rendered at twice the PDF scale, for the
+// document recogniser and for the PP-OCR reader, on one thread and on all cores.
+
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "ocr/DocumentRecognizer.h"
+#include "ocr/PPOCRv6Reader.h"
+#include "ocr/PageRenderer.h"
+#include "platform/concurrency/Tasks.h"
+
+namespace vx {
+namespace {
+
+const Image& page() {
+    static const Image image = testing::a4StatementPage();
+    return image;
+}
+
+int cores() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void perPage(benchmark::State& state, int pagesPerIteration) {
+    state.counters["seconds_per_page"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * pagesPerIteration,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void documentSingleThread(benchmark::State& state) {
+    const VisionDocumentRecognizer recognizer;
+    (void)recognizer.recognizeDocument(page(), 0); // starts this thread's engine
+    for (auto _ : state)
+        benchmark::DoNotOptimize(recognizer.recognizeDocument(page(), 0));
+    perPage(state, 1);
+}
+
+// One page per core at once: the throughput of a multi-page document.
+void documentAllCores(benchmark::State& state) {
+    const VisionDocumentRecognizer recognizer;
+    const int pages = cores();
+    for (auto _ : state) {
+        std::vector<std::size_t> counts(static_cast<std::size_t>(pages));
+        parallelFor(0, pages, [&](int i) {
+            counts[static_cast<std::size_t>(i)] =
+                recognizer.recognizeDocument(page(), i).fragments.size();
+        });
+        benchmark::DoNotOptimize(counts);
+    }
+    perPage(state, pages);
+}
+
+// The reader runs its models one page at a time; all cores work inside each run.
+void ppocr(benchmark::State& state, int threads) {
+    const auto reader = PPOCRv6Reader::loadPPOCRModels(VX_BENCH_MODEL_DIR, Model::Options{threads});
+    if (!reader) {
+        state.SkipWithError("PP-OCR models are not installed (run scripts/setup)");
+        return;
+    }
+    (void)reader->readPPOCR(page()); // the runtime's first run prepares its buffers
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reader->readPPOCR(page()));
+    perPage(state, 1);
+}
+
+void ppocrSingleThread(benchmark::State& state) {
+    ppocr(state, 1);
+}
+void ppocrAllCores(benchmark::State& state) {
+    ppocr(state, 0);
+}
+
+BENCHMARK(documentSingleThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(documentAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(ppocrSingleThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(ppocrAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+} // namespace
+} // namespace vx
+
+BENCHMARK_MAIN();

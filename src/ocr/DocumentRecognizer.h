@@ -1,0 +1,114 @@
+#pragma once
+
+// Document recognition of a whole page image: words with boxes and
+// confidences, ruled tables with merged-cell spans, cell and paragraph boxes
+// and the skew of the text lines.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/Document.h"
+#include "ocr/OCRPageResult.h"
+#include "platform/image/Image.h"
+
+namespace vx {
+
+// The recogniser's own frame: fractions of the image, origin at the
+// bottom-left corner, y growing upwards.
+struct NormalizedRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+struct NormalizedPoint {
+    double x = 0;
+    double y = 0;
+};
+
+// What one document recognition reports; pageResultFromDocuments turns it into
+// the model's page result.
+struct DocumentObservation {
+    struct Line {
+        NormalizedRect box;
+        double confidence = 0;
+        NormalizedPoint topLeft;
+        NormalizedPoint topRight;
+    };
+    struct Word {
+        std::string text;
+        std::optional<NormalizedRect> box; // none when the recogniser gave no region
+    };
+    struct Paragraph {
+        NormalizedRect box;
+        std::vector<Line> lines;
+        std::vector<Word> words; // in transcript order
+    };
+    struct Cell {
+        int firstRow = 0;
+        int lastRow = 0;
+        int firstColumn = 0;
+        int lastColumn = 0;
+        std::string transcript; // content lines separated by line feeds
+        std::vector<Line> lines;
+        NormalizedRect box;
+    };
+    struct Table {
+        NormalizedRect box;
+        std::vector<std::vector<Cell>> rows;
+    };
+
+    std::vector<Line> lines; // every line of the document's whole text
+    std::vector<Paragraph> paragraphs;
+    Paragraph wholeText; // used as the one paragraph when there are none
+    std::vector<Table> tables;
+};
+
+struct VisionDocumentRecognizer : OCREngine {
+    // Language identifiers ("en", "de-DE", ...) in order of preference; empty
+    // leaves the choice to the recogniser.
+    std::vector<std::string> languages;
+    bool useLanguageCorrection = true;
+    std::vector<std::string> customWords;
+    std::optional<float> minimumTextHeightFraction;
+
+    VisionDocumentRecognizer() = default;
+    VisionDocumentRecognizer(std::vector<std::string> languages, bool useLanguageCorrection,
+                             std::vector<std::string> customWords,
+                             std::optional<float> minimumTextHeightFraction);
+
+    // Through the OCR result cache; throws the recogniser's error.
+    OCRPageResult recognizeDocument(const Image& image, int page) const;
+    // The encoded image, without the cache; throws ImageError or the recogniser's error.
+    OCRPageResult recognize(std::span<const std::uint8_t> imageData, int page) const override;
+
+    // The recognition itself: words from the text recogniser, tables built from
+    // the image's ruling lines and the words inside their cells.
+    std::vector<DocumentObservation> observe(const Image& image) const;
+    // The five cache tags of these settings for `page`.
+    std::vector<std::string> cacheTags(int page) const;
+};
+
+OCRPageResult pageResultFromDocuments(const std::vector<DocumentObservation>& documents, int page,
+                                      double aspectRatio);
+
+// Engine language codes for language identifiers; unknown languages are left out.
+std::vector<std::string> recognitionLanguageCodes(const std::vector<std::string>& languages);
+
+// Tables from ruling lines (page fractions, top-left origin) and positioned
+// words; a pure step of `observe`.
+struct PositionedWord {
+    std::string text;
+    BoundingBox box; // page fractions, top-left origin
+    double confidence = 0;
+    int line = 0; // index of the recognised line it belongs to
+};
+// The rules that frame tables: lines that end on lines of the other direction.
+std::vector<RulingLine> tableRulings(const std::vector<RulingLine>& rulings);
+std::vector<DocumentObservation::Table> tablesFromRulings(const std::vector<RulingLine>& rulings,
+                                                          const std::vector<PositionedWord>& words);
+
+} // namespace vx

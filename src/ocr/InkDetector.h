@@ -1,0 +1,22 @@
+#pragma once
+
+// Looks for dark marks in a page image: whether a region holds ink, and where
+// an OCR word's ink really ends.
+
+#include <vector>
+
+#include "core/Geometry.h"
+#include "platform/image/Image.h"
+
+namespace vx::InkDetector {
+
+// True when at least `minFraction` of a thumbnail of the region is ink; also
+// true whenever the region cannot be judged, so nothing unreadable is skipped.
+bool regionHasInk(const Image& image, double x, double y, double width, double height,
+                  double minFraction);
+// Pulls the right edge of each word box in to its last inked column; only
+// widths change, and only downwards.
+std::vector<TextFragment> tightenFragmentBoxes(std::vector<TextFragment> fragments,
+                                               const Image& image);
+
+} // namespace vx::InkDetector

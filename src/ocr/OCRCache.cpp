@@ -1,0 +1,261 @@
+#include "ocr/OCRCache.h"
+
+#include <fcntl.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+#include <openssl/evp.h>
+
+namespace vx::OCRCache {
+
+namespace {
+
+struct State {
+    std::optional<std::filesystem::path> root;
+    int hits = 0;
+    int misses = 0;
+    // Holding the image keeps its identity from being reused by another image.
+    std::optional<std::pair<Image, std::string>> last;
+};
+
+std::mutex& lock() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+State& state() {
+    static State value;
+    return value;
+}
+
+class Sha256 {
+public:
+    Sha256()
+        : context_(EVP_MD_CTX_new()) {
+        if (context_ == nullptr || EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1)
+            failed_ = true;
+    }
+    ~Sha256() { EVP_MD_CTX_free(context_); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void update(const void* data, std::size_t size) {
+        if (!failed_ && size > 0 && EVP_DigestUpdate(context_, data, size) != 1)
+            failed_ = true;
+    }
+    std::optional<std::string> hex() {
+        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+        unsigned int length = 0;
+        if (failed_ || EVP_DigestFinal_ex(context_, digest.data(), &length) != 1)
+            return std::nullopt;
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string text;
+        for (unsigned int i = 0; i < length; ++i) {
+            text += digits[digest[i] >> 4];
+            text += digits[digest[i] & 0xf];
+        }
+        return text;
+    }
+
+private:
+    EVP_MD_CTX* context_;
+    bool failed_ = false;
+};
+
+void writeFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
+    std::random_device device;
+    const auto temporary =
+        path.parent_path() / (path.filename().string() + ".tmp" + std::to_string(device()));
+    const int descriptor =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const auto count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (count <= 0)
+            break;
+        written += static_cast<std::size_t>(count);
+    }
+    const bool ok = written == bytes.size() && ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    std::error_code error;
+    if (ok)
+        std::filesystem::rename(temporary, path, error);
+    if (!ok || error)
+        std::filesystem::remove(temporary, error);
+}
+
+} // namespace
+
+namespace {
+
+template <typename Number> std::string shortestDecimal(Number value) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    std::string text(buffer, end);
+    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> sha256Hex(std::string_view bytes) {
+    Sha256 sha;
+    sha.update(bytes.data(), bytes.size());
+    return sha.hex();
+}
+
+std::string decimalTag(double value) {
+    return shortestDecimal(value);
+}
+std::string decimalTag(float value) {
+    return shortestDecimal(value);
+}
+
+void setRoot(const std::filesystem::path& root) {
+    std::error_code error;
+    std::filesystem::create_directories(root, error);
+    const auto ignore = root / ".gitignore";
+    if (!std::filesystem::exists(ignore, error)) {
+        std::ofstream stream(ignore, std::ios::binary);
+        stream << "*\n";
+    }
+    const std::scoped_lock guard(lock());
+    state().root = root;
+}
+
+void reset() {
+    const std::scoped_lock guard(lock());
+    state() = State{};
+}
+
+bool isEnabled() {
+    const std::scoped_lock guard(lock());
+    return state().root.has_value();
+}
+
+Stats stats() {
+    const std::scoped_lock guard(lock());
+    return {state().hits, state().misses};
+}
+
+void countHit() {
+    const std::scoped_lock guard(lock());
+    ++state().hits;
+}
+
+void countMiss() {
+    const std::scoped_lock guard(lock());
+    ++state().misses;
+}
+
+const std::string& operatingSystemVersion() {
+    static const std::string version = [] {
+        utsname name{};
+        if (::uname(&name) != 0)
+            return std::string("Linux");
+        return std::string(name.sysname) + " " + name.release + " " + name.version;
+    }();
+    return version;
+}
+
+std::optional<std::string> imageDigest(const Image& image) {
+    {
+        const std::scoped_lock guard(lock());
+        const auto& last = state().last;
+        if (last && last->first.identity() == image.identity() && image.identity() != nullptr)
+            return last->second;
+    }
+    if (image.isEmpty())
+        return std::nullopt;
+    const cv::Mat& pixels = image.pixels();
+    const std::size_t rowBytes = pixels.step[0];
+    const std::size_t bitsPerPixel = pixels.elemSize() * 8;
+    const std::string header = std::to_string(pixels.cols) + "x" + std::to_string(pixels.rows) +
+                               " " + std::to_string(rowBytes) + " " + std::to_string(bitsPerPixel) +
+                               " " + std::to_string(pixels.type());
+    Sha256 sha;
+    sha.update(header.data(), header.size());
+    for (int row = 0; row < pixels.rows; ++row)
+        sha.update(pixels.ptr(row), rowBytes);
+    auto digest = sha.hex();
+    if (!digest)
+        return std::nullopt;
+    const std::scoped_lock guard(lock());
+    state().last = std::make_pair(image, *digest);
+    return digest;
+}
+
+std::optional<std::filesystem::path> cacheEntryURL(std::string_view engine, const Image& image,
+                                                   const std::vector<std::string>& tags) {
+    std::optional<std::filesystem::path> root;
+    {
+        const std::scoped_lock guard(lock());
+        root = state().root;
+    }
+    if (!root)
+        return std::nullopt;
+    const auto digest = imageDigest(image);
+    if (!digest)
+        return std::nullopt;
+    std::string joined = "1";
+    for (const std::string_view part :
+         {std::string_view(operatingSystemVersion()), engine, std::string_view(*digest)}) {
+        joined += '\x1f';
+        joined += part;
+    }
+    for (const auto& tag : tags) {
+        joined += '\x1f';
+        joined += tag;
+    }
+    const auto name = sha256Hex(joined);
+    if (!name)
+        return std::nullopt;
+    return *root / std::string(engine) / name->substr(0, 2) / (*name + ".json");
+}
+
+void store(const Json& value, const std::filesystem::path& url) {
+    std::string text;
+    try {
+        text = json::dump(value);
+    } catch (const std::exception&) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(url.parent_path(), error);
+    writeFileAtomically(url, text);
+}
+
+namespace detail {
+
+std::optional<Json> readJson(const std::filesystem::path& url) {
+    std::ifstream stream(url, std::ios::binary);
+    if (!stream)
+        return std::nullopt;
+    std::ostringstream buffer;
+    buffer << stream.rdbuf();
+    const std::string text = buffer.str();
+    if (stream.bad())
+        return std::nullopt;
+    try {
+        return json::parse(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace detail
+
+} // namespace vx::OCRCache

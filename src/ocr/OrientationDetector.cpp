@@ -1,0 +1,143 @@
+#include "ocr/OrientationDetector.h"
+
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "ocr/OCRCache.h"
+#include "platform/ocr/TextRecognizer.h"
+#include "platform/text/Text.h"
+
+namespace vx::OrientationDetector {
+
+namespace {
+
+std::optional<Image> resized(const Image& image, int width, int height) {
+    if (width < 1 || height < 1 || image.isEmpty())
+        return std::nullopt;
+    try {
+        const bool shrinking = width < image.width() && height < image.height();
+        cv::Mat result;
+        cv::resize(image.pixels(), result, cv::Size(width, height), 0, 0,
+                   shrinking ? cv::INTER_AREA : cv::INTER_CUBIC);
+        return Image(result);
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+int detectOrientation(const Image& image, double margin) {
+    return OCRCache::cachedValue<int>("orientation", image,
+                                      {"margin " + OCRCache::decimalTag(margin)},
+                                      [&] { return detectOrientationUncached(image, margin); });
+}
+
+int chooseOrientation(const double (&scores)[4], double margin) {
+    int best = 0;
+    for (int k = 1; k < 4; ++k) {
+        if (scores[k] > scores[best])
+            best = k;
+    }
+    if (best == 0)
+        return 0;
+    const double upright = scores[0];
+    const double turned = scores[best];
+    return turned >= margin * std::max(upright, 1.0) && turned >= 40 ? best : 0;
+}
+
+int detectOrientationUncached(const Image& image, double margin) {
+    const auto small = downscaleToMaxSide(image, 1400);
+    if (!small)
+        return 0;
+    double scores[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const auto copy = rotateImageQuarterTurns(*small, k);
+        scores[k] = copy ? orientationScore(*copy) : 0;
+    }
+    return chooseOrientation(scores, margin);
+}
+
+double orientationScore(const Image& image) {
+    RecognizedPage page;
+    try {
+        TextRecognitionOptions options;
+        options.languageCorrection = true;
+        options.verticalText = false;
+        page = recognizeText(image, options);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        return 0;
+    }
+    double score = 0;
+    for (const auto& paragraph : page.paragraphs) {
+        for (const auto& line : paragraph.lines) {
+            int letters = 0;
+            for (const char32_t c : text::toScalars(line.text))
+                letters += text::isLetter(c) || text::isNumeric(c) ? 1 : 0;
+            bool hasWord = false;
+            std::size_t start = 0;
+            while (start <= line.text.size() && !hasWord) {
+                const auto end = std::min(line.text.find(' ', start), line.text.size());
+                hasWord = text::graphemeCount(
+                              std::string_view(line.text).substr(start, end - start)) >= 2;
+                start = end + 1;
+            }
+            if (letters >= 3 && hasWord)
+                score += letters * line.confidence;
+        }
+    }
+    return score;
+}
+
+std::optional<Image> rotateImageQuarterTurns(const Image& image, int turns) {
+    const int k = turns & 3;
+    if (k == 0)
+        return image;
+    if (image.isEmpty())
+        return std::nullopt;
+    try {
+        static constexpr cv::RotateFlags flags[] = {cv::ROTATE_90_COUNTERCLOCKWISE, cv::ROTATE_180,
+                                                    cv::ROTATE_90_CLOCKWISE};
+        cv::Mat result;
+        cv::rotate(image.pixels(), result, flags[k - 1]);
+        return Image(result);
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Image> scaleImage(const Image& image, double factor) {
+    const double width = std::trunc(factor * image.width());
+    const double height = std::trunc(factor * image.height());
+    if (!(width >= 1) || !(height >= 1) || width > 60000 || height > 60000)
+        return std::nullopt;
+    return resized(image, static_cast<int>(width), static_cast<int>(height));
+}
+
+std::optional<Image> downscaleToMaxSide(const Image& image, int maxSide) {
+    if (image.isEmpty())
+        return std::nullopt;
+    const double scale = static_cast<double>(maxSide) / std::max(image.width(), image.height());
+    if (scale >= 1)
+        return image;
+    return resized(image, static_cast<int>(scale * image.width()),
+                   static_cast<int>(scale * image.height()));
+}
+
+BoundingBox unrotateBox(int turns, const BoundingBox& b) {
+    switch (turns & 3) {
+    case 1:
+        return {1 - b.y - b.height, b.x, b.height, b.width};
+    case 2:
+        return {1 - b.x - b.width, 1 - b.y - b.height, b.width, b.height};
+    case 3:
+        return {b.y, 1 - b.x - b.width, b.height, b.width};
+    default:
+        return b;
+    }
+}
+
+} // namespace vx::OrientationDetector

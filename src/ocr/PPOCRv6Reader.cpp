@@ -1,0 +1,308 @@
+#include "ocr/PPOCRv6Reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <opencv2/imgproc.hpp>
+
+#include "ocr/OCRCache.h"
+#include "ocr/PPOCRPost.h"
+#include "platform/concurrency/TaskLocal.h"
+#include "platform/text/Text.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int lineHeight = 48;
+
+std::string fingerprintOf(const std::filesystem::path& folder) {
+    std::string joined;
+    for (const char* name :
+         {PPOCRv6Reader::detectorFile, PPOCRv6Reader::recogniserFile, PPOCRv6Reader::charsFile}) {
+        const auto root = folder / name;
+        std::vector<std::filesystem::path> items;
+        std::error_code error;
+        if (std::filesystem::is_directory(root, error)) {
+            for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+                 !error && it != std::filesystem::recursive_directory_iterator();
+                 it.increment(error))
+                items.push_back(it->path());
+        }
+        items.push_back(root);
+        std::sort(items.begin(), items.end(),
+                  [](const auto& a, const auto& b) { return a.string() < b.string(); });
+        for (const auto& item : items) {
+            std::error_code statusError;
+            const auto status = std::filesystem::status(item, statusError);
+            if (statusError || !std::filesystem::exists(status) ||
+                std::filesystem::is_directory(status))
+                continue;
+            std::error_code sizeError;
+            const auto size = std::filesystem::file_size(item, sizeError);
+            std::error_code timeError;
+            const auto modified = std::filesystem::last_write_time(item, timeError);
+            double seconds = 0;
+            if (!timeError) {
+                const auto system = std::chrono::file_clock::to_sys(modified);
+                seconds = std::chrono::duration<double>(system.time_since_epoch()).count();
+            }
+            if (!joined.empty())
+                joined += '\n';
+            joined += item.filename().string() + " " + std::to_string(sizeError ? 0 : size) + " " +
+                      OCRCache::decimalTag(seconds);
+        }
+    }
+    return OCRCache::sha256Hex(joined).value_or(std::string(64, '0'));
+}
+
+// Blue, green, red planes of values 8-bit / 127.5 - 1, from red-green-blue-x pixels.
+void encodePlanes(const std::uint8_t* pixels, int width, int height, int rowPixels, float* planes,
+                  std::size_t planeStride, std::size_t rowStride) {
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const std::uint8_t* pixel =
+                pixels + (static_cast<std::size_t>(row) * static_cast<std::size_t>(rowPixels) +
+                          static_cast<std::size_t>(column)) *
+                             4;
+            const std::size_t offset =
+                static_cast<std::size_t>(row) * rowStride + static_cast<std::size_t>(column);
+            planes[offset] = static_cast<float>(pixel[2]) / 127.5f - 1.0f;
+            planes[planeStride + offset] = static_cast<float>(pixel[1]) / 127.5f - 1.0f;
+            planes[2 * planeStride + offset] = static_cast<float>(pixel[0]) / 127.5f - 1.0f;
+        }
+    }
+}
+
+double distance(const PPOCRPost::Point& a, const PPOCRPost::Point& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+} // namespace
+
+PPOCRv6Reader::ReadError::ReadError(Kind kind)
+    : Error(kind == Kind::image ? "image" : "detector")
+    , kind_(kind) {}
+
+PPOCRv6Reader* PPOCRv6Reader::shared() {
+    static const std::unique_ptr<PPOCRv6Reader> reader = [] {
+        const char* configured = std::getenv("VX_PPOCR_MODELS");
+        const std::filesystem::path folder =
+            configured && *configured ? configured : VX_PPOCR_MODEL_DIR;
+        return loadPPOCRModels(folder);
+    }();
+    return reader.get();
+}
+
+std::vector<std::string> PPOCRv6Reader::parseChars(std::string_view text) {
+    std::vector<std::string> chars;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = text.find('\n', start);
+        chars.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                                            : end - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    if (!chars.empty() && chars.back().empty())
+        chars.pop_back();
+    return chars;
+}
+
+std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesystem::path& folder,
+                                                              const Model::Options& options) {
+    try {
+        std::unique_ptr<PPOCRv6Reader> reader(new PPOCRv6Reader());
+        reader->det_ = Model::load(folder / detectorFile, options);
+        reader->rec_ = Model::load(folder / recogniserFile, options);
+        std::ifstream stream(folder / charsFile, std::ios::binary);
+        if (!stream)
+            return nullptr;
+        std::ostringstream buffer;
+        buffer << stream.rdbuf();
+        if (stream.bad())
+            return nullptr;
+        reader->chars_ = parseChars(buffer.str());
+        // The recogniser's last class is the space, which its character list leaves out.
+        reader->chars_.emplace_back(" ");
+        reader->fingerprint_ = fingerprintOf(folder);
+        return reader;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::pair<int, int> PPOCRv6Reader::roundedDetectorSize(double width, double height) {
+    const auto round32 = [](double side) {
+        const double rounded = std::round(side / 32) * 32;
+        return rounded <= 32 ? 32 : static_cast<int>(rounded);
+    };
+    return {round32(width), round32(height)};
+}
+
+std::pair<int, int> PPOCRv6Reader::detectorInputSize(int width, int height) {
+    double w = width;
+    double h = height;
+    const double longest = std::max(w, h);
+    if (longest > 2000) {
+        const double factor = 2000 / longest;
+        w = std::trunc(factor * w);
+        h = std::trunc(factor * h);
+    }
+    auto [W, H] = roundedDetectorSize(w, h);
+    if (std::min(W, H) <= 735) {
+        const double factor = 736.0 / std::min(W, H);
+        std::tie(W, H) = roundedDetectorSize(std::trunc(W * factor), std::trunc(H * factor));
+    }
+    return {W, H};
+}
+
+std::optional<std::vector<std::uint8_t>> PPOCRv6Reader::rgbxPixels(const Image& image, int width,
+                                                                   int height) {
+    if (image.isEmpty() || width < 1 || height < 1)
+        return std::nullopt;
+    try {
+        cv::Mat resized;
+        cv::resize(image.bgr(), resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+        cv::Mat rgbx;
+        cv::cvtColor(resized, rgbx, cv::COLOR_BGR2RGBA);
+        return std::vector<std::uint8_t>(rgbx.data, rgbx.data + rgbx.total() * 4);
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<PPOCRLine> PPOCRv6Reader::readPPOCR(const Image& image) const {
+    const std::vector<std::string> tags{"5",          fingerprint_, "rapidocr-3.10", "max2000",
+                                        "min736",     "unclip1.6",  "text0.5",       "rotated-crop",
+                                        "char-steps", "slope"};
+    return OCRCache::cachedValue<std::vector<PPOCRLine>>("ppocrv6-tiny", image, tags, [&] {
+        const std::scoped_lock guard(lock_);
+        return runPPOCR(image);
+    });
+}
+
+std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
+    throwIfCancelled();
+    const int w = image.width();
+    const int h = image.height();
+    const auto [W, H] = detectorInputSize(w, h);
+    const auto pixels = rgbxPixels(image, W, H);
+    if (!pixels)
+        throw ReadError(ReadError::Kind::image);
+    const std::size_t plane = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
+    std::vector<float> input(plane * 3);
+    encodePlanes(pixels->data(), W, H, W, input.data(), plane, static_cast<std::size_t>(W));
+    const std::int64_t detectorShape[] = {1, 3, H, W};
+    const ModelTensor map = det_->run(input, detectorShape);
+    std::vector<float> probabilities = map.floats;
+    if (map.isHalf) {
+        probabilities.clear();
+        for (const auto half : map.halves)
+            probabilities.push_back(halfToFloat(half));
+    }
+    if (probabilities.size() != plane)
+        throw ReadError(ReadError::Kind::detector);
+    const auto boxes = PPOCRPost::detectBoxes(probabilities, W, H, {});
+    if (boxes.empty())
+        return {};
+
+    const double s2 = std::min(4096.0 / std::max(w, h), 1.0);
+    const int SW = std::max(1, static_cast<int>(s2 * w));
+    const int SH = std::max(1, static_cast<int>(s2 * h));
+    const auto source = rgbxPixels(image, SW, SH);
+    if (!source)
+        throw ReadError(ReadError::Kind::image);
+
+    std::vector<PPOCRLine> lines;
+    for (const auto& box : boxes) {
+        throwIfCancelled();
+        if (box.quad.size() != 4)
+            continue;
+        std::vector<PPOCRPost::Point> quad;
+        for (const auto& p : box.quad)
+            quad.push_back({p.x * SW / W, p.y * SH / H});
+        const double length = std::max(distance(quad[0], quad[1]), distance(quad[3], quad[2]));
+        const double height = std::max(distance(quad[0], quad[3]), distance(quad[1], quad[2]));
+        if (length <= 1 || height <= 1)
+            continue;
+        const double cropWidth = std::ceil(length * lineHeight / height);
+        if (cropWidth > 4096)
+            continue;
+        const int CW = static_cast<int>(cropWidth);
+        const auto crop = PPOCRPost::cropQuad(*source, SW, SH, quad, CW, lineHeight);
+        const int PW = std::max(CW, 320);
+        const std::size_t recPlane =
+            static_cast<std::size_t>(lineHeight) * static_cast<std::size_t>(PW);
+        std::vector<float> recInput(recPlane * 3, 0.0f);
+        encodePlanes(crop.data(), CW, lineHeight, CW, recInput.data(), recPlane,
+                     static_cast<std::size_t>(PW));
+        const std::int64_t recShape[] = {1, 3, lineHeight, PW};
+        ModelTensor scores;
+        try {
+            scores = rec_->run(recInput, recShape);
+        } catch (const ModelError&) {
+            continue;
+        }
+        if (scores.shape.size() != 3 || scores.shape[1] < 1 || scores.shape[2] < 1)
+            continue;
+        const int T = static_cast<int>(scores.shape[1]);
+        const int C = static_cast<int>(scores.shape[2]);
+        const PPOCRPost::Decoded decoded =
+            scores.isHalf ? PPOCRPost::ctcDecodeHalf(scores.halves, T, C, chars_)
+                          : PPOCRPost::ctcDecode(scores.floats, T, C, chars_);
+        if (decoded.confidence < 0.5)
+            continue;
+        if (std::all_of(decoded.text.begin(), decoded.text.end(),
+                        [](char c) { return c == ' ' || c == '\t'; }))
+            continue;
+        auto characters = text::graphemes(decoded.text);
+        std::optional<std::vector<double>> charX;
+        if (decoded.positions.size() == characters.size()) {
+            charX.emplace();
+            for (const double position : decoded.positions) {
+                const double f = std::clamp(((position + 0.5) * PW / T) / CW, 0.0, 1.0);
+                charX->push_back((quad[0].x + (quad[1].x - quad[0].x) * f) / SW);
+            }
+        }
+        const auto isSpace = [](std::string_view character) {
+            const auto scalars = text::toScalars(character);
+            return !scalars.empty() &&
+                   std::all_of(scalars.begin(), scalars.end(), text::isWhiteSpace);
+        };
+        while (!characters.empty() && isSpace(characters.back())) {
+            characters.pop_back();
+            if (charX)
+                charX->pop_back();
+        }
+        std::size_t first = 0;
+        while (first < characters.size() && isSpace(characters[first]))
+            ++first;
+        if (charX)
+            charX->erase(charX->begin(), charX->begin() + static_cast<std::ptrdiff_t>(first));
+        std::string textValue;
+        for (std::size_t i = first; i < characters.size(); ++i)
+            textValue += characters[i];
+        PPOCRLine line;
+        line.text = std::move(textValue);
+        line.confidence = decoded.confidence;
+        line.box = {box.text.x0 / W, box.text.y0 / H, (box.text.x1 - box.text.x0) / W,
+                    (box.text.y1 - box.text.y0) / H};
+        line.charX = std::move(charX);
+        if (box.textQuad.size() == 4 && std::abs(box.textQuad[1].x - box.textQuad[0].x) > 1e-9) {
+            const auto& q = box.textQuad;
+            line.slope = ((q[1].y - q[0].y) / H) / ((q[1].x - q[0].x) / W);
+            line.textHeight = distance(q[0], q[3]) / H;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+} // namespace vx

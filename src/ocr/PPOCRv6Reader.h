@@ -1,0 +1,74 @@
+#pragma once
+
+// Reads the text lines of a page image with the PP-OCR text detector and
+// recogniser: text, confidence, box, character positions, slope and text height.
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ocr/PPOCRLines.h"
+#include "platform/base/Error.h"
+#include "platform/image/Image.h"
+#include "platform/ml/Model.h"
+
+namespace vx {
+
+class PPOCRv6Reader {
+public:
+    class ReadError : public Error {
+    public:
+        enum class Kind { image, detector };
+        explicit ReadError(Kind kind);
+        Kind kind() const { return kind_; }
+
+    private:
+        Kind kind_;
+    };
+
+    // The files of a model folder.
+    static constexpr const char* detectorFile = "ch_PP-OCRv4_det_infer.onnx";
+    static constexpr const char* recogniserFile = "ch_PP-OCRv4_rec_infer.onnx";
+    static constexpr const char* charsFile = "ppocr_keys_v1.txt";
+
+    // The process-wide reader from the installed model folder (VX_PPOCR_MODELS
+    // names another); none when the models are missing or damaged.
+    static PPOCRv6Reader* shared();
+    // A reader from a model folder, or none; never throws.
+    static std::unique_ptr<PPOCRv6Reader> loadPPOCRModels(const std::filesystem::path& folder,
+                                                          const Model::Options& options = {});
+
+    // Through the OCR result cache. Throws ReadError, ModelError of the detector
+    // and vx::Cancelled.
+    std::vector<PPOCRLine> readPPOCR(const Image& image) const;
+    // The model run itself; callers hold the reader's lock.
+    std::vector<PPOCRLine> runPPOCR(const Image& image) const;
+
+    const std::vector<std::string>& chars() const { return chars_; }
+    const std::string& fingerprint() const { return fingerprint_; }
+
+    // Each side to the nearest multiple of 32, at least 32.
+    static std::pair<int, int> roundedDetectorSize(double width, double height);
+    // The detector's input size for an image.
+    static std::pair<int, int> detectorInputSize(int width, int height);
+    // Four bytes per pixel (red, green, blue, ignored), top row first; none
+    // when the image cannot be drawn.
+    static std::optional<std::vector<std::uint8_t>> rgbxPixels(const Image& image, int width,
+                                                               int height);
+    // The lines of a character list file's text.
+    static std::vector<std::string> parseChars(std::string_view text);
+
+private:
+    PPOCRv6Reader() = default;
+
+    std::unique_ptr<Model> det_;
+    std::unique_ptr<Model> rec_;
+    std::vector<std::string> chars_;
+    std::string fingerprint_;
+    mutable std::mutex lock_;
+};
+
+} // namespace vx

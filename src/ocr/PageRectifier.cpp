@@ -1,0 +1,395 @@
+#include "ocr/PageRectifier.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include <opencv2/imgproc.hpp>
+
+#include "core/RuleSwitch.h"
+#include "ocr/OCRCache.h"
+#include "platform/ocr/TextRecognizer.h"
+
+namespace vx::PageRectifier {
+
+namespace {
+
+constexpr double degree = std::numbers::pi / 180.0;
+
+// Load or compute for a value that may be absent; an absent value is stored as null.
+template <typename T, typename Compute>
+std::optional<T> cachedOptional(std::string_view engine, const Image& image,
+                                const std::vector<std::string>& tags, Compute compute) {
+    const auto url = OCRCache::cacheEntryURL(engine, image, tags);
+    if (!url)
+        return compute();
+    if (const auto json = OCRCache::detail::readJson(*url)) {
+        try {
+            std::optional<T> value;
+            if (!json->is_null())
+                value = json::detail::convert<T>(*json);
+            OCRCache::countHit();
+            return value;
+        } catch (const std::exception&) {
+        }
+    }
+    OCRCache::countMiss();
+    const std::optional<T> value = compute();
+    OCRCache::store(value ? Json(*value) : Json(nullptr), *url);
+    return value;
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (const double value : values)
+        sum += value;
+    return sum / static_cast<double>(values.size());
+}
+
+bool isQualifying(char c) {
+    const bool alphanumeric =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    return alphanumeric && std::string_view("gjpqyQ").find(c) == std::string_view::npos;
+}
+
+// The quadrilateral's corners as image pixels, top-left origin.
+std::vector<cv::Point2f> pixelCorners(const std::vector<double>& quad, int width, int height) {
+    std::vector<cv::Point2f> corners;
+    for (std::size_t i = 0; i + 1 < 8; i += 2)
+        corners.emplace_back(static_cast<float>(quad[i] * width),
+                             static_cast<float>((1 - quad[i + 1]) * height));
+    return corners;
+}
+
+} // namespace
+
+bool Plan::isIdentity() const {
+    return !quad && std::abs(angle) < 1e-9;
+}
+
+void to_json(Json& json, const Plan& plan) {
+    json = Json::object();
+    json::putOptional(json, "quad", plan.quad);
+    json::put(json, "angle", plan.angle);
+}
+
+void from_json(const Json& json, Plan& plan) {
+    json::expectObject(json, "a rectification plan");
+    plan.quad = json::optional<std::vector<double>>(json, "quad");
+    plan.angle = json::required<double>(json, "angle");
+}
+
+Result rectifyPage(const Image& image) {
+    try {
+        if (!RuleSwitch::isRuleEnabled("image-rectify"))
+            return {image, {}};
+        if (RuleSwitch::isRuleEnabled("image-perspective")) {
+            const auto quad = cachedOptional<std::vector<double>>(
+                "rectify-quad", image, {"v2"}, [&] { return detectDocumentQuad(image); });
+            if (quad) {
+                if (auto corrected = correctPerspective(image, *quad))
+                    return {std::move(*corrected), {quad, 0}};
+            }
+        }
+        if (RuleSwitch::isRuleEnabled("image-deskew")) {
+            const auto angle = cachedOptional<double>("rectify-angle", image, {"v10"},
+                                                      [&] { return estimateTextLineAngle(image); });
+            if (angle && std::abs(*angle) >= 1.25 * degree && std::abs(*angle) <= 15 * degree) {
+                if (auto rotated = rotateOnWhite(image, -*angle))
+                    return {std::move(*rotated), {std::nullopt, *angle}};
+            }
+        }
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    return {image, {}};
+}
+
+std::optional<Segmentation> segmentDocument(const Image& image) {
+    if (image.isEmpty())
+        return std::nullopt;
+    try {
+        const cv::Mat grey = image.grey();
+        const double scale = std::min(512.0 / std::max(grey.cols, grey.rows), 1.0);
+        cv::Mat small;
+        cv::resize(grey, small,
+                   cv::Size(std::max(1, static_cast<int>(grey.cols * scale)),
+                            std::max(1, static_cast<int>(grey.rows * scale))),
+                   0, 0, cv::INTER_AREA);
+        cv::GaussianBlur(small, small, cv::Size(5, 5), 0);
+        cv::Mat mask;
+        cv::threshold(small, mask, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        // Close the gaps that dark print leaves in the bright sheet.
+        cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
+                         cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        if (contours.empty())
+            return std::nullopt;
+        const auto largest =
+            std::max_element(contours.begin(), contours.end(), [](const auto& a, const auto& b) {
+                return cv::contourArea(a) < cv::contourArea(b);
+            });
+        std::vector<cv::Point> approximation;
+        cv::approxPolyDP(*largest, approximation, 0.02 * cv::arcLength(*largest, true), true);
+        if (approximation.size() != 4 || !cv::isContourConvex(approximation))
+            return std::nullopt;
+        const double quadArea = cv::contourArea(approximation);
+        if (quadArea <= 0)
+            return std::nullopt;
+        // Certainty: how much of the quadrilateral the bright region fills, and
+        // how little of the region lies outside it (both 1 for a clean sheet).
+        const double regionArea = cv::contourArea(*largest);
+        const double confidence = std::min(regionArea, quadArea) / std::max(regionArea, quadArea);
+        // Corners in order: top-left, top-right, bottom-right, bottom-left (top-left origin).
+        std::array<cv::Point2d, 4> points;
+        for (std::size_t i = 0; i < 4; ++i)
+            points[i] = {approximation[i].x / static_cast<double>(small.cols),
+                         approximation[i].y / static_cast<double>(small.rows)};
+        const auto bySum = [](const cv::Point2d& a, const cv::Point2d& b) {
+            return a.x + a.y < b.x + b.y;
+        };
+        const auto byDifference = [](const cv::Point2d& a, const cv::Point2d& b) {
+            return a.x - a.y < b.x - b.y;
+        };
+        const cv::Point2d topLeft = *std::min_element(points.begin(), points.end(), bySum);
+        const cv::Point2d bottomRight = *std::max_element(points.begin(), points.end(), bySum);
+        const cv::Point2d topRight = *std::max_element(points.begin(), points.end(), byDifference);
+        const cv::Point2d bottomLeft =
+            *std::min_element(points.begin(), points.end(), byDifference);
+        Segmentation segmentation;
+        for (const auto& p : {topLeft, topRight, bottomRight, bottomLeft}) {
+            segmentation.corners.push_back(p.x);
+            segmentation.corners.push_back(1 - p.y);
+        }
+        segmentation.confidence = confidence;
+        return segmentation;
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<double>> detectDocumentQuad(const Image& image) {
+    const auto segmentation = segmentDocument(image);
+    if (!segmentation || static_cast<float>(segmentation->confidence) < 0.6f)
+        return std::nullopt;
+    return acceptQuad(image, *segmentation, detectTextLines(image));
+}
+
+std::optional<std::vector<double>> acceptQuad(const Image& image, const Segmentation& segmentation,
+                                              const std::vector<Line>& lines) {
+    if (static_cast<float>(segmentation.confidence) < 0.6f || segmentation.corners.size() != 8)
+        return std::nullopt;
+    const auto& q = segmentation.corners;
+    static constexpr double frame[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+    double shift = 0;
+    for (std::size_t i = 0; i < 8; i += 2)
+        shift = std::max({shift, std::abs(q[i] - frame[i]), std::abs(q[i + 1] - frame[i + 1])});
+    if (shift <= 0.02)
+        return std::nullopt;
+    if (polygonArea(q) < 0.25)
+        return std::nullopt;
+    const auto contrast = quadEdgeContrast(image, q);
+    if (!contrast || *contrast < 35)
+        return std::nullopt;
+    if (lines.size() < 5)
+        return std::nullopt;
+    std::size_t inside = 0;
+    for (const auto& line : lines) {
+        const double px = (line.x0 + line.x1) / 2;
+        const double py = (line.y0 + line.y1) / 2;
+        bool in = false;
+        for (std::size_t i = 0, j = 3; i < 4; j = i++) {
+            const double xi = q[2 * i];
+            const double yi = q[2 * i + 1];
+            const double xj = q[2 * j];
+            const double yj = q[2 * j + 1];
+            if ((py < yi) != (py < yj) && px < xi + (py - yi) * (xj - xi) / (yj - yi))
+                in = !in;
+        }
+        inside += in ? 1 : 0;
+    }
+    if (static_cast<double>(inside) >= 0.9 * static_cast<double>(lines.size()))
+        return q;
+    return std::nullopt;
+}
+
+double polygonArea(const std::vector<double>& corners) {
+    const std::size_t count = corners.size() / 2;
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t j = (i + 1) % count;
+        sum += corners[2 * i] * corners[2 * j + 1] - corners[2 * j] * corners[2 * i + 1];
+    }
+    return std::abs(sum) / 2;
+}
+
+std::optional<double> quadEdgeContrast(const Image& image, const std::vector<double>& corners) {
+    if (image.isEmpty() || corners.size() != 8)
+        return std::nullopt;
+    const int W = image.width();
+    const int H = image.height();
+    const double s = std::min(256.0 / std::max(W, H), 1.0);
+    const int w = std::max(static_cast<int>(s * W), 1);
+    const int h = std::max(static_cast<int>(s * H), 1);
+    cv::Mat small;
+    try {
+        cv::resize(image.grey(), small, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
+    const double cx = (corners[0] + corners[2] + corners[4] + corners[6]) / 4;
+    const double cy = (corners[1] + corners[3] + corners[5] + corners[7]) / 4;
+    std::vector<double> inner;
+    std::vector<double> outer;
+    const auto sample = [&](double qx, double qy, std::vector<double>& into) {
+        const double column = std::trunc(qx * w);
+        const double row = std::trunc((1 - qy) * h);
+        if (column >= 0 && column < w && row >= 0 && row < h)
+            into.push_back(small.at<std::uint8_t>(static_cast<int>(row), static_cast<int>(column)));
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t next = (i + 1) % 4;
+        for (int k = 0; k < 9; ++k) {
+            const double t = 0.1 + 0.1 * k;
+            const double px = corners[2 * i] + t * (corners[2 * next] - corners[2 * i]);
+            const double py = corners[2 * i + 1] + t * (corners[2 * next + 1] - corners[2 * i + 1]);
+            const double d = std::max(std::hypot(px - cx, py - cy), 1e-6);
+            const double ux = (px - cx) / d;
+            const double uy = (py - cy) / d;
+            sample(px - 0.02 * ux, py - 0.02 * uy, inner);
+            sample(px + 0.02 * ux, py + 0.02 * uy, outer);
+        }
+    }
+    if (inner.size() < 12 || outer.size() < 12)
+        return std::nullopt;
+    return mean(inner) - mean(outer);
+}
+
+std::vector<Line> detectTextLines(const Image& image) {
+    RecognizedPage page;
+    try {
+        TextRecognitionOptions options;
+        options.languageCorrection = false;
+        page = recognizeText(image, options);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        return {};
+    }
+    const double W = page.width;
+    const double H = page.height;
+    const bool baselines = RuleSwitch::isRuleEnabled("image-deskew");
+    std::vector<Line> lines;
+    for (const auto& paragraph : page.paragraphs) {
+        for (const auto& recognized : paragraph.lines) {
+            // The recogniser fits the baseline under the letters itself; it is
+            // used when the line holds two letters or digits that sit on it.
+            const auto first =
+                std::find_if(recognized.text.begin(), recognized.text.end(), isQualifying);
+            const auto last =
+                std::find_if(recognized.text.rbegin(), recognized.text.rend(), isQualifying);
+            const bool twoQualifying = first != recognized.text.end() && first < last.base() - 1;
+            if (baselines && twoQualifying && recognized.baselineX1 > recognized.baselineX0) {
+                const double x0 = recognized.baselineX0 / W;
+                const double x1 = recognized.baselineX1 / W;
+                lines.push_back({x0, 1 - recognized.baselineY0 / H, x1,
+                                 1 - recognized.baselineY1 / H, x1 - x0, true});
+                continue;
+            }
+            const double x0 = recognized.box.x / W;
+            const double x1 = (recognized.box.x + recognized.box.width) / W;
+            const double top = 1 - recognized.box.y / H;
+            lines.push_back({x0, top, x1, top, x1 - x0, false});
+        }
+    }
+    return lines;
+}
+
+std::optional<double> angleFromLines(const std::vector<Line>& lines, double aspectRatio) {
+    std::vector<std::pair<double, double>> pairs;
+    for (const auto& line : lines) {
+        if (line.isBaseline && line.width >= 0.06)
+            pairs.emplace_back(std::atan2(line.y1 - line.y0, aspectRatio * (line.x1 - line.x0)),
+                               line.width);
+    }
+    if (pairs.size() < 8)
+        return std::nullopt;
+    if (std::none_of(pairs.begin(), pairs.end(),
+                     [](const auto& pair) { return pair.second >= 0.12; }))
+        return std::nullopt;
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::size_t n = pairs.size();
+    if (pairs[3 * n / 4].first - pairs[n / 4].first > degree)
+        return std::nullopt;
+    double half = 0;
+    for (const auto& pair : pairs)
+        half += pair.second;
+    half *= 0.5;
+    double running = 0;
+    for (const auto& pair : pairs) {
+        running += pair.second;
+        if (running >= half)
+            return pair.first;
+    }
+    return pairs.back().first;
+}
+
+std::optional<double> estimateTextLineAngle(const Image& image) {
+    if (image.isEmpty())
+        return std::nullopt;
+    return angleFromLines(detectTextLines(image),
+                          static_cast<double>(image.width()) / std::max(image.height(), 1));
+}
+
+std::optional<Image> correctPerspective(const Image& image, const std::vector<double>& quad) {
+    if (quad.size() < 8 || image.isEmpty())
+        return std::nullopt;
+    const auto corners = pixelCorners(quad, image.width(), image.height());
+    const auto distance = [](const cv::Point2f& a, const cv::Point2f& b) {
+        return std::hypot(static_cast<double>(a.x - b.x), static_cast<double>(a.y - b.y));
+    };
+    const double width =
+        std::max(distance(corners[0], corners[1]), distance(corners[3], corners[2]));
+    const double height =
+        std::max(distance(corners[0], corners[3]), distance(corners[1], corners[2]));
+    if (!(width >= 100) || !(height >= 100) || width > 20000 || height > 20000)
+        return std::nullopt;
+    const int outWidth = static_cast<int>(width);
+    const int outHeight = static_cast<int>(height);
+    try {
+        const cv::Point2f target[] = {{0, 0},
+                                      {static_cast<float>(outWidth), 0},
+                                      {static_cast<float>(outWidth), static_cast<float>(outHeight)},
+                                      {0, static_cast<float>(outHeight)}};
+        const cv::Mat matrix = cv::getPerspectiveTransform(corners.data(), target);
+        cv::Mat result;
+        cv::warpPerspective(image.pixels(), result, matrix, cv::Size(outWidth, outHeight),
+                            cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar::all(255));
+        return Image(result);
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Image> rotateOnWhite(const Image& image, double angle) {
+    if (image.isEmpty() || !std::isfinite(angle))
+        return std::nullopt;
+    try {
+        const cv::Point2f centre(static_cast<float>(image.width()) / 2.0f,
+                                 static_cast<float>(image.height()) / 2.0f);
+        // Positive angles turn counter-clockwise as the page is seen.
+        const cv::Mat matrix = cv::getRotationMatrix2D(centre, angle / degree, 1.0);
+        cv::Mat result;
+        cv::warpAffine(image.pixels(), result, matrix, image.pixels().size(), cv::INTER_CUBIC,
+                       cv::BORDER_CONSTANT, cv::Scalar::all(255));
+        return Image(result);
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace vx::PageRectifier

@@ -1,0 +1,69 @@
+#pragma once
+
+// Turns a photographed or slightly rotated page image into a flat, upright
+// page: the sheet's perspective is corrected when its outline is certain,
+// otherwise the text baselines are levelled.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Json.h"
+#include "platform/image/Image.h"
+
+namespace vx::PageRectifier {
+
+struct Plan {
+    // The sheet's corners, top-left, top-right, bottom-right, bottom-left, each
+    // x then y, in fractions of the image with the origin at the bottom-left.
+    std::optional<std::vector<double>> quad;
+    double angle = 0; // radians removed by rotation
+
+    bool isIdentity() const;
+    friend bool operator==(const Plan&, const Plan&) = default;
+};
+
+void to_json(Json& json, const Plan& plan);
+void from_json(const Json& json, Plan& plan);
+
+struct Result {
+    Image image;
+    Plan plan;
+};
+
+// One text line in fractions of the image, origin at the bottom-left.
+struct Line {
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    double width = 0;
+    bool isBaseline = false;
+};
+
+// The outline the segmentation found, and how certain it is.
+struct Segmentation {
+    std::vector<double> corners; // 8 numbers as in Plan::quad
+    double confidence = 0;
+};
+
+// Never fails; at worst the input image with an identity plan.
+Result rectifyPage(const Image& image);
+
+std::optional<std::vector<double>> detectDocumentQuad(const Image& image);
+// The page outline from image contours: the largest bright region's
+// quadrilateral approximation.
+std::optional<Segmentation> segmentDocument(const Image& image);
+// The quad's acceptance tests after segmentation, on given text lines.
+std::optional<std::vector<double>> acceptQuad(const Image& image, const Segmentation& segmentation,
+                                              const std::vector<Line>& lines);
+std::optional<double> quadEdgeContrast(const Image& image, const std::vector<double>& corners);
+double polygonArea(const std::vector<double>& corners);
+std::vector<Line> detectTextLines(const Image& image);
+std::optional<double> estimateTextLineAngle(const Image& image);
+// The weighted median of the baseline angles, or none when they are too few or disagree.
+std::optional<double> angleFromLines(const std::vector<Line>& lines, double aspectRatio);
+std::optional<Image> correctPerspective(const Image& image, const std::vector<double>& quad);
+std::optional<Image> rotateOnWhite(const Image& image, double angle);
+
+} // namespace vx::PageRectifier

@@ -1,0 +1,290 @@
+#include "platform/image/ImageLoader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <utility>
+
+#include <libheif/heif.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <tiffio.h>
+
+namespace vx::ImageLoader {
+
+namespace {
+
+bool startsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> prefix) {
+    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+bool isTIFF(std::span<const std::uint8_t> bytes) {
+    return startsWith(bytes, {'I', 'I', 42, 0}) || startsWith(bytes, {'M', 'M', 0, 42});
+}
+
+bool isHEIF(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 12)
+        return false;
+    return std::memcmp(bytes.data() + 4, "ftyp", 4) == 0 &&
+           heif_check_filetype(bytes.data(),
+                               static_cast<int>(std::min<std::size_t>(bytes.size(), 64))) ==
+               heif_filetype_yes_supported;
+}
+
+void checkSize(std::int64_t width, std::int64_t height) {
+    if (width < 1 || height < 1)
+        throw ImageError(ImageError::Kind::undecodable, "The image has no pixels.");
+    // Divided rather than multiplied: two 32-bit sides overflow any product.
+    if (width > maxImagePixels / height)
+        throw ImageError(ImageError::Kind::tooLarge, "The image is too large to read (" +
+                                                         std::to_string(width) + " x " +
+                                                         std::to_string(height) + " pixels).");
+}
+
+[[noreturn]] void undecodable() {
+    throw ImageError(ImageError::Kind::undecodable,
+                     "The image file is damaged or of an unknown kind.");
+}
+
+// libtiff reads from memory through these callbacks.
+struct MemoryFile {
+    std::span<const std::uint8_t> bytes;
+    toff_t position = 0;
+};
+
+tmsize_t readMemory(thandle_t handle, void* buffer, tmsize_t size) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (size <= 0 || file->position >= file->bytes.size())
+        return 0;
+    const auto count =
+        std::min<toff_t>(static_cast<toff_t>(size), file->bytes.size() - file->position);
+    std::memcpy(buffer, file->bytes.data() + file->position, count);
+    file->position += count;
+    return static_cast<tmsize_t>(count);
+}
+
+tmsize_t writeMemory(thandle_t, void*, tmsize_t) {
+    return 0;
+}
+
+toff_t seekMemory(thandle_t handle, toff_t offset, int whence) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    toff_t base = 0;
+    if (whence == SEEK_CUR)
+        base = file->position;
+    else if (whence == SEEK_END)
+        base = file->bytes.size();
+    file->position = base + offset;
+    return file->position;
+}
+
+int closeMemory(thandle_t) {
+    return 0;
+}
+toff_t sizeMemory(thandle_t handle) {
+    return static_cast<MemoryFile*>(handle)->bytes.size();
+}
+int mapMemory(thandle_t, tdata_t*, toff_t*) {
+    return 0;
+}
+void unmapMemory(thandle_t, tdata_t, toff_t) {}
+
+void quietTIFF(const char*, const char*, va_list) {}
+
+std::vector<Image> decodeTIFF(std::span<const std::uint8_t> bytes, bool firstOnly) {
+    static const bool silenced = [] {
+        TIFFSetErrorHandler(quietTIFF);
+        TIFFSetWarningHandler(quietTIFF);
+        return true;
+    }();
+    (void)silenced;
+    MemoryFile file{bytes, 0};
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFClientOpen("memory", "rm", &file, readMemory,
+                                                               writeMemory, seekMemory, closeMemory,
+                                                               sizeMemory, mapMemory, unmapMemory),
+                                                TIFFClose);
+    if (!tiff)
+        undecodable();
+    std::vector<Image> frames;
+    std::int64_t totalPixels = 0;
+    do {
+        if (static_cast<int>(frames.size()) >= maxFrames)
+            throw ImageError(ImageError::Kind::tooLarge, "The image file holds too many pages.");
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+        checkSize(width, height);
+        totalPixels += static_cast<std::int64_t>(width) * height;
+        if (totalPixels > maxTotalPixels)
+            throw ImageError(ImageError::Kind::tooLarge,
+                             "The image file's pages are too large to read.");
+        cv::Mat rgba(static_cast<int>(height), static_cast<int>(width), CV_8UC4);
+        if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, rgba.ptr<std::uint32_t>(0),
+                                       ORIENTATION_TOPLEFT, 0))
+            undecodable();
+        // TIFFReadRGBA packs R, G, B, A from the lowest byte up.
+        cv::Mat bgra;
+        cv::cvtColor(rgba, bgra, cv::COLOR_RGBA2BGRA);
+        frames.emplace_back(bgra);
+        if (firstOnly)
+            break;
+    } while (TIFFReadDirectory(tiff.get()));
+    if (frames.empty())
+        undecodable();
+    return frames;
+}
+
+Image decodeHEIF(std::span<const std::uint8_t> bytes) {
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
+                                                                   heif_context_free);
+    if (!context)
+        undecodable();
+    if (heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(),
+                                                   nullptr)
+            .code != heif_error_Ok)
+        undecodable();
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+        undecodable();
+    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(
+        rawHandle, heif_image_handle_release);
+    checkSize(heif_image_handle_get_width(handle.get()),
+              heif_image_handle_get_height(handle.get()));
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                          nullptr)
+            .code != heif_error_Ok)
+        undecodable();
+    std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
+    int stride = 0;
+    const std::uint8_t* plane =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (plane == nullptr || width < 1 || height < 1)
+        undecodable();
+    const cv::Mat rgb(height, width, CV_8UC3, const_cast<std::uint8_t*>(plane),
+                      static_cast<std::size_t>(stride));
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    return Image(bgr);
+}
+
+std::uint32_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t offset, int count) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
+    return value;
+}
+
+// The pixel size a PNG or JPEG declares, read before decoding so that a
+// hostile header cannot make the decoder allocate gigabytes.
+std::optional<std::pair<std::int64_t, std::int64_t>>
+declaredSize(std::span<const std::uint8_t> bytes) {
+    if (startsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'})) {
+        if (bytes.size() < 24)
+            return std::nullopt;
+        return std::pair<std::int64_t, std::int64_t>{bigEndian(bytes, 16, 4),
+                                                     bigEndian(bytes, 20, 4)};
+    }
+    if (startsWith(bytes, {0xff, 0xd8})) {
+        std::size_t offset = 2;
+        while (offset + 4 <= bytes.size()) {
+            if (bytes[offset] != 0xff) {
+                ++offset;
+                continue;
+            }
+            const std::uint8_t marker = bytes[offset + 1];
+            if (marker == 0xff || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+                offset += marker == 0xff ? 1 : 2;
+                continue;
+            }
+            const std::size_t length = bigEndian(bytes, offset + 2, 2);
+            const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 &&
+                               marker != 0xc8 && marker != 0xcc;
+            if (frame && offset + 9 <= bytes.size())
+                return std::pair<std::int64_t, std::int64_t>{bigEndian(bytes, offset + 7, 2),
+                                                             bigEndian(bytes, offset + 5, 2)};
+            if (marker == 0xd9 || marker == 0xda || length < 2)
+                return std::nullopt;
+            offset += 2 + length;
+        }
+    }
+    return std::nullopt;
+}
+
+Image decodeOther(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        undecodable();
+    // Only the formats a statement scan arrives in; the decoder knows more,
+    // each one more surface for damaged files.
+    const auto size = declaredSize(bytes);
+    if (!size)
+        undecodable();
+    checkSize(size->first, size->second);
+    const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1,
+                         const_cast<std::uint8_t*>(bytes.data()));
+    cv::Mat decoded;
+    try {
+        // PNG keeps its alpha (flattened onto white later); JPEG is read in colour,
+        // which also turns it upright by its EXIF orientation.
+        const bool png = startsWith(bytes, {0x89, 'P', 'N', 'G'});
+        decoded = cv::imdecode(buffer, png ? cv::IMREAD_UNCHANGED : cv::IMREAD_COLOR);
+    } catch (const cv::Exception&) {
+        undecodable();
+    }
+    if (decoded.empty())
+        undecodable();
+    checkSize(decoded.cols, decoded.rows);
+    return Image(decoded);
+}
+
+} // namespace
+
+std::vector<Image> decodeFrames(std::span<const std::uint8_t> bytes) {
+    if (isTIFF(bytes))
+        return decodeTIFF(bytes, false);
+    if (isHEIF(bytes))
+        return {decodeHEIF(bytes)};
+    return {decodeOther(bytes)};
+}
+
+Image decode(std::span<const std::uint8_t> bytes) {
+    if (isTIFF(bytes))
+        return decodeTIFF(bytes, true).front();
+    if (isHEIF(bytes))
+        return decodeHEIF(bytes);
+    return decodeOther(bytes);
+}
+
+Image load(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        throw ImageError(ImageError::Kind::unreadable, "The image file could not be opened.");
+    std::ostringstream buffer;
+    buffer << stream.rdbuf();
+    const std::string text = buffer.str();
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    if (stream.bad())
+        throw ImageError(ImageError::Kind::unreadable, "The image file could not be read.");
+    return decode(bytes);
+}
+
+std::vector<std::uint8_t> encodePNG(const Image& image) {
+    std::vector<std::uint8_t> bytes;
+    if (image.isEmpty())
+        return bytes;
+    try {
+        cv::imencode(".png", image.pixels(), bytes);
+    } catch (const cv::Exception&) {
+        bytes.clear();
+    }
+    return bytes;
+}
+
+} // namespace vx::ImageLoader

@@ -1,0 +1,252 @@
+#include "platform/ocr/TextRecognizer.h"
+
+#include "platform/concurrency/TaskLocal.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+namespace vx {
+
+namespace {
+
+using Api = std::unique_ptr<tesseract::TessBaseAPI, void (*)(tesseract::TessBaseAPI*)>;
+
+void endApi(tesseract::TessBaseAPI* api) {
+    api->End();
+    delete api;
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string result;
+    for (const auto& part : parts) {
+        if (!result.empty())
+            result += separator;
+        result += part;
+    }
+    return result;
+}
+
+std::string engineKey(const TextRecognitionOptions& options) {
+    std::string key = joined(options.languages, "+");
+    key += options.languageCorrection ? "|c1" : "|c0";
+    key += options.verticalText ? "|v1|" : "|v0|";
+    key += joined(options.customWords, "\x1f");
+    return key;
+}
+
+// A word list file lives only while the engine starts; the engine reads it then.
+class WordsFile {
+public:
+    explicit WordsFile(const std::vector<std::string>& words) {
+        if (words.empty())
+            return;
+        std::random_device device;
+        path_ = std::filesystem::temp_directory_path() /
+                ("vx-words-" + std::to_string(device()) + std::to_string(device()) + ".txt");
+        std::ofstream stream(path_);
+        for (const auto& word : words) {
+            if (word.find('\n') == std::string::npos)
+                stream << word << '\n';
+        }
+    }
+    ~WordsFile() {
+        if (!path_.empty()) {
+            std::error_code error;
+            std::filesystem::remove(path_, error);
+        }
+    }
+    WordsFile(const WordsFile&) = delete;
+    WordsFile& operator=(const WordsFile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+Api startEngine(const TextRecognitionOptions& options) {
+    Api api(new tesseract::TessBaseAPI(), endApi);
+    const std::string languages =
+        options.languages.empty() ? "eng" : joined(options.languages, "+");
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    if (!options.languageCorrection) {
+        names = {"load_system_dawg", "load_freq_dawg"};
+        values = {"0", "0"};
+    }
+    const WordsFile words(options.customWords);
+    if (!words.path().empty()) {
+        names.push_back("user_words_file");
+        values.push_back(words.path().string());
+    }
+    if (api->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
+                  false) != 0)
+        throw TextRecognitionError("Text recognition could not start for the languages " +
+                                   languages + ".");
+    // Full layout analysis turns blocks it takes for vertical text upright by
+    // itself, whatever the vertical-text switch says; sparse text keeps every
+    // line as it lies, which is what orientation scoring needs.
+    api->SetPageSegMode(options.verticalText ? tesseract::PSM_AUTO : tesseract::PSM_SPARSE_TEXT);
+    api->SetVariable("debug_file", "/dev/null");
+    api->SetVariable("user_defined_dpi", "300");
+    if (!options.verticalText)
+        api->SetVariable("textord_tabfind_vertical_text", "0");
+    return api;
+}
+
+// Engines take a while to start, so each thread keeps the few it used last.
+tesseract::TessBaseAPI& engineFor(const TextRecognitionOptions& options) {
+    constexpr std::size_t maxEnginesPerThread = 4;
+    thread_local std::map<std::string, Api> engines;
+    const std::string key = engineKey(options);
+    auto found = engines.find(key);
+    if (found == engines.end()) {
+        if (engines.size() >= maxEnginesPerThread)
+            engines.erase(engines.begin());
+        found = engines.emplace(key, startEngine(options)).first;
+    }
+    return *found->second;
+}
+
+PixelRect rectAt(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level) {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    if (!iterator.BoundingBox(level, &left, &top, &right, &bottom))
+        return {};
+    return {left, top, right - left, bottom - top};
+}
+
+double confidenceAt(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level) {
+    const double value = static_cast<double>(iterator.Confidence(level)) / 100.0;
+    return value;
+}
+
+bool isBlank(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (!std::isspace(static_cast<unsigned char>(*text)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& options) {
+    throwIfCancelled();
+    if (image.isEmpty())
+        throw TextRecognitionError("The page image is empty.");
+    // The engine's own spinning threads compete with the page-level parallelism
+    // of the callers and slow a busy machine down many times over, so every
+    // call reads on its own thread only (no parallel region becomes active).
+    static const bool singleThreaded = [] {
+        omp_set_max_active_levels(0);
+        return true;
+    }();
+    (void)singleThreaded;
+    tesseract::TessBaseAPI& api = engineFor(options);
+    const cv::Mat grey = image.grey();
+    api.SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
+    RecognizedPage page;
+    page.width = grey.cols;
+    page.height = grey.rows;
+    // The engine asks this monitor between words whether to stop: when the
+    // caller's work is cancelled, or when the page has taken too long.
+    std::stop_token stop = TaskContext::currentStopToken();
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void* token, int) {
+        return static_cast<std::stop_token*>(token)->stop_requested();
+    };
+    monitor.cancel_this = &stop;
+    monitor.set_deadline_msecs(maxRecognitionSecondsPerPage * 1000);
+    const int status = api.Recognize(&monitor);
+    if (stop.stop_requested()) {
+        api.Clear();
+        throw Cancelled();
+    }
+    if (monitor.deadline_exceeded()) {
+        api.Clear();
+        throw TextRecognitionError("Text recognition of the page took longer than the limit of " +
+                                   std::to_string(maxRecognitionSecondsPerPage) + " seconds.");
+    }
+    if (status != 0) {
+        api.Clear();
+        throw TextRecognitionError("Text recognition failed on the page image.");
+    }
+    std::unique_ptr<tesseract::ResultIterator> iterator(api.GetIterator());
+    const double minimumHeight =
+        options.minimumTextHeightFraction ? *options.minimumTextHeightFraction * grey.rows : 0.0;
+    if (iterator && !iterator->Empty(tesseract::RIL_WORD)) {
+        iterator->Begin();
+        do {
+            if (iterator->Empty(tesseract::RIL_WORD))
+                continue;
+            if (page.paragraphs.empty() || iterator->IsAtBeginningOf(tesseract::RIL_PARA)) {
+                page.paragraphs.push_back({rectAt(*iterator, tesseract::RIL_PARA), {}});
+            }
+            auto& paragraph = page.paragraphs.back();
+            if (paragraph.lines.empty() || iterator->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                RecognizedLine line;
+                line.box = rectAt(*iterator, tesseract::RIL_TEXTLINE);
+                line.confidence = confidenceAt(*iterator, tesseract::RIL_TEXTLINE);
+                int x0 = 0;
+                int y0 = 0;
+                int x1 = 0;
+                int y1 = 0;
+                if (iterator->Baseline(tesseract::RIL_TEXTLINE, &x0, &y0, &x1, &y1)) {
+                    line.baselineX0 = x0;
+                    line.baselineY0 = y0;
+                    line.baselineX1 = x1;
+                    line.baselineY1 = y1;
+                } else {
+                    line.baselineX0 = line.box.x;
+                    line.baselineX1 = line.box.x + line.box.width;
+                    line.baselineY0 = line.baselineY1 = line.box.y + line.box.height;
+                }
+                paragraph.lines.push_back(std::move(line));
+            }
+            std::unique_ptr<char[]> text(iterator->GetUTF8Text(tesseract::RIL_WORD));
+            if (!text || isBlank(text.get()))
+                continue;
+            RecognizedWord word{text.get(), rectAt(*iterator, tesseract::RIL_WORD),
+                                confidenceAt(*iterator, tesseract::RIL_WORD)};
+            if (word.box.height < minimumHeight)
+                continue;
+            auto& line = paragraph.lines.back();
+            if (!line.text.empty())
+                line.text += ' ';
+            line.text += word.text;
+            line.words.push_back(std::move(word));
+        } while (iterator->Next(tesseract::RIL_WORD));
+    }
+    api.Clear();
+    // Lines whose words all fell below the height limit carry nothing.
+    for (auto& paragraph : page.paragraphs)
+        std::erase_if(paragraph.lines,
+                      [](const RecognizedLine& line) { return line.words.empty(); });
+    std::erase_if(page.paragraphs,
+                  [](const RecognizedParagraph& paragraph) { return paragraph.lines.empty(); });
+    return page;
+}
+
+std::vector<std::string> availableRecognitionLanguages() {
+    tesseract::TessBaseAPI api;
+    if (api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+        return {};
+    std::vector<std::string> languages;
+    api.GetAvailableLanguagesAsVector(&languages);
+    api.End();
+    return languages;
+}
+
+} // namespace vx

@@ -1,0 +1,85 @@
+#pragma once
+
+// Text recognition of a page image: paragraphs, lines and words with pixel
+// boxes and confidences. Every call runs on the calling thread; each thread
+// keeps its own engines, made once per setting and reused.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/Error.h"
+#include "platform/image/Image.h"
+
+namespace vx {
+
+class TextRecognitionError : public Error {
+public:
+    using Error::Error;
+};
+
+// Pixels, origin at the top-left corner of the image, y growing downwards.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+struct RecognizedWord {
+    std::string text;
+    PixelRect box;
+    double confidence = 0; // 0...1
+};
+
+struct RecognizedLine {
+    std::string text; // the words joined with single spaces
+    PixelRect box;
+    double confidence = 0; // 0...1
+    // The baseline's two ends in pixels (top-left origin); it runs along the
+    // bottom of the letters over the width of the line.
+    double baselineX0 = 0;
+    double baselineY0 = 0;
+    double baselineX1 = 0;
+    double baselineY1 = 0;
+    std::vector<RecognizedWord> words;
+};
+
+struct RecognizedParagraph {
+    PixelRect box;
+    std::vector<RecognizedLine> lines;
+};
+
+struct RecognizedPage {
+    int width = 0;
+    int height = 0;
+    std::vector<RecognizedParagraph> paragraphs;
+};
+
+struct TextRecognitionOptions {
+    // Engine language codes ("eng", "deu", ...) in order of preference; empty
+    // reads English.
+    std::vector<std::string> languages;
+    bool languageCorrection = true;
+    std::vector<std::string> customWords;
+    // Words lower than this fraction of the image height are left out.
+    std::optional<double> minimumTextHeightFraction;
+    // Off when scoring page orientations: sideways text is then not read as
+    // vertical columns, and lines are taken as they lie (no layout analysis).
+    bool verticalText = true;
+};
+
+// Bounds the work one page image can cause.
+inline constexpr int maxRecognitionSecondsPerPage = 300;
+
+// Throws TextRecognitionError when the engine cannot start, the image is empty
+// or the page takes longer than the limit, and vx::Cancelled when the current
+// stop token is set before or during recognition.
+RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& options);
+
+// The engine codes this machine can read.
+std::vector<std::string> availableRecognitionLanguages();
+
+} // namespace vx

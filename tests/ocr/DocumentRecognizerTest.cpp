@@ -1,0 +1,186 @@
+#include "ocr/DocumentRecognizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "ocr/OCRCache.h"
+#include "ocr/OrientationDetector.h"
+#include "ocr/PageRectifier.h"
+#include "ocr/PageRenderer.h"
+#include "ocr/VisionTextRecognizer.h"
+#include "platform/concurrency/TaskLocal.h"
+#include "platform/image/ImageLoader.h"
+#include "platform/ocr/TextRecognizer.h"
+
+namespace vx {
+namespace {
+
+std::vector<std::string> texts(const OCRPageResult& result) {
+    std::vector<std::string> words;
+    for (const auto& fragment : result.fragments)
+        words.push_back(fragment.text);
+    return words;
+}
+
+TEST(DocumentRecognition, ReadsEveryWordAndAmountOfARenderedStatement) {
+    const OCRPageResult result =
+        VisionDocumentRecognizer().recognizeDocument(testing::statementPage(), 3);
+    const auto words = texts(result);
+    for (const auto& expected : testing::statementWords())
+        EXPECT_NE(std::find(words.begin(), words.end(), expected), words.end()) << expected;
+    for (const auto& fragment : result.fragments) {
+        EXPECT_EQ(fragment.provenance.page, 3);
+        EXPECT_EQ(fragment.provenance.source, TextSource::ocr);
+        EXPECT_GE(fragment.provenance.confidence, 0.0);
+        EXPECT_LE(fragment.provenance.confidence, 1.0);
+        EXPECT_GT(fragment.bbox().width, 0.0);
+        EXPECT_GE(fragment.bbox().y, 0.0);
+    }
+    EXPECT_NEAR(result.aspectRatio, 827.0 / 1169.0, 1e-12);
+    EXPECT_FALSE(result.paragraphBoxes.empty());
+}
+
+TEST(DocumentRecognition, BuildsTheRuledTableWithItsCells) {
+    const OCRPageResult result =
+        VisionDocumentRecognizer().recognizeDocument(testing::statementPage(), 0);
+    ASSERT_EQ(result.tables.size(), 1u);
+    ASSERT_EQ(result.cellBoxes.size(), 1u);
+    const auto grid = result.tables[0].textGrid();
+    const std::vector<std::vector<std::string>> expected{
+        {"Date", "Details", "Amount", "Balance"},
+        {"03/01", "Grocery Market", "-42.17", "1,207.83"},
+        {"05/01", "Salary", "2,400.00", "3,607.83"},
+        {"09/01", "Rent", "-950.00", "2,657.83"}};
+    EXPECT_EQ(grid, expected);
+    EXPECT_EQ(result.cellBoxes[0].size(), 16u);
+    EXPECT_EQ(result.tables[0].pages, std::vector<int>{0});
+    EXPECT_FALSE(result.tables[0].spans.has_value());
+}
+
+TEST(DocumentRecognition, MeasuresAThreeDegreeSkew) {
+    const Image skewed = testing::rotatedBy(testing::statementPage(), 3.0);
+    const OCRPageResult result = VisionDocumentRecognizer().recognizeDocument(skewed, 0);
+    ASSERT_TRUE(result.skewRadians.has_value());
+    // Counter-clockwise turned text rises to the right, which is a negative skew.
+    EXPECT_NEAR(*result.skewRadians, -3.0 * std::numbers::pi / 180.0,
+                0.5 * std::numbers::pi / 180.0);
+}
+
+TEST(DocumentRecognition, EngineInterfaceReadsEncodedImagesAndRejectsDamagedOnes) {
+    const auto png = ImageLoader::encodePNG(testing::statementPage());
+    const OCRPageResult result = VisionDocumentRecognizer().recognize(png, 1);
+    EXPECT_FALSE(result.fragments.empty());
+    const std::vector<std::uint8_t> damaged{0x89, 'P', 'N', 'G', 1, 2, 3};
+    EXPECT_THROW(VisionDocumentRecognizer().recognize(damaged, 1), ImageError);
+}
+
+TEST(DocumentRecognition, PassesTheRecognisersErrorOn) {
+    EXPECT_THROW(VisionDocumentRecognizer().recognizeDocument(Image(), 0), TextRecognitionError);
+}
+
+TEST(DocumentRecognition, CancellationStopsRecognitionAndEveryStepAroundIt) {
+    std::stop_source stop;
+    stop.request_stop();
+    const StopTokenScope scope(stop.get_token());
+    const Image page = testing::statementPage();
+    EXPECT_THROW(VisionDocumentRecognizer().recognizeDocument(page, 0), Cancelled);
+    EXPECT_THROW(OrientationDetector::detectOrientation(page, 1.6), Cancelled);
+    EXPECT_THROW(PageRectifier::rectifyPage(page), Cancelled);
+    EXPECT_THROW(
+        VisionTextRecognizer().recognizeRegions(page, {{0, 0, 1, 1}}, 0, 2, 1, std::nullopt),
+        Cancelled);
+}
+
+using Observation = DocumentObservation;
+
+// A line record from a box given in page fractions (top-left origin).
+Observation::Line line(BoundingBox box, double confidence) {
+    const NormalizedRect r{box.x, 1 - box.y - box.height, box.width, box.height};
+    return {r, confidence, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
+}
+
+Observation::Word word(std::string text, BoundingBox box) {
+    return {std::move(text), NormalizedRect{box.x, 1 - box.y - box.height, box.width, box.height}};
+}
+
+TEST(DocumentConversion, WordConfidenceComesFromTheSmallestLineHoldingItsCentre) {
+    Observation document;
+    Observation::Paragraph paragraph;
+    paragraph.box = {0, 0.5, 1, 0.5};
+    paragraph.lines = {line({0.0, 0.1, 1.0, 0.2}, 0.9), line({0.0, 0.1, 0.5, 0.1}, 0.4)};
+    // Centres: inside both lines; 0.001 right of the small line; 0.003 below the big line.
+    paragraph.words = {word("both", {0.1, 0.12, 0.1, 0.02}), word("edge", {0.5, 0.14, 0.002, 0.02}),
+                       word("out", {0.7, 0.302, 0.1, 0.002}), word("lost", {0.9, 0.9, 0.01, 0.01})};
+    paragraph.words[3].box.reset();
+    document.paragraphs = {paragraph};
+    document.lines = paragraph.lines;
+    const auto result = pageResultFromDocuments({document}, 0, 1);
+    ASSERT_EQ(result.fragments.size(), 3u) << "a word without a region is dropped";
+    EXPECT_EQ(result.fragments[0].provenance.confidence, 0.4);
+    EXPECT_EQ(result.fragments[1].provenance.confidence, 0.4);
+    EXPECT_EQ(result.fragments[2].provenance.confidence, 0.4)
+        << "no line holds it: the paragraph's lowest";
+    EXPECT_EQ(result.paragraphBoxes.size(), 1u);
+}
+
+TEST(DocumentConversion, WithoutParagraphsTheWholeTextGivesWordsButNoBoxes) {
+    Observation document;
+    document.wholeText.words = {word("alone", {0.1, 0.1, 0.1, 0.02})};
+    const auto result = pageResultFromDocuments({document, document}, 1, 1);
+    ASSERT_EQ(result.fragments.size(), 1u) << "only the first document counts";
+    EXPECT_EQ(result.fragments[0].provenance.confidence, 0.5) << "no lines anywhere";
+    EXPECT_TRUE(result.paragraphBoxes.empty());
+    EXPECT_EQ(pageResultFromDocuments({}, 0, 2.5), OCRPageResult({}, {}, 2.5, std::nullopt));
+}
+
+Observation::Line sloped(double angle, double run) {
+    Observation::Line result;
+    result.topLeft = {0.1, 0.5};
+    result.topRight = {0.1 + run, 0.5 - std::tan(angle) * run};
+    return result;
+}
+
+TEST(DocumentConversion, SkewIsTheUpperMedianOfLongLines) {
+    Observation document;
+    document.lines = {sloped(0.01, 0.5), sloped(0.02, 0.5)};
+    EXPECT_FALSE(pageResultFromDocuments({document}, 0, 1).skewRadians.has_value()) << "two lines";
+    document.lines.push_back(sloped(0.5, 0.5));
+    EXPECT_NEAR(*pageResultFromDocuments({document}, 0, 1).skewRadians, 0.02, 1e-12);
+    document.lines.push_back(sloped(0.03, 0.5));
+    EXPECT_NEAR(*pageResultFromDocuments({document}, 0, 1).skewRadians, 0.03, 1e-12)
+        << "third smallest of four";
+    document.lines = {sloped(0.01, 0.25), sloped(0.01, 0.25), sloped(0.01, 0.25)};
+    EXPECT_FALSE(pageResultFromDocuments({document}, 0, 1).skewRadians.has_value())
+        << "run of exactly 0.25";
+}
+
+TEST(DocumentConversion, TablesKeepFirstAnchorsEmptyCellsAndAlignedCellBoxes) {
+    Observation document;
+    Observation::Table empty;
+    Observation::Table table;
+    table.box = {0.1, 0.5, 0.8, 0.3};
+    Observation::Cell merged{1, 2, 0, 1, "", {}, {0.1, 0.5, 0.4, 0.2}};
+    Observation::Cell amount{
+        0, 0, 0, 0, "12.50\nCR", {line({0.1, 0.2, 0.2, 0.05}, 0.7)}, {0.1, 0.7, 0.2, 0.1}};
+    Observation::Cell duplicate{0, 0, 0, 0, "ignored", {}, {0.1, 0.7, 0.2, 0.1}};
+    table.rows = {{amount, duplicate}, {merged}};
+    document.tables = {empty, table};
+    const auto result = pageResultFromDocuments({document}, 3, 1);
+    ASSERT_EQ(result.tables.size(), 1u) << "a table without cells is left out";
+    ASSERT_EQ(result.cellBoxes.size(), 1u);
+    EXPECT_EQ(result.cellBoxes[0].size(), 3u) << "the duplicate anchor keeps its cell box";
+    const auto& extracted = result.tables[0];
+    EXPECT_EQ(extracted.rowCount(), 3);
+    EXPECT_EQ(extracted.columnCount(), 2);
+    EXPECT_EQ(extracted.rows[0][0].text, "12.50 CR");
+    EXPECT_EQ(extracted.rows[0][0].fragments[0].provenance.confidence, 0.7);
+    EXPECT_TRUE(extracted.rows[1][0].isEmpty()) << "an empty merged cell";
+    EXPECT_EQ(extracted.spans, (std::vector<CellSpan>{{1, 0, 2, 2}}));
+    EXPECT_EQ(extracted.pages, std::vector<int>{3});
+}
+
+} // namespace
+} // namespace vx

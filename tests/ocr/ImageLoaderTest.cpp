@@ -1,0 +1,177 @@
+#include "platform/image/ImageLoader.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <libheif/heif.h>
+#include <opencv2/imgcodecs.hpp>
+
+namespace vx {
+namespace {
+
+cv::Mat sample() {
+    cv::Mat pixels(30, 40, CV_8UC3, cv::Scalar(255, 255, 255));
+    pixels(cv::Rect(0, 0, 10, 5)).setTo(cv::Scalar(255, 0, 0));
+    return pixels;
+}
+
+std::vector<std::uint8_t> encoded(const char* extension, const cv::Mat& pixels) {
+    std::vector<std::uint8_t> bytes;
+    cv::imencode(extension, pixels, bytes);
+    return bytes;
+}
+
+TEST(ImageLoader, DecodesPNGJPEGAndTIFF) {
+    for (const char* extension : {".png", ".jpg", ".tiff"}) {
+        const Image image = ImageLoader::decode(encoded(extension, sample()));
+        EXPECT_EQ(image.width(), 40) << extension;
+        EXPECT_EQ(image.height(), 30) << extension;
+        const auto corner = image.bgr().at<cv::Vec3b>(1, 1);
+        EXPECT_GT(corner[0], 200) << extension << ": blue stays blue";
+        EXPECT_LT(corner[2], 60) << extension;
+    }
+}
+
+TEST(ImageLoader, JPEGIsTurnedUprightByItsExifOrientation) {
+    auto jpeg = encoded(".jpg", sample());
+    // APP1 "Exif" with one entry: orientation 6, the camera was turned a quarter clockwise.
+    const std::vector<std::uint8_t> app1{
+        0xff, 0xe1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+        1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, 6,   0,   0,  0, 0, 0, 0, 0};
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    const Image image = ImageLoader::decode(jpeg);
+    EXPECT_EQ(image.width(), 30);
+    EXPECT_EQ(image.height(), 40);
+    // The blue corner, top left before, is top right after a quarter turn clockwise.
+    EXPECT_GT(image.bgr().at<cv::Vec3b>(1, 28)[0], 200);
+    EXPECT_LT(image.bgr().at<cv::Vec3b>(1, 28)[2], 60);
+}
+
+std::vector<std::uint8_t> heic(const cv::Mat& bgr) {
+    std::vector<std::uint8_t> bytes;
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
+            heif_error_Ok &&
+        heif_image_create(bgr.cols, bgr.rows, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                          &image)
+                .code == heif_error_Ok &&
+        heif_image_add_plane(image, heif_channel_interleaved, bgr.cols, bgr.rows, 8).code ==
+            heif_error_Ok) {
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < bgr.rows; ++y) {
+            for (int x = 0; x < bgr.cols; ++x) {
+                const auto pixel = bgr.at<cv::Vec3b>(y, x);
+                for (int c = 0; c < 3; ++c)
+                    plane[y * stride + x * 3 + c] = pixel[2 - c];
+            }
+        }
+        heif_encoder_set_lossy_quality(encoder, 95);
+        if (heif_context_encode_image(context, image, encoder, nullptr, nullptr).code ==
+            heif_error_Ok) {
+            heif_writer writer{};
+            writer.writer_api_version = 1;
+            writer.write = [](heif_context*, const void* data, size_t size, void* target) {
+                auto* out = static_cast<std::vector<std::uint8_t>*>(target);
+                out->insert(out->end(), static_cast<const std::uint8_t*>(data),
+                            static_cast<const std::uint8_t*>(data) + size);
+                return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+            };
+            heif_context_write(context, &writer, &bytes);
+        }
+    }
+    if (image)
+        heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    return bytes;
+}
+
+TEST(ImageLoader, DecodesHEIC) {
+    cv::Mat pixels(48, 64, CV_8UC3, cv::Scalar(255, 255, 255));
+    pixels(cv::Rect(0, 0, 32, 24)).setTo(cv::Scalar(255, 0, 0));
+    const auto bytes = heic(pixels);
+    if (bytes.empty())
+        GTEST_SKIP() << "this libheif has no HEVC encoder to make a sample";
+    const Image image = ImageLoader::decode(bytes);
+    EXPECT_EQ(image.width(), 64);
+    EXPECT_EQ(image.height(), 48);
+    const auto corner = image.bgr().at<cv::Vec3b>(5, 5);
+    EXPECT_GT(corner[0], 180);
+    EXPECT_LT(corner[2], 80);
+}
+
+TEST(ImageLoader, ReadsEveryPageOfATIFF) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("vx-pages-" + std::to_string(::getpid()) + ".tiff");
+    const std::vector<cv::Mat> pages{sample(), cv::Mat(10, 20, CV_8UC3, cv::Scalar(0, 0, 0))};
+    ASSERT_TRUE(cv::imwrite(path.string(), pages));
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << stream.rdbuf();
+    const std::string text = buffer.str();
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    std::filesystem::remove(path);
+    const auto frames = ImageLoader::decodeFrames(bytes);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].width(), 20);
+    EXPECT_EQ(ImageLoader::decode(bytes).width(), 40);
+}
+
+TEST(ImageLoader, TransparentPixelsBecomeWhite) {
+    cv::Mat rgba(4, 4, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+    const Image image = ImageLoader::decode(encoded(".png", rgba));
+    EXPECT_EQ(image.channels(), 3);
+    EXPECT_EQ(image.bgr().at<cv::Vec3b>(2, 2), cv::Vec3b(255, 255, 255));
+}
+
+TEST(ImageLoader, DamagedAndTruncatedFilesAreErrors) {
+    auto png = encoded(".png", sample());
+    png.resize(png.size() / 2);
+    const std::vector<std::vector<std::uint8_t>> bad{
+        {}, {1, 2, 3}, png, {'I', 'I', 42, 0, 8, 0, 0, 0}};
+    for (const auto& bytes : bad) {
+        try {
+            (void)ImageLoader::decode(bytes);
+            ADD_FAILURE() << "decoded " << bytes.size() << " bad bytes";
+        } catch (const ImageError& error) {
+            EXPECT_NE(error.kind(), ImageError::Kind::tooLarge);
+        }
+    }
+    EXPECT_THROW(ImageLoader::load("/nonexistent/page.png"), ImageError);
+}
+
+TEST(ImageLoader, HugeDeclaredSizesAndOtherFormatsAreRefusedBeforeDecoding) {
+    auto png = encoded(".png", sample());
+    // Width and height in the header: 100000 x 100000.
+    for (std::size_t offset : {16u, 20u}) {
+        png[offset] = 0;
+        png[offset + 1] = 0x01;
+        png[offset + 2] = 0x86;
+        png[offset + 3] = 0xa0;
+    }
+    try {
+        (void)ImageLoader::decode(png);
+        ADD_FAILURE() << "decoded";
+    } catch (const ImageError& error) {
+        EXPECT_EQ(error.kind(), ImageError::Kind::tooLarge);
+    }
+    EXPECT_THROW(ImageLoader::decode(encoded(".bmp", sample())), ImageError);
+}
+
+TEST(ImageLoader, EncodesPNGThatDecodesToTheSamePixels) {
+    const Image image(sample());
+    const Image back = ImageLoader::decode(ImageLoader::encodePNG(image));
+    EXPECT_EQ(cv::norm(back.bgr(), image.bgr(), cv::NORM_INF), 0);
+    EXPECT_TRUE(ImageLoader::encodePNG(Image()).empty());
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,170 @@
+#include "ocr/PPOCRv6Reader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "ocr/PPOCRLines.h"
+#include "ocr/PageRenderer.h"
+#include "platform/concurrency/TaskLocal.h"
+#include "platform/text/Text.h"
+
+namespace vx {
+namespace {
+
+PPOCRv6Reader* readerOrSkip() {
+    return PPOCRv6Reader::shared();
+}
+
+#define SKIP_WITHOUT_MODELS(reader)                                                                \
+    if ((reader) == nullptr)                                                                       \
+    GTEST_SKIP()                                                                                   \
+        << "PP-OCR models are not installed under third_party/ocr-models (run scripts/setup)"
+
+TEST(PPOCRReader, ReadsEveryWordAndAmountOfARenderedStatement) {
+    auto* reader = readerOrSkip();
+    SKIP_WITHOUT_MODELS(reader);
+    const Image page = testing::statementPage();
+    const auto lines = reader->readPPOCR(page);
+    const auto words = ppocrLinesToFragments(lines, 2, 827.0 / 1169.0, 0);
+    std::vector<std::string> texts;
+    for (const auto& word : words)
+        texts.push_back(word.text);
+    for (const auto& expected : testing::statementWords())
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+    for (const auto& line : lines) {
+        EXPECT_GE(line.confidence, 0.5);
+        EXPECT_EQ(line.text, std::string(text::trimWhitespace(line.text)));
+        ASSERT_TRUE(line.charX.has_value()) << line.text;
+        EXPECT_TRUE(std::is_sorted(line.charX->begin(), line.charX->end())) << line.text;
+        EXPECT_TRUE(line.slope.has_value());
+        EXPECT_GT(line.box.width, 0);
+    }
+    // The heading sits at the top left, above everything else.
+    const auto heading = std::find_if(lines.begin(), lines.end(), [](const PPOCRLine& line) {
+        return line.text == "Northwind Savings Bank";
+    });
+    ASSERT_NE(heading, lines.end());
+    EXPECT_NEAR(heading->box.x, 80.0 / 827, 0.02);
+    EXPECT_NEAR(heading->box.y + heading->box.height, 110.0 / 1169, 0.02);
+}
+
+TEST(PPOCRReader, BlankPageGivesNoLines) {
+    auto* reader = readerOrSkip();
+    SKIP_WITHOUT_MODELS(reader);
+    EXPECT_TRUE(reader->readPPOCR(testing::PageCanvas(400, 300).image()).empty());
+}
+
+TEST(PPOCRReader, UndrawableImagesAndCancellationThrow) {
+    auto* reader = readerOrSkip();
+    SKIP_WITHOUT_MODELS(reader);
+    try {
+        reader->readPPOCR(Image());
+        FAIL() << "an empty image was read";
+    } catch (const PPOCRv6Reader::ReadError& error) {
+        EXPECT_EQ(error.kind(), PPOCRv6Reader::ReadError::Kind::image);
+        EXPECT_STREQ(error.what(), "image");
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    const StopTokenScope scope(stop.get_token());
+    EXPECT_THROW(reader->readPPOCR(testing::statementPage()), Cancelled);
+}
+
+class ModelFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("vx-ppocr-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void write(const char* name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(ModelFolder, MissingOrDamagedModelsMeanNoReader) {
+    EXPECT_EQ(PPOCRv6Reader::loadPPOCRModels(folder_), nullptr) << "empty folder";
+    write(PPOCRv6Reader::detectorFile, "not a model");
+    write(PPOCRv6Reader::recogniserFile, "not a model either");
+    write(PPOCRv6Reader::charsFile, "a\nb\n");
+    EXPECT_EQ(PPOCRv6Reader::loadPPOCRModels(folder_), nullptr) << "damaged models";
+    EXPECT_EQ(PPOCRv6Reader::loadPPOCRModels(folder_ / "missing"), nullptr);
+}
+
+// A model that gives back its input: three planes where the detector must give one map.
+const std::filesystem::path identityModel =
+    std::filesystem::path(VX_TEST_FIXTURES) / "identity.onnx";
+
+TEST_F(ModelFolder, ADetectorMapOfTheWrongSizeIsADetectorError) {
+    std::filesystem::copy_file(identityModel, folder_ / PPOCRv6Reader::detectorFile);
+    std::filesystem::copy_file(identityModel, folder_ / PPOCRv6Reader::recogniserFile);
+    write(PPOCRv6Reader::charsFile, "a\n");
+    const auto reader = PPOCRv6Reader::loadPPOCRModels(folder_);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->chars(), (std::vector<std::string>{"a", " "}));
+    EXPECT_EQ(reader->fingerprint().size(), 64u);
+    try {
+        (void)reader->readPPOCR(testing::PageCanvas(200, 100).image());
+        FAIL() << "read";
+    } catch (const PPOCRv6Reader::ReadError& error) {
+        EXPECT_EQ(error.kind(), PPOCRv6Reader::ReadError::Kind::detector);
+    }
+}
+
+TEST_F(ModelFolder, ARecogniserThatCannotBeReadOnlyDropsItsLines) {
+    auto* shared = PPOCRv6Reader::shared();
+    SKIP_WITHOUT_MODELS(shared);
+    std::filesystem::copy_file(std::filesystem::path(VX_TEST_MODEL_DIR) /
+                                   PPOCRv6Reader::detectorFile,
+                               folder_ / PPOCRv6Reader::detectorFile);
+    std::filesystem::copy_file(identityModel, folder_ / PPOCRv6Reader::recogniserFile);
+    write(PPOCRv6Reader::charsFile, "a\n");
+    const auto reader = PPOCRv6Reader::loadPPOCRModels(folder_);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->readPPOCR(testing::statementPage()).empty());
+}
+
+TEST(PPOCRReader, CharacterListKeepsAllButOneTrailingEmptyEntry) {
+    EXPECT_EQ(PPOCRv6Reader::parseChars("a\nb"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(PPOCRv6Reader::parseChars("a\nb\n"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(PPOCRv6Reader::parseChars("a\n\nb\n\n"),
+              (std::vector<std::string>{"a", "", "b", ""}));
+    EXPECT_EQ(PPOCRv6Reader::parseChars("a\r\nb"), (std::vector<std::string>{"a\r", "b"}));
+}
+
+struct SizeCase {
+    const char* name;
+    int width;
+    int height;
+    int expectedWidth;
+    int expectedHeight;
+};
+
+class DetectorSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(DetectorSizes, AreMultiplesOf32WithinTheLimits) {
+    const auto [width, height] =
+        PPOCRv6Reader::detectorInputSize(GetParam().width, GetParam().height);
+    EXPECT_EQ(width, GetParam().expectedWidth);
+    EXPECT_EQ(height, GetParam().expectedHeight);
+}
+
+const SizeCase sizeCases[] = {
+    {"A4At300Dpi", 2480, 3508, 1408, 2016}, {"Strip", 3000, 400, 5792, 736},
+    {"Square1000", 1000, 1000, 992, 992},   {"Small", 600, 800, 736, 960},
+    {"Exactly2000", 2000, 1000, 2016, 992}, {"Halved", 4000, 3000, 2016, 1504},
+    {"Tiny", 100, 10, 2208, 736},
+};
+
+INSTANTIATE_TEST_SUITE_P(PPOCRReader, DetectorSizes, ::testing::ValuesIn(sizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vx
