@@ -74,6 +74,23 @@ struct GridBuilder {
         friend bool operator==(const Region&, const Region&) = default;
     };
 
+    // bestColumn of many boxes against one column list, in logarithmic time
+    // when the columns are sorted and disjoint (as columnIntervals and the
+    // merging leave them), so that merging many columns stays affordable.
+    class ColumnIndex {
+    public:
+        explicit ColumnIndex(std::vector<ClosedRange> columns);
+        int bestColumn(const BoundingBox& box) const;
+
+    private:
+        // The leftmost widest column among columns first...last.
+        std::size_t widestBetween(std::size_t first, std::size_t last) const;
+
+        std::vector<ClosedRange> columns_;
+        bool sortedAndDisjoint_ = false;
+        std::vector<std::vector<std::size_t>> widest_; // sparse table of widest columns
+    };
+
     // Rows of cells, each cell the fragments assigned to it.
     using Grid = std::vector<std::vector<std::vector<TextFragment>>>;
 
