@@ -64,11 +64,11 @@ HeaderAnalysis analyseHeaderLines(const std::vector<TextRow>& rows,
     const int v = GridBuilder::headerLineCount(rows);
     analysis.lineCount = v;
     if (v >= 1) {
+        const GridBuilder::ColumnIndex index(columns);
         std::vector<bool> usedFlags(columns.size(), false);
         for (std::size_t r = static_cast<std::size_t>(v); r < rows.size(); ++r)
             for (const auto& segment : rows[r])
-                usedFlags[static_cast<std::size_t>(
-                    GridBuilder::bestColumn(segment.bbox, columns))] = true;
+                usedFlags[static_cast<std::size_t>(index.bestColumn(segment.bbox))] = true;
         std::vector<ClosedRange> used;
         for (std::size_t c = 0; c < columns.size(); ++c)
             if (usedFlags[c])
