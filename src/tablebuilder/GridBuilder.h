@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -129,7 +130,9 @@ struct GridBuilder {
     // The tallest segment of the row.
     static double rowHeight(const TextRow& row);
 
-    // Prose paragraphs: the fragments that are not part of one, in input order.
+    // Prose paragraphs: the fragments of the page's text rows that belong to one.
+    static std::unordered_set<TextFragment> proseFragmentSet(const std::vector<TextRow>& rows);
+    // The fragments that are not part of a prose paragraph, in input order.
     static std::vector<TextFragment>
     removeProseFragments(const std::vector<TextFragment>& fragments, const Options& options);
 
