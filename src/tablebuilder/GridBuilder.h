@@ -150,19 +150,33 @@ struct GridBuilder {
                                                           int page, const Options& options);
 
     // Header lines of a region.
+    // How many leading rows (0 to 3) are header lines: the first of the first
+    // three rows made at least half of figures ends them (year headings are
+    // not figures); when none is, longer regions get 3 and shorter ones 0.
     static int headerLineCount(const std::vector<TextRow>& rows);
+    // A header segment whose words fall over columns no other segment of its
+    // row uses, split per column when the words stand well apart or each
+    // names a column role of its own; nothing otherwise.
     static std::optional<std::vector<std::pair<int, std::vector<TextFragment>>>>
     splitHeaderSegment(const Segment& segment, const TextRow& row,
                        const std::vector<ClosedRange>& columns);
+    // The first and last of two or more columns a header segment is centred
+    // over, when no other segment of its row stands over them.
     static std::optional<std::pair<int, int>>
     spannedColumns(const TextRow& row, const std::vector<ClosedRange>& columns,
                    const BoundingBox& box);
 
-    // Grid repairs; rows before dataStart are header rows.
+    // Grid repairs; rows before dataStart are header rows. They move
+    // fragments between cells and never change a fragment.
+    // Two figures in one cell with the cell to its right empty: the second
+    // moves right when it starts where that column's figures start.
     static void splitTrailingMerged(Grid& grid, int dataStart);
+    // Rows without figures set close under text cells join the row above.
     static void joinWrappedRows(Grid& grid, std::vector<ClosedRange>& bands,
                                 std::vector<CellSpan>& spans, int dataStart,
                                 const Options& options);
+    // First-column labels centred beside blocks of rows move to each block's
+    // first row and become row spans, when the blocks cover every data row.
     static void attachRowSpanLabels(Grid& grid, std::vector<ClosedRange>& bands,
                                     std::vector<CellSpan>& spans, int dataStart);
     static bool firstCellHasNoNumber(int row, const Grid& grid);
