@@ -67,7 +67,10 @@ std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragm
                 closenessLimit;
         if (i != longest && !closeToNext && region.end - region.start < options.minRows + 1)
             continue;
-        std::vector<TextRow> regionRows(rows.begin() + region.start, rows.begin() + region.end);
+        // Later regions only look at their own rows and the next region's, so
+        // this region's rows can be handed over.
+        std::vector<TextRow> regionRows(std::make_move_iterator(rows.begin() + region.start),
+                                        std::make_move_iterator(rows.begin() + region.end));
         if (options.splitAtRivers)
             regionRows = splitAtRivers(std::move(regionRows), options);
         if (auto table = buildRegionTable(regionRows, page, options))
