@@ -73,7 +73,7 @@ std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragm
                                         std::make_move_iterator(rows.begin() + region.end));
         if (options.splitAtRivers)
             regionRows = splitAtRivers(std::move(regionRows), options);
-        if (auto table = buildRegionTable(regionRows, page, options))
+        if (auto table = buildRegionTable(std::move(regionRows), page, options))
             tables.push_back(std::move(*table));
     }
     return tables;

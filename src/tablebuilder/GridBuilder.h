@@ -146,8 +146,8 @@ struct GridBuilder {
     static std::vector<ClosedRange> mergeIntervals(std::vector<ClosedRange> intervals);
     static ClosedRange rowBand(const TextRow& row);
     static int bestColumn(const BoundingBox& box, const std::vector<ClosedRange>& columns);
-    static std::optional<ExtractedTable> buildRegionTable(const std::vector<TextRow>& rows,
-                                                          int page, const Options& options);
+    static std::optional<ExtractedTable> buildRegionTable(std::vector<TextRow> rows, int page,
+                                                          const Options& options);
 
     // Header lines of a region.
     // How many leading rows (0 to 3) are header lines: the first of the first

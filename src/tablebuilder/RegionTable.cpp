@@ -264,8 +264,8 @@ int GridBuilder::bestColumn(const BoundingBox& box, const std::vector<ClosedRang
     return best;
 }
 
-std::optional<ExtractedTable> GridBuilder::buildRegionTable(const std::vector<TextRow>& rows,
-                                                            int page, const Options& options) {
+std::optional<ExtractedTable> GridBuilder::buildRegionTable(std::vector<TextRow> rows, int page,
+                                                            const Options& options) {
     if (rows.empty())
         return std::nullopt;
     std::vector<ClosedRange> columns = columnIntervals(rows);
@@ -285,17 +285,22 @@ std::optional<ExtractedTable> GridBuilder::buildRegionTable(const std::vector<Te
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto& cells = grid[i];
         if (header.oneToOne.contains(i)) {
-            TextRow ordered = rows[i];
+            std::vector<const Segment*> ordered;
+            for (const auto& segment : rows[i])
+                ordered.push_back(&segment);
             std::stable_sort(ordered.begin(), ordered.end(),
-                             [](const auto& a, const auto& b) { return a.bbox.x < b.bbox.x; });
+                             [](const auto* a, const auto* b) { return a->bbox.x < b->bbox.x; });
             for (std::size_t k = 0; k < ordered.size() && k < columns.size(); ++k)
-                append(cells[k], ordered[k].fragments);
+                append(cells[k], ordered[k]->fragments);
         } else if (static_cast<int>(i) < header.lineCount) {
             assignHeaderLine(i, rows[i], columns, cells, spans);
         } else {
-            for (const auto& segment : rows[i])
-                append(cells[static_cast<std::size_t>(index.bestColumn(segment.bbox))],
-                       segment.fragments);
+            // Only segment boxes are read after assignment, so the fragments can move.
+            for (auto& segment : rows[i]) {
+                auto& cell = cells[static_cast<std::size_t>(index.bestColumn(segment.bbox))];
+                std::move(segment.fragments.begin(), segment.fragments.end(),
+                          std::back_inserter(cell));
+            }
         }
     }
     std::vector<ClosedRange> bands;
