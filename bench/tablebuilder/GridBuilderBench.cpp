@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tablebuilder/Deskew.h"
 #include "tablebuilder/GridBuilder.h"
 
 namespace {
@@ -108,6 +109,33 @@ BENCHMARK(BM_GridBuild)
     ->Arg(500)
     ->Arg(2000)
     ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+// A scanned page tilted by one degree: the skew is estimated over 101 trial
+// angles, the words turned upright and the tables built and turned back.
+void BM_DeskewAndRegrid(benchmark::State& state) {
+    auto fragments = generatePage(static_cast<int>(state.range(0)));
+    const double skew = 0.0175;
+    for (auto& fragment : fragments) {
+        const vx::BoundingBox& box = fragment.bbox();
+        const vx::BoundingBox around =
+            vx::Deskew::rotateBox(box.x, box.y, box.width, box.height, skew, 0.77);
+        fragment.provenance.bbox.x = around.midX() - box.width / 2;
+        fragment.provenance.bbox.y = around.midY() - box.height / 2;
+    }
+    const vx::GridBuilder builder;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            vx::Deskew::deskewAndRegrid(fragments, 0, std::nullopt, 0.77, builder));
+    state.counters["words"] = static_cast<double>(fragments.size());
+    state.SetComplexityN(static_cast<benchmark::IterationCount>(fragments.size()));
+}
+
+BENCHMARK(BM_DeskewAndRegrid)
+    ->Arg(200)
+    ->Arg(2000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);

@@ -27,13 +27,21 @@ std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragm
     for (const auto& fragment : fragments)
         if (isUsable(fragment))
             kept.push_back(fragment);
-    if (options.excludeProseBlocks)
-        kept = removeProseFragments(kept, options);
+    // The text rows built to find prose serve again when there is none.
+    std::vector<TextRow> rows;
+    if (options.excludeProseBlocks && !kept.empty()) {
+        rows = textRows(kept, options);
+        const auto prose = proseFragmentSet(rows);
+        if (!prose.empty()) {
+            std::erase_if(kept, [&](const TextFragment& f) { return prose.contains(f); });
+            rows.clear();
+        }
+    }
     const long long needed = static_cast<long long>(options.minRows) * options.minColumns;
     if (static_cast<long long>(kept.size()) < needed || kept.empty())
         return {};
-
-    const std::vector<TextRow> rows = textRows(kept, options);
+    if (rows.empty())
+        rows = textRows(kept, options);
     const std::vector<Region> regions = tableRegions(rows, options);
     if (regions.empty())
         return {};
@@ -59,10 +67,13 @@ std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragm
                 closenessLimit;
         if (i != longest && !closeToNext && region.end - region.start < options.minRows + 1)
             continue;
-        std::vector<TextRow> regionRows(rows.begin() + region.start, rows.begin() + region.end);
+        // Later regions only look at their own rows and the next region's, so
+        // this region's rows can be handed over.
+        std::vector<TextRow> regionRows(std::make_move_iterator(rows.begin() + region.start),
+                                        std::make_move_iterator(rows.begin() + region.end));
         if (options.splitAtRivers)
             regionRows = splitAtRivers(std::move(regionRows), options);
-        if (auto table = buildRegionTable(regionRows, page, options))
+        if (auto table = buildRegionTable(std::move(regionRows), page, options))
             tables.push_back(std::move(*table));
     }
     return tables;

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,23 @@ struct GridBuilder {
         friend bool operator==(const Region&, const Region&) = default;
     };
 
+    // bestColumn of many boxes against one column list, in logarithmic time
+    // when the columns are sorted and disjoint (as columnIntervals and the
+    // merging leave them), so that merging many columns stays affordable.
+    class ColumnIndex {
+    public:
+        explicit ColumnIndex(std::vector<ClosedRange> columns);
+        int bestColumn(const BoundingBox& box) const;
+
+    private:
+        // The leftmost widest column among columns first...last.
+        std::size_t widestBetween(std::size_t first, std::size_t last) const;
+
+        std::vector<ClosedRange> columns_;
+        bool sortedAndDisjoint_ = false;
+        std::vector<std::vector<std::size_t>> widest_; // sparse table of widest columns
+    };
+
     // Rows of cells, each cell the fragments assigned to it.
     using Grid = std::vector<std::vector<std::vector<TextFragment>>>;
 
@@ -112,7 +130,9 @@ struct GridBuilder {
     // The tallest segment of the row.
     static double rowHeight(const TextRow& row);
 
-    // Prose paragraphs: the fragments that are not part of one, in input order.
+    // Prose paragraphs: the fragments of the page's text rows that belong to one.
+    static std::unordered_set<TextFragment> proseFragmentSet(const std::vector<TextRow>& rows);
+    // The fragments that are not part of a prose paragraph, in input order.
     static std::vector<TextFragment>
     removeProseFragments(const std::vector<TextFragment>& fragments, const Options& options);
 
@@ -126,23 +146,37 @@ struct GridBuilder {
     static std::vector<ClosedRange> mergeIntervals(std::vector<ClosedRange> intervals);
     static ClosedRange rowBand(const TextRow& row);
     static int bestColumn(const BoundingBox& box, const std::vector<ClosedRange>& columns);
-    static std::optional<ExtractedTable> buildRegionTable(const std::vector<TextRow>& rows,
-                                                          int page, const Options& options);
+    static std::optional<ExtractedTable> buildRegionTable(std::vector<TextRow> rows, int page,
+                                                          const Options& options);
 
     // Header lines of a region.
+    // How many leading rows (0 to 3) are header lines: the first of the first
+    // three rows made at least half of figures ends them (year headings are
+    // not figures); when none is, longer regions get 3 and shorter ones 0.
     static int headerLineCount(const std::vector<TextRow>& rows);
+    // A header segment whose words fall over columns no other segment of its
+    // row uses, split per column when the words stand well apart or each
+    // names a column role of its own; nothing otherwise.
     static std::optional<std::vector<std::pair<int, std::vector<TextFragment>>>>
     splitHeaderSegment(const Segment& segment, const TextRow& row,
                        const std::vector<ClosedRange>& columns);
+    // The first and last of two or more columns a header segment is centred
+    // over, when no other segment of its row stands over them.
     static std::optional<std::pair<int, int>>
     spannedColumns(const TextRow& row, const std::vector<ClosedRange>& columns,
                    const BoundingBox& box);
 
-    // Grid repairs; rows before dataStart are header rows.
+    // Grid repairs; rows before dataStart are header rows. They move
+    // fragments between cells and never change a fragment.
+    // Two figures in one cell with the cell to its right empty: the second
+    // moves right when it starts where that column's figures start.
     static void splitTrailingMerged(Grid& grid, int dataStart);
+    // Rows without figures set close under text cells join the row above.
     static void joinWrappedRows(Grid& grid, std::vector<ClosedRange>& bands,
                                 std::vector<CellSpan>& spans, int dataStart,
                                 const Options& options);
+    // First-column labels centred beside blocks of rows move to each block's
+    // first row and become row spans, when the blocks cover every data row.
     static void attachRowSpanLabels(Grid& grid, std::vector<ClosedRange>& bands,
                                     std::vector<CellSpan>& spans, int dataStart);
     static bool firstCellHasNoNumber(int row, const Grid& grid);

@@ -100,10 +100,21 @@ struct ProseMarker {
 std::vector<TextFragment>
 GridBuilder::removeProseFragments(const std::vector<TextFragment>& fragments,
                                   const Options& options) {
-    const std::vector<TextRow> rows = textRows(fragments, options);
+    const auto prose = proseFragmentSet(textRows(fragments, options));
+    if (prose.empty())
+        return fragments;
+    std::vector<TextFragment> kept;
+    kept.reserve(fragments.size());
+    for (const auto& fragment : fragments)
+        if (!prose.contains(fragment))
+            kept.push_back(fragment);
+    return kept;
+}
+
+std::unordered_set<TextFragment> GridBuilder::proseFragmentSet(const std::vector<TextRow>& rows) {
     const std::vector<Line> candidates = proseCandidates(rows);
     if (candidates.size() < 3)
-        return fragments;
+        return {};
 
     // Candidates by left edge, so that each group is one contiguous range.
     std::vector<std::size_t> byX(candidates.size());
@@ -170,14 +181,7 @@ GridBuilder::removeProseFragments(const std::vector<TextFragment>& fragments,
         marker.mark(blockTop, blockBottom, left, right);
     }
 
-    if (marker.prose.empty())
-        return fragments;
-    std::vector<TextFragment> kept;
-    kept.reserve(fragments.size());
-    for (const auto& fragment : fragments)
-        if (!marker.prose.contains(fragment))
-            kept.push_back(fragment);
-    return kept;
+    return std::move(marker.prose);
 }
 
 } // namespace vx

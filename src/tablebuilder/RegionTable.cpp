@@ -3,7 +3,9 @@
 #include "tablebuilder/GridBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <numeric>
 
 #include "core/RuleSwitch.h"
 
@@ -23,33 +25,25 @@ bool overlapsAny(const ClosedRange& interval, const std::vector<ClosedRange>& so
     return it != sortedDisjoint.end() && it->lower <= interval.upper;
 }
 
-// The best column of every segment, row by row.
-std::vector<std::vector<int>> bestColumns(const std::vector<TextRow>& rows,
-                                          const std::vector<ClosedRange>& columns) {
-    std::vector<std::vector<int>> best;
-    best.reserve(rows.size());
-    for (const auto& row : rows) {
-        auto& indices = best.emplace_back();
-        for (const auto& segment : row)
-            indices.push_back(GridBuilder::bestColumn(segment.bbox, columns));
-    }
-    return best;
-}
-
 // Merges the first pair of neighbouring columns closer than twice cellGap
 // that no row keeps apart; false when no pair qualifies.
 bool mergeClosestPair(std::vector<ClosedRange>& columns, const std::vector<TextRow>& rows,
                       double cellGap) {
-    const auto best = bestColumns(rows, columns);
+    const GridBuilder::ColumnIndex index(columns);
+    // keptApart[k]: some row has a segment whose best column is k and another whose best is k + 1.
+    std::vector<char> keptApart(columns.size(), 0);
+    std::vector<int> best;
+    for (const auto& row : rows) {
+        best.clear();
+        for (const auto& segment : row)
+            best.push_back(index.bestColumn(segment.bbox));
+        std::sort(best.begin(), best.end());
+        for (std::size_t i = 1; i < best.size(); ++i)
+            if (best[i] == best[i - 1] + 1)
+                keptApart[static_cast<std::size_t>(best[i - 1])] = 1;
+    }
     for (std::size_t k = 0; k + 1 < columns.size(); ++k) {
-        if (!(columns[k + 1].lower - columns[k].upper < 2 * cellGap))
-            continue;
-        const int left = static_cast<int>(k);
-        const bool blocked = std::any_of(best.begin(), best.end(), [&](const auto& indices) {
-            return std::find(indices.begin(), indices.end(), left) != indices.end() &&
-                   std::find(indices.begin(), indices.end(), left + 1) != indices.end();
-        });
-        if (blocked)
+        if (!(columns[k + 1].lower - columns[k].upper < 2 * cellGap) || keptApart[k])
             continue;
         columns[k] = {columns[k].lower, columns[k + 1].upper};
         columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(k) + 1);
@@ -70,11 +64,11 @@ HeaderAnalysis analyseHeaderLines(const std::vector<TextRow>& rows,
     const int v = GridBuilder::headerLineCount(rows);
     analysis.lineCount = v;
     if (v >= 1) {
+        const GridBuilder::ColumnIndex index(columns);
         std::vector<bool> usedFlags(columns.size(), false);
         for (std::size_t r = static_cast<std::size_t>(v); r < rows.size(); ++r)
             for (const auto& segment : rows[r])
-                usedFlags[static_cast<std::size_t>(
-                    GridBuilder::bestColumn(segment.bbox, columns))] = true;
+                usedFlags[static_cast<std::size_t>(index.bestColumn(segment.bbox))] = true;
         std::vector<ClosedRange> used;
         for (std::size_t c = 0; c < columns.size(); ++c)
             if (usedFlags[c])
@@ -115,6 +109,93 @@ void assignHeaderLine(std::size_t i, const TextRow& row, const std::vector<Close
 }
 
 } // namespace
+
+GridBuilder::ColumnIndex::ColumnIndex(std::vector<ClosedRange> columns)
+    : columns_(std::move(columns)) {
+    sortedAndDisjoint_ = true;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        if (!(columns_[c].lower <= columns_[c].upper) ||
+            (c > 0 && !(columns_[c - 1].upper < columns_[c].lower)))
+            sortedAndDisjoint_ = false;
+    }
+    if (!sortedAndDisjoint_ || columns_.empty())
+        return;
+    const auto width = [&](std::size_t c) { return columns_[c].upper - columns_[c].lower; };
+    widest_.emplace_back(columns_.size());
+    std::iota(widest_[0].begin(), widest_[0].end(), std::size_t{0});
+    for (std::size_t span = 2; span <= columns_.size(); span *= 2) {
+        const auto& previous = widest_.back();
+        std::vector<std::size_t> level(columns_.size() - span + 1);
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            const std::size_t left = previous[i];
+            const std::size_t right = previous[i + span / 2];
+            level[i] = width(right) > width(left) ? right : left;
+        }
+        widest_.push_back(std::move(level));
+    }
+}
+
+std::size_t GridBuilder::ColumnIndex::widestBetween(std::size_t first, std::size_t last) const {
+    std::size_t level = 0;
+    while ((std::size_t{2} << level) <= last - first + 1)
+        ++level;
+    const std::size_t left = widest_[level][first];
+    const std::size_t right = widest_[level][last + 1 - (std::size_t{1} << level)];
+    const auto width = [&](std::size_t c) { return columns_[c].upper - columns_[c].lower; };
+    return width(right) > width(left) ? right : left;
+}
+
+int GridBuilder::ColumnIndex::bestColumn(const BoundingBox& box) const {
+    if (!sortedAndDisjoint_ || columns_.empty())
+        return GridBuilder::bestColumn(box, columns_);
+    const double a = box.x;
+    const double b = box.maxX();
+    // Columns with a positive overlap form one run; inside it every column
+    // lies wholly within the box, so its overlap is its width.
+    const auto first = static_cast<std::size_t>(
+        std::partition_point(columns_.begin(), columns_.end(),
+                             [&](const ClosedRange& c) { return c.upper <= a; }) -
+        columns_.begin());
+    const auto end = static_cast<std::size_t>(
+        std::partition_point(columns_.begin(), columns_.end(),
+                             [&](const ClosedRange& c) { return c.lower < b; }) -
+        columns_.begin());
+    std::optional<std::size_t> best;
+    double bestOverlap = 0;
+    const auto consider = [&](std::size_t c) {
+        const double overlap = std::min(b, columns_[c].upper) - std::max(a, columns_[c].lower);
+        if (overlap > 0 && (!best || overlap > bestOverlap)) {
+            best = c;
+            bestOverlap = overlap;
+        }
+    };
+    if (first < end) {
+        consider(first);
+        if (first + 3 <= end)
+            consider(widestBetween(first + 1, end - 2));
+        if (end - 1 > first)
+            consider(end - 1);
+    }
+    if (best)
+        return static_cast<int>(*best);
+
+    // No overlap: the column whose centre is nearest; centres ascend.
+    const double centre = box.midX();
+    const auto at =
+        static_cast<std::size_t>(std::partition_point(columns_.begin(), columns_.end(),
+                                                      [&](const ClosedRange& c) {
+                                                          return (c.lower + c.upper) / 2 < centre;
+                                                      }) -
+                                 columns_.begin());
+    const auto distance = [&](std::size_t c) {
+        return std::abs((columns_[c].lower + columns_[c].upper) / 2 - centre);
+    };
+    if (at == 0)
+        return 0;
+    if (at == columns_.size())
+        return static_cast<int>(at - 1);
+    return distance(at) < distance(at - 1) ? static_cast<int>(at) : static_cast<int>(at - 1);
+}
 
 std::vector<ClosedRange> GridBuilder::mergeIntervals(std::vector<ClosedRange> intervals) {
     std::stable_sort(intervals.begin(), intervals.end(),
@@ -183,8 +264,8 @@ int GridBuilder::bestColumn(const BoundingBox& box, const std::vector<ClosedRang
     return best;
 }
 
-std::optional<ExtractedTable> GridBuilder::buildRegionTable(const std::vector<TextRow>& rows,
-                                                            int page, const Options& options) {
+std::optional<ExtractedTable> GridBuilder::buildRegionTable(std::vector<TextRow> rows, int page,
+                                                            const Options& options) {
     if (rows.empty())
         return std::nullopt;
     std::vector<ClosedRange> columns = columnIntervals(rows);
@@ -198,22 +279,28 @@ std::optional<ExtractedTable> GridBuilder::buildRegionTable(const std::vector<Te
     if (options.detectColumnSpans)
         header = analyseHeaderLines(rows, columns, options);
 
+    const ColumnIndex index(columns);
     Grid grid(rows.size(), std::vector<std::vector<TextFragment>>(columns.size()));
     std::vector<CellSpan> spans;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto& cells = grid[i];
         if (header.oneToOne.contains(i)) {
-            TextRow ordered = rows[i];
+            std::vector<const Segment*> ordered;
+            for (const auto& segment : rows[i])
+                ordered.push_back(&segment);
             std::stable_sort(ordered.begin(), ordered.end(),
-                             [](const auto& a, const auto& b) { return a.bbox.x < b.bbox.x; });
+                             [](const auto* a, const auto* b) { return a->bbox.x < b->bbox.x; });
             for (std::size_t k = 0; k < ordered.size() && k < columns.size(); ++k)
-                append(cells[k], ordered[k].fragments);
+                append(cells[k], ordered[k]->fragments);
         } else if (static_cast<int>(i) < header.lineCount) {
             assignHeaderLine(i, rows[i], columns, cells, spans);
         } else {
-            for (const auto& segment : rows[i])
-                append(cells[static_cast<std::size_t>(bestColumn(segment.bbox, columns))],
-                       segment.fragments);
+            // Only segment boxes are read after assignment, so the fragments can move.
+            for (auto& segment : rows[i]) {
+                auto& cell = cells[static_cast<std::size_t>(index.bestColumn(segment.bbox))];
+                std::move(segment.fragments.begin(), segment.fragments.end(),
+                          std::back_inserter(cell));
+            }
         }
     }
     std::vector<ClosedRange> bands;

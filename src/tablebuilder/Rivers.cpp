@@ -90,10 +90,10 @@ bool isAccepted(const std::vector<TextRow>& rows, const River& river) {
     return GridBuilder::riverIsColumnGap(rows, river.lo, river.hi);
 }
 
-TextRow splitRow(const TextRow& row, const std::vector<River>& rivers) {
+TextRow splitRow(TextRow row, const std::vector<River>& rivers) {
     TextRow pieces;
-    for (const auto& segment : row) {
-        std::vector<TextFragment> fragments = segment.fragments;
+    for (auto& segment : row) {
+        std::vector<TextFragment> fragments = std::move(segment.fragments);
         std::stable_sort(fragments.begin(), fragments.end(),
                          [](const auto& a, const auto& b) { return a.bbox().x < b.bbox().x; });
         std::vector<std::vector<TextFragment>> parts(1);
@@ -190,7 +190,7 @@ std::vector<GridBuilder::TextRow> GridBuilder::splitAtRivers(std::vector<TextRow
     if (rivers.empty())
         return rows;
     for (auto& row : rows)
-        row = splitRow(row, rivers);
+        row = splitRow(std::move(row), rivers);
     return rows;
 }
 

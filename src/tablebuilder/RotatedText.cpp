@@ -93,23 +93,24 @@ std::set<std::size_t> rotatedFragmentIndices(const std::vector<TextFragment>& fr
         rotated.insert(capitals.begin(), capitals.end());
 
     // Growth: tall words that touch a marked word across its line join it.
-    bool grew = !rotated.empty();
-    while (grew) {
-        grew = false;
-        for (std::size_t i = 0; i < fragments.size(); ++i) {
-            if (rotated.contains(i))
-                continue;
-            const BoundingBox& box = fragments[i].bbox();
-            if (!(box.height > tallFactor * median) || !isWordLikeText(fragments[i].text))
-                continue;
-            const bool touches = std::any_of(rotated.begin(), rotated.end(), [&](std::size_t m) {
-                return touchesAcross(fragments[m].bbox(), box);
-            });
-            if (touches) {
-                rotated.insert(i);
-                grew = true;
-            }
-        }
+    // Touching is symmetric and the set only grows, so the words that join
+    // are those reachable from the seeds, found once each from a work list.
+    std::vector<std::size_t> eligible;
+    for (std::size_t i = 0; i < fragments.size(); ++i)
+        if (!rotated.contains(i) && fragments[i].bbox().height > tallFactor * median &&
+            isWordLikeText(fragments[i].text))
+            eligible.push_back(i);
+    std::vector<std::size_t> work(rotated.begin(), rotated.end());
+    while (!work.empty() && !eligible.empty()) {
+        const BoundingBox member = fragments[work.back()].bbox();
+        work.pop_back();
+        std::erase_if(eligible, [&](std::size_t i) {
+            if (!touchesAcross(member, fragments[i].bbox()))
+                return false;
+            rotated.insert(i);
+            work.push_back(i);
+            return true;
+        });
     }
     return rotated;
 }

@@ -37,49 +37,75 @@ struct Extent {
     double height() const { return std::max(maxY - minY, smallestExtent); }
 };
 
-// Whether some ruling of the list within clusterGap of `position` passes the
-// point `along` (with slack beyond its ends).
-bool rulingPasses(const std::vector<RulingLine>& lines, double position, double along) {
-    return std::any_of(lines.begin(), lines.end(), [&](const RulingLine& line) {
-        return std::abs(line.position - position) <= clusterGap &&
-               line.start - rulingSlack <= along && along <= line.end + rulingSlack;
-    });
-}
+// Rulings of one axis ordered by position, so that the rulings within
+// clusterGap of a position are found without walking all of them (a page
+// may hold thousands of rulings).
+class RulingsByPosition {
+public:
+    explicit RulingsByPosition(std::vector<RulingLine> lines)
+        : lines_(std::move(lines)) {
+        std::stable_sort(lines_.begin(), lines_.end(),
+                         [](const auto& a, const auto& b) { return a.position < b.position; });
+    }
+
+    template <typename Visit> void forEachNear(double position, Visit visit) const {
+        // The margin only widens the search; the exact test decides.
+        auto it = std::lower_bound(lines_.begin(), lines_.end(), position - 2 * clusterGap,
+                                   [](const RulingLine& l, double p) { return l.position < p; });
+        for (; it != lines_.end() && it->position <= position + 2 * clusterGap; ++it)
+            if (std::abs(it->position - position) <= clusterGap)
+                visit(*it);
+    }
+
+    // Whether a ruling near `position` passes the point `along`, with slack
+    // beyond its ends.
+    bool passes(double position, double along) const {
+        bool found = false;
+        forEachNear(position, [&](const RulingLine& line) {
+            found = found || (line.start - rulingSlack <= along && along <= line.end + rulingSlack);
+        });
+        return found;
+    }
+
+    const std::vector<RulingLine>& lines() const { return lines_; }
+
+private:
+    std::vector<RulingLine> lines_;
+};
 
 // The rulings of one axis strictly inside the text whose groups cover enough
-// of the text's extent along them.
-std::vector<RulingLine> keptRulings(const std::vector<RulingLine>& rulings, Axis axis,
-                                    const Extent& extent) {
+// of the text's extent along them; a ruling near two cluster means counts in both.
+RulingsByPosition keptRulings(const std::vector<RulingLine>& rulings, Axis axis,
+                              const Extent& extent) {
     const bool vertical = axis == Axis::vertical;
     const double low = vertical ? extent.minX : extent.minY;
     const double high = vertical ? extent.maxX : extent.maxY;
     const double alongLow = vertical ? extent.minY : extent.minX;
     const double alongHigh = vertical ? extent.maxY : extent.maxX;
     const double needed = requiredCoverage * (vertical ? extent.height() : extent.width());
-    std::vector<RulingLine> inside;
+    std::vector<RulingLine> insideLines;
     std::vector<double> positions;
     for (const auto& line : rulings) {
         if (line.axis == axis && low + insideMargin < line.position &&
             line.position < high - insideMargin) {
-            inside.push_back(line);
+            insideLines.push_back(line);
             positions.push_back(line.position);
         }
     }
+    const RulingsByPosition inside(std::move(insideLines));
     std::vector<RulingLine> kept;
     for (const double mean : clusterRulingPositions(std::move(positions))) {
         std::vector<RulingLine> group;
         double coverage = 0;
-        for (const auto& line : inside) {
-            if (std::abs(line.position - mean) > clusterGap)
-                continue;
+        inside.forEachNear(mean, [&](const RulingLine& line) {
             group.push_back(line);
             coverage +=
                 std::max(0.0, std::min(line.end, alongHigh) - std::max(line.start, alongLow));
-        }
+        });
         if (coverage >= needed)
             kept.insert(kept.end(), group.begin(), group.end());
     }
-    return kept;
+    return RulingsByPosition(std::move(kept));
 }
 
 std::vector<double> positionsOf(const std::vector<RulingLine>& lines) {
@@ -90,18 +116,17 @@ std::vector<double> positionsOf(const std::vector<RulingLine>& lines) {
 }
 
 std::vector<double> columnCuts(const std::vector<Placed>& placed,
-                               const std::vector<RulingLine>& verticals, bool tolerant,
-                               int rowCount) {
+                               const RulingsByPosition& verticals, bool tolerant, int rowCount) {
     std::vector<double> cuts;
     const std::size_t allowed =
         !tolerant ? 1 : (rowCount < 10 ? 2 : static_cast<std::size_t>(rowCount / 5));
-    for (const double x : clusterRulingPositions(positionsOf(verticals))) {
+    for (const double x : clusterRulingPositions(positionsOf(verticals.lines()))) {
         std::size_t crossed = 0;
         for (const auto& p : placed) {
             const BoundingBox& box = p.fragment->bbox();
             const double reach = tolerant ? tolerantReach * box.width : box.width;
             if (x - insideMargin > box.x && x + insideMargin < box.x + reach &&
-                rulingPasses(verticals, x, box.midY()))
+                verticals.passes(x, box.midY()))
                 ++crossed;
         }
         if (crossed < allowed)
@@ -111,13 +136,13 @@ std::vector<double> columnCuts(const std::vector<Placed>& placed,
 }
 
 std::vector<double> rowCuts(const std::vector<Placed>& placed,
-                            const std::vector<RulingLine>& horizontals) {
+                            const RulingsByPosition& horizontals) {
     std::vector<double> cuts;
-    for (const double y : clusterRulingPositions(positionsOf(horizontals))) {
+    for (const double y : clusterRulingPositions(positionsOf(horizontals.lines()))) {
         const bool crossing = std::any_of(placed.begin(), placed.end(), [&](const Placed& p) {
             const BoundingBox& box = p.fragment->bbox();
             return y - insideMargin > box.y && y + insideMargin < box.maxY() &&
-                   rulingPasses(horizontals, y, box.midX());
+                   horizontals.passes(y, box.midX());
         });
         if (!crossing)
             cuts.push_back(y);
@@ -264,8 +289,8 @@ ExtractedTable buildRuledGrid(const ExtractedTable& table, const std::vector<Rul
         extent.minY = std::min(extent.minY, box.y);
         extent.maxY = std::max(extent.maxY, box.maxY());
     }
-    const std::vector<RulingLine> verticals = keptRulings(rulings, Axis::vertical, extent);
-    const std::vector<RulingLine> horizontals = keptRulings(rulings, Axis::horizontal, extent);
+    const RulingsByPosition verticals = keptRulings(rulings, Axis::vertical, extent);
+    const RulingsByPosition horizontals = keptRulings(rulings, Axis::horizontal, extent);
     const int inputRows = table.rowCount();
     const int inputColumns = table.columnCount();
     const std::vector<double> xCuts = columnCuts(placed, verticals, tolerant, inputRows);
@@ -338,7 +363,7 @@ ExtractedTable buildRuledGrid(const ExtractedTable& table, const std::vector<Rul
             const double centre = useRowCuts ? (rowEdges[r] + rowEdges[r + 1]) / 2
                                              : centreSums[r] / static_cast<double>(centreCounts[r]);
             for (std::size_t k = 0; k < xCuts.size(); ++k)
-                if (!rulingPasses(verticals, xCuts[k], centre))
+                if (!verticals.passes(xCuts[k], centre))
                     sets.unite(cellNumber(r, k), cellNumber(r, k + 1));
         }
     }
@@ -346,7 +371,7 @@ ExtractedTable buildRuledGrid(const ExtractedTable& table, const std::vector<Rul
         for (std::size_t k = 0; k < yCuts.size(); ++k) {
             for (std::size_t c = 0; c < columns; ++c) {
                 const ClosedRange range = columnRange(c);
-                if (!rulingPasses(horizontals, yCuts[k], (range.lower + range.upper) / 2))
+                if (!horizontals.passes(yCuts[k], (range.lower + range.upper) / 2))
                     sets.unite(cellNumber(k, c), cellNumber(k + 1, c));
             }
         }

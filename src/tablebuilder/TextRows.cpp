@@ -58,28 +58,42 @@ GridBuilder::groupRows(const std::vector<TextFragment>& fragments, const Options
         heights.push_back(fragment.bbox().height);
     const double tolerance = std::max(options.rowTolerance * *medianOf(std::move(heights)), 0.0001);
 
-    std::vector<std::size_t> order(fragments.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return fragments[a].bbox().midY() < fragments[b].bbox().midY();
-    });
+    // Sort keys rather than fragments: comparisons then stay in one small array.
+    struct Key {
+        double centre;
+        double x;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(fragments.size());
+    for (std::size_t i = 0; i < fragments.size(); ++i)
+        keys.push_back({fragments[i].bbox().midY(), fragments[i].bbox().x, i});
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Key& a, const Key& b) { return a.centre < b.centre; });
 
-    std::vector<std::vector<TextFragment>> groups;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges; // [begin, end) in keys
     double mean = 0;
-    for (const std::size_t index : order) {
-        const TextFragment& fragment = fragments[index];
-        const double centre = fragment.bbox().midY();
-        if (!groups.empty() && std::abs(centre - mean) <= tolerance) {
-            groups.back().push_back(fragment);
-            mean += (centre - mean) / static_cast<double>(groups.back().size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const double centre = keys[k].centre;
+        if (!ranges.empty() && std::abs(centre - mean) <= tolerance) {
+            const auto members = static_cast<double>(++ranges.back().second - ranges.back().first);
+            mean += (centre - mean) / members;
         } else {
-            groups.push_back({fragment});
+            ranges.push_back({k, k + 1});
             mean = centre;
         }
     }
-    for (auto& group : groups)
-        std::stable_sort(group.begin(), group.end(),
-                         [](const auto& a, const auto& b) { return a.bbox().x < b.bbox().x; });
+    std::vector<std::vector<TextFragment>> groups;
+    groups.reserve(ranges.size());
+    for (const auto& [begin, end] : ranges) {
+        const auto first = keys.begin() + static_cast<std::ptrdiff_t>(begin);
+        const auto last = keys.begin() + static_cast<std::ptrdiff_t>(end);
+        std::stable_sort(first, last, [](const Key& a, const Key& b) { return a.x < b.x; });
+        auto& group = groups.emplace_back();
+        group.reserve(end - begin);
+        for (auto it = first; it != last; ++it)
+            group.push_back(fragments[it->index]);
+    }
     return groups;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "tablebuilder/FragmentBuilder.h"
 
 namespace vx {
@@ -205,6 +208,52 @@ TEST(GridBuilder, RegionWithOneFilledColumnIsNoTable) {
     page.table(0.1, 0.02, {0.05, 0.3, 0.6},
                {{"a", "1", ""}, {"b", "", ""}, {"c", "", "2"}, {"d", "", ""}, {"e", "3", "4"}});
     EXPECT_TRUE(GridBuilder{}.buildTables(page, 0).empty());
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// The column index must pick exactly the column the plain scan picks,
+// including ties (leftmost), zero-width columns and boxes that overlap none.
+TEST(GridBuilder, ColumnIndexAgreesWithThePlainScan) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<ClosedRange> extents;
+        const int count = 1 + static_cast<int>(unit(random) * 30);
+        for (int i = 0; i < count; ++i) {
+            const double x = std::round(unit(random) * 200) / 200;
+            const double width = round % 3 == 0 ? 0 : std::round(unit(random) * 10) / 400;
+            extents.push_back({x, x + width});
+        }
+        const auto columns = GridBuilder::mergeIntervals(extents);
+        const GridBuilder::ColumnIndex index(columns);
+        for (int probe = 0; probe < 50; ++probe) {
+            const double x = std::round(unit(random) * 220) / 200 - 0.05;
+            const double width = std::round(unit(random) * 40) / 200;
+            const BoundingBox box{x, 0.5, width, 0.01};
+            ASSERT_EQ(index.bestColumn(box), GridBuilder::bestColumn(box, columns))
+                << "round " << round << " box " << x << "+" << width;
+        }
+    }
+}
+
+TEST(GridBuilder, ManyCloseColumnsMergeIntoOne) {
+    // Each row has a label and one figure at its own x: hundreds of column
+    // intervals that no row keeps apart all merge into one column.
+    std::vector<TextFragment> fragments;
+    for (int r = 0; r < 600; ++r) {
+        const double y = 0.05 + 0.0015 * r;
+        fragments.push_back(word("ab", 0.0, y, 0.01, 0.001));
+        fragments.push_back(word("12", 0.05 + 0.9 * r / 600.0, y, 0.0001, 0.001));
+    }
+    const auto tables = GridBuilder{}.buildTables(fragments, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].columnCount(), 2);
+    EXPECT_EQ(tables[0].rowCount(), 600);
 }
 
 } // namespace

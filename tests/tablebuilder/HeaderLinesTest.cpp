@@ -32,6 +32,25 @@ TEST(HeaderLines, SegmentCentredOverTwoColumnsSpansThem) {
     EXPECT_FALSE(withoutSpans.buildTables(page, 0)[0].spans);
 }
 
+TEST(HeaderLines, TwoHeaderLinesWithYearsSpanningTheirQuarters) {
+    // Year headings centred over their two quarters, a line of quarter
+    // headings, then the figures: two header lines.
+    FragmentBuilder page;
+    page.row(0.10, {{0.353, "2023"}, {0.6435, "2024"}});
+    page.table(0.12, 0.02, {0.05, 0.3, 0.45, 0.6, 0.75},
+               {{"Item", "Q1", "Q2", "Q1", "Q2"},
+                {"Apples", "1.00", "2.00", "3.00", "4.00"},
+                {"Pears", "5.00", "6.00", "7.00", "8.00"}});
+    const auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].textGrid(), (Grid{{"", "2023", "", "2024", ""},
+                                          {"Item", "Q1", "Q2", "Q1", "Q2"},
+                                          {"Apples", "1.00", "2.00", "3.00", "4.00"},
+                                          {"Pears", "5.00", "6.00", "7.00", "8.00"}}));
+    ASSERT_TRUE(tables[0].spans);
+    EXPECT_EQ(*tables[0].spans, (std::vector<CellSpan>{{0, 1, 1, 2}, {0, 3, 1, 2}}));
+}
+
 TEST(HeaderLines, HeaderSegmentOverTwoColumnsIsSplit) {
     // "Debit" and "Credit" are one segment (0.02 apart) but 2 fragment heights
     // apart, each over its own column.

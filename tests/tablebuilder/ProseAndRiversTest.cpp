@@ -139,6 +139,32 @@ TEST(Rivers, NarrowOpenRunsAreNoCandidates) {
         EXPECT_EQ(row.size(), 3u);
 }
 
+TEST(Rivers, OpenBinsMayBeCrossedByOneRowInTwenty) {
+    // Rows of one segment "left right" with 0.01 of white between the words,
+    // and some rows whose single wide word lies across that white.
+    const auto rows = [](int plain, int crossing) {
+        FragmentBuilder page;
+        for (int i = 0; i < plain + crossing; ++i) {
+            const double y = 0.1 + 0.015 * i;
+            if (i < crossing) {
+                page.box("across", 0.1, y, 0.2, 0.01);
+            } else {
+                page.box("left", 0.1, y, 0.1, 0.01).box("right", 0.21, y, 0.09, 0.01);
+            }
+            page.box("far", 0.6, y, 0.05, 0.01);
+        }
+        return GridBuilder::splitAtRivers(GridBuilder::textRows(page, {}), {});
+    };
+    // 40 rows: two crossing rows leave the white open, three close it.
+    auto split = rows(38, 2);
+    EXPECT_EQ(split[0].size(), 2u); // the wide word stays whole
+    EXPECT_EQ(split[39].size(), 3u);
+    EXPECT_EQ(rows(37, 3)[39].size(), 2u);
+    // 19 rows: any crossing row closes it.
+    EXPECT_EQ(rows(18, 1)[18].size(), 2u);
+    EXPECT_EQ(rows(19, 0)[18].size(), 3u);
+}
+
 TEST(Rivers, MostlyAligned) {
     EXPECT_TRUE(GridBuilder::mostlyAligned({0.1, 0.1, 0.105, 0.11, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}));
     EXPECT_FALSE(GridBuilder::mostlyAligned({0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.3, 0.4}));

@@ -76,6 +76,11 @@ TEST(RotatedText, TallNeighboursAcrossAMarkedWordJoinIt) {
               (std::vector<std::size_t>{16, 17}));
     EXPECT_EQ(watermarked(RotatedText::removeRotatedFragments(page(0.31), 1)),
               (std::vector<std::size_t>{16}));
+    // A second tall word touching only the first joiner joins through it.
+    FragmentBuilder chain = page(0.34);
+    chain.box("seal", 0.936, 0.36, 0.03, 0.03);
+    EXPECT_EQ(watermarked(RotatedText::removeRotatedFragments(chain, 1)),
+              (std::vector<std::size_t>{16, 17, 18}));
 }
 
 TEST(RotatedText, AspectRatioMeasuresWidthsInPageHeights) {

@@ -120,6 +120,22 @@ TEST(RuledGrid, CrossingCutsDependOnTolerance) {
     EXPECT_EQ(tolerant.textGrid()[1], (std::vector<std::string>{"name", "wide", "", "1.00"}));
 }
 
+TEST(RuledGrid, HorizontalRulingThroughWordsIsNoRowCut) {
+    const ExtractedTable table = GridBuilder{}.buildTables(ruledRows(), 0).front();
+    // Rulings between the rows, column rulings, and two strike-through
+    // lines across the words of the first two rows.
+    std::vector<RulingLine> rulings{makeRulingLine(Axis::vertical, 0.12, 0.09, 0.18),
+                                    makeRulingLine(Axis::vertical, 0.197, 0.09, 0.18)};
+    for (const double y : {0.107, 0.115, 0.127, 0.135, 0.155})
+        rulings.push_back(makeRulingLine(Axis::horizontal, y, 0.03, 0.25));
+    const ExtractedTable recut = RuledGrid::buildRuledGrid(table, rulings, false);
+    ASSERT_EQ(recut.rowCount(), 4);
+    ASSERT_EQ(recut.columnCount(), 3);
+    ASSERT_TRUE(recut.geometry);
+    EXPECT_DOUBLE_EQ(recut.geometry->rows[0].upper, 0.115);
+    EXPECT_DOUBLE_EQ(recut.geometry->rows[1].upper, 0.135);
+}
+
 TEST(RuledGrid, RowCutsMustSeparateDatedLines) {
     std::vector<TextFragment> lines;
     for (int i = 0; i < 6; ++i)

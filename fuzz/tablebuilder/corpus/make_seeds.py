@@ -49,6 +49,10 @@ def main():
         "rotated": statement() + word("CONFIDENTIALCOPY", 0.95, 0.3, 0.01, 0.2)
         + b"".join(word(c, 0.9, 0.3 + 0.04 * i, 0.02, 0.03) for i, c in enumerate("ABC")),
     }
+    # Hundreds of column intervals that no row keeps apart, merged one by one.
+    seeds["many_columns"] = b"".join(
+        word("ab", 0.0, 0.05 + 0.0015 * r, 0.01, 0.001) + word("12", 0.05 + 0.9 * r / 300, 0.05 + 0.0015 * r, 0.0001, 0.001)
+        for r in range(300))
     for name, data in seeds.items():
         with open(os.path.join(TARGET, name), "wb") as f:
             f.write(data)
