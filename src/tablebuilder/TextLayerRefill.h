@@ -5,19 +5,13 @@
 // the row and the text layer both print, and each empty money or date cell
 // takes the one value of that line lying in its column.
 
-#include <functional>
-#include <optional>
 #include <vector>
 
 #include "core/Geometry.h"
 #include "core/Table.h"
+#include "tablebuilder/ColumnGeometry.h"
 
 namespace vx::TextLayerRefill {
-
-// The horizontal text span of each column of a table below its first
-// `skipRows` rows, none for a column without text there.
-using ColumnExtents =
-    std::function<std::vector<std::optional<ClosedRange>>(const ExtractedTable&, int skipRows)>;
 
 // Refills empty cells of money and date columns in tables of at least three
 // columns with single text-layer fragments and returns how many it filled.

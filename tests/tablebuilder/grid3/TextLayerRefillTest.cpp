@@ -49,7 +49,7 @@ TextFragment layer(std::string text, double x, double y = 0.1605) {
     return word(std::move(text), x, y, 0.05, 0.009);
 }
 
-TextLayerRefill::ColumnExtents fixedExtents(const Extents& extents) {
+ColumnExtents fixedExtents(const Extents& extents) {
     return [extents](const ExtractedTable&, int) { return extents; };
 }
 
