@@ -4,7 +4,10 @@
 // tables: the region as reported, and the outcome of comparing the candidate
 // tables built for it.
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Geometry.h"
@@ -48,5 +51,31 @@ struct Trace {
 
     friend bool operator==(const Trace&, const Trace&) = default;
 };
+
+// The tables of one region's words; for scans the deskew-and-regrid builder,
+// for PDF pages the page grid builder.
+using BuildGrid = std::function<std::vector<ExtractedTable>(const std::vector<TextFragment>&)>;
+using TraceSink = std::function<void(const Trace&)>;
+
+struct Result {
+    std::vector<ExtractedTable> tables; // picked tables of at least 2 rows and 2 columns
+    std::vector<Pick> picks;            // one per region that reached the pick
+
+    friend bool operator==(const Result&, const Result&) = default;
+};
+
+// The best of several candidate tables for each of the page's recognised table
+// regions: the grid builder's tables of the region's words and the
+// recogniser's grid in several rebuilt forms, scored alike. A non-empty
+// `gridPreference` keeps only candidates whose name begins with it, when any
+// does. Nothing when no region reached the pick or no pick scored 1 or more;
+// the caller then builds the page's tables without the regions.
+// With VX_DEBUG_REGIONS set, one line per picked region goes to standard error.
+std::optional<Result> regionTables(std::vector<Region> regions,
+                                   const std::vector<TextFragment>& fragments, int page,
+                                   bool trustRegionBoxes, std::optional<double> skew,
+                                   std::optional<std::string_view> gridPreference,
+                                   double aspectRatio, const BuildGrid& buildGrid,
+                                   const TraceSink& traceSink);
 
 } // namespace vx::RegionTables
