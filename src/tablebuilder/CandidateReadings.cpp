@@ -197,7 +197,7 @@ std::vector<double> amountReadings(std::string_view value, bool dotThousands, bo
     for (const std::string& candidate : gathered)
         if (const auto reading = AmountParser::parseAmount(candidate, dotThousands); reading)
             appendDistinct(readings, *reading);
-    if (oneDigit)
+    if (oneDigit && folded.size() <= variantTextLimit)
         for (const std::string& variant : oneDigitVariants(folded))
             if (const auto reading = AmountParser::parseAmount(variant, dotThousands); reading)
                 appendDistinct(readings, *reading);

@@ -9,6 +9,7 @@
 //
 // Rule read: "colon-decimal-repair".
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@
 #include "core/Table.h"
 
 namespace vx::StatementExtractor {
+
+// Texts longer than this (in bytes) get no one-digit variants: the amount
+// reader takes no amount of more than 32 characters, so their variants cannot
+// read, and a long text would cost work growing with the square of its length.
+inline constexpr std::size_t variantTextLimit = 100;
 
 // Values within 0.005 of one another are listed once; the plain reading, when
 // the text has one, comes first.

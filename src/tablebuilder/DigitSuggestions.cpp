@@ -13,6 +13,8 @@ namespace vx::StatementExtractor {
 std::vector<std::pair<std::string, double>> digitAlternatives(std::string_view printed) {
     return memoized(digitAlternativesMemo(), std::string(printed), [](const std::string& text) {
         std::vector<std::pair<std::string, double>> alternatives;
+        if (text.size() > variantTextLimit)
+            return alternatives;
         for (std::string& variant : oneDigitVariants(text))
             if (const auto value = AmountParser::parseAmount(variant, false); value)
                 alternatives.emplace_back(std::move(variant), *value);
