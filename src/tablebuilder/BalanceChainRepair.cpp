@@ -301,6 +301,21 @@ std::vector<ChainRepair> repairChainReadings(
         }
         if (!hasAmountCandidates && !nextHasBalance)
             continue;
+        // The amount is solved from the balance before it, so that balance must
+        // itself be confirmed by the step into it. A misread balance at the
+        // start of a chain, or one no reading could settle, would otherwise
+        // turn a correctly printed amount into the one reading that fits the
+        // wrong balance.
+        if (!hasAmountCandidates && j >= 1) {
+            std::optional<int> beforePredecessor;
+            if (j >= 2)
+                beforePredecessor = rows[j - 2];
+            else if (pairedWithPrevious)
+                beforePredecessor = links.previousRow;
+            if (!beforePredecessor ||
+                !stepReconciles(at(transactions, *beforePredecessor), previous))
+                continue;
+        }
         // When the amount as printed carries the chain over two steps, the
         // balance between them is what is off, not the amount.
         if (crossFragment && !hasAmountCandidates && nextHasBalance &&

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,6 +129,36 @@ TEST(BalanceChainRepair, AMostlyBrokenChainIsNotRepaired) {
     EXPECT_TRUE(repairAll(chain).empty());
 }
 
+TEST(BalanceChainRepair, NoAmountIsSolvedFromAnUnconfirmedBalance) {
+    // The opening balance 1000.00 was read as 1100.00. The amount -150.00 is
+    // right, yet its reading -250.00 would make 1100.00 reach 850.00: a correct
+    // amount must not be traded for one that fits a misread balance.
+    Chain start;
+    start.add({{"-5.00", "1100.00"},
+               {"-150.00", "850.00"},
+               {"-50.00", "800.00"},
+               {"-25.00", "775.00"},
+               {"-5.00", "770.00"}});
+    const auto before = start.transactions;
+    EXPECT_TRUE(repairAll(start).empty());
+    EXPECT_EQ(start.transactions, before);
+
+    // Likewise after a misread balance that no reading settles: 875.00 could be
+    // 815.00 or 870.00 for all its readings know, so the next amount stays too.
+    Chain middle;
+    middle.add({{"-5.00", "1000.00"},
+                {"-50.00", "950.00"},
+                {"-25.00", "925.00"},
+                {"-10.00", "875.00"},
+                {"-150.00", "765.00"},
+                {"-5.00", "760.00"},
+                {"-5.00", "755.00"}});
+    const auto amountsBefore = middle.transactions;
+    for (const ChainRepair& repair : repairAll(middle, {}, {}, {{3, {875.0}}}))
+        EXPECT_TRUE(repair.isBalance) << repair.index;
+    EXPECT_DOUBLE_EQ(middle.transactions[4].amount, -150.0);
+}
+
 TEST(BalanceChainRepair, ATableOfTwoRowsStandingAloneIsNotRepaired) {
     Chain chain;
     chain.add({{"-25.00", "925.00"}, {"-18.00", "915.00"}});
@@ -242,19 +273,69 @@ std::string withOneDigitChanged(std::string text, std::mt19937& random) {
     return text;
 }
 
-TEST(BalanceChainRepairSafety, EveryChangeIsTheOneReconcilingReadingOfThePrintedText) {
-    std::mt19937 random(20261212);
-    int repairedRuns = 0;
-    for (int run = 0; run < 400; ++run) {
-        const int rows = 4 + static_cast<int>(random() % 9);
-        std::vector<Line> truth;
+// How the generated statements print their money: the column's role, and
+// over how many tables (pages) one account's chain runs.
+struct SafetyCase {
+    ColumnRole role;
+    int tables;
+};
+
+void PrintTo(const SafetyCase& c, std::ostream* out) {
+    *out << toRaw(c.role) << " over " << c.tables << " tables";
+}
+
+class BalanceChainRepairSafety : public ::testing::TestWithParam<SafetyCase> {
+protected:
+    // A statement of `rows` lines whose printed texts are true; amounts are
+    // money in only under a credit column and money out only under a debit column.
+    std::vector<Line> truth(std::mt19937& random, int rows) const {
+        std::vector<Line> lines;
         long balance = 100000 + static_cast<long>(random() % 900000);
         for (int r = 0; r < rows; ++r) {
-            const long amount = static_cast<long>(random() % 40000) - 25000;
+            long amount = static_cast<long>(random() % 40000) - 25000;
+            if (GetParam().role == ColumnRole::credit)
+                amount = std::labs(amount);
+            else if (GetParam().role == ColumnRole::debit)
+                amount = -std::labs(amount);
             balance += amount;
-            truth.push_back({money(amount), money(balance)});
+            lines.push_back(
+                {money(GetParam().role == ColumnRole::amount ? amount : std::labs(amount)),
+                 money(balance)});
         }
-        std::vector<Line> printed = truth;
+        return lines;
+    }
+
+    // The lines spread over the case's number of tables, one page each.
+    Chain chainOf(const std::vector<Line>& lines) const {
+        Chain chain;
+        const std::size_t tables = static_cast<std::size_t>(GetParam().tables);
+        const std::size_t per = (lines.size() + tables - 1) / tables;
+        for (std::size_t first = 0, page = 0; first < lines.size(); first += per, ++page)
+            chain.add({lines.begin() + long(first),
+                       lines.begin() + long(std::min(lines.size(), first + per))},
+                      TextSource::ocr, GetParam().role, int(page));
+        return chain;
+    }
+
+    double signedReading(double reading) const {
+        switch (GetParam().role) {
+        case ColumnRole::credit:
+            return std::abs(reading);
+        case ColumnRole::debit:
+            return -std::abs(reading);
+        default:
+            return reading;
+        }
+    }
+};
+
+TEST_P(BalanceChainRepairSafety, EveryChangeIsTheOneReconcilingReadingOfThePrintedText) {
+    std::mt19937 random(20261212);
+    int repairedRuns = 0;
+    for (int run = 0; run < 300; ++run) {
+        const int rows = 4 + static_cast<int>(random() % 12);
+        const std::vector<Line> real = truth(random, rows);
+        std::vector<Line> printed = real;
         const int misread = static_cast<int>(random() % static_cast<unsigned>(rows));
         const bool inBalance = random() % 2 == 0;
         std::string& cell = inBalance ? printed[std::size_t(misread)].balance
@@ -263,8 +344,7 @@ TEST(BalanceChainRepairSafety, EveryChangeIsTheOneReconcilingReadingOfThePrinted
         if (!AmountParser::parseAmount(cell, false))
             continue;
 
-        Chain chain;
-        chain.add(printed);
+        Chain chain = chainOf(printed);
         const auto before = chain.transactions;
         const auto repairs = repairAll(chain);
         repairedRuns += repairs.empty() ? 0 : 1;
@@ -275,8 +355,10 @@ TEST(BalanceChainRepairSafety, EveryChangeIsTheOneReconcilingReadingOfThePrinted
             const Line& line = printed[index];
             // The value set is a reading of the very characters printed in that cell.
             EXPECT_EQ(repair.printed, repair.isBalance ? line.balance : line.amount);
-            const auto readings =
-                cellCandidateReadings(repair.printed, std::nullopt, {}, false, true);
+            std::vector<double> readings;
+            for (const double v :
+                 cellCandidateReadings(repair.printed, std::nullopt, {}, false, true))
+                readings.push_back(repair.isBalance ? v : signedReading(v));
             EXPECT_TRUE(std::any_of(readings.begin(), readings.end(),
                                     [&](double v) { return moneyAgrees(v, repair.repaired); }));
             // Exactly one reading makes the step into this row add up.
@@ -288,11 +370,13 @@ TEST(BalanceChainRepairSafety, EveryChangeIsTheOneReconcilingReadingOfThePrinted
                                         : moneyAgrees(previous + v, *now.balance);
             });
             EXPECT_EQ(reconciling, 1);
-            // With the chain right before the misread row, the value set is the true one.
-            if (misread >= 1) {
-                const Line& real = truth[index];
-                EXPECT_EQ(money(std::lround(repair.repaired * 100)),
-                          repair.isBalance ? real.balance : real.amount);
+            // Wherever the misread stands, the value set is the true one.
+            {
+                // Debit and credit cells print magnitudes.
+                const bool magnitude = !repair.isBalance && GetParam().role != ColumnRole::amount;
+                const double value = magnitude ? std::abs(repair.repaired) : repair.repaired;
+                const std::string set = money(std::lround(value * 100));
+                EXPECT_EQ(set, repair.isBalance ? real[index].balance : real[index].amount);
             }
         }
         // Nothing changes without a repair that says so.
@@ -305,26 +389,24 @@ TEST(BalanceChainRepairSafety, EveryChangeIsTheOneReconcilingReadingOfThePrinted
             }
         }
     }
-    EXPECT_GT(repairedRuns, 100); // the property was exercised, not vacuously true
+    EXPECT_GT(repairedRuns, 80); // the property was exercised, not vacuously true
 }
 
-TEST(BalanceChainRepairSafety, AnIntactChainIsNeverChanged) {
+TEST_P(BalanceChainRepairSafety, AnIntactChainIsNeverChanged) {
     std::mt19937 random(7);
-    for (int run = 0; run < 200; ++run) {
-        std::vector<Line> lines;
-        long balance = static_cast<long>(random() % 500000);
-        for (int r = 0; r < 8; ++r) {
-            const long amount = static_cast<long>(random() % 60000) - 30000;
-            balance += amount;
-            lines.push_back({money(amount), money(balance)});
-        }
-        Chain chain;
-        chain.add(lines);
+    for (int run = 0; run < 150; ++run) {
+        Chain chain = chainOf(truth(random, 3 + static_cast<int>(random() % 10)));
         const auto before = chain.transactions;
         EXPECT_TRUE(repairAll(chain).empty()) << "run " << run;
         EXPECT_EQ(chain.transactions, before);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, BalanceChainRepairSafety,
+    ::testing::Values(SafetyCase{ColumnRole::amount, 1}, SafetyCase{ColumnRole::debit, 1},
+                      SafetyCase{ColumnRole::credit, 1}, SafetyCase{ColumnRole::amount, 3},
+                      SafetyCase{ColumnRole::debit, 2}, SafetyCase{ColumnRole::credit, 4}));
 
 } // namespace
 } // namespace vx
