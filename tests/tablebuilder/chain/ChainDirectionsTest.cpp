@@ -127,6 +127,36 @@ TEST(ChainDirections, TooFewTellingStepsKeepTheAmountsAsRead) {
     EXPECT_EQ(chain.transactions, before);
 }
 
+// Credits printed further right than debits; the first row's amount placed at x.
+Chain offsetChain(double creditX, double firstX) {
+    Chain chain = unsignedChain(10);
+    auto& rows = chain.tables[0].table.rows;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        TextFragment fragment = rows[r][1].fragments.front();
+        const bool credit = r >= 2 && (r - 2) % 2 == 0;
+        fragment.provenance.bbox.x = r == 1 ? firstX : credit ? creditX : 0.5;
+        rows[r][1] = cellFromFragments({fragment});
+    }
+    return chain;
+}
+
+TEST(ChainDirections, FirstRowTakesTheDirectionOfTheNearerColumnEdge) {
+    Chain apart = offsetChain(0.56, 0.56);
+    inferChainDirections(apart.transactions, apart.tables[0].table, 1, linksOf(apart, 0));
+    EXPECT_EQ(apart.transactions[0].credit, 5.0);
+    EXPECT_DOUBLE_EQ(apart.transactions[0].amount, 5.0);
+
+    Chain debitSide = offsetChain(0.56, 0.5);
+    inferChainDirections(debitSide.transactions, debitSide.tables[0].table, 1,
+                         linksOf(debitSide, 0));
+    EXPECT_DOUBLE_EQ(debitSide.transactions[0].amount, -5.0);
+
+    Chain close = offsetChain(0.51, 0.51);
+    const StatementTransaction first = close.transactions[0];
+    inferChainDirections(close.transactions, close.tables[0].table, 1, linksOf(close, 0));
+    EXPECT_EQ(close.transactions[0], first);
+}
+
 TEST(ChainDirections, IndicatorColumnTakesPrecedence) {
     Chain chain = unsignedChain(10);
     ExtractedTable table = chain.tables[0].table;
