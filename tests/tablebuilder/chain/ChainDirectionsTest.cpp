@@ -46,6 +46,33 @@ TEST(ChainSigns, TwoCheckableStepsOfAnUnlinkedTableAreTooFewForSignFixes) {
                     .empty());
 }
 
+TEST(ChainSigns, ShortContinuationIsSignFixedAgainstTheTableBefore) {
+    const auto build = [] {
+        Chain chain;
+        chain.add({{"-5.00", "1000.00"},
+                   {"-50.00", "950.00"},
+                   {"-25.00", "925.00"},
+                   {"-10.00", "915.00"}},
+                  TextSource::textLayer);
+        chain.add({{"10.00", "905.00"}, {"-5.00", "900.00"}}, TextSource::textLayer,
+                  ColumnRole::amount, 1);
+        return chain;
+    };
+    Chain chain = build();
+    const ChainLinks links = linksOf(chain, 1);
+    auto repairs = fixAmountSignsByChain(chain.transactions, chain.tables[1].table, chain.sources,
+                                         links, {}, {});
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_EQ(repairs[0], (ChainRepair{4, 1, "10.00", -10.0, false}));
+
+    // Not against a row whose own amount an earlier repair changed.
+    Chain again = build();
+    repairs = fixAmountSignsByChain(again.transactions, again.tables[1].table, again.sources, links,
+                                    {}, {{3, 1, "-16.00", -10.0, false}});
+    EXPECT_TRUE(repairs.empty());
+    EXPECT_DOUBLE_EQ(again.transactions[4].amount, 10.0);
+}
+
 TEST(ChainSigns, PositiveBalanceThatOnlyReconcilesAsNegativeIsNegated) {
     Chain chain;
     chain.add(
