@@ -1,0 +1,16 @@
+#pragma once
+
+// The tables at which a document moves on to another account: the first table
+// under an account number that no earlier table showed. The first account of a
+// document never marks its table.
+
+#include <unordered_set>
+
+#include "core/Document.h"
+#include "platform/base/Uuid.h"
+
+namespace vx::AccountBoundaries {
+
+std::unordered_set<Uuid> accountStartTables(const Document& document);
+
+} // namespace vx::AccountBoundaries

@@ -1,0 +1,40 @@
+#pragma once
+
+// Dates printed at the start of a description ("12 Jan 2024 Coffee shop",
+// "03/01/2024 CARD PAYMENT") or hidden among a row's cells. Every candidate is
+// confirmed by the statement date reader; no date value is returned, callers
+// read the date text again.
+//
+// Rule read: "embedded-date-split".
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Table.h"
+
+namespace vx::StatementExtractor {
+
+struct SplitDate {
+    std::string date; // as printed
+    std::string rest; // the text after it
+
+    friend bool operator==(const SplitDate&, const SplitDate&) = default;
+};
+
+// A date cut off the start of a text. Broad mode allows separators (",", "·",
+// "|", ...) after the date and longer month words; narrow mode needs a space.
+// A text that is only a date, or whose rest begins with a year the date did
+// not take, is not split.
+std::optional<SplitDate> splitLeadingDate(std::string_view text, bool broad);
+
+// Whether the description column `column` of the table carries the dates of
+// its transaction rows: three in four of them start with a date.
+bool descriptionCarriesDates(const ExtractedTable& table, int headerRows, int column);
+
+// The first date among the texts: a day and month word ("12 March", "12 Jan
+// 2024") or a word that is a whole date.
+std::optional<std::string> findDateInTexts(const std::vector<std::string>& texts);
+
+} // namespace vx::StatementExtractor

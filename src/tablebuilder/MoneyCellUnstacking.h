@@ -1,0 +1,17 @@
+#pragma once
+
+// A dated row with empty money cells above a row whose money cells each hold
+// two amounts printed one above the other: the upper values belong to the
+// dated row. This moves them up before transactions are read.
+
+#include <vector>
+
+#include "core/Table.h"
+
+namespace vx::StatementExtractor {
+
+// A changed copy of the table; the table passed in is not changed.
+ExtractedTable unstackMoneyCells(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
+                                 int headerRows);
+
+} // namespace vx::StatementExtractor
