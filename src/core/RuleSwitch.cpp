@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 
 namespace vx::RuleSwitch {
@@ -13,8 +14,7 @@ RuleSet parseRuleList(std::string_view value) {
     while (start <= value.size()) {
         const std::size_t comma = std::min(value.find(',', start), value.size());
         const std::string_view piece =
-            text::trim(value.substr(start, comma - start),
-                       [](char32_t c) { return c == U'\t' || text::isSpaceSeparator(c); });
+            text::trim(value.substr(start, comma - start), text::isSpaceOrTab);
         if (!piece.empty())
             rules.emplace(piece);
         start = comma + 1;

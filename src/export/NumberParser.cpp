@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/Regex.h"
+#include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 
 namespace vx::NumberParser {
@@ -110,8 +111,7 @@ Style detectStyle(const std::vector<std::string>& texts) {
 }
 
 std::optional<Parsed> parse(std::string_view text, Style style) {
-    std::string_view t =
-        text::trim(text, [](char32_t c) { return c == U'\t' || text::isSpaceSeparator(c); });
+    std::string_view t = text::trim(text, text::isSpaceOrTab);
     bool negative = false;
     if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
         t = t.substr(1, t.size() - 2);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "ingest/Utf16.h"
+#include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 
 namespace vx::SoftHyphenSignRule {
@@ -99,8 +100,7 @@ std::string normalizeAmountText(std::string_view input) {
             t.erase(0, sign.size());
             break;
         }
-    return std::string(
-        text::trim(t, [](char32_t c) { return c == U'\t' || text::isSpaceSeparator(c); }));
+    return std::string(text::trim(t, text::isSpaceOrTab));
 }
 
 std::vector<PDFPageScanner::ContentStreamMoneyToken>

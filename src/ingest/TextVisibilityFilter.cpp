@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ingest/Utf16.h"
+#include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 
 namespace vx::TextVisibilityFilter {
@@ -32,16 +33,12 @@ void reselect(TokenState& token, const Context& context) {
     }
 }
 
-bool isSpaceOrTab(char32_t c) {
-    return c == U'\t' || text::isSpaceSeparator(c);
-}
-
 } // namespace
 
 std::vector<SignRun> signRuns(const std::vector<InvisibleRun>& runs, bool softHyphenSigns) {
     std::vector<SignRun> out;
     for (const InvisibleRun& run : runs) {
-        if (!isSignText(text::trim(run.text, isSpaceOrTab), softHyphenSigns))
+        if (!isSignText(text::trim(run.text, text::isSpaceOrTab), softHyphenSigns))
             continue;
         SignRun sign;
         sign.text = run.text;

@@ -7,6 +7,7 @@
 
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
+#include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 
 namespace vx::AmountParser {
@@ -36,14 +37,10 @@ bool isAsciiDigit(char32_t c) {
     return c >= U'0' && c <= U'9';
 }
 
-// "Whitespace" without line breaks: the space separators and the tab. A line
-// break inside a cell is not trimmed away, so "12.50\nDR" stays no amount.
-bool isInlineSpace(char32_t c) {
-    return c == U'\t' || text::isSpaceSeparator(c);
-}
-
+// "Whitespace" without line breaks: a line break inside a cell is not trimmed
+// away, so "12.50\nDR" stays no amount.
 std::string_view trimInline(std::string_view value) {
-    return text::trim(value, isInlineSpace);
+    return text::trimSpacesAndTabs(value);
 }
 
 bool containsNumeric(std::string_view value) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 #include "tablebuilder/AmountParser.h"
 #include "tablebuilder/LabelBeam.h"
@@ -43,13 +44,9 @@ int countOf(const std::array<int, ColumnRoleQuestion::labelCount>& counts, Label
 }
 
 // Trimmed of spaces and tabs only; line breaks stay.
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    return text::trim(text, [](char32_t c) { return c == U'\t' || text::isSpaceSeparator(c); });
-}
-
 std::optional<std::string> rowIndicator(const std::vector<std::string>& cells) {
     for (const auto& cell : cells) {
-        const std::string lowered = text::lowercased(trimSpacesAndTabs(cell));
+        const std::string lowered = text::lowercased(text::trimSpacesAndTabs(cell));
         if (lowered == "cr" || lowered == "dr" || lowered == "cr." || lowered == "dr.")
             return lowered;
     }

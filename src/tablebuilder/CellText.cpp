@@ -5,6 +5,7 @@
 
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
+#include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 #include "tablebuilder/AmountParser.h"
 
@@ -13,12 +14,8 @@ namespace {
 
 constexpr int maximumAmountCharacters = 29;
 
-bool isSpaceOrTab(char32_t c) {
-    return c == U'\t' || text::isSpaceSeparator(c);
-}
-
 std::string_view trimSpaces(std::string_view value) {
-    return text::trim(value, isSpaceOrTab);
+    return text::trim(value, text::isSpaceOrTab);
 }
 
 const text::Regex& datePattern() {

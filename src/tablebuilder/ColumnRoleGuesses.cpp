@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/text/Regex.h"
+#include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 #include "tablebuilder/CellText.h"
 #include "tablebuilder/HeaderDetector.h"
@@ -45,10 +46,6 @@ bool isAllNumeric(std::string_view text) {
             return false;
     }
     return true;
-}
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    return text::trim(text, [](char32_t c) { return c == U'\t' || text::isSpaceSeparator(c); });
 }
 
 // A header naming debit and credit together heads a signed amount column when
@@ -193,7 +190,7 @@ bool isSerialNumberColumn(const ExtractedTable& table, int column, int headerRow
     const auto grid = table.textGrid();
     int serials = 0;
     for (const auto& value : columnBodyTexts(grid, column, headerRowCount)) {
-        const std::string_view trimmed = trimSpacesAndTabs(value);
+        const std::string_view trimmed = text::trimSpacesAndTabs(value);
         if (trimmed.empty() || trimmed == "-")
             continue;
         const int length = text::graphemeCount(trimmed);

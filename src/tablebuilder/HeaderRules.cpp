@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 
 namespace vx::HeaderRules {
 namespace {
-
-bool isSpaceOrTab(char32_t c) {
-    return c == U'\t' || text::isSpaceSeparator(c);
-}
 
 bool rowHasNumericCell(const std::vector<std::string>& row) {
     return std::any_of(row.begin(), row.end(),
@@ -20,7 +17,7 @@ bool rowHasNumericCell(const std::vector<std::string>& row) {
 
 bool isNumericCellText(std::string_view value) {
     static constexpr std::u32string_view allowed = U",.()-+%/ ₫$€£¥₹";
-    const std::string_view trimmed = text::trim(value, isSpaceOrTab);
+    const std::string_view trimmed = text::trim(value, text::isSpaceOrTab);
     bool hasNumber = false;
     for (std::size_t offset = 0; offset < trimmed.size();) {
         const char32_t c = text::detail::decodeAt(trimmed, offset);
