@@ -92,20 +92,6 @@ template <RawEnum E> constexpr auto allCases() {
     return cases;
 }
 
-template <RawEnum E> void to_json(Json& json, E value) {
-    json = std::string(toRaw(value));
-}
-
-template <RawEnum E> void from_json(const Json& json, E& value) {
-    if (!json.is_string())
-        throw DecodingError("", "expected a string");
-    const auto& raw = json.get_ref<const std::string&>();
-    const auto parsed = fromRaw<E>(raw);
-    if (!parsed)
-        throw DecodingError("", "'" + raw + "' is not a known value");
-    value = *parsed;
-}
-
 // ---- Shared value forms -----------------------------------------------------
 
 void to_json(Json& json, const Uuid& uuid);
@@ -279,3 +265,18 @@ private:
 };
 
 } // namespace vx
+
+// Enumerations convert through their raw-text table wherever they are declared
+// (ADL would miss the ones in nested namespaces).
+template <vx::RawEnum E> struct nlohmann::adl_serializer<E, void> {
+    static void to_json(vx::Json& json, E value) { json = std::string(vx::toRaw(value)); }
+    static void from_json(const vx::Json& json, E& value) {
+        if (!json.is_string())
+            throw vx::DecodingError("", "expected a string");
+        const auto& raw = json.get_ref<const std::string&>();
+        const auto parsed = vx::fromRaw<E>(raw);
+        if (!parsed)
+            throw vx::DecodingError("", "'" + raw + "' is not a known value");
+        value = *parsed;
+    }
+};

@@ -158,6 +158,16 @@ TEST(ExtractedTable, OlderRecordsReadAndRequiredKeysAreEnforced) {
     EXPECT_THROW(fractionalCount.get<ExtractedTable>(), DecodingError);
 }
 
+TEST(TableParts, RoundTripOnTheirOwn) {
+    const VisionCell cell{2, 3, {0.25, 0.5, 0.125, 0.0625}};
+    EXPECT_EQ(json::decode<VisionCell>(json::encode(cell)), cell);
+    const ColumnRoleGuess guess{ColumnRole::balance, 0.5, "judge"};
+    EXPECT_EQ(json::decode<ColumnRoleGuess>(json::encode(guess)), guess);
+    const CellSpan span{1, 2, 3, 4};
+    EXPECT_EQ(json::encode(span), R"({"row":1,"column":2,"rowSpan":3,"columnSpan":4})");
+    EXPECT_EQ(json::decode<CellSpan>(json::encode(span)), span);
+}
+
 TEST(ExtractedTable, NonFiniteNumbersCannotBeWritten) {
     ExtractedTable table = tableOf({{"a"}});
     table.headerConfidence = std::numeric_limits<double>::infinity();

@@ -1,0 +1,108 @@
+#pragma once
+
+// The date logic of statements: how a printed date cell reads, how a missing
+// year is taken from the statement period, and where that period is printed.
+// Every stage reads dates through here so that one printed date has one value.
+//
+// Rules read: "glued-day-month" ("01JAN 2024") and "year-inference" (a date
+// printed without a year takes it from the statement period).
+
+#include <compare>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Document.h"
+#include "core/Json.h"
+
+namespace vx::StatementDate {
+
+// A calendar day whose year may be missing. The day is not checked against the
+// month's length when read; only the calendar tests below reject 31 February.
+struct YMD {
+    std::optional<int> year;
+    int month = 1;
+    int day = 1;
+
+    // An absent year is not year 0, although it orders like 0: a day without a
+    // year sorts before every day with a positive year.
+    friend bool operator==(const YMD&, const YMD&) = default;
+    friend std::weak_ordering operator<=>(const YMD& a, const YMD& b) {
+        if (const auto order = a.year.value_or(0) <=> b.year.value_or(0); order != 0)
+            return order;
+        if (const auto order = a.month <=> b.month; order != 0)
+            return order;
+        return a.day <=> b.day;
+    }
+};
+
+// A statement period: the closed range lower...upper, lower <= upper.
+struct Period {
+    YMD lower;
+    YMD upper;
+
+    friend bool operator==(const Period&, const Period&) = default;
+};
+
+// A period with the line or metadata value it was read from.
+struct FoundPeriod {
+    Period period;
+    std::string source;
+
+    friend bool operator==(const FoundPeriod&, const FoundPeriod&) = default;
+};
+
+// A day with its year, and whether that year came from the period.
+struct ResolvedDate {
+    YMD date;
+    bool inferred = false;
+
+    friend bool operator==(const ResolvedDate&, const ResolvedDate&) = default;
+};
+
+// A printed date cell. monthFirst orders an all-numeric date ("03/04" is
+// March 4 when true); ISO and month-name dates ignore it. With a period, a
+// yearless date takes the one year of the period it fits (rule "year-inference").
+std::optional<YMD> parseStatementDate(std::string_view text, bool monthFirst,
+                                      const std::optional<Period>& period);
+
+// "24" is 2024 (no century window); four digits are a year from 1900 to 2100.
+std::optional<int> parseYearToken(std::string_view token);
+// "05", "5.", "15th"; not checked against any range.
+std::optional<int> parseDayToken(std::string_view token);
+// A month name or abbreviation in English, French, German, Spanish,
+// Portuguese, Italian or Dutch; Cyrillic look-alike letters read as Latin.
+std::optional<int> monthNumberFromName(std::string_view name);
+
+// The date with the one year (from the year before the period to the year after
+// it) that puts it within 7 days of the period; nothing when no year or more
+// than one does, or the period is not a usable statement period.
+std::optional<ResolvedDate> resolveYearFromPeriod(const YMD& date, const Period& period);
+
+// "2024-03-05", or "--03-05" without a year.
+std::string statementDateText(const YMD& date);
+
+// The period formed by the first two dates with a year that the text mentions.
+std::optional<Period> periodFromFirstTwoDates(std::string_view text, bool monthFirst);
+
+// The statement period printed in the document's metadata, header lines or page
+// headers; nothing when none is found or two different periods are.
+std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool monthFirst);
+
+// Whether at least nine in ten of the dates lie within the period widened by 7
+// days at both ends (a yearless date fits when any candidate year puts it there).
+bool datesFitPeriod(const Period& period, const std::vector<YMD>& dates);
+
+} // namespace vx::StatementDate
+
+template <> struct std::hash<vx::StatementDate::YMD> {
+    std::size_t operator()(const vx::StatementDate::YMD& date) const noexcept {
+        vx::Hasher hasher;
+        hasher.add(date.year.has_value());
+        if (date.year)
+            hasher.add(*date.year);
+        return hasher.add(date.month).add(date.day).value();
+    }
+};

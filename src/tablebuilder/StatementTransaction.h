@@ -1,0 +1,268 @@
+#pragma once
+
+// The records in which transaction extraction hands a statement to the rest of
+// the program: one transaction per line, the summary of one extraction run, and
+// the two kinds of proposal the balance chain makes (a value it changed, a
+// reading it only suggests). Also the bounded, lock-guarded memo in which the
+// alternative readings of printed money texts are kept across extractions.
+
+#include <algorithm>
+#include <concepts>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/Json.h"
+#include "platform/base/Uuid.h"
+
+namespace vx {
+
+struct StatementTransaction {
+    // The date used for the transaction: the printed date text, or the completed
+    // day ("2024-01-05") once a missing year was taken from the statement period.
+    std::optional<std::string> date;
+    std::optional<std::string> printedDate;
+    std::optional<std::string> inferredDate;
+    std::string description;
+    double amount = 0;            // negative for money out, positive for money in
+    std::optional<double> debit;  // magnitude
+    std::optional<double> credit; // magnitude
+    std::optional<double> balance;
+    Uuid table;
+    int row = 0; // header rows included in the count
+    std::optional<int> page;
+    bool dateFilledDown = false;
+    bool dateYearInferred = false;
+    std::optional<std::string> periodSource;
+
+    friend bool operator==(const StatementTransaction&, const StatementTransaction&) = default;
+};
+
+// The record's initialiser: a printedDate given as no value takes the date.
+StatementTransaction
+makeStatementTransaction(std::optional<std::string> date, std::optional<std::string> printedDate,
+                         std::optional<std::string> inferredDate, std::string description,
+                         double amount, std::optional<double> debit, std::optional<double> credit,
+                         std::optional<double> balance, Uuid table, int row,
+                         std::optional<int> page, bool dateFilledDown, bool dateYearInferred,
+                         std::optional<std::string> periodSource);
+
+// A value the balance chain changed.
+struct ChainRepair {
+    int index = 0;       // into the summary's transactions
+    int column = 0;      // 0 when unknown
+    std::string printed; // empty when unknown
+    double repaired = 0;
+    bool isBalance = false;
+
+    friend bool operator==(const ChainRepair&, const ChainRepair&) = default;
+};
+
+// A reading of a money cell that would make the chain hold, left to the user.
+struct DigitSuggestion {
+    Uuid table;
+    int row = 0;
+    int column = 0;
+    std::string printed;
+    std::string suggested;
+
+    friend bool operator==(const DigitSuggestion&, const DigitSuggestion&) = default;
+};
+
+// The result of one extraction run; in memory only.
+struct StatementSummary {
+    std::vector<StatementTransaction> transactions; // their indices are used everywhere else
+    std::optional<double> openingBalance;
+    std::optional<double> closingBalance;
+    int balanceCheckable = 0;
+    int balanceConsistent = 0;
+    std::optional<bool> reconciles;
+    std::vector<DigitSuggestion> digitSuggestions;
+    std::vector<ChainRepair> repairs; // in the order made
+    std::vector<int> unconfirmed;     // ascending transaction indices
+};
+
+namespace StatementExtractor {
+
+// The key under which the alternative readings of one printed money text are kept.
+struct RepairKey {
+    std::string text;
+    bool dg = false; // the column writes "." for thousands
+    bool oneDigit = false;
+    bool colonDecimal = false; // "colon-decimal-repair" was on when the readings were made
+
+    friend bool operator==(const RepairKey&, const RepairKey&) = default;
+};
+
+} // namespace StatementExtractor
+
+} // namespace vx
+
+template <> struct std::hash<vx::StatementExtractor::RepairKey> {
+    std::size_t operator()(const vx::StatementExtractor::RepairKey& k) const noexcept {
+        return vx::Hasher().add(k.text).add(k.dg).add(k.oneDigit).add(k.colonDecimal).value();
+    }
+};
+
+namespace vx {
+
+// ---- Memo --------------------------------------------------------------------
+
+// A cache shared by every extraction in the process. Its users take the lock
+// around each read and write of the table. The bound is kept by emptying the
+// table, not by eviction: the texts of one document come back many times
+// within its extraction, so a fresh table refills with what matters.
+template <typename Key, typename Value, typename Hash = std::hash<Key>> struct Memo {
+    std::mutex lock;
+    std::unordered_map<Key, Value, Hash> table;
+    std::size_t limit = 200000;
+};
+
+// The memoised value for key: looked up under the lock; on a miss computed
+// outside it and stored, the table first emptied when it holds `limit` entries
+// or more. Two threads may compute the same key at once; the later store wins.
+template <typename Key, typename Value, typename Hash, typename Compute>
+requires std::convertible_to<std::invoke_result_t<Compute&, const Key&>, Value>
+    Value memoized(Memo<Key, Value, Hash>& memo, const Key& key, Compute&& compute) {
+    {
+        std::scoped_lock guard(memo.lock);
+        if (const auto found = memo.table.find(key); found != memo.table.end())
+            return found->second;
+    }
+    Value value = compute(key);
+    std::scoped_lock guard(memo.lock);
+    if (memo.table.size() >= memo.limit)
+        memo.table.clear();
+    memo.table.insert_or_assign(key, value);
+    return value;
+}
+
+namespace StatementExtractor {
+
+// The process-wide memos: candidate readings of a printed money text, and the
+// (alternative text, value) pairs proposed as digit suggestions.
+Memo<RepairKey, std::vector<double>>& amountReadingsMemo();
+Memo<std::string, std::vector<std::pair<std::string, double>>>& digitAlternativesMemo();
+
+} // namespace StatementExtractor
+
+// ---- Alternative readings ------------------------------------------------------
+
+// What alternativeReadingNote needs of a statement verification: row flags with
+// an index, a page and a list of flags that has an ambiguousReading case, a list
+// of reasons, and a verdict with the cases safe and checkRows.
+template <typename V>
+concept VerificationWithRowFlags = requires(V verification) {
+    verification.verified = false;
+    verification.reasons.push_back(std::string());
+    verification.rows.back().index = 0;
+    verification.rows.back().page = std::optional<int>();
+    verification.rows.back().flags.push_back(
+        decltype(verification.rows.back().flags)::value_type::ambiguousReading);
+    verification.verdict = decltype(verification.verdict)::safe;
+    verification.verdict = decltype(verification.verdict)::checkRows;
+};
+
+// Marks the rows on which another reading of the page balances as well with
+// different values: each row in range gains the flag ambiguousReading, the
+// reason counts them, and a safe verdict drops to checkRows. Rows outside the
+// transactions are ignored; with none left nothing changes.
+template <VerificationWithRowFlags Verification>
+void alternativeReadingNote(Verification& verification, const std::vector<int>& rows,
+                            const std::vector<StatementTransaction>& transactions) {
+    using RowFlag = typename decltype(verification.rows)::value_type;
+    using Flag = typename decltype(RowFlag::flags)::value_type;
+    using Verdict = decltype(verification.verdict);
+
+    std::vector<int> kept;
+    for (const int row : rows) {
+        if (row >= 0 && static_cast<std::size_t>(row) < transactions.size())
+            kept.push_back(row);
+    }
+    if (kept.empty())
+        return;
+    for (const int row : kept) {
+        const auto entry = std::find_if(verification.rows.begin(), verification.rows.end(),
+                                        [row](const RowFlag& flag) { return flag.index == row; });
+        if (entry == verification.rows.end()) {
+            RowFlag flag{};
+            flag.index = row;
+            flag.page = transactions[static_cast<std::size_t>(row)].page;
+            flag.flags = {Flag::ambiguousReading};
+            verification.rows.push_back(std::move(flag));
+        } else if (std::find(entry->flags.begin(), entry->flags.end(), Flag::ambiguousReading) ==
+                   entry->flags.end()) {
+            entry->flags.push_back(Flag::ambiguousReading);
+        }
+    }
+    std::stable_sort(verification.rows.begin(), verification.rows.end(),
+                     [](const RowFlag& a, const RowFlag& b) { return a.index < b.index; });
+    verification.reasons.push_back(
+        "another reading of the page balances as well with different values on " +
+        std::to_string(kept.size()) + (kept.size() == 1 ? " row" : " rows"));
+    if (verification.verdict == Verdict::safe) {
+        verification.verdict = Verdict::checkRows;
+        verification.verified = false;
+    }
+}
+
+// ---- JSON ----------------------------------------------------------------------
+
+void to_json(Json& json, const StatementTransaction& transaction);
+void from_json(const Json& json, StatementTransaction& transaction);
+void to_json(Json& json, const ChainRepair& repair);
+void from_json(const Json& json, ChainRepair& repair);
+void to_json(Json& json, const DigitSuggestion& suggestion);
+void from_json(const Json& json, DigitSuggestion& suggestion);
+
+} // namespace vx
+
+template <> struct std::hash<vx::StatementTransaction> {
+    std::size_t operator()(const vx::StatementTransaction& t) const noexcept {
+        return vx::Hasher()
+            .add(t.date)
+            .add(t.printedDate)
+            .add(t.inferredDate)
+            .add(t.description)
+            .add(t.amount)
+            .add(t.debit)
+            .add(t.credit)
+            .add(t.balance)
+            .add(t.table)
+            .add(t.row)
+            .add(t.page)
+            .add(t.dateFilledDown)
+            .add(t.dateYearInferred)
+            .add(t.periodSource)
+            .value();
+    }
+};
+
+template <> struct std::hash<vx::ChainRepair> {
+    std::size_t operator()(const vx::ChainRepair& r) const noexcept {
+        return vx::Hasher()
+            .add(r.index)
+            .add(r.column)
+            .add(r.printed)
+            .add(r.repaired)
+            .add(r.isBalance)
+            .value();
+    }
+};
+
+template <> struct std::hash<vx::DigitSuggestion> {
+    std::size_t operator()(const vx::DigitSuggestion& s) const noexcept {
+        return vx::Hasher()
+            .add(s.table)
+            .add(s.row)
+            .add(s.column)
+            .add(s.printed)
+            .add(s.suggested)
+            .value();
+    }
+};
