@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "decisions/DefaultCascade.h"
@@ -163,6 +164,67 @@ TEST(ExtractionPipelineValue, TwoPipelinesAreTwoLoneReadings) {
     EXPECT_EQ(a.readingID.size(), 36u);
     EXPECT_EQ(a.shared, nullptr);
     EXPECT_EQ(b.shared, nullptr);
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+struct AspectCase {
+    int rotation;
+    int turns;
+    double expected;
+};
+
+class DeferredGridAspect : public ::testing::TestWithParam<AspectCase> {};
+
+// A 600 x 800 point page.
+TEST_P(DeferredGridAspect, FollowsTheParityOfRotationAndTurns) {
+    EXPECT_DOUBLE_EQ(deferredGridAspectRatio(600, 800, GetParam().rotation, GetParam().turns),
+                     GetParam().expected);
+}
+
+const AspectCase kAspectCases[] = {
+    {0, 0, 800.0 / 600.0},   {90, 0, 600.0 / 800.0},  {270, 1, 800.0 / 600.0},
+    {-90, 0, 600.0 / 800.0}, {180, 3, 600.0 / 800.0}, {450, 0, 600.0 / 800.0},
+};
+INSTANTIATE_TEST_SUITE_P(Pages, DeferredGridAspect, ::testing::ValuesIn(kAspectCases));
+
+TEST(DeferredGridAspect, APageWithoutWidthGivesAFiniteRatio) {
+    EXPECT_TRUE(std::isfinite(deferredGridAspectRatio(0, 800, 0, 0)));
+    EXPECT_EQ(deferredGridAspectRatio(600, 0, 90, 0), 600.0);
+}
+
+TEST(SharedValueOfAPipeline, ALoneReadingBuildsNoKeyAndSharingReadingsComputeOnce) {
+    ExtractionPipeline lone =
+        makeExtractionPipeline(defaultPipelineOptions(), makeDefaultCascade(), GridBuilder{});
+    int keys = 0;
+    int runs = 0;
+    auto key = [&] {
+        ++keys;
+        return SharedWorkKeys::route(0);
+    };
+    auto work = [&](std::stop_token) { return ++runs; };
+    EXPECT_EQ(sharedValue<int>(lone, key, work, {}), 1);
+    EXPECT_EQ(sharedValue<int>(lone, key, work, {}), 2);
+    EXPECT_EQ(keys, 0);
+
+    ExtractionPipeline first = lone;
+    first.shared = std::make_shared<SharedWork>();
+    ExtractionPipeline second = first;
+    EXPECT_EQ(sharedValue<int>(first, key, work, {}), 3);
+    EXPECT_EQ(sharedValue<int>(second, key, work, {}), 3);
+    EXPECT_EQ(runs, 3);
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(sharedRecoveryRead(
+                     *first.shared, "recover 0 a 4 1 []",
+                     [](std::stop_token) { return std::vector<std::vector<TextFragment>>{}; },
+                     stopped.get_token()),
+                 Cancelled);
 }
 
 } // namespace
