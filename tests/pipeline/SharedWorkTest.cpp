@@ -146,6 +146,30 @@ TEST(SharedWorkValue, TheRunSeesTheStartingReadingsRuleSwitches) {
     EXPECT_FALSE(enabled);
 }
 
+// Work usually captures its reading's pipeline, and with it the shared object:
+// the computation can end up holding the last reference to it.
+TEST(SharedWorkValue, AComputationMayOutliveEveryReading) {
+    auto gate = std::make_shared<Gate>();
+    {
+        auto shared = std::make_shared<SharedWork>();
+        Reading<int> reading([shared, gate](std::stop_token stop) {
+            return shared->value<int>(
+                "ocr 0",
+                [shared, gate](std::stop_token) {
+                    gate->pass();
+                    return 1;
+                },
+                stop);
+        });
+        ASSERT_TRUE(eventually([&] { return shared->hasSharedWork(0); }));
+        reading.cancel();
+        EXPECT_THROW(reading.get(), Cancelled);
+    }
+    gate->open();
+    // The object goes with the computation's work; nothing is left waiting.
+    EXPECT_TRUE(eventually([&] { return gate.use_count() == 1; }));
+}
+
 // Two readings of one five-page document ask for the same keyed work of every
 // page at the same time, in opposite page orders.
 TEST(SharedWorkValue, TwoReadingsComputeEveryKeyOnce) {
