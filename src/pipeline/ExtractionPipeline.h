@@ -1,0 +1,75 @@
+#pragma once
+
+// The value one reading of a document works on: its settings, the deciders it
+// asks, the grid builder's settings, the work it shares with the other
+// readings of the document and its name towards that shared work. Copies are
+// independent except for `shared` and the options' callbacks.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "decisions/DecisionCascade.h"
+#include "pipeline/PipelineOptions.h"
+#include "pipeline/SharedWork.h"
+#include "tablebuilder/GridBuilder.h"
+
+namespace vx {
+
+struct ExtractionPipeline {
+    // What the grid builder needs for one text-layer page, held back until page
+    // furniture is known for the whole document.
+    struct DeferredGrid {
+        // The page's fragments in the upright frame; positions are the fragment
+        // indices grid building refers to.
+        std::vector<TextFragment> upright;
+        std::vector<RulingLine> rulings;
+        // The quarter turns given to the upright mappings; unrotatePage with this
+        // count takes tables built from them back to page orientation.
+        int turns = 0;
+        // FIXME: `regions`, the page's table regions from document recognition,
+        // joins with the region tables of the grid builder.
+        std::optional<double> aspectRatio;
+
+        friend bool operator==(const DeferredGrid&, const DeferredGrid&) = default;
+    };
+
+    PipelineOptions options;
+    DecisionCascade cascade;
+    GridBuilder gridBuilder;
+    // FIXME: `roleClassifier` joins with the column-role classifier.
+    // Absent for a lone reading; all readings of one candidate run share one.
+    std::shared_ptr<SharedWork> shared;
+    std::string readingID;
+};
+
+// A lone reading: no shared work, and a fresh random identifier as its name.
+ExtractionPipeline makeExtractionPipeline(PipelineOptions options, DecisionCascade cascade,
+                                          GridBuilder gridBuilder);
+
+// Height over width of the upright page for a media box of width x height
+// points shown with `rotation` degrees and made upright by `turns` quarter turns.
+double deferredGridAspectRatio(double mediaWidth, double mediaHeight, int rotation, int turns);
+
+// The result of `work`, computed once for all readings through the pipeline's
+// shared work under the key `key()` makes, or directly (no key built) for a
+// lone reading.
+template <typename T>
+T sharedValue(const ExtractionPipeline& pipeline, const std::function<std::string()>& key,
+              std::function<T(std::stop_token)> work, std::stop_token stop) {
+    if (!pipeline.shared)
+        return work(std::move(stop));
+    return pipeline.shared->value<T>(key(), std::move(work), std::move(stop));
+}
+
+// Cell recovery's re-read of cell crops through the shared work under a
+// "recover" key: one fragment list per crop.
+std::vector<std::vector<TextFragment>>
+sharedRecoveryRead(SharedWork& shared, const std::string& key,
+                   std::function<std::vector<std::vector<TextFragment>>(std::stop_token)> work,
+                   std::stop_token stop);
+
+} // namespace vx

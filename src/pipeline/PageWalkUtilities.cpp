@@ -1,0 +1,152 @@
+#include "pipeline/PageWalkUtilities.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "platform/text/Text.h"
+
+namespace vx::PageWalk {
+
+namespace {
+
+std::vector<std::string_view> rowWords(const std::vector<Cell>& row) {
+    std::vector<std::string_view> words;
+    for (const Cell& cell : row) {
+        if (!cell.text)
+            continue;
+        for (std::string_view word : text::splitWhitespace(*cell.text)) {
+            if (!word.empty())
+                words.push_back(word);
+        }
+    }
+    return words;
+}
+
+std::size_t index(int value) {
+    return static_cast<std::size_t>(value);
+}
+
+} // namespace
+
+std::vector<TextFragment> pairFragments(const std::vector<TextFragment>& first,
+                                        const std::vector<TextFragment>& second) {
+    const std::size_t count = std::min(first.size(), second.size());
+    std::vector<TextFragment> result(first.begin(),
+                                     first.begin() + static_cast<std::ptrdiff_t>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        result[i].role = second[i].role;
+    return result;
+}
+
+std::vector<TextFragment> pairFragmentsTagged(const std::vector<TextFragment>& first,
+                                              const std::vector<TextFragment>& second) {
+    const std::size_t count = std::min(first.size(), second.size());
+    std::vector<TextFragment> result(first.begin(),
+                                     first.begin() + static_cast<std::ptrdiff_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (second[i].role == TextRole::watermark)
+            result[i].role = TextRole::watermark;
+    }
+    return result;
+}
+
+bool sameWordsPerRow(const ExtractedTable& candidate, const ExtractedTable& reference) {
+    if (candidate.geometry)
+        return false;
+    if (candidate.rowCount() != reference.rowCount() ||
+        candidate.columnCount() < reference.columnCount())
+        return false;
+    for (std::size_t r = 0; r < reference.rows.size(); ++r) {
+        if (rowWords(candidate.rows[r]) != rowWords(reference.rows[r]))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::pair<double, double>> firstSkewedTableGeometry(const Page& page) {
+    for (const ExtractedTable& table : page.tables) {
+        if (table.geometry && std::abs(table.geometry->skewRadians) > 0.002)
+            return std::pair{table.geometry->skewRadians, table.geometry->aspectRatio};
+    }
+    return std::nullopt;
+}
+
+double confidenceWeightedLength(const std::vector<TextFragment>& fragments) {
+    double total = 0;
+    for (const TextFragment& fragment : fragments)
+        total += fragment.provenance.confidence * text::graphemeCount(fragment.text);
+    return total;
+}
+
+std::vector<std::string> columnTexts(const ExtractedTable& table, int rowBegin, int rowEnd,
+                                     int column) {
+    std::vector<std::string> texts;
+    for (int r = rowBegin; r < rowEnd; ++r) {
+        const Cell& cell = table.rows[index(r)][index(column)];
+        texts.push_back(cell.text.value_or(""));
+    }
+    return texts;
+}
+
+std::vector<TextFragment>
+applyFurnitureRoles(const std::vector<TextFragment>& fragments,
+                    const std::unordered_map<TextFragment, TextRole>& roles) {
+    if (roles.empty())
+        return fragments;
+    std::vector<TextFragment> result = fragments;
+    for (TextFragment& fragment : result) {
+        if (const auto found = roles.find(fragment); found != roles.end())
+            fragment.role = found->second;
+    }
+    return result;
+}
+
+std::vector<std::optional<std::pair<double, double>>>
+tableSkewsOfPages(const std::vector<Page>& pages) {
+    std::vector<std::optional<std::pair<double, double>>> skews;
+    skews.reserve(pages.size());
+    for (const Page& page : pages)
+        skews.push_back(firstSkewedTableGeometry(page));
+    return skews;
+}
+
+std::vector<std::vector<TextFragment>> fragmentsOfPages(const std::vector<Page>& pages) {
+    std::vector<std::vector<TextFragment>> result;
+    result.reserve(pages.size());
+    for (const Page& page : pages)
+        result.push_back(page.fragments);
+    return result;
+}
+
+std::vector<std::vector<ExtractedTable>> tablesOfPages(const std::vector<Page>& pages) {
+    std::vector<std::vector<ExtractedTable>> result;
+    result.reserve(pages.size());
+    for (const Page& page : pages)
+        result.push_back(page.tables);
+    return result;
+}
+
+std::vector<std::string> numberedRowLines(const std::vector<std::string>& texts) {
+    std::vector<std::string> lines;
+    lines.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        lines.push_back("row" + std::to_string(i + 1) + ": " + texts[i]);
+    return lines;
+}
+
+std::vector<int> bodyFragmentIndices(int start, int end, const std::vector<Page>& pages,
+                                     int pageIndex) {
+    const std::vector<TextFragment>& fragments = pages[index(pageIndex)].fragments;
+    std::vector<int> indices;
+    for (int i = start; i < end; ++i) {
+        if (!fragments[index(i)].role)
+            indices.push_back(i);
+    }
+    return indices;
+}
+
+void appendBoolText(bool value, std::string& text) {
+    text += value ? "true" : "false";
+}
+
+} // namespace vx::PageWalk

@@ -1,0 +1,43 @@
+#include "pipeline/PipelineOptions.h"
+
+#include <tuple>
+
+namespace vx {
+
+namespace {
+
+auto settings(const PipelineOptions& o) {
+    return std::tie(o.renderScale, o.maxRenderSide, o.ppocrFillOnly, o.detectPageFurniture,
+                    o.dropRotatedText, o.useVisionRegions, o.fastMode, o.skipBlankRecoveryCells,
+                    o.headerConfidenceToAsk, o.maxColumnRoleQuestions, o.minimumTextHeightFraction,
+                    o.carryForwardDates, o.gridPreference, o.isAlternativeReading,
+                    o.scoredCandidates, o.detectOrientation, o.rectifyImages, o.imageRulings,
+                    o.splitLeadColumn, o.tightenOCRBoxes, o.minTextPixels, o.maxUpscale,
+                    o.maxImageSide, o.minTextLayerAgreement, o.scanCoverage, o.useVisionTables,
+                    o.languages, o.recoveryPerBatch, o.recoveryScales, o.customWords,
+                    o.useLanguageCorrection, o.recoverEmptyCells, o.maxRecoveryCellsPerColumn,
+                    o.recoveryMinConfidence, o.recoveryConsensus);
+}
+
+} // namespace
+
+const std::vector<std::string>& PipelineOptions::defaultCustomWords() {
+    static const std::vector<std::string> words{
+        "VAT",       "GST",        "IBAN",     "BIC",        "SWIFT", "EIN",        "TIN",
+        "PAYE",      "NINO",       "HMRC",     "ACH",        "APR",   "YTD",        "QTY",
+        "sort code", "account no", "subtotal", "remittance", "payee", "invoice no", "PO number",
+        "net 30",    "GTGT",       "MST",      "VND",        "ĐVT",   "STT"};
+    return words;
+}
+
+bool operator==(const PipelineOptions& a, const PipelineOptions& b) {
+    return settings(a) == settings(b) &&
+           static_cast<bool>(a.progress) == static_cast<bool>(b.progress) &&
+           static_cast<bool>(a.trace) == static_cast<bool>(b.trace);
+}
+
+PipelineOptions defaultPipelineOptions() {
+    return PipelineOptions{};
+}
+
+} // namespace vx

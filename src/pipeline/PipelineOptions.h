@@ -1,0 +1,69 @@
+#pragma once
+
+// Every setting of one reading of a document. A plain value: candidate readings
+// each get their own modified copy. Both callbacks may be called from any
+// thread that runs the reading.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pipeline/PipelineTrace.h"
+
+namespace vx {
+
+struct PipelineOptions {
+    double renderScale = 300.0 / 72.0;
+    double maxRenderSide = 7016;
+    // FIXME: `ppocr`, the shared PP-OCR reader, joins with the OCR engines.
+    bool ppocrFillOnly = false;
+    bool detectPageFurniture = true;
+    bool dropRotatedText = true;
+    bool useVisionRegions = true;
+    bool fastMode = false;
+    bool skipBlankRecoveryCells = true;
+    double headerConfidenceToAsk = 0.6;
+    int maxColumnRoleQuestions = 6;
+    std::optional<double> minimumTextHeightFraction = 0.004;
+    // FIXME: `columnRoleMode` joins with the column-role classifier's modes.
+    bool carryForwardDates = true;
+    std::optional<std::string> gridPreference;
+    bool isAlternativeReading = false;
+    bool scoredCandidates = true;
+    bool detectOrientation = true;
+    bool rectifyImages = true;
+    bool imageRulings = true;
+    bool splitLeadColumn = true;
+    bool tightenOCRBoxes = false;
+    double minTextPixels = 22;
+    double maxUpscale = 3;
+    int maxImageSide = 9000;
+    double minTextLayerAgreement = 0.6;
+    double scanCoverage = 0.5;
+    bool useVisionTables = true;
+    std::vector<std::string> languages;
+    int recoveryPerBatch = 1;
+    std::pair<double, double> recoveryScales{4.0, 6.0};
+    std::vector<std::string> customWords = defaultCustomWords();
+    // Called after each page with the pages finished and the page count.
+    std::function<void(int done, int total)> progress;
+    bool useLanguageCorrection = true;
+    bool recoverEmptyCells = true;
+    int maxRecoveryCellsPerColumn = 80;
+    double recoveryMinConfidence = 0.5;
+    bool recoveryConsensus = true;
+    std::function<void(const PipelineTrace&)> trace;
+
+    // The custom vocabulary handed to text recognition by default.
+    static const std::vector<std::string>& defaultCustomWords();
+
+    // Callbacks cannot be compared: they count as equal when both are set or
+    // both are absent; every other field compares by value.
+    friend bool operator==(const PipelineOptions& a, const PipelineOptions& b);
+};
+
+PipelineOptions defaultPipelineOptions();
+
+} // namespace vx

@@ -1,0 +1,129 @@
+#include "pipeline/TurnedPage.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "core/Table.h"
+
+namespace vx::TurnedPage {
+
+namespace {
+
+int normalised(int turns) {
+    return ((turns % 4) + 4) % 4;
+}
+
+std::pair<double, double> turnPoint(double x, double y, int turns) {
+    switch (turns) {
+    case 1:
+        return {1 - y, x};
+    case 2:
+        return {1 - x, 1 - y};
+    case 3:
+        return {y, 1 - x};
+    default:
+        return {x, y};
+    }
+}
+
+TextFragment turnedFragment(TextFragment fragment, int turns) {
+    fragment.provenance.bbox = quarterTurnBox(fragment.provenance.bbox, turns);
+    return fragment;
+}
+
+std::vector<std::vector<Cell>> turnedRows(const std::vector<std::vector<Cell>>& rows, int turns) {
+    std::vector<std::vector<Cell>> result;
+    result.reserve(rows.size());
+    for (const auto& row : rows) {
+        std::vector<Cell> cells;
+        cells.reserve(row.size());
+        for (const Cell& cell : row) {
+            std::vector<TextFragment> fragments;
+            fragments.reserve(cell.fragments.size());
+            for (const TextFragment& fragment : cell.fragments)
+                fragments.push_back(turnedFragment(fragment, turns));
+            cells.push_back(cellFromFragments(std::move(fragments)));
+        }
+        result.push_back(std::move(cells));
+    }
+    return result;
+}
+
+} // namespace
+
+BoundingBox quarterTurnBox(const BoundingBox& box, int turns) {
+    const int m = normalised(turns);
+    if (m == 0)
+        return box;
+    const std::array<std::pair<double, double>, 4> corners{
+        turnPoint(box.x, box.y, m), turnPoint(box.maxX(), box.y, m),
+        turnPoint(box.x, box.maxY(), m), turnPoint(box.maxX(), box.maxY(), m)};
+    double minX = corners[0].first, maxX = corners[0].first;
+    double minY = corners[0].second, maxY = corners[0].second;
+    for (const auto& [x, y] : corners) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+std::vector<TextFragment> unrotateFragments(const std::vector<TextFragment>& fragments, int turns) {
+    const int m = normalised(4 - normalised(turns));
+    if (m == 0)
+        return fragments;
+    std::vector<TextFragment> result;
+    result.reserve(fragments.size());
+    for (const TextFragment& fragment : fragments)
+        result.push_back(turnedFragment(fragment, m));
+    return result;
+}
+
+std::vector<RulingLine> unrotateRulings(const std::vector<RulingLine>& rulings, int turns) {
+    const int m = normalised(4 - normalised(turns));
+    if (m == 0)
+        return rulings;
+    std::vector<RulingLine> result;
+    result.reserve(rulings.size());
+    for (const RulingLine& line : rulings) {
+        const BoundingBox lineBox =
+            line.axis == RulingLine::Axis::horizontal
+                ? BoundingBox{line.start, line.position, line.end - line.start, 0}
+                : BoundingBox{line.position, line.start, 0, line.end - line.start};
+        const BoundingBox b = quarterTurnBox(lineBox, m);
+        RulingLine turned;
+        if (b.height > b.width) {
+            turned.axis = RulingLine::Axis::vertical;
+            turned.position = b.x + b.width * 0.5;
+            turned.start = std::min(b.y, b.maxY());
+            turned.end = std::max(b.y, b.maxY());
+        } else {
+            turned.axis = RulingLine::Axis::horizontal;
+            turned.position = b.y + b.height * 0.5;
+            turned.start = std::min(b.x, b.maxX());
+            turned.end = std::max(b.x, b.maxX());
+        }
+        result.push_back(turned);
+    }
+    return result;
+}
+
+Page unrotatePage(const Page& page, int turns) {
+    const int m = normalised(turns);
+    Page result = page;
+    for (TextFragment& fragment : result.fragments)
+        fragment.provenance.bbox = quarterTurnBox(fragment.provenance.bbox, m);
+    for (ExtractedTable& table : result.tables) {
+        table.rows = turnedRows(table.rows, m);
+        if (table.bbox)
+            table.bbox = quarterTurnBox(*table.bbox, m);
+        table.geometry.reset();
+    }
+    for (BoundingBox& region : result.unreadableRegions)
+        region = quarterTurnBox(region, m);
+    return result;
+}
+
+} // namespace vx::TurnedPage

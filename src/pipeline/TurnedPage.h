@@ -1,0 +1,30 @@
+#pragma once
+
+// Moving page content between page orientation and the upright frame in which
+// tables are built, by whole quarter turns of page-fraction boxes. The turning
+// operations take a count n and turn by -n; unrotatePage turns by +n, so that
+// unrotatePage with the same n brings back what they produced. Only n modulo 4
+// matters.
+
+#include <vector>
+
+#include "core/Document.h"
+#include "core/Geometry.h"
+
+namespace vx::TurnedPage {
+
+// The box turned by `turns` quarter turns: 1 maps (x, y, w, h) to
+// (1 - y - h, x, h, w), 2 to (1 - x - w, 1 - y - h, w, h), 3 to (y, 1 - x - w, h, w).
+BoundingBox quarterTurnBox(const BoundingBox& box, int turns);
+
+// Fragments with their boxes turned by -turns; the same list for a count of 0.
+std::vector<TextFragment> unrotateFragments(const std::vector<TextFragment>& fragments, int turns);
+// Lines turned by -turns; a turned line is vertical when its box is taller than wide.
+std::vector<RulingLine> unrotateRulings(const std::vector<RulingLine>& rulings, int turns);
+// The page's content turned by +turns: fragment and unreadable-region boxes,
+// every table cell rebuilt from its turned fragments, table boxes turned and
+// grid geometries dropped (they belong to the frame they were measured in).
+// Discarded glyphs keep their boxes.
+Page unrotatePage(const Page& page, int turns);
+
+} // namespace vx::TurnedPage

@@ -1,0 +1,71 @@
+#pragma once
+
+// Helpers for tests that run readings on threads of their own and steer them
+// through gates, without timing assumptions: a test waits for an observable
+// state, never for a fixed time.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <future>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+#include "platform/concurrency/Tasks.h"
+
+namespace vx::testing {
+
+// Polls until the condition holds; fails the test after ten seconds.
+inline bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "condition not reached in time";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A gate that work waits at until the test opens it.
+class Gate {
+public:
+    void open() { opened_.set_value(); }
+    void pass() const { future_.wait(); }
+
+private:
+    std::promise<void> opened_;
+    std::shared_future<void> future_ = opened_.get_future().share();
+};
+
+// One reading running on its own thread; its result or error is kept for the test.
+template <typename T> class Reading {
+public:
+    explicit Reading(std::function<T(std::stop_token)> work)
+        : thread_(spawnThread([this, work = std::move(work)](std::stop_token stop) {
+            try {
+                result_.set_value(work(stop));
+            } catch (...) {
+                result_.set_exception(std::current_exception());
+            }
+        })) {}
+
+    void cancel() { thread_.request_stop(); }
+    // The reading's result; rethrows what it threw.
+    T get() { return future_.get(); }
+    bool finished() const {
+        return future_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+
+private:
+    std::promise<T> result_;
+    std::future<T> future_ = result_.get_future();
+    std::jthread thread_;
+};
+
+} // namespace vx::testing

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "decisions/DefaultCascade.h"
+#include "pipeline/ExtractionPipeline.h"
+#include "pipeline/PageReport.h"
+#include "pipeline/PipelineError.h"
+#include "pipeline/PipelineOptions.h"
+#include "platform/base/Uuid.h"
+#include "platform/text/Text.h"
+
+namespace vx {
+namespace {
+
+struct ErrorCase {
+    const char* name;
+    PipelineError::Case which;
+    std::string fileName;
+    std::string message;
+};
+
+class PipelineErrorMessages : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(PipelineErrorMessages, PutTheFileNameBeforeTheSentence) {
+    const PipelineError error(GetParam().which, GetParam().fileName);
+    EXPECT_EQ(std::string(error.what()), GetParam().message);
+    EXPECT_EQ(error.which(), GetParam().which);
+}
+
+const ErrorCase kErrorCases[] = {
+    {"unreadable", PipelineError::Case::unreadable, "Statement.pdf",
+     "Statement.pdf could not be opened: it is missing, empty, damaged, or not a PDF or image."},
+    {"locked", PipelineError::Case::locked, "Statement.pdf",
+     "Statement.pdf is password-protected. Save a copy without the password, then import that "
+     "copy."},
+    {"emptyName", PipelineError::Case::unreadable, "",
+     " could not be opened: it is missing, empty, damaged, or not a PDF or image."},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, PipelineErrorMessages, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PipelineErrorMessages, SentencesHaveTheirFixedLengths) {
+    EXPECT_EQ(text::graphemeCount(PipelineError::message(PipelineError::Case::unreadable, "")), 75);
+    EXPECT_EQ(text::graphemeCount(PipelineError::message(PipelineError::Case::locked, "")), 80);
+}
+
+PageReport fullReport() {
+    PageReport report;
+    report.page = 2;
+    report.route = "ocr (text layer rejected: needsOCR) [turned 1]";
+    report.textLayerVerdict = "needsOCR";
+    report.imageCoverage = 0.75;
+    report.agreementWithOCR = 0.4;
+    report.visionTables = 1;
+    report.gridBuilderTables = 2;
+    report.milliseconds = 812.5;
+    report.chosen = "regions(0) +rules";
+    report.skewDegrees = -0.5;
+    report.recoveredCells = 3;
+    report.filteredInvisibleTokens = 4;
+    return report;
+}
+
+TEST(PageReportJson, RoundTripsWithAndWithoutOptionalNumbers) {
+    const PageReport full = fullReport();
+    EXPECT_EQ(json::decode<PageReport>(json::encode(full)), full);
+
+    PageReport bare = full;
+    bare.agreementWithOCR.reset();
+    bare.skewDegrees.reset();
+    const std::string text = json::encode(bare);
+    EXPECT_EQ(text.find("agreementWithOCR"), std::string::npos);
+    EXPECT_EQ(text.find("skewDegrees"), std::string::npos);
+    EXPECT_EQ(json::decode<PageReport>(text), bare);
+    EXPECT_EQ(text.rfind("{\"page\":2,\"route\":", 0), 0u);
+}
+
+const char* const kRequiredOnly =
+    R"({"page":0,"route":"textLayer","textLayerVerdict":"trustworthy","imageCoverage":0,)"
+    R"("visionTables":0,"gridBuilderTables":1,"milliseconds":12.5,"agreementWithOCR":null,)"
+    R"("skewDegrees":null,"chosen":null,"extra":[1]})";
+
+TEST(PageReportJson, MissingOrNullOptionalKeysTakeTheirDefaults) {
+    const PageReport report = json::decode<PageReport>(kRequiredOnly);
+    EXPECT_EQ(report.chosen, "grid");
+    EXPECT_EQ(report.recoveredCells, 0);
+    EXPECT_EQ(report.filteredInvisibleTokens, 0);
+    EXPECT_EQ(report.agreementWithOCR, std::nullopt);
+    EXPECT_EQ(report.skewDegrees, std::nullopt);
+    EXPECT_EQ(report.gridBuilderTables, 1);
+}
+
+struct BadReport {
+    const char* name;
+    std::string key;
+    const char* value; // JSON text, or nullptr to leave the key out
+};
+
+class PageReportRejects : public ::testing::TestWithParam<BadReport> {};
+
+TEST_P(PageReportRejects, AMissingRequiredKeyOrAValueOfTheWrongType) {
+    Json json = Json::parse(kRequiredOnly);
+    if (GetParam().value)
+        json[GetParam().key] = Json::parse(GetParam().value);
+    else
+        json.erase(GetParam().key);
+    EXPECT_THROW(json::decode<PageReport>(json.dump()), DecodingError);
+}
+
+const BadReport kBadReports[] = {
+    {"noMilliseconds", "milliseconds", nullptr},
+    {"noPage", "page", nullptr},
+    {"nullRoute", "route", "null"},
+    {"textPage", "page", "\"2\""},
+    {"fractionalPage", "page", "1.5"},
+    {"hugeTables", "visionTables", "1e30"},
+    {"numberChosen", "chosen", "3"},
+    {"textAgreement", "agreementWithOCR", "\"high\""},
+    {"negativeZeroBool", "recoveredCells", "true"},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, PageReportRejects, ::testing::ValuesIn(kBadReports),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageReportJson, ANonObjectIsRejected) {
+    EXPECT_THROW(json::decode<PageReport>("[1,2]"), DecodingError);
+    EXPECT_THROW(json::decode<PageReport>("{"), DecodingError);
+}
+
+TEST(PipelineOptionsDefaults, HoldTheDocumentedSettings) {
+    const PipelineOptions options = defaultPipelineOptions();
+    EXPECT_EQ(options.renderScale, 300.0 / 72.0);
+    EXPECT_EQ(options.maxRenderSide, 7016);
+    EXPECT_EQ(options.maxImageSide, 9000);
+    EXPECT_EQ(options.minimumTextHeightFraction, 0.004);
+    EXPECT_EQ(options.gridPreference, std::nullopt);
+    EXPECT_FALSE(options.isAlternativeReading);
+    EXPECT_EQ(options.recoveryScales, (std::pair{4.0, 6.0}));
+    ASSERT_EQ(options.customWords.size(), 27u);
+    EXPECT_EQ(std::vector<std::string>(options.customWords.end() - 5, options.customWords.end()),
+              (std::vector<std::string>{"GTGT", "MST", "VND", "ĐVT", "STT"}));
+    EXPECT_FALSE(options.progress);
+    EXPECT_FALSE(options.trace);
+}
+
+TEST(PipelineOptionsDefaults, CopiesAreIndependent) {
+    PipelineOptions first = defaultPipelineOptions();
+    PipelineOptions second = defaultPipelineOptions();
+    EXPECT_EQ(first, second);
+    second.customWords.push_back("IBAN2");
+    second.trace = [](const PipelineTrace&) {};
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.customWords.size(), 27u);
+}
+
+TEST(ExtractionPipelineValue, TwoPipelinesAreTwoLoneReadings) {
+    const ExtractionPipeline a =
+        makeExtractionPipeline(defaultPipelineOptions(), makeDefaultCascade(), GridBuilder{});
+    const ExtractionPipeline b =
+        makeExtractionPipeline(defaultPipelineOptions(), makeDefaultCascade(), GridBuilder{});
+    EXPECT_NE(a.readingID, b.readingID);
+    EXPECT_TRUE(Uuid::parse(a.readingID));
+    EXPECT_EQ(a.readingID.size(), 36u);
+    EXPECT_EQ(a.shared, nullptr);
+    EXPECT_EQ(b.shared, nullptr);
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+struct AspectCase {
+    int rotation;
+    int turns;
+    double expected;
+};
+
+class DeferredGridAspect : public ::testing::TestWithParam<AspectCase> {};
+
+// A 600 x 800 point page.
+TEST_P(DeferredGridAspect, FollowsTheParityOfRotationAndTurns) {
+    EXPECT_DOUBLE_EQ(deferredGridAspectRatio(600, 800, GetParam().rotation, GetParam().turns),
+                     GetParam().expected);
+}
+
+const AspectCase kAspectCases[] = {
+    {0, 0, 800.0 / 600.0},   {90, 0, 600.0 / 800.0},  {270, 1, 800.0 / 600.0},
+    {-90, 0, 600.0 / 800.0}, {180, 3, 600.0 / 800.0}, {450, 0, 600.0 / 800.0},
+};
+INSTANTIATE_TEST_SUITE_P(Pages, DeferredGridAspect, ::testing::ValuesIn(kAspectCases));
+
+TEST(DeferredGridAspect, APageWithoutWidthGivesAFiniteRatio) {
+    EXPECT_TRUE(std::isfinite(deferredGridAspectRatio(0, 800, 0, 0)));
+    EXPECT_EQ(deferredGridAspectRatio(600, 0, 90, 0), 600.0);
+}
+
+TEST(SharedValueOfAPipeline, ALoneReadingBuildsNoKeyAndSharingReadingsComputeOnce) {
+    ExtractionPipeline lone =
+        makeExtractionPipeline(defaultPipelineOptions(), makeDefaultCascade(), GridBuilder{});
+    int keys = 0;
+    int runs = 0;
+    auto key = [&] {
+        ++keys;
+        return SharedWorkKeys::route(0);
+    };
+    auto work = [&](std::stop_token) { return ++runs; };
+    EXPECT_EQ(sharedValue<int>(lone, key, work, {}), 1);
+    EXPECT_EQ(sharedValue<int>(lone, key, work, {}), 2);
+    EXPECT_EQ(keys, 0);
+
+    ExtractionPipeline first = lone;
+    first.shared = std::make_shared<SharedWork>();
+    ExtractionPipeline second = first;
+    EXPECT_EQ(sharedValue<int>(first, key, work, {}), 3);
+    EXPECT_EQ(sharedValue<int>(second, key, work, {}), 3);
+    EXPECT_EQ(runs, 3);
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(sharedRecoveryRead(
+                     *first.shared, "recover 0 a 4 1 []",
+                     [](std::stop_token) { return std::vector<std::vector<TextFragment>>{}; },
+                     stopped.get_token()),
+                 Cancelled);
+}
+
+} // namespace
+} // namespace vx
