@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Table.h"
+#include "ocr/OrientationDetector.h"
 
 namespace vx::TurnedPage {
 
@@ -14,21 +15,8 @@ int normalised(int turns) {
     return ((turns % 4) + 4) % 4;
 }
 
-std::pair<double, double> turnPoint(double x, double y, int turns) {
-    switch (turns) {
-    case 1:
-        return {1 - y, x};
-    case 2:
-        return {1 - x, 1 - y};
-    case 3:
-        return {y, 1 - x};
-    default:
-        return {x, y};
-    }
-}
-
 TextFragment turnedFragment(TextFragment fragment, int turns) {
-    fragment.provenance.bbox = quarterTurnBox(fragment.provenance.bbox, turns);
+    fragment.provenance.bbox = OrientationDetector::unrotateBox(turns, fragment.provenance.bbox);
     return fragment;
 }
 
@@ -52,24 +40,6 @@ std::vector<std::vector<Cell>> turnedRows(const std::vector<std::vector<Cell>>& 
 
 } // namespace
 
-BoundingBox quarterTurnBox(const BoundingBox& box, int turns) {
-    const int m = normalised(turns);
-    if (m == 0)
-        return box;
-    const std::array<std::pair<double, double>, 4> corners{
-        turnPoint(box.x, box.y, m), turnPoint(box.maxX(), box.y, m),
-        turnPoint(box.x, box.maxY(), m), turnPoint(box.maxX(), box.maxY(), m)};
-    double minX = corners[0].first, maxX = corners[0].first;
-    double minY = corners[0].second, maxY = corners[0].second;
-    for (const auto& [x, y] : corners) {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
-}
-
 std::vector<TextFragment> unrotateFragments(const std::vector<TextFragment>& fragments, int turns) {
     const int m = normalised(4 - normalised(turns));
     if (m == 0)
@@ -92,7 +62,7 @@ std::vector<RulingLine> unrotateRulings(const std::vector<RulingLine>& rulings, 
             line.axis == RulingLine::Axis::horizontal
                 ? BoundingBox{line.start, line.position, line.end - line.start, 0}
                 : BoundingBox{line.position, line.start, 0, line.end - line.start};
-        const BoundingBox b = quarterTurnBox(lineBox, m);
+        const BoundingBox b = OrientationDetector::unrotateBox(m, lineBox);
         RulingLine turned;
         if (b.height > b.width) {
             turned.axis = RulingLine::Axis::vertical;
@@ -114,15 +84,15 @@ Page unrotatePage(const Page& page, int turns) {
     const int m = normalised(turns);
     Page result = page;
     for (TextFragment& fragment : result.fragments)
-        fragment.provenance.bbox = quarterTurnBox(fragment.provenance.bbox, m);
+        fragment.provenance.bbox = OrientationDetector::unrotateBox(m, fragment.provenance.bbox);
     for (ExtractedTable& table : result.tables) {
         table.rows = turnedRows(table.rows, m);
         if (table.bbox)
-            table.bbox = quarterTurnBox(*table.bbox, m);
+            table.bbox = OrientationDetector::unrotateBox(m, *table.bbox);
         table.geometry.reset();
     }
     for (BoundingBox& region : result.unreadableRegions)
-        region = quarterTurnBox(region, m);
+        region = OrientationDetector::unrotateBox(m, region);
     return result;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Moving page content between page orientation and the upright frame in which
-// tables are built, by whole quarter turns of page-fraction boxes. The turning
+// tables are built, by whole quarter turns of page-fraction boxes (each box
+// through OrientationDetector::unrotateBox). The turning
 // operations take a count n and turn by -n; unrotatePage turns by +n, so that
 // unrotatePage with the same n brings back what they produced. Only n modulo 4
 // matters.
@@ -12,10 +13,6 @@
 #include "core/Geometry.h"
 
 namespace vx::TurnedPage {
-
-// The box turned by `turns` quarter turns: 1 maps (x, y, w, h) to
-// (1 - y - h, x, h, w), 2 to (1 - x - w, 1 - y - h, w, h), 3 to (y, 1 - x - w, h, w).
-BoundingBox quarterTurnBox(const BoundingBox& box, int turns);
 
 // Fragments with their boxes turned by -turns; the same list for a count of 0.
 std::vector<TextFragment> unrotateFragments(const std::vector<TextFragment>& fragments, int turns);

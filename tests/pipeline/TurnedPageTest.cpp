@@ -1,5 +1,7 @@
 #include "pipeline/TurnedPage.h"
 
+#include "ocr/OrientationDetector.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -22,13 +24,13 @@ void expectNear(const BoundingBox& actual, const BoundingBox& expected) {
 
 TEST(QuarterTurns, MapBoxesAsTheFrameTurns) {
     const BoundingBox box{0.1, 0.2, 0.3, 0.05};
-    expectNear(quarterTurnBox(box, 0), box);
-    expectNear(quarterTurnBox(box, 1), {0.75, 0.1, 0.05, 0.3});
-    expectNear(quarterTurnBox(box, 2), {0.6, 0.75, 0.3, 0.05});
-    expectNear(quarterTurnBox(box, 3), {0.2, 0.6, 0.05, 0.3});
-    expectNear(quarterTurnBox(box, 4), box);
-    expectNear(quarterTurnBox(box, -1), quarterTurnBox(box, 3));
-    expectNear(quarterTurnBox(quarterTurnBox(box, 1), 3), box);
+    expectNear(OrientationDetector::unrotateBox(0, box), box);
+    expectNear(OrientationDetector::unrotateBox(1, box), {0.75, 0.1, 0.05, 0.3});
+    expectNear(OrientationDetector::unrotateBox(2, box), {0.6, 0.75, 0.3, 0.05});
+    expectNear(OrientationDetector::unrotateBox(3, box), {0.2, 0.6, 0.05, 0.3});
+    expectNear(OrientationDetector::unrotateBox(4, box), box);
+    expectNear(OrientationDetector::unrotateBox(-1, box), OrientationDetector::unrotateBox(3, box));
+    expectNear(OrientationDetector::unrotateBox(3, OrientationDetector::unrotateBox(1, box)), box);
 }
 
 TEST(QuarterTurns, CountsOfZeroOrFourLeaveInputsAsTheyAre) {
