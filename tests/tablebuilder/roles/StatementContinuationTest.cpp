@@ -13,19 +13,6 @@ namespace {
 
 using namespace vx::testing;
 
-// Page 2: the grid builder glued "Paid out" onto the description column.
-ExtractedTable secondPage() {
-    auto table = sketchTable(
-        1, 0.10,
-        {{{{"05/04/2024", 0.05}}, {{"Books", 0.15}, {"20.00", 0.50}}, {}, {{"1,067.50", 0.76}}},
-         {{{"06/04/2024", 0.05}}, {{"Refund", 0.15}}, {{"30.00", 0.62}}, {{"1,097.50", 0.76}}},
-         {{{"07/04/2024", 0.05}}, {{"Fuel", 0.15}, {"40.00", 0.50}}, {}, {{"1,057.50", 0.76}}}});
-    table.columnRoles = guesses(
-        {ColumnRole::date, ColumnRole::description, ColumnRole::credit, ColumnRole::balance},
-        "content", 0.5);
-    return table;
-}
-
 // Page 3: columns line up with page 1, roles guessed from content alone.
 ExtractedTable thirdPage(double top, const std::vector<std::vector<std::string>>& rows) {
     auto table = gridTable(2, top, kStatementXs, rows);

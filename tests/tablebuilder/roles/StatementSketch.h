@@ -93,6 +93,19 @@ inline ExtractedTable firstStatementPage() {
     return table;
 }
 
+// Page 2: the grid builder glued "Paid out" onto the description column.
+inline ExtractedTable secondPage() {
+    auto table = sketchTable(
+        1, 0.10,
+        {{{{"05/04/2024", 0.05}}, {{"Books", 0.15}, {"20.00", 0.50}}, {}, {{"1,067.50", 0.76}}},
+         {{{"06/04/2024", 0.05}}, {{"Refund", 0.15}}, {{"30.00", 0.62}}, {{"1,097.50", 0.76}}},
+         {{{"07/04/2024", 0.05}}, {{"Fuel", 0.15}, {"40.00", 0.50}}, {}, {{"1,057.50", 0.76}}}});
+    table.columnRoles = guesses(
+        {ColumnRole::date, ColumnRole::description, ColumnRole::credit, ColumnRole::balance},
+        "content", 0.5);
+    return table;
+}
+
 inline std::vector<std::vector<std::string>> texts(const ExtractedTable& table) {
     return table.textGrid();
 }
