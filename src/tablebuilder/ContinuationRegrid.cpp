@@ -57,16 +57,6 @@ bool firstWordIsDate(const Cell& cell) {
            StatementDate::parseStatementDate(word, false, std::nullopt).has_value();
 }
 
-std::string joinedTexts(const std::vector<TextFragment>& fragments) {
-    std::string joined;
-    for (std::size_t i = 0; i < fragments.size(); ++i) {
-        if (i > 0)
-            joined += ' ';
-        joined += fragments[i].text;
-    }
-    return joined;
-}
-
 std::optional<int> firstRoleIndex(const std::optional<std::vector<ColumnRoleGuess>>& roles,
                                   ColumnRole role) {
     if (!roles)
@@ -79,40 +69,6 @@ std::optional<int> firstRoleIndex(const std::optional<std::vector<ColumnRoleGues
 
 int headerRows(const ExtractedTable& table) {
     return std::clamp(table.headerRowCount, 0, table.rowCount());
-}
-
-// Where a word group lands among the extents: the first extent holding its
-// centre, else the nearest extent midpoint (lowest index on a tie).
-struct Placement {
-    std::size_t column = 0;
-    bool inside = false;
-};
-
-Placement placeCentre(double centre, const std::vector<ClosedRange>& extents) {
-    for (std::size_t k = 0; k < extents.size(); ++k)
-        if (extents[k].lower <= centre && centre <= extents[k].upper)
-            return {k, true};
-    if (extents.size() == 1)
-        return {0, false};
-    std::size_t best = 0;
-    double bestDistance = std::abs((extents[0].lower + extents[0].upper) / 2 - centre);
-    for (std::size_t k = 1; k < extents.size(); ++k) {
-        const double distance = std::abs((extents[k].lower + extents[k].upper) / 2 - centre);
-        if (distance < bestDistance) {
-            best = k;
-            bestDistance = distance;
-        }
-    }
-    return {best, false};
-}
-
-Cell cellOfBucket(std::vector<TextFragment> bucket) {
-    std::stable_sort(bucket.begin(), bucket.end(), [](const auto& a, const auto& b) {
-        if (a.bbox().y != b.bbox().y)
-            return a.bbox().y < b.bbox().y;
-        return a.bbox().x < b.bbox().x;
-    });
-    return cellFromFragments(std::move(bucket));
 }
 
 std::string intList(const std::vector<int>& values) {
@@ -174,6 +130,48 @@ std::vector<ColumnRoleGuess> inheritedRoles(const std::vector<ColumnRoleGuess>& 
 }
 
 } // namespace
+
+ClosedRange groupSpan(const std::vector<TextFragment>& group) {
+    ClosedRange span{group.front().bbox().x, group.front().bbox().maxX()};
+    for (const auto& fragment : group) {
+        span.lower = std::min(span.lower, fragment.bbox().x);
+        span.upper = std::max(span.upper, fragment.bbox().maxX());
+    }
+    return span;
+}
+
+std::string joinedTexts(const std::vector<TextFragment>& group) {
+    std::string joined;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        if (i > 0)
+            joined += ' ';
+        joined += group[i].text;
+    }
+    return joined;
+}
+
+ExtentPlacement placeInExtents(double centre, const std::vector<ClosedRange>& extents) {
+    for (std::size_t k = 0; k < extents.size(); ++k)
+        if (extents[k].lower <= centre && centre <= extents[k].upper)
+            return {k, true};
+    const auto distance = [&](std::size_t k) {
+        return std::abs((extents[k].lower + extents[k].upper) / 2 - centre);
+    };
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < extents.size(); ++k)
+        if (distance(k) < distance(best))
+            best = k;
+    return {best, false};
+}
+
+Cell cellInReadingOrder(std::vector<TextFragment> fragments) {
+    std::stable_sort(fragments.begin(), fragments.end(), [](const auto& a, const auto& b) {
+        if (a.bbox().y != b.bbox().y)
+            return a.bbox().y < b.bbox().y;
+        return a.bbox().x < b.bbox().x;
+    });
+    return cellFromFragments(std::move(fragments));
+}
 
 std::vector<std::optional<ClosedRange>> columnTextExtents(const ExtractedTable& table,
                                                           int skipRows) {
@@ -359,15 +357,11 @@ std::optional<ExtractedTable> regridOnto(const ExtractedTable& table,
                 groups.push_back(std::move(group));
         std::vector<std::vector<TextFragment>> buckets(ranges.size());
         for (auto& group : groups) {
-            double left = group.front().bbox().x;
-            double right = group.front().bbox().maxX();
-            for (const auto& fragment : group) {
-                left = std::min(left, fragment.bbox().x);
-                right = std::max(right, fragment.bbox().maxX());
-            }
-            const double centre = (left + right) / 2;
+            const auto span = groupSpan(group);
+            const double left = span.lower;
+            const double centre = (span.lower + span.upper) / 2;
             total += counts ? 1 : 0;
-            auto [column, inside] = placeCentre(centre, ranges);
+            auto [column, inside] = placeInExtents(centre, ranges);
             if (inside) {
                 // A reference number printed just left of a money column belongs
                 // to the text column before it.
@@ -383,7 +377,7 @@ std::optional<ExtractedTable> regridOnto(const ExtractedTable& table,
         }
         auto& cells = newRows.emplace_back();
         for (auto& bucket : buckets)
-            cells.push_back(cellOfBucket(std::move(bucket)));
+            cells.push_back(cellInReadingOrder(std::move(bucket)));
     }
 
     if (debugMerge())

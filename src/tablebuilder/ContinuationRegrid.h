@@ -12,7 +12,9 @@
 // VX_DEBUG_MERGE (any value) writes the walk's and the re-cut's reasoning to
 // standard error; results never depend on it.
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +34,21 @@ std::vector<std::optional<ClosedRange>> columnTextExtents(const ExtractedTable& 
 // fragment is at most 0.008. Lines in ascending order. A fragment whose centre
 // is not a finite number belongs to no line and is left out.
 std::vector<std::vector<TextFragment>> wordGroups(const std::vector<TextFragment>& fragments);
+
+// Shared by every stage that drops word groups into columns by position.
+// The group's horizontal span: least x to greatest x + width.
+ClosedRange groupSpan(const std::vector<TextFragment>& group);
+// The group's texts joined with one space.
+std::string joinedTexts(const std::vector<TextFragment>& group);
+struct ExtentPlacement {
+    std::size_t column = 0;
+    bool inside = false; // the centre lies within the column's extent
+};
+// The first extent holding the centre (ends included); else the only extent, or
+// the one whose midpoint is nearest (lowest index on a tie). `extents` must not be empty.
+ExtentPlacement placeInExtents(double centre, const std::vector<ClosedRange>& extents);
+// One cell of the fragments in reading order (y, then x).
+Cell cellInReadingOrder(std::vector<TextFragment> fragments);
 
 // At least 3 columns and at least 2 header-sourced guesses other than `other`,
 // one of them a money role.

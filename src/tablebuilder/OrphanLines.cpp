@@ -65,16 +65,6 @@ bool rowLiesOnPage(const std::vector<Cell>& row, int page) {
     });
 }
 
-std::string joinedTexts(const std::vector<TextFragment>& fragments) {
-    std::string joined;
-    for (std::size_t i = 0; i < fragments.size(); ++i) {
-        if (i > 0)
-            joined += ' ';
-        joined += fragments[i].text;
-    }
-    return joined;
-}
-
 struct Line {
     std::vector<TextFragment> pageFragments;
     std::vector<std::vector<TextFragment>> groups;
@@ -101,8 +91,9 @@ std::optional<Line> transactionLine(const std::vector<TextFragment>& fragments,
         return std::nullopt;
     line.dateFragment = dateGroup->front();
     const auto amounts =
-        std::count_if(line.groups.begin(), line.groups.end(),
-                      [](const auto& group) { return CellText::isAmountText(joinedTexts(group)); });
+        std::count_if(line.groups.begin(), line.groups.end(), [](const auto& group) {
+            return CellText::isAmountText(ContinuationRegrid::joinedTexts(group));
+        });
     if (amounts < 2)
         return std::nullopt;
     if (std::any_of(line.pageFragments.begin(), line.pageFragments.end(), [](const auto& fragment) {
@@ -135,34 +126,11 @@ bool attachThrough(const Layout& layout, const Line& line, std::vector<Extracted
     std::vector<std::vector<TextFragment>> buckets(layout.extents.size());
     std::size_t placed = 0;
     for (const auto& group : line.groups) {
-        double left = group.front().bbox().x;
-        double right = group.front().bbox().maxX();
-        for (const auto& fragment : group) {
-            left = std::min(left, fragment.bbox().x);
-            right = std::max(right, fragment.bbox().maxX());
-        }
-        const double centre = (left + right) / 2;
-        std::optional<std::size_t> column;
-        for (std::size_t k = 0; k < layout.extents.size() && !column; ++k)
-            if (layout.extents[k].lower <= centre && centre <= layout.extents[k].upper)
-                column = k;
-        if (column) {
-            ++placed;
-        } else if (layout.extents.size() == 1) {
-            column = 0;
-        } else {
-            std::size_t best = 0;
-            for (std::size_t k = 1; k < layout.extents.size(); ++k) {
-                const auto distance = [&](std::size_t i) {
-                    return std::abs((layout.extents[i].lower + layout.extents[i].upper) / 2 -
-                                    centre);
-                };
-                if (distance(k) < distance(best))
-                    best = k;
-            }
-            column = best;
-        }
-        auto& bucket = buckets[*column];
+        const auto span = ContinuationRegrid::groupSpan(group);
+        const auto [column, inside] =
+            ContinuationRegrid::placeInExtents((span.lower + span.upper) / 2, layout.extents);
+        placed += inside ? 1 : 0;
+        auto& bucket = buckets[column];
         bucket.insert(bucket.end(), group.begin(), group.end());
     }
     if (static_cast<double>(placed) < fitShare * static_cast<double>(line.groups.size()))
@@ -186,14 +154,8 @@ bool attachThrough(const Layout& layout, const Line& line, std::vector<Extracted
         return false;
 
     std::vector<Cell> row;
-    for (auto& bucket : buckets) {
-        std::stable_sort(bucket.begin(), bucket.end(), [](const auto& a, const auto& b) {
-            if (a.bbox().y != b.bbox().y)
-                return a.bbox().y < b.bbox().y;
-            return a.bbox().x < b.bbox().x;
-        });
-        row.push_back(cellFromFragments(std::move(bucket)));
-    }
+    for (auto& bucket : buckets)
+        row.push_back(ContinuationRegrid::cellInReadingOrder(std::move(bucket)));
     const auto at = insertionIndex(*target, line);
     target->rows.insert(target->rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
     target->spans.reset();
