@@ -201,7 +201,8 @@ std::vector<std::vector<TextFragment>> wordGroups(const std::vector<TextFragment
     std::map<long long, std::vector<TextFragment>> lines;
     for (const auto& fragment : fragments) {
         const double step = fragment.bbox().midY() / lineStep;
-        if (!std::isfinite(step) || std::abs(step) > keyLimit)
+        if (!std::isfinite(step) || std::abs(step) > keyLimit ||
+            !std::isfinite(fragment.bbox().x) || !std::isfinite(fragment.bbox().maxX()))
             continue;
         lines[static_cast<long long>(std::trunc(step))].push_back(fragment);
     }

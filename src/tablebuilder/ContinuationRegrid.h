@@ -32,7 +32,7 @@ std::vector<std::optional<ClosedRange>> columnTextExtents(const ExtractedTable& 
 // Fragments grouped into words: lines by vertical centre in steps of 0.006 of
 // the page height, then left to right, chained while the gap to the previous
 // fragment is at most 0.008. Lines in ascending order. A fragment whose centre
-// is not a finite number belongs to no line and is left out.
+// or horizontal edges are not finite numbers belongs to no line and is left out.
 std::vector<std::vector<TextFragment>> wordGroups(const std::vector<TextFragment>& fragments);
 
 // Shared by every stage that drops word groups into columns by position.

@@ -166,6 +166,10 @@ bool attachThrough(const Layout& layout, const Line& line, std::vector<Extracted
 } // namespace
 
 std::vector<std::vector<TextFragment>> linesOfFragments(std::vector<TextFragment> fragments) {
+    // A fragment without a finite position lies on no line (and would break the sorts).
+    std::erase_if(fragments, [](const TextFragment& fragment) {
+        return !std::isfinite(fragment.bbox().midY()) || !std::isfinite(fragment.bbox().x);
+    });
     std::stable_sort(fragments.begin(), fragments.end(), [](const auto& a, const auto& b) {
         return a.bbox().midY() < b.bbox().midY();
     });

@@ -42,6 +42,7 @@ int attachOrphanLines(std::vector<std::vector<ExtractedTable>>& pageTables,
 
 // Fragments cut into text lines: by vertical centre, a fragment within 0.004 of
 // the centre of its line's first fragment joins it; each line left to right.
+// Fragments without a finite centre or left edge are left out.
 std::vector<std::vector<TextFragment>> linesOfFragments(std::vector<TextFragment> fragments);
 
 std::vector<TextFragment> pageFragmentsOf(const std::vector<TextFragment>& fragments,
