@@ -37,8 +37,8 @@ struct ColumnRoleClassifier {
     // The general question's answers by column: the runtime's scores, unchanged.
     using ProbabilityMap = std::map<int, std::vector<double>>;
 
-    std::shared_ptr<LayaRuntime> runtime;
-    double lockConfidence = 0; // kept for the column-role stage; nothing here reads it
+    std::shared_ptr<LayaRuntime> runtime; // never null: no model, no classifier
+    double lockConfidence = 0;            // kept for the column-role stage; nothing here reads it
     ColumnRoleQuestion::Style style = ColumnRoleQuestion::Style::sentence;
     ColumnRoleQuestion::OptionStyle optionStyle = ColumnRoleQuestion::OptionStyle::labelDesc;
     double gate = 0.5;
@@ -77,6 +77,8 @@ struct ColumnRoleClassifier {
 
     // The output's labels as guesses whose confidence is the label's probability.
     static std::vector<ColumnRoleGuess> roleGuessesFromOutput(const Output& output);
+
+    friend bool operator==(const ColumnRoleClassifier&, const ColumnRoleClassifier&) = default;
 };
 
 template <> struct EnumTraits<ColumnRoleClassifier::Mode> {
