@@ -105,6 +105,16 @@ TEST(ContinuationRegrid, RefusalsLeaveTheTableAsItWas) {
     EXPECT_FALSE(regridOnto(headed, reference, false));
 }
 
+TEST(ContinuationRegrid, AReferenceNumberReachingIntoAMoneyColumnStaysWithTheText) {
+    auto continuation = secondPage();
+    // A long account number printed just left of "Paid out", its centre inside it.
+    continuation.rows[1][1] = cellOf({{"Refund", 0.15}, {"123456789012", 0.47}}, 0.12, 1);
+    const auto regridded = regridOnto(continuation, firstStatementPage(), false);
+    ASSERT_TRUE(regridded);
+    EXPECT_EQ(texts(*regridded)[1], (std::vector<std::string>{"06/04/2024", "Refund 123456789012",
+                                                              "", "30.00", "1,097.50"}));
+}
+
 TEST(ContinuationRegrid, AnyWidthJudgesByTheBalanceColumn) {
     auto reference = firstStatementPage();
     auto continuation = secondPage();

@@ -5,6 +5,7 @@
 
 #include "StatementSketch.h"
 #include "tablebuilder/Deskew.h"
+#include "tablebuilder/HeaderLineLayout.h"
 #include "tablebuilder/OrphanLines.h"
 
 namespace vx::OrphanLines {
@@ -116,6 +117,28 @@ TEST(OrphanLines, NothingWithoutAStatementLayout) {
     table.columnRoles.reset();
     std::vector<std::vector<ExtractedTable>> pageTables{{table}};
     EXPECT_EQ(attachOrphanLines(pageTables, {line(kLine, 0.4)}, std::nullopt, {}), 0);
+}
+
+TEST(OrphanLines, TheHeadingLineLayoutIsTriedFirst) {
+    // "Books" lies between the body's columns but inside a heading column.
+    const auto loose =
+        line({{"05/04/2024", 0.05}, {"Books", 0.30}, {"3.00", 0.57}, {"1,084.50", 0.76}}, 0.4);
+    std::vector<TextFragment> headings;
+    for (const auto& [text, x] : CellSketch{{"Date", 0.05},
+                                            {"Description", 0.15},
+                                            {"Paid out", 0.50},
+                                            {"Paid in", 0.62},
+                                            {"Balance", 0.76}})
+        headings.push_back(piece(text, x, 0.15, 0));
+    const auto fallback = HeaderLineLayout::layoutHeaderLines({headings});
+    ASSERT_TRUE(fallback);
+    std::vector<std::vector<ExtractedTable>> pageTables{{firstStatementPage()}};
+    auto fragments = tableFragments(pageTables[0][0]);
+    fragments.insert(fragments.end(), loose.begin(), loose.end());
+    EXPECT_EQ(attachOrphanLines(pageTables, {fragments}, std::nullopt, {}), 0);
+    EXPECT_EQ(attachOrphanLines(pageTables, {fragments}, fallback, {}), 1);
+    EXPECT_EQ(texts(pageTables[0][0]).back(),
+              (std::vector<std::string>{"05/04/2024", "Books", "3.00", "", "1,084.50"}));
 }
 
 TEST(OrphanLines, ASkewedLineIsReadTurnedAndStoredAsPrinted) {
