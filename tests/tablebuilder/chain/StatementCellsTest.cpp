@@ -6,7 +6,7 @@
 #include "GridFixture.h"
 #include "core/RuleSwitch.h"
 #include "tablebuilder/BalancePairSplit.h"
-#include "tablebuilder/ColumnTextExtents.h"
+#include "tablebuilder/ContinuationRegrid.h"
 #include "tablebuilder/IndicatorColumns.h"
 #include "tablebuilder/MoneyCellUnstacking.h"
 
@@ -184,20 +184,22 @@ TEST(BalancePairSplit, ValuesPrintedInsideTheirOwnColumnStay) {
 TEST(ColumnTextExtents, SpanOfEachColumnsFragments) {
     const ExtractedTable table =
         gridTable({{"Date", "Amount", ""}, {"01/02", "", ""}, {"03/02", "12.00", ""}});
-    const auto all = columnTextExtents(table, 0);
+    const auto all = ContinuationRegrid::columnTextExtents(table, 0);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_NEAR(all[0]->lower, testing::columnX(0), 1e-12);
     EXPECT_NEAR(all[0]->upper, testing::columnX(0) + 0.006 * 5, 1e-12);
     EXPECT_NEAR(all[1]->upper, testing::columnX(1) + 0.006 * 6, 1e-12);
     EXPECT_EQ(all[2], std::nullopt);
-    const auto body = columnTextExtents(table, 1);
+    const auto body = ContinuationRegrid::columnTextExtents(table, 1);
     EXPECT_NEAR(body[1]->upper, testing::columnX(1) + 0.006 * 5, 1e-12);
-    EXPECT_EQ(columnTextExtents(table, 3), (std::vector<std::optional<ClosedRange>>(3)));
+    EXPECT_EQ(ContinuationRegrid::columnTextExtents(table, 3),
+              (std::vector<std::optional<ClosedRange>>(3)));
     const ExtractedTable zeroWidth = makeExtractedTable(
         Uuid::random(), {0}, std::nullopt, {{cellFromFragments({word("x", 0.2, 0.1, 0.0)})}}, 0,
         false, std::nullopt);
-    EXPECT_EQ(columnTextExtents(zeroWidth, 0), (std::vector<std::optional<ClosedRange>>(1)));
-    EXPECT_TRUE(columnTextExtents(ExtractedTable{}, 0).empty());
+    EXPECT_EQ(ContinuationRegrid::columnTextExtents(zeroWidth, 0),
+              (std::vector<std::optional<ClosedRange>>(1)));
+    EXPECT_TRUE(ContinuationRegrid::columnTextExtents(ExtractedTable{}, 0).empty());
 }
 
 } // namespace
