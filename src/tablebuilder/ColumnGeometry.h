@@ -28,4 +28,8 @@ struct ColumnGeometry {
     ColumnMapByOverlap mapByOverlap;
 };
 
+// The geometry of finished tables: ContinuationRegrid::columnTextExtents and
+// RoleInheritance::columnMapByOverlap. Tests pass fixed spans instead.
+const ColumnGeometry& tableColumnGeometry();
+
 } // namespace vx

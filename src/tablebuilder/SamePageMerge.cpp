@@ -221,4 +221,8 @@ int mergeSamePageTables(std::vector<ExtractedTable>& tables, const ColumnGeometr
     return merges;
 }
 
+int mergeSamePageTables(std::vector<ExtractedTable>& tables) {
+    return mergeSamePageTables(tables, tableColumnGeometry());
+}
+
 } // namespace vx::SamePageMerge

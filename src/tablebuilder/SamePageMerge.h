@@ -20,6 +20,8 @@ namespace vx::SamePageMerge {
 // merged table against the next one again. Returns the number of merges; 0
 // leaves the list untouched.
 int mergeSamePageTables(std::vector<ExtractedTable>& tables, const ColumnGeometry& geometry);
+// The same over the tables' own column geometry (tableColumnGeometry).
+int mergeSamePageTables(std::vector<ExtractedTable>& tables);
 
 // For each column of `lower`, the column of `upper` receiving its cells, when
 // the pair is to be merged; nothing otherwise.

@@ -147,4 +147,9 @@ int refillFromTextLayer(std::vector<ExtractedTable>& tables,
     return refilled;
 }
 
+int refillFromTextLayer(std::vector<ExtractedTable>& tables,
+                        const std::vector<TextFragment>& textLayer) {
+    return refillFromTextLayer(tables, textLayer, tableColumnGeometry().textExtents);
+}
+
 } // namespace vx::TextLayerRefill

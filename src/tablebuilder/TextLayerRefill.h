@@ -19,5 +19,8 @@ namespace vx::TextLayerRefill {
 // columns is marked for review. Tables without a usable anchor stay as they were.
 int refillFromTextLayer(std::vector<ExtractedTable>& tables,
                         const std::vector<TextFragment>& textLayer, const ColumnExtents& extentsOf);
+// The same over the tables' own column text spans.
+int refillFromTextLayer(std::vector<ExtractedTable>& tables,
+                        const std::vector<TextFragment>& textLayer);
 
 } // namespace vx::TextLayerRefill

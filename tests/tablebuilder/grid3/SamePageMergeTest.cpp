@@ -244,3 +244,26 @@ TEST(SamePageMerge, RolesOfTheMergedTable) {
 
 } // namespace
 } // namespace vx
+
+namespace vx {
+namespace {
+
+// The same stacking judged by the tables' own column spans and overlap map.
+TEST(SamePageMerge, TablesOwnColumnGeometryJoinsAlignedPiecesOnly) {
+    std::vector<ExtractedTable> aligned{upperPiece(), piece({{"03/02", "Cake", "4.00"}}, 0.165)};
+    EXPECT_EQ(SamePageMerge::mergeSamePageTables(aligned), 1);
+    ASSERT_EQ(aligned.size(), 1u);
+    EXPECT_EQ(aligned[0].rowCount(), 4);
+
+    ExtractedTable shifted = piece({{"03/02", "Cake", "4.00"}}, 0.165);
+    for (auto& row : shifted.rows)
+        for (auto& cell : row)
+            for (auto& fragment : cell.fragments)
+                fragment.provenance.bbox.x += 0.15;
+    std::vector<ExtractedTable> apart{upperPiece(), shifted};
+    EXPECT_EQ(SamePageMerge::mergeSamePageTables(apart), 0);
+    EXPECT_EQ(apart.size(), 2u);
+}
+
+} // namespace
+} // namespace vx

@@ -161,3 +161,18 @@ TEST(TextLayerRefill, ReviewMarkFollowsTheRunningCount) {
 
 } // namespace
 } // namespace vx
+
+namespace vx {
+namespace {
+
+// The statement's own fragments give the column spans the fixed list stands for.
+TEST(TextLayerRefill, TablesOwnColumnSpansFindTheMissingDebit) {
+    std::vector<ExtractedTable> tables{Statement().table()};
+    EXPECT_EQ(TextLayerRefill::refillFromTextLayer(
+                  tables, {layer("12.50", 0.405), layer("1,185.00", 0.55)}),
+              1);
+    EXPECT_EQ(tables[0].rows[3][2].text, "12.50");
+}
+
+} // namespace
+} // namespace vx
