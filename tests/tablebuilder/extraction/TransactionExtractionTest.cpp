@@ -227,6 +227,47 @@ TEST(TransactionExtraction, AmountAtTheStartOfADescription) {
     EXPECT_EQ(summary.transactions[0].description, "CARD PAYMENT");
 }
 
+TEST(TransactionExtraction, IndicatorColumnSignsUnsignedAmounts) {
+    const Grid marked{{"Date", "Description", "Amount", "", "Balance"},
+                      {"01/03/2024", "Wages", "500.00", "CR", "600.00"},
+                      {"02/03/2024", "Rent", "400.00", "DR", "200.00"},
+                      {"03/03/2024", "Shop", "20.00", "DR", "180.00"},
+                      {"04/03/2024", "Refund", "5.00", "CR", "185.00"}};
+    const auto table =
+        gridTable(marked, 1, std::vector{R::date, R::description, R::amount, R::other, R::balance});
+    const auto summary = extract({table});
+    expectLines(summary, {{"01/03/2024", "Wages", 500.00, 600.00},
+                          {"02/03/2024", "Rent", -400.00, 200.00},
+                          {"03/03/2024", "Shop", -20.00, 180.00},
+                          {"04/03/2024", "Refund", 5.00, 185.00}});
+    EXPECT_EQ(summary.transactions[1].debit, 400.00);
+    EXPECT_EQ(summary.transactions[0].credit, 500.00);
+}
+
+TEST(TransactionExtraction, DatesAtTheStartOfDescriptionsWithoutADateColumn) {
+    const Grid embedded{{"Details", "Amount", "Balance"},
+                        {"03/01/2024 Coffee", "-3.20", "96.80"},
+                        {"04/01/2024 Refund", "12.00", "108.80"},
+                        {"05/01/2024 Books", "-8.80", "100.00"}};
+    const auto table = gridTable(embedded, 1, std::vector{R::description, R::amount, R::balance});
+    expectLines(extract({table}), {{"03/01/2024", "Coffee", -3.20, 96.80},
+                                   {"04/01/2024", "Refund", 12.00, 108.80},
+                                   {"05/01/2024", "Books", -8.80, 100.00}});
+}
+
+TEST(TransactionExtraction, ContinuationOnlyWithinItsTable) {
+    const auto first = gridTable({{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                                  {"01/03/2024", "Tea", "2.00", "", "98.00"}},
+                                 1, paidOutPaidIn);
+    const auto second = gridTable({{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                                   {"", "Page 2 of 2", "", "", ""},
+                                   {"02/03/2024", "Milk", "1.00", "", "97.00"},
+                                   {"", "SUPERSTORE", "", "", ""}},
+                                  1, paidOutPaidIn);
+    expectLines(extract({first, second}), {{"01/03/2024", "Tea", -2.00, 98.00},
+                                           {"02/03/2024", "Milk SUPERSTORE", -1.00, 97.00}});
+}
+
 TEST(TransactionExtraction, EmptyAndUnreadableInput) {
     const auto empty = extract({});
     EXPECT_TRUE(empty.transactions.empty());
