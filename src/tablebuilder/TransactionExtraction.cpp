@@ -14,7 +14,7 @@
 #include "tablebuilder/AmountParser.h"
 #include "tablebuilder/BalancePairSplit.h"
 #include "tablebuilder/CandidateReadings.h"
-#include "tablebuilder/ColumnTextExtents.h"
+#include "tablebuilder/ContinuationRegrid.h"
 #include "tablebuilder/IndicatorColumns.h"
 #include "tablebuilder/LeadingDates.h"
 #include "tablebuilder/StatementColumnLayout.h"
@@ -185,7 +185,7 @@ TableFacts tableFacts(const StatementTableEntry& entry, const ExtractedTable& or
     facts.headerRows = entry.firstDataRow;
     facts.dotThousands = entry.dotThousands;
     const ExtractedTable& table = entry.table;
-    facts.extents = columnTextExtents(table, facts.headerRows);
+    facts.extents = ContinuationRegrid::columnTextExtents(table, facts.headerRows);
     for (int c = 0; c < table.columnCount(); ++c) {
         if (looksLikeMoneyColumn(c, table, facts.headerRows))
             facts.moneyLooking.insert(c);
