@@ -1,5 +1,7 @@
 #include "tablebuilder/AccountBoundaries.h"
 
+#include "tablebuilder/StatementRowTests.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -23,16 +25,6 @@ bool namesAnAccount(std::string_view lowered) {
     return std::any_of(words.begin(), words.end(), [lowered](std::string_view word) {
         return lowered.find(word) != std::string_view::npos;
     });
-}
-
-std::string numericCharacters(std::string_view value) {
-    std::string digits;
-    for (std::size_t offset = 0; offset < value.size();) {
-        const std::size_t start = offset;
-        if (text::isNumeric(text::detail::decodeAt(value, offset)))
-            digits.append(value.substr(start, offset - start));
-    }
-    return digits;
 }
 
 } // namespace
@@ -62,7 +54,7 @@ std::unordered_set<Uuid> accountStartTables(const Document& document) {
                 continue;
             std::string account;
             for (const auto& match : accountNumber.allMatches(strip)) {
-                std::string digits = numericCharacters(match.text(strip));
+                std::string digits = StatementExtractor::digitsOnly(match.text(strip));
                 if (text::graphemeCount(digits) > 5)
                     account = std::move(digits);
             }

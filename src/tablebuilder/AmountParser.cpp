@@ -251,16 +251,6 @@ bool isUppercaseWord(std::string_view token) {
     return true;
 }
 
-bool isMisreadCredit(std::string_view token) {
-    static constexpr std::array<std::string_view, 8> markers{
-        "Or", "0r", "OR", "0R", "\u0421\u0433", "\u0421\u0413", "C\u0433", "\u0421r"};
-    for (const std::string_view marker : markers) {
-        if (token == marker)
-            return true;
-    }
-    return false;
-}
-
 template <std::size_t N>
 std::string_view trimAny(std::string_view value, const std::array<char32_t, N>& marks) {
     return text::trim(value, [&](char32_t c) {
@@ -370,7 +360,7 @@ std::optional<double> amountInText(std::string_view printed, bool dotThousands) 
     for (std::string& token : tokens)
         token = std::string(trimAny(token, std::array{U'|', U'\\', U'¦'}));
     std::erase_if(tokens, [](const std::string& token) { return token.empty(); });
-    if (tokens.size() > 1 && isMisreadCredit(tokens.back()))
+    if (tokens.size() > 1 && isMisreadCreditMarker(tokens.back()))
         tokens.back() = "Cr";
     if (tokens.size() == 1) {
         tokens.front() = std::string(trimAny(tokens.front(), std::array{U'*', U'\uFF0A'}));
@@ -385,6 +375,16 @@ std::optional<double> amountInText(std::string_view printed, bool dotThousands) 
             return value;
     }
     return amountBeforeInstalments(line, dotThousands);
+}
+
+bool isMisreadCreditMarker(std::string_view token) {
+    static constexpr std::array<std::string_view, 8> markers{
+        "Or", "0r", "OR", "0R", "\u0421\u0433", "\u0421\u0413", "C\u0433", "\u0421r"};
+    for (const std::string_view marker : markers) {
+        if (token == marker)
+            return true;
+    }
+    return false;
 }
 
 } // namespace vx::AmountParser

@@ -30,4 +30,8 @@ bool usesDotThousands(const std::vector<std::string>& texts);
 // character. Two amounts are never chosen between.
 std::optional<double> amountInText(std::string_view text, bool dotThousands);
 
+// Whether a word is one of the misreadings of "Cr" that amountInText reads as a
+// credit marker ("Or", "0r", "OR", "0R" and Cyrillic look-alikes).
+bool isMisreadCreditMarker(std::string_view token);
+
 } // namespace vx::AmountParser

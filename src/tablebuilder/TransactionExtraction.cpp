@@ -60,10 +60,7 @@ bool carriesSignMarker(std::string_view printed) {
     const std::string last = text::uppercased(words.back());
     if (last.ends_with("CR") || last.ends_with("DR"))
         return true;
-    static constexpr std::array<std::string_view, 5> misreadCredit{"OR", "0R", "\u0421\u0413",
-                                                                   "C\u0413", "\u0421R"};
-    return words.size() > 1 &&
-           std::find(misreadCredit.begin(), misreadCredit.end(), last) != misreadCredit.end();
+    return words.size() > 1 && AmountParser::isMisreadCreditMarker(words.back());
 }
 
 bool isMoneyRole(ColumnRole role) {
@@ -319,17 +316,7 @@ void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool
 }
 
 bool isNonTransactionLine(const RowState& row) {
-    static constexpr std::array<std::string_view, 10> balancePhrases{"brought forward",
-                                                                     "carried forward",
-                                                                     "b/f",
-                                                                     "c/f",
-                                                                     "opening balance",
-                                                                     "closing balance",
-                                                                     "balance forward",
-                                                                     "previous balance",
-                                                                     "new balance",
-                                                                     "statement balance"};
-    if (containsAny(row.rowText, balancePhrases))
+    if (containsAny(row.rowText, summaryPhrases()))
         return true;
     if (const auto first = firstNonEmptyText(row.texts)) {
         const std::string lower = text::lowercased(*first);
