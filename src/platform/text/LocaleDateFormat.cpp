@@ -1,0 +1,36 @@
+#include "platform/text/LocaleDateFormat.h"
+
+#include <memory>
+
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace vx::text {
+
+std::string currentLocaleName() {
+    return icu::Locale::getDefault().getName();
+}
+
+std::optional<std::string> localeDatePattern(std::string_view skeleton,
+                                             std::string_view localeName) {
+    const icu::Locale locale(std::string(localeName).c_str());
+    if (locale.isBogus())
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status) || !generator)
+        return std::nullopt;
+    const icu::UnicodeString pattern =
+        generator->getBestPattern(icu::UnicodeString::fromUTF8(icu::StringPiece(
+                                      skeleton.data(), static_cast<int32_t>(skeleton.size()))),
+                                  status);
+    if (U_FAILURE(status) || pattern.isEmpty())
+        return std::nullopt;
+    std::string result;
+    pattern.toUTF8String(result);
+    return result;
+}
+
+} // namespace vx::text
