@@ -8,6 +8,7 @@
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "tablebuilder/AmountParser.h"
+#include "tablebuilder/CarryForwardPhrases.h"
 #include "tablebuilder/HeaderKeywords.h"
 #include "tablebuilder/StatementDate.h"
 
@@ -99,16 +100,6 @@ bool rowHasLeadingDate(int row, const ExtractedTable& table) {
 
 bool rowHasMoneyAmount(int row, const ExtractedTable& table, const std::vector<ColumnRole>& roles,
                        bool dotThousands, const std::set<int>& moneyLookingColumns) {
-    static constexpr std::array<std::string_view, 10> summaryPhrases{"brought forward",
-                                                                     "carried forward",
-                                                                     "b/f",
-                                                                     "c/f",
-                                                                     "opening balance",
-                                                                     "closing balance",
-                                                                     "balance forward",
-                                                                     "previous balance",
-                                                                     "new balance",
-                                                                     "statement balance"};
     const auto& cells = rowCells(row, table);
     std::vector<std::string> texts;
     for (const Cell& cell : cells)
@@ -118,7 +109,7 @@ bool rowHasMoneyAmount(int row, const ExtractedTable& table, const std::vector<C
     for (const std::string& t : texts)
         joined += (joined.empty() ? "" : " ") + t;
     joined = text::lowercased(joined);
-    for (const std::string_view phrase : summaryPhrases)
+    for (const std::string_view phrase : carryForwardPhrases)
         if (joined.find(phrase) != std::string::npos)
             return false;
     if (const auto first = firstNonEmptyText(texts); first) {
