@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/RuleSwitch.h"
+#include "tablebuilder/VerifierChecks.h"
 
 namespace vx::StatementVerifier {
 
@@ -69,11 +70,7 @@ bool sourceDoesNotProve(int index, int source,
 }
 
 long dayCount(const YMD& date) {
-    using namespace std::chrono;
-    const year_month_day day{year{date.year.value_or(2000)},
-                             month{static_cast<unsigned>(std::clamp(date.month, 0, 255))},
-                             std::chrono::day{static_cast<unsigned>(std::clamp(date.day, 0, 255))}};
-    return static_cast<long>(sys_days(day).time_since_epoch().count());
+    return dayNumber(date.year, date.month, date.day);
 }
 
 bool isCalendarDay(const YMD& date) {
@@ -138,29 +135,38 @@ tablesWithRepeatedDates(const std::vector<ExtractedTable>& statementTables,
                         const std::vector<StatementTransaction>& transactions,
                         const TablesById& tables, const std::vector<int>& accountStarts,
                         const std::vector<std::optional<YMD>>& parsedDates) {
-    auto parsed = [&](std::size_t index) {
-        return index < parsedDates.size() ? parsedDates[index] : std::nullopt;
-    };
     std::unordered_map<Uuid, bool> repeats;
     for (const ExtractedTable& table : statementTables) {
         bool found = false;
         for (std::size_t j = 0; j + 1 < transactions.size() && !found; ++j) {
-            const auto& a = transactions[j];
-            const auto& b = transactions[j + 1];
-            if (a.table != table.id || b.table != table.id)
-                continue;
-            const int next = static_cast<int>(j + 1);
-            if (isDateFilledDown(static_cast<int>(j), transactions, tables) ||
-                isDateFilledDown(next, transactions, tables) ||
-                std::find(accountStarts.begin(), accountStarts.end(), next) != accountStarts.end())
-                continue;
-            const bool sameDay = parsed(j) && parsed(j + 1) && *parsed(j) == *parsed(j + 1);
-            const bool sameText = a.date && b.date && !a.date->empty() && *a.date == *b.date;
-            found = sameDay || sameText;
+            found = transactions[j].table == table.id && transactions[j + 1].table == table.id &&
+                    neighboursRepeatDate(static_cast<int>(j), transactions, tables, accountStarts,
+                                         parsedDates);
         }
         repeats[table.id] = repeats[table.id] || found;
     }
     return repeats;
+}
+
+bool neighboursRepeatDate(int index, const std::vector<StatementTransaction>& transactions,
+                          const TablesById& tables, const std::vector<int>& excluded,
+                          const std::vector<std::optional<YMD>>& days) {
+    const int next = index + 1;
+    if (index < 0 || static_cast<std::size_t>(next) >= transactions.size())
+        return false;
+    if (isDateFilledDown(index, transactions, tables) ||
+        isDateFilledDown(next, transactions, tables) ||
+        std::find(excluded.begin(), excluded.end(), next) != excluded.end())
+        return false;
+    auto day = [&](int i) {
+        return static_cast<std::size_t>(i) < days.size() ? days[static_cast<std::size_t>(i)]
+                                                         : std::nullopt;
+    };
+    const auto& a = transactions[static_cast<std::size_t>(index)];
+    const auto& b = transactions[static_cast<std::size_t>(next)];
+    if (day(index) && day(next) && *day(index) == *day(next))
+        return true;
+    return a.date && b.date && !a.date->empty() && *a.date == *b.date;
 }
 
 std::optional<YMD> previousDatedEntry(int position, const std::vector<DatedRow>& datedRows,

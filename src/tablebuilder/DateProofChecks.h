@@ -34,6 +34,12 @@ bool isRowReadByOCR(int index, const TablesById& tables,
                     const std::vector<StatementTransaction>& transactions,
                     const TextLayerByTable& textLayer);
 
+// Transactions index and index + 1, neither carried down and the second not
+// excluded (a new account starts there), show the same day or the same date text.
+bool neighboursRepeatDate(int index, const std::vector<StatementTransaction>& transactions,
+                          const TablesById& tables, const std::vector<int>& excluded,
+                          const std::vector<std::optional<StatementDate::YMD>>& days);
+
 // Per table: two neighbouring transactions of it, neither carried down and the
 // second no account start, show the same day or the same date text.
 std::unordered_map<Uuid, bool>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "tablebuilder/AmountParser.h"
+#include "tablebuilder/VerifierChecks.h"
 
 namespace vx::StatementVerifier {
 
@@ -89,21 +89,6 @@ void mergeMarks(std::vector<RowFlag>& rows, const std::vector<Mark>& marks,
 
 } // namespace
 
-std::vector<ChainRepair> genuineRepairs(const std::vector<ChainRepair>& repairs) {
-    std::vector<ChainRepair> genuine;
-    for (const ChainRepair& repair : repairs) {
-        bool printedAsRepaired = false;
-        for (const bool dotThousands : {false, true}) {
-            const auto read = AmountParser::parseAmount(repair.printed, dotThousands);
-            if (read && std::abs(std::abs(*read) - std::abs(repair.repaired)) < 0.005)
-                printedAsRepaired = true;
-        }
-        if (!printedAsRepaired)
-            genuine.push_back(repair);
-    }
-    return genuine;
-}
-
 StatementVerification decideVerdict(CheckedState state, const StatementSummary& summary,
                                     const std::optional<PrintedTotals>& totals,
                                     const VerifierRules& rules, const ConfirmationChecks& checks) {
@@ -154,7 +139,7 @@ StatementVerification decideVerdict(CheckedState state, const StatementSummary& 
     };
     if (verified) {
         if (rules.repairsAreNotSafe) {
-            const auto repairs = genuineRepairs(summary.repairs);
+            const auto repairs = unconfirmedRepairs(summary.repairs);
             std::vector<int> repairRows;
             for (const ChainRepair& repair : repairs)
                 repairRows.push_back(repair.index);

@@ -50,8 +50,4 @@ StatementVerification decideVerdict(CheckedState state, const StatementSummary& 
                                     const std::optional<PrintedTotals>& totals,
                                     const VerifierRules& rules, const ConfirmationChecks& checks);
 
-// The repairs whose printed text reads as the repaired value in neither
-// reading of a point before three digits: values the chain really changed.
-std::vector<ChainRepair> genuineRepairs(const std::vector<ChainRepair>& repairs);
-
 } // namespace vx::StatementVerifier
