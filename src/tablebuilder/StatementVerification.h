@@ -14,6 +14,7 @@
 
 #include "core/Json.h"
 #include "platform/base/Uuid.h"
+#include "tablebuilder/StatementTransaction.h"
 
 namespace vx {
 
@@ -192,6 +193,13 @@ template <> struct EnumTraits<VerifierRules::EndOfDay> {
 // The rules as the calling task's rule switches set them. Build them right
 // before each verification: switches bound for a task apply only inside it.
 VerifierRules currentVerifierRules();
+
+// Marks the rows on which another reading of the page balances as well with
+// different values: each row in range gains the flag ambiguousReading, the
+// reason counts them, and a safe verdict drops to checkRows. Rows outside the
+// transactions are ignored; with none left nothing changes.
+void alternativeReadingNote(StatementVerification& verification, const std::vector<int>& rows,
+                            const std::vector<StatementTransaction>& transactions);
 
 void to_json(Json& json, const StatementVerification::RowFlag& row);
 void from_json(const Json& json, StatementVerification::RowFlag& row);

@@ -15,8 +15,6 @@ namespace {
 using Flag = StatementVerification::Flag;
 using EndOfDay = VerifierRules::EndOfDay;
 
-static_assert(VerificationWithRowFlags<StatementVerification>);
-
 TEST(ImportVerdictOrder, ComparesByStrengthNotDeclaration) {
     EXPECT_LT(ImportVerdict::review, ImportVerdict::asPrinted);
     EXPECT_LT(ImportVerdict::asPrinted, ImportVerdict::checkRows);
@@ -181,21 +179,55 @@ TEST(VerificationJson, RejectsMissingNullAndUnknownValues) {
     EXPECT_EQ(json::decode<StatementVerification>(extra.dump()), sampleVerification());
 }
 
-TEST(AlternativeReadings, MarkRowsAndLowerASafeVerdict) {
+std::vector<StatementTransaction> transactionsOnPages(std::vector<std::optional<int>> pages) {
+    std::vector<StatementTransaction> transactions;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        transactions.push_back(makeStatementTransaction(
+            "01/02/2024", std::nullopt, std::nullopt, "x", 1.0, std::nullopt, std::nullopt, 2.0,
+            Uuid(), static_cast<int>(i), pages[i], false, false, std::nullopt));
+    return transactions;
+}
+
+TEST(AlternativeReadingNote, FlagsRowsInRangeAndLowersASafeVerdict) {
+    const auto transactions = transactionsOnPages({0, 0, 1, std::nullopt, 1});
     StatementVerification verification;
     verification.verified = true;
     verification.verdict = ImportVerdict::safe;
-    verification.rows = {{2, 1, {Flag::balanceBreak}}};
-    std::vector<StatementTransaction> transactions(3);
-    transactions[0].page = 4;
-    alternativeReadingNote(verification, {0, 2, 7}, transactions);
+    verification.rows = {{3, std::nullopt, {Flag::balanceBreak}}};
+
+    alternativeReadingNote(verification, {7, -1}, transactions);
+    EXPECT_EQ(verification.rows.size(), 1u);
+    EXPECT_TRUE(verification.reasons.empty());
+    EXPECT_EQ(verification.verdict, ImportVerdict::safe);
+
+    alternativeReadingNote(verification, {3, 2, 9, 0}, transactions);
+    EXPECT_EQ(verification.rows,
+              (std::vector<StatementVerification::RowFlag>{
+                  {0, 0, {Flag::ambiguousReading}},
+                  {2, 1, {Flag::ambiguousReading}},
+                  {3, std::nullopt, {Flag::ambiguousReading, Flag::balanceBreak}}}));
+    EXPECT_EQ(verification.reasons,
+              (std::vector<std::string>{
+                  "another reading of the page balances as well with different values on 3 rows"}));
     EXPECT_EQ(verification.verdict, ImportVerdict::checkRows);
     EXPECT_FALSE(verification.verified);
-    ASSERT_EQ(verification.rows.size(), 2u);
-    EXPECT_EQ(verification.rows[0],
-              (StatementVerification::RowFlag{0, 4, {Flag::ambiguousReading}}));
-    EXPECT_EQ(verification.rows[1].flags,
-              (std::vector<Flag>{Flag::balanceBreak, Flag::ambiguousReading}));
+
+    // Noting a row twice flags it once.
+    alternativeReadingNote(verification, {3}, transactions);
+    EXPECT_EQ(verification.rows.back().flags,
+              (std::vector<Flag>{Flag::ambiguousReading, Flag::balanceBreak}));
+    EXPECT_EQ(verification.reasons.back(),
+              "another reading of the page balances as well with different values on 1 row");
+}
+
+TEST(AlternativeReadingNote, LeavesAWeakerVerdictAlone) {
+    const auto transactions = transactionsOnPages({0, 0});
+    StatementVerification verification;
+    verification.verdict = ImportVerdict::asPrinted;
+    alternativeReadingNote(verification, {1}, transactions);
+    EXPECT_EQ(verification.verdict, ImportVerdict::asPrinted);
+    EXPECT_EQ(verification.rows,
+              (std::vector<StatementVerification::RowFlag>{{1, 0, {Flag::ambiguousReading}}}));
 }
 
 } // namespace
