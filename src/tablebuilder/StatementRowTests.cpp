@@ -8,6 +8,7 @@
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "tablebuilder/AmountParser.h"
+#include "tablebuilder/CarryForwardPhrases.h"
 #include "tablebuilder/HeaderKeywords.h"
 #include "tablebuilder/StatementDate.h"
 
@@ -97,20 +98,6 @@ bool rowHasLeadingDate(int row, const ExtractedTable& table) {
     return false;
 }
 
-const std::array<std::string_view, 10>& summaryPhrases() {
-    static constexpr std::array<std::string_view, 10> phrases{"brought forward",
-                                                              "carried forward",
-                                                              "b/f",
-                                                              "c/f",
-                                                              "opening balance",
-                                                              "closing balance",
-                                                              "balance forward",
-                                                              "previous balance",
-                                                              "new balance",
-                                                              "statement balance"};
-    return phrases;
-}
-
 bool rowHasMoneyAmount(int row, const ExtractedTable& table, const std::vector<ColumnRole>& roles,
                        bool dotThousands, const std::set<int>& moneyLookingColumns) {
     const auto& cells = rowCells(row, table);
@@ -122,7 +109,7 @@ bool rowHasMoneyAmount(int row, const ExtractedTable& table, const std::vector<C
     for (const std::string& t : texts)
         joined += (joined.empty() ? "" : " ") + t;
     joined = text::lowercased(joined);
-    for (const std::string_view phrase : summaryPhrases())
+    for (const std::string_view phrase : carryForwardPhrases)
         if (joined.find(phrase) != std::string::npos)
             return false;
     if (const auto first = firstNonEmptyText(texts); first) {

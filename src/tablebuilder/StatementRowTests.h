@@ -47,11 +47,6 @@ bool isTotalWord(const std::vector<std::string>& words);
 // The characters of the text that are numbers, in order.
 std::string digitsOnly(std::string_view text);
 
-// The ten phrases of balance lines that are not transactions ("brought forward",
-// "carried forward", "b/f", "c/f", "opening balance", "closing balance",
-// "balance forward", "previous balance", "new balance", "statement balance").
-const std::array<std::string_view, 10>& summaryPhrases();
-
 // The fragment of the cell that starts furthest right.
 std::optional<TextFragment> descriptionRightmostFragment(const Cell& cell);
 

@@ -151,66 +151,6 @@ Memo<std::string, std::vector<std::pair<std::string, double>>>& digitAlternative
 
 } // namespace StatementExtractor
 
-// ---- Alternative readings ------------------------------------------------------
-
-// What alternativeReadingNote needs of a statement verification: row flags with
-// an index, a page and a list of flags that has an ambiguousReading case, a list
-// of reasons, and a verdict with the cases safe and checkRows.
-template <typename V>
-concept VerificationWithRowFlags = requires(V verification) {
-    verification.verified = false;
-    verification.reasons.push_back(std::string());
-    verification.rows.back().index = 0;
-    verification.rows.back().page = std::optional<int>();
-    verification.rows.back().flags.push_back(
-        decltype(verification.rows.back().flags)::value_type::ambiguousReading);
-    verification.verdict = decltype(verification.verdict)::safe;
-    verification.verdict = decltype(verification.verdict)::checkRows;
-};
-
-// Marks the rows on which another reading of the page balances as well with
-// different values: each row in range gains the flag ambiguousReading, the
-// reason counts them, and a safe verdict drops to checkRows. Rows outside the
-// transactions are ignored; with none left nothing changes.
-template <VerificationWithRowFlags Verification>
-void alternativeReadingNote(Verification& verification, const std::vector<int>& rows,
-                            const std::vector<StatementTransaction>& transactions) {
-    using RowFlag = typename decltype(verification.rows)::value_type;
-    using Flag = typename decltype(RowFlag::flags)::value_type;
-    using Verdict = decltype(verification.verdict);
-
-    std::vector<int> kept;
-    for (const int row : rows) {
-        if (row >= 0 && static_cast<std::size_t>(row) < transactions.size())
-            kept.push_back(row);
-    }
-    if (kept.empty())
-        return;
-    for (const int row : kept) {
-        const auto entry = std::find_if(verification.rows.begin(), verification.rows.end(),
-                                        [row](const RowFlag& flag) { return flag.index == row; });
-        if (entry == verification.rows.end()) {
-            RowFlag flag{};
-            flag.index = row;
-            flag.page = transactions[static_cast<std::size_t>(row)].page;
-            flag.flags = {Flag::ambiguousReading};
-            verification.rows.push_back(std::move(flag));
-        } else if (std::find(entry->flags.begin(), entry->flags.end(), Flag::ambiguousReading) ==
-                   entry->flags.end()) {
-            entry->flags.push_back(Flag::ambiguousReading);
-        }
-    }
-    std::stable_sort(verification.rows.begin(), verification.rows.end(),
-                     [](const RowFlag& a, const RowFlag& b) { return a.index < b.index; });
-    verification.reasons.push_back(
-        "another reading of the page balances as well with different values on " +
-        std::to_string(kept.size()) + (kept.size() == 1 ? " row" : " rows"));
-    if (verification.verdict == Verdict::safe) {
-        verification.verdict = Verdict::checkRows;
-        verification.verified = false;
-    }
-}
-
 // ---- JSON ----------------------------------------------------------------------
 
 void to_json(Json& json, const StatementTransaction& transaction);

@@ -14,6 +14,7 @@
 #include "tablebuilder/AmountParser.h"
 #include "tablebuilder/BalancePairSplit.h"
 #include "tablebuilder/CandidateReadings.h"
+#include "tablebuilder/CarryForwardPhrases.h"
 #include "tablebuilder/ContinuationRegrid.h"
 #include "tablebuilder/IndicatorColumns.h"
 #include "tablebuilder/LeadingDates.h"
@@ -316,7 +317,7 @@ void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool
 }
 
 bool isNonTransactionLine(const RowState& row) {
-    if (containsAny(row.rowText, summaryPhrases()))
+    if (containsAny(row.rowText, carryForwardPhrases))
         return true;
     if (const auto first = firstNonEmptyText(row.texts)) {
         const std::string lower = text::lowercased(*first);
