@@ -1,5 +1,6 @@
 #include "pipeline/TextLayerPage.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,27 @@ TEST(TextLayerPage, BuildsTablesAtOnceWithoutFurnitureAndTracesTheRoute) {
     EXPECT_NE(route.info.at("turns"), "0");
     EXPECT_FALSE(inputs.rulingsByPage.contains(2));
     EXPECT_NEAR(inputs.aspectRatios.at(2), 792.0 / 612.0, 1e-9);
+}
+
+TEST(TextLayerPage, ReadingsOfOneDocumentRecogniseTheTableRegionsOnce) {
+    const std::string bytes = statementPdf();
+    auto shared = std::make_shared<SharedWork>();
+    shared->registerReadings({"default", "other"});
+    std::vector<TextLayerPageInputs> inputs(2);
+    for (int reading = 0; reading < 2; ++reading) {
+        // Each reading opens its own copy of the document, as concurrent readings do.
+        const auto document = pdf::PdfDocument::openBytes(bytes);
+        PipelineOptions options = defaultPipelineOptions();
+        options.isAlternativeReading = reading == 1;
+        auto pipeline =
+            makeExtractionPipeline(std::move(options), makeDefaultCascade(), GridBuilder{});
+        pipeline.shared = shared;
+        pipeline.readingID = reading == 0 ? "default" : "other";
+        buildTextLayerPage(pipeline, {&document, 0}, 0, goodQuality(), 0.0, std::nullopt,
+                           std::nullopt, true, inputs[static_cast<std::size_t>(reading)], {});
+    }
+    EXPECT_EQ(shared->currentCounts(), (SharedWork::Counts{1, 1}));
+    EXPECT_EQ(inputs[0].deferredGrids.at(0).regions, inputs[1].deferredGrids.at(0).regions);
 }
 
 } // namespace
