@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "decisions/DecisionCascade.h"
+#include "ocr/OCRPageResult.h"
 #include "pipeline/PipelineOptions.h"
 #include "pipeline/SharedWork.h"
+#include "platform/image/Image.h"
 #include "tablebuilder/GridBuilder.h"
+#include "tablebuilder/RegionTables.h"
 
 namespace vx {
 
@@ -30,11 +33,25 @@ struct ExtractionPipeline {
         // The quarter turns given to the upright mappings; unrotatePage with this
         // count takes tables built from them back to page orientation.
         int turns = 0;
-        // FIXME: `regions`, the page's table regions from document recognition,
-        // joins with the region tables of the grid builder.
+        // The page's table regions from document recognition, in the upright
+        // frame; empty when none were computed.
+        std::vector<RegionTables::Region> regions;
         std::optional<double> aspectRatio;
 
         friend bool operator==(const DeferredGrid&, const DeferredGrid&) = default;
+    };
+
+    // A page image made ready for OCR, with the recognition of that image.
+    struct Prepared {
+        // Fragment boxes are fractions of `image`.
+        OCRPageResult ocr;
+        // The image finally recognised: turned, rectified and possibly upscaled.
+        Image image;
+        // Quarter turns applied to make the page upright.
+        int turns = 0;
+        // Scale of `image` relative to the turned and rectified image.
+        double upscale = 1;
+        bool rectified = false;
     };
 
     PipelineOptions options;

@@ -7,7 +7,7 @@ namespace vx {
 namespace {
 
 auto settings(const PipelineOptions& o) {
-    return std::tie(o.renderScale, o.maxRenderSide, o.ppocrFillOnly, o.detectPageFurniture,
+    return std::tie(o.renderScale, o.maxRenderSide, o.ppocr, o.ppocrFillOnly, o.detectPageFurniture,
                     o.dropRotatedText, o.useVisionRegions, o.fastMode, o.skipBlankRecoveryCells,
                     o.headerConfidenceToAsk, o.maxColumnRoleQuestions, o.minimumTextHeightFraction,
                     o.carryForwardDates, o.gridPreference, o.isAlternativeReading,

@@ -5,11 +5,13 @@
 // thread that runs the reading.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ocr/PPOCRv6Reader.h"
 #include "pipeline/PipelineTrace.h"
 
 namespace vx {
@@ -17,7 +19,8 @@ namespace vx {
 struct PipelineOptions {
     double renderScale = 300.0 / 72.0;
     double maxRenderSide = 7016;
-    // FIXME: `ppocr`, the shared PP-OCR reader, joins with the OCR engines.
+    // The PP-OCR reader shared by every reading, or none.
+    std::shared_ptr<const PPOCRv6Reader> ppocr;
     bool ppocrFillOnly = false;
     bool detectPageFurniture = true;
     bool dropRotatedText = true;

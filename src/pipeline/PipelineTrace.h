@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/Document.h"
+#include "platform/image/Image.h"
+#include "tablebuilder/RegionTables.h"
 
 namespace vx {
 
@@ -20,10 +22,18 @@ struct PipelineTrace {
     std::vector<Page> pages;
     // Facts of the stage as text, by key (ordered, so that sinks print them stably).
     std::map<std::string, std::string> info;
-    // FIXME: the table regions, the region-table candidate logs and the page image
-    // join this record with the grid and image types they are made of.
+    std::vector<RegionTables::Region> regions;
+    std::vector<RegionTables::Trace> candidates;
+    // The page image the stage worked on, when it had one.
+    std::optional<Image> image;
 
-    friend bool operator==(const PipelineTrace&, const PipelineTrace&) = default;
+    // Images compare by identity: a trace holds the very image the stage saw.
+    friend bool operator==(const PipelineTrace& a, const PipelineTrace& b) {
+        const auto sameImage = a.image.has_value() == b.image.has_value() &&
+                               (!a.image || a.image->identity() == b.image->identity());
+        return sameImage && a.stage == b.stage && a.page == b.page && a.pages == b.pages &&
+               a.info == b.info && a.regions == b.regions && a.candidates == b.candidates;
+    }
 };
 
 } // namespace vx

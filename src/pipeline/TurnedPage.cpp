@@ -96,4 +96,28 @@ Page unrotatePage(const Page& page, int turns) {
     return result;
 }
 
+std::vector<RegionTables::Region>
+unrotatedVisionRegions(const std::vector<ExtractedTable>& tables,
+                       const std::vector<std::vector<VisionCell>>& cellBoxes, int turns) {
+    const int back = normalised(4 - normalised(turns));
+    std::vector<RegionTables::Region> regions;
+    regions.reserve(tables.size());
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+        RegionTables::Region region{tables[k], k < cellBoxes.size() ? cellBoxes[k]
+                                                                    : std::vector<VisionCell>{}};
+        if (back != 0) {
+            if (region.table.bbox)
+                region.table.bbox = OrientationDetector::unrotateBox(back, *region.table.bbox);
+            for (auto& row : region.table.rows)
+                for (auto& cell : row)
+                    for (auto& fragment : cell.fragments)
+                        fragment = turnedFragment(fragment, back);
+            for (auto& cell : region.cells)
+                cell.box = OrientationDetector::unrotateBox(back, cell.box);
+        }
+        regions.push_back(std::move(region));
+    }
+    return regions;
+}
+
 } // namespace vx::TurnedPage

@@ -11,6 +11,7 @@
 
 #include "core/Document.h"
 #include "core/Geometry.h"
+#include "tablebuilder/RegionTables.h"
 
 namespace vx::TurnedPage {
 
@@ -23,5 +24,11 @@ std::vector<RulingLine> unrotateRulings(const std::vector<RulingLine>& rulings, 
 // grid geometries dropped (they belong to the frame they were measured in).
 // Discarded glyphs keep their boxes.
 Page unrotatePage(const Page& page, int turns);
+// One region per recognised table, in order, paired with the table's cell boxes
+// (none when the list is short); the table's box, its cells' fragments and the
+// cell boxes turned by -turns, as the fragments are.
+std::vector<RegionTables::Region>
+unrotatedVisionRegions(const std::vector<ExtractedTable>& tables,
+                       const std::vector<std::vector<VisionCell>>& cellBoxes, int turns);
 
 } // namespace vx::TurnedPage

@@ -95,5 +95,23 @@ TEST(QuarterTurns, UnrotatePageKeepsGlyphBoxesAndEmptiesBlankCells) {
     EXPECT_EQ(turned.index, 3);
 }
 
+TEST(QuarterTurns, VisionRegionsTurnAsTheFragmentsDoAndPairCellBoxesByTable) {
+    const BoundingBox tableBox{0.1, 0.2, 0.6, 0.3};
+    const BoundingBox wordBox{0.15, 0.25, 0.1, 0.02};
+    ExtractedTable table = makeExtractedTable(Uuid::random(), {0}, tableBox,
+                                              {{cellFromFragments({fragment("9.99", wordBox)})}}, 0,
+                                              false, std::nullopt);
+    const std::vector<std::vector<VisionCell>> cellBoxes{{VisionCell{0, 0, wordBox}}};
+    const auto regions = unrotatedVisionRegions({table, table}, cellBoxes, 1);
+    ASSERT_EQ(regions.size(), 2u);
+    const auto turnedWord = unrotateFragments({fragment("9.99", wordBox)}, 1).front().bbox();
+    expectNear(*regions[0].table.bbox, OrientationDetector::unrotateBox(3, tableBox));
+    expectNear(regions[0].table.rows[0][0].fragments[0].bbox(), turnedWord);
+    ASSERT_EQ(regions[0].cells.size(), 1u);
+    expectNear(regions[0].cells[0].box, turnedWord);
+    EXPECT_TRUE(regions[1].cells.empty());
+    EXPECT_EQ(unrotatedVisionRegions({table}, cellBoxes, 4).front().table, table);
+}
+
 } // namespace
 } // namespace vx

@@ -1,0 +1,51 @@
+#include "pipeline/ExtractionEntry.h"
+
+#include <cstdlib>
+
+#include "pipeline/PipelineError.h"
+
+namespace vx::ExtractionEntry {
+
+bool usesScoredCandidates(const PipelineOptions& options,
+                          const std::optional<std::string>& candidatesVariable) {
+    if (options.gridPreference)
+        return false;
+    if (candidatesVariable == "1")
+        return true;
+    return options.scoredCandidates && candidatesVariable != "0";
+}
+
+bool usesScoredCandidates(const PipelineOptions& options) {
+    std::optional<std::string> variable;
+    if (const char* value = std::getenv("VX_CANDIDATES"))
+        variable = value;
+    return usesScoredCandidates(options, variable);
+}
+
+bool readsAsPDF(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    if (extension.empty())
+        return false;
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return extension == ".pdf";
+}
+
+pdf::PdfDocument openPDF(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    pdf::PdfDocument document = pdf::PdfDocument::openFile(path);
+    switch (document.status()) {
+    case pdf::OpenStatus::unreadable:
+        throw PipelineError(PipelineError::Case::unreadable, name);
+    case pdf::OpenStatus::locked:
+        throw PipelineError(PipelineError::Case::locked, name);
+    case pdf::OpenStatus::open:
+        break;
+    }
+    if (document.pageCount() < 1)
+        throw PipelineError(PipelineError::Case::unreadable, name);
+    return document;
+}
+
+} // namespace vx::ExtractionEntry

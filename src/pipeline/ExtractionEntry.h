@@ -1,0 +1,32 @@
+#pragma once
+
+// The choices the extraction entry makes before any page is read: scored
+// candidate readings or one reading, the PDF or the image reading by file
+// kind, and the opening of a PDF with its two user-facing failures.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "pipeline/PipelineOptions.h"
+#include "platform/pdf/PdfDocument.h"
+
+namespace vx::ExtractionEntry {
+
+// Whether the document is read by scored candidate readings: never with a grid
+// preference; always when `candidatesVariable` (VX_CANDIDATES) is "1"; never
+// when it is "0"; else as the option scoredCandidates says.
+bool usesScoredCandidates(const PipelineOptions& options,
+                          const std::optional<std::string>& candidatesVariable);
+// The same with the process environment's VX_CANDIDATES.
+bool usesScoredCandidates(const PipelineOptions& options);
+
+// Only a "pdf" extension, in any case, selects the PDF reading.
+bool readsAsPDF(const std::filesystem::path& path);
+
+// The PDF opened for one reading. Throws PipelineError naming the file:
+// unreadable when it cannot be opened or has no pages, locked when a password
+// protects it.
+pdf::PdfDocument openPDF(const std::filesystem::path& path);
+
+} // namespace vx::ExtractionEntry

@@ -1,0 +1,61 @@
+#pragma once
+
+// The image jobs of the page walk: render a PDF page and prepare or recognise
+// it, read a page image with the PP-OCR reader, find its ruling lines, re-read
+// small regions of it, and load the pages of an image file. Each job reads only
+// what it is given, so that it can run directly or as the shared work of
+// concurrent readings.
+
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+#include "core/Document.h"
+#include "core/Geometry.h"
+#include "ocr/PPOCRv6Reader.h"
+#include "pipeline/ExtractionPipeline.h"
+#include "platform/image/Image.h"
+#include "platform/pdf/PdfDocument.h"
+
+namespace vx::PageImages {
+
+// The page drawn at its render scale; none when it cannot be drawn.
+std::optional<Image> renderPage(const pdf::PdfPage& page, const PipelineOptions& options);
+
+// Rendered and prepared without the minimum text height, without an earlier
+// reading and without rectification; none when rendering fails.
+std::optional<ExtractionPipeline::Prepared> renderAndPreparePage(const pdf::PdfPage& page,
+                                                                 const PipelineOptions& options,
+                                                                 int pageIndex,
+                                                                 std::stop_token stop);
+// Rendered and prepared with the minimum text height, the page's earlier
+// reading and the rectification flag; none when rendering fails.
+std::optional<ExtractionPipeline::Prepared>
+renderAndPrepareForOCR(const pdf::PdfPage& page, const PipelineOptions& options, int pageIndex,
+                       const std::optional<OCRPageResult>& earlier, bool rectify,
+                       std::stop_token stop);
+// Rendered and recognised without the minimum text height; none when
+// rendering fails.
+std::optional<OCRPageResult> renderAndRecognizePage(const pdf::PdfPage& page,
+                                                    const PipelineOptions& options, int pageIndex,
+                                                    std::stop_token stop);
+
+// Throws vx::Cancelled before the reader starts, else what the reader throws.
+std::vector<PPOCRLine> readPPOCRLines(const PPOCRv6Reader& reader, const Image& image,
+                                      std::stop_token stop);
+// Never throws.
+std::vector<RulingLine> imageRulings(const Image& image, double skewRadians);
+// One fragment list per region. Throws vx::Cancelled before the reader starts,
+// else what the reader throws.
+std::vector<std::vector<TextFragment>> rereadRegions(const Image& image,
+                                                     const std::vector<BoundingBox>& regions,
+                                                     int page, int perBatch, double upscale,
+                                                     std::stop_token stop);
+
+// Every page of an image file, each no longer than `sideLimit` pixels on its
+// longer side (7016 when the limit is not positive). Throws PipelineError
+// (unreadable) naming the file when it cannot be read or holds no picture.
+std::vector<Image> loadImagePages(const std::filesystem::path& path, double sideLimit);
+
+} // namespace vx::PageImages

@@ -1,0 +1,163 @@
+#include "pipeline/PageTables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pipeline/TurnedPage.h"
+#include "tablebuilder/CellText.h"
+#include "tablebuilder/LeadColumnSplit.h"
+
+namespace vx {
+
+namespace {
+
+// Fewer words than this outside the regions make no table worth looking for.
+constexpr std::size_t minOutsideWords = 12;
+constexpr double regionMargin = 0.005;
+
+double boxTop(const ExtractedTable& table) {
+    return table.bbox ? table.bbox->y : 0;
+}
+
+void sortByTop(std::vector<ExtractedTable>& tables) {
+    std::stable_sort(tables.begin(), tables.end(),
+                     [](const auto& a, const auto& b) { return boxTop(a) < boxTop(b); });
+}
+
+bool insideGrown(const BoundingBox& box, const BoundingBox& word) {
+    const double cx = word.x + word.width * 0.5;
+    const double cy = word.y + word.height * 0.5;
+    const double left = box.x - regionMargin;
+    const double top = box.y - regionMargin;
+    return left <= cx && cx <= left + (box.width + 2 * regionMargin) && top <= cy &&
+           cy <= top + (box.height + 2 * regionMargin);
+}
+
+// Three rows or more that each hold a date and an amount, in a table of at
+// least three columns.
+bool looksLikeTransactions(const ExtractedTable& table) {
+    if (table.columnCount() < 3)
+        return false;
+    int rows = 0;
+    for (const auto& row : table.textGrid()) {
+        const bool date = std::any_of(row.begin(), row.end(), [](const std::string& text) {
+            return CellText::isDateLikeText(text);
+        });
+        const bool amount = std::any_of(row.begin(), row.end(), [](const std::string& text) {
+            return CellText::isAmountText(text);
+        });
+        rows += date && amount ? 1 : 0;
+    }
+    return rows >= 3;
+}
+
+void writeDebugLine(int page, std::size_t outsideWords, const std::vector<ExtractedTable>& tables,
+                    const std::vector<bool>& flags) {
+    std::string line =
+        "outside p" + std::to_string(page) + ": " + std::to_string(outsideWords) + " words → ";
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+        char top[32];
+        std::snprintf(top, sizeof top, "%.3f", tables[k].bbox ? tables[k].bbox->y : -1.0);
+        line += (k ? " " : "") + std::to_string(tables[k].rowCount()) + "x" +
+                std::to_string(tables[k].columnCount()) + "@" + top;
+    }
+    line += " like [";
+    for (std::size_t k = 0; k < flags.size(); ++k)
+        line += std::string(k ? ", " : "") + (flags[k] ? "true" : "false");
+    line += "]\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+} // namespace
+
+std::vector<ExtractedTable> regionAndGridTables(const ExtractionPipeline& pipeline,
+                                                const ExtractionPipeline::DeferredGrid& grid,
+                                                int page,
+                                                const std::optional<std::set<int>>& body) {
+    std::vector<TextFragment> words;
+    for (std::size_t k = 0; k < grid.upright.size(); ++k) {
+        if (body && !body->contains(static_cast<int>(k)))
+            continue;
+        if (grid.upright[k].role != TextRole::watermark)
+            words.push_back(grid.upright[k]);
+    }
+
+    const auto& options = pipeline.options;
+    const auto buildTables = [&](const std::vector<TextFragment>& fragments) {
+        return pipeline.gridBuilder.buildPageTables(fragments, page, grid.rulings);
+    };
+    std::vector<RegionTables::Trace> candidates;
+    RegionTables::TraceSink sink;
+    if (options.trace)
+        sink = [&candidates](const RegionTables::Trace& trace) { candidates.push_back(trace); };
+    std::optional<std::string_view> preference;
+    if (options.gridPreference)
+        preference = *options.gridPreference;
+    const auto regionResult = RegionTables::regionTables(
+        grid.regions, words, page, false, std::nullopt, preference, 1.0, buildTables, sink);
+
+    std::vector<ExtractedTable> tables;
+    if (!regionResult) {
+        tables = buildTables(words);
+    } else {
+        std::vector<BoundingBox> occupied;
+        for (const auto& region : grid.regions)
+            if (region.table.bbox)
+                occupied.push_back(*region.table.bbox);
+        for (const auto& table : regionResult->tables)
+            if (table.bbox)
+                occupied.push_back(*table.bbox);
+        std::vector<TextFragment> outside;
+        for (const auto& word : words) {
+            const bool inside = std::any_of(occupied.begin(), occupied.end(), [&](const auto& box) {
+                return insideGrown(box, word.bbox());
+            });
+            if (!inside)
+                outside.push_back(word);
+        }
+        tables = regionResult->tables;
+        if (outside.size() >= minOutsideWords) {
+            std::vector<ExtractedTable> built = buildTables(outside);
+            sortByTop(built);
+            std::vector<bool> flags;
+            for (const auto& table : built)
+                flags.push_back(looksLikeTransactions(table));
+            if (std::getenv("VX_DEBUG_REGIONS"))
+                writeDebugLine(page, outside.size(), built, flags);
+            const auto flaggedWithColumns = [&](std::size_t k, int columns) {
+                return flags[k] && built[k].columnCount() == columns;
+            };
+            for (std::size_t k = 0; k < built.size(); ++k) {
+                const int columns = built[k].columnCount();
+                if (flags[k] || (k > 0 && flaggedWithColumns(k - 1, columns)) ||
+                    (k + 1 < built.size() && flaggedWithColumns(k + 1, columns)))
+                    tables.push_back(std::move(built[k]));
+            }
+            sortByTop(tables);
+        }
+    }
+
+    if (options.splitLeadColumn)
+        for (auto& table : tables)
+            table = LeadColumnSplit::splitLeadColumn(std::move(table), 0.0, 1.0);
+
+    Page result =
+        makePage(page, TextSource::textLayer, {}, std::move(tables), PageRole::unknown, {}, {});
+    if (grid.turns % 4 != 0)
+        result = TurnedPage::unrotatePage(result, grid.turns);
+
+    if (options.trace) {
+        PipelineTrace trace;
+        trace.stage = "candidates";
+        trace.page = page;
+        trace.pages = {result};
+        trace.info["words"] = std::to_string(words.size());
+        trace.candidates = std::move(candidates);
+        options.trace(trace);
+    }
+    return std::move(result.tables);
+}
+
+} // namespace vx

@@ -1,0 +1,145 @@
+#include "pipeline/ScanPreparation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "ingest/PDFPageInspector.h"
+#include "ocr/InkDetector.h"
+#include "ocr/OrientationDetector.h"
+#include "ocr/PageRectifier.h"
+#include "pipeline/PageWalkUtilities.h"
+#include "platform/concurrency/TaskLocal.h"
+
+namespace vx::ScanPreparation {
+
+namespace {
+
+// A new reading replaces the one at hand only when it holds clearly more text.
+bool clearlyLonger(const OCRPageResult& candidate, const OCRPageResult& current) {
+    return PageWalk::confidenceWeightedLength(candidate.fragments) >
+           1.05 * PageWalk::confidenceWeightedLength(current.fragments);
+}
+
+} // namespace
+
+VisionDocumentRecognizer recognitionSettings(const PipelineOptions& options,
+                                             bool useMinimumHeight) {
+    std::optional<float> minimumHeight;
+    if (useMinimumHeight && options.minimumTextHeightFraction)
+        minimumHeight = static_cast<float>(*options.minimumTextHeightFraction);
+    return VisionDocumentRecognizer(options.languages, options.useLanguageCorrection,
+                                    options.customWords, minimumHeight);
+}
+
+double pageRenderScale(double mediaWidth, double mediaHeight, const PipelineOptions& options) {
+    const double longest = std::max(mediaWidth, mediaHeight);
+    if (!(longest > 0))
+        return options.renderScale;
+    return std::min(options.maxRenderSide / longest, options.renderScale);
+}
+
+double pageRenderScale(const pdf::PdfPage& page, const PipelineOptions& options) {
+    if (!page.document)
+        return options.renderScale;
+    const pdf::Rect box = page.document->mediaBox(page.index);
+    return pageRenderScale(box.width, box.height, options);
+}
+
+std::optional<double> upscaleFactor(std::vector<double> heightsInPixels, int longerSide,
+                                    const PipelineOptions& options) {
+    if (heightsInPixels.size() < 8)
+        return std::nullopt;
+    std::sort(heightsInPixels.begin(), heightsInPixels.end());
+    const double median = heightsInPixels[heightsInPixels.size() / 2];
+    if (!(median < options.minTextPixels))
+        return std::nullopt;
+    double factor = std::min(options.minTextPixels / std::max(median, 1.0), options.maxUpscale);
+    factor = std::min(factor, options.maxImageSide / static_cast<double>(std::max(longerSide, 1)));
+    if (factor < 1.4)
+        return std::nullopt;
+    return factor;
+}
+
+ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool useMinimumHeight,
+                                              const std::optional<OCRPageResult>& givenOCR,
+                                              bool rectify, const PipelineOptions& options,
+                                              std::stop_token stop) {
+    const VisionDocumentRecognizer recognizer = recognitionSettings(options, useMinimumHeight);
+    ExtractionPipeline::Prepared prepared;
+    prepared.image = image;
+
+    if (options.detectOrientation) {
+        const int turns = OrientationDetector::detectOrientation(prepared.image, 1.6);
+        if (turns != 0) {
+            if (auto turned = OrientationDetector::rotateImageQuarterTurns(prepared.image, turns)) {
+                prepared.image = std::move(*turned);
+                prepared.turns = turns;
+            }
+        }
+    }
+
+    if (rectify && options.rectifyImages) {
+        PageRectifier::Result rectified = PageRectifier::rectifyPage(prepared.image);
+        if (rectified.plan.quad || std::abs(rectified.plan.angle) >= 1e-9) {
+            prepared.image = std::move(rectified.image);
+            prepared.rectified = true;
+        }
+    }
+
+    throwIfCancelled(stop);
+    prepared.ocr = recognizer.recognizeDocument(prepared.image, page);
+
+    if (useMinimumHeight && options.minimumTextHeightFraction) {
+        throwIfCancelled(stop);
+        OCRPageResult alternative =
+            givenOCR ? *givenOCR
+                     : recognitionSettings(options, false).recognizeDocument(prepared.image, page);
+        if (clearlyLonger(alternative, prepared.ocr))
+            prepared.ocr = std::move(alternative);
+    }
+
+    std::vector<double> heights;
+    heights.reserve(prepared.ocr.fragments.size());
+    for (const auto& fragment : prepared.ocr.fragments)
+        heights.push_back(fragment.bbox().height * prepared.image.height());
+    const int longerSide = std::max(prepared.image.width(), prepared.image.height());
+    if (const auto factor = upscaleFactor(std::move(heights), longerSide, options)) {
+        if (auto scaled = OrientationDetector::scaleImage(prepared.image, *factor)) {
+            throwIfCancelled(stop);
+            OCRPageResult enlarged = recognizer.recognizeDocument(*scaled, page);
+            if (clearlyLonger(enlarged, prepared.ocr)) {
+                prepared.ocr = std::move(enlarged);
+                prepared.image = std::move(*scaled);
+                prepared.upscale = *factor;
+            }
+        }
+    }
+
+    if (options.tightenOCRBoxes)
+        prepared.ocr.fragments =
+            InkDetector::tightenFragmentBoxes(std::move(prepared.ocr.fragments), prepared.image);
+    return prepared;
+}
+
+std::string routeText(const std::string& base, const ExtractionPipeline::Prepared& prepared) {
+    std::vector<std::string> parts;
+    if (prepared.turns != 0)
+        parts.push_back("rotated " + std::to_string(prepared.turns * 90) + "°");
+    if (prepared.rectified)
+        parts.push_back("rectified");
+    if (prepared.upscale > 1) {
+        char factor[48];
+        std::snprintf(factor, sizeof factor, "upscaled %.1f×", prepared.upscale);
+        parts.push_back(factor);
+    }
+    if (parts.empty())
+        return base;
+    std::string text = base + " [";
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        text += (k ? ", " : "") + parts[k];
+    return text + "]";
+}
+
+} // namespace vx::ScanPreparation

@@ -1,0 +1,153 @@
+#include "pipeline/TextLayerPage.h"
+
+#include <set>
+#include <string>
+
+#include "ingest/PDFRulingExtractor.h"
+#include "ingest/PDFTextLayerExtractor.h"
+#include "pipeline/DefaultTables.h"
+#include "pipeline/PageImages.h"
+#include "pipeline/PageTables.h"
+#include "pipeline/PageWalkUtilities.h"
+#include "pipeline/TurnedPage.h"
+#include "tablebuilder/RotatedText.h"
+#include "tablebuilder/TextOrientation.h"
+
+namespace vx {
+
+namespace {
+
+int quarterTurnsOf(int rotation) {
+    int degrees = rotation % 360;
+    if (degrees < 0)
+        degrees += 360;
+    return degrees / 90;
+}
+
+// The page's table regions in the reading frame, from the caller's reading
+// when it is of the unturned, unscaled page, else from a recognition of the
+// rendered page that every reading of the document shares.
+std::vector<RegionTables::Region>
+tableRegions(const ExtractionPipeline& pipeline, const pdf::PdfPage& page, int index,
+             const std::optional<ExtractionPipeline::Prepared>& prepared, int orientation,
+             std::stop_token stop) {
+    if (!pipeline.options.useVisionRegions || pipeline.options.fastMode)
+        return {};
+    if (prepared && prepared->turns == 0 && prepared->upscale == 1)
+        return TurnedPage::unrotatedVisionRegions(prepared->ocr.tables, prepared->ocr.cellBoxes,
+                                                  orientation);
+    std::optional<OCRPageResult> ocr;
+    try {
+        const PipelineOptions options = pipeline.options;
+        ocr = sharedValue<std::optional<OCRPageResult>>(
+            pipeline, [index] { return "regions " + std::to_string(index); },
+            [options, page, index](std::stop_token workStop) {
+                return PageImages::renderAndRecognizePage(page, options, index,
+                                                          std::move(workStop));
+            },
+            std::move(stop));
+    } catch (...) {
+        // Regions only refine the tables; the page reads without them.
+        return {};
+    }
+    if (!ocr)
+        return {};
+    return TurnedPage::unrotatedVisionRegions(ocr->tables, ocr->cellBoxes, orientation);
+}
+
+} // namespace
+
+std::pair<Page, PageReport>
+buildTextLayerPage(const ExtractionPipeline& pipeline, const pdf::PdfPage& page, int index,
+                   const TextLayerQuality& quality, double imageCoverage,
+                   std::optional<double> agreement,
+                   const std::optional<ExtractionPipeline::Prepared>& prepared,
+                   bool selectiveRecovery, TextLayerPageInputs& inputs, std::stop_token stop) {
+    const auto& options = pipeline.options;
+    auto layer = PDFTextLayerExtractor::extractTextLayer(page, index);
+    const int turns = quarterTurnsOf(page.document ? page.document->rotation(page.index) : 0);
+    const auto displayed = TurnedPage::unrotateFragments(layer.fragments, turns);
+    const auto rulingsDisplayed =
+        TurnedPage::unrotateRulings(PDFRulingExtractor::extractRulings(page), turns);
+
+    const int orientation = TextOrientation::detectTextOrientation(displayed);
+
+    const pdf::Rect media = page.document ? page.document->mediaBox(page.index) : pdf::Rect{};
+    const double ratio = media.width / std::max(media.height, 1.0);
+    const double widthToHeight = (turns + orientation) % 2 == 0 ? ratio : 1 / ratio;
+    const double aspectRatio = 1 / widthToHeight;
+
+    auto reading = TurnedPage::unrotateFragments(displayed, orientation);
+    if (options.dropRotatedText)
+        reading = RotatedText::removeRotatedFragments(std::move(reading), widthToHeight);
+    const auto pageFragments = PageWalk::pairFragments(displayed, reading);
+    auto withoutRoles = reading;
+    for (auto& fragment : withoutRoles)
+        fragment.role.reset();
+    auto gridFragments = PageWalk::pairFragmentsTagged(withoutRoles, reading);
+    auto rulingsReading = TurnedPage::unrotateRulings(rulingsDisplayed, orientation);
+
+    auto regions = tableRegions(pipeline, page, index, prepared, orientation, stop);
+
+    if (orientation == 0)
+        inputs.rulingsByPage[index] = rulingsReading;
+    inputs.aspectRatios[index] = aspectRatio;
+
+    ExtractionPipeline::DeferredGrid grid{std::move(gridFragments), std::move(rulingsReading),
+                                          orientation, regions, aspectRatio};
+    std::vector<ExtractedTable> tables;
+    if (options.detectPageFurniture) {
+        inputs.deferredGrids[index] = std::move(grid);
+    } else {
+        std::set<int> body;
+        for (std::size_t k = 0; k < pageFragments.size(); ++k)
+            if (!pageFragments[k].role)
+                body.insert(static_cast<int>(k));
+        tables = regionAndGridTables(pipeline, grid, index, body);
+    }
+
+    const std::size_t discardedCount = layer.discardedGlyphs.size();
+    Page result = makePage(index, TextSource::textLayer, pageFragments, tables, PageRole::unknown,
+                           {}, std::move(layer.discardedGlyphs));
+
+    if (selectiveRecovery)
+        DefaultTables::publishTextLayerPage(pipeline, index);
+
+    const std::string verdict =
+        TextLayerQuality::verdictText(TextLayerQuality::textLayerVerdict(quality));
+    if (options.trace) {
+        PipelineTrace route;
+        route.stage = "route";
+        route.page = index;
+        route.pages = {result};
+        route.info = {{"verdict", verdict},
+                      {"final", "trustworthy"},
+                      {"turns", std::to_string(orientation)},
+                      {"chars", std::to_string(quality.characterCount)}};
+        route.regions = std::move(regions);
+        options.trace(route);
+        if (!result.discardedGlyphs.empty()) {
+            PipelineTrace invisible;
+            invisible.stage = "invisibleText";
+            invisible.page = index;
+            invisible.pages = {result};
+            std::string details;
+            for (const auto& glyph : result.discardedGlyphs)
+                details += (details.empty() ? "" : ", ") + glyph.reason + ":" + glyph.text;
+            invisible.info = {{"count", std::to_string(discardedCount)}, {"details", details}};
+            options.trace(invisible);
+        }
+    }
+
+    PageReport report;
+    report.page = index;
+    report.route = "textLayer";
+    report.textLayerVerdict = verdict;
+    report.imageCoverage = imageCoverage;
+    report.agreementWithOCR = agreement;
+    report.gridBuilderTables = static_cast<int>(tables.size());
+    report.filteredInvisibleTokens = static_cast<int>(discardedCount);
+    return {std::move(result), std::move(report)};
+}
+
+} // namespace vx

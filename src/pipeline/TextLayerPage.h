@@ -1,0 +1,42 @@
+#pragma once
+
+// A PDF page read from its own text layer: its fragments and ruling lines
+// brought into the frame in which the text reads, rotated text marked, the
+// page's table regions recognised when wanted, and its tables built at once or
+// left to table assembly once page furniture is known.
+
+#include <map>
+#include <optional>
+#include <stop_token>
+#include <utility>
+#include <vector>
+
+#include "core/Document.h"
+#include "ingest/TextLayerQuality.h"
+#include "pipeline/ExtractionPipeline.h"
+#include "pipeline/PageReport.h"
+#include "platform/pdf/PdfDocument.h"
+
+namespace vx {
+
+// What the text-layer pages of one reading leave to table assembly, by page index.
+struct TextLayerPageInputs {
+    std::map<int, ExtractionPipeline::DeferredGrid> deferredGrids;
+    // Reading-frame rulings of the pages whose text is upright.
+    std::map<int, std::vector<RulingLine>> rulingsByPage;
+    // Page height over width in the reading frame.
+    std::map<int, double> aspectRatios;
+};
+
+// The page and its report (milliseconds left at 0). `prepared` is the page's
+// prepared image from the caller's scan check; `selectiveRecovery` whether the
+// rule "selective-cell-recovery" was on when the reading began. Never throws:
+// a failed or stopped recognition only leaves the page without table regions.
+std::pair<Page, PageReport>
+buildTextLayerPage(const ExtractionPipeline& pipeline, const pdf::PdfPage& page, int index,
+                   const TextLayerQuality& quality, double imageCoverage,
+                   std::optional<double> agreement,
+                   const std::optional<ExtractionPipeline::Prepared>& prepared,
+                   bool selectiveRecovery, TextLayerPageInputs& inputs, std::stop_token stop);
+
+} // namespace vx

@@ -1,0 +1,113 @@
+#include "pipeline/ExtractionEntry.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ingest/PdfWriter.h"
+#include "ingest/QpdfFixtures.h"
+#include "pipeline/PipelineError.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PathCase {
+    const char* name;
+    std::optional<std::string> gridPreference;
+    bool scoredCandidates;
+    std::optional<std::string> variable;
+    bool expected;
+};
+
+class CandidateChoice : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(CandidateChoice, FollowsTheVariableOptionAndGridPreference) {
+    PipelineOptions options = defaultPipelineOptions();
+    options.gridPreference = GetParam().gridPreference;
+    options.scoredCandidates = GetParam().scoredCandidates;
+    EXPECT_EQ(ExtractionEntry::usesScoredCandidates(options, GetParam().variable),
+              GetParam().expected);
+}
+
+const PathCase pathCases[] = {
+    {"DefaultIsScored", std::nullopt, true, std::nullopt, true},
+    {"GridPreferenceBeatsTheVariable", "builder", true, "1", false},
+    {"ZeroTurnsScoringOff", std::nullopt, true, "0", false},
+    {"OtherValuesLeaveItToTheOption", std::nullopt, true, "yes", true},
+    {"OptionOffAndUnset", std::nullopt, false, std::nullopt, false},
+    {"OneTurnsScoringOn", std::nullopt, false, "1", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Entry, CandidateChoice, ::testing::ValuesIn(pathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExtractionEntry, OnlyAPdfExtensionSelectsThePdfReading) {
+    EXPECT_TRUE(ExtractionEntry::readsAsPDF("statement.pdf"));
+    EXPECT_TRUE(ExtractionEntry::readsAsPDF("/tmp/STATEMENT.PDF"));
+    EXPECT_FALSE(ExtractionEntry::readsAsPDF("scan.jpeg"));
+    EXPECT_FALSE(ExtractionEntry::readsAsPDF("photo.heic"));
+    EXPECT_FALSE(ExtractionEntry::readsAsPDF("pdf"));
+}
+
+class OpenFailures : public ::testing::Test {
+protected:
+    fs::path write(const std::string& name, const std::string& bytes) {
+        const auto path =
+            fs::temp_directory_path() / ("vx-" + std::to_string(::getpid()) + "-" + name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        written_.push_back(path);
+        return path;
+    }
+    void TearDown() override {
+        for (const auto& path : written_) {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    }
+
+    static void expectFailure(const fs::path& path, PipelineError::Case which,
+                              const std::string& sentence) {
+        try {
+            ExtractionEntry::openPDF(path);
+            ADD_FAILURE() << path << " opened";
+        } catch (const PipelineError& error) {
+            EXPECT_EQ(error.which(), which) << path;
+            EXPECT_EQ(std::string(error.what()), path.filename().string() + sentence);
+        }
+    }
+
+private:
+    std::vector<fs::path> written_;
+};
+
+const std::string unreadable =
+    " could not be opened: it is missing, empty, damaged, or not a PDF or image.";
+
+TEST_F(OpenFailures, EachBadFileGivesItsOwnError) {
+    testing::PdfWriter writer;
+    writer.addPage("", "<< >>");
+    const std::string plain = writer.build();
+    EXPECT_EQ(ExtractionEntry::openPDF(write("good.pdf", plain)).pageCount(), 1);
+    expectFailure(write("locked.pdf", testing::encryptedWithUserPassword(plain, "secret")),
+                  PipelineError::Case::locked,
+                  " is password-protected. Save a copy without the password, then import that "
+                  "copy.");
+    expectFailure(write("empty.pdf", ""), PipelineError::Case::unreadable, unreadable);
+    expectFailure(write("junk.pdf", std::string(2048, '\x07')), PipelineError::Case::unreadable,
+                  unreadable);
+    expectFailure(fs::temp_directory_path() / "vx-no-such-statement.pdf",
+                  PipelineError::Case::unreadable, unreadable);
+    testing::PdfWriter empty;
+    expectFailure(write("pageless.pdf", empty.build()), PipelineError::Case::unreadable,
+                  unreadable);
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,125 @@
+#include "pipeline/PageImages.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "ingest/PdfWriter.h"
+#include "pipeline/PipelineError.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file in the temporary folder, removed when the test ends.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& name)
+        : path_(fs::temp_directory_path() / ("vx-" + std::to_string(::getpid()) + "-" + name)) {}
+    ~TemporaryFile() {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+    void write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
+    void write(const std::vector<std::uint8_t>& bytes) const {
+        write(std::string(bytes.begin(), bytes.end()));
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+cv::Mat marked(int width, int height) {
+    cv::Mat pixels(height, width, CV_8UC3, cv::Scalar(255, 255, 255));
+    pixels(cv::Rect(0, 0, width / 4, height / 4)).setTo(cv::Scalar(255, 0, 0));
+    return pixels;
+}
+
+TEST(LoadImagePages, ReadsEveryFrameOfATIFFInOrder) {
+    TemporaryFile file("frames.tiff");
+    const std::vector<cv::Mat> frames{marked(40, 30), marked(20, 10), marked(60, 50)};
+    ASSERT_TRUE(cv::imwrite(file.path().string(), frames));
+    const auto pages = PageImages::loadImagePages(file.path(), 7016);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].width(), 40);
+    EXPECT_EQ(pages[1].width(), 20);
+    EXPECT_EQ(pages[2].width(), 60);
+}
+
+TEST(LoadImagePages, TurnsAJPEGUprightByItsOrientation) {
+    std::vector<std::uint8_t> jpeg;
+    cv::imencode(".jpg", marked(40, 30), jpeg);
+    // APP1 "Exif" with one entry: orientation 6, the camera was turned a quarter clockwise.
+    const std::vector<std::uint8_t> app1{
+        0xff, 0xe1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+        1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, 6,   0,   0,  0, 0, 0, 0, 0};
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    TemporaryFile file("turned.jpg");
+    file.write(jpeg);
+    const auto pages = PageImages::loadImagePages(file.path(), 0);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width(), 30);
+    EXPECT_EQ(pages[0].height(), 40);
+}
+
+TEST(LoadImagePages, ShrinksToTheSideLimitAndTakesTheDefaultForNone) {
+    TemporaryFile file("wide.png");
+    ASSERT_TRUE(cv::imwrite(file.path().string(), marked(10000, 100)));
+    EXPECT_EQ(PageImages::loadImagePages(file.path(), 0).front().width(), 7016);
+    EXPECT_EQ(PageImages::loadImagePages(file.path(), 2500.9).front().width(), 2500);
+}
+
+TEST(LoadImagePages, UnreadableFilesNameTheFile) {
+    TemporaryFile empty("empty.png");
+    empty.write(std::string());
+    TemporaryFile junk("junk.jpg");
+    junk.write(std::string(4096, '\x5a'));
+    TemporaryFile missing("missing.tiff");
+    for (const auto* file : {&empty, &junk, &missing}) {
+        try {
+            PageImages::loadImagePages(file->path(), 7016);
+            ADD_FAILURE() << file->path();
+        } catch (const PipelineError& error) {
+            EXPECT_EQ(error.which(), PipelineError::Case::unreadable);
+            EXPECT_EQ(error.fileName(), file->path().filename().string());
+            EXPECT_EQ(std::string(error.what()).rfind(error.fileName(), 0), 0u);
+        }
+    }
+}
+
+TEST(RenderPage, DrawsAtTheRenderScaleAndGivesNothingWithoutAPage) {
+    testing::PdfWriter writer;
+    writer.addPage("0 0 0 rg 100 100 200 200 re f", "<< >>", "[0 0 595 842]");
+    const auto document = pdf::PdfDocument::openBytes(writer.build());
+    ASSERT_EQ(document.pageCount(), 1);
+    const PipelineOptions options = defaultPipelineOptions();
+    const auto image = PageImages::renderPage({&document, 0}, options);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width(), 2479);
+    EXPECT_EQ(image->height(), 3508);
+    // The page's square, drawn black at 300 dots an inch.
+    EXPECT_LT(image->grey().at<std::uint8_t>(3508 - 200 * 300 / 72, 150 * 300 / 72), 60);
+    EXPECT_FALSE(PageImages::renderPage({nullptr, 0}, options).has_value());
+    EXPECT_FALSE(PageImages::renderAndRecognizePage({nullptr, 0}, options, 0, {}).has_value());
+}
+
+TEST(PageImageJobs, StoppedReadsNeverStartTheReader) {
+    std::stop_source stop;
+    stop.request_stop();
+    const Image image(marked(64, 64));
+    EXPECT_THROW(
+        PageImages::rereadRegions(image, {BoundingBox{0, 0, 1, 1}}, 0, 1, 4, stop.get_token()),
+        Cancelled);
+    EXPECT_TRUE(PageImages::imageRulings(Image(), 0).empty());
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,138 @@
+#include "pipeline/ScanPreparation.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ocr/PageRenderer.h"
+
+namespace vx {
+namespace {
+
+using ScanPreparation::routeText;
+using ScanPreparation::upscaleFactor;
+
+struct RouteCase {
+    const char* name;
+    int turns;
+    bool rectified;
+    double upscale;
+    const char* expected;
+};
+
+class RouteTexts : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(RouteTexts, NameWhatPreparationDid) {
+    ExtractionPipeline::Prepared prepared;
+    prepared.turns = GetParam().turns;
+    prepared.rectified = GetParam().rectified;
+    prepared.upscale = GetParam().upscale;
+    EXPECT_EQ(routeText("ocr", prepared), GetParam().expected);
+}
+
+const RouteCase routeCases[] = {
+    {"Untouched", 0, false, 1, "ocr"},
+    {"OneQuarterTurn", 1, false, 1, "ocr [rotated 90°]"},
+    {"UpscaledOnly", 0, false, 1.4, "ocr [upscaled 1.4×]"},
+    {"TurnedTwiceAndRectified", 2, true, 1, "ocr [rotated 180°, rectified]"},
+    {"EverythingInOrder", 3, true, 2.5, "ocr [rotated 270°, rectified, upscaled 2.5×]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Preparation, RouteTexts, ::testing::ValuesIn(routeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct UpscaleCase {
+    const char* name;
+    int fragments;
+    double median;
+    int longerSide;
+    std::optional<double> expected;
+};
+
+class UpscaleFactors : public ::testing::TestWithParam<UpscaleCase> {};
+
+TEST_P(UpscaleFactors, FollowTheMedianTextHeightWithinTheLimits) {
+    std::vector<double> heights(static_cast<std::size_t>(GetParam().fragments), GetParam().median);
+    // Taller fragments in front: the median must come from sorted heights.
+    if (!heights.empty())
+        heights.front() = 500;
+    const auto factor = upscaleFactor(heights, GetParam().longerSide, defaultPipelineOptions());
+    ASSERT_EQ(factor.has_value(), GetParam().expected.has_value());
+    if (factor) {
+        EXPECT_NEAR(*factor, *GetParam().expected, 1e-9);
+    }
+}
+
+const UpscaleCase upscaleCases[] = {
+    {"SevenFragmentsAreTooFew", 7, 5, 2000, std::nullopt},
+    {"MedianAtTheMinimumIsEnough", 9, 22, 2000, std::nullopt},
+    {"SmallTextOnASmallPage", 9, 10, 2000, 2.2},
+    {"SmallTextOnALargerPage", 9, 10, 4000, 2.2},
+    {"LimitedByTheLargestImageSide", 9, 10, 5000, 1.8},
+    {"GainTooSmallOnAHugePage", 9, 10, 7000, std::nullopt},
+    {"SubPixelMedianDividesByOne", 9, 0.5, 2000, 3.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Preparation, UpscaleFactors, ::testing::ValuesIn(upscaleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageRenderScale, KeepsThreeHundredDotsAnInchWithinTheLargestSide) {
+    const PipelineOptions options = defaultPipelineOptions();
+    EXPECT_DOUBLE_EQ(ScanPreparation::pageRenderScale(842, 595, options), 300.0 / 72.0);
+    EXPECT_DOUBLE_EQ(ScanPreparation::pageRenderScale(1000, 2000, options), 7016.0 / 2000.0);
+    EXPECT_DOUBLE_EQ(ScanPreparation::pageRenderScale(0, 0, options), 300.0 / 72.0);
+}
+
+TEST(RecognitionSettings, TakeTheMinimumHeightOnlyWhenAskedAndSet) {
+    PipelineOptions options = defaultPipelineOptions();
+    options.languages = {"de"};
+    EXPECT_EQ(ScanPreparation::recognitionSettings(options, true).minimumTextHeightFraction,
+              std::optional<float>(0.004f));
+    EXPECT_FALSE(ScanPreparation::recognitionSettings(options, false).minimumTextHeightFraction);
+    options.minimumTextHeightFraction.reset();
+    EXPECT_FALSE(ScanPreparation::recognitionSettings(options, true).minimumTextHeightFraction);
+    EXPECT_EQ(ScanPreparation::recognitionSettings(options, true).languages,
+              std::vector<std::string>{"de"});
+}
+
+TEST(PreparePageImage, TurnsASidewaysScanUprightAndReadsIt) {
+    const Image sideways = testing::turnedBy(testing::statementPage(), 1);
+    const auto prepared = ScanPreparation::preparePageImage(sideways, 2, true, std::nullopt, false,
+                                                            defaultPipelineOptions(), {});
+    EXPECT_EQ(prepared.turns, 3);
+    EXPECT_FALSE(prepared.rectified);
+    EXPECT_EQ(prepared.image.width(), 827);
+    EXPECT_EQ(prepared.image.height(), 1169);
+    std::vector<std::string> words;
+    for (const auto& fragment : prepared.ocr.fragments) {
+        words.push_back(fragment.text);
+        EXPECT_EQ(fragment.provenance.page, 2);
+    }
+    for (const auto& expected : testing::statementWords())
+        EXPECT_NE(std::find(words.begin(), words.end(), expected), words.end()) << expected;
+    EXPECT_EQ(routeText("ocr", prepared).rfind("ocr [rotated 270°", 0), 0u);
+}
+
+TEST(PreparePageImage, LeavesOrientationAloneWhenDetectionIsOff) {
+    PipelineOptions options = defaultPipelineOptions();
+    options.detectOrientation = false;
+    const Image sideways = testing::turnedBy(testing::statementPage(), 1);
+    const auto prepared =
+        ScanPreparation::preparePageImage(sideways, 0, false, std::nullopt, true, options, {});
+    EXPECT_EQ(prepared.turns, 0);
+    EXPECT_EQ(prepared.image.width(), 1169);
+}
+
+TEST(PreparePageImage, AStoppedPreparationReadsNothing) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(ScanPreparation::preparePageImage(testing::statementPage(), 0, true, std::nullopt,
+                                                   false, defaultPipelineOptions(),
+                                                   stop.get_token()),
+                 Cancelled);
+}
+
+} // namespace
+} // namespace vx

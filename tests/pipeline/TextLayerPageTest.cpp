@@ -1,0 +1,116 @@
+#include "pipeline/TextLayerPage.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decisions/DefaultCascade.h"
+#include "ingest/PdfWriter.h"
+
+namespace vx {
+namespace {
+
+// A statement page whose text layer holds five dated transactions.
+std::string statementPdf(const std::string& extra = "") {
+    testing::PdfWriter writer;
+    const int font = writer.addSimpleFont("Helvetica");
+    const char* rows[][3] = {{"01/03/2026", "Groceries", "12.50"},
+                             {"02/03/2026", "Rent", "800.00"},
+                             {"05/03/2026", "Salary", "2,400.00"},
+                             {"09/03/2026", "Fuel", "61.20"},
+                             {"12/03/2026", "Pharmacy", "9.99"}};
+    std::string content = "BT /F1 10 Tf 60 740 Td (Statement of account for March) Tj ET\n";
+    for (int row = 0; row < 5; ++row) {
+        const std::string y = std::to_string(600 - 20 * row);
+        content += "BT /F1 10 Tf 60 " + y + " Td (" + rows[row][0] + ") Tj ET\n";
+        content += "BT /F1 10 Tf 200 " + y + " Td (" + rows[row][1] + ") Tj ET\n";
+        content += "BT /F1 10 Tf 450 " + y + " Td (" + rows[row][2] + ") Tj ET\n";
+    }
+    writer.addPage(content, "<< /Font << /F1 " + testing::PdfWriter::ref(font) + " >> >>",
+                   "[0 0 612 792]", extra);
+    return writer.build();
+}
+
+ExtractionPipeline pipelineWith(PipelineOptions options) {
+    options.useVisionRegions = false;
+    return makeExtractionPipeline(std::move(options), makeDefaultCascade(), GridBuilder{});
+}
+
+TextLayerQuality goodQuality() {
+    return TextLayerQuality::measureTextLayer("Statement of account for March 01/03/2026", 0);
+}
+
+TEST(TextLayerPage, LeavesItsGridToAssemblyWhilePageFurnitureIsDetected) {
+    const auto document = pdf::PdfDocument::openBytes(statementPdf());
+    const auto pipeline = pipelineWith(defaultPipelineOptions());
+    TextLayerPageInputs inputs;
+    const auto [page, report] = buildTextLayerPage(pipeline, {&document, 0}, 0, goodQuality(), 0.0,
+                                                   std::nullopt, std::nullopt, true, inputs, {});
+    EXPECT_EQ(page.textSource, TextSource::textLayer);
+    EXPECT_FALSE(page.fragments.empty());
+    EXPECT_TRUE(page.tables.empty());
+    ASSERT_TRUE(inputs.deferredGrids.contains(0));
+    EXPECT_EQ(inputs.deferredGrids.at(0).upright.size(), page.fragments.size());
+    EXPECT_TRUE(inputs.rulingsByPage.contains(0));
+    EXPECT_NEAR(inputs.aspectRatios.at(0), 792.0 / 612.0, 1e-9);
+    EXPECT_EQ(report.route, "textLayer");
+    EXPECT_EQ(report.textLayerVerdict, "trustworthy");
+    EXPECT_EQ(report.gridBuilderTables, 0);
+    EXPECT_EQ(report.chosen, "grid");
+    EXPECT_FALSE(report.skewDegrees.has_value());
+}
+
+TEST(TextLayerPage, BuildsTablesAtOnceWithoutFurnitureAndTracesTheRoute) {
+    const auto document = pdf::PdfDocument::openBytes(statementPdf("/Rotate 90"));
+    std::vector<PipelineTrace> traces;
+    PipelineOptions options = defaultPipelineOptions();
+    options.detectPageFurniture = false;
+    options.trace = [&traces](const PipelineTrace& trace) { traces.push_back(trace); };
+    const auto pipeline = pipelineWith(options);
+    TextLayerPageInputs inputs;
+    const auto [page, report] = buildTextLayerPage(pipeline, {&document, 0}, 2, goodQuality(), 0.25,
+                                                   0.9, std::nullopt, true, inputs, {});
+    EXPECT_TRUE(inputs.deferredGrids.empty());
+    ASSERT_EQ(page.tables.size(), 1u);
+    EXPECT_EQ(page.tables[0].rowCount(), 5);
+    EXPECT_EQ(report.gridBuilderTables, 1);
+    EXPECT_EQ(report.agreementWithOCR, 0.9);
+    EXPECT_EQ(report.imageCoverage, 0.25);
+    // Turned a quarter, the page shows landscape, and its text reads sideways.
+    const auto& box = page.fragments.front().bbox();
+    EXPECT_GT(box.height, box.width);
+    ASSERT_FALSE(traces.empty());
+    const auto& route = traces.back();
+    EXPECT_EQ(route.stage, "route");
+    EXPECT_EQ(route.page, 2);
+    EXPECT_EQ(route.info.at("final"), "trustworthy");
+    EXPECT_NE(route.info.at("turns"), "0");
+    EXPECT_FALSE(inputs.rulingsByPage.contains(2));
+    EXPECT_NEAR(inputs.aspectRatios.at(2), 792.0 / 612.0, 1e-9);
+}
+
+TEST(TextLayerPage, ReadingsOfOneDocumentRecogniseTheTableRegionsOnce) {
+    const std::string bytes = statementPdf();
+    auto shared = std::make_shared<SharedWork>();
+    shared->registerReadings({"default", "other"});
+    std::vector<TextLayerPageInputs> inputs(2);
+    for (int reading = 0; reading < 2; ++reading) {
+        // Each reading opens its own copy of the document, as concurrent readings do.
+        const auto document = pdf::PdfDocument::openBytes(bytes);
+        PipelineOptions options = defaultPipelineOptions();
+        options.isAlternativeReading = reading == 1;
+        auto pipeline =
+            makeExtractionPipeline(std::move(options), makeDefaultCascade(), GridBuilder{});
+        pipeline.shared = shared;
+        pipeline.readingID = reading == 0 ? "default" : "other";
+        buildTextLayerPage(pipeline, {&document, 0}, 0, goodQuality(), 0.0, std::nullopt,
+                           std::nullopt, true, inputs[static_cast<std::size_t>(reading)], {});
+    }
+    EXPECT_EQ(shared->currentCounts(), (SharedWork::Counts{1, 1}));
+    EXPECT_EQ(inputs[0].deferredGrids.at(0).regions, inputs[1].deferredGrids.at(0).regions);
+}
+
+} // namespace
+} // namespace vx
