@@ -10,8 +10,9 @@ namespace vx {
 
 ExtractionPipeline makeExtractionPipeline(PipelineOptions options, DecisionCascade cascade,
                                           GridBuilder gridBuilder) {
-    return ExtractionPipeline{std::move(options), std::move(cascade), std::move(gridBuilder),
-                              nullptr, Uuid::random().text()};
+    return ExtractionPipeline{
+        std::move(options),   std::move(cascade), std::move(gridBuilder), nullptr, nullptr,
+        Uuid::random().text()};
 }
 
 double deferredGridAspectRatio(double mediaWidth, double mediaHeight, int rotation, int turns) {

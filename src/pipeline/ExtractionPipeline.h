@@ -57,7 +57,8 @@ struct ExtractionPipeline {
     PipelineOptions options;
     DecisionCascade cascade;
     GridBuilder gridBuilder;
-    // FIXME: `roleClassifier` joins with the column-role classifier.
+    // Absent while no on-device model is loaded.
+    std::shared_ptr<const ColumnRoleClassifier> roleClassifier;
     // Absent for a lone reading; all readings of one candidate run share one.
     std::shared_ptr<SharedWork> shared;
     std::string readingID;

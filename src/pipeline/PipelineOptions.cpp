@@ -10,7 +10,7 @@ auto settings(const PipelineOptions& o) {
     return std::tie(o.renderScale, o.maxRenderSide, o.ppocr, o.ppocrFillOnly, o.detectPageFurniture,
                     o.dropRotatedText, o.useVisionRegions, o.fastMode, o.skipBlankRecoveryCells,
                     o.headerConfidenceToAsk, o.maxColumnRoleQuestions, o.minimumTextHeightFraction,
-                    o.carryForwardDates, o.gridPreference, o.isAlternativeReading,
+                    o.columnRoleMode, o.carryForwardDates, o.gridPreference, o.isAlternativeReading,
                     o.scoredCandidates, o.detectOrientation, o.rectifyImages, o.imageRulings,
                     o.splitLeadColumn, o.tightenOCRBoxes, o.minTextPixels, o.maxUpscale,
                     o.maxImageSide, o.minTextLayerAgreement, o.scanCoverage, o.useVisionTables,

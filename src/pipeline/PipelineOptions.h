@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ocr/PPOCRv6Reader.h"
+#include "pipeline/ColumnRoleClassifier.h"
 #include "pipeline/PipelineTrace.h"
 
 namespace vx {
@@ -30,7 +31,7 @@ struct PipelineOptions {
     double headerConfidenceToAsk = 0.6;
     int maxColumnRoleQuestions = 6;
     std::optional<double> minimumTextHeightFraction = 0.004;
-    // FIXME: `columnRoleMode` joins with the column-role classifier's modes.
+    ColumnRoleClassifier::Mode columnRoleMode = ColumnRoleClassifier::Mode::union_;
     bool carryForwardDates = true;
     std::optional<std::string> gridPreference;
     bool isAlternativeReading = false;

@@ -140,6 +140,8 @@ TEST(PipelineOptionsDefaults, HoldTheDocumentedSettings) {
     ASSERT_EQ(options.customWords.size(), 27u);
     EXPECT_EQ(std::vector<std::string>(options.customWords.end() - 5, options.customWords.end()),
               (std::vector<std::string>{"GTGT", "MST", "VND", "ĐVT", "STT"}));
+    EXPECT_EQ(options.columnRoleMode, ColumnRoleClassifier::Mode::union_);
+    EXPECT_EQ(toRaw(options.columnRoleMode), "union");
     EXPECT_FALSE(options.progress);
     EXPECT_FALSE(options.trace);
 }
@@ -163,6 +165,7 @@ TEST(ExtractionPipelineValue, TwoPipelinesAreTwoLoneReadings) {
     EXPECT_TRUE(Uuid::parse(a.readingID));
     EXPECT_EQ(a.readingID.size(), 36u);
     EXPECT_EQ(a.shared, nullptr);
+    EXPECT_EQ(a.roleClassifier, nullptr);
     EXPECT_EQ(b.shared, nullptr);
 }
 
