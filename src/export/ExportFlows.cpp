@@ -195,7 +195,10 @@ std::string suggestedFileName(const Document& document, const std::vector<Extrac
 }
 
 std::string suggestedDocumentsFileName(ExportFormat format) {
-    return std::string(severalDocumentsName) + "." + std::string(fileExtension(format));
+    std::string name(severalDocumentsName);
+    name += '.';
+    name += fileExtension(format);
+    return name;
 }
 
 std::string suggestedTransactionsFileName(std::string_view name, TransactionExportFormat format) {
