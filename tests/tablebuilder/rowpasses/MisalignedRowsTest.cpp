@@ -74,6 +74,12 @@ const std::vector<AlignmentCase> kAlignmentCases{
          page.transactions[1].amount = -99.99;
      },
      {}},
+    {"BlankDateJudgedOnTheDescriptionAlone",
+     [](Page& page) {
+         page.sheet.moveCell(2, 0, StatementSheet::lineY(1));
+         page.transactions[1].date = " ";
+     },
+     {}},
     {"DescriptionContinuesBelowTheAmountLine",
      [](Page& page) {
          page.sheet.setCell(4, 1, noCell());
