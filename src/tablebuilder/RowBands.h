@@ -16,34 +16,7 @@
 #include "core/Table.h"
 #include "platform/base/Uuid.h"
 #include "tablebuilder/StatementTransaction.h"
-
-namespace vx::StatementVerifier {
-
-struct Band {
-    int page = 0;
-    double lo = 0; // deskewed top
-    double hi = 0; // deskewed bottom
-
-    friend bool operator==(const Band&, const Band&) = default;
-};
-
-struct TablePage {
-    Uuid table;
-    int page = 0;
-
-    friend bool operator==(const TablePage&, const TablePage&) = default;
-};
-
-} // namespace vx::StatementVerifier
-
-template <> struct std::hash<vx::StatementVerifier::TablePage> {
-    std::size_t operator()(const vx::StatementVerifier::TablePage& key) const noexcept {
-        return vx::Hasher()
-            .add(static_cast<std::uint64_t>(std::hash<vx::Uuid>{}(key.table)))
-            .add(key.page)
-            .value();
-    }
-};
+#include "tablebuilder/StatementVerification.h"
 
 namespace vx::StatementVerifier {
 
