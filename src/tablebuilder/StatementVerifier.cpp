@@ -36,9 +36,14 @@ constexpr long periodSlackDays = 7;
 constexpr double lowRoleConfidence = 0.5;
 
 std::string twoDecimals(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return buffer;
+    // A misread amount can be any size; the text must not be cut short.
+    const int length = std::snprintf(nullptr, 0, "%.2f", value);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%.2f", value);
+    text.pop_back();
+    return text;
 }
 
 // The shortest text that reads back as the same double, always with a decimal

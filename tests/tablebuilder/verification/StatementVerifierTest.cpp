@@ -169,6 +169,18 @@ std::vector<VerdictCase> verdictCases() {
                      {"transaction 2: amount \u201C2O0.00\u201D read as 200.00 (the only reading "
                       "that reconciles the chain)"}});
 
+    auto unbalanced = cleanLines();
+    unbalanced[2].amount = -35;
+    unbalanced.push_back({"14/03/2024", -10, 1090});
+    unbalanced.push_back({"16/03/2024", -40, 1050});
+    cases.push_back({"TextLayerThatDoesNotAddUpIsCopiedAsPrinted",
+                     statementOf(unbalanced),
+                     ImportVerdict::asPrinted,
+                     "copied as printed from the PDF text (no OCR, no repair): the statement "
+                     "itself does not balance (5 of 6 balance links check)",
+                     {Flag::notReconciled},
+                     {"1 rows flagged"}});
+
     auto broken = cleanLines();
     broken[2].balance = 1130;
     broken[3].balance = 1110;
@@ -247,6 +259,27 @@ TEST(VerifierRowFlags, BrokenLinkDateOutOfOrderAndDateOutsideThePeriod) {
     EXPECT_EQ(result.verdict, ImportVerdict::review);
     EXPECT_NE(std::find(result.reasons.begin(), result.reasons.end(), "4 rows flagged"),
               result.reasons.end());
+}
+
+// Places the cell's text on the printed line of another row.
+void moveCell(ExtractedTable& table, int row, int column, int toRow) {
+    const double y = table.rows[std::size_t(toRow)][std::size_t(column)].fragments.front().bbox().y;
+    for (auto& fragment : table.rows[std::size_t(row)][std::size_t(column)].fragments)
+        fragment.provenance.bbox.y = y;
+}
+
+TEST(VerifierRowFlags, ADatePrintedOnAnotherLineThanItsAmountsNeedsConfirmation) {
+    Statement statement = statementOf(cleanLines());
+    moveCell(statement.tables.front(), 3, 0, 2);
+    const auto result = statement.verify();
+    EXPECT_EQ(result.verdict, ImportVerdict::checkRows);
+    EXPECT_EQ(result.rows, (std::vector<RowFlag>{{2, 0, {Flag::rowMisaligned}}}));
+    EXPECT_EQ(result.reasons.front(),
+              "the balance chain checks; confirm before import: 1 row whose date or description "
+              "is not printed on the same line as the amounts");
+
+    statement.rules.rowAlignment = false;
+    EXPECT_EQ(statement.verify().verdict, ImportVerdict::safe);
 }
 
 bool hasReason(const StatementVerification& result, const std::string& reason) {
