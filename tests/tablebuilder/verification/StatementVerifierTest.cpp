@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,10 @@ std::vector<VerdictCase> verdictCases() {
     return cases;
 }
 
+void PrintTo(const VerdictCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
 
 TEST_P(Verdicts, CarryTheirLeadingReason) {
@@ -260,6 +265,95 @@ TEST(VerifierRowFlags, BrokenLinkDateOutOfOrderAndDateOutsideThePeriod) {
     EXPECT_NE(std::find(result.reasons.begin(), result.reasons.end(), "4 rows flagged"),
               result.reasons.end());
 }
+
+// A statement whose chain holds throughout, dated as given.
+Statement datedStatement(const std::vector<std::string>& dates, std::optional<Period> period) {
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < dates.size(); ++i)
+        lines.push_back({dates[i], -10, 1000 - 10.0 * double(i + 1)});
+    Statement statement = statementOf(lines);
+    statement.period = period;
+    return statement;
+}
+
+std::vector<std::string> marchDays(int count, std::vector<std::pair<int, std::string>> changes) {
+    std::vector<std::string> dates;
+    for (int i = 0; i < count; ++i)
+        dates.push_back(std::to_string(10 + i % 18) + "/03/2024");
+    for (auto& [index, date] : changes)
+        dates[std::size_t(index)] = std::move(date);
+    return dates;
+}
+
+struct DateCase {
+    std::string_view name;
+    std::vector<std::string> dates;
+    std::optional<Period> period;
+    std::vector<std::pair<int, Flag>> flagged; // every date flag raised, by row
+    std::string reason = {};                   // a reason that must be given, when not empty
+};
+
+const Period kMarch{YMD{2024, 3, 1}, YMD{2024, 3, 31}};
+
+const DateCase kDateCases[] = {
+    {"OneStepAgainstTheOrder",
+     {"03/01/2024", "05/01/2024", "04/01/2024", "06/01/2024"},
+     std::nullopt,
+     {{2, Flag::dateOutOfOrder}}},
+    {"TieFlagsTheRisingSteps",
+     {"05/01/2024", "04/01/2024", "06/01/2024", "03/01/2024", "07/01/2024"},
+     std::nullopt,
+     {{2, Flag::dateOutOfOrder}, {4, Flag::dateOutOfOrder}}},
+    {"DatesWithoutAYearAmongDatedOnes",
+     {"03/01/2024", "04/01", "05/01"},
+     std::nullopt,
+     {{1, Flag::dateOutOfOrder}, {2, Flag::dateOutOfOrder}}},
+    {"UnreadDate", {"03/01/2024", "soon", "05/01/2024"}, std::nullopt, {{1, Flag::missingDate}}},
+    {"TwoOfTwentyOutsideThePeriod",
+     marchDays(20, {{18, "20/04/2024"}, {19, "21/04/2024"}}),
+     kMarch,
+     {{18, Flag::dateOutsidePeriod}, {19, Flag::dateOutsidePeriod}},
+     "2 dates outside the statement period"},
+    {"ThreeOfTwentyOutsideMeansTheWrongPeriod",
+     marchDays(20, {{17, "19/04/2024"}, {18, "20/04/2024"}, {19, "21/04/2024"}}),
+     kMarch,
+     {}},
+    {"AWeekOfSlackAroundThePeriod", marchDays(10, {{9, "07/04/2024"}}), kMarch, {}},
+    {"FirstDate184DaysBeforeTheNext",
+     {"02/09/2023", "04/03/2024", "05/03/2024"},
+     std::nullopt,
+     {{0, Flag::dateOutsidePeriod}},
+     "1 date outside the statement period"},
+    {"FirstDate183DaysBeforeTheNextIsKept",
+     {"03/09/2023", "04/03/2024", "05/03/2024"},
+     std::nullopt,
+     {}},
+};
+
+void PrintTo(const DateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DateChecks : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(DateChecks, FlagTheRowsWhoseDatesContradictTheStatement) {
+    const DateCase& c = GetParam();
+    const auto result = datedStatement(c.dates, c.period).verify();
+    std::vector<std::pair<int, Flag>> flagged;
+    for (const RowFlag& row : result.rows)
+        for (const Flag flag : row.flags)
+            if (flag == Flag::dateOutOfOrder || flag == Flag::dateOutsidePeriod ||
+                flag == Flag::missingDate)
+                flagged.emplace_back(row.index, flag);
+    EXPECT_EQ(flagged, c.flagged);
+    if (!c.reason.empty()) {
+        EXPECT_NE(std::find(result.reasons.begin(), result.reasons.end(), c.reason),
+                  result.reasons.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, DateChecks, ::testing::ValuesIn(kDateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Places the cell's text on the printed line of another row.
 void moveCell(ExtractedTable& table, int row, int column, int toRow) {
