@@ -112,3 +112,5 @@ void BM_ReadsAsPrinted(benchmark::State& state) {
 BENCHMARK(BM_ReadsAsPrinted)->RangeMultiplier(4)->Range(64, 4096)->Complexity();
 
 } // namespace
+
+BENCHMARK_MAIN();
