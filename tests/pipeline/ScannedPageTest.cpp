@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
 
 #include "ocr/PPOCRv6Reader.h"
 #include "ocr/PageRenderer.h"
@@ -230,6 +233,69 @@ TEST(ScannedPage, TracesTheTablesAndTheRecovery) {
     EXPECT_EQ(traces[1].info.at("recovered"), "0");
     EXPECT_EQ(traces[1].pages.at(0).tables.at(0).headerRowCount, 1);
     EXPECT_FALSE(traces[1].image);
+}
+
+// The hidden figures' ink with the table's column rules drawn around the cells.
+Image ruledPage() {
+    cv::Mat pixels = pageWithInk(hiddenFigures()).grey().clone();
+    for (const double x : {0.03, 0.175, 0.425, 0.575, 0.725, 0.92})
+        cv::line(pixels, cv::Point(static_cast<int>(x * 1000), 80),
+                 cv::Point(static_cast<int>(x * 1000), 460), cv::Scalar(0), 2);
+    return Image(pixels);
+}
+
+struct RulingsCase {
+    const char* name;
+    bool ruled;
+    const char* line; // the diagnostic line written
+};
+
+class ImageRules : public ::testing::TestWithParam<RulingsCase> {};
+
+TEST_P(ImageRules, RecutTheTablesAndAreReportedWhenAsked) {
+    const ScriptedReader script(hiddenFigures());
+    PipelineOptions options = defaultPipelineOptions();
+    options.recoverEmptyCells = false;
+    const Image image = GetParam().ruled ? ruledPage() : pageWithInk(hiddenFigures());
+
+    // Set, even to nothing, the variable asks for the line.
+    setenv("VX_DEBUG_REGIONS", "", 1);
+    ::testing::internal::CaptureStderr();
+    const auto [page, report] =
+        read(pipelineWith(options), recognition(tableWords(), 0.0), image, script);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    unsetenv("VX_DEBUG_REGIONS");
+
+    EXPECT_EQ(errors, GetParam().line);
+    // The rules fall between the columns the words already make: same shape, no mark.
+    EXPECT_EQ(report.chosen, "grid");
+    ASSERT_EQ(page.tables.size(), 1u);
+    EXPECT_EQ(page.tables.front().columnCount(), 5);
+}
+
+const RulingsCase rulingsCases[] = {
+    {"RuledPage", true,
+     "image rules p0: 6 vertical, 0 horizontal · tables [\"6x5\"] → [\"6x5\"] · vertical at "
+     "0.030[0.08-0.46] 0.175[0.08-0.46] 0.425[0.08-0.46] 0.575[0.08-0.46] 0.725[0.08-0.46] "
+     "0.920[0.08-0.46]\n"},
+    {"UnruledPage", false, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(ScannedPage, ImageRules, ::testing::ValuesIn(rulingsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScannedPage, ReadingsOfOneImageDetectItsRulesOnce) {
+    auto shared = std::make_shared<SharedWork>();
+    const Image image = ruledPage();
+    const ScriptedReader script(hiddenFigures());
+    read(pipelineWith(defaultPipelineOptions(), shared), recognition(tableWords()), image, script);
+    const SharedWork::Counts first = shared->currentCounts();
+
+    PipelineOptions alternative = defaultPipelineOptions();
+    alternative.isAlternativeReading = true;
+    read(pipelineWith(alternative, shared), recognition(tableWords()), image, script);
+
+    EXPECT_EQ(shared->currentCounts(), (SharedWork::Counts{first.hits + 1, first.misses}));
 }
 
 std::shared_ptr<const PPOCRv6Reader> ppocrReader() {
