@@ -325,22 +325,68 @@ TEST(ScannedPage, AFailedPPOCRReadKeepsTheRecognisedWords) {
     EXPECT_EQ(report.recoveredCells, 3);
 }
 
+// Three printed lines of a small table, and recognition's words for the rows
+// before `missingFrom` (all rows by default), placed where the text is printed.
+const std::vector<std::vector<std::string>> smallTableLines{
+    {"Date", "Details", "Amount"}, {"01/03", "Coffee", "12.50"}, {"02/03", "Books", "25.00"}};
+
+Image smallTablePage() {
+    testing::PageCanvas canvas(700, 260);
+    for (std::size_t r = 0; r < smallTableLines.size(); ++r)
+        for (std::size_t c = 0; c < smallTableLines[r].size(); ++c)
+            canvas.text(smallTableLines[r][c], 40 + 230 * static_cast<int>(c),
+                        70 + 70 * static_cast<int>(r), 28);
+    return canvas.image();
+}
+
+std::vector<TextFragment> smallTableWords(std::size_t missingFrom) {
+    const testing::PageCanvas canvas(700, 260);
+    std::vector<TextFragment> words;
+    for (std::size_t r = 0; r < std::min(missingFrom, smallTableLines.size()); ++r)
+        for (std::size_t c = 0; c < smallTableLines[r].size(); ++c) {
+            const std::string& text = smallTableLines[r][c];
+            const double x = 40 + 230 * static_cast<double>(c);
+            const double baseline = 70 + 70 * static_cast<double>(r);
+            words.push_back(word(text, {x / 700, (baseline - 22) / 260,
+                                        canvas.textWidth(text, 28) / 700.0, 28 / 260.0}));
+        }
+    return words;
+}
+
+TEST(ScannedPage, PPOCRFillsInWhereRecognitionFoundNothing) {
+    PipelineOptions options = defaultPipelineOptions();
+    options.ppocr = ppocrReader();
+    options.ppocrFillOnly = true;
+    if (!options.ppocr)
+        GTEST_SKIP() << "the PP-OCR models are not installed";
+    const ScriptedReader script(hiddenFigures());
+    const auto recognised = smallTableWords(2);
+
+    const auto [page, report] =
+        read(pipelineWith(options), OCRPageResult(recognised, {}, 700.0 / 260, std::nullopt),
+             smallTablePage(), script);
+
+    // Recognition's words come first and stay; the last row's words are added.
+    ASSERT_GT(page.fragments.size(), recognised.size());
+    for (std::size_t k = 0; k < recognised.size(); ++k)
+        EXPECT_EQ(page.fragments[k].text, recognised[k].text);
+    std::vector<std::string> added;
+    for (std::size_t k = recognised.size(); k < page.fragments.size(); ++k)
+        added.push_back(page.fragments[k].text);
+    EXPECT_NE(std::find(added.begin(), added.end(), "Books"), added.end());
+    EXPECT_EQ(std::find(added.begin(), added.end(), "Coffee"), added.end());
+    EXPECT_TRUE(report.chosen.ends_with(" · ppocrv6")) << report.chosen;
+}
+
 TEST(ScannedPage, PPOCRWordsReplaceTheRecognisedOnes) {
     PipelineOptions options = defaultPipelineOptions();
     options.ppocr = ppocrReader();
     if (!options.ppocr)
         GTEST_SKIP() << "the PP-OCR models are not installed";
-    testing::PageCanvas canvas(700, 260);
-    const std::vector<std::vector<std::string>> lines{
-        {"Date", "Details", "Amount"}, {"01/03", "Coffee", "12.50"}, {"02/03", "Books", "25.00"}};
-    for (std::size_t r = 0; r < lines.size(); ++r)
-        for (std::size_t c = 0; c < lines[r].size(); ++c)
-            canvas.text(lines[r][c], 40 + 230 * static_cast<int>(c), 70 + 70 * static_cast<int>(r),
-                        28);
-    OCRPageResult ocr = recognitionWithRegion();
     const ScriptedReader script(hiddenFigures());
 
-    const auto [page, report] = read(pipelineWith(options), ocr, canvas.image(), script);
+    const auto [page, report] =
+        read(pipelineWith(options), recognitionWithRegion(), smallTablePage(), script);
 
     std::vector<std::string> texts;
     for (const auto& fragment : page.fragments)
