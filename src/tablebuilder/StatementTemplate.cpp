@@ -1,0 +1,9 @@
+#include "tablebuilder/StatementTemplate.h"
+
+namespace vx {
+
+StatementTemplate decodeStatementTemplate(std::string_view) {
+    return {};
+}
+
+} // namespace vx
