@@ -1,12 +1,10 @@
 #include "pipeline/AssemblyTrace.h"
 
-#include <utility>
-
-#include "pipeline/PipelineTrace.h"
+#include "platform/concurrency/TaskLocal.h"
 
 namespace vx {
 
-void traceAssemblyStage(const PipelineOptions& options, std::string stage,
+void traceDocumentStage(const PipelineOptions& options, std::string stage,
                         const std::vector<Page>& pages, std::map<std::string, std::string> info) {
     if (!options.trace)
         return;
@@ -15,6 +13,11 @@ void traceAssemblyStage(const PipelineOptions& options, std::string stage,
     record.pages = pages;
     record.info = std::move(info);
     options.trace(record);
+}
+
+void checkCancellation(const std::stop_token& stop) {
+    throwIfCancelled(stop);
+    throwIfCancelled();
 }
 
 } // namespace vx

@@ -1,9 +1,10 @@
 #pragma once
 
-// The trace records of table assembly: one per stage, about the whole
-// document, handed to the options' trace callback when the stage ends.
+// The trace record a whole-document stage of assembly hands out when it ends,
+// and the cancellation test assembly makes between pages and tables.
 
 #include <map>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,18 @@
 
 namespace vx {
 
-// Hands the callback a record with the stage name, no page, the working pages
-// and the info map; nothing happens without a callback.
-void traceAssemblyStage(const PipelineOptions& options, std::string stage,
-                        const std::vector<Page>& pages,
-                        std::map<std::string, std::string> info = {});
+// Whether the options carry a trace callback; stages fill their info maps only then.
+inline bool isTracing(const PipelineOptions& options) {
+    return static_cast<bool>(options.trace);
+}
+
+// Hands {stage, no page, the working pages, info} to the options' trace
+// callback, synchronously; does nothing without a callback.
+void traceDocumentStage(const PipelineOptions& options, std::string stage,
+                        const std::vector<Page>& pages, std::map<std::string, std::string> info);
+
+// Throws Cancelled when `stop` or the running task's own stop token is set:
+// stages may be handed the reading's token or run on a task that carries it.
+void checkCancellation(const std::stop_token& stop);
 
 } // namespace vx

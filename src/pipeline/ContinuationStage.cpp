@@ -6,8 +6,8 @@
 
 #include "core/RuleSwitch.h"
 #include "pipeline/AssemblyTrace.h"
+#include "pipeline/DocumentBuild.h"
 #include "pipeline/PageWalkUtilities.h"
-#include "platform/concurrency/TaskLocal.h"
 #include "tablebuilder/ContinuationRegrid.h"
 #include "tablebuilder/HeaderDetector.h"
 #include "tablebuilder/HeaderLineLayout.h"
@@ -47,13 +47,6 @@ void writeDebug(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-std::vector<ExtractedTable> allTablesOfPages(const std::vector<Page>& pages) {
-    std::vector<ExtractedTable> all;
-    for (const auto& page : pages)
-        all.insert(all.end(), page.tables.begin(), page.tables.end());
-    return all;
-}
-
 // Writes the tables back page by page, by position; stops at the end of `all`
 // should an operation have changed the count.
 void writeBackByPosition(std::vector<Page>& pages, std::vector<ExtractedTable>& all) {
@@ -79,7 +72,7 @@ std::vector<std::optional<OrphanLines::PageSkew>> orphanSkews(const TableSkews& 
 }
 
 void regridAndInheritRoles(std::vector<Page>& pages, const std::optional<ExtractedTable>& layout) {
-    auto all = allTablesOfPages(pages);
+    auto all = DocumentBuild::allTablesOfPages(pages);
     const int regridded = ContinuationRegrid::regridContinuationTables(all, layout);
     const int inherited = RoleInheritance::inheritColumnRoles(all, layout);
     if (regridded + inherited >= 1)
@@ -132,7 +125,7 @@ CrossPageOutcome continueAcrossPages(std::vector<Page>& pages, const AskContinua
                                      std::stop_token stop) {
     CrossPageOutcome outcome;
     for (std::size_t j = 1; j < pages.size(); ++j) {
-        throwIfCancelled(stop);
+        checkCancellation(stop);
         if (pages[j].tables.empty())
             continue;
         std::size_t i = j;
@@ -180,26 +173,26 @@ void runContinuationStages(const ExtractionPipeline& pipeline, std::vector<Page>
             SectionTableSigns::applySectionSigns(page.tables, page.fragments);
 
     mergeTablesOnEachPage(pages);
-    traceAssemblyStage(options, "samePageMerge", pages);
+    traceDocumentStage(options, "samePageMerge", pages, {});
 
     CrossPageOutcome outcome = continueAcrossPages(pages, ask, std::move(stop));
     for (const int page : outcome.mergedPages)
         for (auto& table : pages[static_cast<std::size_t>(page)].tables)
             HeaderDetector::removeRepeatedHeaderRows(table);
-    traceAssemblyStage(options, "crossPageMerge", pages, std::move(outcome.verdicts));
+    traceDocumentStage(options, "crossPageMerge", pages, std::move(outcome.verdicts));
 
     // The fragments do not change between the regrid and the orphan lines, so
     // one header layout serves both.
     const auto layout = HeaderLineLayout::layoutHeaderLines(PageWalk::fragmentsOfPages(pages));
     regridAndInheritRoles(pages, layout);
-    traceAssemblyStage(options, "regrid", pages);
+    traceDocumentStage(options, "regrid", pages, {});
 
     attachOrphans(pages, layout, skews);
-    traceAssemblyStage(options, "orphanLines", pages);
+    traceDocumentStage(options, "orphanLines", pages, {});
 
     if (RuleSwitch::isRuleEnabled("post-regrid-merge")) {
         mergeTablesOnEachPage(pages);
-        traceAssemblyStage(options, "postRegridSamePageMerge", pages);
+        traceDocumentStage(options, "postRegridSamePageMerge", pages, {});
     }
 }
 

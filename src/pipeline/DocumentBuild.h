@@ -14,6 +14,7 @@
 #include "core/Document.h"
 #include "pipeline/ExtractionResult.h"
 #include "pipeline/PipelineOptions.h"
+#include "tablebuilder/TemplateGate.h"
 
 namespace vx {
 
@@ -46,6 +47,12 @@ std::vector<std::optional<double>> aspectRatiosForPages(int count,
 // The tables whose first listed page is `page` (no listed page counts as 0), in list order.
 std::vector<ExtractedTable> tablesStartingOnPage(const std::vector<ExtractedTable>& tables,
                                                  int page);
+
+// Puts an accepted template reading in place of the generic one: the
+// document's template fields, kind and pages (tables by their first listed
+// page), the page reports' reading names, and no questions left for the user.
+void acceptTemplateReading(const TemplateGate::TemplateGateMatch& match, ExtractionResult& result,
+                           const PipelineOptions& options);
 
 // Page roles, metadata and document; then, while the template rule is on, the
 // gate over `registry`'s templates (the shared registry when none is given).

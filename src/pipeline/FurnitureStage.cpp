@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "core/Json.h"
+#include "pipeline/AssemblyTrace.h"
 #include "pipeline/PageTables.h"
 #include "pipeline/PageWalkUtilities.h"
-#include "platform/concurrency/TaskLocal.h"
 #include "platform/text/Text.h"
 
 namespace vx::FurnitureStage {
@@ -61,7 +61,7 @@ std::optional<DocumentMetadata> runFurnitureStage(
     const auto furniture =
         PageFurniture::findPageFurniture(PageWalk::fragmentsOfPages(pages), furnitureBand);
     for (std::size_t p = 0; p < pages.size(); ++p) {
-        throwIfCancelled(stop);
+        checkCancellation(stop);
         const int pageIndex = static_cast<int>(p);
         Page& page = pages[p];
         const auto lines = p < furniture.size() ? nonBodyFurnitureLines(furniture[p])

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "core/RuleSwitch.h"
-#include "platform/concurrency/TaskLocal.h"
+#include "pipeline/AssemblyTrace.h"
 
 namespace vx::RecoveredCells {
 
@@ -38,7 +38,7 @@ void takeOverRecoveredCells(const ExtractionPipeline& pipeline, std::vector<Page
     for (Page& page : pages) {
         if (page.textSource != TextSource::ocr)
             continue;
-        throwIfCancelled(stop);
+        checkCancellation(stop);
         const SharedWork::DefaultTablesInfo published =
             pipeline.shared->awaitDefaultTables(page.index, stop);
         for (ExtractedTable& table : page.tables) {

@@ -12,7 +12,6 @@
 #include "pipeline/PageWalkUtilities.h"
 #include "pipeline/RecoveredCells.h"
 #include "pipeline/StatementDecision.h"
-#include "platform/concurrency/TaskLocal.h"
 
 namespace vx {
 
@@ -22,7 +21,7 @@ assembleTables(const ExtractionPipeline& pipeline, std::vector<Page> pages,
                const std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids,
                const std::map<int, std::vector<RulingLine>>& pageRulings,
                const std::map<int, double>& pageAspectRatios, std::stop_token stop) {
-    throwIfCancelled(stop);
+    checkCancellation(stop);
     RecoveredCells::takeOverRecoveredCells(pipeline, pages, stop);
     // Skews are measured on the tables as the page walk built them, before any
     // stage re-cuts or merges them.
@@ -30,7 +29,7 @@ assembleTables(const ExtractionPipeline& pipeline, std::vector<Page> pages,
 
     auto furnitureMetadata =
         FurnitureStage::runFurnitureStage(pipeline, pages, reports, deferredGrids, stop);
-    traceAssemblyStage(pipeline.options, "furniture", pages);
+    traceDocumentStage(pipeline.options, "furniture", pages, {});
 
     AssemblyQuestions::State questions;
     HeaderRowStage::detectHeaderRows(pages, deferredGrids, pipeline, questions, stop);

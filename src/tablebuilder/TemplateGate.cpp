@@ -1,27 +1,43 @@
 #include "tablebuilder/TemplateGate.h"
 
+#include <algorithm>
+
+#include "core/RuleSwitch.h"
+#include "tablebuilder/TemplateRegistry.h"
+
 namespace vx::TemplateGate {
 
-int verdictRank(ImportVerdict verdict) {
-    switch (verdict) {
-    case ImportVerdict::safe:
-        return 3;
-    case ImportVerdict::checkRows:
-        return 2;
-    case ImportVerdict::asPrinted:
-        return 1;
-    case ImportVerdict::review:
-        return 0;
-    }
-    return 0;
+namespace {
+
+TemplateGateOutcome fallback(std::string reason) {
+    return {TemplateGateFallback{std::move(reason), std::nullopt, std::nullopt, std::nullopt}};
 }
 
-TemplateGateOutcome evaluateTemplateGate(const Document&,
-                                         const std::optional<std::vector<StatementTemplate>>&,
-                                         const std::optional<std::vector<std::optional<double>>>&,
-                                         const std::optional<std::vector<std::vector<RulingLine>>>&,
-                                         const TemplateRegistry&) noexcept {
-    return {TemplateGateFallback{"no_templates_available", {}, {}, {}}};
+} // namespace
+
+TemplateGateOutcome
+evaluateTemplateGate(const Document& document,
+                     const std::optional<std::vector<StatementTemplate>>& templates,
+                     const std::optional<std::vector<std::optional<double>>>& /*pageAspectRatios*/,
+                     const std::optional<std::vector<std::vector<RulingLine>>>& /*pageRulings*/,
+                     const TemplateRegistry& registry) noexcept {
+    try {
+        if (!RuleSwitch::isRuleEnabled(templateExtractionRuleName))
+            return fallback("rule_off");
+        const auto& pages = document.pages;
+        if (pages.empty() || std::any_of(pages.begin(), pages.end(), [](const Page& page) {
+                return page.textSource != TextSource::textLayer;
+            }))
+            return fallback("not_text_layer");
+        const auto candidates = templates ? *templates : registry.allTemplates();
+        if (candidates.empty())
+            return fallback("no_templates_available");
+        return fallback("no_match");
+    } catch (...) {
+        // Copying the candidates can only fail for want of memory; the generic
+        // reading stands, as for any template that does not match.
+        return fallback("no_match");
+    }
 }
 
 } // namespace vx::TemplateGate

@@ -52,11 +52,12 @@ struct TemplateGateOutcome {
     }
 };
 
-// Rank of a verdict for the gate's comparisons: safe 3, checkRows 2, asPrinted 1, review 0.
-int verdictRank(ImportVerdict verdict);
-
 // `templates` absent means every template of `registry`, ascending by id.
-// Per page position: the page's aspect ratio, and its ruling lines.
+// Per page position: the page's aspect ratio, and its ruling lines. The
+// refusals that need no template reading are made here: the rule switched
+// off, a page not read from the text layer, no candidate template. Matching a
+// candidate and reading the statement by it are not built yet, so any
+// candidate still ends in "no_match" and the generic reading stays.
 TemplateGateOutcome
 evaluateTemplateGate(const Document& document,
                      const std::optional<std::vector<StatementTemplate>>& templates,
