@@ -62,10 +62,16 @@ struct RowBands {
     BandsByTablePage byTablePage;
 };
 
+// The column roles each table is read with; a table without an entry has no
+// money columns.
+using RolesByTable = std::unordered_map<Uuid, std::vector<ColumnRole>>;
+
 // Each transaction's band: its row's money cells, or the row's other
-// fragments without carried-down dates when the money cells are empty.
+// fragments without carried-down dates when the money cells are empty. Of two
+// tables with one id the first is used.
 RowBands transactionRowBands(const std::vector<StatementTransaction>& transactions,
-                             const std::vector<ExtractedTable>& tables, const PageSlopes& slopes);
+                             const std::vector<ExtractedTable>& tables, const RolesByTable& roles,
+                             const PageSlopes& slopes);
 
 // Whether the fragments (not empty) end within half a typical height of
 // transaction i's band and start below the previous same-table row's band.

@@ -22,8 +22,7 @@ bool hasFlag(const std::vector<Flag>& flags, Flag flag) {
 }
 
 bool chainComplete(const CheckedState& state, int transactionCount) {
-    return transactionCount >= 3 &&
-           rowsFlaggedBeyond(state.rows).empty() &&
+    return transactionCount >= 3 && rowsFlaggedBeyond(state.rows).empty() &&
            state.chainChecked + static_cast<int>(state.accountStarts.size()) >=
                transactionCount - 1 &&
            state.chainChecked == state.chainConsistent;

@@ -121,9 +121,8 @@ bool allRowFlagsWithin(const RowFlagMap& flags, bool (*within)(Flag)) {
 std::vector<Flag> statementFlagsWithoutRoleDoubt(const std::vector<Flag>& flags,
                                                  bool leaveOutRoleDoubt) {
     std::vector<Flag> kept;
-    std::copy_if(flags.begin(), flags.end(), std::back_inserter(kept), [&](Flag flag) {
-        return !leaveOutRoleDoubt || flag != Flag::lowConfidenceRole;
-    });
+    std::copy_if(flags.begin(), flags.end(), std::back_inserter(kept),
+                 [&](Flag flag) { return !leaveOutRoleDoubt || flag != Flag::lowConfidenceRole; });
     return kept;
 }
 
