@@ -146,19 +146,6 @@ void lowerVerdict(StatementVerification& verification, ImportVerdict verdict,
     verification.reasons.emplace_back(reason);
 }
 
-// A card statement prints no running balance, so only its printed totals can
-// vouch for the signs its amounts were given.
-void capCardVerdict(StatementVerification& verification, const StatementSummary& summary,
-                    const PrintedTotals& totals) {
-    if (verification.verdict != ImportVerdict::safe)
-        return;
-    const auto sums = moneySums(summary.transactions);
-    const bool creditsMatch = totals.credits && std::fabs(*totals.credits - sums.in) < tolerance;
-    const bool debitsMatch = totals.debits && std::fabs(*totals.debits - sums.out) < tolerance;
-    if (!creditsMatch || !debitsMatch)
-        lowerVerdict(verification, ImportVerdict::checkRows, cardCapReason);
-}
-
 bool hasRunningBalance(const StatementVerification& verification, int transactionCount) {
     if (verification.chainChecked < 1)
         return false;
@@ -273,6 +260,17 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
 }
 
 } // namespace
+
+void capCardVerdict(StatementVerification& verification, const StatementSummary& summary,
+                    const PrintedTotals& totals) {
+    if (verification.verdict != ImportVerdict::safe)
+        return;
+    const auto sums = moneySums(summary.transactions);
+    const bool creditsMatch = totals.credits && std::fabs(*totals.credits - sums.in) < tolerance;
+    const bool debitsMatch = totals.debits && std::fabs(*totals.debits - sums.out) < tolerance;
+    if (!creditsMatch || !debitsMatch)
+        lowerVerdict(verification, ImportVerdict::checkRows, cardCapReason);
+}
 
 StatementAnalysis analyzeStatement(const Document& document, const AnalysisOptions& options) {
     // SEAM (template reading): when the document names a registered template

@@ -95,6 +95,14 @@ StatementAnalysis analyzeStatement(const Document& document, std::optional<bool>
                                    std::optional<DateOrderPreference> dateOrder);
 StatementAnalysis analyzeStatement(const Document& document, const AnalysisOptions& options);
 
+// A safe card statement whose positive amounts do not sum to the printed
+// credits total, or whose negative ones do not sum to the printed debits
+// total (or a total that is not printed), drops to checkRows with a reason.
+// Without a running balance the signs of a card statement's amounts rest on
+// those totals alone.
+void capCardVerdict(StatementVerification& verification, const StatementSummary& summary,
+                    const PrintedTotals& totals);
+
 } // namespace StatementRules
 
 } // namespace vx

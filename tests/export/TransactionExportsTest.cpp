@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../tablebuilder/analysis/StatementFixture.h"
 #include "ExportTestSupport.h"
 
 namespace vx {
@@ -219,6 +220,33 @@ TEST(CellProvenance, SumsUpTheFragments) {
     edited.fragments[0].provenance.confidence = 1.5;
     EXPECT_EQ(cellProvenance(edited)->source, TextSource::userEdit);
     EXPECT_DOUBLE_EQ(cellProvenance(edited)->confidence, 1.0);
+}
+
+TEST(TransactionsExport, AnAnalysedStatementExportsItsCheckedRows) {
+    const testing::Grid rows{{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                             {"01 Mar 2024", "Balance brought forward", "", "", "1,000.00"},
+                             {"01 Mar 2024", "CARD PAYMENT SHOP", "25.50", "", "974.50"},
+                             {"", "DIRECT DEBIT GAS", "60.00", "", "914.50"},
+                             {"04 Mar 2024", "SALARY ACME LTD", "", "1,500.00", "2,414.50"}};
+    const auto document = testing::statementDocument(
+        {{{"Opening balance 1,000.00", "Closing balance 2,414.50"},
+          rows,
+          std::vector{R::date, R::description, R::debit, R::credit, R::balance}}});
+    const auto analysis = StatementRules::analyzeStatement(document, std::nullopt, std::nullopt);
+    EXPECT_EQ(exportTransactionsCSV(analysis), "date,description,amount,balance,page,flags\n"
+                                               "01 Mar 2024,CARD PAYMENT SHOP,-25.50,974.50,1,\n"
+                                               ",DIRECT DEBIT GAS,-60.00,914.50,1,missingDate\n"
+                                               "04 Mar 2024,SALARY ACME LTD,1500.00,2414.50,1,\n");
+    // Each exported cell points at the statement cell it was read from.
+    const auto table = exportTransactionsTable(analysis);
+    const auto& source = document.pages[0].tables[0];
+    // The description's words are one box together.
+    const auto& words = source.rows[4][1].fragments;
+    const auto& description = table.rows[3][1].fragments.at(0).provenance.bbox;
+    EXPECT_DOUBLE_EQ(description.x, words.front().bbox().x);
+    EXPECT_DOUBLE_EQ(description.maxX(), words.back().bbox().maxX());
+    EXPECT_EQ(table.rows[2][2].fragments.at(0).provenance.bbox,
+              source.rows[3][2].fragments.at(0).provenance.bbox);
 }
 
 class TransactionsSave : public ::testing::Test {

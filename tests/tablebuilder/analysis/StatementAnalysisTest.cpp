@@ -69,6 +69,10 @@ TEST(StatementAnalysis, ReadsACleanCurrentAccount) {
     EXPECT_EQ(analysis.templateId, std::nullopt);
     EXPECT_EQ(analysis.tables, allTables(document));
     EXPECT_EQ(analysis.verification.transactions, 4);
+    EXPECT_EQ(analysis.verdict(), ImportVerdict::safe);
+    EXPECT_TRUE(analysis.verified());
+    EXPECT_EQ(analysis.verification.chainChecked, 4);
+    EXPECT_TRUE(analysis.verification.rows.empty());
     EXPECT_TRUE(analysis.accountStartTables.empty());
     // The analysis reads a copy: equal inputs give equal results.
     const auto again = analyzeStatement(document, std::nullopt, std::nullopt);
@@ -197,6 +201,132 @@ TEST(StatementAnalysis, AmbiguousRowsAreNotedOnTheirRows) {
     EXPECT_EQ(analysis.verification.reasons.back(),
               "another reading of the page balances as well with different values on 1 row");
 }
+
+// The box's own labels are read as the printed totals: payments and credits
+// 50, purchases 30, which only the card reading of the table matches.
+const std::string cardBox =
+    "Previous balance 100.00 Payments & credits 50.00 Purchases 30.00 New balance 80.00";
+constexpr std::string_view totalsOnlyReason =
+    "the printed totals check the amounts only as a whole: confirm the rows before import";
+constexpr std::string_view capReason =
+    "verdict capped at generic result: statement has no running balance";
+
+TEST(StatementAnalysis, CardStatementIsCheckedByItsPrintedTotals) {
+    const auto document = cardDocument({cardBox});
+    const auto analysis = analyzeStatement(document, std::nullopt, std::nullopt);
+    ASSERT_TRUE(analysis.cardConvention);
+    EXPECT_EQ(analysis.totals.credits, 50.00);
+    EXPECT_EQ(analysis.totals.debits, 30.00);
+    EXPECT_EQ(analysis.verdict(), ImportVerdict::checkRows);
+    EXPECT_FALSE(analysis.verified());
+    ASSERT_FALSE(analysis.verification.reasons.empty());
+    EXPECT_EQ(analysis.verification.reasons.front(), totalsOnlyReason);
+
+    RuleSwitch::withRulesOff({"repairs-not-safe"}, [&] {
+        const auto trusted = analyzeStatement(document, std::nullopt, std::nullopt);
+        EXPECT_EQ(trusted.verdict(), ImportVerdict::safe);
+        EXPECT_TRUE(trusted.verified());
+    });
+}
+
+struct TemplateCapCase {
+    std::string name;
+    std::optional<std::string> genericVerdict;
+    ImportVerdict verdict;
+    bool capped;
+};
+
+class RunningBalanceCap : public ::testing::TestWithParam<TemplateCapCase> {};
+
+// A document read under a template whose statement prints no running balance
+// keeps no more than its generic reading's verdict, or review without one.
+// This account prints signed amounts and its totals, no balance.
+TEST_P(RunningBalanceCap, KeepsNoMoreThanTheGenericVerdict) {
+    const Grid signedAmounts{{"Date", "Description", "Amount"},
+                             {"03 Jan 2024", "BOOKSHOP", "-20.00"},
+                             {"05 Jan 2024", "GROCER", "-10.00"},
+                             {"07 Jan 2024", "SALARY", "50.00"}};
+    auto document = statementDocument({{{"Total credits 50.00 Total debits 30.00"},
+                                        signedAmounts,
+                                        std::vector{R::date, R::description, R::amount}}});
+    document.templateId = "acme-card";
+    document.genericVerdict = GetParam().genericVerdict;
+    RuleSwitch::withRulesOff({"repairs-not-safe"}, [&] {
+        const auto analysis = analyzeStatement(document, std::nullopt, std::nullopt);
+        EXPECT_EQ(analysis.verdict(), GetParam().verdict);
+        EXPECT_EQ(analysis.verified(), GetParam().verdict == ImportVerdict::safe);
+        const auto& reasons = analysis.verification.reasons;
+        ASSERT_GE(reasons.size(), 2u);
+        EXPECT_EQ(reasons.front(), "template: acme-card");
+        EXPECT_EQ(reasons.back() == capReason, GetParam().capped);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GenericVerdicts, RunningBalanceCap,
+    ::testing::Values(
+        TemplateCapCase{"NoGenericVerdict", std::nullopt, ImportVerdict::review, true},
+        TemplateCapCase{"UnreadableGenericVerdict", "excellent", ImportVerdict::review, true},
+        TemplateCapCase{"WeakerGenericVerdict", "checkRows", ImportVerdict::checkRows, true},
+        TemplateCapCase{"EqualGenericVerdict", "safe", ImportVerdict::safe, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RunningBalanceCapOnAChain, AStatementWithARunningBalanceIsNotCapped) {
+    auto document = currentAccountDocument();
+    document.templateId = "acme-current";
+    document.genericVerdict = "review";
+    const auto analysis = analyzeStatement(document, std::nullopt, std::nullopt);
+    EXPECT_EQ(analysis.verdict(), ImportVerdict::safe);
+    EXPECT_EQ(analysis.verification.reasons, std::vector<std::string>{"template: acme-current"});
+}
+
+struct CardCapCase {
+    std::string name;
+    std::optional<double> credits;
+    std::optional<double> debits;
+    ImportVerdict before;
+    ImportVerdict after;
+};
+
+class CardCap : public ::testing::TestWithParam<CardCapCase> {};
+
+TEST_P(CardCap, SafeOnlyWhenBothPrintedTotalsMatchTheSums) {
+    StatementSummary summary;
+    for (const double amount : {-20.0, -10.0, 50.0}) {
+        StatementTransaction transaction;
+        transaction.amount = amount;
+        summary.transactions.push_back(transaction);
+    }
+    StatementVerification verification;
+    verification.verdict = GetParam().before;
+    verification.verified = GetParam().before == ImportVerdict::safe;
+    verification.reasons = {"checked"};
+    StatementRules::capCardVerdict(
+        verification, summary,
+        PrintedTotals{std::nullopt, std::nullopt, GetParam().credits, GetParam().debits});
+    EXPECT_EQ(verification.verdict, GetParam().after);
+    EXPECT_EQ(verification.verified, GetParam().after == ImportVerdict::safe);
+    const bool capped = GetParam().before != GetParam().after;
+    EXPECT_EQ(verification.reasons.size(), capped ? 2u : 1u);
+    if (capped) {
+        EXPECT_EQ(verification.reasons.back(), "card statement verdict capped at checkRows: "
+                                               "transaction sums do not match printed totals");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Totals, CardCap,
+    ::testing::Values(
+        CardCapCase{"Match", 50.00, 30.00, ImportVerdict::safe, ImportVerdict::safe},
+        CardCapCase{"WithinTolerance", 50.004, 29.996, ImportVerdict::safe, ImportVerdict::safe},
+        CardCapCase{"CreditsOffByACent", 50.01, 30.00, ImportVerdict::safe,
+                    ImportVerdict::checkRows},
+        CardCapCase{"DebitsMissing", 50.00, std::nullopt, ImportVerdict::safe,
+                    ImportVerdict::checkRows},
+        CardCapCase{"SwappedTotals", 30.00, 50.00, ImportVerdict::safe, ImportVerdict::checkRows},
+        CardCapCase{"OnlySafeIsCapped", 50.01, 30.00, ImportVerdict::asPrinted,
+                    ImportVerdict::asPrinted}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace vx
