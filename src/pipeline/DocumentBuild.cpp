@@ -118,10 +118,9 @@ ExtractionResult buildDocument(Inputs inputs, const PipelineOptions& options,
             rulingsForPages(count, inputs.pageRulings), templates);
         if (const auto* match = outcome.accepted())
             acceptTemplateReading(*match, result, options);
-        else
-            traceDocumentStage(
-                options, "template", result.document.pages,
-                {{"path", "generic"}, {"fallbackReason", outcome.fallback()->reason}});
+        else if (const auto* fallback = outcome.fallback())
+            traceDocumentStage(options, "template", result.document.pages,
+                               {{"path", "generic"}, {"fallbackReason", fallback->reason}});
     }
     checkCancellation(stop);
     return result;
