@@ -1,6 +1,8 @@
 #include "pipeline/PDFPageReading.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -176,47 +178,10 @@ bool holdsWord(const Page& page, const std::string& word) {
                        });
 }
 
-// The five-page document read once for all cases.
-class PageRoutes : public ::testing::TestWithParam<int> {
-protected:
-    struct Reading {
-        ExtractionResult result;
-        std::vector<std::pair<int, int>> progress;
-        std::vector<PipelineTrace> traces;
-    };
-
-    static void SetUpTestSuite() {
-        reading_ = new Reading;
-        PipelineOptions options = lightOptions();
-        options.progress = [](int done, int total) {
-            reading_->progress.emplace_back(done, total);
-        };
-        options.trace = [](const PipelineTrace& trace) {
-            if (trace.stage == "route")
-                reading_->traces.push_back(trace);
-        };
-        reading_->result =
-            extractPDF(pipelineWith(options), opened(fivePageDocument()), "five.pdf", {});
-    }
-    static void TearDownTestSuite() {
-        delete reading_;
-        reading_ = nullptr;
-    }
-
-    static Reading* reading_;
-};
-
-PageRoutes::Reading* PageRoutes::reading_ = nullptr;
-
-TEST_P(PageRoutes, EachPageTakesItsRoute) {
-    const PageKind& kind = pageKinds[GetParam()];
-    const auto& result = reading_->result;
-    ASSERT_EQ(result.pages.size(), 5u);
-    ASSERT_EQ(result.document.pages.size(), 5u);
-    const PageReport& report = result.pages[static_cast<std::size_t>(GetParam())];
-    const Page& page = result.document.pages[static_cast<std::size_t>(GetParam())];
-    EXPECT_EQ(report.page, GetParam());
-    EXPECT_EQ(page.index, GetParam());
+void expectPage(const PageKind& kind, int index, const Page& page, const PageReport& report) {
+    SCOPED_TRACE(kind.name);
+    EXPECT_EQ(report.page, index);
+    EXPECT_EQ(page.index, index);
     EXPECT_EQ(report.route.rfind(kind.routeStart, 0), 0u) << report.route;
     EXPECT_EQ(report.textLayerVerdict.rfind(kind.verdictStart, 0), 0u) << report.textLayerVerdict;
     EXPECT_EQ(page.textSource, kind.source);
@@ -230,33 +195,47 @@ TEST_P(PageRoutes, EachPageTakesItsRoute) {
     }
     if (kind.source == TextSource::ocr) {
         // The words come from the picture, whatever the text layer said.
-        EXPECT_TRUE(holdsWord(page, "Pharmacy")) << kind.name;
-        EXPECT_FALSE(holdsWord(page, "Opening")) << kind.name;
+        EXPECT_TRUE(holdsWord(page, "Pharmacy"));
+        EXPECT_FALSE(holdsWord(page, "Opening"));
+        // Only a page without any text gets the plain OCR route.
         EXPECT_EQ(report.route == "ocr" || report.route.rfind("ocr [", 0) == 0,
                   std::string(kind.name) == "ImageOnly")
             << report.route;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PDFPageReading, PageRoutes, ::testing::Range(0, 5),
-                         [](const auto& info) { return std::string(pageKinds[info.param].name); });
+// One reading of a document holding one page of each kind, in the table's order.
+TEST(PDFPageReading, EachPageTakesItsRouteAndReportsIt) {
+    std::vector<std::pair<int, int>> progress;
+    std::vector<PipelineTrace> traces;
+    PipelineOptions options = lightOptions();
+    options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
+    options.trace = [&traces](const PipelineTrace& trace) {
+        if (trace.stage == "route")
+            traces.push_back(trace);
+    };
+    const auto result =
+        extractPDF(pipelineWith(options), opened(fivePageDocument()), "five.pdf", {});
 
-TEST_F(PageRoutes, ReportsProgressAfterEveryPageAndTracesOCRRoutes) {
-    const std::vector<std::pair<int, int>> expected{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}};
-    EXPECT_EQ(reading_->progress, expected);
-    // Text-layer pages trace their route from the page building; OCR pages here.
-    std::vector<std::string> finals;
-    for (const auto& trace : reading_->traces)
-        finals.push_back(trace.info.at("final"));
-    ASSERT_EQ(finals.size(), 5u);
-    EXPECT_EQ(finals[0], "trustworthy");
-    EXPECT_EQ(finals[3], "trustworthy");
-    EXPECT_EQ(finals[1].rfind("needsOCR(reason: \"no or almost", 0), 0u);
+    constexpr int count = static_cast<int>(std::size(pageKinds));
+    ASSERT_EQ(result.pages.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(result.document.pages.size(), static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        const auto k = static_cast<std::size_t>(index);
+        expectPage(pageKinds[k], index, result.document.pages[k], result.pages[k]);
+    }
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+
+    // Text-layer pages trace their route from the page building, OCR pages here.
+    ASSERT_EQ(traces.size(), 5u);
+    EXPECT_EQ(traces[0].info.at("final"), "trustworthy");
+    EXPECT_EQ(traces[3].info.at("final"), "trustworthy");
+    EXPECT_EQ(traces[1].info.at("final").rfind("needsOCR(reason: \"no or almost", 0), 0u);
     // The failed check's verdict names the agreement as a whole percentage.
-    const auto& failed = reading_->traces[4];
+    const auto& failed = traces[4];
     EXPECT_EQ(failed.info.at("verdict"), "uncertain");
-    const int percent =
-        static_cast<int>(std::trunc(*reading_->result.pages[4].agreementWithOCR * 100));
+    ASSERT_TRUE(result.pages[4].agreementWithOCR.has_value());
+    const int percent = static_cast<int>(std::trunc(*result.pages[4].agreementWithOCR * 100));
     EXPECT_EQ(failed.info.at("final"),
               "needsOCR(reason: \"OCR agreement " + std::to_string(percent) + "%\")");
     EXPECT_EQ(failed.info.at("upscale"), "1.0");
