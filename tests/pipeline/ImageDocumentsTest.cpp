@@ -89,15 +89,24 @@ TEST(ImageDocuments, ReadsEveryFrameOfATIFFAsAPageInOrder) {
 
 TEST(ImageDocuments, TurnsASidewaysJPEGUprightAndKeepsBoxesInTheStoredImage) {
     // The scan lies on its side in the file: its text runs bottom to top.
-    // Orientation is told from a page's worth of text.
-    const Image sideways = testing::turnedBy(testing::statementPage(), 1);
+    // Orientation is told from a few lines of text.
+    testing::PageCanvas canvas(640, 420);
+    const char* lines[] = {"Northwind Savings Bank",       "Statement of account",
+                           "Opening balance 1,250.00",     "Grocery Market -42.17",
+                           "Salary 2,400.00 Rent -950.00", "Closing balance 2,657.83"};
+    for (int line = 0; line < 6; ++line)
+        canvas.text(lines[line], 30, 60 + 60 * line, 28);
+    const Image sideways = testing::turnedBy(canvas.image(), 1);
     TemporaryFile file("sideways.jpg");
     ASSERT_TRUE(cv::imwrite(file.path().string(), sideways.bgr()));
 
     PipelineOptions options = lightOptions();
     options.detectOrientation = true;
     std::string turns;
-    options.trace = [&turns](const PipelineTrace& trace) { turns = trace.info.at("turns"); };
+    options.trace = [&turns](const PipelineTrace& trace) {
+        if (trace.stage == "route")
+            turns = trace.info.at("turns");
+    };
     const auto result = extractSingleReading(pipelineWith(options), file.path(), {});
 
     ASSERT_EQ(result.pages.size(), 1u);
