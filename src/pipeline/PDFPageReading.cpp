@@ -78,8 +78,7 @@ std::string joinedTexts(const std::vector<TextFragment>& fragments) {
     return joined;
 }
 
-// One page read: the page and its report, or nothing when the page could not
-// be fetched.
+// The reading of one page, by its text layer or by OCR of its rendering.
 struct PageReading {
     const ExtractionPipeline& pipeline;
     const std::shared_ptr<const pdf::PdfDocument>& document;
