@@ -55,6 +55,22 @@ private:
     int page_;
 };
 
+// Releases the default tables of every page of the document when a reading
+// of it ends, however it ends.
+class DocumentExit {
+public:
+    DocumentExit(const ExtractionPipeline& pipeline, int pageCount)
+        : pipeline_(pipeline)
+        , pageCount_(pageCount) {}
+    ~DocumentExit() { cancelDefaultTablesOfAllPages(pipeline_, pageCount_); }
+    DocumentExit(const DocumentExit&) = delete;
+    DocumentExit& operator=(const DocumentExit&) = delete;
+
+private:
+    const ExtractionPipeline& pipeline_;
+    int pageCount_;
+};
+
 struct Recovery {
     // Whether the table has empty cells the recovery would re-read.
     std::function<bool(const ExtractedTable&)> needsRecovery;

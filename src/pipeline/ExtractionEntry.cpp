@@ -1,8 +1,13 @@
 #include "pipeline/ExtractionEntry.h"
 
 #include <cstdlib>
+#include <memory>
 
+#include "pipeline/ImageDocuments.h"
+#include "pipeline/PDFPageReading.h"
+#include "pipeline/PageImages.h"
 #include "pipeline/PipelineError.h"
+#include "pipeline/ScoredCandidates.h"
 
 namespace vx::ExtractionEntry {
 
@@ -49,3 +54,26 @@ pdf::PdfDocument openPDF(const std::filesystem::path& path) {
 }
 
 } // namespace vx::ExtractionEntry
+
+namespace vx {
+
+ExtractionResult extractDocument(const ExtractionPipeline& pipeline,
+                                 const std::filesystem::path& path, std::stop_token stop) {
+    if (ExtractionEntry::usesScoredCandidates(pipeline.options))
+        return runScoredCandidates(path, pipeline, std::move(stop));
+    return extractSingleReading(pipeline, path, std::move(stop));
+}
+
+ExtractionResult extractSingleReading(const ExtractionPipeline& pipeline,
+                                      const std::filesystem::path& path, std::stop_token stop) {
+    const std::string name = path.filename().string();
+    if (!ExtractionEntry::readsAsPDF(path)) {
+        const auto images = PageImages::loadImagePages(path, pipeline.options.maxRenderSide);
+        return extractImage(pipeline, images, name, std::move(stop));
+    }
+    // Shared, because work this reading hands to other readings may outlive it.
+    auto document = std::make_shared<const pdf::PdfDocument>(ExtractionEntry::openPDF(path));
+    return extractPDF(pipeline, std::move(document), name, std::move(stop));
+}
+
+} // namespace vx

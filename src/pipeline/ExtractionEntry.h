@@ -6,10 +6,29 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 
+#include "pipeline/ExtractionPipeline.h"
+#include "pipeline/ExtractionResult.h"
 #include "pipeline/PipelineOptions.h"
 #include "platform/pdf/PdfDocument.h"
+
+namespace vx {
+
+// The entry for one document file, for import and re-extraction: scored
+// candidate readings when usesScoredCandidates says so, else one reading.
+// Throws PipelineError naming the file when it cannot be read, vx::Cancelled
+// when `stop` is set while a reading runs, and what the readings throw.
+ExtractionResult extractDocument(const ExtractionPipeline& pipeline,
+                                 const std::filesystem::path& path, std::stop_token stop);
+
+// One reading of the file with this pipeline's options: the PDF reading for a
+// "pdf" extension, else the image reading of the file's frames.
+ExtractionResult extractSingleReading(const ExtractionPipeline& pipeline,
+                                      const std::filesystem::path& path, std::stop_token stop);
+
+} // namespace vx
 
 namespace vx::ExtractionEntry {
 

@@ -72,6 +72,19 @@ void writeDebugLine(int page, std::size_t outsideWords, const std::vector<Extrac
 
 } // namespace
 
+std::optional<std::string_view> gridPreferenceOf(const PipelineOptions& options) {
+    if (!options.gridPreference)
+        return std::nullopt;
+    return *options.gridPreference;
+}
+
+RegionTables::TraceSink collectingTraceSink(const PipelineOptions& options,
+                                            std::vector<RegionTables::Trace>& candidates) {
+    if (!options.trace)
+        return {};
+    return [&candidates](const RegionTables::Trace& trace) { candidates.push_back(trace); };
+}
+
 std::vector<ExtractedTable> regionAndGridTables(const ExtractionPipeline& pipeline,
                                                 const ExtractionPipeline::DeferredGrid& grid,
                                                 int page,
@@ -89,14 +102,9 @@ std::vector<ExtractedTable> regionAndGridTables(const ExtractionPipeline& pipeli
         return pipeline.gridBuilder.buildPageTables(fragments, page, grid.rulings);
     };
     std::vector<RegionTables::Trace> candidates;
-    RegionTables::TraceSink sink;
-    if (options.trace)
-        sink = [&candidates](const RegionTables::Trace& trace) { candidates.push_back(trace); };
-    std::optional<std::string_view> preference;
-    if (options.gridPreference)
-        preference = *options.gridPreference;
     const auto regionResult = RegionTables::regionTables(
-        grid.regions, words, page, false, std::nullopt, preference, 1.0, buildTables, sink);
+        grid.regions, words, page, false, std::nullopt, gridPreferenceOf(options), 1.0, buildTables,
+        collectingTraceSink(options, candidates));
 
     std::vector<ExtractedTable> tables;
     if (!regionResult) {

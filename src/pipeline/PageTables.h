@@ -7,10 +7,12 @@
 
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "core/Table.h"
 #include "pipeline/ExtractionPipeline.h"
+#include "tablebuilder/RegionTables.h"
 
 namespace vx {
 
@@ -20,5 +22,12 @@ namespace vx {
 std::vector<ExtractedTable> regionAndGridTables(const ExtractionPipeline& pipeline,
                                                 const ExtractionPipeline::DeferredGrid& grid,
                                                 int page, const std::optional<std::set<int>>& body);
+
+// The options' grid preference as the region builder takes it.
+std::optional<std::string_view> gridPreferenceOf(const PipelineOptions& options);
+// A sink that gathers the region builder's records into `candidates` while the
+// options trace; none otherwise, so that nothing is gathered for nobody.
+RegionTables::TraceSink collectingTraceSink(const PipelineOptions& options,
+                                            std::vector<RegionTables::Trace>& candidates);
 
 } // namespace vx

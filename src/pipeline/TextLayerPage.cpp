@@ -17,18 +17,11 @@ namespace vx {
 
 namespace {
 
-int quarterTurnsOf(int rotation) {
-    int degrees = rotation % 360;
-    if (degrees < 0)
-        degrees += 360;
-    return degrees / 90;
-}
-
 // The page's table regions in the reading frame, from the caller's reading
 // when it is of the unturned, unscaled page, else from a recognition of the
 // rendered page that every reading of the document shares.
 std::vector<RegionTables::Region>
-tableRegions(const ExtractionPipeline& pipeline, const pdf::PdfPage& page, int index,
+tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int index,
              const std::optional<ExtractionPipeline::Prepared>& prepared, int orientation,
              std::stop_token stop) {
     if (!pipeline.options.useVisionRegions || pipeline.options.fastMode)
@@ -41,8 +34,10 @@ tableRegions(const ExtractionPipeline& pipeline, const pdf::PdfPage& page, int i
         const PipelineOptions options = pipeline.options;
         ocr = sharedValue<std::optional<OCRPageResult>>(
             pipeline, [index] { return "regions " + std::to_string(index); },
+            // The work owns its share of the document: when this reading stops
+            // waiting, the work may still be drawing the page for another one.
             [options, page, index](std::stop_token workStop) {
-                return PageImages::renderAndRecognizePage(page, options, index,
+                return PageImages::renderAndRecognizePage(page.page(), options, index,
                                                           std::move(workStop));
             },
             std::move(stop));
@@ -58,14 +53,15 @@ tableRegions(const ExtractionPipeline& pipeline, const pdf::PdfPage& page, int i
 } // namespace
 
 std::pair<Page, PageReport>
-buildTextLayerPage(const ExtractionPipeline& pipeline, const pdf::PdfPage& page, int index,
+buildTextLayerPage(const ExtractionPipeline& pipeline, const OwnedPdfPage& owned, int index,
                    const TextLayerQuality& quality, double imageCoverage,
                    std::optional<double> agreement,
                    const std::optional<ExtractionPipeline::Prepared>& prepared,
                    bool selectiveRecovery, TextLayerPageInputs& inputs, std::stop_token stop) {
     const auto& options = pipeline.options;
+    const pdf::PdfPage page = owned.page();
     auto layer = PDFTextLayerExtractor::extractTextLayer(page, index);
-    const int turns = quarterTurnsOf(page.document ? page.document->rotation(page.index) : 0);
+    const int turns = owned.rotationQuarterTurns();
     const auto displayed = TurnedPage::unrotateFragments(layer.fragments, turns);
     const auto rulingsDisplayed =
         TurnedPage::unrotateRulings(PDFRulingExtractor::extractRulings(page), turns);
@@ -87,7 +83,7 @@ buildTextLayerPage(const ExtractionPipeline& pipeline, const pdf::PdfPage& page,
     auto gridFragments = PageWalk::pairFragmentsTagged(withoutRoles, reading);
     auto rulingsReading = TurnedPage::unrotateRulings(rulingsDisplayed, orientation);
 
-    auto regions = tableRegions(pipeline, page, index, prepared, orientation, stop);
+    auto regions = tableRegions(pipeline, owned, index, prepared, orientation, stop);
 
     if (orientation == 0)
         inputs.rulingsByPage[index] = rulingsReading;

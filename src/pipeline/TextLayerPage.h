@@ -14,6 +14,7 @@
 #include "core/Document.h"
 #include "ingest/TextLayerQuality.h"
 #include "pipeline/ExtractionPipeline.h"
+#include "pipeline/OwnedPdfPage.h"
 #include "pipeline/PageReport.h"
 #include "platform/pdf/PdfDocument.h"
 
@@ -28,12 +29,14 @@ struct TextLayerPageInputs {
     std::map<int, double> aspectRatios;
 };
 
-// The page and its report (milliseconds left at 0). `prepared` is the page's
+// The page and its report (milliseconds left at 0). The recognition of the
+// page's table regions may go on for other readings after this one has
+// returned; it holds its own share of the document. `prepared` is the page's
 // prepared image from the caller's scan check; `selectiveRecovery` whether the
 // rule "selective-cell-recovery" was on when the reading began. Never throws:
 // a failed or stopped recognition only leaves the page without table regions.
 std::pair<Page, PageReport>
-buildTextLayerPage(const ExtractionPipeline& pipeline, const pdf::PdfPage& page, int index,
+buildTextLayerPage(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int index,
                    const TextLayerQuality& quality, double imageCoverage,
                    std::optional<double> agreement,
                    const std::optional<ExtractionPipeline::Prepared>& prepared,

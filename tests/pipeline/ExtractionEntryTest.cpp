@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decisions/DefaultCascade.h"
 #include "ingest/PdfWriter.h"
 #include "ingest/QpdfFixtures.h"
 #include "pipeline/PipelineError.h"
@@ -107,6 +108,53 @@ TEST_F(OpenFailures, EachBadFileGivesItsOwnError) {
     testing::PdfWriter empty;
     expectFailure(write("pageless.pdf", empty.build()), PipelineError::Case::unreadable,
                   unreadable);
+}
+
+// The same failures reach the caller of the extraction entry, for PDFs and
+// for image files alike.
+TEST_F(OpenFailures, ExtractDocumentGivesTheFileItsError) {
+    testing::PdfWriter writer;
+    writer.addPage("", "<< >>");
+    const std::string locked = testing::encryptedWithUserPassword(writer.build(), "secret");
+    const struct {
+        fs::path path;
+        PipelineError::Case which;
+    } cases[] = {
+        {write("locked.pdf", locked), PipelineError::Case::locked},
+        {write("empty.pdf", ""), PipelineError::Case::unreadable},
+        {write("empty.png", ""), PipelineError::Case::unreadable},
+        {write("junk.pdf", std::string(2048, '\x07')), PipelineError::Case::unreadable},
+        {write("junk.jpg", std::string(2048, '\x07')), PipelineError::Case::unreadable},
+        {fs::temp_directory_path() / "vx-no-such-statement.pdf", PipelineError::Case::unreadable},
+        {fs::temp_directory_path() / "vx-no-such-scan.heic", PipelineError::Case::unreadable},
+    };
+    const auto pipeline =
+        makeExtractionPipeline(defaultPipelineOptions(), makeDefaultCascade(), GridBuilder{});
+    for (const auto& each : cases) {
+        try {
+            extractDocument(pipeline, each.path, {});
+            ADD_FAILURE() << each.path << " read";
+        } catch (const PipelineError& error) {
+            EXPECT_EQ(error.which(), each.which) << each.path;
+            EXPECT_EQ(error.fileName(), each.path.filename().string());
+        }
+    }
+}
+
+TEST_F(OpenFailures, ExtractDocumentReadsAnUpperCasePdfAsAPdf) {
+    testing::PdfWriter writer;
+    const int font = writer.addSimpleFont("Helvetica");
+    writer.addPage("BT /F1 12 Tf 40 700 Td (Statement of account for March 2026, closing balance "
+                   "1,250.00) Tj ET",
+                   "<< /Font << /F1 " + testing::PdfWriter::ref(font) + " >> >>");
+    PipelineOptions options = defaultPipelineOptions();
+    options.useVisionRegions = false;
+    const auto pipeline = makeExtractionPipeline(options, makeDefaultCascade(), GridBuilder{});
+    const auto result = extractDocument(pipeline, write("STATEMENT.PDF", writer.build()), {});
+    ASSERT_EQ(result.pages.size(), 1u);
+    EXPECT_EQ(result.pages[0].route, "textLayer");
+    ASSERT_EQ(result.document.pages.size(), 1u);
+    EXPECT_EQ(result.document.pages[0].textSource, TextSource::textLayer);
 }
 
 } // namespace

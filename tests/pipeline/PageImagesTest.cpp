@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "TemporaryFile.h"
 #include "ingest/PdfWriter.h"
 #include "pipeline/PipelineError.h"
 
@@ -18,24 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file in the temporary folder, removed when the test ends.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& name)
-        : path_(fs::temp_directory_path() / ("vx-" + std::to_string(::getpid()) + "-" + name)) {}
-    ~TemporaryFile() {
-        std::error_code ignored;
-        fs::remove(path_, ignored);
-    }
-    void write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
-    void write(const std::vector<std::uint8_t>& bytes) const {
-        write(std::string(bytes.begin(), bytes.end()));
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testing::TemporaryFile;
 
 cv::Mat marked(int width, int height) {
     cv::Mat pixels(height, width, CV_8UC3, cv::Scalar(255, 255, 255));

@@ -43,10 +43,11 @@ TextLayerQuality goodQuality() {
 }
 
 TEST(TextLayerPage, LeavesItsGridToAssemblyWhilePageFurnitureIsDetected) {
-    const auto document = pdf::PdfDocument::openBytes(statementPdf());
+    const auto document =
+        std::make_shared<const pdf::PdfDocument>(pdf::PdfDocument::openBytes(statementPdf()));
     const auto pipeline = pipelineWith(defaultPipelineOptions());
     TextLayerPageInputs inputs;
-    const auto [page, report] = buildTextLayerPage(pipeline, {&document, 0}, 0, goodQuality(), 0.0,
+    const auto [page, report] = buildTextLayerPage(pipeline, {document, 0}, 0, goodQuality(), 0.0,
                                                    std::nullopt, std::nullopt, true, inputs, {});
     EXPECT_EQ(page.textSource, TextSource::textLayer);
     EXPECT_FALSE(page.fragments.empty());
@@ -63,14 +64,15 @@ TEST(TextLayerPage, LeavesItsGridToAssemblyWhilePageFurnitureIsDetected) {
 }
 
 TEST(TextLayerPage, BuildsTablesAtOnceWithoutFurnitureAndTracesTheRoute) {
-    const auto document = pdf::PdfDocument::openBytes(statementPdf("/Rotate 90"));
+    const auto document = std::make_shared<const pdf::PdfDocument>(
+        pdf::PdfDocument::openBytes(statementPdf("/Rotate 90")));
     std::vector<PipelineTrace> traces;
     PipelineOptions options = defaultPipelineOptions();
     options.detectPageFurniture = false;
     options.trace = [&traces](const PipelineTrace& trace) { traces.push_back(trace); };
     const auto pipeline = pipelineWith(options);
     TextLayerPageInputs inputs;
-    const auto [page, report] = buildTextLayerPage(pipeline, {&document, 0}, 2, goodQuality(), 0.25,
+    const auto [page, report] = buildTextLayerPage(pipeline, {document, 0}, 2, goodQuality(), 0.25,
                                                    0.9, std::nullopt, true, inputs, {});
     EXPECT_TRUE(inputs.deferredGrids.empty());
     ASSERT_EQ(page.tables.size(), 1u);
@@ -98,14 +100,15 @@ TEST(TextLayerPage, ReadingsOfOneDocumentRecogniseTheTableRegionsOnce) {
     std::vector<TextLayerPageInputs> inputs(2);
     for (int reading = 0; reading < 2; ++reading) {
         // Each reading opens its own copy of the document, as concurrent readings do.
-        const auto document = pdf::PdfDocument::openBytes(bytes);
+        const auto document =
+            std::make_shared<const pdf::PdfDocument>(pdf::PdfDocument::openBytes(bytes));
         PipelineOptions options = defaultPipelineOptions();
         options.isAlternativeReading = reading == 1;
         auto pipeline =
             makeExtractionPipeline(std::move(options), makeDefaultCascade(), GridBuilder{});
         pipeline.shared = shared;
         pipeline.readingID = reading == 0 ? "default" : "other";
-        buildTextLayerPage(pipeline, {&document, 0}, 0, goodQuality(), 0.0, std::nullopt,
+        buildTextLayerPage(pipeline, {document, 0}, 0, goodQuality(), 0.0, std::nullopt,
                            std::nullopt, true, inputs[static_cast<std::size_t>(reading)], {});
     }
     EXPECT_EQ(shared->currentCounts(), (SharedWork::Counts{1, 1}));

@@ -1,0 +1,199 @@
+#include "pipeline/ContinuationStage.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/RuleSwitch.h"
+#include "pipeline/AssemblyTrace.h"
+#include "pipeline/DocumentBuild.h"
+#include "pipeline/PageWalkUtilities.h"
+#include "tablebuilder/ContinuationRegrid.h"
+#include "tablebuilder/HeaderDetector.h"
+#include "tablebuilder/HeaderLineLayout.h"
+#include "tablebuilder/OrphanLines.h"
+#include "tablebuilder/RoleInheritance.h"
+#include "tablebuilder/SamePageMerge.h"
+#include "tablebuilder/SectionSigns.h"
+
+namespace vx::ContinuationStage {
+
+namespace {
+
+// A table starting above this fraction of the page height starts near the top.
+constexpr double nearTopFraction = 0.25;
+
+// The shortest text that reads back as the same double, always with a digit
+// after the point unless written with an exponent.
+std::string shortestDecimal(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    if (text.find_first_of(".eEn") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+bool hasSectionHeadingRole(const ExtractedTable& table) {
+    if (!table.columnRoles)
+        return false;
+    for (const auto& guess : *table.columnRoles)
+        if (guess.source == SectionTableSigns::headingSource)
+            return true;
+    return false;
+}
+
+void writeDebug(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Writes the tables back page by page, by position; stops at the end of `all`
+// should an operation have changed the count.
+void writeBackByPosition(std::vector<Page>& pages, std::vector<ExtractedTable>& all) {
+    std::size_t next = 0;
+    for (auto& page : pages)
+        for (auto& table : page.tables) {
+            if (next == all.size())
+                return;
+            table = std::move(all[next++]);
+        }
+}
+
+std::vector<std::optional<OrphanLines::PageSkew>> orphanSkews(const TableSkews& skews) {
+    std::vector<std::optional<OrphanLines::PageSkew>> converted;
+    converted.reserve(skews.size());
+    for (const auto& skew : skews) {
+        if (skew)
+            converted.push_back(OrphanLines::PageSkew{skew->first, skew->second});
+        else
+            converted.push_back(std::nullopt);
+    }
+    return converted;
+}
+
+void regridAndInheritRoles(std::vector<Page>& pages, const std::optional<ExtractedTable>& layout) {
+    auto all = DocumentBuild::allTablesOfPages(pages);
+    const int regridded = ContinuationRegrid::regridContinuationTables(all, layout);
+    const int inherited = RoleInheritance::inheritColumnRoles(all, layout);
+    if (regridded + inherited >= 1)
+        writeBackByPosition(pages, all);
+}
+
+void attachOrphans(std::vector<Page>& pages, const std::optional<ExtractedTable>& layout,
+                   const TableSkews& skews) {
+    auto perPage = PageWalk::tablesOfPages(pages);
+    const int attached = OrphanLines::attachOrphanLines(perPage, PageWalk::fragmentsOfPages(pages),
+                                                        layout, orphanSkews(skews));
+    if (attached < 1)
+        return;
+    for (std::size_t p = 0; p < pages.size() && p < perPage.size(); ++p)
+        pages[p].tables = std::move(perPage[p]);
+}
+
+} // namespace
+
+std::string verdictText(const ContinuationVerdict& verdict) {
+    if (const auto* continuation = std::get_if<ContinuationVerdict::Continuation>(&verdict.value))
+        return std::string("continuation(dropRepeatedHeader: ") +
+               (continuation->dropRepeatedHeader ? "true" : "false") + ")";
+    if (std::holds_alternative<ContinuationVerdict::NewTable>(verdict.value))
+        return "newTable";
+    return "undecided";
+}
+
+std::string mergeDebugLine(int page, const ContinuationVerdict& verdict,
+                           const ExtractedTable& previous, const ExtractedTable& next) {
+    const double top = next.bbox ? next.bbox->y : -1.0;
+    return "merge p" + std::to_string(page) + ": " + verdictText(verdict) +
+           " top=" + shortestDecimal(top) + " cols " + std::to_string(previous.columnCount()) +
+           "/" + std::to_string(next.columnCount()) + " hdr " +
+           std::to_string(previous.headerRowCount) + "/" + std::to_string(next.headerRowCount) +
+           "\n";
+}
+
+void mergeTablesOnEachPage(std::vector<Page>& pages) {
+    for (auto& page : pages) {
+        if (page.tables.size() < 2)
+            continue;
+        auto tables = page.tables;
+        if (SamePageMerge::mergeSamePageTables(tables) >= 1)
+            page.tables = std::move(tables);
+    }
+}
+
+CrossPageOutcome continueAcrossPages(std::vector<Page>& pages, const AskContinuation& ask,
+                                     std::stop_token stop) {
+    CrossPageOutcome outcome;
+    for (std::size_t j = 1; j < pages.size(); ++j) {
+        checkCancellation(stop);
+        if (pages[j].tables.empty())
+            continue;
+        std::size_t i = j;
+        while (i > 0 && pages[i - 1].tables.empty())
+            --i;
+        if (i == 0)
+            continue;
+        --i;
+        const ExtractedTable& previous = pages[i].tables.back();
+        const ExtractedTable& next = pages[j].tables.front();
+        const int pageBefore = static_cast<int>(j) - 1;
+        const bool endsOnPageBefore =
+            previous.pages.empty() ? i + 1 == j : previous.pages.back() == pageBefore;
+        if (!endsOnPageBefore)
+            continue;
+        const bool nearTop = next.bbox && next.bbox->y < nearTopFraction;
+        ContinuationVerdict verdict = CrossPageRules::continuationVerdict(previous, next, nearTop);
+        if (hasSectionHeadingRole(previous) || hasSectionHeadingRole(next))
+            verdict = ContinuationVerdict::newTable();
+        if (std::holds_alternative<ContinuationVerdict::Undecided>(verdict.value) && ask)
+            verdict = ask(previous, next);
+        if (std::getenv("VX_DEBUG_MERGE"))
+            writeDebug(mergeDebugLine(static_cast<int>(j), verdict, previous, next));
+        outcome.verdicts[std::to_string(j)] = verdictText(verdict);
+        const auto* continuation = std::get_if<ContinuationVerdict::Continuation>(&verdict.value);
+        if (!continuation)
+            continue;
+        ExtractedTable merged =
+            CrossPageRules::mergeContinuation(previous, next, continuation->dropRepeatedHeader);
+        merged.columnRoles = previous.columnRoles ? previous.columnRoles : next.columnRoles;
+        merged.headerConfidence = previous.headerConfidence;
+        pages[i].tables.back() = std::move(merged);
+        pages[j].tables.erase(pages[j].tables.begin());
+        outcome.mergedPages.insert(static_cast<int>(i));
+    }
+    return outcome;
+}
+
+void runContinuationStages(const ExtractionPipeline& pipeline, std::vector<Page>& pages,
+                           const TableSkews& skews, const AskContinuation& ask,
+                           std::stop_token stop) {
+    const PipelineOptions& options = pipeline.options;
+    if (RuleSwitch::isRuleEnabled("section-heading-sign"))
+        for (auto& page : pages)
+            SectionTableSigns::applySectionSigns(page.tables, page.fragments);
+
+    mergeTablesOnEachPage(pages);
+    traceDocumentStage(options, "samePageMerge", pages, {});
+
+    CrossPageOutcome outcome = continueAcrossPages(pages, ask, std::move(stop));
+    for (const int page : outcome.mergedPages)
+        for (auto& table : pages[static_cast<std::size_t>(page)].tables)
+            HeaderDetector::removeRepeatedHeaderRows(table);
+    traceDocumentStage(options, "crossPageMerge", pages, std::move(outcome.verdicts));
+
+    // The fragments do not change between the regrid and the orphan lines, so
+    // one header layout serves both.
+    const auto layout = HeaderLineLayout::layoutHeaderLines(PageWalk::fragmentsOfPages(pages));
+    regridAndInheritRoles(pages, layout);
+    traceDocumentStage(options, "regrid", pages, {});
+
+    attachOrphans(pages, layout, skews);
+    traceDocumentStage(options, "orphanLines", pages, {});
+
+    if (RuleSwitch::isRuleEnabled("post-regrid-merge")) {
+        mergeTablesOnEachPage(pages);
+        traceDocumentStage(options, "postRegridSamePageMerge", pages, {});
+    }
+}
+
+} // namespace vx::ContinuationStage

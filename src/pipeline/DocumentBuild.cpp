@@ -1,0 +1,129 @@
+#include "pipeline/DocumentBuild.h"
+
+#include <set>
+
+#include "core/RuleSwitch.h"
+#include "pipeline/AssemblyTrace.h"
+#include "platform/base/Date.h"
+#include "platform/base/Uuid.h"
+#include "tablebuilder/KeyValueMetadata.h"
+#include "tablebuilder/TemplateRegistry.h"
+
+namespace vx::DocumentBuild {
+
+namespace {
+
+PageRole roleWithoutTables(const Page& page) {
+    return page.fragments.empty() ? PageRole::blankOrNoise : PageRole::prose;
+}
+
+int firstListedPage(const ExtractedTable& table) {
+    return table.pages.empty() ? 0 : table.pages.front();
+}
+
+} // namespace
+
+std::vector<ExtractedTable> allTablesOfPages(const std::vector<Page>& pages) {
+    std::vector<ExtractedTable> tables;
+    for (const auto& page : pages)
+        tables.insert(tables.end(), page.tables.begin(), page.tables.end());
+    return tables;
+}
+
+std::vector<std::vector<RulingLine>>
+rulingsForPages(int count, const std::map<int, std::vector<RulingLine>>& pageRulings) {
+    std::vector<std::vector<RulingLine>> rulings(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        if (const auto found = pageRulings.find(i); found != pageRulings.end())
+            rulings[static_cast<std::size_t>(i)] = found->second;
+    return rulings;
+}
+
+std::vector<std::optional<double>> aspectRatiosForPages(int count,
+                                                        const std::map<int, double>& aspectRatios,
+                                                        const TableSkews& tableSkews) {
+    std::vector<std::optional<double>> ratios(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const auto position = static_cast<std::size_t>(i);
+        if (const auto found = aspectRatios.find(i); found != aspectRatios.end())
+            ratios[position] = found->second;
+        else if (position < tableSkews.size() && tableSkews[position])
+            ratios[position] = tableSkews[position]->second;
+    }
+    return ratios;
+}
+
+std::vector<ExtractedTable> tablesStartingOnPage(const std::vector<ExtractedTable>& tables,
+                                                 int page) {
+    std::vector<ExtractedTable> starting;
+    for (const auto& table : tables)
+        if (firstListedPage(table) == page)
+            starting.push_back(table);
+    return starting;
+}
+
+void acceptTemplateReading(const TemplateGate::TemplateGateMatch& match, ExtractionResult& result,
+                           const PipelineOptions& options) {
+    auto& document = result.document;
+    const auto& id = match.statementTemplate.id;
+    document.templateId = id;
+    document.extractionPath = "template:" + id;
+    document.genericVerdict = std::string(toRaw(match.genericVerdict));
+    document.documentType = DocumentType::bankStatement;
+    result.pendingQuestions.clear();
+
+    std::set<int> covered;
+    for (const auto& table : match.tables)
+        covered.insert(table.pages.begin(), table.pages.end());
+    const int pageCount = static_cast<int>(document.pages.size());
+    for (int i = 0; i < pageCount; ++i) {
+        auto& page = document.pages[static_cast<std::size_t>(i)];
+        page.tables = tablesStartingOnPage(match.tables, i);
+        const bool templatePage = covered.contains(i) || !page.tables.empty();
+        page.role = templatePage ? PageRole::tablePage : roleWithoutTables(page);
+        for (auto& report : result.pages) {
+            if (report.page != i)
+                continue;
+            report.chosen = templatePage ? "template(" + id + ")" : "none";
+            report.gridBuilderTables = templatePage ? static_cast<int>(page.tables.size()) : 0;
+            break;
+        }
+    }
+    traceDocumentStage(options, "template", document.pages,
+                       {{"path", *document.extractionPath},
+                        {"templateId", id},
+                        {"verdict", std::string(toRaw(match.verification.verdict))},
+                        {"verdictCapped", match.verdictCapped ? "true" : "false"}});
+}
+
+ExtractionResult buildDocument(Inputs inputs, const PipelineOptions& options,
+                               const TemplateRegistry* registry, std::stop_token stop) {
+    for (auto& page : inputs.pages)
+        page.role = page.tables.empty() ? roleWithoutTables(page) : PageRole::tablePage;
+    auto metadata = KeyValueMetadata::extractKeyValueMetadata(inputs.furnitureMetadata,
+                                                              allTablesOfPages(inputs.pages));
+    ExtractionResult result;
+    result.document = makeDocument(
+        Uuid::random(), std::move(inputs.sourceName), std::move(inputs.pages), inputs.documentType,
+        Date::now(), std::move(metadata), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    result.pages = std::move(inputs.reports);
+    result.pendingQuestions = std::move(inputs.pendingQuestions);
+
+    if (RuleSwitch::isRuleEnabled(TemplateGate::templateExtractionRuleName)) {
+        const auto& templates = registry ? *registry : TemplateRegistry::shared();
+        const int count = static_cast<int>(result.document.pages.size());
+        const auto outcome = TemplateGate::evaluateTemplateGate(
+            result.document, templates.allTemplates(),
+            aspectRatiosForPages(count, inputs.pageAspectRatios, inputs.tableSkews),
+            rulingsForPages(count, inputs.pageRulings), templates);
+        if (const auto* match = outcome.accepted())
+            acceptTemplateReading(*match, result, options);
+        else if (const auto* fallback = outcome.fallback())
+            traceDocumentStage(options, "template", result.document.pages,
+                               {{"path", "generic"}, {"fallbackReason", fallback->reason}});
+    }
+    checkCancellation(stop);
+    return result;
+}
+
+} // namespace vx::DocumentBuild

@@ -1,0 +1,90 @@
+#include "pipeline/HeaderRowStage.h"
+
+#include <utility>
+
+#include "pipeline/AssemblyTrace.h"
+
+namespace vx::HeaderRowStage {
+
+namespace {
+
+// A column guessed this weakly is put to the cascade when no classifier will look at it later.
+constexpr double weakRoleConfidence = 0.5;
+// Body rows a table needs before one of its columns is worth a question.
+constexpr int minimumBodyRowsToAsk = 3;
+
+std::string joinedSignals(const std::vector<std::string>& signals) {
+    std::string text;
+    for (std::size_t i = 0; i < signals.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        text += signals[i];
+    }
+    return text;
+}
+
+// One table through detection, questions and repeated-header removal.
+ExtractedTable settleTable(ExtractedTable table, const std::vector<RulingLine>& rulings,
+                           const ExtractionPipeline& pipeline, AssemblyQuestions::State& state,
+                           std::stop_token stop, std::string& signals) {
+    auto detection = HeaderDetector::detectHeader(table, rulings);
+    if (detection.droppedLeadingRows > 0)
+        HeaderDetector::dropLeadingRows(table, detection.droppedLeadingRows);
+    const auto& options = pipeline.options;
+    if (detection.confidence < options.headerConfidenceToAsk)
+        AssemblyQuestions::askHeaderRows(pipeline, table, detection, state, stop);
+    if (!pipeline.roleClassifier) {
+        for (int column = 0; column < static_cast<int>(detection.roles.size()); ++column) {
+            if (detection.roles[static_cast<std::size_t>(column)].confidence >=
+                    weakRoleConfidence ||
+                state.columnRoleQuestionCount >= options.maxColumnRoleQuestions ||
+                table.rowCount() - detection.headerRowCount < minimumBodyRowsToAsk)
+                continue;
+            AssemblyQuestions::askColumnRole(pipeline, table, column, detection.headerRowCount,
+                                             detection.roles, state, stop);
+        }
+    }
+    table.headerRowCount = detection.headerRowCount;
+    table.headerConfidence = detection.confidence;
+    table.columnRoles = std::move(detection.roles);
+    HeaderDetector::removeRepeatedHeaderRows(table);
+    signals = joinedSignals(detection.signals);
+    return table;
+}
+
+} // namespace
+
+void detectHeaderRows(std::vector<Page>& pages,
+                      const std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids,
+                      const ExtractionPipeline& pipeline, AssemblyQuestions::State& state,
+                      std::stop_token stop) {
+    const bool tracing = isTracing(pipeline.options);
+    std::map<std::string, std::string> info;
+    const int pageCount = static_cast<int>(pages.size());
+    for (int pageIndex = 0; pageIndex < pageCount; ++pageIndex) {
+        if (pageIndex > 0)
+            checkCancellation(stop);
+        const auto rulings = headerRulings(deferredGrids, pageIndex);
+        auto& tables = pages[static_cast<std::size_t>(pageIndex)].tables;
+        const auto tableCount = tables.size();
+        for (std::size_t t = 0; t < tableCount; ++t) {
+            checkCancellation(stop);
+            std::string signals;
+            tables[t] = settleTable(tables[t], rulings, pipeline, state, stop, signals);
+            if (tracing)
+                info[tables[t].id.text()] = std::move(signals);
+        }
+    }
+    if (tracing)
+        traceDocumentStage(pipeline.options, "headers", pages, std::move(info));
+}
+
+std::vector<RulingLine>
+headerRulings(const std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids, int pageIndex) {
+    const auto grid = deferredGrids.find(pageIndex);
+    if (grid == deferredGrids.end() || grid->second.turns != 0)
+        return {};
+    return grid->second.rulings;
+}
+
+} // namespace vx::HeaderRowStage

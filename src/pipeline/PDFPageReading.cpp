@@ -1,0 +1,248 @@
+#include "pipeline/PDFPageReading.h"
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/DecimalText.h"
+#include "core/RuleSwitch.h"
+#include "ingest/PDFPageInspector.h"
+#include "ingest/PDFTextLayerExtractor.h"
+#include "ingest/TextLayerQuality.h"
+#include "ingest/Utf16.h"
+#include "pipeline/DefaultTables.h"
+#include "pipeline/OwnedPdfPage.h"
+#include "pipeline/PageImages.h"
+#include "pipeline/PipelineError.h"
+#include "pipeline/ScanPreparation.h"
+#include "pipeline/ScannedPage.h"
+#include "pipeline/TableAssembly.h"
+#include "pipeline/TextLayerPage.h"
+#include "pipeline/TurnedPage.h"
+#include "platform/concurrency/TaskLocal.h"
+#include "tablebuilder/TextLayerRefill.h"
+
+namespace vx {
+
+namespace {
+
+using Prepared = ExtractionPipeline::Prepared;
+using Verdict = TextLayerQuality::Verdict;
+using Clock = std::chrono::steady_clock;
+
+template <typename T> bool holds(const Verdict& verdict) {
+    return std::holds_alternative<T>(verdict);
+}
+
+// A page the document cannot hand out (its page object is missing or broken)
+// is passed over.
+bool pageExists(const pdf::PdfDocument& document, int index) {
+    return !document.pageDictionary(index).isNull();
+}
+
+bool scanCheckWanted(const Verdict& verdict, double coverage, const PipelineOptions& options) {
+    if (holds<TextLayerQuality::Uncertain>(verdict))
+        return true;
+    if (!holds<TextLayerQuality::Trustworthy>(verdict) || coverage < options.scanCoverage)
+        return false;
+    return !RuleSwitch::isRuleEnabled("template-summary-totals") ||
+           (!options.fastMode && (options.useVisionRegions || options.useVisionTables));
+}
+
+// The prepared page under `key`, computed once for every reading that shares
+// work, or directly for a lone reading. The work holds its own share of the
+// document and its own copy of the options.
+std::optional<Prepared>
+sharedPreparation(const ExtractionPipeline& pipeline, const std::string& key,
+                  std::function<std::optional<Prepared>(const pdf::PdfPage&, const PipelineOptions&,
+                                                        std::stop_token)>
+                      prepare,
+                  const OwnedPdfPage& page, std::stop_token stop) {
+    using Carried = SharedWork::Unchecked<std::optional<Prepared>>;
+    const PipelineOptions options = pipeline.options;
+    return sharedValue<Carried>(
+               pipeline, [&key] { return key; },
+               [page, options, prepare = std::move(prepare)](std::stop_token workStop) {
+                   return Carried{prepare(page.page(), options, std::move(workStop))};
+               },
+               std::move(stop))
+        .value;
+}
+
+std::string agreementReason(double agreement) {
+    return "OCR agreement " + std::to_string(static_cast<long long>(std::trunc(agreement * 100))) +
+           "%";
+}
+
+std::string joinedTexts(const std::vector<TextFragment>& fragments) {
+    std::string joined;
+    for (const TextFragment& fragment : fragments) {
+        if (&fragment != &fragments.front())
+            joined += ' ';
+        joined += fragment.text;
+    }
+    return joined;
+}
+
+// One page read: the page and its report, or nothing when the page could not
+// be fetched.
+struct PageReading {
+    const ExtractionPipeline& pipeline;
+    const std::shared_ptr<const pdf::PdfDocument>& document;
+    bool selectiveRecovery;
+    TextLayerPageInputs& inputs;
+    std::stop_token stop;
+
+    std::pair<Page, PageReport> read(int index) const {
+        const PipelineOptions& options = pipeline.options;
+        const OwnedPdfPage owned{document, index};
+        const pdf::PdfPage page = owned.page();
+        const std::string text = ingest::toUtf8(document->pageText(index).text);
+        const double coverage = PDFPageInspector::largestImageShare(page);
+        const TextLayerQuality quality = TextLayerQuality::measureTextLayer(text, coverage);
+        const Verdict verdict = TextLayerQuality::textLayerVerdict(quality);
+        std::optional<Prepared> prepared;
+        std::optional<double> agreement;
+        Verdict final = verdict;
+
+        bool useTextLayer = holds<TextLayerQuality::Trustworthy>(verdict);
+        if (!holds<TextLayerQuality::NeedsOCR>(verdict) &&
+            scanCheckWanted(verdict, coverage, options)) {
+            prepared = sharedPreparation(
+                pipeline, SharedWorkKeys::route(index),
+                [index](const pdf::PdfPage& work, const PipelineOptions& workOptions,
+                        std::stop_token workStop) {
+                    return PageImages::renderAndPreparePage(work, workOptions, index,
+                                                            std::move(workStop));
+                },
+                owned, stop);
+            if (prepared) {
+                agreement =
+                    TextAgreement::textAgreementRatio(text, joinedTexts(prepared->ocr.fragments));
+                useTextLayer = *agreement >= options.minTextLayerAgreement;
+                if (!useTextLayer)
+                    final = TextLayerQuality::NeedsOCR{agreementReason(*agreement)};
+            }
+        }
+
+        if (useTextLayer)
+            return buildTextLayerPage(pipeline, owned, index, quality, coverage, agreement,
+                                      prepared, selectiveRecovery, inputs, stop);
+        return readByOCR(owned, index, text, quality, coverage, verdict, final, agreement,
+                         std::move(prepared));
+    }
+
+    std::pair<Page, PageReport> readByOCR(const OwnedPdfPage& owned, int index,
+                                          const std::string& text, const TextLayerQuality& quality,
+                                          double coverage, const Verdict& verdict,
+                                          const Verdict& final, std::optional<double> agreement,
+                                          std::optional<Prepared> prepared) const {
+        const PipelineOptions& options = pipeline.options;
+        std::optional<OCRPageResult> earlier;
+        if (prepared && prepared->upscale == 1)
+            earlier = prepared->ocr;
+        // With a minimum text height the page is recognised again under it.
+        if (options.minimumTextHeightFraction)
+            prepared.reset();
+        const bool rectify = text.empty();
+        if (rectify && prepared && options.rectifyImages)
+            prepared.reset();
+        if (!prepared) {
+            prepared = sharedPreparation(
+                pipeline, SharedWorkKeys::ocr(index),
+                [index, earlier, rectify](const pdf::PdfPage& work,
+                                          const PipelineOptions& workOptions,
+                                          std::stop_token workStop) {
+                    return PageImages::renderAndPrepareForOCR(work, workOptions, index, earlier,
+                                                              rectify, std::move(workStop));
+                },
+                owned, stop);
+        }
+
+        std::string route =
+            text.empty()
+                ? "ocr"
+                : "ocr (text layer rejected: " + TextLayerQuality::verdictText(final) + ")";
+        if (prepared)
+            route = ScanPreparation::routeText(route, *prepared);
+        const OCRPageResult ocr = prepared ? prepared->ocr : OCRPageResult({}, {}, 1, std::nullopt);
+        const std::optional<Image> image =
+            prepared ? std::optional<Image>(prepared->image) : std::nullopt;
+        auto [pageValue, report] =
+            readScannedPage(pipeline, ocr, image, index, route,
+                            TextLayerQuality::verdictText(verdict), coverage, stop);
+        const int turns = prepared ? prepared->turns : 0;
+        if (turns != 0)
+            pageValue = TurnedPage::unrotatePage(pageValue, turns);
+
+        if (!text.empty()) {
+            // Money cells OCR left empty take the value the text layer prints there.
+            const auto layer =
+                PDFTextLayerExtractor::extractTextLayerFragments(owned.page(), index);
+            const auto displayed =
+                TurnedPage::unrotateFragments(layer, owned.rotationQuarterTurns());
+            report.recoveredCells +=
+                TextLayerRefill::refillFromTextLayer(pageValue.tables, displayed);
+        }
+        report.agreementWithOCR = agreement;
+
+        if (options.trace) {
+            PipelineTrace trace;
+            trace.stage = "route";
+            trace.page = index;
+            trace.pages = {pageValue};
+            trace.info = {{"verdict", TextLayerQuality::verdictText(verdict)},
+                          {"final", TextLayerQuality::verdictText(final)},
+                          {"turns", std::to_string(turns)},
+                          {"upscale", decimalText(prepared ? prepared->upscale : 1.0)},
+                          {"chars", std::to_string(quality.characterCount)}};
+            trace.image = image;
+            options.trace(trace);
+        }
+        return {std::move(pageValue), std::move(report)};
+    }
+};
+
+} // namespace
+
+ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
+                            std::shared_ptr<const pdf::PdfDocument> document,
+                            const std::string& name, std::stop_token stop) {
+    const int count = document ? document->pageCount() : 0;
+    if (count < 1)
+        throw PipelineError(PipelineError::Case::unreadable, name);
+    const DefaultTables::DocumentExit release(pipeline, count);
+
+    const bool selectiveRecovery = RuleSwitch::isRuleEnabled("selective-cell-recovery");
+    std::vector<Page> pages;
+    std::vector<PageReport> reports;
+    TextLayerPageInputs inputs;
+    const PageReading reading{pipeline, document, selectiveRecovery, inputs, stop};
+
+    for (int index = 0; index < count; ++index) {
+        throwIfCancelled(stop);
+        if (!pageExists(*document, index))
+            continue;
+        const auto start = Clock::now();
+        auto [page, report] = reading.read(index);
+        report.milliseconds =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        pages.push_back(std::move(page));
+        reports.push_back(std::move(report));
+        if (pipeline.options.progress)
+            pipeline.options.progress(index + 1, count);
+        if (pipeline.shared)
+            pipeline.shared->completePage(index, pipeline.readingID);
+    }
+
+    if (pages.empty())
+        throw PipelineError(PipelineError::Case::unreadable, name);
+    return assembleTables(pipeline, std::move(pages), std::move(reports), name,
+                          inputs.deferredGrids, inputs.rulingsByPage, inputs.aspectRatios,
+                          std::move(stop));
+}
+
+} // namespace vx

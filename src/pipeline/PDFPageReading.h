@@ -1,0 +1,30 @@
+#pragma once
+
+// One reading of an opened PDF: page after page, the page's own text layer is
+// judged and either kept or, when it cannot be trusted or the page is mostly
+// image and the recognised words disagree with it, replaced by OCR of the
+// rendered page. Every page read gives a page and its report; table assembly
+// then makes the reading's result.
+
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "pipeline/ExtractionPipeline.h"
+#include "pipeline/ExtractionResult.h"
+#include "platform/pdf/PdfDocument.h"
+
+namespace vx {
+
+// `name` is the file name used in errors and handed to table assembly. The
+// document is shared with the work this reading hands to other threads.
+// Throws PipelineError (unreadable) for a document without pages or none of
+// whose pages could be fetched, vx::Cancelled when `stop` is set at a page's
+// start or in a shared wait, and what preparation, page reading and assembly
+// throw. However it ends, the readings waiting for this reading's default
+// tables are released.
+ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
+                            std::shared_ptr<const pdf::PdfDocument> document,
+                            const std::string& name, std::stop_token stop);
+
+} // namespace vx

@@ -1,0 +1,81 @@
+#include "pipeline/StatementDecision.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/RuleSwitch.h"
+#include "pipeline/AssemblyTrace.h"
+#include "tablebuilder/DateCarryDown.h"
+
+namespace vx::StatementDecision {
+
+namespace {
+
+constexpr std::string_view overrideRule = "statement-by-roles-override";
+constexpr std::string_view byRolesRule = "statement-by-roles";
+constexpr int minimumBodyRows = 3;
+
+bool isStatementRoleTable(const ExtractedTable& table) {
+    if (!table.columnRoles)
+        return false;
+    std::set<ColumnRole> roles;
+    for (const auto& guess : *table.columnRoles)
+        roles.insert(guess.role);
+    return roles.contains(ColumnRole::date) && roles.contains(ColumnRole::balance) &&
+           (roles.contains(ColumnRole::debit) || roles.contains(ColumnRole::credit) ||
+            roles.contains(ColumnRole::amount));
+}
+
+bool anyTable(const std::vector<Page>& pages, const auto& test) {
+    return std::any_of(pages.begin(), pages.end(), [&](const Page& page) {
+        return std::any_of(page.tables.begin(), page.tables.end(), test);
+    });
+}
+
+std::string documentTypeText(const std::optional<DocumentType>& type) {
+    return type ? std::string(toRaw(*type)) : std::string("undecided");
+}
+
+} // namespace
+
+bool hasStatementRoleTable(const std::vector<Page>& pages) {
+    return anyTable(pages, isStatementRoleTable);
+}
+
+bool hasStatementRoleTableWithBody(const std::vector<Page>& pages) {
+    return anyTable(pages, [](const ExtractedTable& table) {
+        return isStatementRoleTable(table) &&
+               table.rowCount() - table.headerRowCount >= minimumBodyRows;
+    });
+}
+
+void decideStatement(std::vector<Page>& pages, AssemblyQuestions::DocumentKind& kind,
+                     const PipelineOptions& options) {
+    auto& type = kind.documentType;
+    // A kind the rule decider settled stands, unless it only says "a letter" or
+    // "something else": statements often open with a covering letter.
+    const bool openToRedeciding =
+        !type ||
+        (*type != DocumentType::bankStatement &&
+         (*type == DocumentType::letter || *type == DocumentType::other || kind.docKindUncertain));
+    bool statementByRoles = false;
+    if (openToRedeciding && RuleSwitch::isRuleEnabled(overrideRule) &&
+        hasStatementRoleTableWithBody(pages)) {
+        type = DocumentType::bankStatement;
+        traceDocumentStage(options, "docType", pages,
+                           {{"docType", documentTypeText(type)}, {"source", "roles"}});
+    } else if (!type && RuleSwitch::isRuleEnabled(byRolesRule) && hasStatementRoleTable(pages)) {
+        statementByRoles = true;
+    }
+    const bool isStatement = type == DocumentType::bankStatement || statementByRoles;
+    const bool applied = isStatement && options.carryForwardDates;
+    if (applied)
+        for (auto& page : pages)
+            for (auto& table : page.tables)
+                table = StatementRules::applyStatementRules(table).table;
+    traceDocumentStage(
+        options, "dateCarry", pages,
+        {{"applied", applied ? "true" : "false"}, {"docType", documentTypeText(type)}});
+}
+
+} // namespace vx::StatementDecision

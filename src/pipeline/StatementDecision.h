@@ -1,0 +1,27 @@
+#pragma once
+
+// Tables with a date, a running balance and a money column are what a bank
+// statement is made of: that evidence may promote the document to a bank
+// statement, or let an undecided document count as one, before the statement
+// rules run over its tables.
+
+#include <vector>
+
+#include "core/Document.h"
+#include "pipeline/AssemblyQuestions.h"
+#include "pipeline/PipelineOptions.h"
+
+namespace vx::StatementDecision {
+
+// Some table has date, balance and a debit, credit or amount role.
+bool hasStatementRoleTable(const std::vector<Page>& pages);
+// Such a table with at least three rows below its header rows.
+bool hasStatementRoleTableWithBody(const std::vector<Page>& pages);
+
+// May set `kind.documentType` to bank statement and, for a statement, runs the
+// statement rules over every table in place. Hands out the "docType" (when the
+// roles settled the kind) and "dateCarry" trace records.
+void decideStatement(std::vector<Page>& pages, AssemblyQuestions::DocumentKind& kind,
+                     const PipelineOptions& options);
+
+} // namespace vx::StatementDecision

@@ -1,0 +1,130 @@
+#include "pipeline/ImageDocuments.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "TemporaryFile.h"
+#include "decisions/DefaultCascade.h"
+#include "ocr/PageRenderer.h"
+#include "pipeline/ExtractionEntry.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::TemporaryFile;
+
+// A small scan holding one heading line and one line of words.
+Image scan(const std::string& heading) {
+    testing::PageCanvas canvas(520, 260);
+    canvas.text(heading, 30, 70, 34);
+    canvas.text("Opening balance carried forward", 30, 150, 28);
+    return canvas.image();
+}
+
+PipelineOptions lightOptions() {
+    PipelineOptions options = defaultPipelineOptions();
+    options.minimumTextHeightFraction.reset();
+    options.detectOrientation = false;
+    options.recoverEmptyCells = false;
+    return options;
+}
+
+ExtractionPipeline pipelineWith(PipelineOptions options) {
+    return makeExtractionPipeline(std::move(options), makeDefaultCascade(), GridBuilder{});
+}
+
+const TextFragment* fragmentWith(const Page& page, const std::string& word) {
+    const auto found = std::find_if(page.fragments.begin(), page.fragments.end(),
+                                    [&word](const TextFragment& fragment) {
+                                        return fragment.text.find(word) != std::string::npos;
+                                    });
+    return found == page.fragments.end() ? nullptr : &*found;
+}
+
+TEST(ImageDocuments, ReadsEveryFrameOfATIFFAsAPageInOrder) {
+    const std::vector<std::string> headings{"Northwind", "Eastbridge", "Harbour"};
+    std::vector<cv::Mat> frames;
+    for (const auto& heading : headings)
+        frames.push_back(scan(heading).bgr());
+    TemporaryFile file("statement.tiff");
+    ASSERT_TRUE(cv::imwrite(file.path().string(), frames));
+
+    std::vector<std::pair<int, int>> progress;
+    std::vector<std::string> traced;
+    PipelineOptions options = lightOptions();
+    options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
+    options.trace = [&traced](const PipelineTrace& trace) {
+        if (trace.stage == "route")
+            traced.push_back(trace.info.at("turns") + "/" + trace.info.at("upscale"));
+    };
+    const auto result = extractSingleReading(pipelineWith(options), file.path(), {});
+
+    ASSERT_EQ(result.document.pages.size(), 3u);
+    ASSERT_EQ(result.pages.size(), 3u);
+    for (int index = 0; index < 3; ++index) {
+        const auto k = static_cast<std::size_t>(index);
+        const Page& page = result.document.pages[k];
+        const PageReport& report = result.pages[k];
+        EXPECT_EQ(page.index, index);
+        EXPECT_EQ(report.page, index);
+        EXPECT_EQ(page.textSource, TextSource::ocr);
+        EXPECT_EQ(report.textLayerVerdict, "n/a (image)");
+        EXPECT_EQ(report.imageCoverage, 1.0);
+        EXPECT_EQ(report.route.rfind("ocr", 0), 0u);
+        EXPECT_NE(fragmentWith(page, headings[k]), nullptr) << headings[k];
+    }
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(traced, (std::vector<std::string>(3, "0/1.0")));
+}
+
+TEST(ImageDocuments, TurnsASidewaysJPEGUprightAndKeepsBoxesInTheStoredImage) {
+    // The scan lies on its side in the file: its text runs bottom to top.
+    // Orientation is told from a few lines of text.
+    testing::PageCanvas canvas(640, 420);
+    const char* lines[] = {"Northwind Savings Bank",       "Statement of account",
+                           "Opening balance 1,250.00",     "Grocery Market -42.17",
+                           "Salary 2,400.00 Rent -950.00", "Closing balance 2,657.83"};
+    for (int line = 0; line < 6; ++line)
+        canvas.text(lines[line], 30, 60 + 60 * line, 28);
+    const Image sideways = testing::turnedBy(canvas.image(), 1);
+    TemporaryFile file("sideways.jpg");
+    ASSERT_TRUE(cv::imwrite(file.path().string(), sideways.bgr()));
+
+    PipelineOptions options = lightOptions();
+    options.detectOrientation = true;
+    std::string turns;
+    options.trace = [&turns](const PipelineTrace& trace) {
+        if (trace.stage == "route")
+            turns = trace.info.at("turns");
+    };
+    const auto result = extractSingleReading(pipelineWith(options), file.path(), {});
+
+    ASSERT_EQ(result.pages.size(), 1u);
+    EXPECT_NE(turns, "0");
+    EXPECT_NE(result.pages[0].route.find("rotated "), std::string::npos) << result.pages[0].route;
+    const TextFragment* word = fragmentWith(result.document.pages[0], "Northwind");
+    ASSERT_NE(word, nullptr);
+    // Mapped back into the file's orientation, the word's box stands upright.
+    const double width = word->bbox().width * sideways.width();
+    const double height = word->bbox().height * sideways.height();
+    EXPECT_GT(height, 2 * width);
+}
+
+TEST(ImageDocuments, AnImageDocumentWithoutImagesIsAssembledEmpty) {
+    const auto result = extractImage(pipelineWith(lightOptions()), {}, "nothing.png", {});
+    EXPECT_TRUE(result.document.pages.empty());
+    EXPECT_TRUE(result.pages.empty());
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,339 @@
+#include "pipeline/PDFPageReading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConcurrencySupport.h"
+#include "decisions/DefaultCascade.h"
+#include "ingest/PdfWriter.h"
+#include "ingest/QpdfFixtures.h"
+#include "ocr/PageRenderer.h"
+#include "pipeline/PipelineError.h"
+#include "platform/base/Error.h"
+
+namespace vx {
+namespace {
+
+using testing::PdfWriter;
+
+// Page size in points of every generated page: small, so that rendering and
+// recognition stay quick.
+constexpr int pageWidth = 400;
+constexpr int pageHeight = 300;
+
+const std::vector<std::string> imageWords{"Groceries", "Pharmacy",  "Electricity",
+                                          "Insurance", "Mortgage",  "Transfer",
+                                          "Bakery",    "Newsagent", "Garage"};
+
+// A grey picture with the words written on it, two to a line.
+Image wordsPicture(const std::vector<std::string>& words, int width, int height) {
+    testing::PageCanvas canvas(width, height);
+    for (std::size_t k = 0; k < words.size(); k += 2) {
+        std::string line;
+        for (std::size_t j = k; j < std::min(k + 2, words.size()); ++j)
+            line += (line.empty() ? "" : " ") + words[j];
+        canvas.text(line, 20, 50 + 60 * static_cast<int>(k / 2), 30);
+    }
+    return canvas.image();
+}
+
+// Adds the picture as a deflated grey image object.
+int addPicture(PdfWriter& writer, const Image& picture) {
+    const cv::Mat grey = picture.grey();
+    const std::string samples(reinterpret_cast<const char*>(grey.data),
+                              static_cast<std::size_t>(grey.total()));
+    return writer.addStream("/Type /XObject /Subtype /Image /Width " +
+                                std::to_string(picture.width()) + " /Height " +
+                                std::to_string(picture.height()) +
+                                " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                            testing::deflated(samples));
+}
+
+std::string textOperators(const std::string& text, int x, int y, int size = 12) {
+    return "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(y) +
+           " Td (" + text + ") Tj ET\n";
+}
+
+// A font whose codes all stand for private-use characters: text that shows
+// but reads as garbage.
+int addGarbageFont(PdfWriter& writer) {
+    const int map = writer.addStream(
+        "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Garbage def /CMapType 2 def\n"
+            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+            "1 beginbfrange <20> <7E> <E020> endbfrange\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end");
+    return writer.addSimpleFont("Helvetica", 500,
+                                "/Encoding /WinAnsiEncoding /ToUnicode " + PdfWriter::ref(map));
+}
+
+struct PageKind {
+    const char* name;
+    std::string routeStart;
+    std::string verdictStart;
+    // Whether the page was checked against OCR, and whether the check passed.
+    bool checked;
+    bool passed;
+    TextSource source;
+};
+
+// The five kinds of page, in document order.
+const PageKind pageKinds[] = {
+    {"GoodTextLayer", "textLayer", "trustworthy", false, false, TextSource::textLayer},
+    {"ImageOnly", "ocr", "needsOCR(reason: \"no or almost no text layer\")", false, false,
+     TextSource::ocr},
+    {"GarbageTextLayer", "ocr (text layer rejected: needsOCR(reason: \"garbled characters ",
+     "needsOCR(reason: \"garbled characters ", false, false, TextSource::ocr},
+    {"UncertainPassesTheScanCheck", "textLayer", "uncertain", true, true, TextSource::textLayer},
+    {"UncertainFailsTheScanCheck", "ocr (text layer rejected: needsOCR(reason: \"OCR agreement ",
+     "uncertain", true, false, TextSource::ocr},
+};
+
+std::string fivePageDocument() {
+    PdfWriter writer;
+    const int font = writer.addSimpleFont("Helvetica");
+    const int garbage = addGarbageFont(writer);
+    const std::string fonts = "/Font << /F1 " + PdfWriter::ref(font) + " >>";
+    const std::string media =
+        "[0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) + "]";
+    const auto withPicture = [&](int picture, const std::string& more = "") {
+        return "<< " + fonts + " /XObject << /Im1 " + PdfWriter::ref(picture) + " >> " + more +
+               " >>";
+    };
+    // The picture fills the page and has more samples than the page has
+    // points, so the page counts as an image.
+    const Image full = wordsPicture(imageWords, 600, 450);
+    const int fullPicture = addPicture(writer, full);
+    const std::string drawFull = "q " + std::to_string(pageWidth) + " 0 0 " +
+                                 std::to_string(pageHeight) + " 0 0 cm /Im1 Do Q\n";
+
+    std::string good;
+    const char* rows[][3] = {{"01/03/2026", "Groceries", "12.50"},
+                             {"02/03/2026", "Rent", "800.00"},
+                             {"05/03/2026", "Salary", "2,400.00"},
+                             {"09/03/2026", "Fuel", "61.20"}};
+    good += textOperators("Statement of account for March 2026", 30, 260);
+    for (int row = 0; row < 4; ++row) {
+        const int y = 200 - 24 * row;
+        good += textOperators(rows[row][0], 30, y) + textOperators(rows[row][1], 140, y) +
+                textOperators(rows[row][2], 300, y);
+    }
+    writer.addPage(good, "<< " + fonts + " >>", media);
+
+    writer.addPage(drawFull, withPicture(fullPicture), media);
+
+    writer.addPage(drawFull + "BT /F2 12 Tf 30 20 Td (Statement of account for March) Tj ET\n",
+                   withPicture(fullPicture, "/Font << /F1 " + PdfWriter::ref(font) + " /F2 " +
+                                                PdfWriter::ref(garbage) + " >>"),
+                   media);
+
+    // A picture over the top of the page and a short text line below it: the
+    // text layer is too short for a page this much image to be trusted unseen.
+    const std::vector<std::string> lineWords{"Opening", "balance", "carried", "forward"};
+    const Image top = wordsPicture(lineWords, 600, 345);
+    const int topPicture = addPicture(writer, top);
+    const std::string drawTop = "q " + std::to_string(pageWidth) + " 0 0 230 0 70 cm /Im1 Do Q\n";
+    writer.addPage(drawTop + textOperators("Opening balance carried forward", 30, 30, 14),
+                   withPicture(topPicture), media);
+    const Image other = wordsPicture(imageWords, 600, 345);
+    const int otherPicture = addPicture(writer, other);
+    writer.addPage(drawTop + textOperators("Opening balance carried forward", 30, 30, 14),
+                   withPicture(otherPicture), media);
+    return writer.build();
+}
+
+PipelineOptions lightOptions() {
+    PipelineOptions options = defaultPipelineOptions();
+    // Rendering at two pixels a point and one recognition per preparation
+    // keep the test quick; the pictures' text is large enough for that.
+    options.renderScale = 2;
+    options.minimumTextHeightFraction.reset();
+    options.detectOrientation = false;
+    options.recoverEmptyCells = false;
+    options.useVisionRegions = false;
+    return options;
+}
+
+ExtractionPipeline pipelineWith(PipelineOptions options) {
+    return makeExtractionPipeline(std::move(options), makeDefaultCascade(), GridBuilder{});
+}
+
+std::shared_ptr<const pdf::PdfDocument> opened(const std::string& bytes) {
+    return std::make_shared<const pdf::PdfDocument>(pdf::PdfDocument::openBytes(bytes));
+}
+
+bool holdsWord(const Page& page, const std::string& word) {
+    return std::any_of(page.fragments.begin(), page.fragments.end(),
+                       [&word](const TextFragment& fragment) {
+                           return fragment.text.find(word) != std::string::npos;
+                       });
+}
+
+void expectPage(const PageKind& kind, int index, const Page& page, const PageReport& report) {
+    SCOPED_TRACE(kind.name);
+    EXPECT_EQ(report.page, index);
+    EXPECT_EQ(page.index, index);
+    EXPECT_EQ(report.route.rfind(kind.routeStart, 0), 0u) << report.route;
+    EXPECT_EQ(report.textLayerVerdict.rfind(kind.verdictStart, 0), 0u) << report.textLayerVerdict;
+    EXPECT_EQ(page.textSource, kind.source);
+    EXPECT_GE(report.milliseconds, 0);
+    EXPECT_EQ(report.agreementWithOCR.has_value(), kind.checked);
+    if (kind.checked && report.agreementWithOCR) {
+        if (kind.passed)
+            EXPECT_GE(*report.agreementWithOCR, 0.6);
+        else
+            EXPECT_LT(*report.agreementWithOCR, 0.6);
+    }
+    if (kind.source == TextSource::ocr) {
+        // The words come from the picture, whatever the text layer said.
+        const auto found =
+            std::count_if(imageWords.begin(), imageWords.end(),
+                          [&page](const auto& word) { return holdsWord(page, word); });
+        EXPECT_GE(found, 6);
+        // Only a page without any text gets the plain OCR route.
+        EXPECT_EQ(report.route == "ocr" || report.route.rfind("ocr [", 0) == 0,
+                  std::string(kind.name) == "ImageOnly")
+            << report.route;
+    }
+}
+
+// One reading of a document holding one page of each kind, in the table's order.
+TEST(PDFPageReading, EachPageTakesItsRouteAndReportsIt) {
+    std::vector<std::pair<int, int>> progress;
+    std::vector<PipelineTrace> traces;
+    PipelineOptions options = lightOptions();
+    options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
+    options.trace = [&traces](const PipelineTrace& trace) {
+        if (trace.stage == "route")
+            traces.push_back(trace);
+    };
+    const auto result =
+        extractPDF(pipelineWith(options), opened(fivePageDocument()), "five.pdf", {});
+
+    constexpr int count = static_cast<int>(std::size(pageKinds));
+    ASSERT_EQ(result.pages.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(result.document.pages.size(), static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        const auto k = static_cast<std::size_t>(index);
+        expectPage(pageKinds[k], index, result.document.pages[k], result.pages[k]);
+    }
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+
+    // Text-layer pages trace their route from the page building, OCR pages here.
+    ASSERT_EQ(traces.size(), 5u);
+    EXPECT_EQ(traces[0].info.at("final"), "trustworthy");
+    EXPECT_EQ(traces[3].info.at("final"), "trustworthy");
+    EXPECT_EQ(traces[1].info.at("final").rfind("needsOCR(reason: \"no or almost", 0), 0u);
+    // The failed check's verdict names the agreement as a whole percentage.
+    const auto& failed = traces[4];
+    EXPECT_EQ(failed.info.at("verdict"), "uncertain");
+    ASSERT_TRUE(result.pages[4].agreementWithOCR.has_value());
+    const int percent = static_cast<int>(std::trunc(*result.pages[4].agreementWithOCR * 100));
+    EXPECT_EQ(failed.info.at("final"),
+              "needsOCR(reason: \"OCR agreement " + std::to_string(percent) + "%\")");
+    EXPECT_EQ(failed.info.at("upscale"), "1.0");
+    EXPECT_TRUE(failed.image.has_value());
+}
+
+// A document of text pages whose reading is stopped after its first page.
+std::string textPages(int count) {
+    PdfWriter writer;
+    const int font = writer.addSimpleFont("Helvetica");
+    for (int page = 0; page < count; ++page)
+        writer.addPage(textOperators("Statement of account page " + std::to_string(page + 1) +
+                                         " for March 2026 closing balance",
+                                     30, 250),
+                       "<< /Font << /F1 " + PdfWriter::ref(font) + " >> >>",
+                       "[0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) +
+                           "]");
+    return writer.build();
+}
+
+TEST(PDFPageReading, CancelledMidDocumentStopsAtTheNextPageAndLeavesNothingBehind) {
+    auto shared = std::make_shared<SharedWork>();
+    shared->registerReading("default");
+    std::stop_source source;
+    std::vector<std::pair<int, int>> progress;
+    PipelineOptions options = lightOptions();
+    options.progress = [&](int done, int total) {
+        progress.emplace_back(done, total);
+        source.request_stop();
+    };
+    auto pipeline = pipelineWith(options);
+    pipeline.shared = shared;
+    pipeline.readingID = "default";
+    EXPECT_THROW(extractPDF(pipeline, opened(textPages(3)), "three.pdf", source.get_token()),
+                 Cancelled);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}}));
+    // The finished page's shared entries are gone, and nobody waits in vain
+    // for the default tables of the pages never read.
+    EXPECT_FALSE(shared->hasSharedWork(0));
+    for (int page = 0; page < 3; ++page) {
+        const auto tables = shared->awaitDefaultTables(page, {});
+        EXPECT_TRUE(tables.pre.empty() && tables.post.empty()) << page;
+    }
+}
+
+TEST(PDFPageReading, ADocumentWithoutPagesIsUnreadable) {
+    PdfWriter writer;
+    try {
+        extractPDF(pipelineWith(lightOptions()), opened(writer.build()), "none.pdf", {});
+        ADD_FAILURE() << "read";
+    } catch (const PipelineError& error) {
+        EXPECT_EQ(error.which(), PipelineError::Case::unreadable);
+        EXPECT_EQ(error.fileName(), "none.pdf");
+    }
+}
+
+// The recognition of a page's table regions runs on a thread of its own for
+// every reading of the document; the reading that started it may be stopped
+// and gone before it ends, while another reading still waits for it.
+TEST(PDFPageReading, SharedRegionWorkOutlivesTheCancelledReadingThatStartedIt) {
+    auto shared = std::make_shared<SharedWork>();
+    shared->registerReadings({"default", "other"});
+    PipelineOptions options = lightOptions();
+    options.useVisionRegions = true;
+    auto pipeline = pipelineWith(options);
+    pipeline.shared = shared;
+    pipeline.readingID = "default";
+
+    auto document = opened(textPages(2));
+    const std::weak_ptr<const pdf::PdfDocument> watched = document;
+    testing::Reading<bool> first(
+        [pipeline, document = std::move(document)](std::stop_token stop) mutable {
+            try {
+                extractPDF(pipeline, std::move(document), "two.pdf", stop);
+            } catch (const Cancelled&) {
+                return true;
+            }
+            return false;
+        });
+    ASSERT_TRUE(testing::eventually([&] { return shared->currentCounts().misses == 1; }));
+    // Another reading joins the running recognition before the first one stops.
+    testing::Reading<std::optional<OCRPageResult>> second([shared](std::stop_token stop) {
+        return shared->value<std::optional<OCRPageResult>>(
+            SharedWorkKeys::regions(0),
+            [](std::stop_token) -> std::optional<OCRPageResult> { return std::nullopt; }, stop);
+    });
+    ASSERT_TRUE(testing::eventually([&] { return shared->currentCounts().hits == 1; }));
+    first.cancel();
+    EXPECT_TRUE(first.get());
+
+    const auto recognised = second.get();
+    ASSERT_TRUE(recognised.has_value());
+    EXPECT_FALSE(recognised->fragments.empty());
+    // The work let go of its share when it ended.
+    EXPECT_TRUE(watched.expired());
+}
+
+} // namespace
+} // namespace vx
