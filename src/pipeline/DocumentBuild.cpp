@@ -118,9 +118,9 @@ ExtractionResult buildDocument(Inputs inputs, const PipelineOptions& options,
             rulingsForPages(count, inputs.pageRulings), templates);
         if (const auto* match = outcome.accepted())
             acceptTemplateReading(*match, result, options);
-        else if (const auto* fallback = outcome.fallback())
+        else if (const auto* refusal = outcome.fallback())
             traceDocumentStage(options, "template", result.document.pages,
-                               {{"path", "generic"}, {"fallbackReason", fallback->reason}});
+                               {{"path", "generic"}, {"fallbackReason", refusal->reason}});
     }
     checkCancellation(stop);
     return result;
