@@ -6,7 +6,6 @@
 
 #include "core/RuleSwitch.h"
 #include "tablebuilder/Deskew.h"
-#include "tablebuilder/StatementColumnLayout.h"
 
 namespace vx::StatementVerifier {
 namespace {
@@ -31,16 +30,6 @@ const ExtractedTable* tableWithId(const std::vector<ExtractedTable>& tables, con
         if (table.id == id)
             return &table;
     return nullptr;
-}
-
-std::vector<ColumnRole> rolesOf(const ExtractedTable& table) {
-    if (const auto layout = StatementExtractor::statementColumnLayout(table))
-        return layout->roles;
-    std::vector<ColumnRole> roles;
-    if (table.columnRoles)
-        for (const auto& guess : *table.columnRoles)
-            roles.push_back(guess.role);
-    return roles;
 }
 
 bool isMoneyRole(ColumnRole role) {
@@ -191,7 +180,9 @@ std::optional<Band> rowBand(const std::vector<TextFragment>& fragments, const Pa
 }
 
 RowBands transactionRowBands(const std::vector<StatementTransaction>& transactions,
-                             const std::vector<ExtractedTable>& tables, const PageSlopes& slopes) {
+                             const std::vector<ExtractedTable>& tables, const RolesByTable& roles,
+                             const PageSlopes& slopes) {
+    static const std::vector<ColumnRole> noRoles;
     RowBands bands;
     for (std::size_t i = 0; i < transactions.size(); ++i) {
         const auto& transaction = transactions[i];
@@ -199,10 +190,11 @@ RowBands transactionRowBands(const std::vector<StatementTransaction>& transactio
         if (!table || transaction.row < 0 || transaction.row >= table->rowCount())
             continue;
         const auto& row = table->rows[static_cast<std::size_t>(transaction.row)];
-        const auto roles = rolesOf(*table);
+        const auto found = roles.find(table->id);
+        const auto& tableRoles = found == roles.end() ? noRoles : found->second;
         std::vector<TextFragment> fragments;
-        for (std::size_t c = 0; c < row.size() && c < roles.size(); ++c)
-            if (isMoneyRole(roles[c]))
+        for (std::size_t c = 0; c < row.size() && c < tableRoles.size(); ++c)
+            if (isMoneyRole(tableRoles[c]))
                 fragments.insert(fragments.end(), row[c].fragments.begin(), row[c].fragments.end());
         if (fragments.empty())
             for (const auto& fragment : joinedFragments(row))

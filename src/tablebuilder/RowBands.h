@@ -16,34 +16,7 @@
 #include "core/Table.h"
 #include "platform/base/Uuid.h"
 #include "tablebuilder/StatementTransaction.h"
-
-namespace vx::StatementVerifier {
-
-struct Band {
-    int page = 0;
-    double lo = 0; // deskewed top
-    double hi = 0; // deskewed bottom
-
-    friend bool operator==(const Band&, const Band&) = default;
-};
-
-struct TablePage {
-    Uuid table;
-    int page = 0;
-
-    friend bool operator==(const TablePage&, const TablePage&) = default;
-};
-
-} // namespace vx::StatementVerifier
-
-template <> struct std::hash<vx::StatementVerifier::TablePage> {
-    std::size_t operator()(const vx::StatementVerifier::TablePage& key) const noexcept {
-        return vx::Hasher()
-            .add(static_cast<std::uint64_t>(std::hash<vx::Uuid>{}(key.table)))
-            .add(key.page)
-            .value();
-    }
-};
+#include "tablebuilder/StatementVerification.h"
 
 namespace vx::StatementVerifier {
 
@@ -89,10 +62,16 @@ struct RowBands {
     BandsByTablePage byTablePage;
 };
 
+// The column roles each table is read with; a table without an entry has no
+// money columns.
+using RolesByTable = std::unordered_map<Uuid, std::vector<ColumnRole>>;
+
 // Each transaction's band: its row's money cells, or the row's other
-// fragments without carried-down dates when the money cells are empty.
+// fragments without carried-down dates when the money cells are empty. Of two
+// tables with one id the first is used.
 RowBands transactionRowBands(const std::vector<StatementTransaction>& transactions,
-                             const std::vector<ExtractedTable>& tables, const PageSlopes& slopes);
+                             const std::vector<ExtractedTable>& tables, const RolesByTable& roles,
+                             const PageSlopes& slopes);
 
 // Whether the fragments (not empty) end within half a typical height of
 // transaction i's band and start below the previous same-table row's band.

@@ -6,26 +6,15 @@
 #include <utility>
 
 #include "tablebuilder/VerifierChecks.h"
+#include "tablebuilder/VerifierRowFlags.h"
 
 namespace vx::StatementVerifier {
 
 namespace {
 
-using RowFlag = StatementVerification::RowFlag;
-
-struct Mark {
-    int row = 0;
-    Flag flag = Flag::dateUnproven;
-};
-
 std::string plural(std::size_t count, std::string_view noun, std::string_view rest) {
     return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s") +
            std::string(rest);
-}
-
-bool isFlaggedRow(const RowFlag& row) {
-    return std::any_of(row.flags.begin(), row.flags.end(),
-                       [](Flag flag) { return !isHarmlessRowFlag(flag); });
 }
 
 bool hasFlag(const std::vector<Flag>& flags, Flag flag) {
@@ -33,8 +22,7 @@ bool hasFlag(const std::vector<Flag>& flags, Flag flag) {
 }
 
 bool chainComplete(const CheckedState& state, int transactionCount) {
-    return transactionCount >= 3 &&
-           std::none_of(state.rows.begin(), state.rows.end(), isFlaggedRow) &&
+    return transactionCount >= 3 && rowsFlaggedBeyond(state.rows).empty() &&
            state.chainChecked + static_cast<int>(state.accountStarts.size()) >=
                transactionCount - 1 &&
            state.chainChecked == state.chainConsistent;
@@ -63,28 +51,6 @@ bool unusedLinesExplained(const CheckedState& state, const StatementSummary& sum
 
 std::vector<int> rowsOrNone(const std::function<std::vector<int>()>& rows) {
     return rows ? rows() : std::vector<int>();
-}
-
-// Adds the marks to the rows: each mark once, flags kept in raw-text order,
-// rows ascending by index; marks beyond the transactions are left out.
-void mergeMarks(std::vector<RowFlag>& rows, const std::vector<Mark>& marks,
-                const std::vector<StatementTransaction>& transactions) {
-    for (const Mark& mark : marks) {
-        if (mark.row < 0 || static_cast<std::size_t>(mark.row) >= transactions.size())
-            continue;
-        auto entry = std::find_if(rows.begin(), rows.end(),
-                                  [&](const RowFlag& row) { return row.index == mark.row; });
-        if (entry == rows.end()) {
-            rows.push_back({mark.row, transactions[static_cast<std::size_t>(mark.row)].page, {}});
-            entry = std::prev(rows.end());
-        }
-        if (!hasFlag(entry->flags, mark.flag)) {
-            entry->flags.push_back(mark.flag);
-            sortFlags(entry->flags);
-        }
-    }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const RowFlag& a, const RowFlag& b) { return a.index < b.index; });
 }
 
 } // namespace
@@ -129,13 +95,13 @@ StatementVerification decideVerdict(CheckedState state, const StatementSummary& 
                                 [](Flag flag) { return flag == Flag::lowConfidenceRole; });
 
     std::vector<std::string> confirmations;
-    std::vector<Mark> marks;
+    std::vector<FlagEntry> marks;
     auto confirm = [&](const std::vector<int>& rows, Flag flag, std::string text) {
         if (rows.empty())
             return;
         confirmations.push_back(std::move(text));
-        for (const int row : rows)
-            marks.push_back({row, flag});
+        const auto entries = flagEntries(rows, flag);
+        marks.insert(marks.end(), entries.begin(), entries.end());
     };
     if (verified) {
         if (rules.repairsAreNotSafe) {
@@ -160,10 +126,8 @@ StatementVerification decideVerdict(CheckedState state, const StatementSummary& 
         if (rules.filledDatesUnproven) {
             std::vector<int> rows;
             for (const int row : rowsOrNone(checks.unprovenFilledDates)) {
-                const bool marked = std::any_of(marks.begin(), marks.end(), [row](const Mark& m) {
-                    return m.row == row && m.flag == Flag::dateUnproven;
-                });
-                if (!marked)
+                if (std::find(marks.begin(), marks.end(), FlagEntry{row, Flag::dateUnproven}) ==
+                    marks.end())
                     rows.push_back(row);
             }
             confirm(rows, Flag::dateUnproven,
@@ -188,7 +152,7 @@ StatementVerification decideVerdict(CheckedState state, const StatementSummary& 
         for (std::size_t i = 0; i < confirmations.size(); ++i)
             leading += (i == 0 ? "" : "; ") + confirmations[i];
         state.reasons.insert(state.reasons.begin(), std::move(leading));
-        mergeMarks(state.rows, marks, transactions);
+        mergeFlagEntries(state.rows, marks, transactions);
     } else {
         const bool onlyPrintedFlags =
             std::all_of(state.rows.begin(), state.rows.end(),

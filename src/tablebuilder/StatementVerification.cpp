@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/RuleSwitch.h"
+#include "tablebuilder/VerifierRowFlags.h"
 
 namespace vx {
 
@@ -50,7 +51,6 @@ VerifierRules currentVerifierRules() {
 
 void alternativeReadingNote(StatementVerification& verification, const std::vector<int>& rows,
                             const std::vector<StatementTransaction>& transactions) {
-    using RowFlag = StatementVerification::RowFlag;
     std::vector<int> kept;
     for (const int row : rows) {
         if (row >= 0 && static_cast<std::size_t>(row) < transactions.size())
@@ -58,21 +58,10 @@ void alternativeReadingNote(StatementVerification& verification, const std::vect
     }
     if (kept.empty())
         return;
-    for (const int row : kept) {
-        const auto entry =
-            std::find_if(verification.rows.begin(), verification.rows.end(),
-                         [row](const RowFlag& flagged) { return flagged.index == row; });
-        if (entry == verification.rows.end()) {
-            verification.rows.push_back({row,
-                                         transactions[static_cast<std::size_t>(row)].page,
-                                         {StatementVerification::Flag::ambiguousReading}});
-        } else {
-            entry->flags.push_back(StatementVerification::Flag::ambiguousReading);
-            StatementVerifier::sortFlags(entry->flags);
-        }
-    }
-    std::stable_sort(verification.rows.begin(), verification.rows.end(),
-                     [](const RowFlag& a, const RowFlag& b) { return a.index < b.index; });
+    StatementVerifier::mergeFlagEntries(
+        verification.rows,
+        StatementVerifier::flagEntries(kept, StatementVerification::Flag::ambiguousReading),
+        transactions);
     verification.reasons.push_back(
         "another reading of the page balances as well with different values on " +
         std::to_string(kept.size()) + (kept.size() == 1 ? " row" : " rows"));

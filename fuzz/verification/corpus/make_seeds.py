@@ -24,3 +24,28 @@ seeds = {
 }
 for name, text in seeds.items():
     (out / name).write_text(text)
+
+# The statement check's readings: two option bytes, then per transaction its
+# bits (table, balance printed, balance slipped, date, month), amount, slip and day.
+checks = pathlib.Path(__file__).parent / "statement_verifier"
+checks.mkdir(exist_ok=True)
+
+
+def statement(options, switches, rows):
+    return bytes([options, switches]) + b"".join(bytes(row) for row in rows)
+
+
+clean = [(0x1A, 0xCE, 0, d) for d in range(2, 8)]
+readings = {
+    "clean.bin": statement(0x07, 0xFC, clean),
+    "no-opening.bin": statement(0x06, 0xFC, clean),
+    "broken-ocr.bin": statement(0x27, 0xFC, clean[:3] + [(0x1E, 0xCE, 9, 8)] + clean[3:]),
+    "two-accounts.bin": statement(0x83, 0xFD, clean[:3] + [(0x1B, 0x10, 0, d) for d in (9, 10)]),
+    "day-groups.bin": statement(0x07, 0x01, [(0x1A, 0xF0, 0, 4), (0x18, 0xF6, 0, 4),
+                                             (0x1A, 0xFB, 0, 4), (0x1A, 0x05, 0, 9)]),
+    "totals-only.bin": statement(0x10, 0x10, [(0x08, 0x0A, 0, 3), (0x08, 0xEC, 0x80, 4),
+                                              (0x08, 0xF6, 0, 0xE5)]),
+    "empty.bin": statement(0xFF, 0xFF, []),
+}
+for name, data in readings.items():
+    (checks / name).write_bytes(data)

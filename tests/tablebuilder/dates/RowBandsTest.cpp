@@ -90,7 +90,9 @@ TEST(RowGeometry, BandsOfTransactionsFallBackToPrintedFragmentsOfTheRow) {
     transactions[0].row = 1;
     transactions[1].table = table.id;
     transactions[1].row = 2;
-    const auto bands = transactionRowBands(transactions, {table}, {});
+    const RolesByTable roles{
+        {table.id, {ColumnRole::date, ColumnRole::description, ColumnRole::amount}}};
+    const auto bands = transactionRowBands(transactions, {table}, roles, {});
     const auto expectBand = [](const Band& band, double lo, double hi) {
         EXPECT_EQ(band.page, 0);
         EXPECT_NEAR(band.lo, lo, 1e-12);

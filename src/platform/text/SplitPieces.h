@@ -1,0 +1,14 @@
+#pragma once
+
+// Splitting at one exact separator character, as opposed to splitWhitespace:
+// a tab or a line break inside a piece stays part of it.
+
+#include <string_view>
+#include <vector>
+
+namespace vx::text {
+
+// The non-empty pieces between separators, in order; views into the text.
+std::vector<std::string_view> splitPieces(std::string_view text, char separator);
+
+} // namespace vx::text
