@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -85,7 +86,6 @@ class GeneratedStatements : public ::testing::TestWithParam<LayoutCase> {};
 // header and footer are cut out, the header row and roles are found, the prose
 // page has no table, and the document is taken for a bank statement.
 TEST_P(GeneratedStatements, ComeOutAsOneContinuedTable) {
-    GTEST_SKIP() << "waits for the extraction entry (pdfread) and table assembly";
     const auto& param = GetParam();
     StatementPdf::Statement statement = StatementPdf::sampleStatement();
     statement.amountColumns = param.amountColumns;
@@ -102,9 +102,28 @@ TEST_P(GeneratedStatements, ComeOutAsOneContinuedTable) {
     EXPECT_EQ(document.documentType, DocumentType::bankStatement);
     EXPECT_TRUE(document.pages[2].tables.empty());
 
-    const auto tables = allTables(document);
-    ASSERT_EQ(tables.size(), 1u);
-    const ExtractedTable& table = tables[0];
+    // The account block above the table may come out as a small table of its
+    // own; the transactions are in exactly one, with a date column.
+    std::vector<ExtractedTable> transactionTables;
+    for (const auto& table : allTables(document)) {
+        for (const auto& row : table.rows)
+            for (const auto& cell : row) {
+                const std::string text = cell.text.value_or("");
+                EXPECT_EQ(text.find(statement.bankName), std::string::npos) << text;
+                EXPECT_EQ(text.find("Page "), std::string::npos) << text;
+            }
+        const auto& guesses = table.columnRoles.value_or(std::vector<ColumnRoleGuess>{});
+        if (std::any_of(guesses.begin(), guesses.end(),
+                        [](const auto& guess) { return guess.role == ColumnRole::date; }))
+            transactionTables.push_back(table);
+    }
+    ASSERT_TRUE(document.metadata.has_value());
+    EXPECT_NE(std::find(document.metadata->headerLines.begin(),
+                        document.metadata->headerLines.end(), statement.bankName),
+              document.metadata->headerLines.end());
+    EXPECT_EQ(document.metadata->footerLines, std::vector<std::string>{statement.footerText});
+    ASSERT_EQ(transactionTables.size(), 1u);
+    const ExtractedTable& table = transactionTables[0];
     EXPECT_EQ(table.pages, (std::vector<int>{0, 1}));
     EXPECT_EQ(table.headerRowCount, 1);
     std::vector<std::vector<std::string>> rows;
@@ -138,7 +157,6 @@ std::string expectedTransactionsCsv(const StatementPdf::Statement& statement) {
 }
 
 TEST(EndToEnd, DriverListsTheTransactionsOfACleanStatementWithItsVerdict) {
-    GTEST_SKIP() << "waits for the extraction entry (pdfread) and statement analysis (analysis)";
     const StatementPdf::Statement statement = StatementPdf::sampleStatement();
     const fs::path file = writeStatement(statement, "clean.pdf");
     std::ostringstream out;
