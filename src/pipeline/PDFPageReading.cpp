@@ -43,15 +43,6 @@ bool pageExists(const pdf::PdfDocument& document, int index) {
     return !document.pageDictionary(index).isNull();
 }
 
-bool scanCheckWanted(const Verdict& verdict, double coverage, const PipelineOptions& options) {
-    if (holds<TextLayerQuality::Uncertain>(verdict))
-        return true;
-    if (!holds<TextLayerQuality::Trustworthy>(verdict) || coverage < options.scanCoverage)
-        return false;
-    return !RuleSwitch::isRuleEnabled("template-summary-totals") ||
-           (!options.fastMode && (options.useVisionRegions || options.useVisionTables));
-}
-
 // The prepared page under `key`, computed once for every reading that shares
 // work, or directly for a lone reading. The work holds its own share of the
 // document and its own copy of the options.
@@ -87,8 +78,7 @@ std::string joinedTexts(const std::vector<TextFragment>& fragments) {
     return joined;
 }
 
-// One page read: the page and its report, or nothing when the page could not
-// be fetched.
+// The reading of one page, by its text layer or by OCR of its rendering.
 struct PageReading {
     const ExtractionPipeline& pipeline;
     const std::shared_ptr<const pdf::PdfDocument>& document;
@@ -108,9 +98,9 @@ struct PageReading {
         std::optional<double> agreement;
         Verdict final = verdict;
 
+        const PageRouteChoice choice = choosePageRoute(verdict, coverage, options);
         bool useTextLayer = holds<TextLayerQuality::Trustworthy>(verdict);
-        if (!holds<TextLayerQuality::NeedsOCR>(verdict) &&
-            scanCheckWanted(verdict, coverage, options)) {
+        if (choice == PageRouteChoice::scanCheck) {
             prepared = sharedPreparation(
                 pipeline, SharedWorkKeys::route(index),
                 [index](const pdf::PdfPage& work, const PipelineOptions& workOptions,
@@ -207,6 +197,21 @@ struct PageReading {
 };
 
 } // namespace
+
+PageRouteChoice choosePageRoute(const TextLayerQuality::Verdict& verdict, double imageCoverage,
+                                const PipelineOptions& options) {
+    if (holds<TextLayerQuality::NeedsOCR>(verdict))
+        return PageRouteChoice::ocr;
+    if (holds<TextLayerQuality::Uncertain>(verdict))
+        return PageRouteChoice::scanCheck;
+    // A page mostly image is checked even with a good text layer, unless a
+    // fast reading without recognition was asked for.
+    const bool check =
+        imageCoverage >= options.scanCoverage &&
+        (!RuleSwitch::isRuleEnabled("template-summary-totals") ||
+         (!options.fastMode && (options.useVisionRegions || options.useVisionTables)));
+    return check ? PageRouteChoice::scanCheck : PageRouteChoice::textLayer;
+}
 
 ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
                             std::shared_ptr<const pdf::PdfDocument> document,

@@ -10,11 +10,24 @@
 #include <stop_token>
 #include <string>
 
+#include "ingest/TextLayerQuality.h"
 #include "pipeline/ExtractionPipeline.h"
 #include "pipeline/ExtractionResult.h"
 #include "platform/pdf/PdfDocument.h"
 
 namespace vx {
+
+// How a page is read first, from its text layer's verdict and image coverage.
+enum class PageRouteChoice {
+    textLayer,
+    // Rendered and recognised; the text layer stays when enough of the
+    // recognised words occur in it.
+    scanCheck,
+    ocr,
+};
+
+PageRouteChoice choosePageRoute(const TextLayerQuality::Verdict& verdict, double imageCoverage,
+                                const PipelineOptions& options);
 
 // `name` is the file name used in errors and handed to table assembly. The
 // document is shared with the work this reading hands to other threads.

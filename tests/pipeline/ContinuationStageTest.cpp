@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -108,6 +109,7 @@ const TableShape top{0.15, 4, true, 3};
 const TableShape nearTop{0.08, 4, true, 3};
 const TableShape nearTopNoHeader{0.08, 4, false, 3};
 const TableShape low{0.40, 4, true, 3};
+const TableShape atAQuarter{0.25, 4, true, 3};
 const TableShape narrowNearTop{0.08, 3, false, 3};
 const TableShape sectionNearTop{0.08, 4, true, 3, true};
 
@@ -132,6 +134,15 @@ const CrossPageCase kCrossPageCases[] = {
      {0}},
     {"startingLowIsAskedAndKeptApart",
      {{top}, {low}},
+     ContinuationVerdict::newTable(),
+     1,
+     {{"1", "newTable"}},
+     {1, 1},
+     {0},
+     4,
+     {}},
+    {"startingAtAQuarterIsNotNearTheTop",
+     {{top}, {atAQuarter}},
      ContinuationVerdict::newTable(),
      1,
      {{"1", "newTable"}},
@@ -305,6 +316,23 @@ TEST(ContinuationStages, TwoPageStatementEndsAsOneTableWithItsHeaderOnce) {
     ASSERT_EQ(table.rowCount(), 7);
     EXPECT_EQ(table.textGrid()[0], testing::statementHeader);
     EXPECT_EQ(table.textGrid()[4], statementRows(false, 3, 1)[0]);
+}
+
+TEST(ContinuationStages, HeaderPrintedAgainInsideAContinuationIsRemoved) {
+    std::vector<std::string> stages;
+    const ExtractionPipeline pipeline = tracingPipeline(stages);
+    // The next page opens with a carried line and prints the header below it.
+    auto nextRows = statementRows(false, 3, 1);
+    nextRows.push_back(testing::statementHeader);
+    for (const auto& row : statementRows(false, 4, 2))
+        nextRows.push_back(row);
+    std::vector<Page> pages = {pageWith(0, {laidOutTable(0, 0.15, statementRows(true, 0, 3), 1)}),
+                               pageWith(1, {laidOutTable(1, 0.08, nextRows, 0)})};
+    ContinuationStage::runContinuationStages(pipeline, pages, {std::nullopt, std::nullopt}, {}, {});
+    ASSERT_EQ(pages[0].tables.size(), 1u);
+    const auto grid = pages[0].tables[0].textGrid();
+    EXPECT_EQ(std::count(grid.begin(), grid.end(), testing::statementHeader), 1);
+    EXPECT_EQ(grid.size(), 7u);
 }
 
 } // namespace

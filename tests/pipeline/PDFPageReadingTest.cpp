@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ConcurrencySupport.h"
+#include "core/RuleSwitch.h"
 #include "decisions/DefaultCascade.h"
 #include "ingest/PdfWriter.h"
 #include "ingest/QpdfFixtures.h"
@@ -243,6 +244,55 @@ TEST(PDFPageReading, EachPageTakesItsRouteAndReportsIt) {
     EXPECT_EQ(failed.info.at("upscale"), "1.0");
     EXPECT_TRUE(failed.image.has_value());
 }
+
+struct RouteCase {
+    const char* name;
+    TextLayerQuality::Verdict verdict;
+    double coverage;
+    bool fastMode;
+    bool vision;
+    bool summaryTotalsRule;
+    PageRouteChoice expected;
+};
+
+class RouteChoice : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(RouteChoice, FollowsVerdictCoverageAndFastMode) {
+    const RouteCase& c = GetParam();
+    PipelineOptions options = defaultPipelineOptions();
+    options.fastMode = c.fastMode;
+    options.useVisionRegions = c.vision;
+    options.useVisionTables = c.vision;
+    RuleSet off;
+    if (!c.summaryTotalsRule)
+        off.insert("template-summary-totals");
+    const auto choice = RuleSwitch::withRulesOff(
+        off, [&] { return choosePageRoute(c.verdict, c.coverage, options); });
+    EXPECT_EQ(choice, c.expected);
+}
+
+const TextLayerQuality::Verdict trustworthy = TextLayerQuality::Trustworthy{};
+
+const RouteCase routeCases[] = {
+    {"NoTextLayerGoesToOCR", TextLayerQuality::NeedsOCR{"no or almost no text layer"}, 0.9, false,
+     true, true, PageRouteChoice::ocr},
+    {"UncertainIsCheckedEvenWhenFast", TextLayerQuality::Uncertain{}, 0.0, true, false, true,
+     PageRouteChoice::scanCheck},
+    {"LittleImageKeepsTheTextLayer", trustworthy, 0.3, false, true, true,
+     PageRouteChoice::textLayer},
+    {"CoverageAtTheLimitIsChecked", trustworthy, 0.5, false, true, true,
+     PageRouteChoice::scanCheck},
+    {"FastModeSkipsTheCheck", trustworthy, 0.7, true, true, true, PageRouteChoice::textLayer},
+    {"FastModeChecksWithTheTotalsRuleOff", trustworthy, 0.7, true, true, false,
+     PageRouteChoice::scanCheck},
+    {"NoRecognitionSkipsTheCheck", trustworthy, 0.7, false, false, true,
+     PageRouteChoice::textLayer},
+    {"NoRecognitionChecksWithTheTotalsRuleOff", trustworthy, 0.7, false, false, false,
+     PageRouteChoice::scanCheck},
+};
+
+INSTANTIATE_TEST_SUITE_P(PDFPageReading, RouteChoice, ::testing::ValuesIn(routeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A document of text pages whose reading is stopped after its first page.
 std::string textPages(int count) {
