@@ -45,7 +45,9 @@ struct Statement {
     StatementSummary summary;
 };
 
-Statement statement(int lines) {
+// With printDates off no line prints its date: every transaction then
+// searches the whole table above it for a dated line.
+Statement statement(int lines, bool printDates = true) {
     std::vector<std::vector<Cell>> rows{
         {Cell{"Date", {}}, Cell{"Details", {}}, Cell{"Amount", {}}, Cell{"Balance", {}}}};
     std::vector<int> pages;
@@ -58,9 +60,10 @@ Statement statement(int lines) {
         const long change = (line % 3 == 0) ? 12345 + line : -(2500 + 7 * line);
         balance += change;
         const std::string description = "Card purchase number " + std::to_string(line);
-        rows.push_back({placed(line % kLinesPerDay == 0 ? dayText(line) : "", 0.05, line),
-                        placed(description, 0.18, line), placed(money(change), 0.6, line),
-                        placed(money(balance), 0.8, line)});
+        rows.push_back(
+            {placed(printDates && line % kLinesPerDay == 0 ? dayText(line) : "", 0.05, line),
+             placed(description, 0.18, line), placed(money(change), 0.6, line),
+             placed(money(balance), 0.8, line)});
         StatementTransaction transaction;
         transaction.date = dayText(line);
         transaction.description = description;
@@ -87,6 +90,18 @@ void BM_FindMisalignedRows(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_FindMisalignedRows)->RangeMultiplier(4)->Range(64, 4096)->Complexity();
+
+void BM_FindMisalignedRowsWithoutPrintedDates(benchmark::State& state) {
+    const Statement input = statement(static_cast<int>(state.range(0)), false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StatementVerifier::findMisalignedRows(
+            input.summary.transactions, {input.table}, false, std::nullopt));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FindMisalignedRowsWithoutPrintedDates)
+    ->RangeMultiplier(4)
+    ->Range(64, 4096)
+    ->Complexity();
 
 void BM_ReadsAsPrinted(benchmark::State& state) {
     const Statement input = statement(static_cast<int>(state.range(0)));

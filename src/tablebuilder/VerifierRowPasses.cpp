@@ -135,9 +135,31 @@ private:
         return !descriptionInPlace(k, table, descAligned);
     }
 
+    // The last row at or above `row`, and below the header rows, that prints
+    // a date of its own; -1 when there is none. Worked out once per table, so
+    // that a long run of undated lines is not searched again for each of them.
+    int nearestDatedRow(const WorkingTable& working, const std::vector<ColumnRole>& roles,
+                        int headerRows, int row) {
+        const ExtractedTable& table = working.table;
+        auto [found, inserted] = nearestDated_.try_emplace(table.id);
+        std::vector<int>& nearest = found->second;
+        if (inserted) {
+            nearest.assign(static_cast<std::size_t>(table.rowCount()), -1);
+            int last = -1;
+            for (int r = std::max(headerRows, 0); r < table.rowCount(); ++r) {
+                if (rowHasDateCell(table.rows[static_cast<std::size_t>(r)], roles, kMoneyRoles))
+                    last = r;
+                nearest[static_cast<std::size_t>(r)] = last;
+            }
+        }
+        if (row < 0 || row >= static_cast<int>(nearest.size()))
+            return -1;
+        return nearest[static_cast<std::size_t>(row)];
+    }
+
     bool dateInPlace(int k, const WorkingTable& working, const std::vector<ColumnRole>& roles,
                      int headerRows, const std::vector<TextFragment>& description, bool descAligned,
-                     const std::string& dateNorm) const {
+                     const std::string& dateNorm) {
         const auto& t = transaction(k);
         const ExtractedTable& table = working.table;
         const auto& cells = table.rows[static_cast<std::size_t>(t.row)];
@@ -177,10 +199,8 @@ private:
             return false;
         // A statement may print the date once per day: the nearest dated line
         // above must show this one.
-        for (int r = t.row - 1; r >= headerRows && r >= 0; --r) {
+        if (const int r = nearestDatedRow(working, roles, headerRows, t.row - 1); r >= 0) {
             const auto& above = table.rows[static_cast<std::size_t>(r)];
-            if (!rowHasDateCell(above, roles, kMoneyRoles))
-                continue;
             for (int c = 0; c < static_cast<int>(above.size()); ++c)
                 if (cellMentionsTransactionDate(c, roles, kMoneyRoles, needle, table, r))
                     return true;
@@ -228,6 +248,7 @@ private:
     TypicalHeights heights_;
     RowBands bands_;
     std::unordered_map<Uuid, bool> dotThousands_;
+    std::unordered_map<Uuid, std::vector<int>> nearestDated_;
 };
 
 } // namespace

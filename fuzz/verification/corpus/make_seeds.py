@@ -44,7 +44,7 @@ readings = {
     "day-groups.bin": statement(0x07, 0x01, [(0x1A, 0xF0, 0, 4), (0x18, 0xF6, 0, 4),
                                              (0x1A, 0xFB, 0, 4), (0x1A, 0x05, 0, 9)]),
     "totals-only.bin": statement(0x10, 0x10, [(0x08, 0x0A, 0, 3), (0x08, 0xEC, 0x80, 4),
-                                              (0x08, 0xF6, 0, 0xE5)]),
+                                              (0x08, 0x00, 0, 5)]),
     "empty.bin": statement(0xFF, 0xFF, []),
 }
 for name, data in readings.items():

@@ -213,6 +213,8 @@ class WorkingCopy : public ::testing::TestWithParam<UnstackCase> {};
 TEST_P(WorkingCopy, SplitsStackedMoneyCellsLikeTheExtractor) {
     StackedStatement statement;
     statement.sheet.rulesOff = GetParam().tableRulesOff;
+    // The first date printed on the second line, beside the stacked amounts.
+    statement.sheet.moveCell(1, 0, StatementSheet::lineY(2));
     const ExtractedTable table = statement.sheet.table();
     RuleSwitch::withRulesOff(GetParam().rulesOff, [&] {
         const auto working = StatementVerifier::workingTables({table});
@@ -229,6 +231,11 @@ TEST_P(WorkingCopy, SplitsStackedMoneyCellsLikeTheExtractor) {
         // unstacked copy.
         EXPECT_EQ(StatementVerifier::readsAsPrinted(statement.summary, {table}),
                   GetParam().unstacked);
+        // Only there can its date be found away from its amounts; read as
+        // stacked, its line prints no amount and is left out of the check.
+        const auto misaligned = StatementVerifier::findMisalignedRows(
+            statement.summary.transactions, {table}, false, std::nullopt);
+        EXPECT_EQ(misaligned, GetParam().unstacked ? std::vector<int>{0} : std::vector<int>{});
     });
 }
 

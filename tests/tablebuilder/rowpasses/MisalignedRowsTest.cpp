@@ -58,6 +58,21 @@ const std::vector<AlignmentCase> kAlignmentCases{
          page.transactions[1].printedDate = "05/01/2024";
      },
      {}},
+    {"DatePrintedOnceOverSeveralLines",
+     [](Page& page) {
+         page.sheet.setCell(2, 0, noCell());
+         page.sheet.setCell(3, 0, noCell());
+         page.transactions[1].date = "05/01/2024";
+         page.transactions[2].date = "05/01/2024";
+     },
+     {}},
+    {"SecondUndatedLineBelowAnotherDay",
+     [](Page& page) {
+         page.sheet.setCell(2, 0, noCell());
+         page.sheet.setCell(3, 0, noCell());
+         page.transactions[1].date = "05/01/2024";
+     },
+     {2}},
     {"UndatedLineBelowAnotherDay", [](Page& page) { page.sheet.setCell(2, 0, noCell()); }, {1}},
     {"FirstLineUndated", [](Page& page) { page.sheet.setCell(1, 0, noCell()); }, {0}},
     {"UndatedLineAfterSameDateInTheList",
@@ -86,6 +101,14 @@ const std::vector<AlignmentCase> kAlignmentCases{
          page.sheet.appendRow({"", "Rent transfer", "", ""}, StatementSheet::lineY(4) + 0.018);
      },
      {}},
+    {"DescriptionOnlyOnTheNextTransactionsRow",
+     [](Page& page) {
+         page.sheet.setCell(2, 1, noCell());
+         page.sheet.setCell(3, 1,
+                            StatementSheet::wrappedCellAt(1, StatementSheet::lineY(3),
+                                                          {"Salary payment", "Grocery store"}));
+     },
+     {1}},
     {"DescriptionNowhere", [](Page& page) { page.sheet.setCell(4, 1, noCell()); }, {3}},
     {"DescriptionOnlyAboveTheAmountLine",
      [](Page& page) {

@@ -10,6 +10,7 @@
 
 #include "../FragmentBuilder.h"
 #include "core/Json.h"
+#include "core/RuleSwitch.h"
 
 namespace vx {
 namespace {
@@ -472,6 +473,23 @@ TEST(VerifierChain, RowsWithoutBalanceCountAsADayGroupOnlyUnderTheirRule) {
                                                          {2, 0, {Flag::missingBalance}}}));
         }
     }
+}
+
+TEST(VerifierChain, AUserEditCountsAsPrintedTextOnlyWhileItsRuleIsOn) {
+    const std::vector<Line> lines{{"04/03/2024", -50, 950},
+                                  {"04/03/2024", -20, std::nullopt},
+                                  {"04/03/2024", -10, 920},
+                                  {"09/03/2024", -40, 880}};
+    Statement statement = statementOf(lines);
+    auto& edited = statement.tables.front().rows[2][2].fragments.front();
+    edited.provenance.source = TextSource::userEdit;
+    const auto accepted = statement.verify();
+    EXPECT_EQ(accepted.rows, (std::vector<RowFlag>{{1, 0, {Flag::checkedAsGroup}}}));
+
+    const auto refused =
+        RuleSwitch::withRulesOff({"user-edit-text-layer"}, [&] { return statement.verify(); });
+    EXPECT_EQ(refused.rows, (std::vector<RowFlag>{{1, 0, {Flag::missingBalance}}}))
+        << "an edited table no longer counts as printed, so its blank balance proves no day";
 }
 
 TEST(VerifierTotals, StatementWithoutBalancesIsSettledByMatchingPrintedTotals) {
