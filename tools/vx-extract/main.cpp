@@ -1,30 +1,26 @@
 // vx-extract: a command-line driver of the extraction pipeline for development,
 // tests and benchmarks.
 
-#include <cstdio>
+#include <iostream>
 #include <string_view>
+#include <vector>
 
-namespace {
+#include "vx-extract/Driver.h"
+#include "vx-extract/PipelineSeams.h"
 
-constexpr std::string_view usage =
-    R"(usage: vx-extract [--result | --transactions | --format F] [--out DIR] FILE...
-  --result (default)   write DIR/<file name>.result.json: document, page reports, pending questions
-  --transactions       the statement's transactions as CSV ("date,description,amount,balance,page,flags");
-                       on standard output for one FILE without --out, else DIR/<stem>.transactions.csv
-  --transactions --format F   F = csv | xlsx | json: DIR/<stem>.transactions.<ext>
-  --format F           F = csv | xlsx | json | md | txt: the document's export, DIR/<stem>.<ext>
-  DIR defaults to the current folder. The verdict goes to standard error as "verdict: <case>",
-  then its reasons. A file that fails prints its error on standard error and the run goes on;
-  the exit status is 1 when any file failed.
-)";
-
-} // namespace
-
-int main(int argc, char**) {
-    std::fwrite(usage.data(), 1, usage.size(), stdout);
-    if (argc > 1) {
-        std::fputs("vx-extract: the extraction pipeline is not built yet\n", stderr);
-        return 1;
+int main(int argc, char** argv) {
+    using namespace vx::extractdriver;
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    DriverArguments parsed;
+    try {
+        parsed = parseArguments(arguments);
+    } catch (const UsageError& error) {
+        std::cerr << "vx-extract: " << error.what() << "\n" << usageText;
+        return 2;
     }
-    return 0;
+    if (parsed.help) {
+        std::cout << usageText;
+        return 0;
+    }
+    return run(parsed, pipelineSeams(), std::cout, std::cerr);
 }

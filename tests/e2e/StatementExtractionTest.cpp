@@ -1,0 +1,173 @@
+// Whole statements, generated as text-layer PDFs, read by the extraction
+// pipeline and the development driver from file to tables and transactions.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "core/Document.h"
+#include "statementpdf/StatementPdf.h"
+#include "vx-extract/Driver.h"
+#include "vx-extract/PipelineSeams.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path writeStatement(const StatementPdf::Statement& statement, const std::string& name) {
+    const fs::path folder = fs::path(VX_TEST_OUTPUT_DIR);
+    fs::create_directories(folder);
+    const fs::path file = folder / name;
+    std::ofstream(file, std::ios::binary) << StatementPdf::write(statement);
+    return file;
+}
+
+std::vector<std::string> rowTexts(const std::vector<Cell>& row) {
+    std::vector<std::string> texts;
+    for (const auto& cell : row)
+        texts.push_back(cell.text.value_or(""));
+    return texts;
+}
+
+// The rows a reader of the printed statement sees, header first.
+std::vector<std::vector<std::string>> expectedRows(const StatementPdf::Statement& statement) {
+    using StatementPdf::formatMoney;
+    const bool single = statement.amountColumns == StatementPdf::AmountColumns::single;
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back(
+        single ? std::vector<std::string>{"Date", "Description", "Amount", "Balance"}
+               : std::vector<std::string>{"Date", "Description", "Paid out", "Paid in", "Balance"});
+    const auto balances = StatementPdf::runningBalances(statement);
+    for (std::size_t i = 0; i < statement.transactions.size(); ++i) {
+        const auto& transaction = statement.transactions[i];
+        const std::string amount = formatMoney(std::llabs(transaction.amountCents));
+        if (single)
+            rows.push_back({transaction.date, transaction.description,
+                            formatMoney(transaction.amountCents), formatMoney(balances[i])});
+        else
+            rows.push_back({transaction.date, transaction.description,
+                            transaction.amountCents < 0 ? amount : "",
+                            transaction.amountCents < 0 ? "" : amount, formatMoney(balances[i])});
+    }
+    return rows;
+}
+
+struct LayoutCase {
+    std::string_view name;
+    StatementPdf::AmountColumns amountColumns;
+    bool rulings;
+    std::vector<ColumnRole> roles;
+};
+
+const LayoutCase layoutCases[] = {
+    {"PaidOutPaidIn",
+     StatementPdf::AmountColumns::debitCredit,
+     false,
+     {ColumnRole::date, ColumnRole::description, ColumnRole::debit, ColumnRole::credit,
+      ColumnRole::balance}},
+    {"PaidOutPaidInRuled",
+     StatementPdf::AmountColumns::debitCredit,
+     true,
+     {ColumnRole::date, ColumnRole::description, ColumnRole::debit, ColumnRole::credit,
+      ColumnRole::balance}},
+    {"SignedAmount",
+     StatementPdf::AmountColumns::single,
+     false,
+     {ColumnRole::date, ColumnRole::description, ColumnRole::amount, ColumnRole::balance}},
+};
+
+class GeneratedStatements : public ::testing::TestWithParam<LayoutCase> {};
+
+// Two table pages and a closing page of prose: the table continued across the
+// page break comes out as one table without its repeated header, the running
+// header and footer are cut out, the header row and roles are found, the prose
+// page has no table, and the document is taken for a bank statement.
+TEST_P(GeneratedStatements, ComeOutAsOneContinuedTable) {
+    const auto& param = GetParam();
+    StatementPdf::Statement statement = StatementPdf::sampleStatement();
+    statement.amountColumns = param.amountColumns;
+    statement.rulings = param.rulings;
+    statement.prosePage = {
+        "Please check this statement and tell us at once about any entry you do not recognise.",
+        "Interest rates may change; we will write to you two months before any change."};
+    const fs::path file = writeStatement(statement, std::string(param.name) + ".pdf");
+
+    const ExtractionResult result = extractdriver::pipelineSeams().extract(file);
+    const Document& document = result.document;
+    ASSERT_EQ(document.pages.size(), 3u);
+    EXPECT_EQ(result.pages.size(), 3u);
+    EXPECT_EQ(document.documentType, DocumentType::bankStatement);
+    EXPECT_TRUE(document.pages[2].tables.empty());
+
+    // The account block above the table may come out as a small table of its
+    // own; the transactions are in exactly one, with a date column.
+    std::vector<ExtractedTable> transactionTables;
+    for (const auto& table : allTables(document)) {
+        for (const auto& row : table.rows)
+            for (const auto& cell : row) {
+                const std::string text = cell.text.value_or("");
+                EXPECT_EQ(text.find(statement.bankName), std::string::npos) << text;
+                EXPECT_EQ(text.find("Page "), std::string::npos) << text;
+            }
+        const auto& guesses = table.columnRoles.value_or(std::vector<ColumnRoleGuess>{});
+        if (std::any_of(guesses.begin(), guesses.end(),
+                        [](const auto& guess) { return guess.role == ColumnRole::date; }))
+            transactionTables.push_back(table);
+    }
+    ASSERT_TRUE(document.metadata.has_value());
+    EXPECT_NE(std::find(document.metadata->headerLines.begin(),
+                        document.metadata->headerLines.end(), statement.bankName),
+              document.metadata->headerLines.end());
+    EXPECT_EQ(document.metadata->footerLines, std::vector<std::string>{statement.footerText});
+    ASSERT_EQ(transactionTables.size(), 1u);
+    const ExtractedTable& table = transactionTables[0];
+    EXPECT_EQ(table.pages, (std::vector<int>{0, 1}));
+    EXPECT_EQ(table.headerRowCount, 1);
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& row : table.rows)
+        rows.push_back(rowTexts(row));
+    // No running header or footer text and no second header row among the rows.
+    EXPECT_EQ(rows, expectedRows(statement));
+    std::vector<ColumnRole> roles;
+    for (const auto& guess : table.columnRoles.value_or(std::vector<ColumnRoleGuess>{}))
+        roles.push_back(guess.role);
+    EXPECT_EQ(roles, param.roles);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, GeneratedStatements, ::testing::ValuesIn(layoutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::string expectedTransactionsCsv(const StatementPdf::Statement& statement) {
+    std::string csv = "date,description,amount,balance,page,flags\n";
+    const auto balances = StatementPdf::runningBalances(statement);
+    for (std::size_t i = 0; i < statement.transactions.size(); ++i) {
+        const auto& transaction = statement.transactions[i];
+        char amounts[64];
+        std::snprintf(amounts, sizeof amounts, "%.2f,%.2f",
+                      static_cast<double>(transaction.amountCents) / 100,
+                      static_cast<double>(balances[i]) / 100);
+        const std::size_t page = i / static_cast<std::size_t>(statement.rowsPerPage) + 1;
+        csv += transaction.date + "," + transaction.description + "," + amounts + "," +
+               std::to_string(page) + ",\n";
+    }
+    return csv;
+}
+
+TEST(EndToEnd, DriverListsTheTransactionsOfACleanStatementWithItsVerdict) {
+    const StatementPdf::Statement statement = StatementPdf::sampleStatement();
+    const fs::path file = writeStatement(statement, "clean.pdf");
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status =
+        extractdriver::run({.mode = extractdriver::DriverMode::transactions, .files = {file}},
+                           extractdriver::pipelineSeams(), out, err);
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(out.str(), expectedTransactionsCsv(statement));
+    EXPECT_TRUE(err.str().starts_with("verdict: safe\n")) << err.str();
+}
+
+} // namespace
+} // namespace vx

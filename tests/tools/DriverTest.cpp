@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "vx-extract/Driver.h"
+
+namespace vx::extractdriver {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test writes below its own folder of the build tree.
+fs::path freshFolder(std::string_view name) {
+    const fs::path folder = fs::path(VX_TEST_OUTPUT_DIR) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Stands in for the pipeline: a file whose name starts with "broken" fails as
+// the pipeline fails, naming the file; every other file gives a document named
+// after it, with one page report.
+DriverSeams fakeSeams(std::vector<std::string>* extracted = nullptr) {
+    DriverSeams seams;
+    seams.extract = [extracted](const fs::path& file) {
+        if (extracted)
+            extracted->push_back(file.string());
+        if (file.filename().string().starts_with("broken"))
+            throw Error(file.filename().string() + " could not be opened");
+        ExtractionResult result;
+        result.document.sourceName = file.filename().string();
+        result.pages.push_back(PageReport{.page = 0, .route = "text layer"});
+        return result;
+    };
+    seams.transactions = [](const Document& document, TransactionExportFormat format) {
+        return TransactionsOutput{bytesOf("date,description,amount,balance,page,flags\n" +
+                                          document.sourceName + "," + std::string(toRaw(format)) +
+                                          "\n"),
+                                  "checkRows",
+                                  {"2 rows need a look", "opening balance not printed"}};
+    };
+    return seams;
+}
+
+struct DriverRun {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+DriverRun runDriver(const DriverArguments& arguments, const DriverSeams& seams) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = run(arguments, seams, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(DriverNames, FollowTheInputFile) {
+    EXPECT_EQ(resultFileName("in/March.statement.pdf"), "March.statement.pdf.result.json");
+    EXPECT_EQ(documentFileName("in/March.statement.pdf", ExportFormat::markdown),
+              "March.statement.md");
+    EXPECT_EQ(documentFileName("scan", ExportFormat::xlsx), "scan.xlsx");
+    EXPECT_EQ(transactionsFileName("in/March.pdf", TransactionExportFormat::json),
+              "March.transactions.json");
+}
+
+TEST(Driver, ResultModeWritesDocumentReportsAndQuestions) {
+    const fs::path folder = freshFolder("result");
+    const DriverRun outcome = runDriver({.out = folder, .files = {"in/a.pdf"}}, fakeSeams());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    const Json json = json::parse(contents(folder / "a.pdf.result.json"));
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json.at("document").at("sourceName"), "a.pdf");
+    EXPECT_EQ(json.at("pageReports").at(0).at("route"), "text layer");
+    EXPECT_TRUE(json.at("pendingQuestions").is_array());
+}
+
+TEST(Driver, AFailingFileIsReportedAndTheRunGoesOn) {
+    const fs::path folder = freshFolder("failing");
+    std::vector<std::string> extracted;
+    const DriverRun outcome = runDriver({.mode = DriverMode::document,
+                                         .documentFormat = ExportFormat::csv,
+                                         .out = folder,
+                                         .files = {"broken.pdf", "b.pdf"}},
+                                        fakeSeams(&extracted));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(extracted, (std::vector<std::string>{"broken.pdf", "b.pdf"}));
+    EXPECT_NE(outcome.err.find("vx-extract: broken.pdf could not be opened"), std::string::npos)
+        << outcome.err;
+    EXPECT_FALSE(fs::exists(folder / "broken.csv"));
+    EXPECT_TRUE(fs::exists(folder / "b.csv"));
+}
+
+TEST(Driver, SameNamedInputsDoNotOverwriteEachOther) {
+    const fs::path folder = freshFolder("collision");
+    const DriverRun outcome =
+        runDriver({.out = folder, .files = {"one/a.pdf", "two/a.pdf"}}, fakeSeams());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("already written"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(fs::exists(folder / "a.pdf.result.json"));
+}
+
+TEST(Driver, TransactionsOfOneFileGoToStandardOutputAndTheVerdictToStandardError) {
+    const DriverRun outcome =
+        runDriver({.mode = DriverMode::transactions, .files = {"in/a.pdf"}}, fakeSeams());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "date,description,amount,balance,page,flags\na.pdf,csv\n");
+    EXPECT_EQ(outcome.err,
+              "verdict: checkRows\n  2 rows need a look\n  opening balance not printed\n");
+}
+
+struct PlacementCase {
+    std::string_view name;
+    TransactionExportFormat format;
+    std::vector<fs::path> files;
+    std::vector<std::string> written;
+};
+
+const PlacementCase placementCases[] = {
+    {"CsvOfSeveralFiles",
+     TransactionExportFormat::csv,
+     {"a.pdf", "b.pdf"},
+     {"a.transactions.csv", "b.transactions.csv"}},
+    {"Workbook", TransactionExportFormat::xlsx, {"a.pdf"}, {"a.transactions.xlsx"}},
+    {"Json", TransactionExportFormat::json, {"a.pdf"}, {"a.transactions.json"}},
+};
+
+class TransactionFiles : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(TransactionFiles, AreWrittenIntoTheFolder) {
+    const auto& param = GetParam();
+    const fs::path folder = freshFolder(std::string("transactions") + std::string(param.name));
+    const DriverRun outcome = runDriver({.mode = DriverMode::transactions,
+                                         .transactionFormat = param.format,
+                                         .out = folder,
+                                         .files = param.files},
+                                        fakeSeams());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(folder))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, param.written);
+    // Each file's verdict is told apart by the file name above it.
+    if (param.files.size() > 1) {
+        EXPECT_NE(outcome.err.find("b.pdf\nverdict: checkRows"), std::string::npos) << outcome.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, TransactionFiles, ::testing::ValuesIn(placementCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Driver, AnOutputFolderThatCannotBeMadeFailsTheRun) {
+    const fs::path folder = freshFolder("blocked");
+    std::ofstream(folder / "file") << "x";
+    const DriverRun outcome =
+        runDriver({.out = folder / "file" / "sub", .files = {"a.pdf"}}, fakeSeams());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("could not be created"), std::string::npos) << outcome.err;
+}
+
+} // namespace
+} // namespace vx::extractdriver

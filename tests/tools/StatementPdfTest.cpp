@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "ingest/PDFTextLayerExtractor.h"
+#include "platform/pdf/PdfDocument.h"
+#include "statementpdf/StatementPdf.h"
+
+namespace vx::StatementPdf {
+namespace {
+
+struct MoneyCase {
+    std::int64_t cents;
+    std::string_view text;
+};
+
+TEST(StatementPdfMoney, IsGroupedWithTwoDecimals) {
+    const MoneyCase cases[] = {{0, "0.00"},
+                               {5, "0.05"},
+                               {-5, "-0.05"},
+                               {100'000, "1,000.00"},
+                               {-123'456'789, "-1,234,567.89"},
+                               {99'999, "999.99"}};
+    for (const auto& [cents, text] : cases)
+        EXPECT_EQ(formatMoney(cents), text) << cents;
+}
+
+TEST(StatementPdf, BalancesRunFromTheOpeningBalance) {
+    Statement statement;
+    statement.openingCents = 1'000;
+    statement.transactions = {{"01 Jan 2026", "Pay in", 250}, {"02 Jan 2026", "Pay out", -1'500}};
+    EXPECT_EQ(runningBalances(statement), (std::vector<std::int64_t>{1'250, -250}));
+    EXPECT_EQ(closingCents(statement), -250);
+    statement.transactions.clear();
+    EXPECT_EQ(closingCents(statement), 1'000);
+}
+
+TEST(StatementPdf, RefusesWhatItCannotSet) {
+    Statement statement = generatedStatement(3);
+    statement.transactions[1].description = "Caf\xC3\xA9";
+    EXPECT_THROW(write(statement), InvalidStatement);
+    statement = generatedStatement(3);
+    statement.rowsPerPage = maxRowsPerPage + 1;
+    EXPECT_THROW(write(statement), InvalidStatement);
+    statement.rowsPerPage = 0;
+    EXPECT_THROW(write(statement), InvalidStatement);
+}
+
+TEST(StatementPdf, GeneratedStatementsAreDeterministic) {
+    EXPECT_EQ(generatedStatement(40).transactions, generatedStatement(40).transactions);
+    EXPECT_EQ(write(sampleStatement()), write(sampleStatement()));
+}
+
+// Reads the text layer of every page back.
+std::vector<std::vector<TextFragment>> readBack(const Statement& statement) {
+    const auto document = pdf::PdfDocument::openBytes(write(statement));
+    std::vector<std::vector<TextFragment>> pages;
+    for (int page = 0; page < document.pageCount(); ++page)
+        pages.push_back(PDFTextLayerExtractor::extractTextLayer({&document, page}, page).fragments);
+    return pages;
+}
+
+const TextFragment* fragmentWithText(const std::vector<TextFragment>& fragments,
+                                     std::string_view text) {
+    for (const auto& fragment : fragments)
+        if (fragment.text == text)
+            return &fragment;
+    return nullptr;
+}
+
+TEST(StatementPdf, ContinuesTheTableUnderARepeatedHeaderWithRightAlignedMoney) {
+    Statement statement = sampleStatement();
+    statement.prosePage = {"Interest rates may change. We will tell you two months ahead."};
+    const auto pages = readBack(statement);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pageCount(statement), 3);
+    const auto balances = runningBalances(statement);
+    const double balanceEdge = 562.0 / 612;
+    for (std::size_t page = 0; page < 2; ++page) {
+        ASSERT_NE(fragmentWithText(pages[page], "Balance"), nullptr) << page;
+        EXPECT_NEAR(fragmentWithText(pages[page], "Balance")->bbox().maxX(), balanceEdge, 0.002);
+        ASSERT_NE(fragmentWithText(pages[page], "Page"), nullptr);
+    }
+    for (std::size_t row = 0; row < balances.size(); ++row) {
+        const std::size_t page = row / static_cast<std::size_t>(statement.rowsPerPage);
+        const TextFragment* balance = fragmentWithText(pages[page], formatMoney(balances[row]));
+        ASSERT_NE(balance, nullptr) << row;
+        EXPECT_EQ(balance->provenance.page, static_cast<int>(page));
+        EXPECT_NEAR(balance->bbox().maxX(), balanceEdge, 0.002) << row;
+    }
+    EXPECT_EQ(fragmentWithText(pages[2], "Balance"), nullptr);
+    EXPECT_NE(fragmentWithText(pages[2], "Interest"), nullptr);
+}
+
+} // namespace
+} // namespace vx::StatementPdf

@@ -1,0 +1,48 @@
+#include "vx-extract/PipelineSeams.h"
+
+#include <memory>
+#include <stop_token>
+
+#include "decisions/DefaultCascade.h"
+#include "export/TransactionExports.h"
+#include "ocr/PPOCRv6Reader.h"
+#include "pipeline/ExtractionEntry.h"
+#include "pipeline/ExtractionPipeline.h"
+#include "tablebuilder/GridBuilder.h"
+#include "tablebuilder/StatementAnalysis.h"
+
+namespace vx::extractdriver {
+
+namespace {
+
+PipelineOptions driverOptions() {
+    PipelineOptions options = defaultPipelineOptions();
+    // The process-wide reader outlives every reading; the options only borrow it.
+    if (const PPOCRv6Reader* reader = PPOCRv6Reader::shared())
+        options.ppocr = std::shared_ptr<const PPOCRv6Reader>(std::shared_ptr<void>(), reader);
+    return options;
+}
+
+} // namespace
+
+DriverSeams pipelineSeams() {
+    DriverSeams seams;
+    seams.extract = [](const std::filesystem::path& file) {
+        // Each document gets a pipeline of its own, as an import does.
+        const ExtractionPipeline pipeline =
+            makeExtractionPipeline(driverOptions(), makeDefaultCascade(), GridBuilder{});
+        return extractDocument(pipeline, file, std::stop_token());
+    };
+    seams.transactions = [](const Document& document, TransactionExportFormat format) {
+        const StatementAnalysis analysis =
+            StatementRules::analyzeStatement(document, std::nullopt, std::nullopt);
+        TransactionsOutput output;
+        output.data = TransactionExport::transactionsData(analysis, format);
+        output.verdict = std::string(toRaw(analysis.verdict()));
+        output.reasons = analysis.verification.reasons;
+        return output;
+    };
+    return seams;
+}
+
+} // namespace vx::extractdriver
