@@ -259,6 +259,12 @@ bool rowCutsSeparateRows(const std::vector<TextFragment>& fragments,
         const auto dataLines = std::count_if(lines.begin(), lines.end(), isDataLine);
         if (dataLines >= 2)
             return false;
+        // A row's wrapped lines hang below its dated or priced line. A band whose
+        // data line has other text above it joins that text (a column header
+        // with no rule under it) to the transaction, which then reads as
+        // neither: such cuts do not separate the rows.
+        if (dataLines == 1 && !isDataLine(lines.front()))
+            return false;
     }
     return filled > 0;
 }

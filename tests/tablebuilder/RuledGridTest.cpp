@@ -147,6 +147,26 @@ TEST(RuledGrid, RowCutsMustSeparateDatedLines) {
               (std::vector<double>{0.102, 0.2}));
 }
 
+TEST(RuledGrid, RowCutsMustNotJoinTextAboveADataLine) {
+    struct Case {
+        const char* name;
+        std::vector<double> cuts;
+        bool separates;
+    };
+    // A header line at 0.08 over dated lines at 0.10, 0.12 and 0.14.
+    std::vector<TextFragment> lines{word("Date", 0.05, 0.08, 0.03)};
+    for (int i = 0; i < 3; ++i)
+        lines.push_back(word("0" + std::to_string(i + 1) + "/02", 0.05, 0.1 + 0.02 * i, 0.03));
+    lines.push_back(word("wrapped", 0.05, 0.15, 0.03));
+    const std::vector<Case> cases{
+        {"a rule under the header and under every row", {0.095, 0.115, 0.135}, true},
+        {"no rule under the header", {0.115, 0.135}, false},
+        {"a wrapped line in a band of its own", {0.095, 0.115, 0.135, 0.152}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RuledGrid::rowCutsSeparateRows(lines, c.cuts), c.separates) << c.name;
+}
+
 TEST(RuledGrid, RegridByRulingsKeepsThePagesFragments) {
     // A skewed page: the table's fragments are turned upright, cut, and given back.
     const double skew = 0.01;
