@@ -32,7 +32,10 @@ public:
         for (int column = 0; column < width_; ++column) {
             RunBuilder builder(column, minLength, runs);
             for (int row = 0; row < height_; ++row) {
-                const long x = roundHalfAway(column - tangent_ * (row - height_ / 2.0));
+                // Unskewed scans (the common case) need no rounding per pixel.
+                const long x = tangent_ == 0
+                                   ? column
+                                   : roundHalfAway(column - tangent_ * (row - height_ / 2.0));
                 if (x < 1 || x > width_ - 2) {
                     builder.outOfRange();
                     continue;
@@ -50,7 +53,8 @@ public:
         for (int row = 0; row < height_; ++row) {
             RunBuilder builder(row, minLength, runs);
             for (int column = 0; column < width_; ++column) {
-                const long y = roundHalfAway(tangent_ * (column - width_ / 2.0) + row);
+                const long y =
+                    tangent_ == 0 ? row : roundHalfAway(tangent_ * (column - width_ / 2.0) + row);
                 if (y < 1 || y > height_ - 2) {
                     builder.outOfRange();
                     continue;
