@@ -168,8 +168,17 @@ std::vector<RulingLine> detectImageRulings(const Image& image, int maxThickness,
         const int threshold = static_cast<int>(0.8 * background);
         const double tangent = std::tan(skewRadians);
         const Scanner scanner(grey, threshold, tangent);
-        const auto vertical =
-            groupRuns(scanner.verticalRuns(static_cast<int>(minLengthFraction * H)), maxThickness);
+        const int minVertical = static_cast<int>(minLengthFraction * H);
+        const auto verticalRuns = [&] {
+            if (tangent != 0)
+                return scanner.verticalRuns(minVertical);
+            // Unskewed columns are the rows of the transposed image: the same
+            // runs, read along memory instead of across it.
+            cv::Mat transposed;
+            cv::transpose(grey, transposed);
+            return Scanner(transposed, threshold, 0).horizontalRuns(minVertical);
+        };
+        const auto vertical = groupRuns(verticalRuns(), maxThickness);
         const auto horizontal = groupRuns(
             scanner.horizontalRuns(static_cast<int>(minLengthFraction * W)), maxThickness);
         const double cosine = std::cos(skewRadians);
