@@ -264,6 +264,14 @@ OCRPageResult VisionDocumentRecognizer::recognizeDocument(const Image& image, in
     return result;
 }
 
+OCRPageResult VisionDocumentRecognizer::recognizeTables(const Image& image, int page) const {
+    if (!tablesFromRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04), {}).empty())
+        return recognizeDocument(image, page);
+    OCRPageResult result;
+    result.aspectRatio = static_cast<double>(image.width()) / std::max(image.height(), 1);
+    return result;
+}
+
 OCRPageResult VisionDocumentRecognizer::recognize(std::span<const std::uint8_t> imageData,
                                                   int page) const {
     const Image image = ImageLoader::decode(imageData);

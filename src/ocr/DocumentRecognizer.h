@@ -82,6 +82,11 @@ struct VisionDocumentRecognizer : OCREngine {
 
     // Through the OCR result cache; throws the recogniser's error.
     OCRPageResult recognizeDocument(const Image& image, int page) const;
+    // The tables of `recognizeDocument` for callers that use nothing else of
+    // it. Tables come only from ruling lines that frame a grid, so when the
+    // image has none the slow text recognition is skipped and the result holds
+    // no tables and no text.
+    OCRPageResult recognizeTables(const Image& image, int page) const;
     // The encoded image, without the cache; throws ImageError or the recogniser's error.
     OCRPageResult recognize(std::span<const std::uint8_t> imageData, int page) const override;
 

@@ -32,7 +32,10 @@ public:
         for (int column = 0; column < width_; ++column) {
             RunBuilder builder(column, minLength, runs);
             for (int row = 0; row < height_; ++row) {
-                const long x = roundHalfAway(column - tangent_ * (row - height_ / 2.0));
+                // Unskewed scans (the common case) need no rounding per pixel.
+                const long x = tangent_ == 0
+                                   ? column
+                                   : roundHalfAway(column - tangent_ * (row - height_ / 2.0));
                 if (x < 1 || x > width_ - 2) {
                     builder.outOfRange();
                     continue;
@@ -50,7 +53,8 @@ public:
         for (int row = 0; row < height_; ++row) {
             RunBuilder builder(row, minLength, runs);
             for (int column = 0; column < width_; ++column) {
-                const long y = roundHalfAway(tangent_ * (column - width_ / 2.0) + row);
+                const long y =
+                    tangent_ == 0 ? row : roundHalfAway(tangent_ * (column - width_ / 2.0) + row);
                 if (y < 1 || y > height_ - 2) {
                     builder.outOfRange();
                     continue;
@@ -164,8 +168,17 @@ std::vector<RulingLine> detectImageRulings(const Image& image, int maxThickness,
         const int threshold = static_cast<int>(0.8 * background);
         const double tangent = std::tan(skewRadians);
         const Scanner scanner(grey, threshold, tangent);
-        const auto vertical =
-            groupRuns(scanner.verticalRuns(static_cast<int>(minLengthFraction * H)), maxThickness);
+        const int minVertical = static_cast<int>(minLengthFraction * H);
+        const auto verticalRuns = [&] {
+            if (tangent != 0)
+                return scanner.verticalRuns(minVertical);
+            // Unskewed columns are the rows of the transposed image: the same
+            // runs, read along memory instead of across it.
+            cv::Mat transposed;
+            cv::transpose(grey, transposed);
+            return Scanner(transposed, threshold, 0).horizontalRuns(minVertical);
+        };
+        const auto vertical = groupRuns(verticalRuns(), maxThickness);
         const auto horizontal = groupRuns(
             scanner.horizontalRuns(static_cast<int>(minLengthFraction * W)), maxThickness);
         const double cosine = std::cos(skewRadians);

@@ -86,8 +86,7 @@ std::optional<OCRPageResult> renderAndRecognizePage(const pdf::PdfPage& page,
     if (!image)
         return std::nullopt;
     throwIfCancelled(stop);
-    return ScanPreparation::recognitionSettings(options, false)
-        .recognizeDocument(*image, pageIndex);
+    return ScanPreparation::recognitionSettings(options, false).recognizeTables(*image, pageIndex);
 }
 
 std::vector<PPOCRLine> readPPOCRLines(const PPOCRv6Reader& reader, const Image& image,

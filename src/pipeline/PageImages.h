@@ -35,8 +35,8 @@ std::optional<ExtractionPipeline::Prepared>
 renderAndPrepareForOCR(const pdf::PdfPage& page, const PipelineOptions& options, int pageIndex,
                        const std::optional<OCRPageResult>& earlier, bool rectify,
                        std::stop_token stop);
-// Rendered and recognised without the minimum text height; none when
-// rendering fails.
+// Rendered, and its tables recognised without the minimum text height (the
+// text only where ruling lines frame a table); none when rendering fails.
 std::optional<OCRPageResult> renderAndRecognizePage(const pdf::PdfPage& page,
                                                     const PipelineOptions& options, int pageIndex,
                                                     std::stop_token stop);

@@ -620,8 +620,13 @@ std::string recover(int page, std::string_view identity, double scale, int batch
         const BoundingBox& box = rectangles[i];
         if (i > 0)
             key += ",";
-        key += "(" + shortest(box.x) + "," + shortest(box.y) + "," + shortest(box.width) + "," +
-               shortest(box.height) + ")";
+        const char* separator = "(";
+        for (const double value : {box.x, box.y, box.width, box.height}) {
+            key += separator;
+            key += shortest(value);
+            separator = ",";
+        }
+        key += ')';
     }
     return key + "]";
 }

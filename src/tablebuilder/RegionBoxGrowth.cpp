@@ -253,7 +253,7 @@ std::optional<double> moneyColumnStep(const std::vector<const TextFragment*>& ba
         return lineOfWord(lines, *word, median) == line;
     };
     if (blocks.size() >= 2) {
-        const Block& first = blocks[0];
+        Block& first = blocks[0];
         const Block& second = blocks[1];
         const bool firstOnHeaderLine = std::all_of(first.words.begin(), first.words.end(),
                                                    [&](const auto* w) { return onLine(w, 0); });
@@ -261,12 +261,11 @@ std::optional<double> moneyColumnStep(const std::vector<const TextFragment*>& ba
                                               [&](const auto* w) { return onLine(w, 0); });
         if (second.right - first.left <= maximumColumnWidth && firstOnHeaderLine && secondApart &&
             isMoneyRole(HeaderKeywords::roleForHeaderText(textOfWords(first.words)))) {
-            Block merged = first;
-            merged.words.insert(merged.words.end(), second.words.begin(), second.words.end());
-            merged.left = std::min(first.left, second.left);
-            merged.right = std::max(first.right, second.right);
-            blocks.erase(blocks.begin(), blocks.begin() + 2);
-            blocks.insert(blocks.begin(), std::move(merged));
+            // Merge in place: the first block absorbs the second.
+            first.words.insert(first.words.end(), second.words.begin(), second.words.end());
+            first.left = std::min(first.left, second.left);
+            first.right = std::max(first.right, second.right);
+            blocks.erase(blocks.begin() + 1);
         }
     }
     const Block& block = blocks.front();

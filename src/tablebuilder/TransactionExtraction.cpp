@@ -557,8 +557,11 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
     if (!row.amount) {
         if (RuleSwitch::isRuleEnabled("continuation-lines") && !row.descriptionParts.empty() &&
             !row.dateText && !row.balance && !run.transactions.empty() &&
-            run.transactions.back().table == facts.table->id)
-            run.transactions.back().description += " " + joinedWithSpaces(row.descriptionParts);
+            run.transactions.back().table == facts.table->id) {
+            std::string& description = run.transactions.back().description;
+            description += ' ';
+            description += joinedWithSpaces(row.descriptionParts);
+        }
         return;
     }
     if (!row.dateText &&

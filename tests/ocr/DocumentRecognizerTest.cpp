@@ -60,6 +60,57 @@ TEST(DocumentRecognition, BuildsTheRuledTableWithItsCells) {
     EXPECT_FALSE(result.tables[0].spans.has_value());
 }
 
+// A statement page without a ruled grid: text rows and rules under the header
+// and the last row only, which frame no table.
+Image pageWithOpenRules() {
+    testing::PageCanvas canvas;
+    canvas.text("Date   Details   Amount", 60, 120);
+    canvas.line(60, 130, 760, 130);
+    canvas.text("03/01   Grocery Market   -42.17", 60, 170);
+    canvas.text("05/01   Salary   2,400.00", 60, 210);
+    canvas.line(60, 220, 760, 220);
+    return canvas.image();
+}
+
+Image pageWithTextOnly() {
+    testing::PageCanvas canvas;
+    canvas.text("Opening balance 1,250.00", 60, 120);
+    canvas.text("Closing balance 2,657.83", 60, 170);
+    return canvas.image();
+}
+
+struct TablesOnlyCase {
+    const char* name;
+    Image (*page)();
+    std::size_t tables;
+};
+
+class TablesOnlyRecognition : public ::testing::TestWithParam<TablesOnlyCase> {};
+
+// Readers of table regions take the tables-only result in place of the full
+// recognition, so both must give the same tables.
+TEST_P(TablesOnlyRecognition, GivesTheTablesOfTheFullRecognition) {
+    const Image page = GetParam().page();
+    const VisionDocumentRecognizer recognizer;
+    const OCRPageResult full = recognizer.recognizeDocument(page, 2);
+    const OCRPageResult tablesOnly = recognizer.recognizeTables(page, 2);
+    ASSERT_EQ(full.tables.size(), GetParam().tables);
+    ASSERT_EQ(tablesOnly.tables.size(), full.tables.size());
+    for (std::size_t k = 0; k < full.tables.size(); ++k) {
+        EXPECT_EQ(tablesOnly.tables[k].textGrid(), full.tables[k].textGrid());
+        EXPECT_EQ(tablesOnly.tables[k].bbox, full.tables[k].bbox);
+        EXPECT_EQ(tablesOnly.cellBoxes[k].size(), full.cellBoxes[k].size());
+    }
+    EXPECT_EQ(tablesOnly.cellBoxes.size(), full.cellBoxes.size());
+    EXPECT_NEAR(tablesOnly.aspectRatio, full.aspectRatio, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TablesOnlyRecognition,
+                         ::testing::Values(TablesOnlyCase{"RuledTable", &testing::statementPage, 1},
+                                           TablesOnlyCase{"OpenRules", &pageWithOpenRules, 0},
+                                           TablesOnlyCase{"TextOnly", &pageWithTextOnly, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DocumentRecognition, MeasuresAThreeDegreeSkew) {
     const Image skewed = testing::rotatedBy(testing::statementPage(), 3.0);
     const OCRPageResult result = VisionDocumentRecognizer().recognizeDocument(skewed, 0);

@@ -294,14 +294,16 @@ const RouteCase routeCases[] = {
 INSTANTIATE_TEST_SUITE_P(PDFPageReading, RouteChoice, ::testing::ValuesIn(routeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A document of text pages whose reading is stopped after its first page.
+// A document of text pages whose reading is stopped after its first page. The
+// line of text sits in a ruled box, a table whose recognition reads the text.
 std::string textPages(int count) {
     PdfWriter writer;
     const int font = writer.addSimpleFont("Helvetica");
     for (int page = 0; page < count; ++page)
         writer.addPage(textOperators("Statement of account page " + std::to_string(page + 1) +
                                          " for March 2026 closing balance",
-                                     30, 250),
+                                     30, 250) +
+                           "2 w 20 238 360 32 re S\n",
                        "<< /Font << /F1 " + PdfWriter::ref(font) + " >> >>",
                        "[0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) +
                            "]");

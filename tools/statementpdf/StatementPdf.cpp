@@ -207,12 +207,17 @@ std::int64_t closingCents(const Statement& statement) {
 
 std::string formatMoney(std::int64_t cents) {
     const std::int64_t magnitude = std::llabs(cents);
-    std::string whole = std::to_string(magnitude / 100);
-    for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3)
-        whole.insert(static_cast<std::size_t>(at), ",");
+    const std::string whole = std::to_string(magnitude / 100);
+    std::string money = cents < 0 ? "-" : "";
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            money += ',';
+        money += whole[i];
+    }
     char fraction[8];
     std::snprintf(fraction, sizeof fraction, ".%02d", static_cast<int>(magnitude % 100));
-    return (cents < 0 ? "-" : "") + whole + fraction;
+    money += fraction;
+    return money;
 }
 
 int pageCount(const Statement& statement) {
