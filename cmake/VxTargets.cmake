@@ -7,7 +7,9 @@ if(VX_WERROR)
   list(APPEND VX_WARNINGS -Werror)
 endif()
 
-option(VX_PCH "Precompile the common headers of each target" ON)
+# Off by default: one precompiled header per target costs 70-160 MB of disk each with debug
+# information, more than a CI runner may have to spare; sharing one per flavour is the next step.
+option(VX_PCH "Precompile the common headers of each target" OFF)
 
 # Precompiles one of the header sets in cmake/pch for a target.
 function(vx_target_pch target set)
