@@ -55,6 +55,11 @@ function(vx_add_test name)
   vx_target_defaults(${name})
   # GoogleTest macros shadow names and mix integer types; the library code keeps the full set.
   target_compile_options(${name} PRIVATE -Wno-sign-conversion -Wno-conversion -Wno-shadow)
+  # Test programs run for seconds but are most of the compile time: in the development build
+  # they are optimised lightly and keep line tables only, which still gives file:line traces.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -O1 -g1)
+  endif()
   vx_target_pch(${name} Test)
   set(properties LABELS ${ARG_LABEL})
   if(ARG_ENVIRONMENT)
