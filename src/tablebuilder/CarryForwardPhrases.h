@@ -4,19 +4,37 @@
 // print a date and an amount like a transaction but are none.
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace vx {
 
-inline constexpr std::array<std::string_view, 10> carryForwardPhrases{"brought forward",
-                                                                      "carried forward",
-                                                                      "b/f",
-                                                                      "c/f",
-                                                                      "opening balance",
-                                                                      "closing balance",
-                                                                      "balance forward",
-                                                                      "previous balance",
-                                                                      "new balance",
-                                                                      "statement balance"};
+// Opening, closing and page-carry lines of the other languages we read.
+inline constexpr std::array<std::string_view, 8> foreignOpeningPhrases{
+    "alter kontostand", "vorheriger kontostand", "übertrag von blatt", "übertrag von seite",
+    "solde précédent",  "ancien solde",          "solde d'ouverture",  "beginsaldo"};
+inline constexpr std::array<std::string_view, 4> foreignFinalClosingPhrases{
+    "neuer kontostand", "nouveau solde", "solde de fermeture", "eindsaldo"};
+inline constexpr std::array<std::string_view, 2> foreignCarriedForwardPhrases{"übertrag auf blatt",
+                                                                              "übertrag auf seite"};
+
+template <std::size_t... N>
+constexpr std::array<std::string_view, (N + ...)>
+joinedPhrases(const std::array<std::string_view, N>&... lists) {
+    std::array<std::string_view, (N + ...)> all{};
+    std::size_t next = 0;
+    (([&] {
+         for (const std::string_view phrase : lists)
+             all[next++] = phrase;
+     }()),
+     ...);
+    return all;
+}
+
+inline constexpr auto carryForwardPhrases = joinedPhrases(
+    std::array<std::string_view, 10>{"brought forward", "carried forward", "b/f", "c/f",
+                                     "opening balance", "closing balance", "balance forward",
+                                     "previous balance", "new balance", "statement balance"},
+    foreignOpeningPhrases, foreignFinalClosingPhrases, foreignCarriedForwardPhrases);
 
 } // namespace vx

@@ -9,6 +9,7 @@
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
+#include "tablebuilder/CarryForwardPhrases.h"
 #include "tablebuilder/CellText.h"
 #include "tablebuilder/HeaderKeywords.h"
 #include "tablebuilder/StatementDate.h"
@@ -397,7 +398,10 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
                 furniture = true;
             if (!furniture && pageCount == 1)
                 furniture = pieceCount <= 2 && containsAny(lower, kAccountLabels);
-            if (!furniture && pageCount > 1 && pieceCount <= 2) {
+            // A balance carried over to the next page repeats its label on every page but
+            // belongs to the statement: without it the amount beside it reads as a transaction.
+            if (!furniture && pageCount > 1 && pieceCount <= 2 &&
+                !containsAny(lower, carryForwardPhrases)) {
                 std::vector<TextFragment> rowFragments;
                 for (const Line* mate : rowMates)
                     rowFragments.insert(rowFragments.end(), mate->fragments.begin(),

@@ -27,10 +27,12 @@ double sortKey(double value) {
 // An amount with exactly two decimals, optionally signed, with a currency sign
 // and grouped thousands. Nothing may stand as a digit right before it: without
 // that, "12345.67" would read from its third digit as 345.67. The integer part
-// may therefore also be one ungrouped run of four or more digits.
+// may therefore also be one ungrouped run of four or more digits. Nor may a
+// separator and a digit follow it, so that a date such as "31.12.2024" gives no
+// amount "31.12".
 const text::Regex& amountPattern() {
     static const text::Regex pattern(
-        R"([-+−]?\s?[€$£]?\s?(?<!\d)(?:\d{1,3}(?:[ ,. ]\d{3})*|\d{4,})(?:[.,]\d{2})(?!\d))");
+        R"([-+−]?\s?[€$£]?\s?(?<!\d)(?:\d{1,3}(?:[ ,. ]\d{3})*|\d{4,})(?:[.,]\d{2})(?![.,]?\d))");
     return pattern;
 }
 
@@ -43,9 +45,9 @@ const text::Regex& decimalCommaPattern() {
 
 const std::vector<std::string>& openingLabels() {
     static const std::vector<std::string> labels{
-        "opening balance",   "previous balance",     "balance brought forward",
-        "beginning balance", "solde d'ouverture",    "solde précédent",
-        "beginsaldo",        "vorheriger kontostand"};
+        "opening balance",   "previous balance",      "balance brought forward",
+        "beginning balance", "solde d'ouverture",     "solde précédent",
+        "beginsaldo",        "vorheriger kontostand", "alter kontostand"};
     return labels;
 }
 
@@ -60,14 +62,16 @@ const std::vector<std::string>& creditLabels() {
     static const std::vector<std::string> labels{
         "total incoming",    "total credits",    "total deposits",     "total deposit amount",
         "payments, credits", "payment, credits", "payments & credits", "payments and credits",
-        "payments/credits",  "total crédits",    "totaal bij",         "total paid in"};
+        "payments/credits",  "total crédits",    "totaal bij",         "total paid in",
+        "summe haben"};
     return labels;
 }
 
 const std::vector<std::string>& debitLabels() {
     static const std::vector<std::string> labels{
         "total outgoing", "total debits", "total withdrawals", "total withdrawal amount",
-        "purchases",      "total débits", "totaal af",         "total paid out"};
+        "purchases",      "total débits", "totaal af",         "total paid out",
+        "summe soll"};
     return labels;
 }
 

@@ -471,15 +471,18 @@ void readBalanceLine(const RowState& row, ExtractionRun& run) {
     const std::optional<double> value = row.balance ? row.balance : row.amount;
     static constexpr std::array<std::string_view, 5> opening{
         "opening balance", "brought forward", "previous balance", "balance forward", "b/f"};
-    if (containsAny(lower, opening) && !run.openingBalance && run.transactions.empty())
+    if ((containsAny(lower, opening) || containsAny(lower, foreignOpeningPhrases)) &&
+        !run.openingBalance && run.transactions.empty())
         run.openingBalance = value;
-    static constexpr std::array<std::string_view, 4> closing{"closing balance", "carried forward",
-                                                             "new balance", "c/f"};
-    if (!containsAny(lower, closing) || !value)
+    static constexpr std::array<std::string_view, 2> finalClosing{"closing balance", "new balance"};
+    static constexpr std::array<std::string_view, 2> carried{"carried forward", "c/f"};
+    const bool closesFinally =
+        containsAny(lower, finalClosing) || containsAny(lower, foreignFinalClosingPhrases);
+    const bool carries =
+        containsAny(lower, carried) || containsAny(lower, foreignCarriedForwardPhrases);
+    if (!(closesFinally || carries) || !value)
         return;
-    const bool carriedForward = (contains(lower, "carried forward") || contains(lower, "c/f")) &&
-                                !contains(lower, "closing balance") &&
-                                !contains(lower, "new balance");
+    const bool carriedForward = carries && !closesFinally;
     if (carriedForward && run.closingBalance && !run.closingPending)
         return;
     run.closingBalance = value;

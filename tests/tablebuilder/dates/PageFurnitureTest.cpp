@@ -144,6 +144,28 @@ TEST_P(RepeatedLines, AreFurnitureOnHalfThePagesAtTheSameHeight) {
 INSTANTIATE_TEST_SUITE_P(PageFurniture, RepeatedLines, ::testing::ValuesIn(kRepeatCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A balance carried to the next page repeats its label at the foot of every
+// page; it is part of the statement, and without it the amount beside it would
+// read as a transaction.
+TEST(PageFurniture, CarriedBalancesAreNoFurniture) {
+    for (const std::string_view label : {"Balance carried forward", "Übertrag auf Blatt 1"}) {
+        SCOPED_TRACE(label);
+        Pages pages;
+        for (int p = 0; p < 3; ++p) {
+            FragmentBuilder page(p);
+            page.at(0.3, 0.9, std::string(label));
+            page.at(0.85, 0.9, std::to_string(100 + p) + ".00");
+            page.at(0.05, 0.5, "Body text");
+            pages.push_back(page.fragments());
+        }
+        EXPECT_EQ(roleOf(findPageFurniture(pages), 0, label), TextRole::body);
+    }
+    // Any other label at that place is a running footer.
+    EXPECT_EQ(roleOf(findPageFurniture(repeatedLine(3, 3, "Bank of Somewhere plc", 0.9)), 0,
+                     "Bank of Somewhere plc"),
+              TextRole::pageFooter);
+}
+
 TEST(PageFurniture, PageNumbersAloneOrBesideALongTitle) {
     Pages pages;
     for (int p = 0; p < 2; ++p)

@@ -206,6 +206,24 @@ TEST(TransactionExtraction, LinesThatAreNoTransactions) {
                              [&] { EXPECT_EQ(extract({table}).closingBalance, 98.00); });
 }
 
+// Opening, page-carry and closing lines of a German statement: none is a
+// transaction, the first and last give the statement's balances.
+TEST(TransactionExtraction, GermanBalanceLinesAreNoTransactions) {
+    const Grid lines{{"Buchungstag", "Verwendungszweck", "Betrag"},
+                     {"", "Alter Kontostand vom 31.12.2024", "3.798,93"},
+                     {"01.01.2025", "Lastschrift Stadtwerke", "-84,44"},
+                     {"", "Übertrag auf Blatt 2", "3.714,49"},
+                     {"", "Übertrag von Blatt 1", "3.714,49"},
+                     {"02.01.2025", "Gutschrift Miete", "100,00"},
+                     {"", "Neuer Kontostand vom 02.01.2025", "3.814,49"}};
+    const std::vector<R> roles{R::date, R::description, R::amount};
+    const auto summary = extract({gridTable(lines, 1, roles)});
+    expectLines(summary, {{"01.01.2025", "Lastschrift Stadtwerke", -84.44, std::nullopt},
+                          {"02.01.2025", "Gutschrift Miete", 100.00, std::nullopt}});
+    EXPECT_EQ(summary.openingBalance, 3798.93);
+    EXPECT_EQ(summary.closingBalance, 3814.49);
+}
+
 TEST(TransactionExtraction, DateCellsCutToTheDate) {
     const Grid timed{{"Date", "Description", "Amount", "Balance"},
                      {"14:05 12/03/2024", "Taxi", "-8.00", "92.00"}};

@@ -68,6 +68,11 @@ const TotalsCase kTotalsCases[] = {
     {"FrenchAndGermanLabels",
      {"Solde précédent 1.234,56", "Neuer Kontostand 2.000,00"},
      figures(1234.56, 2000.0)},
+    // The date after the label is no amount.
+    {"GermanOpeningAndDebitCreditSumsOnOneLine",
+     {"Alter Kontostand vom 31.12.2024 3.798,93",
+      "Summe Soll: 4.611,97 EUR Summe Haben: 4.601,61 EUR"},
+     figures(3798.93, none, 4601.61, 4611.97)},
     {"CardSummaryOnOneLine",
      {"Previous balance $1,000.00 Payments and credits $500.00 Purchases $750.00 "
       "New balance $1,250.00"},
