@@ -10,6 +10,7 @@
 
 #include "ocr/ImageRulings.h"
 #include "ocr/OCRCache.h"
+#include "ocr/UnruledTables.h"
 #include "platform/image/ImageLoader.h"
 #include "platform/ocr/TextRecognizer.h"
 #include "platform/text/Text.h"
@@ -238,6 +239,21 @@ std::vector<DocumentObservation> VisionDocumentRecognizer::observe(const Image& 
                                         paragraph.words.end());
     }
     document.tables = tablesFromRulings(rulings, positioned);
+    // Words inside a ruled table stay out of the search for unruled ones.
+    std::vector<bool> taken(positioned.size(), false);
+    for (const auto& table : document.tables) {
+        const BoundingBox box = toModel(table.box);
+        for (std::size_t i = 0; i < positioned.size(); ++i)
+            taken[i] = taken[i] || box.contains(positioned[i].box.midX(), positioned[i].box.midY());
+    }
+    auto unruled =
+        UnruledTables::findTables(positioned, taken, static_cast<double>(W) / std::max(H, 1));
+    std::move(unruled.begin(), unruled.end(), std::back_inserter(document.tables));
+    // Top to bottom on the page.
+    std::stable_sort(document.tables.begin(), document.tables.end(),
+                     [](const auto& a, const auto& b) {
+                         return a.box.y + a.box.height > b.box.y + b.box.height;
+                     });
     return {std::move(document)};
 }
 
@@ -265,11 +281,7 @@ OCRPageResult VisionDocumentRecognizer::recognizeDocument(const Image& image, in
 }
 
 OCRPageResult VisionDocumentRecognizer::recognizeTables(const Image& image, int page) const {
-    if (!tablesFromRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04), {}).empty())
-        return recognizeDocument(image, page);
-    OCRPageResult result;
-    result.aspectRatio = static_cast<double>(image.width()) / std::max(image.height(), 1);
-    return result;
+    return recognizeDocument(image, page);
 }
 
 OCRPageResult VisionDocumentRecognizer::recognize(std::span<const std::uint8_t> imageData,
@@ -360,6 +372,32 @@ OCRPageResult pageResultFromDocuments(const std::vector<DocumentObservation>& do
             result.paragraphBoxes.push_back(toModel(paragraph.box));
     }
     return result;
+}
+
+void setCellContent(DocumentObservation::Cell& cell,
+                    const std::vector<std::pair<int, const PositionedWord*>>& keyedWords) {
+    std::map<int, std::pair<std::string, std::pair<BoundingBox, double>>> lines;
+    for (const auto& [key, word] : keyedWords) {
+        auto [entry, inserted] =
+            lines.try_emplace(key, word->text, std::pair{word->box, word->confidence});
+        if (!inserted) {
+            entry->second.first += " " + word->text;
+            entry->second.second.first =
+                BoundingBox::unionOf(entry->second.second.first, word->box);
+            entry->second.second.second = std::min(entry->second.second.second, word->confidence);
+        }
+    }
+    for (const auto& [index, content] : lines) {
+        if (!cell.transcript.empty())
+            cell.transcript += '\n';
+        cell.transcript += content.first;
+        const BoundingBox& box = content.second.first;
+        const NormalizedRect lineBox{box.x, 1 - box.y - box.height, box.width, box.height};
+        cell.lines.push_back({lineBox,
+                              content.second.second,
+                              {lineBox.x, lineBox.y + lineBox.height},
+                              {lineBox.x + lineBox.width, lineBox.y + lineBox.height}});
+    }
 }
 
 std::vector<RulingLine> tableRulings(const std::vector<RulingLine>& rulings) {
@@ -472,32 +510,15 @@ buildTable(const std::vector<RulingLine>& gridVertical,
             cell.lastColumn = column + columnSpan - 1;
             cell.box = flip(box);
             // The cell's content lines: its words grouped by recognised line.
-            std::map<int, std::pair<std::string, std::pair<BoundingBox, double>>> lines;
+            std::vector<std::pair<int, const PositionedWord*>> content;
             for (std::size_t i = 0; i < words.size(); ++i) {
                 const auto& word = words[i];
                 if (wordUsed[i] || !box.contains(word.box.midX(), word.box.midY()))
                     continue;
                 wordUsed[i] = true;
-                auto [entry, inserted] =
-                    lines.try_emplace(word.line, word.text, std::pair{word.box, word.confidence});
-                if (!inserted) {
-                    entry->second.first += " " + word.text;
-                    entry->second.second.first =
-                        BoundingBox::unionOf(entry->second.second.first, word.box);
-                    entry->second.second.second =
-                        std::min(entry->second.second.second, word.confidence);
-                }
+                content.emplace_back(word.line, &word);
             }
-            for (const auto& [index, content] : lines) {
-                if (!cell.transcript.empty())
-                    cell.transcript += '\n';
-                cell.transcript += content.first;
-                const NormalizedRect lineBox = flip(content.second.first);
-                cell.lines.push_back({lineBox,
-                                      content.second.second,
-                                      {lineBox.x, lineBox.y + lineBox.height},
-                                      {lineBox.x + lineBox.width, lineBox.y + lineBox.height}});
-            }
+            setCellContent(cell, content);
             rowCells.push_back(std::move(cell));
         }
         table.rows.push_back(std::move(rowCells));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Document.h"
@@ -111,6 +112,11 @@ struct PositionedWord {
     double confidence = 0;
     int line = 0; // index of the recognised line it belongs to
 };
+// Sets the cell's transcript and content lines from its words: one content
+// line per distinct key, in key order, its words joined by a space in the order
+// given.
+void setCellContent(DocumentObservation::Cell& cell,
+                    const std::vector<std::pair<int, const PositionedWord*>>& keyedWords);
 // The rules that frame tables: lines that end on lines of the other direction.
 std::vector<RulingLine> tableRulings(const std::vector<RulingLine>& rulings);
 std::vector<DocumentObservation::Table> tablesFromRulings(const std::vector<RulingLine>& rulings,
