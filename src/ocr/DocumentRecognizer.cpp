@@ -280,8 +280,71 @@ OCRPageResult VisionDocumentRecognizer::recognizeDocument(const Image& image, in
     return result;
 }
 
+namespace {
+
+// Word-like runs of ink, one list per band of inked pixel rows, for a quick
+// look at the page's layout before the slow text recognition: the runs part at
+// horizontal gaps wider than half the band's height.
+std::vector<PositionedWord> inkRuns(const Image& image) {
+    const cv::Mat grey = image.grey();
+    if (grey.empty())
+        return {};
+    cv::Mat ink;
+    cv::threshold(grey, ink, 160, 1, cv::THRESH_BINARY_INV);
+    cv::Mat rowInk;
+    cv::reduce(ink, rowInk, 1, cv::REDUCE_SUM, CV_32S);
+    const double W = grey.cols;
+    const double H = grey.rows;
+    std::vector<PositionedWord> runs;
+    int band = 0;
+    for (int top = 0; top < grey.rows;) {
+        if (rowInk.at<int>(top) == 0) {
+            ++top;
+            continue;
+        }
+        int bottom = top;
+        while (bottom < grey.rows && rowInk.at<int>(bottom) > 0)
+            ++bottom;
+        cv::Mat columnInk;
+        cv::reduce(ink.rowRange(top, bottom), columnInk, 0, cv::REDUCE_SUM, CV_32S);
+        const int split = std::max(1, (bottom - top) / 2);
+        int start = -1;
+        int last = -1;
+        const auto close = [&] {
+            if (start >= 0)
+                runs.push_back({"\u25A0",
+                                {start / W, top / H, (last + 1 - start) / W, (bottom - top) / H},
+                                1.0,
+                                band});
+        };
+        for (int x = 0; x < grey.cols; ++x) {
+            if (columnInk.at<int>(x) == 0)
+                continue;
+            if (start < 0 || x - last > split) {
+                close();
+                start = x;
+            }
+            last = x;
+        }
+        close();
+        ++band;
+        top = bottom;
+    }
+    return runs;
+}
+
+} // namespace
+
 OCRPageResult VisionDocumentRecognizer::recognizeTables(const Image& image, int page) const {
-    return recognizeDocument(image, page);
+    // Text recognition is only needed where a table may stand: a ruled grid,
+    // or runs of ink lined up in columns.
+    const double aspectRatio = static_cast<double>(image.width()) / std::max(image.height(), 1);
+    if (!tablesFromRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04), {}).empty() ||
+        !UnruledTables::findTables(inkRuns(image), {}, aspectRatio).empty())
+        return recognizeDocument(image, page);
+    OCRPageResult result;
+    result.aspectRatio = aspectRatio;
+    return result;
 }
 
 OCRPageResult VisionDocumentRecognizer::recognize(std::span<const std::uint8_t> imageData,

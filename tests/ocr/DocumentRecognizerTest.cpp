@@ -134,6 +134,13 @@ TEST_P(TablesOnlyRecognition, GivesTheTablesOfTheFullRecognition) {
     EXPECT_NEAR(tablesOnly.aspectRatio, full.aspectRatio, 1e-12);
 }
 
+TEST(DocumentRecognition, TablesOnlyRecognitionReadsOnlyPagesWithATable) {
+    const VisionDocumentRecognizer recognizer;
+    EXPECT_TRUE(recognizer.recognizeTables(pageWithTextOnly(), 0).fragments.empty());
+    EXPECT_FALSE(recognizer.recognizeTables(pageWithUnruledTable(), 0).fragments.empty());
+    EXPECT_FALSE(recognizer.recognizeTables(testing::statementPage(), 0).fragments.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, TablesOnlyRecognition,
                          ::testing::Values(TablesOnlyCase{"RuledTable", &testing::statementPage, 1},
                                            TablesOnlyCase{"OpenRules", &pageWithOpenRules, 0},
