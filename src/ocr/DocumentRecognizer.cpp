@@ -239,15 +239,19 @@ std::vector<DocumentObservation> VisionDocumentRecognizer::observe(const Image& 
                                         paragraph.words.end());
     }
     document.tables = tablesFromRulings(rulings, positioned);
-    // Words inside a ruled table stay out of the search for unruled ones.
+    // Words inside a ruled table stay out of the search for unruled ones; a
+    // page with more words than that search takes is not searched at all.
+    const UnruledTables::Options unruledOptions;
     std::vector<bool> taken(positioned.size(), false);
     for (const auto& table : document.tables) {
+        if (positioned.size() > unruledOptions.maxWords)
+            break;
         const BoundingBox box = toModel(table.box);
         for (std::size_t i = 0; i < positioned.size(); ++i)
             taken[i] = taken[i] || box.contains(positioned[i].box.midX(), positioned[i].box.midY());
     }
-    auto unruled =
-        UnruledTables::findTables(positioned, taken, static_cast<double>(W) / std::max(H, 1));
+    auto unruled = UnruledTables::findTables(
+        positioned, taken, static_cast<double>(W) / std::max(H, 1), unruledOptions);
     std::move(unruled.begin(), unruled.end(), std::back_inserter(document.tables));
     // Top to bottom on the page.
     std::stable_sort(document.tables.begin(), document.tables.end(),
