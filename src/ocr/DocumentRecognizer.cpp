@@ -314,6 +314,7 @@ std::vector<PositionedWord> inkRuns(const Image& image) {
         const int split = std::max(1, (bottom - top) / 2);
         int start = -1;
         int last = -1;
+        // A run only has its box measured; its text is a stand-in.
         const auto close = [&] {
             if (start >= 0)
                 runs.push_back({"\u25A0",
