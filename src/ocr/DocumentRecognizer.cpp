@@ -10,6 +10,7 @@
 
 #include "ocr/ImageRulings.h"
 #include "ocr/OCRCache.h"
+#include "ocr/UnruledTables.h"
 #include "platform/image/ImageLoader.h"
 #include "platform/ocr/TextRecognizer.h"
 #include "platform/text/Text.h"
@@ -238,6 +239,25 @@ std::vector<DocumentObservation> VisionDocumentRecognizer::observe(const Image& 
                                         paragraph.words.end());
     }
     document.tables = tablesFromRulings(rulings, positioned);
+    // Words inside a ruled table stay out of the search for unruled ones; a
+    // page with more words than that search takes is not searched at all.
+    const UnruledTables::Options unruledOptions;
+    std::vector<bool> taken(positioned.size(), false);
+    for (const auto& table : document.tables) {
+        if (positioned.size() > unruledOptions.maxWords)
+            break;
+        const BoundingBox box = toModel(table.box);
+        for (std::size_t i = 0; i < positioned.size(); ++i)
+            taken[i] = taken[i] || box.contains(positioned[i].box.midX(), positioned[i].box.midY());
+    }
+    auto unruled = UnruledTables::findTables(
+        positioned, taken, static_cast<double>(W) / std::max(H, 1), unruledOptions);
+    std::move(unruled.begin(), unruled.end(), std::back_inserter(document.tables));
+    // Top to bottom on the page.
+    std::stable_sort(document.tables.begin(), document.tables.end(),
+                     [](const auto& a, const auto& b) {
+                         return a.box.y + a.box.height > b.box.y + b.box.height;
+                     });
     return {std::move(document)};
 }
 
@@ -264,11 +284,71 @@ OCRPageResult VisionDocumentRecognizer::recognizeDocument(const Image& image, in
     return result;
 }
 
+namespace {
+
+// Word-like runs of ink, one list per band of inked pixel rows, for a quick
+// look at the page's layout before the slow text recognition: the runs part at
+// horizontal gaps wider than half the band's height.
+std::vector<PositionedWord> inkRuns(const Image& image) {
+    const cv::Mat grey = image.grey();
+    if (grey.empty())
+        return {};
+    cv::Mat ink;
+    cv::threshold(grey, ink, 160, 1, cv::THRESH_BINARY_INV);
+    cv::Mat rowInk;
+    cv::reduce(ink, rowInk, 1, cv::REDUCE_SUM, CV_32S);
+    const double W = grey.cols;
+    const double H = grey.rows;
+    std::vector<PositionedWord> runs;
+    int band = 0;
+    for (int top = 0; top < grey.rows;) {
+        if (rowInk.at<int>(top) == 0) {
+            ++top;
+            continue;
+        }
+        int bottom = top;
+        while (bottom < grey.rows && rowInk.at<int>(bottom) > 0)
+            ++bottom;
+        cv::Mat columnInk;
+        cv::reduce(ink.rowRange(top, bottom), columnInk, 0, cv::REDUCE_SUM, CV_32S);
+        const int split = std::max(1, (bottom - top) / 2);
+        int start = -1;
+        int last = -1;
+        // A run only has its box measured; its text is a stand-in.
+        const auto close = [&] {
+            if (start >= 0)
+                runs.push_back({"\u25A0",
+                                {start / W, top / H, (last + 1 - start) / W, (bottom - top) / H},
+                                1.0,
+                                band});
+        };
+        for (int x = 0; x < grey.cols; ++x) {
+            if (columnInk.at<int>(x) == 0)
+                continue;
+            if (start < 0 || x - last > split) {
+                close();
+                start = x;
+            }
+            last = x;
+        }
+        close();
+        ++band;
+        top = bottom;
+    }
+    return runs;
+}
+
+} // namespace
+
 OCRPageResult VisionDocumentRecognizer::recognizeTables(const Image& image, int page) const {
-    if (!tablesFromRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04), {}).empty())
+    // Text recognition is only needed where a table may stand: a ruled grid,
+    // or runs of ink lined up in columns.
+    const double aspectRatio = static_cast<double>(image.width()) / std::max(image.height(), 1);
+    if (!tablesFromRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04), {}).empty() ||
+        !UnruledTables::findTables(inkRuns(image), {}, aspectRatio).empty())
         return recognizeDocument(image, page);
     OCRPageResult result;
-    result.aspectRatio = static_cast<double>(image.width()) / std::max(image.height(), 1);
+    result.aspectRatio = aspectRatio;
     return result;
 }
 
@@ -360,6 +440,32 @@ OCRPageResult pageResultFromDocuments(const std::vector<DocumentObservation>& do
             result.paragraphBoxes.push_back(toModel(paragraph.box));
     }
     return result;
+}
+
+void setCellContent(DocumentObservation::Cell& cell,
+                    const std::vector<std::pair<int, const PositionedWord*>>& keyedWords) {
+    std::map<int, std::pair<std::string, std::pair<BoundingBox, double>>> lines;
+    for (const auto& [key, word] : keyedWords) {
+        auto [entry, inserted] =
+            lines.try_emplace(key, word->text, std::pair{word->box, word->confidence});
+        if (!inserted) {
+            entry->second.first += " " + word->text;
+            entry->second.second.first =
+                BoundingBox::unionOf(entry->second.second.first, word->box);
+            entry->second.second.second = std::min(entry->second.second.second, word->confidence);
+        }
+    }
+    for (const auto& [index, content] : lines) {
+        if (!cell.transcript.empty())
+            cell.transcript += '\n';
+        cell.transcript += content.first;
+        const BoundingBox& box = content.second.first;
+        const NormalizedRect lineBox{box.x, 1 - box.y - box.height, box.width, box.height};
+        cell.lines.push_back({lineBox,
+                              content.second.second,
+                              {lineBox.x, lineBox.y + lineBox.height},
+                              {lineBox.x + lineBox.width, lineBox.y + lineBox.height}});
+    }
 }
 
 std::vector<RulingLine> tableRulings(const std::vector<RulingLine>& rulings) {
@@ -472,32 +578,15 @@ buildTable(const std::vector<RulingLine>& gridVertical,
             cell.lastColumn = column + columnSpan - 1;
             cell.box = flip(box);
             // The cell's content lines: its words grouped by recognised line.
-            std::map<int, std::pair<std::string, std::pair<BoundingBox, double>>> lines;
+            std::vector<std::pair<int, const PositionedWord*>> content;
             for (std::size_t i = 0; i < words.size(); ++i) {
                 const auto& word = words[i];
                 if (wordUsed[i] || !box.contains(word.box.midX(), word.box.midY()))
                     continue;
                 wordUsed[i] = true;
-                auto [entry, inserted] =
-                    lines.try_emplace(word.line, word.text, std::pair{word.box, word.confidence});
-                if (!inserted) {
-                    entry->second.first += " " + word.text;
-                    entry->second.second.first =
-                        BoundingBox::unionOf(entry->second.second.first, word.box);
-                    entry->second.second.second =
-                        std::min(entry->second.second.second, word.confidence);
-                }
+                content.emplace_back(word.line, &word);
             }
-            for (const auto& [index, content] : lines) {
-                if (!cell.transcript.empty())
-                    cell.transcript += '\n';
-                cell.transcript += content.first;
-                const NormalizedRect lineBox = flip(content.second.first);
-                cell.lines.push_back({lineBox,
-                                      content.second.second,
-                                      {lineBox.x, lineBox.y + lineBox.height},
-                                      {lineBox.x + lineBox.width, lineBox.y + lineBox.height}});
-            }
+            setCellContent(cell, content);
             rowCells.push_back(std::move(cell));
         }
         table.rows.push_back(std::move(rowCells));

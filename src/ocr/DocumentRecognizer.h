@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Document.h"
@@ -83,15 +84,17 @@ struct VisionDocumentRecognizer : OCREngine {
     // Through the OCR result cache; throws the recogniser's error.
     OCRPageResult recognizeDocument(const Image& image, int page) const;
     // The tables of `recognizeDocument` for callers that use nothing else of
-    // it. Tables come only from ruling lines that frame a grid, so when the
-    // image has none the slow text recognition is skipped and the result holds
-    // no tables and no text.
+    // it. Tables come only from ruling lines that frame a grid or from text
+    // lined up in columns, so when a first look at the image's ink finds
+    // neither, the slow text recognition is skipped and the result holds no
+    // tables and no text.
     OCRPageResult recognizeTables(const Image& image, int page) const;
     // The encoded image, without the cache; throws ImageError or the recogniser's error.
     OCRPageResult recognize(std::span<const std::uint8_t> imageData, int page) const override;
 
     // The recognition itself: words from the text recogniser, tables built from
-    // the image's ruling lines and the words inside their cells.
+    // the image's ruling lines and the words inside their cells, and tables
+    // of the remaining words that stand in open columns.
     std::vector<DocumentObservation> observe(const Image& image) const;
     // The five cache tags of these settings for `page`.
     std::vector<std::string> cacheTags(int page) const;
@@ -111,6 +114,11 @@ struct PositionedWord {
     double confidence = 0;
     int line = 0; // index of the recognised line it belongs to
 };
+// Sets the cell's transcript and content lines from its words: one content
+// line per distinct key, in key order, its words joined by a space in the order
+// given.
+void setCellContent(DocumentObservation::Cell& cell,
+                    const std::vector<std::pair<int, const PositionedWord*>>& keyedWords);
 // The rules that frame tables: lines that end on lines of the other direction.
 std::vector<RulingLine> tableRulings(const std::vector<RulingLine>& rulings);
 std::vector<DocumentObservation::Table> tablesFromRulings(const std::vector<RulingLine>& rulings,

@@ -72,6 +72,35 @@ Image pageWithOpenRules() {
     return canvas.image();
 }
 
+// A statement page printed without rules: a header and five dated rows whose
+// descriptions wrap onto a second line.
+Image pageWithUnruledTable() {
+    testing::PageCanvas canvas;
+    canvas.text("Date", 60, 140, 20);
+    canvas.text("Details", 200, 140, 20);
+    canvas.text("Amount", 640, 140, 20);
+    for (int i = 1; i <= 5; ++i) {
+        const int y = 120 + 56 * i;
+        canvas.text("0" + std::to_string(i) + "/03", 60, y, 20);
+        canvas.text("Card payment", 200, y, 20);
+        canvas.text("-1" + std::to_string(i) + ".50", 640, y, 20);
+        canvas.text("Market " + std::to_string(i), 200, y + 24, 20);
+    }
+    return canvas.image();
+}
+
+TEST(DocumentRecognition, BuildsAnUnruledTableWithWrappedDescriptions) {
+    const OCRPageResult result =
+        VisionDocumentRecognizer().recognizeDocument(pageWithUnruledTable(), 0);
+    ASSERT_EQ(result.tables.size(), 1u);
+    const auto grid = result.tables[0].textGrid();
+    ASSERT_EQ(grid.size(), 6u);
+    EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Details", "Amount"}));
+    EXPECT_EQ(grid[1], (std::vector<std::string>{"01/03", "Card payment Market 1", "-11.50"}));
+    EXPECT_EQ(grid[5], (std::vector<std::string>{"05/03", "Card payment Market 5", "-15.50"}));
+    EXPECT_EQ(result.cellBoxes[0].size(), 18u);
+}
+
 Image pageWithTextOnly() {
     testing::PageCanvas canvas;
     canvas.text("Opening balance 1,250.00", 60, 120);
@@ -88,7 +117,7 @@ struct TablesOnlyCase {
 class TablesOnlyRecognition : public ::testing::TestWithParam<TablesOnlyCase> {};
 
 // Readers of table regions take the tables-only result in place of the full
-// recognition, so both must give the same tables.
+// recognition, so both must give the same tables, unruled ones included.
 TEST_P(TablesOnlyRecognition, GivesTheTablesOfTheFullRecognition) {
     const Image page = GetParam().page();
     const VisionDocumentRecognizer recognizer;
@@ -105,9 +134,17 @@ TEST_P(TablesOnlyRecognition, GivesTheTablesOfTheFullRecognition) {
     EXPECT_NEAR(tablesOnly.aspectRatio, full.aspectRatio, 1e-12);
 }
 
+TEST(DocumentRecognition, TablesOnlyRecognitionReadsOnlyPagesWithATable) {
+    const VisionDocumentRecognizer recognizer;
+    EXPECT_TRUE(recognizer.recognizeTables(pageWithTextOnly(), 0).fragments.empty());
+    EXPECT_FALSE(recognizer.recognizeTables(pageWithUnruledTable(), 0).fragments.empty());
+    EXPECT_FALSE(recognizer.recognizeTables(testing::statementPage(), 0).fragments.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, TablesOnlyRecognition,
                          ::testing::Values(TablesOnlyCase{"RuledTable", &testing::statementPage, 1},
                                            TablesOnlyCase{"OpenRules", &pageWithOpenRules, 0},
+                                           TablesOnlyCase{"Unruled", &pageWithUnruledTable, 1},
                                            TablesOnlyCase{"TextOnly", &pageWithTextOnly, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
