@@ -238,27 +238,42 @@ std::vector<DocumentObservation> VisionDocumentRecognizer::observe(const Image& 
         document.wholeText.words.insert(document.wholeText.words.end(), paragraph.words.begin(),
                                         paragraph.words.end());
     }
-    document.tables = tablesFromRulings(rulings, positioned);
+    document.tables = tablesOfWords(rulings, positioned, static_cast<double>(W) / std::max(H, 1));
+    return {std::move(document)};
+}
+
+std::vector<DocumentObservation::Table> tablesOfWords(const std::vector<RulingLine>& rulings,
+                                                      const std::vector<PositionedWord>& words,
+                                                      double aspectRatio) {
+    auto tables = tablesFromRulings(rulings, words);
     // Words inside a ruled table stay out of the search for unruled ones; a
     // page with more words than that search takes is not searched at all.
     const UnruledTables::Options unruledOptions;
-    std::vector<bool> taken(positioned.size(), false);
-    for (const auto& table : document.tables) {
-        if (positioned.size() > unruledOptions.maxWords)
+    std::vector<bool> taken(words.size(), false);
+    for (const auto& table : tables) {
+        if (words.size() > unruledOptions.maxWords)
             break;
         const BoundingBox box = toModel(table.box);
-        for (std::size_t i = 0; i < positioned.size(); ++i)
-            taken[i] = taken[i] || box.contains(positioned[i].box.midX(), positioned[i].box.midY());
+        for (std::size_t i = 0; i < words.size(); ++i)
+            taken[i] = taken[i] || box.contains(words[i].box.midX(), words[i].box.midY());
     }
-    auto unruled = UnruledTables::findTables(
-        positioned, taken, static_cast<double>(W) / std::max(H, 1), unruledOptions);
-    std::move(unruled.begin(), unruled.end(), std::back_inserter(document.tables));
+    auto unruled = UnruledTables::findTables(words, taken, aspectRatio, unruledOptions);
+    std::move(unruled.begin(), unruled.end(), std::back_inserter(tables));
     // Top to bottom on the page.
-    std::stable_sort(document.tables.begin(), document.tables.end(),
-                     [](const auto& a, const auto& b) {
-                         return a.box.y + a.box.height > b.box.y + b.box.height;
-                     });
-    return {std::move(document)};
+    std::stable_sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) {
+        return a.box.y + a.box.height > b.box.y + b.box.height;
+    });
+    return tables;
+}
+
+OCRPageResult VisionDocumentRecognizer::recognizeTables(const Image& image,
+                                                        const std::vector<PositionedWord>& words,
+                                                        int page) const {
+    const double aspectRatio = static_cast<double>(image.width()) / std::max(image.height(), 1);
+    DocumentObservation document;
+    document.tables = tablesOfWords(
+        tableRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04)), words, aspectRatio);
+    return pageResultFromDocuments({std::move(document)}, page, aspectRatio);
 }
 
 OCRPageResult VisionDocumentRecognizer::recognizeDocument(const Image& image, int page) const {

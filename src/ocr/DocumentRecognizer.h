@@ -68,6 +68,14 @@ struct DocumentObservation {
     std::vector<Table> tables;
 };
 
+// A word and where it stands, for building tables.
+struct PositionedWord {
+    std::string text;
+    BoundingBox box; // page fractions, top-left origin
+    double confidence = 0;
+    int line = 0; // index of the recognised line it belongs to
+};
+
 struct VisionDocumentRecognizer : OCREngine {
     // Language identifiers ("en", "de-DE", ...) in order of preference; empty
     // leaves the choice to the recogniser.
@@ -89,6 +97,11 @@ struct VisionDocumentRecognizer : OCREngine {
     // neither, the slow text recognition is skipped and the result holds no
     // tables and no text.
     OCRPageResult recognizeTables(const Image& image, int page) const;
+    // The same for a page whose words are known already (its text layer, page
+    // fractions of the image): no text recognition runs, the tables' cells hold
+    // the given words.
+    OCRPageResult recognizeTables(const Image& image, const std::vector<PositionedWord>& words,
+                                  int page) const;
     // The encoded image, without the cache; throws ImageError or the recogniser's error.
     OCRPageResult recognize(std::span<const std::uint8_t> imageData, int page) const override;
 
@@ -108,12 +121,6 @@ std::vector<std::string> recognitionLanguageCodes(const std::vector<std::string>
 
 // Tables from ruling lines (page fractions, top-left origin) and positioned
 // words; a pure step of `observe`.
-struct PositionedWord {
-    std::string text;
-    BoundingBox box; // page fractions, top-left origin
-    double confidence = 0;
-    int line = 0; // index of the recognised line it belongs to
-};
 // Sets the cell's transcript and content lines from its words: one content
 // line per distinct key, in key order, its words joined by a space in the order
 // given.
@@ -123,5 +130,10 @@ void setCellContent(DocumentObservation::Cell& cell,
 std::vector<RulingLine> tableRulings(const std::vector<RulingLine>& rulings);
 std::vector<DocumentObservation::Table> tablesFromRulings(const std::vector<RulingLine>& rulings,
                                                           const std::vector<PositionedWord>& words);
+// The ruled tables, then the unruled ones among the words no ruled table holds,
+// top to bottom; `aspectRatio` is the page's width divided by its height.
+std::vector<DocumentObservation::Table> tablesOfWords(const std::vector<RulingLine>& rulings,
+                                                      const std::vector<PositionedWord>& words,
+                                                      double aspectRatio);
 
 } // namespace vx

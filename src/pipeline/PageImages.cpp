@@ -89,6 +89,18 @@ std::optional<OCRPageResult> renderAndRecognizePage(const pdf::PdfPage& page,
     return ScanPreparation::recognitionSettings(options, false).recognizeTables(*image, pageIndex);
 }
 
+std::optional<OCRPageResult> renderAndFindTables(const pdf::PdfPage& page,
+                                                 const std::vector<PositionedWord>& words,
+                                                 const PipelineOptions& options, int pageIndex,
+                                                 std::stop_token stop) {
+    const auto image = renderPage(page, options);
+    if (!image)
+        return std::nullopt;
+    throwIfCancelled(stop);
+    return ScanPreparation::recognitionSettings(options, false)
+        .recognizeTables(*image, words, pageIndex);
+}
+
 std::vector<PPOCRLine> readPPOCRLines(const PPOCRv6Reader& reader, const Image& image,
                                       std::stop_token stop) {
     throwIfCancelled(stop);

@@ -13,6 +13,7 @@
 
 #include "core/Document.h"
 #include "core/Geometry.h"
+#include "ocr/DocumentRecognizer.h"
 #include "ocr/PPOCRv6Reader.h"
 #include "pipeline/ExtractionPipeline.h"
 #include "platform/image/Image.h"
@@ -40,6 +41,12 @@ renderAndPrepareForOCR(const pdf::PdfPage& page, const PipelineOptions& options,
 std::optional<OCRPageResult> renderAndRecognizePage(const pdf::PdfPage& page,
                                                     const PipelineOptions& options, int pageIndex,
                                                     std::stop_token stop);
+// Rendered for its ruling lines only: the tables of a page whose words are
+// known, without text recognition; none when rendering fails.
+std::optional<OCRPageResult> renderAndFindTables(const pdf::PdfPage& page,
+                                                 const std::vector<PositionedWord>& words,
+                                                 const PipelineOptions& options, int pageIndex,
+                                                 std::stop_token stop);
 
 // Throws vx::Cancelled before the reader starts, else what the reader throws.
 std::vector<PPOCRLine> readPPOCRLines(const PPOCRv6Reader& reader, const Image& image,

@@ -10,6 +10,7 @@
 #include "pipeline/PageTables.h"
 #include "pipeline/PageWalkUtilities.h"
 #include "pipeline/TurnedPage.h"
+#include "tablebuilder/GridBuilder.h"
 #include "tablebuilder/RotatedText.h"
 #include "tablebuilder/TextOrientation.h"
 
@@ -17,13 +18,27 @@ namespace vx {
 
 namespace {
 
+// The text layer's words as the table finder takes them, numbered by line.
+std::vector<PositionedWord> positionedWords(const std::vector<TextFragment>& fragments) {
+    std::vector<PositionedWord> words;
+    words.reserve(fragments.size());
+    int line = 0;
+    for (const auto& group : GridBuilder::groupRows(fragments, GridBuilder::Options{})) {
+        for (const auto& fragment : group)
+            words.push_back({fragment.text, fragment.bbox(), 1.0, line});
+        ++line;
+    }
+    return words;
+}
+
 // The page's table regions in the reading frame, from the caller's reading
-// when it is of the unturned, unscaled page, else from a recognition of the
-// rendered page that every reading of the document shares.
+// when it is of the unturned, unscaled page, else from the ruling lines of the
+// rendered page and the text layer's words (`displayed`, in the frame of the
+// rendered page), which every reading of the document shares.
 std::vector<RegionTables::Region>
 tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int index,
-             const std::optional<ExtractionPipeline::Prepared>& prepared, int orientation,
-             std::stop_token stop) {
+             const std::optional<ExtractionPipeline::Prepared>& prepared,
+             const std::vector<TextFragment>& displayed, int orientation, std::stop_token stop) {
     if (!pipeline.options.useVisionRegions || pipeline.options.fastMode)
         return {};
     if (prepared && prepared->turns == 0 && prepared->upscale == 1)
@@ -36,9 +51,9 @@ tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int i
             pipeline, [index] { return "regions " + std::to_string(index); },
             // The work owns its share of the document: when this reading stops
             // waiting, the work may still be drawing the page for another one.
-            [options, page, index](std::stop_token workStop) {
-                return PageImages::renderAndRecognizePage(page.page(), options, index,
-                                                          std::move(workStop));
+            [options, page, index, words = positionedWords(displayed)](std::stop_token workStop) {
+                return PageImages::renderAndFindTables(page.page(), words, options, index,
+                                                       std::move(workStop));
             },
             std::move(stop));
     } catch (...) {
@@ -83,7 +98,7 @@ buildTextLayerPage(const ExtractionPipeline& pipeline, const OwnedPdfPage& owned
     auto gridFragments = PageWalk::pairFragmentsTagged(withoutRoles, reading);
     auto rulingsReading = TurnedPage::unrotateRulings(rulingsDisplayed, orientation);
 
-    auto regions = tableRegions(pipeline, owned, index, prepared, orientation, stop);
+    auto regions = tableRegions(pipeline, owned, index, prepared, displayed, orientation, stop);
 
     if (orientation == 0)
         inputs.rulingsByPage[index] = rulingsReading;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ocr/PageRenderer.h"
 #include "platform/text/Text.h"
 
 namespace vx {
@@ -139,6 +140,17 @@ TEST_P(UnruledTableFinding, GivesTheExpectedGrids) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, UnruledTableFinding, ::testing::ValuesIn(kFindCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A page whose words are known (a text layer) needs no text recognition: the
+// blank page below has no ink to read, and the table comes from the words.
+TEST(UnruledTables, KnownWordsOfABlankPageGiveTheTable) {
+    const testing::PageCanvas canvas(800, 800);
+    const OCRPageResult result =
+        VisionDocumentRecognizer{}.recognizeTables(canvas.image(), wrappedStatement(5).words, 3);
+    ASSERT_EQ(result.tables.size(), 1u);
+    EXPECT_EQ(result.tables[0].textGrid(), wrappedStatementGrid(5));
+    EXPECT_TRUE(result.fragments.empty());
+}
 
 TEST(UnruledTables, CellBoxesTileTheTableAndHoldTheirWords) {
     const Layout layout = wrappedStatement(5);

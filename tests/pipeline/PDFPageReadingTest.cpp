@@ -380,9 +380,10 @@ TEST(PDFPageReading, SharedRegionWorkOutlivesTheCancelledReadingThatStartedIt) {
     first.cancel();
     EXPECT_TRUE(first.get());
 
+    // The work's own result reaches the second reading, not its fallback.
     const auto recognised = second.get();
     ASSERT_TRUE(recognised.has_value());
-    EXPECT_FALSE(recognised->fragments.empty());
+    EXPECT_GT(recognised->aspectRatio, 0);
     // The work let go of its share when it ended.
     EXPECT_TRUE(watched.expired());
 }
