@@ -69,7 +69,12 @@ bool isWrappedRow(const std::vector<TextRow>& rows, std::size_t row, std::size_t
         }
     }
     const TextRow& anchorRow = rows[anchor];
-    if (anchorRow.size() < 3)
+    // A row with no balance printed may have two segments only; the region
+    // is still a table when one of its lines has three.
+    const auto hasThreeSegments = [](const TextRow& line) { return line.size() >= 3; };
+    if (anchorRow.size() < 3 &&
+        std::none_of(rows.begin() + static_cast<std::ptrdiff_t>(start),
+                     rows.begin() + static_cast<std::ptrdiff_t>(row), hasThreeSegments))
         return false;
     const GridBuilder::Segment& single = rows[row].front();
     const double left = single.bbox.x;
