@@ -397,7 +397,13 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
                 furniture = true;
             if (!furniture && pageCount == 1)
                 furniture = pieceCount <= 2 && containsAny(lower, kAccountLabels);
-            if (!furniture && pageCount > 1 && pieceCount <= 2) {
+            // A money amount beside the line makes it a table row, such as a
+            // balance brought forward at the same height on every page.
+            const bool besideAmount =
+                std::any_of(rowMates.begin(), rowMates.end(), [](const Line* mate) {
+                    return CellText::isAmountText(text::trimWhitespace(mate->text));
+                });
+            if (!furniture && pageCount > 1 && pieceCount <= 2 && !besideAmount) {
                 std::vector<TextFragment> rowFragments;
                 for (const Line* mate : rowMates)
                     rowFragments.insert(rowFragments.end(), mate->fragments.begin(),
