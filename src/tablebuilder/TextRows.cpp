@@ -22,17 +22,6 @@ template <typename Measure> double extremeOverSegments(const TextRow& row, Measu
     return extreme;
 }
 
-// A column header line: three segments or more, each naming what its column
-// holds ("Date", "Description", "Paid out", "Balance").
-bool isHeaderLine(const TextRow& row) {
-    return row.size() >= 3 && std::all_of(row.begin(), row.end(), [](const auto& segment) {
-               std::string text;
-               for (const auto& fragment : segment.fragments)
-                   text += (text.empty() ? "" : " ") + fragment.text;
-               return HeaderKeywords::roleForHeaderText(text).has_value();
-           });
-}
-
 // At most this many wrapped lines follow the first line of a description.
 constexpr std::size_t maxWrappedLines = 3;
 
@@ -46,7 +35,7 @@ bool tableLineFollows(const std::vector<TextRow>& rows, std::size_t row, const T
     for (std::size_t next = row + 1; next < rows.size() && next <= row + maxWrappedLines; ++next) {
         // A line set over a column header line is the table's caption.
         if (rows[next].size() >= 3)
-            return !isHeaderLine(rows[next]);
+            return !GridBuilder::isColumnHeaderLine(rows[next]);
         const bool wrapsToo =
             rows[next].size() == 1 && rows[next].front().bbox.x <= firstColumnEnd &&
             GridBuilder::lineTop(rows[next]) - GridBuilder::lineBottom(rows[next - 1]) < gapLimit;
@@ -163,6 +152,15 @@ std::vector<GridBuilder::TextRow> GridBuilder::textRows(const std::vector<TextFr
     return rows;
 }
 
+bool GridBuilder::isColumnHeaderLine(const TextRow& row) {
+    return row.size() >= 3 && std::all_of(row.begin(), row.end(), [](const Segment& segment) {
+               std::string text;
+               for (const auto& fragment : segment.fragments)
+                   text += (text.empty() ? "" : " ") + fragment.text;
+               return HeaderKeywords::roleForHeaderText(text).has_value();
+           });
+}
+
 double GridBuilder::lineTop(const TextRow& row) {
     return -extremeOverSegments(row, [](const BoundingBox& b) { return -b.y; });
 }
@@ -197,13 +195,14 @@ std::vector<GridBuilder::Region> GridBuilder::tableRegions(const std::vector<Tex
         headed = false;
     };
     const auto continueAsTableLine = [&](std::size_t i) {
-        const bool header = isHeaderLine(rows[i]);
+        const bool header = GridBuilder::isColumnHeaderLine(rows[i]);
         if (!start) {
             start = i;
         } else if (*start < i) {
             // The first column header line of a region starts the table it
             // heads: a summary box printed above it is another table.
-            const bool startsTable = header && !headed && !isHeaderLine(rows[i - 1]);
+            const bool startsTable =
+                header && !headed && !GridBuilder::isColumnHeaderLine(rows[i - 1]);
             if (startsTable || lineTop(rows[i]) - lineBottom(rows[i - 1]) > gapLimit) {
                 close(i);
                 start = i;
