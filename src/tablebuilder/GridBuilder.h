@@ -123,6 +123,9 @@ struct GridBuilder {
     static TextRow segmentsOfRow(const std::vector<TextFragment>& group, const Options& options);
     static std::vector<TextRow> textRows(const std::vector<TextFragment>& fragments,
                                          const Options& options);
+    // Three segments or more, each naming what its column holds ("Date",
+    // "Description", "Paid out", "Balance").
+    static bool isColumnHeaderLine(const TextRow& row);
     static std::vector<Region> tableRegions(const std::vector<TextRow>& rows,
                                             const Options& options);
     static double lineTop(const TextRow& row);

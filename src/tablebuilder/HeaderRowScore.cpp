@@ -121,8 +121,12 @@ RowScore headerRowScore(int row, const std::vector<std::vector<std::string>>& gr
     int typedDataCells = 0;
     int dataCells = 0;
     bool overTypedColumn = false;
+    bool dateCell = false;
+    bool amountCell = false;
     for (const int c : filled) {
         const std::string& text = cells[static_cast<std::size_t>(c)];
+        dateCell = dateCell || CellText::isDateLikeText(text);
+        amountCell = amountCell || CellText::isAmountText(text);
         if (HeaderKeywords::roleForHeaderText(text))
             ++keywordCells;
         const bool typed = typedColumns.contains(c);
@@ -143,6 +147,11 @@ RowScore headerRowScore(int row, const std::vector<std::vector<std::string>>& gr
     if (typedDataCells > 0) {
         result.signals.emplace_back("data");
         result.score -= kDataCellPenalty * typedDataCells + kDataPenalty;
+    } else if (dateCell && amountCell) {
+        // A dated line with an amount is a transaction line, even a bold
+        // balance brought forward whose columns are too sparse to be typed.
+        result.signals.emplace_back("dated amount");
+        result.score -= kDataPenalty;
     } else if (dataCells == 0) {
         result.signals.emplace_back("all text");
         result.score += kAllTextBonus;

@@ -398,9 +398,14 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
                 furniture = true;
             if (!furniture && pageCount == 1)
                 furniture = pieceCount <= 2 && containsAny(lower, kAccountLabels);
-            // A balance carried over to the next page repeats its label on every page but
-            // belongs to the statement: without it the amount beside it reads as a transaction.
-            if (!furniture && pageCount > 1 && pieceCount <= 2 &&
+            // A money amount beside the line makes it a table row, such as a
+            // balance brought forward at the same height on every page; so does
+            // a carried balance's label, whose amount the row holds.
+            const bool besideAmount =
+                std::any_of(rowMates.begin(), rowMates.end(), [](const Line* mate) {
+                    return CellText::isAmountText(text::trimWhitespace(mate->text));
+                });
+            if (!furniture && pageCount > 1 && pieceCount <= 2 && !besideAmount &&
                 !containsAny(lower, carryForwardPhrases)) {
                 std::vector<TextFragment> rowFragments;
                 for (const Line* mate : rowMates)

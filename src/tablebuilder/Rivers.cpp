@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 
+#include "tablebuilder/HeaderRules.h"
+
 namespace vx {
 namespace {
 
@@ -59,6 +61,46 @@ std::array<int, binCount> coverage(const std::vector<TextRow>& rows) {
     return counts;
 }
 
+// Whether a segment reaches across the river with a figure on its right:
+// figures run together are the trailing-merged repair's to part, since it
+// checks where that column's figures start.
+bool cutsBeforeFigure(const GridBuilder::Segment& segment, const River& river) {
+    const auto left = std::any_of(segment.fragments.begin(), segment.fragments.end(),
+                                  [&](const TextFragment& f) { return river.isLeftOf(f); });
+    return left && std::any_of(segment.fragments.begin(), segment.fragments.end(),
+                               [&](const TextFragment& f) {
+                                   return river.isRightOf(f) &&
+                                          HeaderRules::isNumericCellText(f.text);
+                               });
+}
+
+// The region opens with a column header line that names a column on either
+// side of the river, and no fragment reaches into it: one body row whose
+// first two cells touch is then enough to show the columns part there.
+bool isNamedColumnGap(const std::vector<TextRow>& rows, const River& river) {
+    const TextRow& first = rows.front();
+    if (!GridBuilder::isColumnHeaderLine(first))
+        return false;
+    const auto namesLeft = [&](const GridBuilder::Segment& segment) {
+        return segment.bbox.maxX() <= river.lo + edgeSlack;
+    };
+    const auto namesRight = [&](const GridBuilder::Segment& segment) {
+        return segment.bbox.x >= river.hi - edgeSlack;
+    };
+    if (std::none_of(first.begin(), first.end(), namesLeft) ||
+        std::none_of(first.begin(), first.end(), namesRight))
+        return false;
+    return std::all_of(rows.begin(), rows.end(), [&](const TextRow& row) {
+        return std::all_of(row.begin(), row.end(), [&](const GridBuilder::Segment& segment) {
+            return !cutsBeforeFigure(segment, river) &&
+                   std::all_of(segment.fragments.begin(), segment.fragments.end(),
+                               [&](const TextFragment& fragment) {
+                                   return river.isLeftOf(fragment) || river.isRightOf(fragment);
+                               });
+        });
+    });
+}
+
 bool isAccepted(const std::vector<TextRow>& rows, const River& river) {
     std::size_t straddling = 0; // rows with text on both sides
     std::size_t cut = 0;        // rows with one segment on both sides
@@ -83,6 +125,8 @@ bool isAccepted(const std::vector<TextRow>& rows, const River& river) {
             ++cut;
     }
     const std::size_t n = rows.size();
+    if (cut == 1 && isNamedColumnGap(rows, river))
+        return true;
     if (cut < 2)
         return false;
     if (2 * straddling >= n && 10 * cut >= 3 * n)

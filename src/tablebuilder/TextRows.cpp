@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
+
+#include "tablebuilder/HeaderKeywords.h"
 
 namespace vx {
 namespace {
@@ -17,6 +20,29 @@ template <typename Measure> double extremeOverSegments(const TextRow& row, Measu
     for (const auto& segment : row)
         extreme = std::max(extreme, measure(segment.bbox));
     return extreme;
+}
+
+// At most this many wrapped lines follow the first line of a description.
+constexpr std::size_t maxWrappedLines = 3;
+
+// Whether a table line of three segments or more follows the single-segment
+// row `row`, past at most maxWrappedLines - 1 further lines that also start in
+// the anchor's first column, each close under the one above: a description
+// that wraps twice must not end its table.
+bool tableLineFollows(const std::vector<TextRow>& rows, std::size_t row, const TextRow& anchorRow,
+                      double gapLimit) {
+    const double firstColumnEnd = anchorRow.front().bbox.maxX();
+    for (std::size_t next = row + 1; next < rows.size() && next <= row + maxWrappedLines; ++next) {
+        // A line set over a column header line is the table's caption.
+        if (rows[next].size() >= 3)
+            return !GridBuilder::isColumnHeaderLine(rows[next]);
+        const bool wrapsToo =
+            rows[next].size() == 1 && rows[next].front().bbox.x <= firstColumnEnd &&
+            GridBuilder::lineTop(rows[next]) - GridBuilder::lineBottom(rows[next - 1]) < gapLimit;
+        if (!wrapsToo)
+            return false;
+    }
+    return false;
 }
 
 // Whether a single-segment row continues the open region [start, row) as a
@@ -32,14 +58,19 @@ bool isWrappedRow(const std::vector<TextRow>& rows, std::size_t row, std::size_t
         }
     }
     const TextRow& anchorRow = rows[anchor];
-    if (anchorRow.size() < 3)
+    // A row with no balance printed may have two segments only; the region
+    // is still a table when one of its lines has three.
+    const auto hasThreeSegments = [](const TextRow& line) { return line.size() >= 3; };
+    if (anchorRow.size() < 3 &&
+        std::none_of(rows.begin() + static_cast<std::ptrdiff_t>(start),
+                     rows.begin() + static_cast<std::ptrdiff_t>(row), hasThreeSegments))
         return false;
     const GridBuilder::Segment& single = rows[row].front();
     const double left = single.bbox.x;
     const double top = single.bbox.y;
     const double distance = top - GridBuilder::lineBottom(rows[row - 1]);
     if (left <= anchorRow.front().bbox.maxX())
-        return row + 1 < rows.size() && rows[row + 1].size() >= 3 && distance < gapLimit;
+        return distance < gapLimit && tableLineFollows(rows, row, anchorRow, gapLimit);
     for (const auto& segment : anchorRow)
         if (segment.bbox.x - 0.01 <= left && left <= segment.bbox.maxX() + 0.01)
             return !rows[row - 1].empty() && distance < 0.5 * medianHeight;
@@ -121,6 +152,15 @@ std::vector<GridBuilder::TextRow> GridBuilder::textRows(const std::vector<TextFr
     return rows;
 }
 
+bool GridBuilder::isColumnHeaderLine(const TextRow& row) {
+    return row.size() >= 3 && std::all_of(row.begin(), row.end(), [](const Segment& segment) {
+               std::string text;
+               for (const auto& fragment : segment.fragments)
+                   text += (text.empty() ? "" : " ") + fragment.text;
+               return HeaderKeywords::roleForHeaderText(text).has_value();
+           });
+}
+
 double GridBuilder::lineTop(const TextRow& row) {
     return -extremeOverSegments(row, [](const BoundingBox& b) { return -b.y; });
 }
@@ -147,18 +187,28 @@ std::vector<GridBuilder::Region> GridBuilder::tableRegions(const std::vector<Tex
 
     std::vector<Region> regions;
     std::optional<std::size_t> start;
+    bool headed = false; // the open region has a column header line
     const auto close = [&](std::size_t end) {
         if (start && static_cast<long long>(end - *start) >= options.minRows)
             regions.push_back({static_cast<int>(*start), static_cast<int>(end)});
         start.reset();
+        headed = false;
     };
     const auto continueAsTableLine = [&](std::size_t i) {
+        const bool header = GridBuilder::isColumnHeaderLine(rows[i]);
         if (!start) {
             start = i;
-        } else if (*start < i && lineTop(rows[i]) - lineBottom(rows[i - 1]) > gapLimit) {
-            close(i);
-            start = i;
+        } else if (*start < i) {
+            // The first column header line of a region starts the table it
+            // heads: a summary box printed above it is another table.
+            const bool startsTable =
+                header && !headed && !GridBuilder::isColumnHeaderLine(rows[i - 1]);
+            if (startsTable || lineTop(rows[i]) - lineBottom(rows[i - 1]) > gapLimit) {
+                close(i);
+                start = i;
+            }
         }
+        headed = headed || header;
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto segments = static_cast<long long>(rows[i].size());

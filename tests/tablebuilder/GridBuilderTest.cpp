@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 
 #include "tablebuilder/FragmentBuilder.h"
@@ -137,6 +138,91 @@ TEST(GridBuilder, WrappedDescriptionLineContinuesARegion) {
     EXPECT_TRUE(GridBuilder::tableRegions(
                     rowsOf(FragmentBuilder().at(0.1, 0.1, "x").at(0.1, 0.12, "y")), {})
                     .empty());
+}
+
+// Text rows of a statement, each a y and its cells (x, text).
+struct RegionCase {
+    std::string_view name;
+    std::vector<std::pair<double, std::vector<std::pair<double, std::string>>>> rows;
+    std::vector<GridBuilder::Region> expected;
+};
+
+const RegionCase kRegionCases[] = {
+    {"TwoWrappedLinesUnderAnUndatedRow",
+     {{0.100, {{0.05, "Card payment to"}, {0.5, "12.00"}, {0.7, "100.00"}}},
+      {0.112, {{0.05, "Corner Shop"}}},
+      {0.124, {{0.05, "High Street"}}},
+      {0.144, {{0.05, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,100.00"}}},
+      {0.164, {{0.05, "Books"}, {0.5, "7.00"}, {0.7, "2,093.00"}}}},
+     {{0, 5}}},
+    {"WrappedLineUnderARowWithoutBalance",
+     {{0.100, {{0.05, "01/04"}, {0.15, "Card payment to"}, {0.5, "12.00"}, {0.7, "100.00"}}},
+      {0.120, {{0.15, "Card payment to"}, {0.5, "3.00"}}},
+      {0.132, {{0.15, "Corner Shop"}}},
+      {0.152, {{0.15, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,097.00"}}}},
+     {{0, 4}}},
+    {"FourWrappedLinesEndTheRegion",
+     {{0.100, {{0.05, "Card payment to"}, {0.5, "12.00"}, {0.7, "100.00"}}},
+      {0.112, {{0.05, "one"}}},
+      {0.124, {{0.05, "two"}}},
+      {0.136, {{0.05, "three"}}},
+      {0.148, {{0.05, "four"}}},
+      {0.168, {{0.05, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,100.00"}}},
+      {0.188, {{0.05, "Books"}, {0.5, "7.00"}, {0.7, "2,093.00"}}}},
+     {{5, 7}}},
+    {"SummaryBoxAndCaptionStayOutOfTheTable",
+     {{0.100, {{0.05, "Balance on 1 June"}, {0.5, "3,579.07"}, {0.7, "8,711.88"}}},
+      {0.120, {{0.05, "Payments out"}, {0.5, "8,602.77"}, {0.7, "3,688.18"}}},
+      {0.145, {{0.03, "Your transactions"}}},
+      {0.165, {{0.05, "Description"}, {0.5, "Paid out"}, {0.7, "Balance"}}},
+      {0.185, {{0.05, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,100.00"}}},
+      {0.205, {{0.05, "Books"}, {0.5, "7.00"}, {0.7, "2,093.00"}}}},
+     {{0, 2}, {3, 6}}},
+    {"RepeatedHeaderKeepsAHeadedTableWhole",
+     {{0.100, {{0.05, "Description"}, {0.5, "Paid out"}, {0.7, "Balance"}}},
+      {0.120, {{0.05, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,100.00"}}},
+      {0.140, {{0.05, "Description"}, {0.5, "Paid out"}, {0.7, "Balance"}}},
+      {0.160, {{0.05, "Books"}, {0.5, "7.00"}, {0.7, "2,093.00"}}}},
+     {{0, 4}}},
+};
+
+void PrintTo(const RegionCase& regionCase, std::ostream* out) {
+    *out << regionCase.name;
+}
+
+class TableRegions : public ::testing::TestWithParam<RegionCase> {};
+
+TEST_P(TableRegions, FollowWrappedLinesAndColumnHeaders) {
+    FragmentBuilder page;
+    for (const auto& [y, cells] : GetParam().rows)
+        page.row(y, cells);
+    EXPECT_EQ(GridBuilder::tableRegions(rowsOf(page), {}), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, TableRegions, ::testing::ValuesIn(kRegionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A summary box whose first cell spans the date and description columns must
+// not merge them in the transaction table below it.
+TEST(GridBuilder, SummaryBoxAboveTheHeaderLeavesDateAndDescriptionApart) {
+    FragmentBuilder page;
+    page.row(0.10, {{0.05, "Balance on 1 June 2023"}, {0.5, "3,579.07"}, {0.7, "8,711.88"}})
+        .row(0.12, {{0.05, "Payments out"}, {0.5, "8,602.77"}, {0.7, "3,688.18"}})
+        .row(0.145, {{0.03, "Your transactions"}})
+        .table(0.165, 0.02, {0.05, 0.15, 0.5, 0.7},
+               {{"Date", "Description", "Paid out", "Balance"},
+                {"01 Jun 2023", "Coffee shop", "3.50", "96.50"},
+                {"", "Corner shop", "2.50", "94.00"},
+                {"", "Bakery", "1.50", "92.50"},
+                {"02 Jun 2023", "Books", "12.00", "80.50"},
+                {"", "Cinema", "9.00", "71.50"}});
+    const auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_FALSE(tables.empty());
+    const auto grid = tables.back().textGrid();
+    EXPECT_EQ(grid.front(),
+              (std::vector<std::string>{"Date", "Description", "Paid out", "Balance"}));
+    EXPECT_EQ(grid[1], (std::vector<std::string>{"01 Jun 2023", "Coffee shop", "3.50", "96.50"}));
+    EXPECT_EQ(grid[2], (std::vector<std::string>{"", "Corner shop", "2.50", "94.00"}));
 }
 
 TEST(GridBuilder, LargeGapSplitsRegions) {

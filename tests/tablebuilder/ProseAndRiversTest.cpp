@@ -120,6 +120,38 @@ TEST(Rivers, FewRowsOrSingleCutsAreLeftAlone) {
     EXPECT_EQ(GridBuilder::splitAtRivers(all, {}), all);
 }
 
+// A statement whose only dated row sets its date so close to the description
+// that the two form one segment.
+FragmentBuilder oneDatedRow(bool withHeader) {
+    FragmentBuilder page;
+    if (withHeader)
+        page.row(0.08,
+                 {{0.1, "Date"}, {0.18, "Description"}, {0.55, "Paid out"}, {0.75, "Balance"}});
+    const std::vector<std::string> descriptions{"Direct debit gym", "Card payment to",
+                                                "Refund co-op group", "Asda superstore"};
+    for (std::size_t i = 0; i < descriptions.size(); ++i)
+        page.row(0.1 + 0.02 * static_cast<double>(i),
+                 {{0.18, descriptions[i]}, {0.55, "12.00"}, {0.75, "100.00"}});
+    page.row(0.18,
+             {{0.1, "30 Jun 2023"}, {0.18, "ATM withdrawal"}, {0.55, "20.00"}, {0.75, "80.00"}})
+        .row(0.20, {{0.18, "Salary"}, {0.55, "5.00"}, {0.75, "75.00"}});
+    return page;
+}
+
+TEST(Rivers, AHeaderNamingBothSidesLetsOneTouchingRowSplit) {
+    const auto tables = GridBuilder{}.buildTables(oneDatedRow(true), 0);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto grid = tables[0].textGrid();
+    EXPECT_EQ(grid.front(),
+              (std::vector<std::string>{"Date", "Description", "Paid out", "Balance"}));
+    EXPECT_EQ(grid[5],
+              (std::vector<std::string>{"30 Jun 2023", "ATM withdrawal", "20.00", "80.00"}));
+
+    // Without the header one touching row proves nothing.
+    const auto rows = GridBuilder::textRows(oneDatedRow(false), {});
+    EXPECT_EQ(GridBuilder::splitAtRivers(rows, {}), rows);
+}
+
 TEST(Rivers, NarrowOpenRunsAreNoCandidates) {
     // Five rows whose two words in one segment leave 0.006 of white between
     // them in every row: too narrow for a river. At 0.01 it splits.

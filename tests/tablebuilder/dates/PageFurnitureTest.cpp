@@ -216,6 +216,27 @@ TEST(PageFurniture, RepeatedTableHeaderIsNoFurniture) {
     EXPECT_EQ(roleOf(findPageFurniture(pages), 0, "Date Balance"), TextRole::body);
 }
 
+TEST(PageFurniture, BalanceBroughtForwardAtTheSameHeightIsATableRow) {
+    // Every continuation page opens its table with the balance brought
+    // forward, in the top band and at the same height; only the amount differs.
+    const std::vector<std::string> balances{"2,774.13", "1,549.44", "2,603.22"};
+    Pages pages;
+    for (int p = 0; p < 3; ++p)
+        pages.push_back(FragmentBuilder(p)
+                            .at(0.17, 0.12, "BALANCE BROUGHT FORWARD")
+                            .at(0.88, 0.12, balances[static_cast<std::size_t>(p)])
+                            .fragments());
+    const auto lines = findPageFurniture(pages);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(roleOf(lines, p, "BALANCE BROUGHT FORWARD"), TextRole::body) << "page " << p;
+
+    // The same words without an amount beside them repeat like a running header.
+    Pages bare;
+    for (int p = 0; p < 3; ++p)
+        bare.push_back(FragmentBuilder(p).at(0.17, 0.12, "BALANCE BROUGHT FORWARD").fragments());
+    EXPECT_EQ(roleOf(findPageFurniture(bare), 0, "BALANCE BROUGHT FORWARD"), TextRole::pageHeader);
+}
+
 TEST(PageFurnitureMetadata, AccountEndingHolderAndPageNumbers) {
     auto line = [](std::string text, TextRole role) {
         Line made;
