@@ -9,7 +9,6 @@
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
-#include "tablebuilder/CarryForwardPhrases.h"
 #include "tablebuilder/CellText.h"
 #include "tablebuilder/HeaderKeywords.h"
 #include "tablebuilder/StatementDate.h"
@@ -399,14 +398,12 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
             if (!furniture && pageCount == 1)
                 furniture = pieceCount <= 2 && containsAny(lower, kAccountLabels);
             // A money amount beside the line makes it a table row, such as a
-            // balance brought forward at the same height on every page; so does
-            // a carried balance's label, whose amount the row holds.
+            // balance brought forward at the same height on every page.
             const bool besideAmount =
                 std::any_of(rowMates.begin(), rowMates.end(), [](const Line* mate) {
                     return CellText::isAmountText(text::trimWhitespace(mate->text));
                 });
-            if (!furniture && pageCount > 1 && pieceCount <= 2 && !besideAmount &&
-                !containsAny(lower, carryForwardPhrases)) {
+            if (!furniture && pageCount > 1 && pieceCount <= 2 && !besideAmount) {
                 std::vector<TextFragment> rowFragments;
                 for (const Line* mate : rowMates)
                     rowFragments.insert(rowFragments.end(), mate->fragments.begin(),
