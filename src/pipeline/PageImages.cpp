@@ -79,16 +79,6 @@ renderAndPrepareForOCR(const pdf::PdfPage& page, const PipelineOptions& options,
                                              std::move(stop));
 }
 
-std::optional<OCRPageResult> renderAndRecognizePage(const pdf::PdfPage& page,
-                                                    const PipelineOptions& options, int pageIndex,
-                                                    std::stop_token stop) {
-    const auto image = renderPage(page, options);
-    if (!image)
-        return std::nullopt;
-    throwIfCancelled(stop);
-    return ScanPreparation::recognitionSettings(options, false).recognizeTables(*image, pageIndex);
-}
-
 std::optional<OCRPageResult> renderAndFindTables(const pdf::PdfPage& page,
                                                  const std::vector<PositionedWord>& words,
                                                  const PipelineOptions& options, int pageIndex,

@@ -36,11 +36,6 @@ std::optional<ExtractionPipeline::Prepared>
 renderAndPrepareForOCR(const pdf::PdfPage& page, const PipelineOptions& options, int pageIndex,
                        const std::optional<OCRPageResult>& earlier, bool rectify,
                        std::stop_token stop);
-// Rendered, and its tables recognised without the minimum text height (the
-// text only where ruling lines frame a table); none when rendering fails.
-std::optional<OCRPageResult> renderAndRecognizePage(const pdf::PdfPage& page,
-                                                    const PipelineOptions& options, int pageIndex,
-                                                    std::stop_token stop);
 // Rendered for its ruling lines only: the tables of a page whose words are
 // known, without text recognition; none when rendering fails.
 std::optional<OCRPageResult> renderAndFindTables(const pdf::PdfPage& page,

@@ -92,7 +92,7 @@ TEST(RenderPage, DrawsAtTheRenderScaleAndGivesNothingWithoutAPage) {
     // The page's square, drawn black at 300 dots an inch.
     EXPECT_LT(image->grey().at<std::uint8_t>(3508 - 200 * 300 / 72, 150 * 300 / 72), 60);
     EXPECT_FALSE(PageImages::renderPage({nullptr, 0}, options).has_value());
-    EXPECT_FALSE(PageImages::renderAndRecognizePage({nullptr, 0}, options, 0, {}).has_value());
+    EXPECT_FALSE(PageImages::renderAndFindTables({nullptr, 0}, {}, options, 0, {}).has_value());
 }
 
 TEST(PageImageJobs, StoppedReadsNeverStartTheReader) {
