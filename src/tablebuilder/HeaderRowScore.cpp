@@ -53,6 +53,13 @@ const std::string& textAt(const std::vector<std::string>& row, int column) {
                : empty;
 }
 
+// Cells of the row whose text names a column.
+int keywordCellCount(const std::vector<std::string>& cells) {
+    return static_cast<int>(std::count_if(cells.begin(), cells.end(), [](const auto& text) {
+        return !text.empty() && HeaderKeywords::roleForHeaderText(text).has_value();
+    }));
+}
+
 } // namespace
 
 std::vector<std::string> columnBodyTexts(const std::vector<std::vector<std::string>>& grid,
@@ -138,6 +145,15 @@ RowScore headerRowScore(int row, const std::vector<std::vector<std::string>>& gr
         }
     }
 
+    // One cell under a row that names three columns or more is a section
+    // heading or a note, whatever words it holds: a second header line splits
+    // over the columns it names.
+    if (filledCount == 1 && row > 0 && columnCount >= 3 &&
+        keywordCellCount(grid[static_cast<std::size_t>(row) - 1]) >= 3) {
+        result.signals.emplace_back("lone label");
+        result.score -= kLoneLabelPenalty;
+        return result;
+    }
     if (keywordCells > 0) {
         // Whole percent, truncated: two of three cells read 66%.
         result.signals.push_back("keywords " + std::to_string(keywordCells * 100 / filledCount) +

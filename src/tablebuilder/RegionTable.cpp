@@ -52,6 +52,14 @@ bool mergeClosestPair(std::vector<ClosedRange>& columns, const std::vector<TextR
     return false;
 }
 
+// The number of columns whose x range the box overlaps.
+std::size_t spannedColumnCount(const BoundingBox& box, const std::vector<ClosedRange>& columns) {
+    return static_cast<std::size_t>(
+        std::count_if(columns.begin(), columns.end(), [&](const ClosedRange& column) {
+            return column.lower < box.maxX() && box.x < column.upper;
+        }));
+}
+
 struct HeaderAnalysis {
     int lineCount = 0;
     std::set<std::size_t> oneToOne;
@@ -61,7 +69,17 @@ HeaderAnalysis analyseHeaderLines(const std::vector<TextRow>& rows,
                                   std::vector<ClosedRange>& columns,
                                   const GridBuilder::Options& options) {
     HeaderAnalysis analysis;
-    const int v = GridBuilder::headerLineCount(rows);
+    int v = GridBuilder::headerLineCount(rows);
+    // A one-segment line under the first header line that runs across several
+    // columns is a section heading ("PAYMENTS AND OTHER CREDITS"): the body
+    // starts there.
+    for (int i = 1; i < v; ++i) {
+        const TextRow& row = rows[static_cast<std::size_t>(i)];
+        if (row.size() == 1 && spannedColumnCount(row.front().bbox, columns) >= 2) {
+            v = i;
+            break;
+        }
+    }
     analysis.lineCount = v;
     if (v >= 1) {
         const GridBuilder::ColumnIndex index(columns);

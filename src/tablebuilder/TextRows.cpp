@@ -45,6 +45,19 @@ bool tableLineFollows(const std::vector<TextRow>& rows, std::size_t row, const T
     return false;
 }
 
+// Whether every segment of the row holds a word that names a column, as a
+// line of column headings does whose words run together into fewer segments
+// than the table has columns ("Trans date Post date Description | Amount").
+bool namesColumnsByWord(const TextRow& row) {
+    return row.size() >= 2 && std::all_of(row.begin(), row.end(), [](const auto& segment) {
+               return std::any_of(
+                   segment.fragments.begin(), segment.fragments.end(),
+                   [](const TextFragment& fragment) {
+                       return HeaderKeywords::roleForHeaderText(fragment.text).has_value();
+                   });
+           });
+}
+
 // Whether a single-segment row continues the open region [start, row) as a
 // wrapped description line or a continuation under one of its columns.
 bool isWrappedRow(const std::vector<TextRow>& rows, std::size_t row, std::size_t start,
@@ -61,7 +74,11 @@ bool isWrappedRow(const std::vector<TextRow>& rows, std::size_t row, std::size_t
     // A row with no balance printed may have two segments only; the region
     // is still a table when one of its lines has three.
     const auto hasThreeSegments = [](const TextRow& line) { return line.size() >= 3; };
-    if (anchorRow.size() < 3 &&
+    // A section heading between the column headings and the first table line
+    // does not cut the table off its headings.
+    const bool headingUnderHeadings = row == start + 1 && namesColumnsByWord(rows[start]) &&
+                                      row + 1 < rows.size() && hasThreeSegments(rows[row + 1]);
+    if (anchorRow.size() < 3 && !headingUnderHeadings &&
         std::none_of(rows.begin() + static_cast<std::ptrdiff_t>(start),
                      rows.begin() + static_cast<std::ptrdiff_t>(row), hasThreeSegments))
         return false;

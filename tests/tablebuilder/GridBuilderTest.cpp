@@ -178,6 +178,12 @@ const RegionCase kRegionCases[] = {
       {0.185, {{0.05, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,100.00"}}},
       {0.205, {{0.05, "Books"}, {0.5, "7.00"}, {0.7, "2,093.00"}}}},
      {{0, 2}, {3, 6}}},
+    {"SectionHeadingUnderRunTogetherColumnNames",
+     {{0.100, {{0.05, "Trans date Post date Description"}, {0.8, "Amount"}}},
+      {0.120, {{0.05, "PAYMENTS AND OTHER CREDITS"}}},
+      {0.140, {{0.05, "06/22"}, {0.15, "06/23"}, {0.25, "Online payment"}, {0.8, "1,001.92 CR"}}},
+      {0.160, {{0.05, "06/27"}, {0.15, "06/28"}, {0.25, "Return"}, {0.8, "67.63 CR"}}}},
+     {{0, 4}}},
     {"RepeatedHeaderKeepsAHeadedTableWhole",
      {{0.100, {{0.05, "Description"}, {0.5, "Paid out"}, {0.7, "Balance"}}},
       {0.120, {{0.05, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,100.00"}}},
@@ -223,6 +229,24 @@ TEST(GridBuilder, SummaryBoxAboveTheHeaderLeavesDateAndDescriptionApart) {
               (std::vector<std::string>{"Date", "Description", "Paid out", "Balance"}));
     EXPECT_EQ(grid[1], (std::vector<std::string>{"01 Jun 2023", "Coffee shop", "3.50", "96.50"}));
     EXPECT_EQ(grid[2], (std::vector<std::string>{"", "Corner shop", "2.50", "94.00"}));
+}
+
+// A section heading across the columns under the column names opens the body:
+// it is no second header line.
+TEST(GridBuilder, SectionHeadingUnderTheColumnNamesIsNoHeaderLine) {
+    FragmentBuilder page;
+    page.row(0.10, {{0.05, "Date"}, {0.2, "Description"}, {0.8, "Amount"}})
+        .row(0.12, {{0.05, "PAYMENTS AND OTHER CREDITS"}})
+        .row(0.14, {{0.05, "06/22"}, {0.2, "Online payment"}, {0.8, "1,001.92 CR"}})
+        .row(0.16, {{0.05, "06/27"}, {0.2, "Return"}, {0.8, "67.63 CR"}})
+        .row(0.18, {{0.05, "06/28"}, {0.2, "Return"}, {0.8, "32.39 CR"}})
+        .row(0.20, {{0.05, "07/03"}, {0.2, "Return"}, {0.8, "81.35 CR"}});
+    const auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto grid = tables[0].textGrid();
+    EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Description", "Amount"}));
+    // Kept whole as a body row, not split over the columns its words fall in.
+    EXPECT_EQ(grid[1], (std::vector<std::string>{"PAYMENTS AND OTHER CREDITS", "", ""}));
 }
 
 TEST(GridBuilder, LargeGapSplitsRegions) {

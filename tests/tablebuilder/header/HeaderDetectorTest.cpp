@@ -364,6 +364,13 @@ TEST(HeaderChoice, RolesFollowTheChosenHeader) {
                      {});
     EXPECT_EQ(dropped.roles, statementRoles());
 
+    // A section heading in one cell under the column names is body, though
+    // its words name columns.
+    const Result sectioned = detectHeader(
+        tableOf(withBody({kColumnNames, {"", "PAYMENTS AND OTHER CREDITS", "", "", ""}})), {});
+    EXPECT_EQ(sectioned.headerRowCount, 1);
+    EXPECT_EQ(sectioned.roles, statementRoles());
+
     const Result none = detectHeader(tableOf(kBody), {});
     ASSERT_EQ(none.roles.size(), 5u);
     EXPECT_EQ(none.roles[0], (ColumnRoleGuess{ColumnRole::date, 0.75, "content"}));
