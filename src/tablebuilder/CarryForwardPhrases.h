@@ -9,6 +9,11 @@
 
 namespace vx {
 
+// A line that closes the statement, and one that only carries its balance on.
+inline constexpr std::array<std::string_view, 2> finalClosingPhrases{"closing balance",
+                                                                     "new balance"};
+inline constexpr std::array<std::string_view, 2> carriedForwardPhrases{"carried forward", "c/f"};
+
 // Opening, closing and page-carry lines of the other languages we read.
 inline constexpr std::array<std::string_view, 8> foreignOpeningPhrases{
     "alter kontostand", "vorheriger kontostand", "übertrag von blatt", "übertrag von seite",

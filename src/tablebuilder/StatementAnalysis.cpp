@@ -11,6 +11,7 @@
 #include "tablebuilder/AccountBoundaries.h"
 #include "tablebuilder/AmountParser.h"
 #include "tablebuilder/CardStatementDetection.h"
+#include "tablebuilder/CarryForwardPhrases.h"
 #include "tablebuilder/ChainConsistency.h"
 #include "tablebuilder/StatementColumnLayout.h"
 #include "tablebuilder/StatementDate.h"
@@ -42,8 +43,6 @@ constexpr std::array<std::string_view, 7> openingLabels{"opening balance",
                                                         "balance b/f",
                                                         "bal b/f",
                                                         "b/f"};
-constexpr std::array<std::string_view, 2> carriedForwardLabels{"carried forward", "c/f"};
-constexpr std::array<std::string_view, 2> finalClosingLabels{"closing balance", "new balance"};
 constexpr std::array<std::string_view, 4> closingLabels{"closing balance", "carried forward",
                                                         "new balance", "c/f"};
 
@@ -117,8 +116,8 @@ void fillOpeningAndClosing(StatementSummary& summary, const std::vector<std::str
         if (opening && !summary.openingBalance)
             summary.openingBalance = value;
         // A later carried-forward line moves the closing on; a later closing line does not.
-        if (closing && (!summary.closingBalance || (containsAny(line, carriedForwardLabels) &&
-                                                    !containsAny(line, finalClosingLabels))))
+        if (closing && (!summary.closingBalance || (containsAny(line, carriedForwardPhrases) &&
+                                                    !containsAny(line, finalClosingPhrases))))
             summary.closingBalance = value;
     }
     const auto& transactions = summary.transactions;

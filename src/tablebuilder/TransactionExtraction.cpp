@@ -474,12 +474,10 @@ void readBalanceLine(const RowState& row, ExtractionRun& run) {
     if ((containsAny(lower, opening) || containsAny(lower, foreignOpeningPhrases)) &&
         !run.openingBalance && run.transactions.empty())
         run.openingBalance = value;
-    static constexpr std::array<std::string_view, 2> finalClosing{"closing balance", "new balance"};
-    static constexpr std::array<std::string_view, 2> carried{"carried forward", "c/f"};
     const bool closesFinally =
-        containsAny(lower, finalClosing) || containsAny(lower, foreignFinalClosingPhrases);
-    const bool carries =
-        containsAny(lower, carried) || containsAny(lower, foreignCarriedForwardPhrases);
+        containsAny(lower, finalClosingPhrases) || containsAny(lower, foreignFinalClosingPhrases);
+    const bool carries = containsAny(lower, carriedForwardPhrases) ||
+                         containsAny(lower, foreignCarriedForwardPhrases);
     if (!(closesFinally || carries) || !value)
         return;
     const bool carriedForward = carries && !closesFinally;
