@@ -10,14 +10,6 @@ namespace vx::CrossPageRules {
 
 namespace {
 
-bool isSectionTable(const ExtractedTable& table) {
-    return table.columnRoles &&
-           std::any_of(table.columnRoles->begin(), table.columnRoles->end(),
-                       [](const ColumnRoleGuess& guess) {
-                           return guess.source == SectionTableSigns::headingSource;
-                       });
-}
-
 // Whether the first row of `next` prints the first row of `previous` again,
 // cell for cell and character for character.
 bool repeatsFirstRow(const ExtractedTable& previous, const ExtractedTable& next) {
@@ -41,7 +33,7 @@ ContinuationVerdict continuationVerdict(const ExtractedTable& previous, const Ex
     if (static_cast<std::int64_t>(next.pages.front()) !=
         static_cast<std::int64_t>(previous.pages.back()) + 1)
         return ContinuationVerdict::newTable();
-    if (isSectionTable(previous) || isSectionTable(next))
+    if (SectionTableSigns::isSectionTable(previous) || SectionTableSigns::isSectionTable(next))
         return ContinuationVerdict::newTable();
     if (previous.columnCount() != next.columnCount() || !startsNearTop)
         return ContinuationVerdict::undecided();

@@ -6,6 +6,7 @@
 
 #include "core/RuleSwitch.h"
 #include "tablebuilder/HeaderDetector.h"
+#include "tablebuilder/SectionSigns.h"
 
 namespace vx::SamePageMerge {
 namespace {
@@ -20,12 +21,6 @@ constexpr double alignedShare = 0.5;
 constexpr int minimumAlignedColumns = 2;
 
 using ColumnMap = std::vector<std::optional<int>>;
-
-bool hasSource(const ExtractedTable& table, std::string_view source) {
-    return table.columnRoles &&
-           std::any_of(table.columnRoles->begin(), table.columnRoles->end(),
-                       [&](const ColumnRoleGuess& guess) { return guess.source == source; });
-}
 
 bool hasHeaderGuesses(const ExtractedTable& table) {
     return table.columnRoles &&
@@ -148,7 +143,7 @@ std::optional<ColumnMap> mergeColumnMap(const ExtractedTable& upper, const Extra
         return std::nullopt;
     if (!repeatsHeader(upper, lower))
         return std::nullopt;
-    if (hasSource(upper, "section-heading") || hasSource(lower, "section-heading"))
+    if (SectionTableSigns::isSectionTable(upper) || SectionTableSigns::isSectionTable(lower))
         return std::nullopt;
 
     ColumnMap map;

@@ -61,6 +61,16 @@ const WordSet& feeRefundWords() {
     return words;
 }
 
+// Sections of a card statement whose heading gives no direction of its own.
+const WordSet& sectionWords() {
+    static const WordSet words{"purchase", "purchases",  "payment",    "payments",
+                               "advance",  "advances",   "transfer",   "transfers",
+                               "interest", "adjustment", "adjustments"};
+    return words;
+}
+
+constexpr std::size_t headingWordLimit = 8;
+
 constexpr std::array<std::string_view, 8> disqualifyingPhrases{
     "summary",       "reconciliation",   "statement period", "account ending",
     "daily balance", "account activity", "activity summary", "credit card"};
@@ -213,6 +223,27 @@ std::optional<ColumnRole> headingSign(std::string_view heading) {
     if (!credit)
         return std::nullopt;
     return reversal ? ColumnRole::debit : ColumnRole::credit;
+}
+
+bool isSectionTable(const ExtractedTable& table) {
+    return table.columnRoles &&
+           std::any_of(table.columnRoles->begin(), table.columnRoles->end(),
+                       [](const ColumnRoleGuess& guess) { return guess.source == headingSource; });
+}
+
+bool isSectionHeading(std::string_view line) {
+    for (const char32_t c : text::toScalars(line))
+        if (text::isNumeric(c))
+            return false;
+    const std::string lowered = text::lowercased(line);
+    const auto wordList = splitIntoWords(lowered);
+    if (wordList.empty() || wordList.size() > headingWordLimit || isTotalOrAmountLine(line))
+        return false;
+    for (const auto phrase : disqualifyingPhrases)
+        if (lowered.find(phrase) != std::string::npos)
+            return false;
+    const std::unordered_set<std::string> words(wordList.begin(), wordList.end());
+    return headingSign(line) || holdsAny(words, sectionWords());
 }
 
 bool amountColumnIsSigned(const ExtractedTable& table, int column) {

@@ -22,6 +22,9 @@ namespace vx::SectionTableSigns {
 inline constexpr std::string_view headingSource = "section-heading";
 inline constexpr double headingConfidence = 0.95;
 
+// Whether some column of the table took its role from a section heading.
+bool isSectionTable(const ExtractedTable& table);
+
 // For each table of the page, in order: when it has column roles with an amount
 // column and no balance, debit or credit column, and the amount column carries
 // no signs of its own, the heading above it may make that column a debit or a
@@ -42,6 +45,12 @@ std::optional<ColumnRole> sectionSignForTable(const ExtractedTable& table,
 // refunds; reversals turn the direction round. Nothing for headings that name
 // both directions, returned cheques, summaries and totals.
 std::optional<ColumnRole> headingSign(std::string_view heading);
+
+// A line that heads a section of transactions: one headingSign gives a
+// direction, or one naming the usual sections of a card statement (purchases,
+// payments, cash advances, balance transfers, interest, adjustments). A line
+// holding a digit, or of more than eight words, is never a heading.
+bool isSectionHeading(std::string_view line);
 
 // A line that is a total ("Total fees", "Subtotal") or ends in or holds an amount.
 bool isTotalOrAmountLine(std::string_view line);

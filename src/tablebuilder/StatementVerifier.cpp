@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/RuleSwitch.h"
@@ -284,8 +285,18 @@ private:
             for (const auto& [index, day] : dated_)
                 if (!day.year)
                     flag(index, Flag::dateOutOfOrder);
-        const auto rising = risingDateSteps(dated_);
-        const auto falling = fallingDateSteps(dated_);
+        // Dates start over in each section of the statement.
+        std::unordered_set<int> starts;
+        if (RuleSwitch::isRuleEnabled("section-heading-sign"))
+            starts = sectionStarts(transactions_, tablesById_);
+        auto withinSections = [&starts](std::vector<DateStep> steps) {
+            std::erase_if(steps, [&starts](const DateStep& step) {
+                return starts.contains(step.second.first);
+            });
+            return steps;
+        };
+        const auto rising = withinSections(risingDateSteps(dated_));
+        const auto falling = withinSections(fallingDateSteps(dated_));
         if (rising.empty() || falling.empty())
             return;
         // The steps against the statement's main direction are out of order.

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstddef>
 
+#include "platform/text/Text.h"
 #include "tablebuilder/AmountParser.h"
+#include "tablebuilder/RowTextMatching.h"
+#include "tablebuilder/SectionSigns.h"
 
 namespace vx::StatementVerifier {
 
@@ -158,6 +161,49 @@ std::vector<DateStep> risingDateSteps(const std::vector<DatedRow>& rows) {
 
 std::vector<DateStep> fallingDateSteps(const std::vector<DatedRow>& rows) {
     return stepsWhere(rows, false);
+}
+
+namespace {
+
+bool headsSection(const std::vector<Cell>& row, const StatementTransaction& before,
+                  const StatementTransaction& after) {
+    std::string line;
+    for (const Cell& cell : row) {
+        if (cell.isEmpty() || text::trimWhitespace(*cell.text).empty())
+            continue;
+        if (!line.empty())
+            line += ' ';
+        line += *cell.text;
+    }
+    if (line.empty() || !SectionTableSigns::isSectionHeading(line))
+        return false;
+    const std::string wanted = normalisedText(line);
+    return normalisedText(before.description).find(wanted) == std::string::npos &&
+           normalisedText(after.description).find(wanted) == std::string::npos;
+}
+
+} // namespace
+
+std::unordered_set<int> sectionStarts(const std::vector<StatementTransaction>& transactions,
+                                      const TablesById& tables) {
+    std::unordered_set<int> starts;
+    for (std::size_t i = 1; i < transactions.size(); ++i) {
+        const StatementTransaction& before = transactions[i - 1];
+        const StatementTransaction& after = transactions[i];
+        const auto found = tables.find(after.table);
+        if (found == tables.end() || !found->second)
+            continue;
+        const ExtractedTable& table = *found->second;
+        const bool sameTable = before.table == after.table;
+        bool opensSection = !sameTable && SectionTableSigns::isSectionTable(table);
+        const int last = std::min(after.row, table.rowCount());
+        for (int r = std::max(table.headerRowCount, sameTable ? before.row + 1 : 0);
+             !opensSection && r < last; ++r)
+            opensSection = headsSection(table.rows[static_cast<std::size_t>(r)], before, after);
+        if (opensSection)
+            starts.insert(static_cast<int>(i));
+    }
+    return starts;
 }
 
 std::vector<int> balanceColumnIndices(const std::vector<ColumnRole>& roles) {

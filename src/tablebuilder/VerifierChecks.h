@@ -50,6 +50,14 @@ using DateStep = std::pair<DatedRow, DatedRow>; // earlier, later
 std::vector<DateStep> risingDateSteps(const std::vector<DatedRow>& rows);
 std::vector<DateStep> fallingDateSteps(const std::vector<DatedRow>& rows);
 
+// The transactions that open a section of their own, where the dates start
+// over: the first transaction of a table whose amount column a section heading
+// signed, and a transaction under a row that holds nothing but a section
+// heading (below the header rows and the transaction before it in the same
+// table, and taken into neither transaction's description).
+std::unordered_set<int> sectionStarts(const std::vector<StatementTransaction>& transactions,
+                                      const TablesById& tables);
+
 std::vector<int> balanceColumnIndices(const std::vector<ColumnRole>& roles);
 
 std::vector<std::pair<Uuid, bool>> textLayerOnlyTables(const std::vector<ExtractedTable>& tables,

@@ -17,6 +17,7 @@ namespace {
 using SectionTableSigns::amountColumnIsSigned;
 using SectionTableSigns::applySectionSigns;
 using SectionTableSigns::headingSign;
+using SectionTableSigns::isSectionHeading;
 using SectionTableSigns::isTotalOrAmountLine;
 using SectionTableSigns::sectionSignForTable;
 using testing::rolesOf;
@@ -72,6 +73,16 @@ TEST(TotalOrAmountLines, AreTotalsAndLinesThatEndInOrHoldAnAmount) {
         EXPECT_TRUE(isTotalOrAmountLine(line)) << line;
     for (const std::string line : {"", "  ", "Payments and credits", "Fees charged"})
         EXPECT_FALSE(isTotalOrAmountLine(line)) << line;
+}
+
+TEST(SectionHeadings, NameASectionWithoutDigitsOrSummaryWords) {
+    for (const std::string line : {"PURCHASES", "Payments and other credits", "Fees charged",
+                                   "Interest charged", "Cash advances"})
+        EXPECT_TRUE(isSectionHeading(line)) << line;
+    for (const std::string line :
+         {"", "Thank you", "Payment due 12/07", "Total purchases", "Account activity summary",
+          "Purchases 42.10", "Purchases made in shops and online by the card holder today"})
+        EXPECT_FALSE(isSectionHeading(line)) << line;
 }
 
 std::vector<ExtractedTable> amountColumn(const std::vector<std::string>& values) {

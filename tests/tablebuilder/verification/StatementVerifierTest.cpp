@@ -11,6 +11,7 @@
 #include "../FragmentBuilder.h"
 #include "core/Json.h"
 #include "core/RuleSwitch.h"
+#include "tablebuilder/SectionSigns.h"
 
 namespace vx {
 namespace {
@@ -355,6 +356,79 @@ TEST_P(DateChecks, FlagTheRowsWhoseDatesContradictTheStatement) {
 
 INSTANTIATE_TEST_SUITE_P(Statements, DateChecks, ::testing::ValuesIn(kDateCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Credits from 22 June, then purchases from 18 June; the dates start over
+// only where a section heading stands between the two.
+struct SectionCase {
+    std::string_view name;
+    std::string rowAbovePurchases; // "" for no row
+    int column = 0;
+    bool headingInDescription = false; // the row above was taken into a description
+    bool ruleOn = true;
+    bool flagged = false; // the first purchase is out of order
+};
+
+const SectionCase kSectionCases[] = {
+    {"HeadingInTheDateColumn", "PURCHASES", 0, false, true, false},
+    {"HeadingInTheDescriptionColumn", "Fees charged", 1, false, true, false},
+    {"NoHeading", "", 0, false, true, true},
+    {"ALineThatIsNoHeading", "Thank you", 1, false, true, true},
+    {"HeadingTakenIntoADescription", "PURCHASES", 1, true, true, true},
+    {"SectionRuleOff", "PURCHASES", 0, false, false, true},
+};
+
+void PrintTo(const SectionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SectionDates : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(SectionDates, StartOverUnderASectionHeading) {
+    const SectionCase& c = GetParam();
+    Statement statement = datedStatement(
+        {"22/06/2024", "27/06/2024", "18/06/2024", "19/06/2024", "20/06/2024"}, std::nullopt);
+    if (!c.rowAbovePurchases.empty()) {
+        auto& table = statement.tables.front();
+        std::vector<Cell> row(table.rows.front().size(), emptyCell());
+        row[std::size_t(c.column)] = cellFromFragments(
+            {testing::word(c.rowAbovePurchases, 0.2, 0.24, 0.1, 0.01, 0, TextSource::textLayer)});
+        table.rows.insert(table.rows.begin() + 3, std::move(row));
+        auto& transactions = statement.summary.transactions;
+        for (std::size_t i = 2; i < transactions.size(); ++i)
+            ++transactions[i].row;
+        if (c.headingInDescription)
+            transactions[1].description += " " + c.rowAbovePurchases;
+    }
+    const auto verify = [&] { return statement.verify(); };
+    const auto result =
+        c.ruleOn ? verify() : RuleSwitch::withRulesOff({"section-heading-sign"}, verify);
+    std::vector<int> outOfOrder;
+    for (const RowFlag& row : result.rows)
+        if (std::find(row.flags.begin(), row.flags.end(), Flag::dateOutOfOrder) != row.flags.end())
+            outOfOrder.push_back(row.index);
+    EXPECT_EQ(outOfOrder, c.flagged ? std::vector<int>{2} : std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, SectionDates, ::testing::ValuesIn(kSectionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SectionDates, ATableSignedByItsHeadingIsASectionOfItsOwn) {
+    const std::vector<Line> credits{{"22/06/2024", 30, 1030}, {"27/06/2024", 20, 1050}};
+    const std::vector<Line> purchases{{"18/06/2024", -10, 1040}, {"19/06/2024", -10, 1030}};
+    Statement statement = statementOf(credits);
+    ExtractedTable second = printedTable(purchases, TextSource::textLayer);
+    auto secondRows = transactionsOf(second, purchases);
+    statement.summary.transactions.insert(statement.summary.transactions.end(), secondRows.begin(),
+                                          secondRows.end());
+    statement.tables.push_back(second);
+    const auto beforeSigning = statement.verify();
+    ASSERT_EQ(beforeSigning.rows.size(), 1u);
+    EXPECT_EQ(beforeSigning.rows.front().index, 2);
+
+    (*statement.tables.back().columnRoles)[2] = {ColumnRole::debit, 0.95,
+                                                 std::string(SectionTableSigns::headingSource)};
+    EXPECT_TRUE(statement.verify().rows.empty());
+}
 
 // Places the cell's text on the printed line of another row.
 void moveCell(ExtractedTable& table, int row, int column, int toRow) {
