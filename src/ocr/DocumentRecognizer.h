@@ -91,15 +91,9 @@ struct VisionDocumentRecognizer : OCREngine {
 
     // Through the OCR result cache; throws the recogniser's error.
     OCRPageResult recognizeDocument(const Image& image, int page) const;
-    // The tables of `recognizeDocument` for callers that use nothing else of
-    // it. Tables come only from ruling lines that frame a grid or from text
-    // lined up in columns, so when a first look at the image's ink finds
-    // neither, the slow text recognition is skipped and the result holds no
-    // tables and no text.
-    OCRPageResult recognizeTables(const Image& image, int page) const;
-    // The same for a page whose words are known already (its text layer, page
-    // fractions of the image): no text recognition runs, the tables' cells hold
-    // the given words.
+    // The tables of `recognizeDocument` for a page whose words are known
+    // already (its text layer, page fractions of the image): no text
+    // recognition runs, the tables' cells hold the given words.
     OCRPageResult recognizeTables(const Image& image, const std::vector<PositionedWord>& words,
                                   int page) const;
     // The encoded image, without the cache; throws ImageError or the recogniser's error.

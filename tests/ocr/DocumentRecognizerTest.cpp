@@ -108,44 +108,27 @@ Image pageWithTextOnly() {
     return canvas.image();
 }
 
-struct TablesOnlyCase {
+struct TableCountCase {
     const char* name;
     Image (*page)();
     std::size_t tables;
 };
 
-class TablesOnlyRecognition : public ::testing::TestWithParam<TablesOnlyCase> {};
+class TableCounts : public ::testing::TestWithParam<TableCountCase> {};
 
-// Readers of table regions take the tables-only result in place of the full
-// recognition, so both must give the same tables, unruled ones included.
-TEST_P(TablesOnlyRecognition, GivesTheTablesOfTheFullRecognition) {
-    const Image page = GetParam().page();
-    const VisionDocumentRecognizer recognizer;
-    const OCRPageResult full = recognizer.recognizeDocument(page, 2);
-    const OCRPageResult tablesOnly = recognizer.recognizeTables(page, 2);
-    ASSERT_EQ(full.tables.size(), GetParam().tables);
-    ASSERT_EQ(tablesOnly.tables.size(), full.tables.size());
-    for (std::size_t k = 0; k < full.tables.size(); ++k) {
-        EXPECT_EQ(tablesOnly.tables[k].textGrid(), full.tables[k].textGrid());
-        EXPECT_EQ(tablesOnly.tables[k].bbox, full.tables[k].bbox);
-        EXPECT_EQ(tablesOnly.cellBoxes[k].size(), full.cellBoxes[k].size());
-    }
-    EXPECT_EQ(tablesOnly.cellBoxes.size(), full.cellBoxes.size());
-    EXPECT_NEAR(tablesOnly.aspectRatio, full.aspectRatio, 1e-12);
+// Ruled grids and text lined up in columns make tables; lines that frame no
+// grid and free text do not.
+TEST_P(TableCounts, FollowTheRulingsAndColumnsOfThePage) {
+    const OCRPageResult result = VisionDocumentRecognizer().recognizeDocument(GetParam().page(), 2);
+    EXPECT_EQ(result.tables.size(), GetParam().tables);
+    EXPECT_EQ(result.cellBoxes.size(), result.tables.size());
 }
 
-TEST(DocumentRecognition, TablesOnlyRecognitionReadsOnlyPagesWithATable) {
-    const VisionDocumentRecognizer recognizer;
-    EXPECT_TRUE(recognizer.recognizeTables(pageWithTextOnly(), 0).fragments.empty());
-    EXPECT_FALSE(recognizer.recognizeTables(pageWithUnruledTable(), 0).fragments.empty());
-    EXPECT_FALSE(recognizer.recognizeTables(testing::statementPage(), 0).fragments.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Pages, TablesOnlyRecognition,
-                         ::testing::Values(TablesOnlyCase{"RuledTable", &testing::statementPage, 1},
-                                           TablesOnlyCase{"OpenRules", &pageWithOpenRules, 0},
-                                           TablesOnlyCase{"Unruled", &pageWithUnruledTable, 1},
-                                           TablesOnlyCase{"TextOnly", &pageWithTextOnly, 0}),
+INSTANTIATE_TEST_SUITE_P(Pages, TableCounts,
+                         ::testing::Values(TableCountCase{"RuledTable", &testing::statementPage, 1},
+                                           TableCountCase{"OpenRules", &pageWithOpenRules, 0},
+                                           TableCountCase{"Unruled", &pageWithUnruledTable, 1},
+                                           TableCountCase{"TextOnly", &pageWithTextOnly, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocumentRecognition, MeasuresAThreeDegreeSkew) {
