@@ -43,8 +43,7 @@ constexpr std::array<std::string_view, 7> openingLabels{"opening balance",
                                                         "balance b/f",
                                                         "bal b/f",
                                                         "b/f"};
-constexpr std::array<std::string_view, 4> closingLabels{"closing balance", "carried forward",
-                                                        "new balance", "c/f"};
+constexpr auto closingLabels = joinedPhrases(finalClosingPhrases, carriedForwardPhrases);
 
 class NoStoredDefaults final : public UserDefaultsReader {
 public:
