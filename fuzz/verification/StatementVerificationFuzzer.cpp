@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tablebuilder/StatementVerification.h"
+#include "verification/StatementVerification.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tablebuilder/StatementVerifier.h"
+#include "verification/StatementVerifier.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/CSVQuote.h"
 #include "core/Json.h"
 #include "export/JSONExporter.h"
-#include "tablebuilder/StatementColumnLayout.h"
-#include "tablebuilder/TransactionExport.h"
+#include "statement/StatementColumnLayout.h"
+#include "verification/TransactionExport.h"
 
 namespace vx::TransactionExport {
 

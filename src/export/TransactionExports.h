@@ -14,7 +14,7 @@
 #include "export/Bytes.h"
 #include "export/ExportFlows.h"
 #include "export/ExportFormat.h"
-#include "tablebuilder/StatementAnalysis.h"
+#include "verification/StatementAnalysis.h"
 
 namespace vx::TransactionExport {
 

@@ -13,8 +13,8 @@
 #include "core/Document.h"
 #include "core/Table.h"
 #include "decisions/DecisionCascade.h"
-#include "tablebuilder/CrossPageContinuation.h"
-#include "tablebuilder/HeaderDetector.h"
+#include "grid/HeaderDetector.h"
+#include "statement/CrossPageContinuation.h"
 
 namespace vx {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "tablebuilder/AllowedLabels.h"
-#include "tablebuilder/BestLabelling.h"
-#include "tablebuilder/ColumnContextText.h"
+#include "columns/AllowedLabels.h"
+#include "columns/BestLabelling.h"
+#include "columns/ColumnContextText.h"
 
 namespace vx {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "columns/ColumnRoleQuestion.h"
+#include "columns/RoleCascade.h"
 #include "core/Json.h"
 #include "core/Table.h"
 #include "decisions/LayaRuntime.h"
-#include "tablebuilder/ColumnRoleQuestion.h"
-#include "tablebuilder/RoleCascade.h"
 
 namespace vx {
 

@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "columns/ContinuationRegrid.h"
+#include "columns/HeaderLineLayout.h"
+#include "columns/OrphanLines.h"
+#include "columns/RoleInheritance.h"
 #include "core/RuleSwitch.h"
+#include "grid/HeaderDetector.h"
 #include "pipeline/AssemblyTrace.h"
 #include "pipeline/DocumentBuild.h"
 #include "pipeline/PageWalkUtilities.h"
-#include "tablebuilder/ContinuationRegrid.h"
-#include "tablebuilder/HeaderDetector.h"
-#include "tablebuilder/HeaderLineLayout.h"
-#include "tablebuilder/OrphanLines.h"
-#include "tablebuilder/RoleInheritance.h"
-#include "tablebuilder/SamePageMerge.h"
-#include "tablebuilder/SectionSigns.h"
+#include "statement/SamePageMerge.h"
+#include "statement/SectionSigns.h"
 
 namespace vx::ContinuationStage {
 

@@ -17,7 +17,7 @@
 #include "core/Document.h"
 #include "core/Table.h"
 #include "pipeline/ExtractionPipeline.h"
-#include "tablebuilder/CrossPageContinuation.h"
+#include "statement/CrossPageContinuation.h"
 
 namespace vx::ContinuationStage {
 

@@ -6,8 +6,8 @@
 #include "pipeline/AssemblyTrace.h"
 #include "platform/base/Date.h"
 #include "platform/base/Uuid.h"
-#include "tablebuilder/KeyValueMetadata.h"
-#include "tablebuilder/TemplateRegistry.h"
+#include "statement/KeyValueMetadata.h"
+#include "templates/TemplateRegistry.h"
 
 namespace vx::DocumentBuild {
 

@@ -14,7 +14,7 @@
 #include "core/Document.h"
 #include "pipeline/ExtractionResult.h"
 #include "pipeline/PipelineOptions.h"
-#include "tablebuilder/TemplateGate.h"
+#include "verification/TemplateGate.h"
 
 namespace vx {
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "decisions/DecisionCascade.h"
+#include "grid/GridBuilder.h"
+#include "grid/RegionTables.h"
 #include "ocr/OCRPageResult.h"
 #include "pipeline/PipelineOptions.h"
 #include "pipeline/SharedWork.h"
 #include "platform/image/Image.h"
-#include "tablebuilder/GridBuilder.h"
-#include "tablebuilder/RegionTables.h"
 
 namespace vx {
 

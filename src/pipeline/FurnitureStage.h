@@ -15,7 +15,7 @@
 #include "core/Table.h"
 #include "pipeline/ExtractionPipeline.h"
 #include "pipeline/PageReport.h"
-#include "tablebuilder/PageFurniture.h"
+#include "statement/PageFurniture.h"
 
 namespace vx::FurnitureStage {
 

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "columns/TextLayerRefill.h"
 #include "core/DecimalText.h"
 #include "core/RuleSwitch.h"
 #include "ingest/PDFPageInspector.h"
@@ -23,7 +24,6 @@
 #include "pipeline/TextLayerPage.h"
 #include "pipeline/TurnedPage.h"
 #include "platform/concurrency/TaskLocal.h"
-#include "tablebuilder/TextLayerRefill.h"
 
 namespace vx {
 

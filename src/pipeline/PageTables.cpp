@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "grid/CellText.h"
+#include "grid/LeadColumnSplit.h"
 #include "pipeline/TurnedPage.h"
-#include "tablebuilder/CellText.h"
-#include "tablebuilder/LeadColumnSplit.h"
 
 namespace vx {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/Table.h"
+#include "grid/RegionTables.h"
 #include "pipeline/ExtractionPipeline.h"
-#include "tablebuilder/RegionTables.h"
 
 namespace vx {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/Document.h"
+#include "grid/RegionTables.h"
 #include "platform/image/Image.h"
-#include "tablebuilder/RegionTables.h"
 
 namespace vx {
 

@@ -6,6 +6,13 @@
 #include <numbers>
 #include <vector>
 
+#include "grid/Deskew.h"
+#include "grid/HeaderRules.h"
+#include "grid/LeadColumnSplit.h"
+#include "grid/MergedColumnSplit.h"
+#include "grid/RegionTables.h"
+#include "grid/RotatedText.h"
+#include "grid/RuledGrid.h"
 #include "ocr/PPOCRLines.h"
 #include "ocr/ScriptFilter.h"
 #include "pipeline/DefaultTables.h"
@@ -14,13 +21,6 @@
 #include "pipeline/PageTables.h"
 #include "platform/base/Error.h"
 #include "platform/concurrency/TaskLocal.h"
-#include "tablebuilder/Deskew.h"
-#include "tablebuilder/HeaderRules.h"
-#include "tablebuilder/LeadColumnSplit.h"
-#include "tablebuilder/MergedColumnSplit.h"
-#include "tablebuilder/RegionTables.h"
-#include "tablebuilder/RotatedText.h"
-#include "tablebuilder/RuledGrid.h"
 
 namespace vx {
 

@@ -6,15 +6,15 @@
 #include <utility>
 
 #include "core/RuleSwitch.h"
+#include "grid/CellRecovery.h"
+#include "grid/Deskew.h"
+#include "grid/GridEdges.h"
+#include "grid/HeaderRules.h"
 #include "ocr/InkDetector.h"
 #include "pipeline/PageImages.h"
 #include "platform/concurrency/TaskLocal.h"
 #include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
-#include "tablebuilder/CellRecovery.h"
-#include "tablebuilder/Deskew.h"
-#include "tablebuilder/GridEdges.h"
-#include "tablebuilder/HeaderRules.h"
 
 namespace vx {
 

@@ -5,7 +5,7 @@
 
 #include "core/RuleSwitch.h"
 #include "pipeline/AssemblyTrace.h"
-#include "tablebuilder/DateCarryDown.h"
+#include "statement/DateCarryDown.h"
 
 namespace vx::StatementDecision {
 

@@ -3,6 +3,9 @@
 #include <set>
 #include <string>
 
+#include "grid/GridBuilder.h"
+#include "grid/RotatedText.h"
+#include "grid/TextOrientation.h"
 #include "ingest/PDFRulingExtractor.h"
 #include "ingest/PDFTextLayerExtractor.h"
 #include "pipeline/DefaultTables.h"
@@ -10,9 +13,6 @@
 #include "pipeline/PageTables.h"
 #include "pipeline/PageWalkUtilities.h"
 #include "pipeline/TurnedPage.h"
-#include "tablebuilder/GridBuilder.h"
-#include "tablebuilder/RotatedText.h"
-#include "tablebuilder/TextOrientation.h"
 
 namespace vx {
 

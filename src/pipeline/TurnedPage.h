@@ -11,7 +11,7 @@
 
 #include "core/Document.h"
 #include "core/Geometry.h"
-#include "tablebuilder/RegionTables.h"
+#include "grid/RegionTables.h"
 
 namespace vx::TurnedPage {
 

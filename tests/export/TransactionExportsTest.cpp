@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../tablebuilder/analysis/StatementFixture.h"
 #include "ExportTestSupport.h"
+#include "verification/analysis/StatementFixture.h"
 
 namespace vx {
 namespace {

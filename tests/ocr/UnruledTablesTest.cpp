@@ -1,5 +1,6 @@
 #include "ocr/UnruledTables.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,14 @@ namespace vx {
 namespace {
 
 using Grid = std::vector<std::vector<std::string>>;
+
+// Text made by appending its pieces in turn.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (const auto piece : pieces)
+        text += piece;
+    return text;
+}
 
 // Words set as a text recogniser reports them, on a square page: every
 // character 0.006 wide, words 0.01 high and 0.004 apart, so a column gap
@@ -39,10 +48,10 @@ Layout wrappedStatement(int rows) {
     layout.put("Amount", 0.80, 0.10);
     for (int i = 0; i < rows; ++i) {
         const double y = 0.125 + 0.035 * i;
-        const std::string day = "0" + std::to_string(i + 1) + ".02.2023";
+        const std::string day = joined({"0", std::to_string(i + 1), ".02.2023"});
         layout.put(day, 0.05, y).put(day, 0.15, y).put("Card payment", 0.25, y);
-        layout.put("-12,5" + std::to_string(i), 0.80, y);
-        layout.put("Shop " + std::to_string(i + 1), 0.25, y + 0.013);
+        layout.put(joined({"-12,5", std::to_string(i)}), 0.80, y);
+        layout.put(joined({"Shop ", std::to_string(i + 1)}), 0.25, y + 0.013);
     }
     return layout;
 }
@@ -50,9 +59,9 @@ Layout wrappedStatement(int rows) {
 Grid wrappedStatementGrid(int rows) {
     Grid grid{{"Date", "Value", "Description", "Amount"}};
     for (int i = 0; i < rows; ++i) {
-        const std::string day = "0" + std::to_string(i + 1) + ".02.2023";
-        grid.push_back(
-            {day, day, "Card payment Shop " + std::to_string(i + 1), "-12,5" + std::to_string(i)});
+        const std::string day = joined({"0", std::to_string(i + 1), ".02.2023"});
+        grid.push_back({day, day, joined({"Card payment Shop ", std::to_string(i + 1)}),
+                        joined({"-12,5", std::to_string(i)})});
     }
     return grid;
 }
@@ -82,7 +91,8 @@ Layout debitCreditStatement() {
     layout.put("Debit", 0.66, 0.10).put("Credit", 0.80, 0.10);
     for (int i = 0; i < 4; ++i) {
         const double y = 0.12 + 0.02 * i;
-        layout.put("1" + std::to_string(i) + ".03.2025", 0.05, y).put("Standing order", 0.20, y);
+        layout.put(joined({"1", std::to_string(i), ".03.2025"}), 0.05, y)
+            .put("Standing order", 0.20, y);
         layout.put("157,10", i % 2 == 0 ? 0.66 : 0.80, y);
     }
     return layout;

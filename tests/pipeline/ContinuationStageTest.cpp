@@ -13,7 +13,7 @@
 #include "decisions/DecisionCascade.h"
 #include "pipeline/ContinuationStage.h"
 #include "platform/base/Error.h"
-#include "tablebuilder/SectionSigns.h"
+#include "statement/SectionSigns.h"
 
 namespace vx {
 namespace {

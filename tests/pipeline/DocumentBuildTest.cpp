@@ -5,7 +5,7 @@
 #include "AssemblySupport.h"
 #include "TableSupport.h"
 #include "core/RuleSwitch.h"
-#include "tablebuilder/TemplateRegistry.h"
+#include "templates/TemplateRegistry.h"
 
 namespace vx {
 namespace {

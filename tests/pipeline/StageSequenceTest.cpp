@@ -10,7 +10,7 @@
 #include "pipeline/DocumentBuild.h"
 #include "pipeline/HeaderRowStage.h"
 #include "pipeline/StatementDecision.h"
-#include "tablebuilder/TemplateRegistry.h"
+#include "templates/TemplateRegistry.h"
 
 namespace vx {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "decisions/DefaultCascade.h"
 #include "export/TransactionExports.h"
+#include "grid/GridBuilder.h"
 #include "ocr/PPOCRv6Reader.h"
 #include "pipeline/ExtractionEntry.h"
 #include "pipeline/ExtractionPipeline.h"
-#include "tablebuilder/GridBuilder.h"
-#include "tablebuilder/StatementAnalysis.h"
+#include "verification/StatementAnalysis.h"
 
 namespace vx::extractdriver {
 

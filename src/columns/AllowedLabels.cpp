@@ -1,0 +1,87 @@
+#include "columns/AllowedLabels.h"
+
+#include <algorithm>
+
+#include "grid/CellText.h"
+#include "grid/HeaderDetector.h"
+
+namespace vx::ColumnRoleQuestion {
+
+namespace {
+
+const std::set<Label>& everyLabel() {
+    static const std::set<Label> labels(allLabels().begin(), allLabels().end());
+    return labels;
+}
+
+const std::set<Label>& dateLabels() {
+    static const std::set<Label> labels{Label::date, Label::valueDate};
+    return labels;
+}
+
+const std::set<Label>& numberLabels() {
+    static const std::set<Label> labels{Label::debit,   Label::credit,    Label::amount,
+                                        Label::balance, Label::reference, Label::other};
+    return labels;
+}
+
+const std::set<Label>& serialLabels() {
+    static const std::set<Label> labels{Label::reference, Label::other};
+    return labels;
+}
+
+const std::set<Label>& textLabels() {
+    static const std::set<Label> labels{Label::description, Label::reference, Label::currency,
+                                        Label::other};
+    return labels;
+}
+
+} // namespace
+
+std::set<Label> allowedLabels(const ExtractedTable& table, int column, int headerRowCount) {
+    std::vector<ValueKind> kinds;
+    for (const auto& text :
+         HeaderDetector::columnBodyTexts(table.textGrid(), column, headerRowCount)) {
+        if (!text.empty())
+            kinds.push_back(CellText::valueKind(text));
+    }
+    if (kinds.empty())
+        return everyLabel();
+    const auto filled = static_cast<int>(kinds.size());
+    const auto dates = static_cast<int>(std::count(kinds.begin(), kinds.end(), ValueKind::date));
+    const auto numbers =
+        static_cast<int>(std::count(kinds.begin(), kinds.end(), ValueKind::number));
+    // One or two values are too few for shares: they must agree.
+    if (filled <= 2) {
+        if (numbers == filled)
+            return numberLabels();
+        if (dates == filled)
+            return dateLabels();
+        return everyLabel();
+    }
+    if (HeaderDetector::isSerialNumberColumn(table, column, headerRowCount))
+        return serialLabels();
+    // Shares compared as exact fractions of the filled count.
+    if (dates * 10 >= 7 * filled)
+        return dateLabels();
+    if (numbers * 10 >= 7 * filled)
+        return numberLabels();
+    if ((dates + numbers) * 10 <= 2 * filled)
+        return textLabels();
+    return everyLabel();
+}
+
+Kind columnKind(const ExtractedTable& table, int column, int headerRowCount) {
+    const auto allowed = allowedLabels(table, column, headerRowCount);
+    if (allowed == dateLabels())
+        return Kind::date;
+    const bool debit = allowed.contains(Label::debit);
+    const bool description = allowed.contains(Label::description);
+    if (debit && !description)
+        return Kind::number;
+    if (description && !debit)
+        return Kind::text;
+    return Kind::mixed;
+}
+
+} // namespace vx::ColumnRoleQuestion

@@ -1,0 +1,295 @@
+#include "columns/OrphanLines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "columns/ContinuationRegrid.h"
+#include "core/StatementDate.h"
+#include "grid/CellText.h"
+#include "grid/Deskew.h"
+#include "platform/text/Text.h"
+
+namespace vx::OrphanLines {
+
+namespace {
+
+constexpr double lineReach = 0.004;
+constexpr double fitShare = 0.8;
+
+using FragmentSet = std::unordered_set<TextFragment>;
+
+std::optional<int> firstDateColumn(const ExtractedTable& table) {
+    if (!table.columnRoles)
+        return std::nullopt;
+    for (std::size_t i = 0; i < table.columnRoles->size(); ++i)
+        if ((*table.columnRoles)[i].role == ColumnRole::date)
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::optional<Layout> layoutOf(const std::optional<ExtractedTable>& candidate, int skipRows,
+                               const std::optional<ExtractedTable>& fallback) {
+    if (!candidate)
+        return std::nullopt;
+    const auto dateColumn = firstDateColumn(*candidate);
+    if (!dateColumn)
+        return std::nullopt;
+    auto extents = ContinuationRegrid::columnTextExtents(*candidate, skipRows);
+    const auto missing = [](const auto& list) {
+        return std::any_of(list.begin(), list.end(), [](const auto& e) { return !e.has_value(); });
+    };
+    if (missing(extents) && fallback && fallback->columnCount() == candidate->columnCount())
+        extents = ContinuationRegrid::columnTextExtents(*fallback, 0);
+    if (missing(extents))
+        return std::nullopt;
+    Layout layout{*candidate, *dateColumn, {}};
+    for (const auto& extent : extents)
+        layout.extents.push_back(*extent);
+    return layout;
+}
+
+// The least y of all fragments of the row's cells.
+std::optional<double> rowTop(const std::vector<Cell>& row) {
+    std::optional<double> top;
+    for (const auto& cell : row)
+        for (const auto& fragment : cell.fragments)
+            top = std::min(top.value_or(fragment.bbox().y), fragment.bbox().y);
+    return top;
+}
+
+bool rowLiesOnPage(const std::vector<Cell>& row, int page) {
+    return std::any_of(row.begin(), row.end(), [&](const Cell& cell) {
+        return !cell.fragments.empty() && cell.fragments.front().provenance.page == page;
+    });
+}
+
+struct Line {
+    std::vector<TextFragment> pageFragments;
+    std::vector<std::vector<TextFragment>> groups;
+    TextFragment dateFragment;
+    int page = 0;
+    double top = 0;
+};
+
+// Whether the line reads like a transaction: a date, two amounts and no total.
+std::optional<Line> transactionLine(const std::vector<TextFragment>& fragments,
+                                    const DeskewMap& deskewMap) {
+    Line line;
+    line.pageFragments = pageFragmentsOf(fragments, deskewMap);
+    if (line.pageFragments.empty())
+        return std::nullopt;
+    for (const auto& group : ContinuationRegrid::wordGroups(fragments))
+        line.groups.push_back(pageFragmentsOf(group, deskewMap));
+    const auto dateGroup =
+        std::find_if(line.groups.begin(), line.groups.end(), [](const auto& group) {
+            return StatementDate::parseStatementDate(group.front().text, false, std::nullopt)
+                .has_value();
+        });
+    if (dateGroup == line.groups.end())
+        return std::nullopt;
+    line.dateFragment = dateGroup->front();
+    const auto amounts =
+        std::count_if(line.groups.begin(), line.groups.end(), [](const auto& group) {
+            return CellText::isAmountText(ContinuationRegrid::joinedTexts(group));
+        });
+    if (amounts < 2)
+        return std::nullopt;
+    if (std::any_of(line.pageFragments.begin(), line.pageFragments.end(), [](const auto& fragment) {
+            return text::lowercased(fragment.text).starts_with("total");
+        }))
+        return std::nullopt;
+    line.page = line.pageFragments.front().provenance.page;
+    line.top = line.pageFragments.front().bbox().y;
+    for (const auto& fragment : line.pageFragments)
+        line.top = std::min(line.top, fragment.bbox().y);
+    return line;
+}
+
+std::size_t insertionIndex(const ExtractedTable& table, const Line& line) {
+    const auto first =
+        static_cast<std::size_t>(std::clamp(table.headerRowCount, 0, table.rowCount()));
+    std::optional<std::size_t> last;
+    for (std::size_t r = first; r < table.rows.size(); ++r) {
+        if (!rowLiesOnPage(table.rows[r], line.page))
+            continue;
+        if (rowTop(table.rows[r]).value_or(0) > line.top)
+            return r;
+        last = r;
+    }
+    return last ? *last + 1 : table.rows.size();
+}
+
+// Tries one layout; on success the line is in its table and true comes back.
+bool attachThrough(const Layout& layout, const Line& line, std::vector<ExtractedTable>& tables) {
+    std::vector<std::vector<TextFragment>> buckets(layout.extents.size());
+    std::size_t placed = 0;
+    for (const auto& group : line.groups) {
+        const auto span = ContinuationRegrid::groupSpan(group);
+        const auto [column, inside] =
+            ContinuationRegrid::placeInExtents((span.lower + span.upper) / 2, layout.extents);
+        placed += inside ? 1 : 0;
+        auto& bucket = buckets[column];
+        bucket.insert(bucket.end(), group.begin(), group.end());
+    }
+    if (static_cast<double>(placed) < fitShare * static_cast<double>(line.groups.size()))
+        return false;
+    const auto& dateBucket = buckets[static_cast<std::size_t>(layout.dateColumn)];
+    if (std::find(dateBucket.begin(), dateBucket.end(), line.dateFragment) == dateBucket.end())
+        return false;
+
+    ExtractedTable* target = nullptr;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (auto& table : tables) {
+        if (!tableMatchesLayout(table, layout))
+            continue;
+        const double distance = verticalDistanceToTable(table, line.page, line.top);
+        if (!target || distance < nearest) {
+            target = &table;
+            nearest = distance;
+        }
+    }
+    if (!target)
+        return false;
+
+    std::vector<Cell> row;
+    for (auto& bucket : buckets)
+        row.push_back(ContinuationRegrid::cellInReadingOrder(std::move(bucket)));
+    const auto at = insertionIndex(*target, line);
+    target->rows.insert(target->rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+    target->spans.reset();
+    target->geometry.reset();
+    return true;
+}
+
+} // namespace
+
+std::vector<std::vector<TextFragment>> linesOfFragments(std::vector<TextFragment> fragments) {
+    // A fragment without a finite position lies on no line (and would break the sorts).
+    std::erase_if(fragments, [](const TextFragment& fragment) {
+        return !std::isfinite(fragment.bbox().midY()) || !std::isfinite(fragment.bbox().x);
+    });
+    std::stable_sort(fragments.begin(), fragments.end(), [](const auto& a, const auto& b) {
+        return a.bbox().midY() < b.bbox().midY();
+    });
+    std::vector<std::vector<TextFragment>> lines;
+    for (auto& fragment : fragments) {
+        if (lines.empty() ||
+            !(std::abs(fragment.bbox().midY() - lines.back().front().bbox().midY()) <= lineReach))
+            lines.emplace_back();
+        lines.back().push_back(std::move(fragment));
+    }
+    for (auto& line : lines)
+        std::stable_sort(line.begin(), line.end(),
+                         [](const auto& a, const auto& b) { return a.bbox().x < b.bbox().x; });
+    return lines;
+}
+
+std::vector<TextFragment> pageFragmentsOf(const std::vector<TextFragment>& fragments,
+                                          const DeskewMap& deskewMap) {
+    std::vector<TextFragment> out;
+    out.reserve(fragments.size());
+    for (const auto& fragment : fragments) {
+        const auto found = deskewMap.find(fragment);
+        out.push_back(found == deskewMap.end() ? fragment : found->second);
+    }
+    return out;
+}
+
+bool tableMatchesLayout(const ExtractedTable& table, const Layout& layout) {
+    if (static_cast<std::size_t>(table.columnCount()) != layout.extents.size())
+        return false;
+    const auto& a = table.columnRoles;
+    const auto& b = layout.table.columnRoles;
+    if (!a || !b)
+        return !a && !b;
+    return std::equal(a->begin(), a->end(), b->begin(), b->end(),
+                      [](const auto& x, const auto& y) { return x.role == y.role; });
+}
+
+double verticalDistanceToTable(const ExtractedTable& table, int page, double y) {
+    std::optional<double> lo;
+    std::optional<double> hi;
+    for (const auto& row : table.rows) {
+        if (!rowLiesOnPage(row, page))
+            continue;
+        const auto top = rowTop(row);
+        if (!top)
+            continue;
+        lo = std::min(lo.value_or(*top), *top);
+        hi = std::max(hi.value_or(*top), *top);
+    }
+    if (!lo)
+        return std::numeric_limits<double>::infinity();
+    if (y < *lo)
+        return *lo - y;
+    if (y > *hi)
+        return y - *hi;
+    return 0;
+}
+
+int attachOrphanLines(std::vector<std::vector<ExtractedTable>>& pageTables,
+                      const std::vector<std::vector<TextFragment>>& pageFragments,
+                      const std::optional<ExtractedTable>& fallback,
+                      const std::vector<std::optional<PageSkew>>& pageSkews) {
+    FragmentSet used;
+    for (const auto& tables : pageTables)
+        for (const auto& table : tables)
+            for (const auto& row : table.rows)
+                for (const auto& cell : row)
+                    used.insert(cell.fragments.begin(), cell.fragments.end());
+
+    int count = 0;
+    std::optional<ExtractedTable> widest;
+    for (std::size_t p = 0; p < pageTables.size(); ++p) {
+        if (p >= pageFragments.size())
+            continue;
+        auto& tables = pageTables[p];
+        for (const auto& table : tables)
+            if (ContinuationRegrid::hasStatementLayout(table) &&
+                (!widest || widest->columnCount() <= table.columnCount()))
+                widest = table;
+
+        std::vector<Layout> layouts;
+        if (auto layout = layoutOf(fallback, 0, fallback))
+            layouts.push_back(std::move(*layout));
+        if (auto layout = layoutOf(widest, widest ? widest->headerRowCount : 0, fallback))
+            layouts.push_back(std::move(*layout));
+
+        std::vector<TextFragment> orphans;
+        for (const auto& fragment : pageFragments[p])
+            if (!fragment.role &&
+                (fragment.provenance.source == TextSource::textLayer ||
+                 fragment.provenance.source == TextSource::ocr) &&
+                !used.contains(fragment))
+                orphans.push_back(fragment);
+        if (layouts.empty() || orphans.empty())
+            continue;
+
+        DeskewMap deskewMap;
+        std::vector<TextFragment> worked = orphans;
+        if (p < pageSkews.size() && pageSkews[p]) {
+            worked = Deskew::rotateFragments(orphans, pageSkews[p]->skewRadians,
+                                             pageSkews[p]->aspectRatio);
+            for (std::size_t i = 0; i < worked.size() && i < orphans.size(); ++i)
+                deskewMap.emplace(worked[i], orphans[i]);
+        }
+
+        for (const auto& fragments : linesOfFragments(std::move(worked))) {
+            const auto line = transactionLine(fragments, deskewMap);
+            if (!line)
+                continue;
+            for (const auto& layout : layouts) {
+                if (!attachThrough(layout, *line, tables))
+                    continue;
+                ++count;
+                used.insert(line->pageFragments.begin(), line->pageFragments.end());
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace vx::OrphanLines

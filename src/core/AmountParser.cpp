@@ -1,0 +1,390 @@
+#include "core/AmountParser.h"
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <system_error>
+
+#include "core/RuleSwitch.h"
+#include "platform/text/Regex.h"
+#include "platform/text/SpaceTrim.h"
+#include "platform/text/Text.h"
+
+namespace vx::AmountParser {
+
+namespace {
+
+constexpr std::size_t maxAmountCharacters = 32;
+
+constexpr std::string_view minusSign = "\u2212";
+constexpr std::string_view softHyphen = "\u00AD";
+
+// Tried in this order at either end of the text, after upper-casing; "RS." must
+// come before "RS" so that the full stop goes with it.
+constexpr std::array<std::string_view, 23> currencyCodes{
+    "PKR", "INR", "USD", "GBP", "EUR", "SGD", "HKD", "AUD", "CAD", "NZD", "CHF", "JPY",
+    "VND", "AED", "MYR", "US$", "S$",  "HK$", "A$",  "C$",  "RS.", "RS",  "RP"};
+
+bool isCurrencySymbol(char32_t c) {
+    return c == U'$' || c == U'£' || c == U'€' || c == U'₨' || c == U'₹' || c == U'¥';
+}
+
+bool isSeparator(char32_t c) {
+    return c == U',' || c == U'.' || c == U' ' || c == U'\'' || c == U'\u00A0' || c == U'\u202F';
+}
+
+bool isAsciiDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
+
+// "Whitespace" without line breaks: a line break inside a cell is not trimmed
+// away, so "12.50\nDR" stays no amount.
+std::string_view trimInline(std::string_view value) {
+    return text::trimSpacesAndTabs(value);
+}
+
+bool containsNumeric(std::string_view value) {
+    for (const char32_t c : text::toScalars(value)) {
+        if (text::isNumeric(c))
+            return true;
+    }
+    return false;
+}
+
+// The readings of the sign and currency markers, run twice so that a sign may
+// stand on either side of a currency code or symbol ("€ -12.50", "-$12.50").
+// Each marker found negates the sign once.
+std::string stripMarkers(std::string_view start, int& sign) {
+    std::string value(start);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (value.size() >= 2 && value.front() == '(' && value.back() == ')') {
+            value = std::string(trimInline(std::string_view(value).substr(1, value.size() - 2)));
+            sign = -sign;
+        }
+        if (value.starts_with('+'))
+            value.erase(0, 1);
+        if (value.starts_with('-')) {
+            value.erase(0, 1);
+            sign = -sign;
+        } else if (value.starts_with(minusSign)) {
+            value.erase(0, minusSign.size());
+            sign = -sign;
+        }
+        if (value.ends_with('-')) {
+            value.pop_back();
+            sign = -sign;
+        } else if (value.ends_with(minusSign)) {
+            value.erase(value.size() - minusSign.size());
+            sign = -sign;
+        }
+        value = std::string(trimInline(value));
+        for (const std::string_view code : currencyCodes) {
+            if (value.starts_with(code))
+                value.erase(0, code.size());
+            else if (value.ends_with(code))
+                value.erase(value.size() - code.size());
+            value = std::string(trimInline(value));
+        }
+        std::u32string scalars = text::toScalars(value);
+        std::erase_if(scalars, isCurrencySymbol);
+        value = std::string(trimInline(text::fromScalars(scalars)));
+    }
+    return value;
+}
+
+// A soft hyphen after a decimal amount is how some statements print a debit.
+// Only taken when nothing else in the text speaks of a sign.
+void readSoftHyphen(std::string& value, int& sign, std::string_view original,
+                    std::string_view upper) {
+    if (!value.ends_with(softHyphen) || sign != 1 ||
+        !RuleSwitch::isRuleEnabled("soft-hyphen-amount"))
+        return;
+    for (const std::string_view marker : {"+", "-", "\u2212", "(", ")"}) {
+        if (original.find(marker) != std::string_view::npos)
+            return;
+    }
+    for (const std::string_view marker : {"CR", "DR", "OD"}) {
+        if (upper.find(marker) != std::string_view::npos)
+            return;
+    }
+    const std::string_view rest =
+        trimInline(std::string_view(value).substr(0, value.size() - softHyphen.size()));
+    static const text::Regex decimalEnd(R"(\d[.,]\d{1,2}$)");
+    if (rest.find(softHyphen) != std::string_view::npos || !decimalEnd.contains(rest))
+        return;
+    value = std::string(rest);
+    sign = -1;
+}
+
+int characterCount(std::string_view value) {
+    return static_cast<int>(text::toScalars(value).size());
+}
+
+// Western grouping (1,234,567) or Indian grouping (12,34,567) of the integer part.
+bool acceptsGrouping(std::string_view integerPart) {
+    std::vector<int> groups;
+    int length = 0;
+    for (const char32_t c : text::toScalars(integerPart)) {
+        if (isSeparator(c)) {
+            if (length > 0)
+                groups.push_back(length);
+            length = 0;
+        } else {
+            ++length;
+        }
+    }
+    if (length > 0)
+        groups.push_back(length);
+    if (groups.size() < 2)
+        return true;
+    const std::size_t last = groups.size() - 1;
+    bool western = groups.front() <= 3;
+    for (std::size_t i = 1; i < groups.size(); ++i)
+        western = western && groups[i] == 3;
+    bool indian = groups.front() <= 2 && groups[last] == 3;
+    for (std::size_t i = 1; i < last; ++i)
+        indian = indian && groups[i] == 2;
+    return western || indian;
+}
+
+} // namespace
+
+std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
+    const std::string_view trimmed = text::trimWhitespace(printed);
+    if (trimmed.empty())
+        return std::nullopt;
+    const std::string upper = text::uppercased(trimmed);
+    if (text::graphemeCount(upper) > static_cast<int>(maxAmountCharacters) ||
+        !containsNumeric(upper))
+        return std::nullopt;
+
+    std::string_view body = upper;
+    int sign = 1;
+    if (body.ends_with("DR")) {
+        body.remove_suffix(2);
+        sign = -1;
+    } else if (body.ends_with("CR")) {
+        body.remove_suffix(2);
+    } else if (body.ends_with(" OD") && RuleSwitch::isRuleEnabled("od-suffix")) {
+        body.remove_suffix(3);
+        sign = -1;
+    }
+    std::string value = stripMarkers(trimInline(body), sign);
+    readSoftHyphen(value, sign, printed, upper);
+
+    // Digits only of ASCII: digits of other scripts, superscripts and
+    // fractions are numeric but no amount this program can vouch for.
+    const std::u32string scalars = text::toScalars(value);
+    if (scalars.empty() || !isAsciiDigit(scalars.front()) || !isAsciiDigit(scalars.back()))
+        return std::nullopt;
+    for (const char32_t c : scalars) {
+        if (!isAsciiDigit(c) && !isSeparator(c))
+            return std::nullopt;
+    }
+
+    // Which of the last comma or full stop, if any, is the decimal separator.
+    std::optional<std::size_t> decimal;
+    if (const std::size_t last = value.find_last_of(",."); last != std::string::npos) {
+        const char mark = value[last];
+        const std::string_view before = std::string_view(value).substr(0, last);
+        const int following = characterCount(std::string_view(value).substr(last + 1));
+        if (following <= 2) {
+            if (before.find(mark) != std::string_view::npos)
+                return std::nullopt;
+            decimal = last;
+        } else if (following == 3 && mark == '.' &&
+                   before.find_first_of(",.") == std::string_view::npos &&
+                   value.find(',') == std::string::npos && !dotThousands) {
+            decimal = last;
+        }
+    }
+
+    std::string digits;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (decimal && i == *decimal)
+            digits.push_back('.');
+        else if (value[i] >= '0' && value[i] <= '9')
+            digits.push_back(value[i]);
+    }
+    if (!acceptsGrouping(std::string_view(value).substr(0, decimal.value_or(value.size()))))
+        return std::nullopt;
+
+    double number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number,
+                                              std::chars_format::fixed);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return sign * number;
+}
+
+bool usesDotThousands(const std::vector<std::string>& texts) {
+    static const text::Regex dotDecimal(R"(\d\.\d{1,2}(\s*(CR|DR|Cr|Dr|OD|-))?$)");
+    static const text::Regex dotDecimalOrSoftHyphen(
+        R"(\d\.\d{1,2}(\s*(CR|DR|Cr|Dr|OD|-|\u00AD))?$)");
+    static const text::Regex dotGroups(R"(\d{1,3}(\.\d{3}){2,})");
+    static const text::Regex dotThousandsCommaDecimal(R"(\d\.\d{3},\d{1,2}$)");
+    const text::Regex& decimalPattern =
+        RuleSwitch::isRuleEnabled("soft-hyphen-amount") ? dotDecimalOrSoftHyphen : dotDecimal;
+
+    bool answer = false;
+    for (const std::string& entry : texts) {
+        const std::string_view value = trimInline(entry);
+        if (value.find('.') == std::string_view::npos)
+            continue;
+        if (decimalPattern.contains(value))
+            return false;
+        if (dotGroups.contains(value) || dotThousandsCommaDecimal.contains(value))
+            answer = true;
+    }
+    return answer;
+}
+
+namespace {
+
+bool isUppercaseWord(std::string_view token) {
+    if (text::graphemeCount(token) < 3)
+        return false;
+    for (const char32_t c : text::toScalars(token)) {
+        if (!text::isLetter(c) || !text::isUppercase(c))
+            return false;
+    }
+    return true;
+}
+
+template <std::size_t N>
+std::string_view trimAny(std::string_view value, const std::array<char32_t, N>& marks) {
+    return text::trim(value, [&](char32_t c) {
+        for (const char32_t mark : marks) {
+            if (c == mark)
+                return true;
+        }
+        return false;
+    });
+}
+
+std::string joined(const std::vector<std::string>& tokens) {
+    std::string result;
+    for (const std::string& token : tokens) {
+        if (!result.empty())
+            result.push_back(' ');
+        result += token;
+    }
+    return result;
+}
+
+// A mark glued in front of an amount ("/1,234.56", "'12.50"), which OCR reads
+// from a ruling or a tick box, is dropped when the amount reads without it.
+void dropStrayFirstCharacter(std::string& token, bool dotThousands) {
+    const std::vector<std::string_view> characters = text::graphemes(token);
+    if (characters.size() < 5)
+        return;
+    const char32_t first = text::toScalars(characters[0]).front();
+    const char32_t second = text::toScalars(characters[1]).front();
+    if (text::isDecimalDigit(first) || !text::isDecimalDigit(second))
+        return;
+    for (const char32_t sign : {U'-', U'\u2212', U'+', U'(', U'€', U'$', U'£'}) {
+        if (first == sign)
+            return;
+    }
+    const std::string rest = token.substr(characters[0].size());
+    if (!parseAmount(token, dotThousands) && parseAmount(rest, dotThousands))
+        token = rest;
+}
+
+// One amount next to one stray single character ("1,234.56 ‡"), as OCR reads
+// a footnote mark or a tick.
+std::optional<double> amountBesideMark(const std::vector<std::string>& tokens, bool dotThousands) {
+    static const text::Regex twoDecimalAmount(R"(^[-−]?\d{1,3}(,\d{3})*\.\d{2}$)");
+    std::vector<std::string_view> pieces;
+    for (const std::string& token : tokens) {
+        const std::string_view piece = trimAny(token, std::array{U'/'});
+        if (!piece.empty())
+            pieces.push_back(piece);
+    }
+    std::optional<std::string_view> amount;
+    int amounts = 0;
+    for (const std::string_view piece : pieces) {
+        if (twoDecimalAmount.contains(piece)) {
+            amount = piece;
+            ++amounts;
+        }
+    }
+    if (amounts != 1)
+        return std::nullopt;
+    for (const std::string_view piece : pieces) {
+        if (piece == *amount)
+            continue;
+        const std::u32string scalars = text::toScalars(piece);
+        if (text::graphemeCount(piece) != 1)
+            return std::nullopt;
+        const char32_t c = scalars.front();
+        if (c == U'c' || c == U'C' || c == U'd' || c == U'D' || text::isDecimalDigit(c) ||
+            c == U'-' || c == U'\u2212' || c == U'–' || c == U'—' || c == U'+' || c == U'(' ||
+            c == U')' || c == U'%')
+            return std::nullopt;
+    }
+    return parseAmount(*amount, dotThousands);
+}
+
+// An amount followed by an instalment count ("1,234.56 3/12", "99.00 02 / 06").
+std::optional<double> amountBeforeInstalments(const std::string& line, bool dotThousands) {
+    static const text::Regex leadingAmount(
+        R"(^[-+−(]?\s?[€$£]?\s?\d[\d.,  ]*\d\)?\s?[€$£]?(?=\s))");
+    static const text::Regex instalments(R"(^\d+\s?/\s?\d+$)");
+    const auto match = leadingAmount.firstMatch(line);
+    if (!match)
+        return std::nullopt;
+    const std::string_view rest =
+        text::trimWhitespace(std::string_view(line).substr(match->range.end));
+    if (!instalments.contains(rest))
+        return std::nullopt;
+    return parseAmount(match->text(line), dotThousands);
+}
+
+} // namespace
+
+std::optional<double> amountInText(std::string_view printed, bool dotThousands) {
+    std::vector<std::string> tokens;
+    std::size_t start = 0;
+    while (start <= printed.size()) {
+        std::size_t end = printed.find(' ', start);
+        if (end == std::string_view::npos)
+            end = printed.size();
+        if (end > start)
+            tokens.emplace_back(printed.substr(start, end - start));
+        start = end + 1;
+    }
+    std::erase_if(tokens, [](const std::string& token) { return isUppercaseWord(token); });
+    if (tokens.size() > 1 && (tokens.back() == "-" || tokens.back() == minusSign))
+        tokens.pop_back();
+    for (std::string& token : tokens)
+        token = std::string(trimAny(token, std::array{U'|', U'\\', U'¦'}));
+    std::erase_if(tokens, [](const std::string& token) { return token.empty(); });
+    if (tokens.size() > 1 && isMisreadCreditMarker(tokens.back()))
+        tokens.back() = "Cr";
+    if (tokens.size() == 1) {
+        tokens.front() = std::string(trimAny(tokens.front(), std::array{U'*', U'\uFF0A'}));
+        dropStrayFirstCharacter(tokens.front(), dotThousands);
+    }
+
+    const std::string line = joined(tokens);
+    if (const auto value = parseAmount(line, dotThousands))
+        return value;
+    if (tokens.size() <= 2) {
+        if (const auto value = amountBesideMark(tokens, dotThousands))
+            return value;
+    }
+    return amountBeforeInstalments(line, dotThousands);
+}
+
+bool isMisreadCreditMarker(std::string_view token) {
+    static constexpr std::array<std::string_view, 8> markers{
+        "Or", "0r", "OR", "0R", "\u0421\u0433", "\u0421\u0413", "C\u0433", "\u0421r"};
+    for (const std::string_view marker : markers) {
+        if (token == marker)
+            return true;
+    }
+    return false;
+}
+
+} // namespace vx::AmountParser

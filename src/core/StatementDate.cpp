@@ -1,0 +1,542 @@
+#include "core/StatementDate.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/RuleSwitch.h"
+#include "platform/text/Regex.h"
+#include "platform/text/Text.h"
+
+namespace vx::StatementDate {
+
+namespace {
+
+// A period text may hold anything between its two dates, but a statement
+// period that spans more than this cannot be one.
+constexpr std::int64_t maxPeriodDays = 400;
+// Dates a few days outside the printed period still belong to it (postings
+// after the cut-off, value dates before it).
+constexpr std::int64_t periodSlackDays = 7;
+
+// An integer of ASCII digits with an optional leading sign.
+std::optional<int> readInteger(std::string_view token) {
+    const bool plus = token.starts_with('+');
+    if (plus)
+        token.remove_prefix(1);
+    // from_chars takes a leading "-" itself; after a "+" no second sign may follow.
+    if (token.empty() || token.front() == '+' || (plus && token.front() == '-'))
+        return std::nullopt;
+    int value = 0;
+    const char* const end = token.data() + token.size();
+    const auto [stop, error] = std::from_chars(token.data(), end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> splitAt(std::string_view value, std::string_view separators) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        std::size_t end = value.find_first_of(separators, start);
+        if (end == std::string_view::npos)
+            end = value.size();
+        if (end > start)
+            pieces.push_back(value.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+bool isAllNumeric(std::string_view value) {
+    for (const char32_t c : text::toScalars(value)) {
+        if (!text::isNumeric(c))
+            return false;
+    }
+    return true;
+}
+
+bool isLeapYear(std::int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+bool isValidDay(std::int64_t year, int month, int day) {
+    static constexpr std::array<int, 12> lengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    const int length =
+        month == 2 && isLeapYear(year) ? 29 : lengths[static_cast<std::size_t>(month - 1)];
+    return day <= length;
+}
+
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// Days since 1970-01-01 in the proleptic Gregorian calendar. Months outside
+// 1...12 and days beyond the month's end run on into the following ones, so
+// every input has a count and only differences are meaningful.
+std::int64_t dayCount(std::int64_t year, std::int64_t month, std::int64_t day) {
+    year += floorDivide(month - 1, 12);
+    month = month - 1 - floorDivide(month - 1, 12) * 12 + 1;
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = floorDivide(year, 400);
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t monthFromMarch = (month + 9) % 12;
+    const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468 + (day - 1);
+}
+
+std::int64_t dayCount(const YMD& date) {
+    return dayCount(date.year.value_or(0), date.month, date.day);
+}
+
+// The two bounds' years, when the period is one a statement could print: both
+// years present and positive, the upper the same as the lower or the next.
+std::optional<std::pair<std::int64_t, std::int64_t>> periodYears(const Period& period) {
+    if (!period.lower.year || !period.upper.year)
+        return std::nullopt;
+    const std::int64_t lower = *period.lower.year;
+    const std::int64_t upper = *period.upper.year;
+    if (lower < 1 || upper < lower || upper - lower > 1)
+        return std::nullopt;
+    return std::pair{lower, upper};
+}
+
+std::vector<std::int64_t> candidateYears(std::int64_t lower, std::int64_t upper) {
+    std::vector<std::int64_t> years;
+    for (const std::int64_t year : {lower - 1, lower, upper, upper + 1}) {
+        if (year >= 1 && std::find(years.begin(), years.end(), year) == years.end())
+            years.push_back(year);
+    }
+    return years;
+}
+
+bool liesNearPeriod(std::int64_t year, const YMD& date, const Period& period) {
+    if (!isValidDay(year, date.month, date.day))
+        return false;
+    const std::int64_t count = dayCount(year, date.month, date.day);
+    return count >= dayCount(period.lower) - periodSlackDays &&
+           count <= dayCount(period.upper) + periodSlackDays;
+}
+
+std::optional<YMD> withInferredYear(const YMD& date, const std::optional<Period>& period) {
+    if (date.year || !period || !RuleSwitch::isRuleEnabled("year-inference"))
+        return date;
+    if (const auto resolved = resolveYearFromPeriod(date, *period); resolved && resolved->inferred)
+        return resolved->date;
+    return date;
+}
+
+std::optional<YMD> checkedDate(std::optional<int> year, int month, int day,
+                               const std::optional<Period>& period) {
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return std::nullopt;
+    return withInferredYear(YMD{year, month, day}, period);
+}
+
+// "05/03/2024", "2024-03-05", "05.03": every part all numeric.
+std::optional<std::optional<YMD>> readNumericDate(std::string_view piece, bool monthFirst,
+                                                  const std::optional<Period>& period) {
+    const std::vector<std::string_view> parts = splitAt(piece, "/.-");
+    if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end(), isAllNumeric))
+        return std::nullopt;
+    if (parts.size() == 3 && text::graphemeCount(parts[0]) == 4) {
+        const auto month = readInteger(parts[1]);
+        const auto day = readInteger(parts[2]);
+        if (month && day) {
+            const auto year = parseYearToken(parts[0]);
+            if (!year || *month < 1 || *month > 12 || *day < 1 || *day > 31)
+                return std::optional<YMD>();
+            return std::optional<YMD>(YMD{year, *month, *day});
+        }
+    }
+    const auto a = readInteger(parts[0]);
+    const auto b = readInteger(parts[1]);
+    if (!a || !b || parts.size() > 3)
+        return std::optional<YMD>();
+    std::optional<int> year;
+    if (parts.size() == 3) {
+        year = parseYearToken(parts[2]);
+        if (!year)
+            return std::optional<YMD>();
+    }
+    return monthFirst ? checkedDate(year, *a, *b, period) : checkedDate(year, *b, *a, period);
+}
+
+// "15 Jan 2024", "Jan 15, 2024", "15th January 2024", "15 de enero de 2024", "01JAN 2024".
+std::optional<YMD> readWordDate(std::string_view lower, const std::optional<Period>& period) {
+    const std::vector<std::string_view> pieces = splitAt(lower, " -/,.");
+    std::vector<std::string> tokens(pieces.begin(), pieces.end());
+    bool glued = false;
+    if (!tokens.empty() && RuleSwitch::isRuleEnabled("glued-day-month")) {
+        const std::u32string first = text::toScalars(tokens.front());
+        const auto letter = std::find_if(first.begin(), first.end(), text::isLetter);
+        const std::string digits = text::fromScalars(
+            std::u32string_view(first.data(), static_cast<std::size_t>(letter - first.begin())));
+        const std::string month = text::fromScalars(
+            std::u32string_view(first).substr(static_cast<std::size_t>(letter - first.begin())));
+        const bool found = letter != first.end();
+        if (found && !digits.empty() && isAllNumeric(digits) && text::graphemeCount(month) == 3 &&
+            monthNumberFromName(month)) {
+            std::vector<std::string> split{digits, month};
+            split.insert(split.end(), tokens.begin() + 1, tokens.end());
+            tokens = std::move(split);
+            if (tokens.size() < 3 || !parseYearToken(tokens[2]))
+                return std::nullopt;
+            glued = true;
+        }
+    }
+    std::erase_if(tokens, [](const std::string& token) {
+        return token == "de" || token == "d'" || token == "di" || token == "del";
+    });
+    std::optional<int> year;
+    if (tokens.size() == 3) {
+        year = parseYearToken(tokens[2]);
+        if (!year)
+            return std::nullopt;
+    } else if (tokens.size() != 2) {
+        return std::nullopt;
+    }
+    auto day = parseDayToken(tokens[0]);
+    auto month = monthNumberFromName(tokens[1]);
+    if (!day || !month) {
+        if (glued)
+            return std::nullopt;
+        month = monthNumberFromName(tokens[0]);
+        day = parseDayToken(tokens[1]);
+        if (!day || !month)
+            return std::nullopt;
+    }
+    return checkedDate(year, *month, *day, period);
+}
+
+const std::unordered_map<std::string, int>& monthNames() {
+    static const std::unordered_map<std::string, int> names = [] {
+        const std::vector<std::vector<std::string_view>> table{
+            {"january", "jan", "janv", "janvier", "januar", "jän", "jaen", "enero", "ene",
+             "janeiro", "gennaio", "gen", "januari"},
+            {"february", "feb", "février", "fevrier", "févr", "fevr", "fév", "fev", "februar",
+             "febrero", "fevereiro", "febbraio", "februari"},
+            {"march", "mar", "mars", "märz", "maerz", "mär", "mrz", "marzo", "março", "marco",
+             "maart", "mrt"},
+            {"april", "apr", "avril", "avr", "abril", "abr", "aprile"},
+            {"may", "mai", "mayo", "maio", "maggio", "mag", "mei"},
+            {"june", "jun", "juin", "juni", "junio", "junho", "giugno", "giu"},
+            {"july", "jul", "juillet", "juil", "juli", "julio", "julho", "luglio", "lug"},
+            {"august", "aug", "août", "aout", "aoû", "aou", "agosto", "ago", "augustus"},
+            {"september", "sept", "sep", "septembre", "setiembre", "septiembre", "set", "setembro",
+             "settembre", "sett"},
+            {"october", "oct", "octobre", "oktober", "okt", "octubre", "outubro", "out", "ottobre",
+             "ott"},
+            {"november", "nov", "novembre", "noviembre", "novembro"},
+            {"december", "dec", "décembre", "decembre", "déc", "dezember", "dez", "diciembre",
+             "dic", "dezembro"},
+        };
+        std::unordered_map<std::string, int> result;
+        for (std::size_t month = 0; month < table.size(); ++month) {
+            for (const std::string_view name : table[month])
+                result.emplace(name, static_cast<int>(month) + 1);
+        }
+        return result;
+    }();
+    return names;
+}
+
+// Cyrillic letters that OCR and some fonts put in place of Latin ones.
+char32_t latinLookAlike(char32_t c) {
+    static constexpr std::array<std::pair<char32_t, char32_t>, 14> pairs{{
+        {U'\u0430', U'a'},
+        {U'\u0432', U'b'},
+        {U'\u0435', U'e'},
+        {U'\u043A', U'k'},
+        {U'\u043C', U'm'},
+        {U'\u043D', U'h'},
+        {U'\u043E', U'o'},
+        {U'\u0440', U'p'},
+        {U'\u0441', U'c'},
+        {U'\u0442', U't'},
+        {U'\u0443', U'y'},
+        {U'\u0445', U'x'},
+        {U'\u0433', U'r'},
+        {U'\u043F', U'n'},
+    }};
+    for (const auto& [cyrillic, latin] : pairs) {
+        if (c == cyrillic)
+            return latin;
+    }
+    return c;
+}
+
+const text::Regex& periodLabel() {
+    static const text::Regex pattern(
+        R"((?<!\b(?:interest-free|grace|introductory|cooling-off|probationary)\s)\b(?:statement\s+period|billing\s+period|statement\s+date\s+range|date\s+range|for\s+the\s+period|period\s+covered|period\s+from|period)\b\s*[:\-–]?\s*)",
+        text::Regex::caseInsensitive);
+    return pattern;
+}
+
+// The period read from the text after the first label match that yields one.
+std::optional<Period> periodAfterLabel(std::string_view line, bool monthFirst) {
+    for (const auto& match : periodLabel().allMatches(line)) {
+        if (auto period = periodFromFirstTwoDates(line.substr(match.range.begin), monthFirst))
+            return period;
+    }
+    return std::nullopt;
+}
+
+double centre(const TextFragment& fragment) {
+    return fragment.bbox().y + fragment.bbox().height / 2;
+}
+
+using Line = std::vector<const TextFragment*>;
+
+std::string lineText(const Line& line) {
+    std::string result;
+    for (const TextFragment* fragment : line) {
+        if (!result.empty())
+            result.push_back(' ');
+        result += fragment->text;
+    }
+    return result;
+}
+
+// The lines of text at the top of each page outside every table, top to bottom.
+std::vector<Line> headerLines(const Page& page,
+                              const std::unordered_set<TextFragment>& tableFragments) {
+    std::vector<const TextFragment*> fragments;
+    for (const TextFragment& fragment : page.fragments) {
+        const BoundingBox& box = fragment.bbox();
+        // A box that is not finite is on no line; leaving it out also keeps the
+        // orderings below strict.
+        if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.height) ||
+            !std::isfinite(centre(fragment)))
+            continue;
+        if (tableFragments.contains(fragment))
+            continue;
+        if (fragment.role == TextRole::pageHeader || box.y < 0.2)
+            fragments.push_back(&fragment);
+    }
+    std::stable_sort(
+        fragments.begin(), fragments.end(),
+        [](const TextFragment* a, const TextFragment* b) { return centre(*a) < centre(*b); });
+    std::vector<Line> lines;
+    for (const TextFragment* fragment : fragments) {
+        if (!lines.empty()) {
+            const TextFragment& first = *lines.back().front();
+            if (std::abs(centre(*fragment) - centre(first)) <=
+                std::max(0.6 * first.bbox().height, 0.008)) {
+                lines.back().push_back(fragment);
+                continue;
+            }
+        }
+        lines.push_back({fragment});
+    }
+    for (Line& line : lines) {
+        std::stable_sort(
+            line.begin(), line.end(),
+            [](const TextFragment* a, const TextFragment* b) { return a->bbox().x < b->bbox().x; });
+    }
+    return lines;
+}
+
+} // namespace
+
+std::optional<int> parseYearToken(std::string_view token) {
+    const auto value = readInteger(token);
+    if (!value)
+        return std::nullopt;
+    if (token.size() == 2)
+        return 2000 + *value;
+    if (token.size() == 4 && *value >= 1900 && *value <= 2100)
+        return *value;
+    return std::nullopt;
+}
+
+std::optional<int> parseDayToken(std::string_view token) {
+    const std::string_view trimmed = text::trim(token, [](char32_t c) { return c == U'.'; });
+    if (const auto day = readInteger(trimmed))
+        return day;
+    for (const std::string_view suffix : {"st", "nd", "rd", "th"}) {
+        if (trimmed.ends_with(suffix)) {
+            const std::string_view number = trimmed.substr(0, trimmed.size() - 2);
+            if (!number.empty())
+                return readInteger(number);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> monthNumberFromName(std::string_view name) {
+    const std::string lower = text::lowercased(name);
+    const std::string_view trimmed = text::trim(lower, [](char32_t c) {
+        return c < 0x80 &&
+               std::string_view(".,-;:()").find(static_cast<char>(c)) != std::string_view::npos;
+    });
+    std::u32string scalars = text::toScalars(trimmed);
+    std::transform(scalars.begin(), scalars.end(), scalars.begin(), latinLookAlike);
+    const std::string folded = text::fromScalars(scalars);
+    if (text::graphemeCount(folded) <= 2 || !text::isLetter(scalars.front()))
+        return std::nullopt;
+    const auto& names = monthNames();
+    if (const auto found = names.find(folded); found != names.end())
+        return found->second;
+    return std::nullopt;
+}
+
+std::optional<YMD> parseStatementDate(std::string_view printed, bool monthFirst,
+                                      const std::optional<Period>& period) {
+    const std::string lower = text::lowercased(text::trimWhitespace(printed));
+    const std::vector<std::string_view> pieces = splitAt(lower, " ");
+    if (pieces.empty())
+        return std::nullopt;
+    if (const auto numeric = readNumericDate(pieces.front(), monthFirst, period))
+        return *numeric;
+    return readWordDate(lower, period);
+}
+
+std::optional<ResolvedDate> resolveYearFromPeriod(const YMD& date, const Period& period) {
+    if (date.year)
+        return ResolvedDate{date, false};
+    const auto years = periodYears(period);
+    if (!years)
+        return std::nullopt;
+    const std::int64_t span = dayCount(period.upper) - dayCount(period.lower);
+    if (span < 0 || span > maxPeriodDays)
+        return std::nullopt;
+    std::optional<std::int64_t> kept;
+    int count = 0;
+    for (const std::int64_t year : candidateYears(years->first, years->second)) {
+        if (liesNearPeriod(year, date, period)) {
+            kept = year;
+            ++count;
+        }
+    }
+    if (count != 1 || *kept > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return ResolvedDate{YMD{static_cast<int>(*kept), date.month, date.day}, true};
+}
+
+std::string statementDateText(const YMD& date) {
+    std::array<char, 48> buffer{};
+    if (date.year)
+        std::snprintf(buffer.data(), buffer.size(), "%04d-%02d-%02d", *date.year, date.month,
+                      date.day);
+    else
+        std::snprintf(buffer.data(), buffer.size(), "--%02d-%02d", date.month, date.day);
+    return buffer.data();
+}
+
+std::optional<Period> periodFromFirstTwoDates(std::string_view printed, bool monthFirst) {
+    static const std::array<text::Regex, 4> patterns{
+        text::Regex(R"(\b\d{4}-\d{1,2}-\d{1,2}\b)"),
+        text::Regex(R"(\b\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4}\b)"),
+        text::Regex(R"(\b\d{1,2}[ \-][A-Za-zéû]{3,9}\.?[ \-,]+\d{4}\b)"),
+        text::Regex(R"(\b[A-Za-z]{3,9}\.? \d{1,2},? \d{4}\b)"),
+    };
+    std::vector<std::pair<std::size_t, YMD>> dates;
+    std::unordered_set<std::size_t> starts;
+    for (const text::Regex& pattern : patterns) {
+        for (const auto& match : pattern.allMatches(printed)) {
+            std::string mention(match.text(printed));
+            std::replace(mention.begin(), mention.end(), ',', ' ');
+            const auto date = parseStatementDate(mention, monthFirst, std::nullopt);
+            if (!date || !date->year || !starts.insert(match.range.begin).second)
+                continue;
+            dates.emplace_back(match.range.begin, *date);
+        }
+    }
+    std::stable_sort(dates.begin(), dates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (dates.size() < 2 || dates[0].second > dates[1].second)
+        return std::nullopt;
+    return Period{dates[0].second, dates[1].second};
+}
+
+std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool monthFirst) {
+    std::vector<FoundPeriod> candidates;
+    if (document.metadata) {
+        if (const auto& stated = document.metadata->statementPeriod) {
+            if (const auto period = periodFromFirstTwoDates(*stated, monthFirst))
+                candidates.push_back({*period, *stated});
+        }
+        for (const std::string& line : document.metadata->headerLines) {
+            if (const auto period = periodAfterLabel(line, monthFirst))
+                candidates.push_back({*period, line});
+        }
+    }
+
+    std::unordered_set<TextFragment> tableFragments;
+    for (const Page& page : document.pages) {
+        for (const ExtractedTable& table : page.tables) {
+            for (const auto& row : table.rows) {
+                for (const Cell& cell : row)
+                    tableFragments.insert(cell.fragments.begin(), cell.fragments.end());
+            }
+        }
+    }
+    for (const Page& page : document.pages) {
+        const std::vector<Line> lines = headerLines(page, tableFragments);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string joined = lineText(lines[i]);
+            if (const auto period = periodAfterLabel(joined, monthFirst)) {
+                candidates.push_back({*period, joined});
+                continue;
+            }
+            // A label at the end of one line with its dates on the next.
+            if (i + 1 == lines.size() || !periodLabel().contains(joined))
+                continue;
+            if (std::abs(centre(*lines[i].front()) - centre(*lines[i + 1].front())) > 0.035)
+                continue;
+            const std::string both = joined + " " + lineText(lines[i + 1]);
+            if (const auto period = periodAfterLabel(both, monthFirst))
+                candidates.push_back({*period, both});
+        }
+    }
+
+    if (candidates.empty())
+        return std::nullopt;
+    const Period& first = candidates.front().period;
+    for (const FoundPeriod& candidate : candidates) {
+        if (candidate.period != first)
+            return std::nullopt;
+    }
+    const auto years = periodYears(first);
+    const std::int64_t span = dayCount(first.upper) - dayCount(first.lower);
+    if (!years || span < 0 || span > maxPeriodDays)
+        return std::nullopt;
+    return candidates.front();
+}
+
+bool datesFitPeriod(const Period& period, const std::vector<YMD>& dates) {
+    if (dates.empty())
+        return true;
+    const auto years = periodYears(period);
+    // A period that runs backwards comes from no printed statement; nothing fits it.
+    if (!years || dayCount(period.upper) < dayCount(period.lower))
+        return false;
+    const std::vector<std::int64_t> candidates = candidateYears(years->first, years->second);
+    std::size_t outside = 0;
+    for (const YMD& date : dates) {
+        const bool fits =
+            date.year ? liesNearPeriod(*date.year, date, period)
+                      : std::any_of(candidates.begin(), candidates.end(), [&](std::int64_t year) {
+                            return liesNearPeriod(year, date, period);
+                        });
+        if (!fits)
+            ++outside;
+    }
+    // At most a tenth outside, counted exactly.
+    return outside * 10 <= dates.size();
+}
+
+} // namespace vx::StatementDate

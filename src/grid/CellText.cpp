@@ -1,0 +1,142 @@
+#include "grid/CellText.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/AmountParser.h"
+#include "core/RuleSwitch.h"
+#include "platform/text/Regex.h"
+#include "platform/text/SpaceTrim.h"
+#include "platform/text/Text.h"
+
+namespace vx::CellText {
+namespace {
+
+constexpr int maximumAmountCharacters = 29;
+
+std::string_view trimSpaces(std::string_view value) {
+    return text::trim(value, text::isSpaceOrTab);
+}
+
+const text::Regex& datePattern() {
+    static const text::Regex withGluedDayMonth(
+        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|\d{1,2}(?i:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[ \-/]\d{2,4}|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
+    static const text::Regex withoutGluedDayMonth(
+        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
+    return RuleSwitch::isRuleEnabled("glued-day-month") ? withGluedDayMonth : withoutGluedDayMonth;
+}
+
+const text::Regex& dayDotMonthPattern() {
+    static const text::Regex pattern(R"(^\d{1,2}\.\d{1,2}$)");
+    return pattern;
+}
+
+const text::Regex& timeOfDayPattern() {
+    static const text::Regex pattern(R"(^\d{1,2}:\d{2}(:\d{2})?( ?[AaPp][Mm])?$)");
+    return pattern;
+}
+
+// The date test on a text already trimmed.
+bool isDateShape(std::string_view trimmed) {
+    return datePattern().matches(trimmed) && !dayDotMonthPattern().matches(trimmed);
+}
+
+bool hasNumeric(std::string_view value) {
+    for (std::size_t offset = 0; offset < value.size();)
+        if (text::isNumeric(text::detail::decodeAt(value, offset)))
+            return true;
+    return false;
+}
+
+bool isSignOrCurrency(char32_t c) {
+    static constexpr std::u32string_view marks = U"()+-\u2212$£€¥₹₨ ";
+    return marks.find(c) != std::u32string_view::npos || text::isWhiteSpace(c);
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+} // namespace
+
+bool isDateLikeText(std::string_view value) {
+    return isDateShape(trimSpaces(value));
+}
+
+bool isAmountText(std::string_view value) {
+    const std::string_view trimmed = trimSpaces(value);
+    if (trimmed.empty() || text::graphemeCount(trimmed) > maximumAmountCharacters)
+        return false;
+    if (!hasNumeric(trimmed))
+        return false;
+    std::string_view s = trimmed;
+    static constexpr std::array<std::string_view, 7> suffixes{" CR", " DR", "CR", "DR",
+                                                              " Cr", " Dr", "-"};
+    for (const auto suffix : suffixes)
+        if (endsWith(s, suffix))
+            s.remove_suffix(suffix.size());
+    s = text::trim(s, isSignOrCurrency);
+    static constexpr std::array<std::string_view, 10> codes{"PKR", "USD", "GBP", "EUR", "INR",
+                                                            "SGD", "HKD", "Rs.", "Rs",  "VND"};
+    for (const auto code : codes)
+        if (startsWith(s, code))
+            s.remove_prefix(code.size());
+    s = trimSpaces(s);
+    if (s.empty())
+        return false;
+    for (std::size_t offset = 0; offset < s.size();) {
+        const char32_t c = text::detail::decodeAt(s, offset);
+        if (!text::isNumeric(c) && c != U',' && c != U'.' && c != U' ' && c != U'\'')
+            return false;
+    }
+    return !isDateShape(trimmed);
+}
+
+bool isTimeText(std::string_view value) {
+    const std::string_view trimmed = trimSpaces(value);
+    if (timeOfDayPattern().matches(trimmed))
+        return true;
+    const std::size_t space = trimmed.find(' ');
+    if (space == std::string_view::npos)
+        return false;
+    const std::string_view first = trimmed.substr(0, space);
+    const std::string_view second = trimmed.substr(space + 1);
+    if (first.empty() || second.empty())
+        return false;
+    return isDateShape(trimSpaces(first)) && timeOfDayPattern().matches(second);
+}
+
+bool isDataLikeText(std::string_view value) {
+    return isDateLikeText(value) || isAmountText(value) || isTimeText(value);
+}
+
+ValueKind valueKind(std::string_view value) {
+    const std::string_view trimmed = trimSpaces(value);
+    if (trimmed.empty())
+        return ValueKind::empty;
+    if (isDateShape(trimmed) || isTimeText(trimmed))
+        return ValueKind::date;
+    // A date followed by a number, as in "01/02 1,234.00".
+    const std::size_t firstEnd = std::min(trimmed.find(' '), trimmed.size());
+    if (isDateLikeText(trimmed.substr(0, firstEnd))) {
+        const std::string_view rest = trimSpaces(trimmed.substr(firstEnd));
+        std::size_t offset = 0;
+        if (!rest.empty() && text::isNumeric(text::detail::decodeAt(rest, offset)))
+            return ValueKind::date;
+    }
+    if (isAmountText(trimmed))
+        return ValueKind::number;
+    if (!AmountParser::parseAmount(trimmed, false))
+        return ValueKind::text;
+    int letters = 0;
+    for (std::size_t offset = 0; offset < trimmed.size();)
+        if (text::isLetter(text::detail::decodeAt(trimmed, offset)))
+            ++letters;
+    return letters < 4 ? ValueKind::number : ValueKind::text;
+}
+
+} // namespace vx::CellText

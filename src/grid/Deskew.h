@@ -1,0 +1,41 @@
+#pragma once
+
+// Skew of a page's words, turning between the page frame and the upright grid
+// frame, and table building on skewed pages. The grid frame is the page turned
+// back by the skew angle about its centre (0.5, 0.5), with x multiplied by the
+// aspect ratio (page width over height) during the turn so that both axes
+// measure page heights. Angles of at most 0.002 radians count as no skew.
+
+#include <optional>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "core/Table.h"
+#include "grid/GridBuilder.h"
+
+namespace vx::Deskew {
+
+inline constexpr double noSkewRadians = 0.002;
+
+// The skew angle in radians by a projection profile over trial angles from
+// -maxDegrees to +maxDegrees in steps of stepDegrees; nothing for fewer than
+// 12 fragments.
+std::optional<double> estimateSkew(const std::vector<TextFragment>& fragments, double aspectRatio,
+                                   double maxDegrees = 5, double stepDegrees = 0.1);
+
+// Fragments from the page frame into the grid frame: each box keeps its size
+// and is moved so that its centre is the turned centre.
+std::vector<TextFragment> rotateFragments(std::vector<TextFragment> fragments, double skewRadians,
+                                          double aspectRatio);
+
+// A grid-frame box onto the page: the axis-parallel box around its turned corners.
+BoundingBox rotateBox(double x, double y, double width, double height, double skewRadians,
+                      double aspectRatio);
+
+// The page's tables built upright and given back with the page's own
+// fragments; the skew is estimated when absent.
+std::vector<ExtractedTable> deskewAndRegrid(const std::vector<TextFragment>& fragments, int page,
+                                            std::optional<double> skewRadians, double aspectRatio,
+                                            const GridBuilder& builder);
+
+} // namespace vx::Deskew

@@ -1,0 +1,136 @@
+#include "grid/GridAssignment.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <unordered_set>
+
+#include "grid/Deskew.h"
+#include "grid/GridEdges.h"
+#include "grid/HeaderDetector.h"
+#include "platform/text/Text.h"
+
+namespace vx::GridAssignment {
+namespace {
+
+// Centres this far outside the outer edges still count as inside.
+constexpr double edgeMargin = 0.002;
+
+void appendShortest(std::string& out, double value) {
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error == std::errc())
+        out.append(buffer, end);
+}
+
+// Text and position: a fragment held by a cell and listed on the page is one word.
+std::string poolKey(const TextFragment& fragment) {
+    std::string key = fragment.text;
+    key += '|';
+    appendShortest(key, fragment.bbox().x);
+    key += '|';
+    appendShortest(key, fragment.bbox().y);
+    return key;
+}
+
+std::vector<TextFragment> fragmentPool(const ExtractedTable& table,
+                                       const std::vector<TextFragment>& pageFragments, int page) {
+    std::vector<TextFragment> pool;
+    std::unordered_set<std::string> seen;
+    const auto take = [&](const TextFragment& fragment) {
+        if (fragment.provenance.page == page && seen.insert(poolKey(fragment)).second)
+            pool.push_back(fragment);
+    };
+    for (const auto& row : table.rows)
+        for (const auto& cell : row)
+            for (const auto& fragment : cell.fragments)
+                take(fragment);
+    for (const auto& fragment : pageFragments)
+        take(fragment);
+    return pool;
+}
+
+// The band holding `position`: a position on an inner edge belongs to the band
+// after it; one just outside the grid to the outer band.
+int bandOf(const std::vector<double>& edges, double position) {
+    const auto next = std::upper_bound(edges.begin(), edges.end(), position);
+    const int band = next == edges.end() ? static_cast<int>(edges.size()) - 1
+                                         : static_cast<int>(next - edges.begin()) - 1;
+    return std::clamp(band, 0, static_cast<int>(edges.size()) - 2);
+}
+
+bool isInside(const std::vector<double>& edges, double position) {
+    return position >= edges.front() - edgeMargin && position <= edges.back() + edgeMargin;
+}
+
+} // namespace
+
+void sortInReadingOrder(std::vector<TextFragment>& fragments) {
+    std::stable_sort(fragments.begin(), fragments.end(),
+                     [](const TextFragment& a, const TextFragment& b) {
+                         const BoundingBox& boxA = a.bbox();
+                         const BoundingBox& boxB = b.bbox();
+                         const double tolerance = std::min(boxA.height, boxB.height) / 2;
+                         if (std::abs(boxA.midY() - boxB.midY()) > tolerance)
+                             return boxA.midY() < boxB.midY();
+                         return boxA.x < boxB.x;
+                     });
+}
+
+ExtractedTable rebuildTable(const ExtractedTable& table, const std::vector<double>& xs,
+                            const std::vector<double>& ys,
+                            const std::vector<TextFragment>& pageFragments, double skewRadians,
+                            double aspectRatio) {
+    const GridEdges edges{xs, ys, skewRadians, aspectRatio};
+    const int columns = edges.columnCount();
+    const int rows = edges.rowCount();
+    if (columns < 1 || rows < 1)
+        return table;
+    const int page = table.pages.empty() ? 0 : table.pages.front();
+
+    std::vector<std::vector<std::vector<TextFragment>>> grid(
+        static_cast<std::size_t>(rows),
+        std::vector<std::vector<TextFragment>>(static_cast<std::size_t>(columns)));
+    for (auto& fragment : fragmentPool(table, pageFragments, page)) {
+        const auto centre = edges.pageToGrid({fragment.bbox().midX(), fragment.bbox().midY()});
+        if (!isInside(xs, centre.x) || !isInside(ys, centre.y))
+            continue;
+        const auto row = static_cast<std::size_t>(bandOf(ys, centre.y));
+        const auto column = static_cast<std::size_t>(bandOf(xs, centre.x));
+        grid[row][column].push_back(std::move(fragment));
+    }
+
+    ExtractedTable rebuilt = table;
+    rebuilt.rows.clear();
+    for (auto& gridRow : grid) {
+        std::vector<Cell> cells;
+        for (auto& fragments : gridRow) {
+            sortInReadingOrder(fragments);
+            cells.push_back(cellFromFragments(std::move(fragments)));
+        }
+        rebuilt.rows.push_back(std::move(cells));
+    }
+    rebuilt.geometry = edges.gridGeometry();
+    rebuilt.headerRowCount = std::min(table.headerRowCount, rows);
+    rebuilt.spans.reset();
+    rebuilt.columnRoles = HeaderDetector::rolesFromHeaderText(rebuilt, rebuilt.headerRowCount);
+    BoundingBox outline = edges.cellBox(0, 0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            outline = BoundingBox::unionOf(outline, edges.cellBox(r, c));
+    rebuilt.bbox = outline;
+    return rebuilt;
+}
+
+Cell userEditCell(std::string_view text, int page, std::optional<BoundingBox> box) {
+    const std::string_view trimmed = text::trimWhitespace(text);
+    if (trimmed.empty())
+        return emptyCell();
+    TextFragment typed{std::string(trimmed),
+                       Provenance(page, box.value_or(BoundingBox{}), TextSource::userEdit, 1.0),
+                       std::nullopt, std::nullopt, std::nullopt};
+    return cellFromFragments({std::move(typed)});
+}
+
+} // namespace vx::GridAssignment

@@ -1,0 +1,213 @@
+#include "grid/HeaderDetector.h"
+
+#include <algorithm>
+
+#include "grid/HeaderKeywords.h"
+#include "platform/text/Text.h"
+
+namespace vx::HeaderDetector {
+
+namespace {
+
+constexpr double kHeaderRowThreshold = 0.45;
+constexpr double kGroupedLookAheadThreshold = 0.4;
+constexpr double kGroupedHeaderBonus = 0.8;
+constexpr double kLeadingHeaderThreshold = 1.0;
+constexpr int kLeadingKeywordPercent = 60;
+constexpr int kMostLeadingRows = 4;
+constexpr int kMostHeaderRows = 3;
+constexpr int kMostBuilderHeaderRows = 4;
+constexpr double kRuleTolerance = 0.002;
+constexpr double kRuleBonus = 0.3;
+constexpr double kMostConfidence = 0.98;
+constexpr double kDataBelowBonus = 0.1;
+constexpr double kStronglyDataRow = -0.5;
+constexpr double kTinyConfidence = 0.3;
+
+std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        out += texts[i];
+    }
+    return out;
+}
+
+// Everything one detection measures once and every row scoring shares.
+struct Detection {
+    const ExtractedTable& table;
+    std::vector<std::vector<std::string>> grid;
+    int rowCount = 0;
+    int columnCount = 0;
+    std::set<int> typed;
+    double boldShare = 0;
+
+    explicit Detection(const ExtractedTable& t)
+        : table(t)
+        , grid(t.textGrid())
+        , rowCount(static_cast<int>(grid.size()))
+        , columnCount(t.columnCount()) {
+        const int skipped = std::min(rowCount - 1, kMostLeadingRows);
+        typed = typedColumns(grid, columnCount, skipped);
+        boldShare = bodyBoldShare(table, skipped);
+    }
+
+    RowScore score(int row) const {
+        return headerRowScore(row, grid, typed, table, columnCount, boldShare);
+    }
+
+    const std::vector<std::string>& row(int r) const { return grid[static_cast<std::size_t>(r)]; }
+};
+
+std::string rowEntry(int row, const std::vector<std::string>& rowSignals) {
+    return "row " + std::to_string(row + 1) + ": " + joined(rowSignals, ", ");
+}
+
+// The first span starting on the row that reaches over more than one column.
+const CellSpan* groupSpan(const ExtractedTable& table, int row) {
+    if (!table.spans)
+        return nullptr;
+    for (const auto& span : *table.spans) {
+        if (span.row == row && span.columnSpan > 1)
+            return &span;
+    }
+    return nullptr;
+}
+
+// A header row found below title or account rows: the share of its filled
+// cells that name a role must be high, and only the row right under a single
+// title may consist of one cell.
+bool isLeadingHeaderCandidate(const Detection& detection, int row) {
+    int filled = 0;
+    int keywords = 0;
+    for (const auto& text : detection.row(row)) {
+        if (text.empty())
+            continue;
+        ++filled;
+        if (HeaderKeywords::roleForHeaderText(text))
+            ++keywords;
+    }
+    return keywords * 100 >= kLeadingKeywordPercent * std::max(filled, 1) &&
+           (row == 1 || filled >= 2);
+}
+
+bool isSummaryLead(const Detection& detection, int rowsAbove) {
+    std::vector<std::string> rowTexts;
+    for (int r = 0; r < rowsAbove; ++r)
+        rowTexts.push_back(joined(detection.row(r), " "));
+    const std::string lead = text::lowercased(joined(rowTexts, " "));
+    const auto holds = [&](std::string_view word) { return lead.find(word) != lead.npos; };
+    return holds("closing") || (holds("deposits") && holds("withdrawals"));
+}
+
+// A horizontal ruling on the boundary between `headerRow` and the row below it.
+bool hasRuleUnder(const Detection& detection, int headerRow,
+                  const std::vector<RulingLine>& rulings) {
+    const auto& geometry = detection.table.geometry;
+    if (!geometry || static_cast<int>(geometry->rows.size()) != detection.rowCount ||
+        headerRow + 1 >= detection.rowCount || rulings.empty())
+        return false;
+    const double lo = geometry->rows[static_cast<std::size_t>(headerRow)].upper - kRuleTolerance;
+    const double hi =
+        geometry->rows[static_cast<std::size_t>(headerRow + 1)].lower + kRuleTolerance;
+    return std::any_of(rulings.begin(), rulings.end(), [&](const RulingLine& line) {
+        return line.axis == RulingLine::Axis::horizontal && lo <= line.position &&
+               line.position <= hi;
+    });
+}
+
+// The confidence in a header whose last row is `lastHeaderRow`, from the
+// smallest accepted row score; a ruling under the header raises every score.
+double headerConfidence(const Detection& detection, int lastHeaderRow,
+                        const std::vector<RulingLine>& rulings, std::vector<double>& scores,
+                        std::vector<std::string>& signals) {
+    if (hasRuleUnder(detection, lastHeaderRow, rulings)) {
+        for (double& score : scores)
+            score += kRuleBonus;
+        signals.emplace_back("rule under header");
+    }
+    double confidence =
+        std::min(0.5 + 0.2 * *std::min_element(scores.begin(), scores.end()), kMostConfidence);
+    if (lastHeaderRow + 1 < detection.rowCount &&
+        detection.score(lastHeaderRow + 1).score < kStronglyDataRow)
+        confidence = std::min(confidence + kDataBelowBonus, kMostConfidence);
+    return confidence;
+}
+
+} // namespace
+
+Result detectHeaderRows(const ExtractedTable& table, const std::vector<RulingLine>& rulings) {
+    const Detection detection(table);
+    const int rows = detection.rowCount;
+    if (rows < 2 || detection.columnCount < 1) {
+        return {0,
+                kTinyConfidence,
+                std::vector<ColumnRoleGuess>(
+                    static_cast<std::size_t>(std::max(detection.columnCount, 0)),
+                    ColumnRoleGuess{ColumnRole::other, kTinyConfidence, "content"}),
+                {"tiny"},
+                0};
+    }
+
+    std::vector<double> scores;
+    std::vector<std::string> signals;
+    const int mostTaken = std::min(rows - 1, kMostHeaderRows);
+    for (int j = 0; j < mostTaken; ++j) {
+        RowScore row = detection.score(j);
+        if (groupSpan(table, j) && detection.score(j + 1).score > kGroupedLookAheadThreshold) {
+            row.signals.emplace_back("grouped header");
+            row.score += kGroupedHeaderBonus;
+        }
+        if (row.score <= kHeaderRowThreshold)
+            break;
+        scores.push_back(row.score);
+        signals.push_back(rowEntry(j, row.signals));
+    }
+    int taken = static_cast<int>(scores.size());
+
+    if (taken == 0) {
+        for (int m = 1; m <= kMostLeadingRows && m + 2 < rows; ++m) {
+            const RowScore row = detection.score(m);
+            if (row.score <= kLeadingHeaderThreshold || !isLeadingHeaderCandidate(detection, m))
+                continue;
+            const bool summary = isSummaryLead(detection, m);
+            bool dataAbove = false;
+            for (int r = 0; r < m && !dataAbove; ++r)
+                dataAbove = isDataRow(r, detection.grid, summary);
+            if (dataAbove)
+                continue;
+            scores = {row.score};
+            signals = {rowEntry(m, row.signals) + " (under " + std::to_string(m) +
+                       " non-header row" + (m == 1 ? "" : "s") + " dropped)"};
+            // The header is row m of this table: the ruling and the row below it
+            // are looked for under that row, not under the dropped title.
+            const double confidence = headerConfidence(detection, m, rulings, scores, signals);
+            ExtractedTable rest = table;
+            dropLeadingRows(rest, m);
+            return {1, confidence, rolesFromHeaderText(rest, 1), signals, m};
+        }
+    }
+
+    const int builderRows = table.headerRowCount;
+    if (builderRows < kMostBuilderHeaderRows && taken > 0 && taken < builderRows) {
+        signals.emplace_back("builder multi-level");
+        // A builder count beyond the table's rows would name rows that do not exist.
+        taken = std::min(builderRows, rows);
+    }
+
+    if (taken == 0) {
+        const double first = detection.score(0).score;
+        const double confidence = first < kStronglyDataRow ? 0.85 : first < 0.2 ? 0.65 : 0.45;
+        return {0, confidence, rolesFromHeaderText(table, 0), {"no header"}, 0};
+    }
+
+    const double confidence = headerConfidence(detection, taken - 1, rulings, scores, signals);
+    return {taken, confidence, rolesFromHeaderText(table, taken), signals, 0};
+}
+
+Result detectHeader(const ExtractedTable& table, const std::vector<RulingLine>& rulings) {
+    return detectHeaderRows(table, rulings);
+}
+
+} // namespace vx::HeaderDetector

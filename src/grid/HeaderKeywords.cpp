@@ -1,0 +1,315 @@
+#include "grid/HeaderKeywords.h"
+
+#include <algorithm>
+
+#include "core/RuleSwitch.h"
+#include "platform/text/Text.h"
+
+namespace vx::HeaderKeywords {
+namespace {
+
+constexpr std::string_view foreignHeadersRule = "foreign-headers";
+
+// A keyword with the character count the lookup rules depend on.
+struct Keyword {
+    std::string text;
+    int length = 0;
+    bool hasSpace = false;
+};
+
+using PreparedTable = std::vector<std::pair<ColumnRole, std::vector<Keyword>>>;
+
+PreparedTable prepare(const KeywordTable& table) {
+    PreparedTable prepared;
+    for (const auto& [role, keywords] : table) {
+        auto& entry = prepared.emplace_back(role, std::vector<Keyword>{}).second;
+        for (const auto& keyword : keywords)
+            entry.push_back(
+                {keyword, text::graphemeCount(keyword), keyword.find(' ') != std::string::npos});
+    }
+    return prepared;
+}
+
+const PreparedTable& preparedEnglish() {
+    static const PreparedTable table = prepare(englishHeaderKeywords());
+    return table;
+}
+
+const PreparedTable& preparedForeign() {
+    static const PreparedTable table = prepare(foreignHeaderKeywords());
+    return table;
+}
+
+bool isWordCharacter(char32_t c) {
+    return text::isLetter(c) || text::isNumeric(c) || c == U'.' || c == U'#' || c == U'%';
+}
+
+std::string normalisedLowercase(std::string_view value) {
+    return text::nfc(text::lowercased(value));
+}
+
+// Words already lower-cased and normalised.
+std::vector<std::string> wordsOf(std::string_view lowered) {
+    std::vector<std::string> words;
+    std::string current;
+    for (std::size_t offset = 0; offset < lowered.size();) {
+        const char32_t c = text::detail::decodeAt(lowered, offset);
+        if (isWordCharacter(c)) {
+            text::appendUtf8(current, c);
+        } else if (!current.empty()) {
+            words.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty())
+        words.push_back(std::move(current));
+    return words;
+}
+
+bool contains(std::string_view haystack, std::string_view needle) {
+    return haystack.find(needle) != std::string_view::npos;
+}
+
+enum class Containment { wholeWordsOnly, anywhereForLongKeywords };
+
+std::optional<ColumnRole> lookUp(const PreparedTable& table, std::string_view lowered,
+                                 const std::vector<std::string>& words, std::string_view padded,
+                                 Containment containment) {
+    for (const auto& [role, keywords] : table) {
+        for (const auto& keyword : keywords) {
+            if (keyword.length > 3) {
+                if (contains(padded, " " + keyword.text + " "))
+                    return role;
+                if (containment == Containment::anywhereForLongKeywords && keyword.length >= 5 &&
+                    contains(lowered, keyword.text))
+                    return role;
+            } else if (std::find(words.begin(), words.end(), keyword.text) != words.end()) {
+                if (words.size() < 3 || role == ColumnRole::reference)
+                    return role;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ColumnRole> typoRole(const std::vector<std::string>& words) {
+    for (const auto& [role, keywords] : preparedEnglish()) {
+        if (role == ColumnRole::other)
+            continue;
+        for (const auto& keyword : keywords) {
+            if (keyword.length <= 5 || keyword.hasSpace)
+                continue;
+            const auto keywordFirst = text::prefixCharacters(keyword.text, 1);
+            for (const auto& word : words) {
+                if (text::graphemeCount(word) < 6 ||
+                    text::prefixCharacters(word, 1) != keywordFirst)
+                    continue;
+                if (isOneEditApart(word, keyword.text))
+                    return role;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+const std::vector<std::string>& amountHeaderWords() {
+    static const std::vector<std::string> english{"amount", "amt", "amt."};
+    static const std::vector<std::string> withForeign{"amount",  "amt",    "amt.",
+                                                      "montant", "betrag", "importe"};
+    return RuleSwitch::isRuleEnabled(foreignHeadersRule) ? withForeign : english;
+}
+
+} // namespace
+
+const KeywordTable& englishHeaderKeywords() {
+    static const KeywordTable table{
+        {ColumnRole::date,
+         {"date", "posted", "posting", "trans date", "txn date", "value dt", "tran date", "dated"}},
+        {ColumnRole::balance, {"balance", "bal.", "running total", "ledger"}},
+        {ColumnRole::debit,
+         {"debit", "debits", "withdrawal", "withdrawals", "paid out", "money out", "payments", "dr",
+          "dr.", "out", "outgoing", "outgoings"}},
+        {ColumnRole::credit,
+         {"credit", "credits", "deposit", "deposits", "paid in", "money in", "receipts", "cr",
+          "cr.", "in", "incoming", "incomings"}},
+        {ColumnRole::reference,
+         {"cheque no", "cheque", "chq", "check no", "check #", "ref", "reference", "instrument",
+          "doc no", "transaction id", "tran id", "serial", "sr", "sr.", "no.", "#", "code",
+          "voucher"}},
+        {ColumnRole::description,
+         {"description", "details", "particulars", "narration", "transaction details", "remarks",
+          "payee", "merchant", "memo", "transaction", "item", "items", "product", "service",
+          "name"}},
+        {ColumnRole::amount,
+         {"amount", "amt", "value", "total", "subtotal", "vat", "tax", "unit price", "price",
+          "rate", "fee", "net", "gross", "sum"}},
+        {ColumnRole::other,
+         {"qty", "quantity", "unit", "units", "type", "category", "branch", "region", "city",
+          "stores", "staff", "day", "open", "close", "%"}},
+    };
+    return table;
+}
+
+const KeywordTable& foreignHeaderKeywords() {
+    static const KeywordTable table = [] {
+        KeywordTable raw{
+            {ColumnRole::date,
+             {"datum",           "buchungstag",     "valuta",          "wertstellung",
+              "belegdatum",      "date opé",        "date opé.",       "date ope",
+              "date ope.",       "date valeur",     "date opération",  "date operation",
+              "fecha",           "fechas",          "fecha valor",     "fecha operacion",
+              "fecha operación", "data operacao",   "data operação",   "data movimento",
+              "data valor",      "data lancamento", "data lançamento", "ngày gd",
+              "ngay gd",         "ngày giao dịch",  "ngay giao dich",  "ngày thực hiện",
+              "ngay thuc hien",  "ngày hiệu lực",   "ngay hieu luc",   "ngày ct",
+              "ngay ct",         "ngày hạch toán",  "ngay hach toan"}},
+            {ColumnRole::balance,
+             {"saldo", "kontostand", "schlusssaldo", "anfangssaldo", "solde", "nouveau solde",
+              "ancien solde", "saldo final", "saldo anterior", "saldo actual", "số dư", "so du",
+              "số dư cuối", "so du cuoi", "số dư đầu", "so du dau"}},
+            {ColumnRole::debit,
+             {"soll",        "belastung",    "abhebung",    "abhebungen",  "auszahlungen",
+              "auszahlung",  "lastschrift",  "débit",       "débits",      "retrait",
+              "retraits",    "dépenses",     "depenses",    "paiements",   "paiement",
+              "cargo",       "cargos",       "adeudo",      "adeudos",     "disposición",
+              "disposicion", "reintegro",    "reintegros",  "débito",      "débitos",
+              "debito",      "debitos",      "saque",       "saques",      "ghi nợ",
+              "ghi no",      "rút tiền",     "rut tien",    "tiền ra",     "tien ra",
+              "tiền chi",    "tien chi",     "số tiền rút", "so tien rut", "số tiền chi",
+              "so tien chi", "phát sinh nợ", "phat sinh no"}},
+            {ColumnRole::credit,
+             {"haben",       "gutschrift",  "gutschriften", "einzahlungen", "einzahlung",
+              "crédit",      "crédits",     "versement",    "versements",   "dépôt",
+              "dépôts",      "depot",       "depots",       "abono",        "abonos",
+              "ingreso",     "ingresos",    "crédito",      "créditos",     "credito",
+              "creditos",    "depósito",    "depósitos",    "deposito",     "depositos",
+              "ghi có",      "ghi co",      "gửi tiền",     "gui tien",     "tiền vào",
+              "tien vao",    "tiền thu",    "tien thu",     "số tiền gửi",  "so tien gui",
+              "số tiền thu", "so tien thu", "phát sinh có", "phat sinh co"}},
+            {ColumnRole::reference,
+             {"beleg", "belegnr", "referenz", "référence", "referencia", "referência", "số gd",
+              "so gd", "số giao dịch", "so giao dich", "số ct", "so ct", "số chứng từ",
+              "so chung tu", "mã gd", "ma gd"}},
+            {ColumnRole::description,
+             {"verwendungszweck", "buchungstext", "libellé", "libelle", "concepto", "conceptos",
+              "descripción", "descripcion", "descrição", "descricao", "diễn giải", "dien giai",
+              "nội dung", "noi dung", "nội dung giao dịch", "noi dung giao dich", "chi tiết",
+              "chi tiet"}},
+            {ColumnRole::amount,
+             {"betrag", "montant", "importe", "montante", "số tiền", "so tien"}},
+            {ColumnRole::other, {}},
+        };
+        // The source text may carry decomposed accents; lookups compare NFC.
+        for (auto& entry : raw)
+            for (auto& keyword : entry.second)
+                keyword = text::nfc(keyword);
+        return raw;
+    }();
+    return table;
+}
+
+const KeywordTable& combinedHeaderKeywords() {
+    static const KeywordTable table = [] {
+        KeywordTable combined = englishHeaderKeywords();
+        for (auto& [role, keywords] : combined) {
+            for (const auto& [foreignRole, foreign] : foreignHeaderKeywords())
+                if (foreignRole == role)
+                    keywords.insert(keywords.end(), foreign.begin(), foreign.end());
+        }
+        return combined;
+    }();
+    return table;
+}
+
+std::vector<std::string> headerWords(std::string_view value) {
+    return wordsOf(normalisedLowercase(value));
+}
+
+std::optional<ColumnRole> keywordRole(std::string_view value) {
+    const std::string lowered(text::trimWhitespace(normalisedLowercase(value)));
+    if (lowered.empty())
+        return std::nullopt;
+    const auto words = wordsOf(lowered);
+    std::string padded = " ";
+    for (const auto& word : words)
+        padded += word + " ";
+    if (words.empty())
+        padded += " ";
+    if (auto role =
+            lookUp(preparedEnglish(), lowered, words, padded, Containment::anywhereForLongKeywords))
+        return role;
+    if (RuleSwitch::isRuleEnabled(foreignHeadersRule)) {
+        if (auto role =
+                lookUp(preparedForeign(), lowered, words, padded, Containment::wholeWordsOnly))
+            return role;
+    }
+    if (words.size() <= 2)
+        return typoRole(words);
+    return std::nullopt;
+}
+
+std::optional<ColumnRole> roleForHeaderText(std::string_view value) {
+    const auto words = headerWords(value);
+    const std::unordered_set<std::string> wordSet(words.begin(), words.end());
+    if (isDebitCreditPairHeader(wordSet, value))
+        return std::nullopt;
+    const auto role = keywordRole(value);
+    if (role != ColumnRole::date && role != ColumnRole::description &&
+        role != ColumnRole::reference)
+        return role;
+    for (const auto& amountWord : amountHeaderWords())
+        if (wordSet.contains(amountWord))
+            return ColumnRole::amount;
+    if (RuleSwitch::isRuleEnabled(foreignHeadersRule)) {
+        const std::string lowered = normalisedLowercase(value);
+        if (contains(lowered, "số tiền") || contains(lowered, "so tien"))
+            return ColumnRole::amount;
+    }
+    return role;
+}
+
+bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view value) {
+    if (!RuleSwitch::isRuleEnabled(foreignHeadersRule))
+        return false;
+    const auto has = [&](std::initializer_list<std::string_view> any) {
+        return std::any_of(any.begin(), any.end(), [&](std::string_view word) {
+            return words.contains(std::string(word));
+        });
+    };
+    const std::string lowered = normalisedLowercase(value);
+    const auto says = [&](std::initializer_list<std::string_view> any) {
+        return std::any_of(any.begin(), any.end(),
+                           [&](std::string_view phrase) { return contains(lowered, phrase); });
+    };
+    return (has({"soll"}) && has({"haben"})) || (has({"débit"}) && has({"crédit", "credit"})) ||
+           (has({"crédit"}) && has({"débit", "debit"})) ||
+           (has({"cargo", "cargos"}) && has({"abono", "abonos"})) ||
+           (has({"débito", "debito"}) && has({"crédito", "credito"})) ||
+           (says({"ghi nợ", "ghi no"}) &&
+            says({"ghi có", "ghi co", "/có", "/ có", "/co", "/ co"})) ||
+           (says({"tiền ra", "tien ra", "tiền chi", "tien chi"}) &&
+            says({"tiền vào", "tien vao", "tiền thu", "tien thu"}));
+}
+
+bool isOneEditApart(std::string_view a, std::string_view b) {
+    auto left = text::graphemes(a);
+    auto right = text::graphemes(b);
+    if (left.size() == right.size()) {
+        std::size_t differences = 0;
+        for (std::size_t i = 0; i < left.size(); ++i)
+            if (left[i] != right[i])
+                ++differences;
+        return differences == 1;
+    }
+    if (left.size() > right.size())
+        std::swap(left, right);
+    if (right.size() - left.size() != 1)
+        return false;
+    std::size_t at = 0;
+    while (at < left.size() && left[at] == right[at])
+        ++at;
+    right.erase(right.begin() + static_cast<std::ptrdiff_t>(at));
+    return left == right;
+}
+
+} // namespace vx::HeaderKeywords

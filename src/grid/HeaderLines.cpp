@@ -1,0 +1,152 @@
+// Header lines of a region: up to three leading text rows whose segments may
+// span or be split over the columns the data rows use.
+
+#include "grid/GridBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "grid/HeaderKeywords.h"
+#include "grid/HeaderRules.h"
+#include "platform/text/Text.h"
+
+namespace vx {
+namespace {
+
+constexpr std::size_t maximumHeaderLines = 3;
+
+std::string joinedText(const std::vector<TextFragment>& fragments) {
+    std::string joined;
+    for (const auto& fragment : fragments) {
+        if (!joined.empty())
+            joined.push_back(' ');
+        joined += fragment.text;
+    }
+    return joined;
+}
+
+// A year heading (1900 to 2100) reads as a label, not as a figure.
+bool isNumericSegment(const GridBuilder::Segment& segment) {
+    const std::string joined = joinedText(segment.fragments);
+    if (!HeaderRules::isNumericCellText(joined))
+        return false;
+    long long value = 0;
+    int digits = 0;
+    for (std::size_t offset = 0; offset < joined.size();) {
+        const char32_t c = text::detail::decodeAt(joined, offset);
+        if (!text::isNumeric(c))
+            continue;
+        const int digit = text::decimalDigitValue(c);
+        if (digit < 0 || ++digits > 12)
+            return true; // not readable as an integer
+        value = value * 10 + digit;
+    }
+    return value < 1900 || value > 2100;
+}
+
+} // namespace
+
+int GridBuilder::headerLineCount(const std::vector<TextRow>& rows) {
+    for (std::size_t i = 0; i < maximumHeaderLines && i < rows.size(); ++i) {
+        const auto numeric = static_cast<std::size_t>(
+            std::count_if(rows[i].begin(), rows[i].end(), isNumericSegment));
+        if (numeric >= 1 && 2 * numeric >= rows[i].size())
+            return static_cast<int>(i);
+    }
+    return rows.size() > maximumHeaderLines ? static_cast<int>(maximumHeaderLines) : 0;
+}
+
+std::optional<std::vector<std::pair<int, std::vector<TextFragment>>>>
+GridBuilder::splitHeaderSegment(const Segment& segment, const TextRow& row,
+                                const std::vector<ClosedRange>& columns) {
+    if (segment.fragments.size() < 2 || columns.size() < 2)
+        return std::nullopt;
+    std::set<int> otherColumns;
+    for (const auto& other : row)
+        if (!(other.bbox == segment.bbox))
+            otherColumns.insert(bestColumn(other.bbox, columns));
+
+    std::vector<TextFragment> fragments = segment.fragments;
+    std::stable_sort(fragments.begin(), fragments.end(),
+                     [](const auto& a, const auto& b) { return a.bbox().x < b.bbox().x; });
+    std::vector<std::pair<int, std::vector<TextFragment>>> groups;
+    for (const auto& fragment : fragments) {
+        const int column = bestColumn(fragment.bbox(), columns);
+        if (groups.empty() || groups.back().first != column)
+            groups.push_back({column, {}});
+        groups.back().second.push_back(fragment);
+    }
+    if (groups.size() < 2)
+        return std::nullopt;
+    std::set<int> seen;
+    for (const auto& [column, members] : groups)
+        if (!seen.insert(column).second || otherColumns.contains(column))
+            return std::nullopt;
+
+    std::vector<double> heights;
+    for (const auto& fragment : fragments)
+        heights.push_back(fragment.bbox().height);
+    const double typicalHeight = upperMedian(std::move(heights));
+    bool wellApart = true;
+    for (std::size_t g = 1; g < groups.size() && wellApart; ++g) {
+        double leftEdge = groups[g - 1].second.front().bbox().maxX();
+        for (const auto& fragment : groups[g - 1].second)
+            leftEdge = std::max(leftEdge, fragment.bbox().maxX());
+        double rightStart = groups[g].second.front().bbox().x;
+        for (const auto& fragment : groups[g].second)
+            rightStart = std::min(rightStart, fragment.bbox().x);
+        wellApart = rightStart - leftEdge >= 1.5 * typicalHeight;
+    }
+    if (wellApart)
+        return groups;
+
+    // Words set close together still part when each names its own column role.
+    std::set<ColumnRole> roles;
+    for (const auto& [column, members] : groups) {
+        const auto role = HeaderKeywords::roleForHeaderText(joinedText(members));
+        if (!role || !roles.insert(*role).second)
+            return std::nullopt;
+    }
+    return groups;
+}
+
+std::optional<std::pair<int, int>>
+GridBuilder::spannedColumns(const TextRow& row, const std::vector<ClosedRange>& columns,
+                            const BoundingBox& box) {
+    const std::size_t n = columns.size();
+    if (row.size() >= n || n < 2)
+        return std::nullopt;
+    std::vector<double> otherCentres;
+    for (const auto& other : row)
+        if (!(other.bbox == box))
+            otherCentres.push_back(other.bbox.midX());
+
+    std::optional<std::pair<int, int>> best;
+    double bestOffset = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double u = j == 0 ? columns[0].lower : (columns[j - 1].upper + columns[j].lower) / 2;
+        for (std::size_t k = j + 1; k < n; ++k) {
+            const double r =
+                k == n - 1 ? columns[n - 1].upper : (columns[k].upper + columns[k + 1].lower) / 2;
+            if (!(box.x + 0.005 >= u && box.maxX() <= r + 0.005))
+                continue;
+            const bool crowded = std::any_of(otherCentres.begin(), otherCentres.end(),
+                                             [&](double c) { return c > u && c < r; });
+            if (crowded)
+                continue;
+            const double offset = std::abs((u + r) / 2 - box.midX()) / (r - u);
+            if (!(offset <= 0.12))
+                continue;
+            const bool wider = best && static_cast<int>(k - j) > best->second - best->first;
+            if (!best || offset < bestOffset - 0.01 ||
+                (std::abs(offset - bestOffset) <= 0.01 && wider)) {
+                best = std::pair{static_cast<int>(j), static_cast<int>(k)};
+                bestOffset = offset;
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace vx

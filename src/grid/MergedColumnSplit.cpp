@@ -1,0 +1,202 @@
+#include "grid/MergedColumnSplit.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <set>
+
+#include "core/RuleSwitch.h"
+#include "grid/Deskew.h"
+#include "grid/HeaderKeywords.h"
+#include "grid/HeaderRules.h"
+#include "platform/text/SpaceTrim.h"
+
+namespace vx::MergedColumnSplit {
+namespace {
+
+constexpr double labelGapHeights = 1.5;
+constexpr double gutterHeights = 1.5;
+
+bool isFigure(const TextFragment& fragment) {
+    return HeaderRules::isNumericCellText(text::trimSpacesAndTabs(fragment.text));
+}
+
+int cellsWithText(const std::vector<Cell>& row) {
+    return static_cast<int>(std::count_if(row.begin(), row.end(),
+                                          [](const Cell& cell) { return cell.text.has_value(); }));
+}
+
+// The first candidate row holding the column's two labels under nothing but
+// lone running lines.
+std::optional<std::size_t> headerRow(const ExtractedTable& table, std::size_t column) {
+    const int candidates =
+        RuleSwitch::isRuleEnabled("running-header-split") ? std::min(table.rowCount() - 3, 2) : 1;
+    for (int n = 0; n < candidates; ++n) {
+        const auto row = static_cast<std::size_t>(n);
+        bool above = true;
+        for (std::size_t r = 0; r < row; ++r)
+            above = above && cellsWithText(table.rows[r]) <= 1;
+        if (!above)
+            continue;
+        const auto& fragments = table.rows[row][column].fragments;
+        if (fragments.size() != 2)
+            continue;
+        if (std::none_of(fragments.begin(), fragments.end(), isFigure))
+            return row;
+    }
+    return std::nullopt;
+}
+
+struct Labels {
+    TextFragment left;  // turned
+    TextFragment right; // turned
+    std::size_t leftIndex = 0;
+    double height = 0;
+    double gap = 0;
+    bool debitCreditPair = false;
+};
+
+Labels labelsOf(const Cell& header, double skewRadians, double aspectRatio) {
+    const auto turned = Deskew::rotateFragments(header.fragments, skewRadians, aspectRatio);
+    const std::size_t leftIndex = turned[1].bbox().x < turned[0].bbox().x ? 1 : 0;
+    Labels labels{turned[leftIndex], turned[1 - leftIndex], leftIndex, 0, 0, false};
+    labels.height = std::max(labels.left.bbox().height, labels.right.bbox().height);
+    labels.gap = labels.right.bbox().x - labels.left.bbox().maxX();
+    if (RuleSwitch::isRuleEnabled("exclusive-debit-credit")) {
+        std::set<ColumnRole> roles;
+        for (const auto* label : {&labels.left, &labels.right}) {
+            if (const auto role = HeaderKeywords::roleForHeaderText(label->text))
+                roles.insert(*role);
+        }
+        labels.debitCreditPair =
+            roles == std::set<ColumnRole>{ColumnRole::debit, ColumnRole::credit};
+    }
+    return labels;
+}
+
+struct BodyParts {
+    // Per row after the header: the fragments left and right of the cut.
+    std::vector<std::pair<std::vector<TextFragment>, std::vector<TextFragment>>> rows;
+    int scanned = 0;
+    int withLeft = 0;
+    int withRight = 0;
+    double maxLeftEnd = -std::numeric_limits<double>::infinity();
+    double minRightStart = std::numeric_limits<double>::infinity();
+};
+
+// Nothing as soon as one body fragment is no figure, straddles the cut or
+// starts left of the left label.
+std::optional<BodyParts> scanBody(const ExtractedTable& table, std::size_t column,
+                                  std::size_t header, const Labels& labels, double skewRadians,
+                                  double aspectRatio) {
+    const double cut = labels.right.bbox().x;
+    const double h = labels.height;
+    BodyParts parts;
+    parts.rows.resize(table.rows.size());
+    for (std::size_t r = header + 1; r < table.rows.size(); ++r) {
+        const Cell& cell = table.rows[r][column];
+        if (!cell.text)
+            continue;
+        const auto turned = Deskew::rotateFragments(cell.fragments, skewRadians, aspectRatio);
+        auto& [left, right] = parts.rows[r];
+        for (std::size_t i = 0; i < turned.size(); ++i) {
+            const BoundingBox& box = turned[i].bbox();
+            if (!isFigure(cell.fragments[i]))
+                return std::nullopt;
+            if (box.x < cut - h / 2 && box.maxX() > cut + h / 2)
+                return std::nullopt;
+            if (!(box.x > labels.left.bbox().x - h))
+                return std::nullopt;
+            if (box.midX() < cut) {
+                left.push_back(cell.fragments[i]);
+                parts.maxLeftEnd = std::max(parts.maxLeftEnd, box.maxX());
+            } else {
+                right.push_back(cell.fragments[i]);
+                parts.minRightStart = std::min(parts.minRightStart, box.x);
+            }
+        }
+        ++parts.scanned;
+        parts.withLeft += left.empty() ? 0 : 1;
+        parts.withRight += right.empty() ? 0 : 1;
+    }
+    return parts;
+}
+
+bool shouldSplit(const Labels& labels, const BodyParts& parts) {
+    const double h = labels.height;
+    const int e = parts.scanned;
+    const int xl = parts.withLeft;
+    const int xr = parts.withRight;
+    const bool exclusive = xl + xr == e && e >= 3;
+    const bool gutter = parts.minRightStart >= parts.maxLeftEnd + gutterHeights * h;
+    const bool half = 2 * xl <= e;
+    const bool clearPair = labels.debitCreditPair && xr >= 1 && exclusive && gutter;
+    if (labels.gap >= labelGapHeights * h && xl >= 1 && e - xl >= 3)
+        return half || clearPair;
+    return xl >= 1 && clearPair;
+}
+
+void insertColumn(ExtractedTable& table, std::size_t column, std::size_t header,
+                  const Cell& leftHeader, const Cell& rightHeader, BodyParts& parts) {
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        auto& row = table.rows[r];
+        Cell left;
+        Cell right;
+        if (r < header) {
+            left = cellFromFragments(row[column].fragments);
+        } else if (r == header) {
+            left = leftHeader;
+            right = rightHeader;
+        } else if (row[column].text) {
+            left = cellFromFragments(std::move(parts.rows[r].first));
+            right = cellFromFragments(std::move(parts.rows[r].second));
+        }
+        row[column] = std::move(left);
+        row.insert(row.begin() + static_cast<std::ptrdiff_t>(column) + 1, std::move(right));
+    }
+}
+
+bool splitColumn(ExtractedTable& table, std::size_t column, double skewRadians,
+                 double aspectRatio) {
+    const auto header = headerRow(table, column);
+    if (!header)
+        return false;
+    const Cell& headerCell = table.rows[*header][column];
+    const Labels labels = labelsOf(headerCell, skewRadians, aspectRatio);
+    if (labels.gap < labelGapHeights * labels.height && !labels.debitCreditPair)
+        return false;
+    auto parts = scanBody(table, column, *header, labels, skewRadians, aspectRatio);
+    if (!parts || !shouldSplit(labels, *parts))
+        return false;
+    const double cut = labels.right.bbox().x;
+    if (table.geometry) {
+        auto& ranges = table.geometry->columns;
+        if (column >= ranges.size() || cut < ranges[column].lower || cut > ranges[column].upper)
+            return false;
+        const ClosedRange whole = ranges[column];
+        ranges[column] = {whole.lower, cut};
+        ranges.insert(ranges.begin() + static_cast<std::ptrdiff_t>(column) + 1, {cut, whole.upper});
+    }
+    const Cell leftHeader = cellFromFragments({headerCell.fragments[labels.leftIndex]});
+    const Cell rightHeader = cellFromFragments({headerCell.fragments[1 - labels.leftIndex]});
+    insertColumn(table, column, *header, leftHeader, rightHeader, *parts);
+    return true;
+}
+
+} // namespace
+
+ExtractedTable splitMergedColumns(ExtractedTable table, double skewRadians, double aspectRatio) {
+    if (table.rowCount() <= 3 || table.spans)
+        return table;
+    // Rows shorter than the first cannot take a cut column.
+    const auto width = static_cast<std::size_t>(table.columnCount());
+    for (const auto& row : table.rows) {
+        if (row.size() != width)
+            return table;
+    }
+    for (std::size_t c = 0; c < static_cast<std::size_t>(table.columnCount());)
+        c += splitColumn(table, c, skewRadians, aspectRatio) ? 2u : 1u;
+    return table;
+}
+
+} // namespace vx::MergedColumnSplit

@@ -1,0 +1,189 @@
+#include "grid/RegionPreparation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "core/RuleSwitch.h"
+#include "grid/RegionBoxGrowth.h"
+
+namespace vx::RegionTables {
+namespace {
+
+constexpr double columnCentreTolerance = 0.03;
+constexpr double largestStackGap = 0.03;
+constexpr double smallestStackGap = -0.01;
+constexpr double minimumStackOverlap = 0.8;
+constexpr double neighbourSlack = 0.008;
+constexpr double otherRegionMargin = 0.004;
+constexpr double ownRegionMargin = 0.008;
+
+bool centreWithin(const TextFragment& fragment, const BoundingBox& box, double margin) {
+    const double x = fragment.bbox().midX();
+    const double y = fragment.bbox().midY();
+    return x >= box.x - margin && x <= box.maxX() + margin && y >= box.y - margin &&
+           y <= box.maxY() + margin;
+}
+
+bool continues(const Region& previous, const std::optional<BoundingBox>& previousBox,
+               const Region& current, const std::optional<BoundingBox>& currentBox) {
+    if (!previousBox || !currentBox)
+        return false;
+    if (previous.table.columnCount() != current.table.columnCount())
+        return false;
+    if (previous.cells.empty() || current.cells.empty())
+        return false;
+    const auto above = regionColumnCentres(previous);
+    const auto below = regionColumnCentres(current);
+    if (above.size() != below.size())
+        return false;
+    for (std::size_t i = 0; i < above.size(); ++i) {
+        if (!(std::abs(above[i] - below[i]) < columnCentreTolerance))
+            return false;
+    }
+    const double gap = currentBox->y - previousBox->maxY();
+    if (!(gap > smallestStackGap && gap < largestStackGap))
+        return false;
+    const double overlap =
+        std::min(previousBox->maxX(), currentBox->maxX()) - std::max(previousBox->x, currentBox->x);
+    return overlap >= minimumStackOverlap * std::min(previousBox->width, currentBox->width);
+}
+
+void appendRegion(Region& previous, const BoundingBox& previousBox, Region current,
+                  const BoundingBox& currentBox) {
+    const int offset = previous.table.rowCount();
+    ExtractedTable& table = previous.table;
+    std::move(current.table.rows.begin(), current.table.rows.end(), std::back_inserter(table.rows));
+    table.bbox = BoundingBox::unionOf(previousBox, currentBox);
+    if (current.table.spans) {
+        if (!table.spans)
+            table.spans.emplace();
+        for (CellSpan span : *current.table.spans) {
+            span.row += offset;
+            table.spans->push_back(span);
+        }
+    }
+    for (VisionCell cell : current.cells) {
+        cell.row += offset;
+        previous.cells.push_back(cell);
+    }
+}
+
+struct Limits {
+    double left = 0;
+    double right = 1;
+};
+
+Limits neighbourLimits(std::size_t index, const std::vector<std::optional<BoundingBox>>& boxes) {
+    Limits limits;
+    if (!RuleSwitch::isRuleEnabled("region-wide-column"))
+        return limits;
+    const BoundingBox& own = *boxes[index];
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (i == index || !boxes[i])
+            continue;
+        const BoundingBox& other = *boxes[i];
+        const double overlap = std::min(own.maxY(), other.maxY()) - std::max(own.y, other.y);
+        if (!(overlap > 0.25 * std::min(own.height, other.height)))
+            continue;
+        if (other.maxX() <= own.x + neighbourSlack)
+            limits.left = std::max(limits.left, other.maxX());
+        if (other.x >= own.maxX() - neighbourSlack)
+            limits.right = std::min(limits.right, other.x);
+    }
+    return limits;
+}
+
+bool insideOtherRegion(const TextFragment& fragment, std::size_t index,
+                       const std::vector<std::optional<BoundingBox>>& boxes) {
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (i != index && boxes[i] && centreWithin(fragment, *boxes[i], otherRegionMargin))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<BoundingBox> regionBox(const Region& region) {
+    if (region.table.bbox)
+        return region.table.bbox;
+    std::optional<BoundingBox> box;
+    for (const auto& row : region.table.rows) {
+        for (const auto& cell : row) {
+            for (const auto& fragment : cell.fragments)
+                box = box ? BoundingBox::unionOf(*box, fragment.bbox()) : fragment.bbox();
+        }
+    }
+    return box;
+}
+
+std::vector<double> regionColumnCentres(const Region& region) {
+    const std::map<int, ClosedRange> columns = cellColumnSpans(region.cells);
+    std::vector<double> centres;
+    for (const auto& [column, span] : columns)
+        centres.push_back((span.lower + span.upper) / 2);
+    return centres;
+}
+
+std::vector<Region> mergeStackedRegions(std::vector<Region> regions) {
+    std::vector<std::pair<double, Region>> sorted;
+    for (auto& region : regions) {
+        const auto box = regionBox(region);
+        sorted.emplace_back(box ? box->y : 0.0, std::move(region));
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Region> merged;
+    for (auto& [top, region] : sorted) {
+        if (!merged.empty()) {
+            Region& previous = merged.back();
+            const auto previousBox = regionBox(previous);
+            const auto currentBox = regionBox(region);
+            if (continues(previous, previousBox, region, currentBox)) {
+                appendRegion(previous, *previousBox, std::move(region), *currentBox);
+                continue;
+            }
+        }
+        merged.push_back(std::move(region));
+    }
+    return merged;
+}
+
+PreparedRegion prepareRegion(const Region& region, std::size_t index,
+                             std::vector<std::optional<BoundingBox>>& boxes,
+                             const std::vector<TextFragment>& fragments, bool trustRegionBoxes) {
+    const BoundingBox start = *boxes[index];
+    if (trustRegionBoxes)
+        return {fragments, start};
+    std::vector<TextFragment> outside;
+    for (const auto& fragment : fragments) {
+        if (!insideOtherRegion(fragment, index, boxes))
+            outside.push_back(fragment);
+    }
+    const Limits limits = neighbourLimits(index, boxes);
+    BoundingBox grown = widenRegionBox(outside, start, limits.left, limits.right);
+    grown = extendRegionBox(region.cells, outside, grown);
+    if (!RuleSwitch::isRuleEnabled("region-wide-column"))
+        return {fragments, grown};
+    std::vector<TextFragment> pool;
+    for (const auto& fragment : fragments) {
+        if (centreWithin(fragment, start, ownRegionMargin) ||
+            !insideOtherRegion(fragment, index, boxes))
+            pool.push_back(fragment);
+    }
+    boxes[index] = grown;
+    return {std::move(pool), grown};
+}
+
+std::vector<TextFragment> fragmentsInBox(const std::vector<TextFragment>& pool,
+                                         const BoundingBox& box) {
+    std::vector<TextFragment> inside;
+    for (const auto& fragment : pool) {
+        if (centreWithin(fragment, box, ownRegionMargin))
+            inside.push_back(fragment);
+    }
+    return inside;
+}
+
+} // namespace vx::RegionTables

@@ -1,0 +1,46 @@
+#pragma once
+
+// Preparing the recogniser's table regions of one page: one table reported as
+// two stacked regions is put back together, and each region gets its final
+// box and the words it may draw on. On PDF pages read by recognition
+// (trustRegionBoxes false) boxes grow over words they cut off, and regions
+// lying side by side keep each other's words out.
+
+#include <optional>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "core/Table.h"
+#include "grid/RegionTables.h"
+
+namespace vx::RegionTables {
+
+// The table's bbox, else the union of its cell fragments' boxes; nothing
+// without either.
+std::optional<BoundingBox> regionBox(const Region& region);
+
+// The midpoint of each cell column's horizontal extent, by ascending column index.
+std::vector<double> regionColumnCentres(const Region& region);
+
+// Sorted by the top of their box (none counting as 0), each region that
+// continues the one above it (same columns, a gap under 0.03, mostly the same
+// width) merged into it, its rows and cell rows renumbered after the others.
+std::vector<Region> mergeStackedRegions(std::vector<Region> regions);
+
+struct PreparedRegion {
+    std::vector<TextFragment> pool; // the words the region may draw on
+    BoundingBox box;                // the final box
+};
+
+// The pool and final box of region `index`, whose box is boxes[index]. With
+// the rule "region-wide-column" on, a grown box replaces boxes[index] so that
+// later regions see it as their neighbour.
+PreparedRegion prepareRegion(const Region& region, std::size_t index,
+                             std::vector<std::optional<BoundingBox>>& boxes,
+                             const std::vector<TextFragment>& fragments, bool trustRegionBoxes);
+
+// The pool's words whose centre lies within the box widened by 0.008.
+std::vector<TextFragment> fragmentsInBox(const std::vector<TextFragment>& pool,
+                                         const BoundingBox& box);
+
+} // namespace vx::RegionTables

@@ -1,0 +1,220 @@
+#include "grid/VisionCellCandidates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "core/RuleSwitch.h"
+#include "platform/base/Uuid.h"
+
+namespace vx::RegionTables {
+namespace {
+
+constexpr double cellMargin = 0.002;
+constexpr double nearCellMargin = 0.005;
+constexpr double minimumLineGap = 0.003;
+
+using CellKey = std::pair<int, int>; // row, column
+using FragmentsByCell = std::map<CellKey, std::vector<TextFragment>>;
+
+Cell cellOf(const FragmentsByCell& byCell, int row, int column) {
+    const auto found = byCell.find({row, column});
+    if (found == byCell.end())
+        return emptyCell();
+    return cellFromFragments(readingOrder(found->second));
+}
+
+bool holdsVertically(const BoundingBox& box, double y, double margin) {
+    return y >= box.y - margin && y <= box.maxY() + margin;
+}
+
+// The row of a word beside every cell box: the flattest cell level with it,
+// else the nearest cell just above or below it.
+std::optional<int> rowBesideCells(const std::vector<VisionCell>& cells, double y) {
+    const VisionCell* best = nullptr;
+    for (const auto& cell : cells) {
+        if (!holdsVertically(cell.box, y, cellMargin))
+            continue;
+        if (!best || cell.box.height < best->box.height ||
+            (cell.box.height == best->box.height &&
+             std::abs(cell.box.midY() - y) < std::abs(best->box.midY() - y)))
+            best = &cell;
+    }
+    if (best)
+        return best->row;
+    const VisionCell* nearest = nullptr;
+    for (const auto& cell : cells) {
+        if (!nearest || std::abs(cell.box.midY() - y) < std::abs(nearest->box.midY() - y))
+            nearest = &cell;
+    }
+    if (nearest && holdsVertically(nearest->box, y, nearCellMargin))
+        return nearest->row;
+    return std::nullopt;
+}
+
+std::unordered_map<TextFragment, int> rowOfFragment(const ExtractedTable& table) {
+    std::unordered_map<TextFragment, int> rows;
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        for (const auto& cell : table.rows[r]) {
+            if (cell.isEmpty())
+                continue;
+            for (const auto& fragment : cell.fragments)
+                rows[fragment] = static_cast<int>(r);
+        }
+    }
+    return rows;
+}
+
+// A fresh table of rowCount by columnCount cells from the collected
+// fragments, without the rows that hold no text; nothing for fewer than 2.
+std::optional<ExtractedTable> rebuiltTable(const FragmentsByCell& byCell, int rowCount,
+                                           int columnCount, int page, const BoundingBox& box) {
+    std::vector<std::vector<Cell>> rows;
+    for (int r = 0; r < rowCount; ++r) {
+        std::vector<Cell> row;
+        for (int c = 0; c < columnCount; ++c)
+            row.push_back(cellOf(byCell, r, c));
+        if (std::any_of(row.begin(), row.end(), [](const Cell& cell) { return !cell.isEmpty(); }))
+            rows.push_back(std::move(row));
+    }
+    if (rows.size() < 2)
+        return std::nullopt;
+    return makeExtractedTable(Uuid::random(), {page}, box, std::move(rows), 0, false, std::nullopt);
+}
+
+} // namespace
+
+std::optional<VisionCell> cellForFragment(const std::vector<VisionCell>& cells,
+                                          const TextFragment& fragment) {
+    const double x = fragment.bbox().midX();
+    const double y = fragment.bbox().midY();
+    const VisionCell* best = nullptr;
+    for (const auto& cell : cells) {
+        const BoundingBox& box = cell.box;
+        if (x < box.x - cellMargin || x > box.maxX() + cellMargin || y < box.y - cellMargin ||
+            y > box.maxY() + cellMargin)
+            continue;
+        if (!best || box.width * box.height < best->box.width * best->box.height)
+            best = &cell;
+    }
+    if (!best)
+        return std::nullopt;
+    return *best;
+}
+
+const ExtractedTable* largestTable(const std::vector<ExtractedTable>& builderTables) {
+    const ExtractedTable* largest = nullptr;
+    for (const auto& table : builderTables) {
+        if (!largest ||
+            table.rowCount() * table.columnCount() > largest->rowCount() * largest->columnCount())
+            largest = &table;
+    }
+    return largest;
+}
+
+ColumnOfFragment columnOfFragment(const std::vector<ExtractedTable>& builderTables) {
+    ColumnOfFragment columns;
+    const ExtractedTable* table = largestTable(builderTables);
+    if (!table)
+        return columns;
+    for (const auto& row : table->rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (row[c].isEmpty())
+                continue;
+            for (const auto& fragment : row[c].fragments)
+                columns[fragment] = static_cast<int>(c);
+        }
+    }
+    return columns;
+}
+
+std::vector<TextFragment> readingOrder(std::vector<TextFragment> fragments) {
+    std::stable_sort(fragments.begin(), fragments.end(), [](const auto& a, const auto& b) {
+        return a.bbox().midY() < b.bbox().midY();
+    });
+    std::vector<std::vector<TextFragment>> lines;
+    for (auto& fragment : fragments) {
+        if (!lines.empty()) {
+            const BoundingBox& first = lines.back().front().bbox();
+            const double gap = std::max(first.height / 2, minimumLineGap);
+            if (std::abs(fragment.bbox().midY() - first.midY()) < gap) {
+                lines.back().push_back(std::move(fragment));
+                continue;
+            }
+        }
+        lines.push_back({std::move(fragment)});
+    }
+    std::vector<TextFragment> ordered;
+    ordered.reserve(fragments.size());
+    for (auto& line : lines) {
+        std::stable_sort(line.begin(), line.end(),
+                         [](const auto& a, const auto& b) { return a.bbox().x < b.bbox().x; });
+        std::move(line.begin(), line.end(), std::back_inserter(ordered));
+    }
+    return ordered;
+}
+
+ExtractedTable refillVisionTable(const Region& region, const std::vector<TextFragment>& fragments) {
+    FragmentsByCell byCell;
+    for (const auto& fragment : fragments) {
+        if (const auto cell = cellForFragment(region.cells, fragment))
+            byCell[{cell->row, cell->column}].push_back(fragment);
+    }
+    ExtractedTable table = region.table;
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        auto& row = table.rows[r];
+        for (std::size_t c = 0; c < row.size(); ++c)
+            row[c] = cellOf(byCell, static_cast<int>(r), static_cast<int>(c));
+    }
+    return table;
+}
+
+std::optional<ExtractedTable> visionRowsTable(const Region& region,
+                                              const std::vector<VisionCell>& cells,
+                                              const std::vector<ExtractedTable>& builderTables,
+                                              const std::vector<TextFragment>& fragments, int page,
+                                              const BoundingBox& box) {
+    const ExtractedTable* builder = largestTable(builderTables);
+    if (!builder || builder->columnCount() <= 1)
+        return std::nullopt;
+    const ColumnOfFragment columns = columnOfFragment(builderTables);
+    const bool besideCells = RuleSwitch::isRuleEnabled("region-wide-column");
+    FragmentsByCell byCell;
+    for (const auto& fragment : fragments) {
+        const auto column = columns.find(fragment);
+        if (column == columns.end())
+            continue;
+        std::optional<int> row;
+        if (const auto cell = cellForFragment(cells, fragment))
+            row = cell->row;
+        else if (besideCells)
+            row = rowBesideCells(cells, fragment.bbox().midY());
+        if (row)
+            byCell[{*row, column->second}].push_back(fragment);
+    }
+    return rebuiltTable(byCell, region.table.rowCount(), builder->columnCount(), page, box);
+}
+
+std::optional<ExtractedTable> visionColumnsTable(const Region& region,
+                                                 const std::vector<VisionCell>& cells,
+                                                 const std::vector<ExtractedTable>& builderTables,
+                                                 const std::vector<TextFragment>& fragments,
+                                                 int page, const BoundingBox& box) {
+    if (builderTables.size() != 1)
+        return std::nullopt;
+    const ExtractedTable& builder = builderTables.front();
+    if (builder.rowCount() <= 1 || builder.columnCount() >= region.table.columnCount())
+        return std::nullopt;
+    const auto rows = rowOfFragment(builder);
+    FragmentsByCell byCell;
+    for (const auto& fragment : fragments) {
+        const auto row = rows.find(fragment);
+        if (row == rows.end())
+            continue;
+        if (const auto cell = cellForFragment(cells, fragment))
+            byCell[{row->second, cell->column}].push_back(fragment);
+    }
+    return rebuiltTable(byCell, builder.rowCount(), region.table.columnCount(), page, box);
+}
+
+} // namespace vx::RegionTables

@@ -1,0 +1,54 @@
+#pragma once
+
+// Candidate tables of a recognised table region rebuilt from the region's
+// words rather than from the recogniser's cell texts: its grid refilled, its
+// rows with the grid builder's columns, and the builder's rows with its columns.
+
+#include <optional>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "core/Table.h"
+#include "grid/RegionScores.h"
+#include "grid/RegionTables.h"
+
+namespace vx::RegionTables {
+
+// The smallest cell whose box, widened by 0.002, holds the fragment's centre;
+// the first of equal areas.
+std::optional<VisionCell> cellForFragment(const std::vector<VisionCell>& cells,
+                                          const TextFragment& fragment);
+
+// The builder table with the most cells (rows times columns), the first of
+// equal ones; nothing without tables.
+const ExtractedTable* largestTable(const std::vector<ExtractedTable>& builderTables);
+// Each fragment of the largest builder table's cells with its column index.
+ColumnOfFragment columnOfFragment(const std::vector<ExtractedTable>& builderTables);
+
+// Lines from the top (centres within half the line's first height, at least
+// 0.003), each line left to right.
+std::vector<TextFragment> readingOrder(std::vector<TextFragment> fragments);
+
+// "vision-refilled": the recogniser's table with every cell rebuilt from the
+// words inside its box; shape and other fields unchanged.
+ExtractedTable refillVisionTable(const Region& region, const std::vector<TextFragment>& fragments);
+
+// "vision-rows": rows of the recogniser's cells, columns of the largest builder
+// table. With the rule "region-wide-column" a word beside every cell box takes
+// the row of the flattest cell level with it. Nothing when the builder found
+// at most one column or fewer than two rows keep text.
+std::optional<ExtractedTable> visionRowsTable(const Region& region,
+                                              const std::vector<VisionCell>& cells,
+                                              const std::vector<ExtractedTable>& builderTables,
+                                              const std::vector<TextFragment>& fragments, int page,
+                                              const BoundingBox& box);
+
+// "vision-columns": rows of the builder's only table, columns of the
+// recogniser's cells; only when the builder found fewer columns.
+std::optional<ExtractedTable> visionColumnsTable(const Region& region,
+                                                 const std::vector<VisionCell>& cells,
+                                                 const std::vector<ExtractedTable>& builderTables,
+                                                 const std::vector<TextFragment>& fragments,
+                                                 int page, const BoundingBox& box);
+
+} // namespace vx::RegionTables

@@ -1,0 +1,60 @@
+#include "statement/CrossPageContinuation.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "statement/SectionSigns.h"
+
+namespace vx::CrossPageRules {
+
+namespace {
+
+// Whether the first row of `next` prints the first row of `previous` again,
+// cell for cell and character for character.
+bool repeatsFirstRow(const ExtractedTable& previous, const ExtractedTable& next) {
+    if (previous.rows.empty())
+        return next.rows.empty() || next.rows.front().empty();
+    if (next.rows.empty())
+        return false;
+    const auto& earlier = previous.rows.front();
+    const auto& later = next.rows.front();
+    return std::equal(earlier.begin(), earlier.end(), later.begin(), later.end(),
+                      [](const Cell& a, const Cell& b) { return a.text == b.text; });
+}
+
+} // namespace
+
+ContinuationVerdict continuationVerdict(const ExtractedTable& previous, const ExtractedTable& next,
+                                        bool startsNearTop) {
+    if (previous.pages.empty() || next.pages.empty())
+        return ContinuationVerdict::newTable();
+    // Compared in 64 bits: a page number read from a damaged record may be INT_MAX.
+    if (static_cast<std::int64_t>(next.pages.front()) !=
+        static_cast<std::int64_t>(previous.pages.back()) + 1)
+        return ContinuationVerdict::newTable();
+    if (SectionTableSigns::isSectionTable(previous) || SectionTableSigns::isSectionTable(next))
+        return ContinuationVerdict::newTable();
+    if (previous.columnCount() != next.columnCount() || !startsNearTop)
+        return ContinuationVerdict::undecided();
+    if (previous.headerRowCount < 1)
+        return ContinuationVerdict::continuation(false);
+    return ContinuationVerdict::continuation(repeatsFirstRow(previous, next));
+}
+
+ExtractedTable mergeContinuation(const ExtractedTable& previous, const ExtractedTable& next,
+                                 bool dropRepeatedHeader) {
+    const std::size_t dropped =
+        dropRepeatedHeader ? static_cast<std::size_t>(std::max(previous.headerRowCount, 1)) : 0;
+    std::vector<std::vector<Cell>> rows = previous.rows;
+    if (dropped < next.rows.size())
+        rows.insert(rows.end(), next.rows.begin() + static_cast<std::ptrdiff_t>(dropped),
+                    next.rows.end());
+    std::vector<int> pages = previous.pages;
+    pages.insert(pages.end(), next.pages.begin(), next.pages.end());
+    return makeExtractedTable(previous.id, std::move(pages), previous.bbox, std::move(rows),
+                              previous.headerRowCount, previous.needsReview || next.needsReview,
+                              std::nullopt);
+}
+
+} // namespace vx::CrossPageRules

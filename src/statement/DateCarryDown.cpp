@@ -1,0 +1,160 @@
+#include "statement/DateCarryDown.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/RuleSwitch.h"
+#include "grid/HeaderRules.h"
+#include "platform/text/Regex.h"
+#include "platform/text/Text.h"
+#include "statement/LeadingDates.h"
+
+namespace vx::StatementRules {
+namespace {
+
+constexpr double kMinimumDateShare = 0.6;
+constexpr int kMinimumDates = 2;
+
+bool isDateShaped(const std::optional<std::string>& cellText) {
+    static const text::Regex withGluedDayMonth(
+        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-/][A-Za-z]{3,9}([ \-/,]+\d{2,4})?|\d{1,2}(?i:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[ \-/]\d{2,4}|[A-Za-z]{3,9} \d{1,2}(, \d{4})?)$)");
+    static const text::Regex withoutGluedDayMonth(
+        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-/][A-Za-z]{3,9}([ \-/,]+\d{2,4})?|[A-Za-z]{3,9} \d{1,2}(, \d{4})?)$)");
+    if (!cellText)
+        return false;
+    const auto& pattern =
+        RuleSwitch::isRuleEnabled("glued-day-month") ? withGluedDayMonth : withoutGluedDayMonth;
+    return pattern.matches(*cellText);
+}
+
+const Cell* cellAt(const ExtractedTable& table, std::size_t row, std::size_t column) {
+    const auto& cells = table.rows[row];
+    return column < cells.size() ? &cells[column] : nullptr;
+}
+
+std::optional<std::size_t> findDateColumn(const ExtractedTable& table, std::size_t firstData) {
+    const std::size_t columnCount = table.rows.front().size();
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        int withText = 0;
+        int dates = 0;
+        for (std::size_t r = firstData; r < table.rows.size(); ++r) {
+            const Cell* cell = cellAt(table, r, c);
+            if (!cell || !cell->text)
+                continue;
+            ++withText;
+            dates += isDateShaped(cell->text) ? 1 : 0;
+        }
+        if (dates < kMinimumDates ||
+            static_cast<double>(dates) < kMinimumDateShare * static_cast<double>(withText))
+            continue;
+        if (c == 0)
+            return c;
+        for (std::size_t r = 0; r < firstData; ++r) {
+            const Cell* cell = cellAt(table, r, c);
+            if (cell && cell->text &&
+                text::lowercased(*cell->text).find("date") != std::string::npos)
+                return c;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isBalanceOrTotalRow(const std::vector<Cell>& row) {
+    std::string joined;
+    for (const auto& cell : row)
+        if (cell.text) {
+            if (!joined.empty())
+                joined += ' ';
+            joined += *cell.text;
+        }
+    const std::string lower = text::lowercased(joined);
+    static constexpr std::array<std::string_view, 4> words{"forward", "opening balance",
+                                                           "closing balance", "total"};
+    return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
+        return lower.find(word) != std::string::npos;
+    });
+}
+
+double leftmostX(const Cell& cell) {
+    double x = cell.fragments.front().bbox().x;
+    for (const auto& fragment : cell.fragments)
+        x = std::min(x, fragment.bbox().x);
+    return x;
+}
+
+} // namespace
+
+CarryDownResult applyStatementRules(const ExtractedTable& table) {
+    const std::size_t rowCount = table.rows.size();
+    const std::size_t firstData =
+        std::min(static_cast<std::size_t>(std::max(0, table.headerRowCount)), rowCount);
+    if (table.columnCount() <= 2 || rowCount - firstData <= 2)
+        return {table, 0};
+    const auto dateColumn = findDateColumn(table, firstData);
+    if (!dateColumn)
+        return {table, 0};
+
+    double rightEdge = 0;
+    for (std::size_t r = firstData; r < rowCount; ++r)
+        if (const Cell* cell = cellAt(table, r, *dateColumn); cell && isDateShaped(cell->text))
+            for (const auto& fragment : cell->fragments)
+                rightEdge = std::max(rightEdge, fragment.bbox().maxX());
+
+    struct Remembered {
+        std::string text;
+        double x = 0;
+        double width = 0;
+        double confidence = 0;
+    };
+    std::optional<Remembered> remembered;
+    ExtractedTable filled = table;
+    int count = 0;
+    for (std::size_t r = firstData; r < rowCount; ++r) {
+        const auto& row = table.rows[r];
+        const Cell* dateCell = cellAt(table, r, *dateColumn);
+        if (!dateCell)
+            continue;
+        if (!dateCell->fragments.empty() && isDateShaped(dateCell->text)) {
+            const auto& first = dateCell->fragments.front();
+            remembered = Remembered{*dateCell->text, first.bbox().x, first.bbox().width,
+                                    first.provenance.confidence};
+            continue;
+        }
+        if (dateCell->text || !remembered)
+            continue;
+
+        bool dateInAnotherCell = false;
+        bool hasAmount = false;
+        const TextFragment* rowFirst = nullptr;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const Cell& cell = row[c];
+            if (!rowFirst && !cell.fragments.empty())
+                rowFirst = &cell.fragments.front();
+            if (c == *dateColumn || !cell.text)
+                continue;
+            if (!cell.fragments.empty() && leftmostX(cell) < rightEdge &&
+                StatementExtractor::splitLeadingDate(*cell.text, false))
+                dateInAnotherCell = true;
+            if (HeaderRules::isNumericCellText(*cell.text))
+                hasAmount = true;
+        }
+        if (dateInAnotherCell || !hasAmount || !rowFirst || isBalanceOrTotalRow(row))
+            continue;
+
+        Provenance provenance = rowFirst->provenance;
+        provenance.bbox.x = remembered->x;
+        provenance.bbox.width = remembered->width;
+        provenance.source = TextSource::filledDown;
+        provenance.confidence = remembered->confidence;
+        filled.rows[r][*dateColumn] = cellFromFragments(
+            {TextFragment{remembered->text, provenance, std::nullopt, std::nullopt, std::nullopt}});
+        ++count;
+    }
+    if (count == 0)
+        return {table, 0};
+    return {std::move(filled), count};
+}
+
+} // namespace vx::StatementRules

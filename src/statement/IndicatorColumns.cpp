@@ -1,0 +1,115 @@
+#include "statement/IndicatorColumns.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/RuleSwitch.h"
+#include "platform/text/Text.h"
+
+namespace vx::StatementExtractor {
+namespace {
+
+bool isIndicatorWord(std::string_view value) {
+    static constexpr std::array<std::string_view, 8> words{"cr",  "dr",  "c",      "d",
+                                                           "cr.", "dr.", "credit", "debit"};
+    return std::find(words.begin(), words.end(), value) != words.end();
+}
+
+// Lower-cased, trimmed, non-empty texts of a column in rows [from, end).
+std::vector<std::string> columnValues(const ExtractedTable& table, int column, int from) {
+    std::vector<std::string> values;
+    for (int r = std::max(from, 0); r < table.rowCount(); ++r) {
+        const auto& cells = table.rows[static_cast<std::size_t>(r)];
+        if (column < 0 || static_cast<std::size_t>(column) >= cells.size())
+            continue;
+        const auto& cellText = cells[static_cast<std::size_t>(column)].text;
+        if (!cellText)
+            continue;
+        std::string value = text::lowercased(text::trimWhitespace(*cellText));
+        if (!value.empty())
+            values.push_back(std::move(value));
+    }
+    return values;
+}
+
+bool allIndicatorWords(const std::vector<std::string>& values) {
+    return std::all_of(values.begin(), values.end(),
+                       [](const std::string& value) { return isIndicatorWord(value); });
+}
+
+// Runs of letters; "Cr/Dr" gives cr and dr.
+std::vector<std::string> letterWords(std::string_view lowered) {
+    std::vector<std::string> words;
+    std::string word;
+    for (std::size_t offset = 0; offset < lowered.size();) {
+        const std::size_t start = offset;
+        const char32_t c = text::detail::decodeAt(lowered, offset);
+        if (text::isLetter(c)) {
+            word.append(lowered.substr(start, offset - start));
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty())
+        words.push_back(std::move(word));
+    return words;
+}
+
+} // namespace
+
+std::optional<int> findIndicatorColumn(const ExtractedTable& table, int headerRows) {
+    for (int column = 0; column < table.columnCount(); ++column) {
+        const std::vector<std::string> values = columnValues(table, column, headerRows);
+        const auto indicators = std::count_if(
+            values.begin(), values.end(), [](const std::string& v) { return isIndicatorWord(v); });
+        if (values.size() >= 3 &&
+            static_cast<double>(indicators) >= 0.8 * static_cast<double>(values.size()))
+            return column;
+        if (RuleSwitch::isRuleEnabledForTable("short-indicator-column", table) && !values.empty() &&
+            allIndicatorWords(values) && isIndicatorColumn(table, column, headerRows))
+            return column;
+    }
+    return std::nullopt;
+}
+
+bool isIndicatorColumn(const ExtractedTable& table, int column, int headerRows) {
+    const int n = std::min(table.rowCount(), std::max(headerRows, 0));
+    if (n >= 1) {
+        std::string header;
+        for (int r = 0; r < n; ++r) {
+            const auto& cells = table.rows[static_cast<std::size_t>(r)];
+            if (column < 0 || static_cast<std::size_t>(column) >= cells.size())
+                continue;
+            if (const auto& cellText = cells[static_cast<std::size_t>(column)].text; cellText) {
+                if (!header.empty())
+                    header.push_back(' ');
+                header.append(*cellText);
+            }
+        }
+        static constexpr std::array<std::string_view, 7> marks{"cr",   "dr",   "credit", "debit",
+                                                               "crdr", "drcr", "type"};
+        for (const std::string& word : letterWords(text::lowercased(header)))
+            if (std::find(marks.begin(), marks.end(), word) != marks.end())
+                return true;
+    }
+    // A column beyond the guesses has no guess to consult.
+    if (table.columnRoles && column >= 0 &&
+        static_cast<std::size_t>(column) < table.columnRoles->size()) {
+        const ColumnRoleGuess& guess = (*table.columnRoles)[static_cast<std::size_t>(column)];
+        if (guess.role == ColumnRole::debit || guess.role == ColumnRole::credit)
+            return true;
+        if (n == 0 && guess.role == ColumnRole::other &&
+            (guess.source == "header" || guess.source == "inherited")) {
+            const std::vector<std::string> values = columnValues(table, column, 0);
+            return !values.empty() && allIndicatorWords(values);
+        }
+    }
+    return false;
+}
+
+} // namespace vx::StatementExtractor

@@ -1,0 +1,151 @@
+#include "statement/KeyValueMetadata.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/text/Text.h"
+
+namespace vx::KeyValueMetadata {
+
+namespace {
+
+constexpr int maxLabelCharacters = 28;
+constexpr int maxLabelSuffixCharacters = 4;
+constexpr int maxValueCharacters = 80;
+
+struct FieldLabels {
+    Field field;
+    std::vector<std::string> labels;
+};
+
+// Lower case, searched in this order.
+const std::vector<FieldLabels>& labelTable() {
+    static const std::vector<FieldLabels> table{
+        {Field::account,
+         {"account number", "account no", "a/c no", "a/c number", "account #", "acct no",
+          "acct number", "account num", "iban", "card number"}},
+        {Field::statementPeriod,
+         {"statement period", "period", "searched by", "statement date range", "date range",
+          "from date"}},
+        {Field::accountHolder,
+         {"account holder", "account title", "account name", "customer name", "name of customer",
+          "a/c title", "name"}},
+        {Field::sortCode, {"sort code"}},
+        {Field::routingNumber, {"routing number", "routing no", "aba"}},
+    };
+    return table;
+}
+
+bool isLabelPadding(char32_t c) {
+    return c == U' ' || c == U':' || c == U'.' || c == U'-' || c == U'\t';
+}
+
+template <typename Predicate> int countScalars(std::string_view value, Predicate test) {
+    int count = 0;
+    for (const char32_t c : text::toScalars(value))
+        if (test(c))
+            ++count;
+    return count;
+}
+
+using FactsFound = std::unordered_map<Field, std::string>;
+
+// Records the value for the field when it is still open and the value is plausible.
+bool recordIfPlausible(FactsFound& facts, Field field, std::string_view value) {
+    const std::string_view trimmed = text::trimWhitespace(value);
+    if (!isPlausibleFieldValue(trimmed, field))
+        return false;
+    facts.emplace(field, std::string(trimmed));
+    return true;
+}
+
+void readRow(const std::vector<std::string>& row, FactsFound& facts) {
+    for (std::size_t index = 0; index < row.size(); ++index) {
+        const std::string& cellText = row[index];
+        if (const auto colon = cellText.find(':'); colon != std::string::npos) {
+            const auto field = labelField(std::string_view(cellText).substr(0, colon));
+            if (field && !facts.contains(*field) &&
+                recordIfPlausible(facts, *field, std::string_view(cellText).substr(colon + 1)))
+                continue;
+        }
+        const auto field = labelField(cellText);
+        if (!field || facts.contains(*field))
+            continue;
+        // The first non-empty cell to the right decides, whether or not it fits;
+        // it is then read in its own turn as a possible label.
+        for (std::size_t right = index + 1; right < row.size(); ++right) {
+            if (text::trimWhitespace(row[right]).empty())
+                continue;
+            recordIfPlausible(facts, *field, row[right]);
+            break;
+        }
+    }
+}
+
+void takeIfAbsent(std::optional<std::string>& target, FactsFound& facts, Field field) {
+    if (target)
+        return;
+    if (const auto found = facts.find(field); found != facts.end())
+        target = std::move(found->second);
+}
+
+} // namespace
+
+std::optional<Field> labelField(std::string_view value) {
+    const std::string lowered = text::lowercased(value);
+    const std::string_view label = text::trim(lowered, isLabelPadding);
+    if (label.empty())
+        return std::nullopt;
+    const int length = text::graphemeCount(label);
+    if (length > maxLabelCharacters)
+        return std::nullopt;
+    for (const auto& [field, labels] : labelTable()) {
+        for (const auto& candidate : labels) {
+            if (label.starts_with(candidate) &&
+                length - text::graphemeCount(candidate) <= maxLabelSuffixCharacters)
+                return field;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isPlausibleFieldValue(std::string_view value, Field field) {
+    const std::string_view trimmed = text::trimWhitespace(value);
+    if (trimmed.empty() || text::graphemeCount(trimmed) > maxValueCharacters || labelField(trimmed))
+        return false;
+    switch (field) {
+    case Field::statementPeriod:
+        return countScalars(trimmed, text::isNumeric) >= 2;
+    case Field::accountHolder:
+        return countScalars(trimmed, text::isLetter) >= 1;
+    case Field::account:
+    case Field::sortCode:
+    case Field::routingNumber:
+        return countScalars(trimmed, text::isNumeric) >= 4;
+    }
+    return false;
+}
+
+std::optional<DocumentMetadata>
+extractKeyValueMetadata(const std::optional<DocumentMetadata>& existing,
+                        const std::vector<ExtractedTable>& tables) {
+    DocumentMetadata metadata = existing.value_or(DocumentMetadata{});
+    FactsFound facts;
+    for (const auto& table : tables)
+        for (const auto& row : table.textGrid())
+            readRow(row, facts);
+
+    if (const auto holder = facts.find(Field::accountHolder); holder != facts.end())
+        metadata.accountHolder = std::move(holder->second);
+    takeIfAbsent(metadata.account, facts, Field::account);
+    takeIfAbsent(metadata.statementPeriod, facts, Field::statementPeriod);
+    takeIfAbsent(metadata.sortCode, facts, Field::sortCode);
+    takeIfAbsent(metadata.routingNumber, facts, Field::routingNumber);
+
+    if (metadata.isEmpty())
+        return std::nullopt;
+    return metadata;
+}
+
+} // namespace vx::KeyValueMetadata

@@ -1,0 +1,575 @@
+#include "statement/PageFurniture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <unordered_set>
+
+#include "core/RuleSwitch.h"
+#include "core/StatementDate.h"
+#include "grid/CellText.h"
+#include "grid/HeaderKeywords.h"
+#include "platform/text/Regex.h"
+#include "platform/text/Text.h"
+
+namespace vx::PageFurniture {
+namespace {
+
+constexpr double kMinimumLineTolerance = 0.004;
+constexpr double kCappedLineTolerance = 0.008;
+constexpr double kFooterZoneTop = 0.8;
+constexpr double kFooterFontDifference = 1.5;
+constexpr double kSegmentGap = 0.08;
+constexpr double kRowMateDistance = 0.006;
+constexpr double kPieceGap = 0.025;
+constexpr double kRepeatDistance = 0.025;
+constexpr double kHeaderClusterGap = 0.02;
+constexpr double kStripMargin = 0.003;
+
+constexpr std::array<std::string_view, 15> kBoilerplate{"authorised by",
+                                                        "authorized by",
+                                                        "regulated by",
+                                                        "member fdic",
+                                                        "fdic insured",
+                                                        "equal housing",
+                                                        "financial services compensation",
+                                                        "registered in england",
+                                                        "registered office",
+                                                        "continued on",
+                                                        "continued overleaf",
+                                                        "please turn over",
+                                                        "questions? call",
+                                                        "customer service",
+                                                        "sample document"};
+
+constexpr std::array<std::string_view, 7> kAccountLabels{
+    "account ending", "account number",   "account no", "sort code",
+    "routing",        "statement period", "iban"};
+
+template <std::size_t N>
+bool containsAny(std::string_view lower, const std::array<std::string_view, N>& phrases) {
+    return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) {
+        return lower.find(phrase) != std::string_view::npos;
+    });
+}
+
+double centreY(const BoundingBox& box) {
+    return box.y + box.height / 2;
+}
+
+BoundingBox unionBox(const std::vector<TextFragment>& fragments) {
+    double minX = fragments.front().bbox().x;
+    double minY = fragments.front().bbox().y;
+    double maxX = fragments.front().bbox().maxX();
+    double maxY = fragments.front().bbox().maxY();
+    for (const auto& fragment : fragments) {
+        minX = std::min(minX, fragment.bbox().x);
+        minY = std::min(minY, fragment.bbox().y);
+        maxX = std::max(maxX, fragment.bbox().maxX());
+        maxY = std::max(maxY, fragment.bbox().maxY());
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+std::string joinedTexts(const std::vector<TextFragment>& fragments, std::size_t begin,
+                        std::size_t end) {
+    std::string joined;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (i > begin)
+            joined += ' ';
+        joined += fragments[i].text;
+    }
+    return joined;
+}
+
+Line makeLine(std::vector<TextFragment> fragments, int page) {
+    Line line;
+    line.page = page;
+    line.text = joinedTexts(fragments, 0, fragments.size());
+    line.bbox = unionBox(fragments);
+    line.fragments = std::move(fragments);
+    return line;
+}
+
+using Pieces = std::vector<std::vector<TextFragment>>;
+
+Pieces cutAt(std::vector<TextFragment> fragments, std::size_t at) {
+    std::vector<TextFragment> rest(
+        std::make_move_iterator(fragments.begin() + static_cast<std::ptrdiff_t>(at)),
+        std::make_move_iterator(fragments.end()));
+    fragments.resize(at);
+    return {std::move(fragments), std::move(rest)};
+}
+
+bool isDateCellText(std::string_view text) {
+    return CellText::isDateLikeText(text::trimWhitespace(text));
+}
+
+Pieces splitLeadingDateFragments(std::vector<TextFragment> fragments) {
+    if (fragments.size() < 2)
+        return {std::move(fragments)};
+    if (isDateCellText(fragments.front().text))
+        return cutAt(std::move(fragments), 1);
+    for (std::size_t i = std::min<std::size_t>(fragments.size() - 1, 3); i >= 1; --i) {
+        const std::string joined = joinedTexts(fragments, 0, i);
+        if (isDateCellText(joined) ||
+            StatementDate::parseStatementDate(joined, false, std::nullopt))
+            return cutAt(std::move(fragments), i);
+    }
+    return {std::move(fragments)};
+}
+
+const text::Regex& pageNumberPattern() {
+    static const text::Regex pattern(
+        R"(^(?:page\s*\d{1,4}(?:\s*(?:of|/)\s*\d{1,4})?|\d{1,4}\s*(?:of|/)\s*\d{1,4}|[-–—]\s*\d{1,4}\s*[-–—]|\d{1,4})$)");
+    return pattern;
+}
+
+Pieces splitTrailingPageNumber(std::vector<TextFragment> fragments) {
+    if (fragments.size() < 2)
+        return {std::move(fragments)};
+    const std::size_t count = fragments.size();
+    for (std::size_t i = count > 5 ? count - 4 : 1; i < count; ++i) {
+        if (text::lowercased(fragments[i].text) != "page")
+            continue;
+        const std::string tail =
+            text::lowercased(text::trimWhitespace(joinedTexts(fragments, i, count)));
+        if (pageNumberPattern().matches(tail))
+            return cutAt(std::move(fragments), i);
+    }
+    return {std::move(fragments)};
+}
+
+std::optional<ColumnRole> headerPhraseRole(std::string_view text) {
+    for (const char32_t c : text::toScalars(text))
+        if (text::isNumeric(c))
+            return std::nullopt;
+    const auto words = HeaderKeywords::headerWords(text);
+    std::string phrase;
+    for (const auto& headerWord : words) {
+        if (!phrase.empty())
+            phrase += ' ';
+        phrase += headerWord;
+    }
+    const auto& table = RuleSwitch::isRuleEnabled("foreign-headers")
+                            ? HeaderKeywords::combinedHeaderKeywords()
+                            : HeaderKeywords::englishHeaderKeywords();
+    for (const auto& [role, keywords] : table)
+        if (role != ColumnRole::other &&
+            std::find(keywords.begin(), keywords.end(), phrase) != keywords.end())
+            return role;
+    if (words.size() != 1 || text::graphemeCount(phrase) <= 5)
+        return std::nullopt;
+    const auto firstOf = [](std::string_view s) {
+        std::size_t offset = 0;
+        return text::detail::decodeAt(s, offset);
+    };
+    for (const auto& [role, keywords] : table) {
+        if (role == ColumnRole::other)
+            continue;
+        for (const auto& keyword : keywords)
+            if (text::graphemeCount(keyword) >= 6 && firstOf(keyword) == firstOf(phrase) &&
+                HeaderKeywords::isOneEditApart(keyword, phrase))
+                return role;
+    }
+    return std::nullopt;
+}
+
+// A repeated table header row is no furniture.
+bool isColumnHeaderRow(std::vector<TextFragment> fragments) {
+    std::stable_sort(fragments.begin(), fragments.end(),
+                     [](const auto& a, const auto& b) { return a.bbox().x < b.bbox().x; });
+    std::vector<std::string> clusters;
+    for (std::size_t i = 0; i < fragments.size(); ++i) {
+        if (i == 0 || fragments[i].bbox().x - fragments[i - 1].bbox().maxX() >= kHeaderClusterGap)
+            clusters.push_back(fragments[i].text);
+        else
+            clusters.back() += " " + fragments[i].text;
+    }
+    if (clusters.size() < 2)
+        return false;
+    std::set<ColumnRole> roles;
+    for (const auto& cluster : clusters) {
+        const auto role = headerPhraseRole(cluster);
+        if (!role || !roles.insert(*role).second)
+            return false;
+    }
+    return std::any_of(roles.begin(), roles.end(), [](ColumnRole role) {
+        return role == ColumnRole::debit || role == ColumnRole::credit ||
+               role == ColumnRole::amount || role == ColumnRole::balance;
+    });
+}
+
+int letterCount(std::string_view text) {
+    int letters = 0;
+    for (const char32_t c : text::toScalars(text))
+        letters += text::isLetter(c) ? 1 : 0;
+    return letters;
+}
+
+int widePieceGaps(const Line& line) {
+    int gaps = 0;
+    for (std::size_t i = 1; i < line.fragments.size(); ++i)
+        if (line.fragments[i].bbox().x - line.fragments[i - 1].bbox().maxX() > kPieceGap)
+            ++gaps;
+    return gaps;
+}
+
+std::optional<std::string> labelledValue(std::string_view pattern,
+                                         const std::vector<const Line*>& lines) {
+    const text::Regex labelled(pattern, text::Regex::caseInsensitive);
+    static const text::Regex valueAfterLabel(R"([:\s]\s*(.+)$)");
+    for (const Line* line : lines) {
+        const auto match = labelled.firstMatch(line->text);
+        if (!match)
+            continue;
+        const std::string_view matched = match->text(line->text);
+        const auto value = valueAfterLabel.firstMatch(matched);
+        if (!value)
+            continue;
+        return std::string(text::trim(value->text(matched), [](char32_t c) {
+            return text::isWhiteSpace(c) || c == U':' || c == U' ';
+        }));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> firstMatch(const std::optional<std::string>& text,
+                                      std::string_view pattern) {
+    if (!text)
+        return std::nullopt;
+    const text::Regex regex(pattern);
+    const auto match = regex.firstMatch(*text);
+    if (!match)
+        return std::nullopt;
+    return std::string(match->text(*text));
+}
+
+} // namespace
+
+bool isPageNumberText(std::string_view value) {
+    return pageNumberPattern().matches(text::lowercased(text::trimWhitespace(value)));
+}
+
+std::string furnitureKey(std::string_view value) {
+    static const text::Regex digits(R"(\d+)");
+    static const text::Regex nonLetters(R"([^\p{L}#]+)");
+    const std::string hashed = digits.replaceAll(text::lowercased(value), "#");
+    return std::string(text::trimWhitespace(nonLetters.replaceAll(hashed, " ")));
+}
+
+bool isSimilarFurnitureText(std::string_view key, std::string_view otherKey) {
+    if (key == otherKey)
+        return !key.empty();
+    auto wordsOf = [](std::string_view s) {
+        std::set<std::string_view> words;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= s.size(); ++i)
+            if (i == s.size() || s[i] == ' ') {
+                if (i > start)
+                    words.insert(s.substr(start, i - start));
+                start = i + 1;
+            }
+        return words;
+    };
+    const auto a = wordsOf(key);
+    const auto b = wordsOf(otherKey);
+    if (a.empty() || b.empty())
+        return false;
+    std::size_t common = 0;
+    for (const auto& w : a)
+        common += b.contains(w) ? 1u : 0u;
+    const std::size_t unionSize = a.size() + b.size() - common;
+    return static_cast<double>(common) / static_cast<double>(unionSize) >= 0.7;
+}
+
+std::vector<Line> buildPageLines(const std::vector<TextFragment>& fragments, int page) {
+    std::vector<TextFragment> kept;
+    for (const auto& fragment : fragments)
+        if (!text::trimWhitespace(fragment.text).empty())
+            kept.push_back(fragment);
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+        return centreY(a.bbox()) < centreY(b.bbox());
+    });
+
+    const bool footerFontSplit = RuleSwitch::isRuleEnabled("footer-font-split");
+    std::vector<std::vector<TextFragment>> rawLines;
+    for (auto& fragment : kept) {
+        double tolerance = kMinimumLineTolerance;
+        if (!rawLines.empty() && !rawLines.back().empty())
+            tolerance = std::max(kMinimumLineTolerance, rawLines.back().front().bbox().height / 2);
+        if (footerFontSplit)
+            tolerance = std::min(tolerance, kCappedLineTolerance);
+        const double centre = centreY(fragment.bbox());
+        auto near = [&](const std::vector<TextFragment>& line) {
+            return !line.empty() && std::abs(centreY(line.front().bbox()) - centre) <= tolerance;
+        };
+        std::vector<TextFragment>* target = nullptr;
+        if (footerFontSplit && fragment.style && fragment.bbox().y >= kFooterZoneTop) {
+            for (auto line = rawLines.rbegin(); line != rawLines.rend(); ++line) {
+                const auto& firstStyle = line->empty() ? std::nullopt : line->front().style;
+                if (near(*line) &&
+                    (!firstStyle ||
+                     std::abs(firstStyle->size - fragment.style->size) < kFooterFontDifference)) {
+                    target = &*line;
+                    break;
+                }
+            }
+        } else if (!rawLines.empty() && near(rawLines.back())) {
+            target = &rawLines.back();
+        }
+        if (target)
+            target->push_back(std::move(fragment));
+        else
+            rawLines.push_back({std::move(fragment)});
+    }
+
+    std::vector<Line> lines;
+    for (auto& rawLine : rawLines) {
+        std::stable_sort(rawLine.begin(), rawLine.end(),
+                         [](const auto& a, const auto& b) { return a.bbox().x < b.bbox().x; });
+        Pieces segments;
+        for (std::size_t i = 0; i < rawLine.size(); ++i) {
+            if (i == 0 || rawLine[i].bbox().x - rawLine[i - 1].bbox().maxX() > kSegmentGap)
+                segments.emplace_back();
+            segments.back().push_back(std::move(rawLine[i]));
+        }
+        Pieces pieces;
+        for (auto& segment : segments) {
+            Pieces split = segments.size() >= 2 ? splitLeadingDateFragments(std::move(segment))
+                                                : Pieces{std::move(segment)};
+            for (auto& piece : split)
+                for (auto& part : splitTrailingPageNumber(std::move(piece)))
+                    if (!part.empty())
+                        pieces.push_back(std::move(part));
+        }
+        for (auto& piece : pieces)
+            lines.push_back(makeLine(std::move(piece), page));
+    }
+    return lines;
+}
+
+std::vector<std::vector<Line>>
+findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double band) {
+    std::vector<std::vector<Line>> lines;
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        lines.push_back(buildPageLines(pages[p], static_cast<int>(p)));
+    const int pageCount = static_cast<int>(pages.size());
+    if (pageCount == 0)
+        return lines;
+    const int required = std::max(2, (pageCount + 1) / 2);
+
+    // Keys of every line, so that the repetition test computes each once.
+    std::vector<std::vector<std::string>> keys(lines.size());
+    for (std::size_t p = 0; p < lines.size(); ++p)
+        for (const auto& line : lines[p])
+            keys[p].push_back(furnitureKey(line.text));
+
+    for (std::size_t p = 0; p < lines.size(); ++p) {
+        auto& pageLines = lines[p];
+        for (std::size_t l = 0; l < pageLines.size(); ++l) {
+            const Line& candidate = pageLines[l];
+            const bool top = candidate.bbox.maxY() <= band;
+            const bool bottom = candidate.bbox.y >= 1 - band;
+            if (!top && !bottom)
+                continue;
+            const double centre = centreY(candidate.bbox);
+            std::vector<const Line*> rowMates;
+            for (const auto& other : pageLines)
+                if (std::abs(centreY(other.bbox) - centre) < kRowMateDistance)
+                    rowMates.push_back(&other);
+            int pieceCount = static_cast<int>(rowMates.size());
+            for (const Line* mate : rowMates)
+                pieceCount += widePieceGaps(*mate);
+
+            const std::string lower = text::lowercased(candidate.text);
+            bool furniture = false;
+            if (isPageNumberText(candidate.text) && pieceCount <= 2) {
+                const bool longMate =
+                    rowMates.size() == 2 &&
+                    std::any_of(rowMates.begin(), rowMates.end(), [](const Line* mate) {
+                        return text::graphemeCount(mate->text) >= 25;
+                    });
+                furniture = rowMates.size() == 1 || lower.starts_with("page") || longMate;
+            }
+            if (!furniture && containsAny(lower, kBoilerplate))
+                furniture = true;
+            if (!furniture && pageCount == 1)
+                furniture = pieceCount <= 2 && containsAny(lower, kAccountLabels);
+            // A money amount beside the line makes it a table row, such as a
+            // balance brought forward at the same height on every page.
+            const bool besideAmount =
+                std::any_of(rowMates.begin(), rowMates.end(), [](const Line* mate) {
+                    return CellText::isAmountText(text::trimWhitespace(mate->text));
+                });
+            if (!furniture && pageCount > 1 && pieceCount <= 2 && !besideAmount) {
+                std::vector<TextFragment> rowFragments;
+                for (const Line* mate : rowMates)
+                    rowFragments.insert(rowFragments.end(), mate->fragments.begin(),
+                                        mate->fragments.end());
+                const std::string& key = keys[p][l];
+                if (!isColumnHeaderRow(std::move(rowFragments)) && letterCount(key) >= 3) {
+                    int similarPages = 1;
+                    for (std::size_t q = 0; q < lines.size(); ++q) {
+                        if (q == p)
+                            continue;
+                        for (std::size_t m = 0; m < lines[q].size(); ++m)
+                            if (std::abs(centreY(lines[q][m].bbox) - centre) < kRepeatDistance &&
+                                isSimilarFurnitureText(keys[q][m], key)) {
+                                ++similarPages;
+                                break;
+                            }
+                    }
+                    furniture = similarPages >= required;
+                }
+            }
+            if (furniture)
+                pageLines[l].role = top ? TextRole::pageHeader : TextRole::pageFooter;
+        }
+    }
+    return lines;
+}
+
+std::optional<DocumentMetadata> furnitureMetadata(const std::vector<Line>& lines) {
+    std::vector<const Line*> furniture;
+    for (const auto& line : lines)
+        if (line.role != TextRole::body)
+            furniture.push_back(&line);
+    if (furniture.empty())
+        return std::nullopt;
+
+    DocumentMetadata metadata;
+    metadata.sortCode = firstMatch(
+        labelledValue(R"(sort\s*code[:\s]+\d{2}-\d{2}-\d{2})", furniture), R"(\d{2}-\d{2}-\d{2})");
+    metadata.routingNumber =
+        firstMatch(labelledValue(R"(routing(?:\s+number)?[:\s]+\d{9})", furniture), R"(\d{9})");
+    auto account =
+        labelledValue(R"(account\s+ending(?:\s+in)?[:\s]+[0-9Xx*][0-9Xx*\-]{3,})", furniture);
+    if (!account)
+        account =
+            labelledValue(R"(account(?:\s+(?:no\.?|number))?[:\s]+\d[\d\-]{5,}\d)", furniture);
+    if (account) {
+        const auto words = text::splitWhitespace(*account);
+        if (!words.empty())
+            metadata.account = std::string(words.back());
+    }
+    if (auto period = labelledValue(R"(statement\s+period[:\s]+[^·|]+)", furniture)) {
+        static const text::Regex leadingPeriod(R"(^period[:\s]+)", text::Regex::caseInsensitive);
+        metadata.statementPeriod =
+            std::string(text::trimWhitespace(leadingPeriod.replaceAll(*period, "")));
+    }
+    static const text::Regex namePattern(R"(^[A-Z][A-Za-z.'\-]*(?:\s+[A-Z][A-Za-z.'\-]*){1,3}$)");
+    for (const Line* line : furniture) {
+        if (line->role != TextRole::pageHeader)
+            continue;
+        const std::string_view textView = line->text;
+        std::size_t cut = textView.size();
+        for (const std::string_view separator : {"·", "|"})
+            cut = std::min(cut, textView.find(separator));
+        const std::string_view name = text::trimWhitespace(textView.substr(0, cut));
+        const std::string lower = text::lowercased(name);
+        if (namePattern.matches(name) && !containsAny(lower, kAccountLabels) &&
+            !containsAny(lower, kBoilerplate)) {
+            metadata.accountHolder = std::string(name);
+            break;
+        }
+    }
+    std::unordered_set<std::string> headerKeys;
+    std::unordered_set<std::string> footerKeys;
+    for (const Line* line : furniture) {
+        if (isPageNumberText(line->text))
+            continue;
+        const std::string key = furnitureKey(line->text);
+        if (line->role == TextRole::pageFooter && footerKeys.insert(key).second)
+            metadata.footerLines.push_back(line->text);
+        else if (line->role == TextRole::pageHeader && headerKeys.insert(key).second)
+            metadata.headerLines.push_back(line->text);
+    }
+    if (metadata.isEmpty())
+        return std::nullopt;
+    return metadata;
+}
+
+std::optional<ExtractedTable> stripFurnitureFromTable(const ExtractedTable& table,
+                                                      const std::vector<BoundingBox>& boxes) {
+    if (boxes.empty())
+        return table;
+    if (table.rows.empty()) {
+        ExtractedTable empty = table;
+        empty.rows.clear();
+        return empty;
+    }
+    auto insideAny = [&](const TextFragment& fragment) {
+        const double cx = fragment.bbox().midX();
+        const double cy = centreY(fragment.bbox());
+        return std::any_of(boxes.begin(), boxes.end(), [&](const BoundingBox& box) {
+            return box.x - kStripMargin <= cx && cx <= box.maxX() + kStripMargin &&
+                   box.y - kStripMargin <= cy && cy <= box.maxY() + kStripMargin;
+        });
+    };
+    ExtractedTable stripped = table;
+    bool removedAny = false;
+    for (auto& row : stripped.rows)
+        for (auto& cell : row) {
+            std::vector<TextFragment> kept;
+            for (const auto& fragment : cell.fragments)
+                if (!insideAny(fragment))
+                    kept.push_back(fragment);
+            if (kept.size() != cell.fragments.size()) {
+                cell = cellFromFragments(std::move(kept));
+                removedAny = true;
+            }
+        }
+    if (!removedAny)
+        return table;
+
+    const int oldRowCount = stripped.rowCount();
+    std::vector<int> newIndex(static_cast<std::size_t>(oldRowCount), -1);
+    std::vector<std::vector<Cell>> rows;
+    int droppedHeaders = 0;
+    for (int r = 0; r < oldRowCount; ++r) {
+        auto& row = stripped.rows[static_cast<std::size_t>(r)];
+        const bool hasText = std::any_of(row.begin(), row.end(),
+                                         [](const Cell& cell) { return cell.text.has_value(); });
+        if (hasText) {
+            newIndex[static_cast<std::size_t>(r)] = static_cast<int>(rows.size());
+            rows.push_back(std::move(row));
+        } else if (r < std::min(table.headerRowCount, oldRowCount)) {
+            ++droppedHeaders;
+        }
+    }
+    stripped.rows = std::move(rows);
+    stripped.headerRowCount = std::max(0, table.headerRowCount - droppedHeaders);
+    if (table.spans) {
+        std::vector<CellSpan> spans;
+        for (const auto& span : *table.spans) {
+            int first = -1;
+            int remaining = 0;
+            for (int r = span.row; r < span.row + span.rowSpan && r < oldRowCount; ++r) {
+                if (r < 0 || newIndex[static_cast<std::size_t>(r)] < 0)
+                    continue;
+                if (first < 0)
+                    first = newIndex[static_cast<std::size_t>(r)];
+                ++remaining;
+            }
+            if (remaining == 0 || remaining * span.columnSpan <= 1)
+                continue;
+            spans.push_back({first, span.column, remaining, span.columnSpan});
+        }
+        stripped.spans = std::move(spans);
+    }
+    if (stripped.rowCount() < 2)
+        return std::nullopt;
+    std::vector<TextFragment> all;
+    for (const auto& row : stripped.rows)
+        for (const auto& cell : row)
+            all.insert(all.end(), cell.fragments.begin(), cell.fragments.end());
+    if (!all.empty())
+        stripped.bbox = unionBox(all);
+    if (stripped.rowCount() != oldRowCount)
+        stripped.geometry.reset();
+    return stripped;
+}
+
+} // namespace vx::PageFurniture

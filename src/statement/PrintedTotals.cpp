@@ -1,0 +1,203 @@
+#include "statement/PrintedTotals.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "core/AmountParser.h"
+#include "core/RuleSwitch.h"
+#include "platform/text/Regex.h"
+#include "platform/text/Text.h"
+
+namespace vx {
+
+namespace {
+
+constexpr std::string_view summaryTotalsRule = "template-summary-totals";
+constexpr int labelWindowCharacters = 60;
+
+// A box read from a damaged page may carry NaN; it sorts after every number
+// instead of breaking the ordering the sort relies on.
+double sortKey(double value) {
+    return std::isnan(value) ? std::numeric_limits<double>::infinity() : value;
+}
+
+// An amount with exactly two decimals, optionally signed, with a currency sign
+// and grouped thousands. Nothing may stand as a digit right before it: without
+// that, "12345.67" would read from its third digit as 345.67. The integer part
+// may therefore also be one ungrouped run of four or more digits. Nor may a
+// separator and a digit follow it, so that a date such as "31.12.2024" gives no
+// amount "31.12".
+const text::Regex& amountPattern() {
+    static const text::Regex pattern(
+        R"([-+−]?\s?[€$£]?\s?(?<!\d)(?:\d{1,3}(?:[ ,. ]\d{3})*|\d{4,})(?:[.,]\d{2})(?![.,]?\d))");
+    return pattern;
+}
+
+// A "." before a three-digit group and a "," before the cents: the statement
+// writes dots for thousands.
+const text::Regex& decimalCommaPattern() {
+    static const text::Regex pattern(R"(\d\.\d{3},\d{2}$)");
+    return pattern;
+}
+
+const std::vector<std::string>& openingLabels() {
+    static const std::vector<std::string> labels{
+        "opening balance",   "previous balance",      "balance brought forward",
+        "beginning balance", "solde d'ouverture",     "solde précédent",
+        "beginsaldo",        "vorheriger kontostand", "alter kontostand"};
+    return labels;
+}
+
+const std::vector<std::string>& closingLabels() {
+    static const std::vector<std::string> labels{
+        "closing balance", "new balance", "ending balance",  "solde de fermeture",
+        "nouveau solde",   "eindsaldo",   "neuer kontostand"};
+    return labels;
+}
+
+const std::vector<std::string>& creditLabels() {
+    static const std::vector<std::string> labels{
+        "total incoming",    "total credits",    "total deposits",     "total deposit amount",
+        "payments, credits", "payment, credits", "payments & credits", "payments and credits",
+        "payments/credits",  "total crédits",    "totaal bij",         "total paid in",
+        "summe haben"};
+    return labels;
+}
+
+const std::vector<std::string>& debitLabels() {
+    static const std::vector<std::string> labels{
+        "total outgoing", "total debits", "total withdrawals", "total withdrawal amount",
+        "purchases",      "total débits", "totaal af",         "total paid out",
+        "summe soll"};
+    return labels;
+}
+
+// "Interest on purchases" and "interest charged on purchases" name a charge, not
+// the total of purchases.
+bool isInterestOnPurchases(std::string_view before) {
+    return before.ends_with("on ") || before.find("interest charge") != std::string_view::npos;
+}
+
+// The amount in the window after a label, as a magnitude.
+std::optional<double> amountAfterLabel(std::string_view window) {
+    const auto match = amountPattern().firstMatch(window);
+    if (!match)
+        return std::nullopt;
+    if (window.substr(match->range.end).starts_with('%'))
+        return std::nullopt;
+    std::string cleaned;
+    for (const char c : match->text(window))
+        if (c != '+' && c != ' ')
+            cleaned += c;
+    const bool dotThousands = decimalCommaPattern().contains(cleaned);
+    const auto value = AmountParser::parseAmount(cleaned, dotThousands);
+    if (!value)
+        return std::nullopt;
+    return std::fabs(*value);
+}
+
+} // namespace
+
+void to_json(Json& json, const PrintedTotals& totals) {
+    json = Json::object();
+    json::putOptional(json, "opening", totals.opening);
+    json::putOptional(json, "closing", totals.closing);
+    json::putOptional(json, "credits", totals.credits);
+    json::putOptional(json, "debits", totals.debits);
+}
+
+void from_json(const Json& json, PrintedTotals& totals) {
+    json::expectObject(json, "printed totals");
+    totals.opening = json::optional<double>(json, "opening");
+    totals.closing = json::optional<double>(json, "closing");
+    totals.credits = json::optional<double>(json, "credits");
+    totals.debits = json::optional<double>(json, "debits");
+}
+
+namespace StatementExtractor {
+
+std::vector<std::string> fragmentLines(std::vector<const TextFragment*> fragments,
+                                       const SameLineTest& sameLine) {
+    std::stable_sort(fragments.begin(), fragments.end(),
+                     [](const TextFragment* a, const TextFragment* b) {
+                         return sortKey(a->bbox().midY()) < sortKey(b->bbox().midY());
+                     });
+    std::vector<std::vector<const TextFragment*>> lines;
+    for (const TextFragment* fragment : fragments) {
+        if (!lines.empty() && sameLine(*lines.back().front(), *fragment))
+            lines.back().push_back(fragment);
+        else
+            lines.push_back({fragment});
+    }
+
+    std::vector<std::string> texts;
+    texts.reserve(lines.size());
+    for (auto& line : lines) {
+        std::stable_sort(line.begin(), line.end(),
+                         [](const TextFragment* a, const TextFragment* b) {
+                             return sortKey(a->bbox().x) < sortKey(b->bbox().x);
+                         });
+        std::string joined = line.front()->text;
+        for (std::size_t index = 1; index < line.size(); ++index)
+            joined += ' ' + line[index]->text;
+        texts.push_back(std::move(joined));
+    }
+    return texts;
+}
+
+std::vector<std::string> pageTextLines(const Page& page) {
+    std::vector<const TextFragment*> fragments;
+    for (const auto& fragment : page.fragments)
+        if (fragment.role != TextRole::watermark)
+            fragments.push_back(&fragment);
+    return fragmentLines(
+        std::move(fragments), [](const TextFragment& start, const TextFragment& next) {
+            const double distance = std::fabs(next.bbox().midY() - start.bbox().midY());
+            return distance < std::min(next.bbox().height, start.bbox().height) / 2;
+        });
+}
+
+std::optional<double> findLabelledAmount(const std::vector<std::string>& labels,
+                                         const std::vector<std::string>& lines) {
+    if (labels.empty())
+        return std::nullopt;
+    const bool summaryTotals = RuleSwitch::isRuleEnabled(summaryTotalsRule);
+    for (const auto& line : lines) {
+        const std::string lowered = text::lowercased(line);
+        for (const auto& label : labels) {
+            // With the rule off, a template label keeps its capitals and so can
+            // only match a line that has none there.
+            const std::string wanted = summaryTotals ? text::lowercased(label) : label;
+            if (wanted.empty())
+                continue;
+            const auto position = lowered.find(wanted);
+            if (position == std::string::npos)
+                continue;
+            if (summaryTotals && wanted == "purchases" &&
+                isInterestOnPurchases(std::string_view(lowered).substr(0, position)))
+                continue;
+            const std::string_view rest =
+                std::string_view(lowered).substr(position + wanted.size());
+            if (const auto amount =
+                    amountAfterLabel(text::prefixCharacters(rest, labelWindowCharacters)))
+                return amount;
+        }
+    }
+    return std::nullopt;
+}
+
+PrintedTotals findPrintedTotals(const std::vector<std::string>& lines) {
+    return PrintedTotals{
+        .opening = findLabelledAmount(openingLabels(), lines),
+        .closing = findLabelledAmount(closingLabels(), lines),
+        .credits = findLabelledAmount(creditLabels(), lines),
+        .debits = findLabelledAmount(debitLabels(), lines),
+    };
+}
+
+} // namespace StatementExtractor
+
+} // namespace vx

@@ -1,0 +1,223 @@
+#include "statement/SamePageMerge.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "core/RuleSwitch.h"
+#include "grid/HeaderDetector.h"
+#include "statement/SectionSigns.h"
+
+namespace vx::SamePageMerge {
+namespace {
+
+constexpr std::string_view postRegridRule = "post-regrid-merge";
+constexpr int minimumUpperColumns = 3;
+// The lower table starts less than this many upper row heights below the
+// upper table, and overlaps it by less than the second.
+constexpr double largestGapRows = 3.0;
+constexpr double largestOverlapRows = 0.5;
+constexpr double alignedShare = 0.5;
+constexpr int minimumAlignedColumns = 2;
+
+using ColumnMap = std::vector<std::optional<int>>;
+
+bool hasHeaderGuesses(const ExtractedTable& table) {
+    return table.columnRoles &&
+           std::any_of(table.columnRoles->begin(), table.columnRoles->end(),
+                       [](const ColumnRoleGuess& guess) { return guess.source != "content"; });
+}
+
+std::vector<std::vector<std::string>> leadingTexts(const ExtractedTable& table, int count) {
+    std::vector<std::vector<std::string>> texts;
+    const auto rows = static_cast<std::size_t>(std::clamp(count, 0, table.rowCount()));
+    for (std::size_t r = 0; r < rows; ++r) {
+        auto& row = texts.emplace_back();
+        for (const auto& cell : table.rows[r])
+            row.push_back(cell.text.value_or(""));
+    }
+    return texts;
+}
+
+bool closeBelow(const BoundingBox& upper, int upperRows, const BoundingBox& lower) {
+    const double rowHeight = upper.height / upperRows;
+    const double gap = lower.y - upper.maxY();
+    return gap > -largestOverlapRows * rowHeight && gap < largestGapRows * rowHeight;
+}
+
+bool repeatsHeader(const ExtractedTable& upper, const ExtractedTable& lower) {
+    if (lower.headerRowCount <= 0)
+        return true;
+    return leadingTexts(lower, lower.headerRowCount) == leadingTexts(upper, upper.headerRowCount);
+}
+
+// Each lower column with text somewhere goes to an upper column of its own.
+bool claimsAreDistinct(const ExtractedTable& lower, const ColumnMap& map) {
+    std::set<int> claimed;
+    for (std::size_t column = 0; column < static_cast<std::size_t>(lower.columnCount()); ++column) {
+        const bool hasText =
+            std::any_of(lower.rows.begin(), lower.rows.end(), [&](const auto& row) {
+                return column < row.size() && row[column].text.has_value();
+            });
+        if (!hasText)
+            continue;
+        if (column >= map.size() || !map[column] || !claimed.insert(*map[column]).second)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<ColumnRoleGuess>> mergedRoles(const ExtractedTable& upper,
+                                                        const ExtractedTable& lower,
+                                                        const ExtractedTable& merged) {
+    const auto fromHeader = [&](int headerRows) {
+        return std::optional(HeaderDetector::rolesFromHeaderText(merged, headerRows));
+    };
+    if (!RuleSwitch::isRuleEnabled(postRegridRule)) {
+        if (upper.headerRowCount >= 1)
+            return upper.columnRoles;
+        return fromHeader(0);
+    }
+    const bool upperLeads = upper.headerRowCount >= 1 || hasHeaderGuesses(upper);
+    if (upperLeads && upper.columnRoles)
+        return upper.columnRoles;
+    if (hasHeaderGuesses(lower))
+        return lower.columnRoles;
+    return fromHeader(upper.headerRowCount);
+}
+
+} // namespace
+
+std::optional<BoundingBox> tableBoxOnPage(const ExtractedTable& table, std::optional<int> page) {
+    if (table.bbox && (!page || table.pages.size() < 2))
+        return table.bbox;
+    if (!RuleSwitch::isRuleEnabled(postRegridRule))
+        return table.bbox;
+    std::optional<int> filter = page;
+    if (!filter && !table.pages.empty())
+        filter = table.pages.front();
+    std::optional<BoundingBox> box;
+    for (const auto& row : table.rows)
+        for (const auto& cell : row)
+            for (const auto& fragment : cell.fragments) {
+                if (filter && fragment.provenance.page != *filter)
+                    continue;
+                box = box ? BoundingBox::unionOf(*box, fragment.bbox()) : fragment.bbox();
+            }
+    return box ? box : table.bbox;
+}
+
+bool columnsAlign(const ExtractedTable& upper, const ExtractedTable& lower,
+                  const ColumnExtents& textExtents) {
+    const auto upperExtents = textExtents(upper, upper.headerRowCount);
+    const auto lowerExtents = textExtents(lower, lower.headerRowCount);
+    int compared = 0;
+    for (std::size_t i = 0; i < std::min(upperExtents.size(), lowerExtents.size()); ++i) {
+        if (!upperExtents[i] || !lowerExtents[i])
+            continue;
+        const ClosedRange& a = *upperExtents[i];
+        const ClosedRange& b = *lowerExtents[i];
+        const double overlap = std::min(a.upper, b.upper) - std::max(a.lower, b.lower);
+        const double narrower = std::min(a.upper - a.lower, b.upper - b.lower);
+        if (overlap <= 0 || narrower <= 0)
+            return false;
+        ++compared;
+        if (overlap / narrower < alignedShare)
+            return false;
+    }
+    return compared >= minimumAlignedColumns;
+}
+
+std::optional<ColumnMap> mergeColumnMap(const ExtractedTable& upper, const ExtractedTable& lower,
+                                        const ColumnGeometry& geometry) {
+    if (upper.columnCount() < minimumUpperColumns || lower.rowCount() < 1)
+        return std::nullopt;
+    if (upper.pages.empty())
+        return std::nullopt;
+    const int page = upper.pages.front();
+    const auto upperBox = tableBoxOnPage(upper, page);
+    const auto lowerBox = tableBoxOnPage(lower, page);
+    if (!upperBox || !lowerBox)
+        return std::nullopt;
+    if (upper.rowCount() < 1 || !closeBelow(*upperBox, upper.rowCount(), *lowerBox))
+        return std::nullopt;
+    if (!repeatsHeader(upper, lower))
+        return std::nullopt;
+    if (SectionTableSigns::isSectionTable(upper) || SectionTableSigns::isSectionTable(lower))
+        return std::nullopt;
+
+    ColumnMap map;
+    if (upper.columnCount() == lower.columnCount() &&
+        columnsAlign(upper, lower, geometry.textExtents)) {
+        for (int column = 0; column < lower.columnCount(); ++column)
+            map.push_back(column);
+    } else {
+        map = geometry.mapByOverlap(lower, upper);
+    }
+    if (!claimsAreDistinct(lower, map))
+        return std::nullopt;
+    return map;
+}
+
+ExtractedTable mergeTablePair(const ExtractedTable& upper, const ExtractedTable& lower,
+                              const ColumnMap& columnMap) {
+    std::vector<std::vector<Cell>> rows = upper.rows;
+    const auto width = static_cast<std::size_t>(upper.columnCount());
+    const auto bodyStart =
+        static_cast<std::size_t>(std::clamp(lower.headerRowCount, 0, lower.rowCount()));
+    for (std::size_t r = bodyStart; r < lower.rows.size(); ++r) {
+        std::vector<Cell> row(width, emptyCell());
+        const auto& cells = lower.rows[r];
+        for (std::size_t j = 0; j < cells.size() && j < columnMap.size(); ++j) {
+            if (!cells[j].text || !columnMap[j])
+                continue;
+            const auto target = static_cast<std::size_t>(*columnMap[j]);
+            if (target < width)
+                row[target] = cells[j];
+        }
+        rows.push_back(std::move(row));
+    }
+
+    const auto upperBox = tableBoxOnPage(upper, std::nullopt);
+    const auto lowerBox = tableBoxOnPage(lower, std::nullopt);
+    std::optional<BoundingBox> box = upperBox ? upperBox : lowerBox;
+    if (upperBox && lowerBox)
+        box = BoundingBox::unionOf(*upperBox, *lowerBox);
+
+    std::vector<int> pages = upper.pages;
+    if (RuleSwitch::isRuleEnabled(postRegridRule)) {
+        for (const int page : lower.pages) {
+            if (std::find(pages.begin(), pages.end(), page) == pages.end())
+                pages.push_back(page);
+        }
+    }
+
+    ExtractedTable merged =
+        makeExtractedTable(upper.id, std::move(pages), box, std::move(rows), upper.headerRowCount,
+                           upper.needsReview || lower.needsReview, std::nullopt);
+    merged.headerConfidence = upper.headerConfidence;
+    merged.columnRoles = mergedRoles(upper, lower, merged);
+    return merged;
+}
+
+int mergeSamePageTables(std::vector<ExtractedTable>& tables, const ColumnGeometry& geometry) {
+    int merges = 0;
+    std::size_t k = 0;
+    while (k + 1 < tables.size()) {
+        const auto map = mergeColumnMap(tables[k], tables[k + 1], geometry);
+        if (!map) {
+            ++k;
+            continue;
+        }
+        tables[k] = mergeTablePair(tables[k], tables[k + 1], *map);
+        tables.erase(tables.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        ++merges;
+    }
+    return merges;
+}
+
+int mergeSamePageTables(std::vector<ExtractedTable>& tables) {
+    return mergeSamePageTables(tables, tableColumnGeometry());
+}
+
+} // namespace vx::SamePageMerge

@@ -1,0 +1,186 @@
+#include "statement/StatementColumnLayout.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "core/RuleSwitch.h"
+#include "grid/CellText.h"
+#include "grid/HeaderKeywords.h"
+#include "platform/text/Regex.h"
+#include "platform/text/Text.h"
+#include "statement/LeadingDates.h"
+#include "statement/StatementRowTests.h"
+
+namespace vx::StatementExtractor {
+namespace {
+
+bool isMoneyRole(ColumnRole role) {
+    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount;
+}
+
+bool isMoneyOrBalance(ColumnRole role) {
+    return isMoneyRole(role) || role == ColumnRole::balance;
+}
+
+bool holds(const std::vector<ColumnRole>& roles, ColumnRole role) {
+    return std::find(roles.begin(), roles.end(), role) != roles.end();
+}
+
+bool anyMoney(const std::vector<ColumnRole>& roles) {
+    return std::any_of(roles.begin(), roles.end(), isMoneyRole);
+}
+
+template <typename Test> std::vector<int> positionsWhere(int lower, int upper, Test test) {
+    std::vector<int> positions;
+    for (int i = std::max(lower, 0); i < upper; ++i)
+        if (test(i))
+            positions.push_back(i);
+    return positions;
+}
+
+std::optional<ColumnRole> roleAt(const std::vector<ColumnRole>& roles, int i) {
+    if (i < 0 || static_cast<std::size_t>(i) >= roles.size())
+        return std::nullopt;
+    return roles[static_cast<std::size_t>(i)];
+}
+
+std::optional<StatementLayout> ownLayout(const ExtractedTable& table) {
+    if (!table.columnRoles || static_cast<int>(table.columnRoles->size()) != table.columnCount())
+        return std::nullopt;
+    StatementLayout layout;
+    for (const ColumnRoleGuess& guess : *table.columnRoles)
+        layout.roles.push_back(guess.role);
+    layout.headerRowCount = std::clamp(table.headerRowCount, 0, table.rowCount());
+    if (!anyMoney(layout.roles))
+        return std::nullopt;
+    if (holds(layout.roles, ColumnRole::balance) || holds(layout.roles, ColumnRole::date))
+        return layout;
+    if (RuleSwitch::isRuleEnabledForTable("embedded-date-split", table))
+        for (std::size_t c = 0; c < layout.roles.size(); ++c)
+            if (layout.roles[c] == ColumnRole::description &&
+                descriptionCarriesDates(table, layout.headerRowCount, static_cast<int>(c)))
+                return layout;
+    return std::nullopt;
+}
+
+std::optional<StatementLayout> headerWordLayout(const ExtractedTable& table) {
+    const int rows = std::min(table.rowCount(), 6);
+    for (int r = 0; r < rows; ++r) {
+        std::vector<ColumnRole> roles;
+        for (const Cell& cell : table.rows[static_cast<std::size_t>(r)])
+            roles.push_back(
+                cell.text
+                    ? HeaderKeywords::roleForHeaderText(*cell.text).value_or(ColumnRole::other)
+                    : ColumnRole::other);
+        if (anyMoney(roles) &&
+            (holds(roles, ColumnRole::description) || holds(roles, ColumnRole::date)))
+            return StatementLayout{std::move(roles), std::min(table.rowCount(), r + 1)};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<StatementLayout> statementColumnLayout(const ExtractedTable& table) {
+    if (isAPRTable(table))
+        return std::nullopt;
+    if (auto own = ownLayout(table); own)
+        return own;
+    return headerWordLayout(table);
+}
+
+bool isAPRTable(const ExtractedTable& table) {
+    static const text::Regex aprWord(R"(\bAPR\b)");
+    if (!RuleSwitch::isRuleEnabledForTable("card-statement", table) || table.headerRowCount < 1)
+        return false;
+    std::string header;
+    for (int r = 0; r < std::min(table.headerRowCount, table.rowCount()); ++r)
+        for (const Cell& cell : table.rows[static_cast<std::size_t>(r)])
+            if (cell.text)
+                header += (header.empty() ? "" : " ") + *cell.text;
+    const std::string lowered = text::lowercased(header);
+    if (lowered.find("annual percentage rate") == std::string::npos && !aprWord.contains(header) &&
+        lowered.find("(apr)") == std::string::npos)
+        return false;
+    for (const auto& row : table.rows)
+        for (const Cell& cell : row) {
+            if (!cell.text)
+                continue;
+            const std::string_view trimmed = text::trimWhitespace(*cell.text);
+            // A rate such as 19.99 has the shape of a day and month but is no
+            // date; the date-like test already knows.
+            if (CellText::isDateLikeText(trimmed))
+                return false;
+            if (parsesAsDate(*cell.text))
+                return false;
+        }
+    return true;
+}
+
+bool isCardStatementText(std::string_view value) {
+    static constexpr std::array<std::string_view, 8> phrases{
+        "minimum payment due", "credit limit", "revolving credit", "available credit",
+        "credit card",         "cash advance", "payment due date", "new balance"};
+    const std::string lowered = text::lowercased(value);
+    return std::count_if(phrases.begin(), phrases.end(), [&](std::string_view phrase) {
+               return lowered.find(phrase) != std::string::npos;
+           }) >= 2;
+}
+
+std::vector<ColumnRole> moneyColumnRoles(const std::vector<ColumnRole>& roles) {
+    std::vector<ColumnRole> money;
+    std::copy_if(roles.begin(), roles.end(), std::back_inserter(money), isMoneyRole);
+    return money;
+}
+
+std::vector<int> moneyColumnIndices(const std::vector<ColumnRole>& roles, int lower, int upper) {
+    return positionsWhere(lower, upper, [&](int i) {
+        const auto role = roleAt(roles, i);
+        return role && isMoneyOrBalance(*role);
+    });
+}
+
+std::vector<int> amountColumnsExcept(const std::vector<ColumnRole>& roles, int lower, int upper,
+                                     int except) {
+    return positionsWhere(lower, upper, [&](int i) {
+        const auto role = roleAt(roles, i);
+        return i != except && role && isMoneyRole(*role);
+    });
+}
+
+std::vector<int> descriptionColumnIndices(const std::vector<ColumnRole>& roles, int lower,
+                                          int upper) {
+    return positionsWhere(lower, upper,
+                          [&](int i) { return roleAt(roles, i) == ColumnRole::description; });
+}
+
+std::vector<int> dateSearchColumns(const std::vector<ColumnRole>& roles, int lower, int upper,
+                                   bool excludeDescription) {
+    return positionsWhere(lower, upper, [&](int i) {
+        const auto role = roleAt(roles, i);
+        if (!role)
+            return static_cast<std::size_t>(i) >= roles.size();
+        return !isMoneyOrBalance(*role) &&
+               !(excludeDescription && *role == ColumnRole::description);
+    });
+}
+
+std::optional<int> moneyColumnUnderFragment(const std::vector<ColumnRole>& roles, int lower,
+                                            int upper,
+                                            const std::vector<std::optional<ClosedRange>>& ranges,
+                                            const TextFragment& fragment) {
+    const double centre = fragment.bbox().x + 0.5 * fragment.bbox().width;
+    for (int i = std::max(lower, 0); i < upper; ++i) {
+        const auto role = roleAt(roles, i);
+        if (!role || !isMoneyRole(*role) || static_cast<std::size_t>(i) >= ranges.size())
+            continue;
+        const auto& range = ranges[static_cast<std::size_t>(i)];
+        if (range && centre >= range->lower && centre <= range->upper)
+            return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace vx::StatementExtractor

@@ -1,0 +1,183 @@
+#include "statement/SummaryCompletion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/AmountParser.h"
+#include "core/RuleSwitch.h"
+#include "statement/ChainConsistency.h"
+#include "statement/ChainDirections.h"
+#include "statement/DigitSuggestions.h"
+#include "statement/MoneyCellUnstacking.h"
+#include "statement/StatementColumnLayout.h"
+
+namespace vx::StatementExtractor {
+
+namespace {
+
+std::vector<StatementTransaction> transactionsAt(const std::vector<StatementTransaction>& all,
+                                                 const std::vector<int>& rows) {
+    std::vector<StatementTransaction> picked;
+    picked.reserve(rows.size());
+    for (const int row : rows)
+        picked.push_back(all[static_cast<std::size_t>(row)]);
+    return picked;
+}
+
+void runDirectionPasses(const std::vector<StatementTableEntry>& entries, ExtractionRun& run,
+                        const AccountStartTables& accountStartTables, bool cardSignConvention,
+                        std::vector<ChainRepair>& repairs) {
+    const auto check = [&](const StatementTableEntry& entry) {
+        runTableChainChecks(entry, run.transactions, accountStartTables, cardSignConvention,
+                            repairs, run.sourceColumns);
+    };
+    if (!RuleSwitch::isRuleEnabled("cross-fragment-chain")) {
+        std::for_each(entries.begin(), entries.end(), check);
+        return;
+    }
+    // Long tables settle their directions first, so that a short table between
+    // them is judged against neighbours that already hold.
+    const auto isLong = [&](const StatementTableEntry& entry) {
+        return fragmentRows(run.transactions, entry.table.id).size() > 2;
+    };
+    for (const auto& entry : entries)
+        if (isLong(entry))
+            check(entry);
+    for (const auto& entry : entries)
+        if (!isLong(entry))
+            check(entry);
+}
+
+std::optional<bool> reconciliation(const ExtractionRun& run) {
+    if (!run.openingBalance)
+        return std::nullopt;
+    std::optional<double> closing = run.closingBalance;
+    if (!closing && !run.transactions.empty())
+        closing = run.transactions.back().balance;
+    if (!closing)
+        return std::nullopt;
+    double sum = 0;
+    for (const auto& transaction : run.transactions)
+        sum += transaction.amount;
+    return std::abs(sum - (*closing - *run.openingBalance)) < moneyTolerance;
+}
+
+std::vector<int> unconfirmedReadings(const ExtractionRun& run,
+                                     const std::vector<ChainRepair>& repairs) {
+    const auto repaired = [&](int index, bool isBalance) {
+        return std::any_of(repairs.begin(), repairs.end(), [&](const ChainRepair& repair) {
+            return repair.index == index && repair.isBalance == isBalance;
+        });
+    };
+    std::set<int> indices;
+    for (const auto& [index, readings] : run.amountCandidates)
+        if (!repaired(index, false))
+            indices.insert(index);
+    for (const auto& [index, readings] : run.balanceCandidates)
+        if (!repaired(index, true))
+            indices.insert(index);
+    return {indices.begin(), indices.end()};
+}
+
+void completeYears(std::vector<StatementTransaction>& transactions,
+                   const StatementDate::FoundPeriod& found, bool monthFirst) {
+    std::vector<std::optional<StatementDate::YMD>> days;
+    std::vector<StatementDate::YMD> read;
+    for (const auto& transaction : transactions) {
+        std::optional<StatementDate::YMD> day;
+        if (transaction.date)
+            day = StatementDate::parseStatementDate(*transaction.date, monthFirst, std::nullopt);
+        if (day)
+            read.push_back(*day);
+        days.push_back(day);
+    }
+    if (!StatementDate::datesFitPeriod(found.period, read))
+        return;
+    for (std::size_t i = 0; i < transactions.size(); ++i) {
+        if (!days[i] || days[i]->year)
+            continue;
+        const auto resolved = StatementDate::resolveYearFromPeriod(*days[i], found.period);
+        if (!resolved)
+            continue;
+        auto& transaction = transactions[i];
+        const std::string completed = StatementDate::statementDateText(resolved->date);
+        transaction.printedDate = transaction.date;
+        transaction.date = completed;
+        transaction.inferredDate = completed;
+        transaction.dateYearInferred = true;
+        transaction.periodSource = found.source;
+    }
+}
+
+} // namespace
+
+std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table) {
+    const auto layout = statementColumnLayout(table);
+    if (!layout)
+        return std::nullopt;
+    const int headerRows = std::min(table.rowCount(), std::max(0, layout->headerRowCount));
+    StatementTableEntry entry{RuleSwitch::isRuleEnabledForTable("unstack-rows", table)
+                                  ? unstackMoneyCells(table, layout->roles, headerRows)
+                                  : table,
+                              layout->roles, headerRows, false};
+    std::vector<std::string> texts;
+    for (const auto& row : entry.table.textGrid())
+        texts.insert(texts.end(), row.begin(), row.end());
+    entry.dotThousands = AmountParser::usesDotThousands(texts);
+    return entry;
+}
+
+std::vector<StatementTableEntry> statementTableEntries(const std::vector<ExtractedTable>& tables) {
+    std::vector<StatementTableEntry> entries;
+    for (const auto& table : tables)
+        if (auto entry = prepareTableEntry(table))
+            entries.push_back(std::move(*entry));
+    return entries;
+}
+
+StatementSummary completeSummary(ExtractionRun run, const std::vector<ExtractedTable>& tables,
+                                 bool cardSignConvention,
+                                 const AccountStartTables& accountStartTables,
+                                 const std::optional<StatementDate::FoundPeriod>& statementPeriod,
+                                 bool monthFirst) {
+    StatementSummary summary;
+    const auto entries = statementTableEntries(tables);
+    runDirectionPasses(entries, run, accountStartTables, cardSignConvention, summary.repairs);
+
+    for (const auto& entry : entries) {
+        const auto rows = fragmentRows(run.transactions, entry.table.id);
+        if (rows.empty())
+            continue;
+        const ChainLinks links = chainLinks(run.transactions, rows, accountStartTables);
+        if (RuleSwitch::isRuleEnabled("chain-repair")) {
+            auto repairs =
+                repairChainReadings(run.transactions, entry.table, entry.dotThousands,
+                                    run.sourceColumns, run.amountCandidates, run.balanceCandidates,
+                                    cardSignConvention, links, accountStartTables, summary.repairs);
+            summary.repairs.insert(summary.repairs.end(), repairs.begin(), repairs.end());
+        }
+        auto suggestions = digitSuggestionsForTable(entry.table, entry.roles,
+                                                    transactionsAt(run.transactions, rows));
+        summary.digitSuggestions.insert(summary.digitSuggestions.end(), suggestions.begin(),
+                                        suggestions.end());
+    }
+
+    const ChainCounts counts = chainConsistency(run.transactions);
+    summary.balanceCheckable = counts.checkable;
+    summary.balanceConsistent = counts.consistent;
+    summary.reconciles = reconciliation(run);
+    summary.unconfirmed = unconfirmedReadings(run, summary.repairs);
+    if (statementPeriod && RuleSwitch::isRuleEnabled("year-inference"))
+        completeYears(run.transactions, *statementPeriod, monthFirst);
+
+    summary.transactions = std::move(run.transactions);
+    summary.openingBalance = run.openingBalance;
+    summary.closingBalance = run.closingBalance;
+    return summary;
+}
+
+} // namespace vx::StatementExtractor

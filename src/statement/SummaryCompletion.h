@@ -1,0 +1,49 @@
+#pragma once
+
+// The tail of transaction extraction: once every row has been read, the
+// balance-chain passes run over the finished list, the chain is counted, the
+// statement is reconciled from its opening to its closing balance, readings
+// nobody confirmed are listed and yearless dates take their year from the
+// statement period.
+//
+// Rules read: "unstack-rows" (per table), "cross-fragment-chain", "chain-repair",
+// "year-inference".
+
+#include <optional>
+#include <vector>
+
+#include "core/StatementDate.h"
+#include "core/Table.h"
+#include "statement/BalanceChainRepair.h"
+#include "statement/StatementTransaction.h"
+
+namespace vx::StatementExtractor {
+
+// What the row-by-row reading of a statement's tables leaves behind.
+struct ExtractionRun {
+    std::vector<StatementTransaction> transactions;
+    std::optional<double> openingBalance;
+    std::optional<double> closingBalance;
+    bool closingPending = false; // a carried-forward closing a later transaction withdraws
+    SourceColumnsByRow sourceColumns;
+    CandidatesByRow amountCandidates;
+    CandidatesByRow balanceCandidates;
+};
+
+// A table as every statement pass reads it: unstacked when "unstack-rows" is on
+// for it, with its layout's roles, header rows and thousands convention.
+// Nothing for a table that has no statement layout.
+std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table);
+
+// One entry per table that has a layout, in table order.
+std::vector<StatementTableEntry> statementTableEntries(const std::vector<ExtractedTable>& tables);
+
+// Runs the chain passes over the run's transactions (changing them in place)
+// and builds the summary.
+StatementSummary completeSummary(ExtractionRun run, const std::vector<ExtractedTable>& tables,
+                                 bool cardSignConvention,
+                                 const AccountStartTables& accountStartTables,
+                                 const std::optional<StatementDate::FoundPeriod>& statementPeriod,
+                                 bool monthFirst);
+
+} // namespace vx::StatementExtractor

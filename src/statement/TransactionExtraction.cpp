@@ -1,0 +1,624 @@
+#include "statement/TransactionExtraction.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "columns/ContinuationRegrid.h"
+#include "core/AmountParser.h"
+#include "core/RuleSwitch.h"
+#include "platform/text/Regex.h"
+#include "platform/text/Text.h"
+#include "statement/BalancePairSplit.h"
+#include "statement/CandidateReadings.h"
+#include "statement/CarryForwardPhrases.h"
+#include "statement/IndicatorColumns.h"
+#include "statement/LeadingDates.h"
+#include "statement/StatementColumnLayout.h"
+#include "statement/StatementRowTests.h"
+#include "statement/SummaryCompletion.h"
+
+namespace vx::StatementExtractor {
+
+namespace {
+
+using Range = std::optional<ClosedRange>;
+
+bool contains(std::string_view text, std::string_view phrase) {
+    return text.find(phrase) != std::string_view::npos;
+}
+
+template <std::size_t N>
+bool containsAny(std::string_view text, const std::array<std::string_view, N>& phrases) {
+    return std::any_of(phrases.begin(), phrases.end(),
+                       [&](std::string_view phrase) { return contains(text, phrase); });
+}
+
+std::string joinedWithSpaces(const std::vector<std::string>& parts) {
+    std::string joined;
+    for (const auto& part : parts) {
+        if (!joined.empty())
+            joined += ' ';
+        joined += part;
+    }
+    return joined;
+}
+
+std::string joinedWords(const std::vector<std::string_view>& words) {
+    return joinedWithSpaces(std::vector<std::string>(words.begin(), words.end()));
+}
+
+// A credit or debit marker at the end of a printed amount, including the
+// misreadings of "Cr" that the amount reader accepts.
+bool carriesSignMarker(std::string_view printed) {
+    const auto words = text::splitWhitespace(printed);
+    if (words.empty())
+        return false;
+    const std::string last = text::uppercased(words.back());
+    if (last.ends_with("CR") || last.ends_with("DR"))
+        return true;
+    return words.size() > 1 && AmountParser::isMisreadCreditMarker(words.back());
+}
+
+bool isMoneyRole(ColumnRole role) {
+    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount;
+}
+
+std::optional<ColumnRole> roleAt(const std::vector<ColumnRole>& roles, int column) {
+    if (column < 0 || static_cast<std::size_t>(column) >= roles.size())
+        return std::nullopt;
+    return roles[static_cast<std::size_t>(column)];
+}
+
+bool hasRole(const std::vector<ColumnRole>& roles, ColumnRole role) {
+    return std::find(roles.begin(), roles.end(), role) != roles.end();
+}
+
+// Everything about a table that every row of it reads.
+struct TableFacts {
+    const ExtractedTable* table = nullptr; // the table as read (unstacked)
+    std::vector<ColumnRole> roles;
+    int headerRows = 0;
+    bool dotThousands = false;
+    std::vector<Range> extents;
+    std::set<int> moneyLooking;
+    std::set<int> dateLooking;
+    std::vector<int> descriptionColumns;
+    bool hasDateRole = false;
+    bool hasCreditColumn = false;
+    bool hasBalanceColumn = false;
+    bool hasAmountColumn = false;
+    int bodyStart = 0;
+    std::optional<int> indicator;                        // set only while the indicator applies
+    std::vector<std::optional<SplitDate>> embeddedDates; // by row, when used
+    bool zeroDetailLine = false;
+    bool repairCandidates = false;
+};
+
+// The state of one row while its cells are read.
+struct RowState {
+    std::vector<std::string> texts;
+    std::string rowText; // lower-cased
+    std::optional<double> amount;
+    std::optional<double> debit;
+    std::optional<double> credit;
+    std::optional<double> balance;
+    std::optional<AmountSource> amountColumn;
+    std::optional<int> balanceColumn;
+    std::optional<std::string> dateText;
+    std::vector<std::string> descriptionParts;
+    std::optional<std::vector<double>> amountCandidates;
+    std::optional<std::vector<double>> balanceCandidates;
+    bool amountFromDescriptionEnd = false;
+};
+
+int bodyStartRow(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
+                 int headerRows) {
+    const auto money = moneyColumnIndices(roles, 0, static_cast<int>(roles.size()));
+    for (int j = std::min(headerRows + 10, table.rowCount()) - 1; j >= headerRows; --j) {
+        if (!repeatsHeader(j, money, table, roles))
+            continue;
+        for (int r = headerRows; r < j; ++r)
+            if (rowHasLeadingDate(r, table))
+                return headerRows;
+        return j + 1;
+    }
+    return headerRows;
+}
+
+std::optional<int> applyingIndicator(const ExtractedTable& table,
+                                     const std::vector<ColumnRole>& roles, int headerRows) {
+    if (!RuleSwitch::isRuleEnabled("indicator-column"))
+        return std::nullopt;
+    const auto column = findIndicatorColumn(table, headerRows);
+    if (!column)
+        return std::nullopt;
+    if (moneyColumnRoles(roles).size() == 1)
+        return column;
+    if (RuleSwitch::isRuleEnabled("short-indicator-column") &&
+        amountColumnsExcept(roles, 0, static_cast<int>(roles.size()), *column).size() == 1)
+        return column;
+    return std::nullopt;
+}
+
+std::vector<std::optional<SplitDate>> embeddedDatesOf(const TableFacts& facts) {
+    const ExtractedTable& table = *facts.table;
+    std::vector<std::optional<SplitDate>> dates(static_cast<std::size_t>(table.rowCount()));
+    if (facts.hasDateRole || facts.descriptionColumns.empty() ||
+        !RuleSwitch::isRuleEnabled("embedded-date-split"))
+        return {};
+    std::vector<int> candidates;
+    for (int r = facts.headerRows; r < table.rowCount(); ++r)
+        if (rowHasMoneyAmount(r, table, facts.roles, facts.dotThousands, facts.moneyLooking))
+            candidates.push_back(r);
+    if (candidates.size() <= 2) {
+        candidates.clear();
+        for (int r = facts.headerRows; r < table.rowCount(); ++r)
+            candidates.push_back(r);
+    }
+    if (candidates.size() <= 2)
+        return {};
+    const auto column = static_cast<std::size_t>(facts.descriptionColumns.front());
+    for (int r = facts.headerRows; r < table.rowCount(); ++r) {
+        const auto& cells = table.rows[static_cast<std::size_t>(r)];
+        if (column < cells.size() && cells[column].text)
+            dates[static_cast<std::size_t>(r)] = splitLeadingDate(*cells[column].text, true);
+    }
+    const auto found = std::count_if(candidates.begin(), candidates.end(), [&](int r) {
+        return dates[static_cast<std::size_t>(r)].has_value();
+    });
+    if (double(found) < 0.75 * double(candidates.size()))
+        return {};
+    return dates;
+}
+
+TableFacts tableFacts(const StatementTableEntry& entry, const ExtractedTable& original) {
+    TableFacts facts;
+    facts.table = &entry.table;
+    facts.roles = entry.roles;
+    facts.headerRows = entry.firstDataRow;
+    facts.dotThousands = entry.dotThousands;
+    const ExtractedTable& table = entry.table;
+    facts.extents = ContinuationRegrid::columnTextExtents(table, facts.headerRows);
+    for (int c = 0; c < table.columnCount(); ++c) {
+        if (looksLikeMoneyColumn(c, table, facts.headerRows))
+            facts.moneyLooking.insert(c);
+        if (looksLikeDateColumn(c, table, facts.headerRows))
+            facts.dateLooking.insert(c);
+    }
+    const int columns = static_cast<int>(facts.roles.size());
+    facts.descriptionColumns = descriptionColumnIndices(facts.roles, 0, columns);
+    facts.hasDateRole = hasRole(facts.roles, ColumnRole::date);
+    facts.hasCreditColumn = hasRole(facts.roles, ColumnRole::credit);
+    facts.hasBalanceColumn = hasRole(facts.roles, ColumnRole::balance);
+    facts.hasAmountColumn = !moneyColumnRoles(facts.roles).empty();
+    facts.bodyStart = bodyStartRow(table, facts.roles, facts.headerRows);
+    facts.indicator = applyingIndicator(table, facts.roles, facts.headerRows);
+    facts.embeddedDates = embeddedDatesOf(facts);
+    facts.zeroDetailLine = RuleSwitch::isRuleEnabledForTable("zero-detail-line", original);
+    facts.repairCandidates = RuleSwitch::isRuleEnabledForTable("repair-candidates", original);
+    return facts;
+}
+
+const Cell* cellAt(const std::vector<Cell>& cells, int column) {
+    if (column < 0 || static_cast<std::size_t>(column) >= cells.size())
+        return nullptr;
+    return &cells[static_cast<std::size_t>(column)];
+}
+
+void readCells(RowState& row, const TableFacts& facts, bool card) {
+    static const text::Regex identifier(R"(^\d{11,}$)");
+    const std::size_t count = std::min(row.texts.size(), facts.roles.size());
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::string& cellText = row.texts[k];
+        const int column = static_cast<int>(k);
+        if (cellText.empty() || facts.indicator == column)
+            continue;
+        const ColumnRole role = facts.roles[k];
+        if (isMoneyRole(role)) {
+            if (RuleSwitch::isRuleEnabled("identifier-not-money") && identifier.matches(cellText))
+                continue;
+            row.amountColumn = AmountSource{column, role};
+            const auto value = AmountParser::amountInText(cellText, facts.dotThousands);
+            if (!value)
+                continue;
+            if (role == ColumnRole::credit) {
+                row.credit = std::abs(*value);
+                row.amount = row.amount.value_or(0) + std::abs(*value);
+            } else if (role == ColumnRole::debit) {
+                row.debit = std::abs(*value);
+                row.amount = row.amount.value_or(0) - std::abs(*value);
+            } else {
+                row.amount =
+                    row.amount.value_or(0) + signedAmountColumnValue(cellText, *value, card);
+            }
+        } else if (role == ColumnRole::balance) {
+            row.balanceColumn = column;
+            row.balance = AmountParser::amountInText(cellText, facts.dotThousands);
+        } else if (role == ColumnRole::date) {
+            if (!row.dateText)
+                row.dateText = cellText;
+        } else if (role == ColumnRole::description) {
+            row.descriptionParts.push_back(cellText);
+        }
+    }
+}
+
+void applyColumnValue(RowState& row, ColumnRole role, double value, bool card,
+                      std::string_view printed) {
+    if (role == ColumnRole::credit) {
+        row.credit = std::abs(value);
+        row.amount = std::abs(value);
+    } else if (role == ColumnRole::debit) {
+        row.debit = std::abs(value);
+        row.amount = -std::abs(value);
+    } else {
+        row.amount = signedAmountColumnValue(printed, value, card);
+    }
+}
+
+// An amount printed at the start or the end of a description, on a row that
+// prints its balance but no readable amount.
+void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool card) {
+    if (row.amount || !row.balance)
+        return;
+    static const text::Regex lead(R"(^[-−]?\d{1,3}(,\d{3})*\.\d{2}(?=\s))");
+    static const text::Regex tail(R"(^[-−]?\d{1,3}(,\d{3})*\.\d{2}$)");
+    if (RuleSwitch::isRuleEnabled("amount-desc-lead") && !row.descriptionParts.empty()) {
+        std::string& first = row.descriptionParts.front();
+        if (const auto match = lead.firstMatch(first)) {
+            if (const auto value =
+                    AmountParser::amountInText(match->text(first), facts.dotThousands)) {
+                if (facts.hasCreditColumn) {
+                    row.credit = std::abs(*value);
+                    row.amount = std::abs(*value);
+                } else {
+                    row.amount = *value;
+                }
+                first = std::string(
+                    text::trimWhitespace(std::string_view(first).substr(match->range.end)));
+                return;
+            }
+        }
+    }
+    if (!RuleSwitch::isRuleEnabled("amount-desc-tail"))
+        return;
+    const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
+    for (const int column : facts.descriptionColumns) {
+        const Cell* cell = cellAt(cells, column);
+        if (!cell || !cell->text)
+            continue;
+        const auto fragment = descriptionRightmostFragment(*cell);
+        if (!fragment || !cell->text->ends_with(" " + fragment->text) ||
+            !tail.matches(fragment->text))
+            continue;
+        const auto value = AmountParser::amountInText(fragment->text, facts.dotThousands);
+        if (!value)
+            continue;
+        const auto target = moneyColumnUnderFragment(
+            facts.roles, 0, static_cast<int>(facts.roles.size()), facts.extents, *fragment);
+        if (!target)
+            continue;
+        const auto part =
+            std::find(row.descriptionParts.begin(), row.descriptionParts.end(), *cell->text);
+        if (part == row.descriptionParts.end())
+            continue;
+        applyColumnValue(row, facts.roles[static_cast<std::size_t>(*target)], *value, card,
+                         fragment->text);
+        *part = std::string(text::trimWhitespace(
+            std::string_view(*part).substr(0, part->size() - fragment->text.size())));
+        row.amountFromDescriptionEnd = true;
+        return;
+    }
+}
+
+bool isNonTransactionLine(const RowState& row) {
+    if (containsAny(row.rowText, carryForwardPhrases))
+        return true;
+    if (const auto first = firstNonEmptyText(row.texts)) {
+        const std::string lower = text::lowercased(*first);
+        if (lower.starts_with("total") || lower.starts_with("sub-total") ||
+            lower.starts_with("subtotal"))
+            return true;
+    }
+    if (!RuleSwitch::isRuleEnabled("totals-line") || row.dateText || row.balance)
+        return false;
+    std::vector<std::string> words;
+    std::string word;
+    for (const char32_t c : text::toScalars(row.rowText)) {
+        if (text::isLetter(c)) {
+            text::appendUtf8(word, c);
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty())
+        words.push_back(std::move(word));
+    return isTotalWord(words);
+}
+
+void settleDate(RowState& row, const TableFacts& facts) {
+    if (row.dateText && RuleSwitch::isRuleEnabled("time-before-date")) {
+        const auto words = text::splitWhitespace(*row.dateText);
+        std::vector<std::string> owned(words.begin(), words.end());
+        const auto times = leadingTimeWords(owned);
+        if (!times.empty() && times.size() < owned.size()) {
+            const std::string rest = joinedWords(std::vector<std::string_view>(
+                words.begin() + std::ptrdiff_t(times.size()), words.end()));
+            if (parsesAsDate(rest))
+                row.dateText = rest;
+        }
+    }
+    if (row.dateText && RuleSwitch::isRuleEnabled("embedded-date")) {
+        if (const auto split = splitLeadingDate(*row.dateText, false)) {
+            row.dateText = split->date;
+            if (row.descriptionParts.empty())
+                row.descriptionParts = {split->rest};
+        } else if (!parsesAsDate(*row.dateText)) {
+            if (const auto found = findDateInTexts({*row.dateText}))
+                row.dateText = *found;
+        }
+    }
+    if (RuleSwitch::isRuleEnabled("first-date-column") && !facts.dateLooking.empty()) {
+        const auto dateRole = std::find(facts.roles.begin(), facts.roles.end(), ColumnRole::date);
+        if (dateRole == facts.roles.end())
+            return;
+        const int d = *facts.dateLooking.begin();
+        const auto k = static_cast<int>(dateRole - facts.roles.begin());
+        const auto role = roleAt(facts.roles, d);
+        const bool otherRole = !role || (*role != ColumnRole::description && !isMoneyRole(*role) &&
+                                         *role != ColumnRole::balance);
+        if (d < k && static_cast<std::size_t>(d) < row.texts.size() && otherRole &&
+            parsesAsDate(row.texts[static_cast<std::size_t>(d)]))
+            row.dateText = row.texts[static_cast<std::size_t>(d)];
+    }
+}
+
+std::vector<double> readingsOf(const RowState& row, const TableFacts& facts, int r, int column) {
+    const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
+    const Cell* cell = cellAt(cells, column);
+    if (!cell)
+        return {};
+    const std::optional<std::string> override =
+        static_cast<std::size_t>(column) < row.texts.size()
+            ? std::optional(row.texts[static_cast<std::size_t>(column)])
+            : std::nullopt;
+    return cellCandidateReadings(cell->text, override, cell->fragments, facts.dotThousands,
+                                 cellTextIsRecognised(cells, column));
+}
+
+std::string textAt(const RowState& row, int column) {
+    return static_cast<std::size_t>(column) < row.texts.size()
+               ? row.texts[static_cast<std::size_t>(column)]
+               : std::string();
+}
+
+bool hasColonOrSemicolon(std::string_view text) {
+    return text.find_first_of(":;") != std::string_view::npos;
+}
+
+void readAmountCandidates(RowState& row, const TableFacts& facts, int r, bool card) {
+    if (row.amount || !facts.repairCandidates || !row.amountColumn)
+        return;
+    const std::string printed = textAt(row, row.amountColumn->column);
+    if (digitsOnly(printed).size() < 3)
+        return;
+    if (hasColonOrSemicolon(printed) && !row.balance && !facts.hasBalanceColumn)
+        return;
+    std::vector<double> readings = readingsOf(row, facts, r, row.amountColumn->column);
+    for (double& reading : readings) {
+        if (row.amountColumn->role == ColumnRole::credit)
+            reading = std::abs(reading);
+        else if (row.amountColumn->role == ColumnRole::debit)
+            reading = -std::abs(reading);
+        else
+            reading = signedAmountColumnValue(printed, reading, card);
+    }
+    if (readings.empty())
+        return;
+    row.amount = readings.front();
+    row.amountCandidates = std::move(readings);
+}
+
+void findDateAnywhere(RowState& row, const TableFacts& facts) {
+    if (row.dateText || !row.amount || !RuleSwitch::isRuleEnabled("date-anywhere"))
+        return;
+    const bool excludeDescription = facts.headerRows > 0 && !facts.hasDateRole &&
+                                    facts.dateLooking.empty() && !facts.descriptionColumns.empty();
+    const auto columns =
+        dateSearchColumns(facts.roles, 0, static_cast<int>(row.texts.size()), excludeDescription);
+    std::vector<std::string> searched;
+    for (const int column : columns) {
+        const std::string& candidate = row.texts[static_cast<std::size_t>(column)];
+        searched.push_back(candidate);
+        if (candidate.empty())
+            continue;
+        if (const auto split = splitLeadingDate(candidate, false)) {
+            row.dateText = split->date;
+            if (row.descriptionParts.empty())
+                row.descriptionParts = {split->rest};
+            return;
+        }
+    }
+    const bool onlySearched = RuleSwitch::isRuleEnabled("date-not-money") || excludeDescription;
+    if (const auto found = findDateInTexts(onlySearched ? searched : row.texts))
+        row.dateText = *found;
+}
+
+void readBalanceCandidates(RowState& row, const TableFacts& facts, int r) {
+    if (row.balance || !facts.repairCandidates || !facts.hasBalanceColumn || !row.balanceColumn)
+        return;
+    const std::string printed = textAt(row, *row.balanceColumn);
+    if (digitsOnly(printed).size() < 3)
+        return;
+    if (!row.amount && hasColonOrSemicolon(printed) && !facts.hasAmountColumn)
+        return;
+    auto readings = readingsOf(row, facts, r, *row.balanceColumn);
+    if (readings.empty())
+        return;
+    row.balance = readings.front();
+    row.balanceCandidates = std::move(readings);
+}
+
+// Opening and closing balance lines, and dropped rows that may be one.
+void readBalanceLine(const RowState& row, ExtractionRun& run) {
+    const std::string& lower = row.rowText;
+    const std::optional<double> value = row.balance ? row.balance : row.amount;
+    static constexpr std::array<std::string_view, 5> opening{
+        "opening balance", "brought forward", "previous balance", "balance forward", "b/f"};
+    if ((containsAny(lower, opening) || containsAny(lower, foreignOpeningPhrases)) &&
+        !run.openingBalance && run.transactions.empty())
+        run.openingBalance = value;
+    const bool closesFinally =
+        containsAny(lower, finalClosingPhrases) || containsAny(lower, foreignFinalClosingPhrases);
+    const bool carries = containsAny(lower, carriedForwardPhrases) ||
+                         containsAny(lower, foreignCarriedForwardPhrases);
+    if (!(closesFinally || carries) || !value)
+        return;
+    const bool carriedForward = carries && !closesFinally;
+    if (carriedForward && run.closingBalance && !run.closingPending)
+        return;
+    run.closingBalance = value;
+    run.closingPending = carriedForward && RuleSwitch::isRuleEnabled("carried-forward-closing") &&
+                         !run.transactions.empty();
+}
+
+std::optional<int> pageOfRow(const std::vector<Cell>& cells) {
+    for (const auto& cell : cells)
+        if (!cell.fragments.empty())
+            return cell.fragments.front().provenance.page;
+    return std::nullopt;
+}
+
+bool hasFilledDownFragment(const std::vector<Cell>& cells) {
+    return std::any_of(cells.begin(), cells.end(), [](const Cell& cell) {
+        return std::any_of(cell.fragments.begin(), cell.fragments.end(), [](const auto& fragment) {
+            return fragment.provenance.source == TextSource::filledDown;
+        });
+    });
+}
+
+void appendTransaction(RowState& row, const TableFacts& facts, int r, ExtractionRun& run) {
+    const int index = static_cast<int>(run.transactions.size());
+    SourceColumns sources;
+    if (!row.amountFromDescriptionEnd)
+        sources.amount = row.amountColumn;
+    sources.balance = row.balanceColumn;
+    run.sourceColumns[index] = sources;
+    if (row.amountCandidates)
+        run.amountCandidates[index] = std::move(*row.amountCandidates);
+    if (row.balanceCandidates)
+        run.balanceCandidates[index] = std::move(*row.balanceCandidates);
+    if (run.closingPending) {
+        run.closingBalance.reset();
+        run.closingPending = false;
+    }
+    const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
+    run.transactions.push_back(makeStatementTransaction(
+        row.dateText, row.dateText, std::nullopt, joinedWithSpaces(row.descriptionParts),
+        *row.amount, row.debit, row.credit, row.balance, facts.table->id, r, pageOfRow(cells),
+        row.dateText.has_value() && hasFilledDownFragment(cells), false, std::nullopt));
+}
+
+void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
+    const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
+    RowState row;
+    for (const auto& cell : cells)
+        row.texts.push_back(cell.text.value_or(std::string()));
+    row.texts = splitBalancePairs(std::move(row.texts), facts.roles, cells, facts.extents,
+                                  facts.dateLooking, facts.moneyLooking);
+    if (!facts.embeddedDates.empty()) {
+        if (const auto& embedded = facts.embeddedDates[static_cast<std::size_t>(r)];
+            embedded &&
+            static_cast<std::size_t>(facts.descriptionColumns.front()) < row.texts.size()) {
+            row.dateText = embedded->date;
+            row.texts[static_cast<std::size_t>(facts.descriptionColumns.front())] = embedded->rest;
+        }
+    }
+    row.rowText = text::lowercased(joinedWithSpaces(row.texts));
+
+    readCells(row, facts, card);
+    readAmountInDescription(row, facts, r, card);
+    if (isNonTransactionLine(row)) {
+        readBalanceLine(row, run);
+        return;
+    }
+    settleDate(row, facts);
+    const bool amountPrinted = row.amount.has_value();
+    readAmountCandidates(row, facts, r, card);
+    if (amountPrinted)
+        findDateAnywhere(row, facts);
+    readBalanceCandidates(row, facts, r);
+
+    if (!row.amount) {
+        if (RuleSwitch::isRuleEnabled("continuation-lines") && !row.descriptionParts.empty() &&
+            !row.dateText && !row.balance && !run.transactions.empty() &&
+            run.transactions.back().table == facts.table->id) {
+            std::string& description = run.transactions.back().description;
+            description += ' ';
+            description += joinedWithSpaces(row.descriptionParts);
+        }
+        return;
+    }
+    if (!row.dateText &&
+        ((std::abs(*row.amount) < moneyTolerance && facts.zeroDetailLine) || r < facts.bodyStart)) {
+        readBalanceLine(row, run);
+        return;
+    }
+    appendTransaction(row, facts, r, run);
+}
+
+void applyIndicatorSigns(const TableFacts& facts, std::size_t firstIndex, ExtractionRun& run) {
+    const auto column = static_cast<std::size_t>(*facts.indicator);
+    for (std::size_t i = firstIndex; i < run.transactions.size(); ++i) {
+        auto& transaction = run.transactions[i];
+        const auto& cells = facts.table->rows[static_cast<std::size_t>(transaction.row)];
+        if (column >= cells.size() || !cells[column].text)
+            continue;
+        const std::string mark = text::lowercased(text::trimWhitespace(*cells[column].text));
+        const double magnitude = std::abs(transaction.amount);
+        if (mark.starts_with("cr") || mark == "c") {
+            transaction.amount = magnitude;
+            transaction.credit = magnitude;
+            transaction.debit.reset();
+        } else if (mark.starts_with("dr") || mark == "d") {
+            transaction.amount = -magnitude;
+            transaction.debit = magnitude;
+            transaction.credit.reset();
+        }
+    }
+}
+
+} // namespace
+
+double signedAmountColumnValue(std::string_view printed, double value, bool cardSignConvention) {
+    return cardSignConvention && !carriesSignMarker(printed) ? -value : value;
+}
+
+StatementSummary
+extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConvention,
+                    const AccountStartTables& accountStartTables,
+                    const std::optional<StatementDate::FoundPeriod>& statementPeriod,
+                    bool monthFirst) {
+    ExtractionRun run;
+    for (const auto& table : tables) {
+        const auto entry = prepareTableEntry(table);
+        if (!entry)
+            continue;
+        const TableFacts facts = tableFacts(*entry, table);
+        const std::size_t firstIndex = run.transactions.size();
+        for (int r = facts.headerRows; r < entry->table.rowCount(); ++r)
+            readRow(facts, r, cardSignConvention, run);
+        if (facts.indicator)
+            applyIndicatorSigns(facts, firstIndex, run);
+    }
+    return completeSummary(std::move(run), tables, cardSignConvention, accountStartTables,
+                           statementPeriod, monthFirst);
+}
+
+} // namespace vx::StatementExtractor

@@ -1,0 +1,41 @@
+#pragma once
+
+// Turns the role-labelled tables of one statement into its transactions: each
+// row is read as a transaction, a continuation of the previous description, an
+// opening or closing balance line, or nothing; money cells are signed by their
+// columns, an indicator column or the card convention; then the balance chain
+// is checked and repaired over the finished list (SummaryCompletion.h).
+//
+// Rules read: "unstack-rows", "indicator-column", "short-indicator-column",
+// "embedded-date-split", "identifier-not-money", "amount-desc-lead",
+// "amount-desc-tail", "totals-line", "time-before-date", "embedded-date",
+// "first-date-column", "repair-candidates", "date-anywhere", "date-not-money",
+// "zero-detail-line", "continuation-lines", "carried-forward-closing".
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/StatementDate.h"
+#include "core/Table.h"
+#include "statement/BalanceChainRepair.h"
+#include "statement/StatementTransaction.h"
+
+namespace vx::StatementExtractor {
+
+// cardSignConvention: the statement is a card statement, on which a purchase is
+// printed as a positive amount. monthFirst orders numeric dates when yearless
+// dates are completed from statementPeriod.
+StatementSummary
+extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConvention,
+                    const AccountStartTables& accountStartTables,
+                    const std::optional<StatementDate::FoundPeriod>& statementPeriod,
+                    bool monthFirst);
+
+// The value of a printed amount-column reading. Under the card convention a
+// value is negated unless its text fixes the sign itself with a credit or debit
+// marker ("1,001.92 CR" is money in on a card statement as anywhere else);
+// minus signs and parentheses are relative to the column and are negated.
+double signedAmountColumnValue(std::string_view printed, double value, bool cardSignConvention);
+
+} // namespace vx::StatementExtractor

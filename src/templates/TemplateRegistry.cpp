@@ -1,0 +1,253 @@
+#include "templates/TemplateRegistry.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include "platform/text/Text.h"
+#include "platform/text/UTF8Validity.h"
+
+namespace vx {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view templatesFolderName = "templates";
+constexpr std::string_view sourceTreeFolder = "src/templates/data";
+// A template is a few kilobytes of JSON; anything far larger is not one and is not read.
+constexpr std::uintmax_t maximumTemplateFileBytes = 4 * 1024 * 1024;
+
+bool isHidden(const fs::path& path) {
+    const auto name = path.filename().string();
+    return !name.empty() && name.front() == '.';
+}
+
+bool hasJSONExtension(const fs::path& path) {
+    auto extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".json";
+}
+
+// A folder named "test" between the root and the file marks a test template.
+bool isInTestFolder(const fs::path& file, const fs::path& root) {
+    const auto relative = file.lexically_normal().lexically_relative(root.lexically_normal());
+    const auto folders = relative.parent_path();
+    return std::any_of(folders.begin(), folders.end(), [](const fs::path& component) {
+        return component == TemplateRegistry::testFolderName;
+    });
+}
+
+std::optional<std::string> readWholeFile(const fs::path& file) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error || size > maximumTemplateFileBytes)
+        return std::nullopt;
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        return std::nullopt;
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    if (stream.bad())
+        return std::nullopt;
+    return bytes.str();
+}
+
+bool isDirectory(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+// The folder beside the running program, where an installed copy keeps its templates.
+std::optional<fs::path> programTemplatesFolder() {
+    std::error_code error;
+    const auto program = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::nullopt;
+    return program.parent_path() / templatesFolderName;
+}
+
+// Test templates load only in test runs: the program's file name names it a test.
+bool isTestRun() {
+    std::error_code error;
+    const auto program = fs::read_symlink("/proc/self/exe", error);
+    return !error &&
+           text::lowercased(program.filename().string()).find("test") != std::string::npos;
+}
+
+void sortById(std::vector<StatementTemplate>& templates) {
+    std::sort(templates.begin(), templates.end(),
+              [](const StatementTemplate& a, const StatementTemplate& b) { return a.id < b.id; });
+}
+
+} // namespace
+
+TemplateRegistryError::TemplateRegistryError(Code code, std::string id, const std::string& message)
+    : Error(message)
+    , code_(code)
+    , id_(std::move(id)) {}
+
+TemplateRegistryError TemplateRegistryError::templateNotFound(std::string id) {
+    const auto message = "Template with id '" + id + "' was not found.";
+    return {Code::templateNotFound, std::move(id), message};
+}
+
+TemplateRegistryError TemplateRegistryError::invalidData() {
+    return {Code::invalidData, {}, "Invalid UTF-8 data provided for template."};
+}
+
+TemplateRegistry::TemplateRegistry(std::vector<StatementTemplate> templates, bool validate) {
+    for (auto& statementTemplate : templates)
+        registerTemplate(std::move(statementTemplate), validate);
+}
+
+TemplateRegistry& TemplateRegistry::shared() {
+    static TemplateRegistry registry;
+    static std::once_flag loaded;
+    std::call_once(loaded, [] { registry.loadResourceTemplates(isTestRun()); });
+    return registry;
+}
+
+std::optional<StatementTemplate> TemplateRegistry::templateWithId(const std::string& id) const {
+    {
+        const std::lock_guard guard(lock_);
+        if (const auto found = registeredTemplates_.find(id); found != registeredTemplates_.end())
+            return found->second;
+    }
+    if (id.starts_with(testIdPrefix))
+        return testTemplateWithId(id);
+    return std::nullopt;
+}
+
+std::vector<StatementTemplate> TemplateRegistry::allTemplates() const {
+    const std::lock_guard guard(lock_);
+    std::vector<StatementTemplate> templates;
+    for (const auto& [id, statementTemplate] : registeredTemplates_)
+        templates.push_back(statementTemplate);
+    sortById(templates);
+    return templates;
+}
+
+std::vector<StatementTemplate>
+TemplateRegistry::templatesForCountry(std::string_view country) const {
+    const auto wanted = text::uppercased(country);
+    const std::lock_guard guard(lock_);
+    std::vector<StatementTemplate> templates;
+    for (const auto& [id, statementTemplate] : registeredTemplates_)
+        if (text::uppercased(statementTemplate.country) == wanted)
+            templates.push_back(statementTemplate);
+    sortById(templates);
+    return templates;
+}
+
+void TemplateRegistry::registerTemplate(StatementTemplate statementTemplate, bool /*validate*/) {
+    // Validation of a template's layout comes with the full reading of the
+    // format; until then every template that decoded is stored.
+    store(std::move(statementTemplate));
+}
+
+StatementTemplate TemplateRegistry::registerTemplateJSON(std::string_view text, bool validate) {
+    if (!isValidUTF8(text))
+        throw TemplateRegistryError::invalidData();
+    auto statementTemplate = decodeStatementTemplate(text);
+    registerTemplate(statementTemplate, validate);
+    return statementTemplate;
+}
+
+StatementTemplate TemplateRegistry::registerTemplateJSON(const std::filesystem::path& file,
+                                                         bool validate) {
+    const auto bytes = readWholeFile(file);
+    if (!bytes)
+        throw Error("The template file " + file.string() + " could not be read.");
+    return registerTemplateJSON(std::string_view(*bytes), validate);
+}
+
+std::vector<StatementTemplate> TemplateRegistry::loadTemplateDirectory(const fs::path& folder,
+                                                                       bool validate,
+                                                                       bool includeTestTemplates) {
+    if (!isDirectory(folder))
+        return {};
+    std::error_code error;
+    fs::recursive_directory_iterator entries(folder, fs::directory_options::skip_permission_denied,
+                                             error);
+    if (error)
+        return {};
+    // Sorted, so that the later of two files with one id is the same on every run.
+    std::vector<fs::path> files;
+    for (const fs::recursive_directory_iterator end; entries != end; entries.increment(error)) {
+        if (error)
+            break;
+        const auto& path = entries->path();
+        if (isHidden(path)) {
+            if (entries->is_directory(error))
+                entries.disable_recursion_pending();
+            continue;
+        }
+        if (entries->is_regular_file(error) && hasJSONExtension(path) &&
+            (includeTestTemplates || !isInTestFolder(path, folder)))
+            files.push_back(path);
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<StatementTemplate> loaded;
+    for (const auto& file : files) {
+        const auto bytes = readWholeFile(file);
+        if (!bytes)
+            continue;
+        try {
+            auto statementTemplate = decodeStatementTemplate(*bytes);
+            registerTemplate(statementTemplate, validate);
+            loaded.push_back(std::move(statementTemplate));
+        } catch (const Error&) {
+            // A file that does not read as a template is left out; the others still load.
+        }
+    }
+    return loaded;
+}
+
+void TemplateRegistry::removeAllTemplates() {
+    const std::lock_guard guard(lock_);
+    registeredTemplates_.clear();
+}
+
+void TemplateRegistry::loadResourceTemplates(bool includeTestTemplates) {
+    for (const auto& folder : resourceTemplateFolders())
+        if (!loadTemplateDirectory(folder, true, includeTestTemplates).empty())
+            return;
+}
+
+std::optional<StatementTemplate> TemplateRegistry::testTemplateWithId(const std::string& id) {
+    for (const auto& folder : resourceTemplateFolders()) {
+        const auto testFolder = folder / testFolderName;
+        if (!isDirectory(testFolder))
+            continue;
+        TemplateRegistry scratch;
+        for (auto& statementTemplate : scratch.loadTemplateDirectory(testFolder, true, true))
+            if (statementTemplate.id == id)
+                return std::move(statementTemplate);
+    }
+    return std::nullopt;
+}
+
+std::vector<fs::path> TemplateRegistry::resourceTemplateFolders() {
+    std::vector<fs::path> folders;
+    if (auto installed = programTemplatesFolder())
+        folders.push_back(std::move(*installed));
+    folders.push_back(fs::path(__FILE__).parent_path() / templatesFolderName);
+    folders.push_back(fs::path(sourceTreeFolder));
+    folders.push_back(fs::path("..") / sourceTreeFolder);
+    folders.push_back(fs::path("../..") / sourceTreeFolder);
+    return folders;
+}
+
+void TemplateRegistry::store(StatementTemplate statementTemplate) {
+    const std::lock_guard guard(lock_);
+    auto id = statementTemplate.id;
+    registeredTemplates_.insert_or_assign(std::move(id), std::move(statementTemplate));
+}
+
+} // namespace vx

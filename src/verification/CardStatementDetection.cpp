@@ -1,0 +1,297 @@
+#include "verification/CardStatementDetection.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <system_error>
+
+#include "core/RuleSwitch.h"
+#include "platform/text/Regex.h"
+#include "platform/text/Text.h"
+#include "statement/PrintedTotals.h"
+#include "statement/StatementColumnLayout.h"
+#include "statement/TransactionExtraction.h"
+#include "verification/StatementAnalysis.h"
+
+namespace vx::StatementRules {
+
+namespace {
+
+using Kind = StatementAnalysis::SummaryCueKind;
+
+constexpr double tolerance = 0.005;
+
+bool agrees(double a, double b) {
+    return std::fabs(a - b) < tolerance;
+}
+
+struct Cue {
+    std::string_view phrase;
+    Kind kind;
+};
+
+// The order decides between hits at one starting place: the earlier entry
+// wins, and a hit inside a kept one ("payments" in "payments and credits") is
+// dropped.
+constexpr std::array<Cue, 28> cues{{
+    {"balance brought forward", Kind::opening},
+    {"beginning balance", Kind::opening},
+    {"previous balance", Kind::opening},
+    {"opening balance", Kind::opening},
+    {"closing balance", Kind::closing},
+    {"ending balance", Kind::closing},
+    {"new balance", Kind::closing},
+    {"payments and credits", Kind::credit},
+    {"payments & credits", Kind::credit},
+    {"payments/credits", Kind::credit},
+    {"total incoming", Kind::credit},
+    {"total deposits", Kind::credit},
+    {"other credits", Kind::credit},
+    {"total credits", Kind::credit},
+    {"payments", Kind::credit},
+    {"variable rate advances", Kind::debitPurchase},
+    {"fixed rate advances", Kind::debitPurchase},
+    {"total withdrawals", Kind::debitPurchase},
+    {"total outgoing", Kind::debitPurchase},
+    {"total debits", Kind::debitPurchase},
+    {"purchases", Kind::debitPurchase},
+    {"advances", Kind::debitPurchase},
+    {"total fees for this period", Kind::debitFee},
+    {"fees charged", Kind::debitFee},
+    {"fees", Kind::debitFee},
+    {"total interest for this period", Kind::debitInterest},
+    {"total interest charged", Kind::debitInterest},
+    {"interest charged", Kind::debitInterest},
+}};
+
+constexpr std::array<std::string_view, 4> summaryAnchors{
+    "previous balance", "opening balance", "beginning balance", "balance brought forward"};
+constexpr std::array<std::string_view, 2> bankTotals{"total deposits", "total withdrawals"};
+constexpr std::array<std::string_view, 4> cardPhrases{"purchases", "payments & credits",
+                                                      "minimum payment due", "payment due date"};
+
+// Lines before the anchor may already belong to the box; the box never runs
+// longer than this.
+constexpr std::size_t linesBeforeAnchor = 5;
+constexpr std::size_t linesFromAnchor = 20;
+
+bool containsAny(std::string_view text, const auto& phrases) {
+    return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) {
+        return text.find(phrase) != std::string_view::npos;
+    });
+}
+
+bool contains(std::string_view text, std::string_view phrase) {
+    return text.find(phrase) != std::string_view::npos;
+}
+
+// The heading of the transaction list under the summary box.
+bool isTransactionHeader(std::string_view line) {
+    return line.starts_with("trans ") || line.starts_with("date ") ||
+           (contains(line, "trans date") && contains(line, "amount")) ||
+           (contains(line, "post date") && contains(line, "description"));
+}
+
+struct Hit {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t cue = 0; // into the cue table
+};
+
+std::vector<Hit> keptHits(std::string_view line) {
+    std::vector<Hit> hits;
+    for (std::size_t c = 0; c < cues.size(); ++c) {
+        const auto phrase = cues[c].phrase;
+        for (auto at = line.find(phrase); at != std::string_view::npos;
+             at = line.find(phrase, at + phrase.size()))
+            hits.push_back({at, at + phrase.size(), c});
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const Hit& a, const Hit& b) { return a.begin < b.begin; });
+    std::vector<Hit> kept;
+    for (const auto& hit : hits) {
+        if (kept.empty() || hit.begin >= kept.back().end)
+            kept.push_back(hit);
+    }
+    return kept;
+}
+
+void add(std::optional<double>& sum, double value) {
+    sum = sum.value_or(0) + value;
+}
+
+} // namespace
+
+std::optional<double> firstMoneyAmount(std::string_view text) {
+    static const text::Regex money(
+        "[-+\u2212]?\\s?[\u20ac$\u00a3]?\\s?\\d{1,3}(?:[ ,. ]\\d{3})*(?:[.,]\\d{2})(?!\\d)"
+        "|(?:[\u20ac$\u00a3]?\\s*0(?:\\.00)?(?!\\d))");
+    const auto match = money.firstMatch(text);
+    if (!match)
+        return std::nullopt;
+    if (text.substr(match->range.end).starts_with("%"))
+        return std::nullopt;
+    std::string figure;
+    for (const char32_t c : text::toScalars(match->text(text))) {
+        if (c != U'+' && c != U' ' && c != U'$' && c != U'\u20ac' && c != U'\u00a3' && c != U',')
+            text::appendUtf8(figure, c);
+    }
+    std::string_view number = figure;
+    if (number.starts_with("-"))
+        number.remove_prefix(1);
+    else if (number.starts_with("\u2212"))
+        number.remove_prefix(std::string_view("\u2212").size());
+    double value = 0;
+    const auto* end = number.data() + number.size();
+    const auto result = std::from_chars(number.data(), end, value, std::chars_format::fixed);
+    if (number.empty() || result.ec != std::errc() || result.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+bool tableHasRunningBalance(const ExtractedTable& table) {
+    if (StatementExtractor::isAPRTable(table))
+        return false;
+    std::vector<ColumnRole> roles;
+    if (table.columnRoles) {
+        for (const auto& guess : *table.columnRoles)
+            roles.push_back(guess.role);
+    } else if (const auto layout = StatementExtractor::statementColumnLayout(table)) {
+        roles = layout->roles;
+    }
+    const auto has = [&](ColumnRole role) {
+        return std::find(roles.begin(), roles.end(), role) != roles.end();
+    };
+    return has(ColumnRole::balance) &&
+           (has(ColumnRole::debit) || has(ColumnRole::credit) || has(ColumnRole::amount));
+}
+
+CardSummary readCardSummary(const std::vector<std::string>& lines) {
+    CardSummary summary;
+    std::size_t anchor = 0;
+    while (anchor < lines.size() && !containsAny(text::lowercased(lines[anchor]), summaryAnchors))
+        ++anchor;
+    if (anchor == lines.size())
+        return summary;
+    const std::size_t first = anchor > linesBeforeAnchor ? anchor - linesBeforeAnchor : 0;
+    const std::size_t last = std::min(anchor + linesFromAnchor, lines.size());
+    std::optional<double> fee;
+    std::optional<double> interest;
+    std::optional<double> purchases;
+    for (std::size_t l = first; l < last; ++l) {
+        const std::string line = text::lowercased(lines[l]);
+        if (isTransactionHeader(line))
+            break;
+        const auto hits = keptHits(line);
+        for (std::size_t h = 0; h < hits.size(); ++h) {
+            const std::size_t until = h + 1 < hits.size() ? hits[h + 1].begin : line.size();
+            const auto value =
+                firstMoneyAmount(std::string_view(line).substr(hits[h].end, until - hits[h].end));
+            if (!value)
+                continue;
+            switch (cues[hits[h].cue].kind) {
+            case Kind::opening:
+                if (!summary.opening)
+                    summary.opening = value;
+                break;
+            case Kind::closing:
+                if (!summary.closing)
+                    summary.closing = value;
+                break;
+            case Kind::credit:
+                add(summary.credits, *value);
+                break;
+            case Kind::debitPurchase:
+                add(purchases, *value);
+                break;
+            case Kind::debitFee:
+                if (!fee)
+                    fee = value;
+                break;
+            case Kind::debitInterest:
+                if (!interest)
+                    interest = value;
+                break;
+            }
+        }
+    }
+    // Statements repeat the fee and interest figures in later lines of the box.
+    for (const auto& part : {purchases, fee, interest}) {
+        if (part)
+            add(summary.debits, *part);
+    }
+    return summary;
+}
+
+MoneySums moneySums(const std::vector<StatementTransaction>& transactions) {
+    MoneySums sums;
+    for (const auto& transaction : transactions) {
+        if (transaction.amount > 0)
+            sums.in += transaction.amount;
+        else if (transaction.amount < 0)
+            sums.out -= transaction.amount;
+    }
+    return sums;
+}
+
+std::vector<std::string> documentPageLines(const Document& document) {
+    std::vector<std::string> lines;
+    for (const auto& page : document.pages) {
+        auto pageLines = StatementExtractor::pageTextLines(page);
+        lines.insert(lines.end(), std::make_move_iterator(pageLines.begin()),
+                     std::make_move_iterator(pageLines.end()));
+    }
+    return lines;
+}
+
+bool isCardStatement(const Document& document) {
+    if (!RuleSwitch::isRuleEnabled("card-statement"))
+        return false;
+    const auto tables = allTables(document);
+    if (std::any_of(tables.begin(), tables.end(), tableHasRunningBalance))
+        return false;
+
+    const auto lines = documentPageLines(document);
+    const CardSummary summary = readCardSummary(lines);
+    if (!summary.opening || !summary.closing || !summary.debits || !summary.credits)
+        return false;
+    const double o = *summary.opening;
+    const double c = *summary.closing;
+    const double d = *summary.debits;
+    const double k = *summary.credits;
+    if (agrees(o + d - k, c) && !agrees(o - d + k, c))
+        return true;
+
+    std::string joinedLines;
+    for (const auto& line : lines) {
+        if (!joinedLines.empty())
+            joinedLines += ' ';
+        joinedLines += line;
+    }
+    const std::string text = text::lowercased(joinedLines);
+    if (containsAny(text, bankTotals))
+        return false;
+    const auto phrases =
+        std::count_if(cardPhrases.begin(), cardPhrases.end(),
+                      [&](std::string_view phrase) { return contains(text, phrase); });
+    if (phrases < 2)
+        return false;
+
+    const auto card =
+        StatementExtractor::extractTransactions(tables, true, {}, std::nullopt, false);
+    const auto bank =
+        StatementExtractor::extractTransactions(tables, false, {}, std::nullopt, false);
+    const auto printed = StatementExtractor::findPrintedTotals(lines);
+    const double credits = printed.credits.value_or(k);
+    const double debits = printed.debits.value_or(d);
+    const auto cardSums = moneySums(card.transactions);
+    const auto bankSums = moneySums(bank.transactions);
+    if (!(credits > 0 && debits > 0 && !agrees(credits, debits) && agrees(credits, cardSums.in) &&
+          agrees(debits, cardSums.out)))
+        return false;
+    return !(agrees(credits, bankSums.in) && agrees(debits, bankSums.out));
+}
+
+} // namespace vx::StatementRules

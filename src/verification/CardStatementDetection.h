@@ -1,0 +1,56 @@
+#pragma once
+
+// Whether a document is a credit-card statement, which prints money owed:
+// purchases raise its balance and payments lower it, the opposite of a bank
+// account. Only evidence a bank statement cannot show decides: no running
+// balance, a summary box that adds up the card way and not the bank way, or
+// card phrases with printed totals that only the card reading matches.
+//
+// Rules read: "card-statement".
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Document.h"
+#include "core/Table.h"
+#include "statement/StatementTransaction.h"
+
+namespace vx::StatementRules {
+
+// The figures of a card statement's summary box, all magnitudes.
+struct CardSummary {
+    std::optional<double> opening;
+    std::optional<double> closing;
+    std::optional<double> debits;
+    std::optional<double> credits;
+
+    friend bool operator==(const CardSummary&, const CardSummary&) = default;
+};
+
+bool isCardStatement(const Document& document);
+
+// The summary box found around its first opening-balance line in the
+// document's page lines (every page's text lines, in page order).
+CardSummary readCardSummary(const std::vector<std::string>& lines);
+
+// The magnitude of the first money amount in the text; nothing for a rate
+// ("19.99%") or a figure that does not read.
+std::optional<double> firstMoneyAmount(std::string_view text);
+
+// A balance column beside a money column; never for an interest-rate table.
+bool tableHasRunningBalance(const ExtractedTable& table);
+
+// The sum of the positive amounts (money in) and of the magnitudes of the
+// negative ones (money out): what a card statement's printed totals must match.
+struct MoneySums {
+    double in = 0;
+    double out = 0;
+};
+MoneySums moneySums(const std::vector<StatementTransaction>& transactions);
+
+// Every page's text lines, in page order.
+std::vector<std::string> documentPageLines(const Document& document);
+
+} // namespace vx::StatementRules

@@ -1,0 +1,302 @@
+#include "verification/VerifierRowPasses.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+
+#include "core/AmountParser.h"
+#include "core/RuleSwitch.h"
+#include "platform/text/SplitPieces.h"
+#include "statement/DateOrder.h"
+#include "statement/MoneyCellUnstacking.h"
+#include "statement/RowTextMatching.h"
+#include "verification/RowBands.h"
+
+namespace vx::StatementVerifier {
+namespace {
+
+constexpr double kMoneyTolerance = 0.005;
+constexpr double kDefaultHalfHeight = 0.005;
+// How much nearer to another row's amount line than to its own a date or a
+// description word must sit before it counts as printed on another line.
+constexpr double kDateTolerance = 0.3;
+constexpr double kWordTolerance = 0.6;
+
+const std::vector<ColumnRole> kMoneyRoles{ColumnRole::debit, ColumnRole::credit, ColumnRole::amount,
+                                          ColumnRole::balance};
+
+bool sameMagnitude(double a, double b) {
+    return std::abs(std::abs(a) - std::abs(b)) < kMoneyTolerance;
+}
+
+// One call of the alignment pass: everything it works out once and then
+// consults for every transaction.
+class AlignmentPass {
+public:
+    AlignmentPass(const std::vector<StatementTransaction>& transactions,
+                  const std::vector<ExtractedTable>& tables, bool monthFirst,
+                  const std::optional<StatementDate::Period>& period)
+        : transactions_(transactions)
+        , monthFirst_(monthFirst)
+        , period_(period)
+        , working_(workingTables(tables))
+        , slopes_(pageSlopes(tables))
+        , wrapped_(RuleSwitch::isRuleEnabled("wrapped-row-alignment")) {
+        std::vector<ExtractedTable> copies;
+        RolesByTable roles;
+        for (const auto& table : tables) {
+            const auto found = working_.find(table.id);
+            if (roles.contains(table.id) || found == working_.end())
+                continue;
+            copies.push_back(found->second.table);
+            roles[table.id] =
+                found->second.layout ? found->second.layout->roles : std::vector<ColumnRole>{};
+            heights_[table.id] = typicalTextHeight(found->second.table);
+        }
+        bands_ = transactionRowBands(transactions_, copies, roles, slopes_);
+    }
+
+    std::vector<int> run() {
+        std::vector<int> flagged;
+        for (std::size_t k = 0; k < transactions_.size(); ++k)
+            if (isMisaligned(static_cast<int>(k)))
+                flagged.push_back(static_cast<int>(k));
+        return flagged;
+    }
+
+private:
+    const StatementTransaction& transaction(int index) const {
+        return transactions_[static_cast<std::size_t>(index)];
+    }
+
+    bool dotThousands(const WorkingTable& table) {
+        const auto found = dotThousands_.find(table.table.id);
+        if (found != dotThousands_.end())
+            return found->second;
+        std::vector<std::string> texts;
+        for (auto& row : table.table.textGrid())
+            texts.insert(texts.end(), row.begin(), row.end());
+        const bool dot = AmountParser::usesDotThousands(texts);
+        dotThousands_[table.table.id] = dot;
+        return dot;
+    }
+
+    double halfHeight(const Uuid& table) const {
+        const auto found = heights_.find(table);
+        return found == heights_.end() ? kDefaultHalfHeight : 0.5 * found->second;
+    }
+
+    // Whether the fragments begin below the amount line of the transaction
+    // listed just before, when that one comes from the same table.
+    bool startsBelowPrevious(int k, double top) const {
+        if (k < 1 || transaction(k - 1).table != transaction(k).table)
+            return true;
+        const auto previous = bands_.byTransaction.find(k - 1);
+        return previous == bands_.byTransaction.end() || previous->second.hi < top;
+    }
+
+    bool fitsOwnBand(int k, const std::vector<TextFragment>& fragments, double tolerance) const {
+        return isAlignedWithOwnRow(k, fragments, bands_.byTransaction, heights_, transactions_,
+                                   slopes_, bands_.byTablePage, tolerance);
+    }
+
+    bool isMisaligned(int k) {
+        const auto& t = transaction(k);
+        const auto found = working_.find(t.table);
+        if (found == working_.end() || t.row < 0 || t.row >= found->second.table.rowCount())
+            return false;
+        const WorkingTable& working = found->second;
+        const ExtractedTable& table = working.table;
+        const auto& cells = table.rows[static_cast<std::size_t>(t.row)];
+        const auto amounts = amountsPrintedInRow(cells, dotThousands(working));
+        if (std::none_of(amounts.begin(), amounts.end(),
+                         [&](double amount) { return sameMagnitude(amount, t.amount); }))
+            return false;
+
+        const std::vector<ColumnRole> roles =
+            working.layout ? working.layout->roles : std::vector<ColumnRole>{};
+        const int headerRows =
+            working.layout ? working.layout->headerRowCount : table.headerRowCount;
+        std::vector<TextFragment> description;
+        for (const int c : StatementExtractor::descriptionColumnIndices(
+                 roles, 0, static_cast<int>(cells.size()))) {
+            const auto& fragments = cells[static_cast<std::size_t>(c)].fragments;
+            description.insert(description.end(), fragments.begin(), fragments.end());
+        }
+        const bool descAligned = wrapped_ && !description.empty() &&
+                                 fitsRowBand(bands_.byTransaction, k, description, slopes_,
+                                             heights_, t.table, transactions_);
+
+        const std::string dateNorm = normalisedText(t.date.value_or(""));
+        if (!dateNorm.empty() &&
+            !dateInPlace(k, working, roles, headerRows, description, descAligned, dateNorm))
+            return true;
+        return !descriptionInPlace(k, table, descAligned);
+    }
+
+    // The last row at or above `row`, and below the header rows, that prints
+    // a date of its own; -1 when there is none. Worked out once per table, so
+    // that a long run of undated lines is not searched again for each of them.
+    int nearestDatedRow(const WorkingTable& working, const std::vector<ColumnRole>& roles,
+                        int headerRows, int row) {
+        const ExtractedTable& table = working.table;
+        auto [found, inserted] = nearestDated_.try_emplace(table.id);
+        std::vector<int>& nearest = found->second;
+        if (inserted) {
+            nearest.assign(static_cast<std::size_t>(table.rowCount()), -1);
+            int last = -1;
+            for (int r = std::max(headerRows, 0); r < table.rowCount(); ++r) {
+                if (rowHasDateCell(table.rows[static_cast<std::size_t>(r)], roles, kMoneyRoles))
+                    last = r;
+                nearest[static_cast<std::size_t>(r)] = last;
+            }
+        }
+        if (row < 0 || row >= static_cast<int>(nearest.size()))
+            return -1;
+        return nearest[static_cast<std::size_t>(row)];
+    }
+
+    bool dateInPlace(int k, const WorkingTable& working, const std::vector<ColumnRole>& roles,
+                     int headerRows, const std::vector<TextFragment>& description, bool descAligned,
+                     const std::string& dateNorm) {
+        const auto& t = transaction(k);
+        const ExtractedTable& table = working.table;
+        const auto& cells = table.rows[static_cast<std::size_t>(t.row)];
+        DateNeedle needle;
+        needle.dateText = dateNorm;
+        needle.referenceDay = StatementDate::parseStatementDate(*t.date, monthFirst_, period_);
+        needle.printedDateText = printedDateTextOfSameDay(transactions_, k, monthFirst_, period_,
+                                                          needle.referenceDay, dateNorm);
+        needle.monthFirst = monthFirst_;
+        needle.period = period_;
+        needle.yearInferred = t.dateYearInferred;
+
+        const auto column =
+            dateColumnOfRow(0, static_cast<int>(cells.size()), roles, kMoneyRoles, cells, needle);
+        if (column) {
+            const auto dates =
+                fragmentsUpToText(*column, roles, cells, dateNorm, needle.printedDateText);
+            if (descAligned && !dates.empty()) {
+                const auto tops = deskewedTops(dates, slopes_);
+                const auto descTops = deskewedTops(description, slopes_);
+                const auto descBottoms = deskewedBottoms(description, slopes_);
+                const double t2 = halfHeight(t.table);
+                // A date printed inside a wrapped description block stands
+                // where the description does.
+                if (startsBelowPrevious(k, *std::min_element(tops.begin(), tops.end())) &&
+                    centresWithin(dates, slopes_,
+                                  *std::min_element(descTops.begin(), descTops.end()) - t2,
+                                  *std::max_element(descBottoms.begin(), descBottoms.end()) + t2))
+                    return true;
+            }
+            return fitsOwnBand(k, dates, kDateTolerance);
+        }
+
+        if (rowHasDateCell(cells, roles, kMoneyRoles))
+            return false; // the amount line prints some other date
+        if (hasNoLettersOrDigits(t.description))
+            return false;
+        // A statement may print the date once per day: the nearest dated line
+        // above must show this one.
+        if (const int r = nearestDatedRow(working, roles, headerRows, t.row - 1); r >= 0) {
+            const auto& above = table.rows[static_cast<std::size_t>(r)];
+            for (int c = 0; c < static_cast<int>(above.size()); ++c)
+                if (cellMentionsTransactionDate(c, roles, kMoneyRoles, needle, table, r))
+                    return true;
+            return false;
+        }
+        return k >= 1 && transaction(k - 1).date &&
+               normalisedText(*transaction(k - 1).date) == dateNorm;
+    }
+
+    bool descriptionInPlace(int k, const ExtractedTable& table, bool descAligned) const {
+        const auto& t = transaction(k);
+        const auto& cells = table.rows[static_cast<std::size_t>(t.row)];
+        std::vector<std::string> words;
+        for (const auto piece : text::splitPieces(t.description, ' '))
+            words.emplace_back(piece);
+        const auto longWord = firstLongWord(words);
+        if (!longWord)
+            return true;
+        const std::string word = normalisedText(*longWord);
+        const auto hits = fragmentsContainingText(joinedFragments(cells), word);
+        if (!hits.empty())
+            return (descAligned && wrapped_) || fitsOwnBand(k, {hits.front()}, kWordTolerance);
+        if (cellsContainText(cells, word))
+            return true;
+        // A description may continue below the amount line, down to the next
+        // transaction of the table.
+        int next = table.rowCount();
+        for (int j = k + 1; j < static_cast<int>(transactions_.size()); ++j)
+            if (transaction(j).table == t.table) {
+                next = transaction(j).row;
+                break;
+            }
+        for (int r = t.row + 1; r < std::max(next, t.row + 1); ++r)
+            if (tableRowContainsText(r, table, word))
+                return true;
+        return false;
+    }
+
+    const std::vector<StatementTransaction>& transactions_;
+    bool monthFirst_;
+    std::optional<StatementDate::Period> period_;
+    std::unordered_map<Uuid, WorkingTable> working_;
+    PageSlopes slopes_;
+    bool wrapped_;
+    TypicalHeights heights_;
+    RowBands bands_;
+    std::unordered_map<Uuid, bool> dotThousands_;
+    std::unordered_map<Uuid, std::vector<int>> nearestDated_;
+};
+
+} // namespace
+
+ExtractedTable workingCopy(const ExtractedTable& table,
+                           const std::optional<StatementExtractor::StatementLayout>& layout) {
+    if (layout && RuleSwitch::isRuleEnabled("verifier-unstack") &&
+        RuleSwitch::isRuleEnabledForTable("unstack-rows", table))
+        return StatementExtractor::unstackMoneyCells(table, layout->roles, layout->headerRowCount);
+    return table;
+}
+
+std::unordered_map<Uuid, WorkingTable> workingTables(const std::vector<ExtractedTable>& tables) {
+    std::unordered_map<Uuid, WorkingTable> working;
+    for (const auto& table : tables) {
+        if (working.contains(table.id))
+            continue;
+        auto layout = StatementExtractor::statementColumnLayout(table);
+        ExtractedTable copy = workingCopy(table, layout);
+        working.emplace(table.id, WorkingTable{std::move(copy), std::move(layout)});
+    }
+    return working;
+}
+
+std::vector<double> amountsPrintedInRow(const std::vector<Cell>& cells, bool dotThousands) {
+    std::vector<double> amounts;
+    const auto read = [&](std::string_view candidate) {
+        if (const auto amount = AmountParser::amountInText(candidate, dotThousands))
+            amounts.push_back(*amount);
+    };
+    for (const auto& cell : cells) {
+        if (!cell.text)
+            continue;
+        read(*cell.text);
+        for (const auto piece : text::splitPieces(*cell.text, ' '))
+            read(piece);
+    }
+    return amounts;
+}
+
+std::vector<int> findMisalignedRows(const std::vector<StatementTransaction>& transactions,
+                                    const std::vector<ExtractedTable>& tables, bool monthFirst,
+                                    const std::optional<StatementDate::Period>& period) {
+    return AlignmentPass(transactions, tables, monthFirst, period).run();
+}
+
+std::optional<bool> inferMonthFirst(const std::vector<std::string>& texts, int minimumVotes) {
+    return dateOrderVote(texts, minimumVotes);
+}
+
+} // namespace vx::StatementVerifier

@@ -1,0 +1,387 @@
+#include "core/StatementDate.h"
+
+#include <algorithm>
+#include <compare>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/RuleSwitch.h"
+
+namespace vx::StatementDate {
+
+void PrintTo(const YMD& date, std::ostream* out) {
+    *out << statementDateText(date);
+}
+
+void PrintTo(const Period& period, std::ostream* out) {
+    *out << statementDateText(period.lower) << "..." << statementDateText(period.upper);
+}
+
+namespace {
+
+constexpr YMD day(int year, int month, int dayOfMonth) {
+    return YMD{year, month, dayOfMonth};
+}
+
+constexpr YMD yearless(int month, int dayOfMonth) {
+    return YMD{std::nullopt, month, dayOfMonth};
+}
+
+// A statement period that spans the turn of the year.
+const Period kYearEnd{day(2023, 12, 20), day(2024, 1, 19)};
+
+struct DateCase {
+    std::string_view name;
+    std::string text;
+    bool monthFirst;
+    std::optional<Period> period;
+    std::optional<YMD> expected;
+};
+
+void PrintTo(const DateCase& c, std::ostream* out) {
+    *out << c.name << " \"" << c.text << "\"";
+}
+
+const DateCase kDateCases[] = {
+    // Numeric, in both orders.
+    {"DayFirst", "05/03/2024", false, std::nullopt, day(2024, 3, 5)},
+    {"MonthFirst", "05/03/2024", true, std::nullopt, day(2024, 5, 3)},
+    {"MonthFirstNeverTriesTheOtherOrder", "13/03/2024", true, std::nullopt, std::nullopt},
+    {"DayFirstNeverTriesTheOtherOrder", "03/13/2024", false, std::nullopt, std::nullopt},
+    {"DotsAndTwoDigitYear", "05.03.24", false, std::nullopt, day(2024, 3, 5)},
+    {"TwoDigitYearHasNoCenturyWindow", "05.03.99", false, std::nullopt, day(2099, 3, 5)},
+    {"YearBefore1900", "05.03.1850", false, std::nullopt, std::nullopt},
+    {"ThreeDigitYear", "05.03.124", false, std::nullopt, std::nullopt},
+    {"Hyphens", "5-3-2024", false, std::nullopt, day(2024, 3, 5)},
+    {"TimeAfterTheDate", "1/2/2024 10:30", false, std::nullopt, day(2024, 2, 1)},
+    {"DayAndMonthOnly", "05/03", false, std::nullopt, yearless(3, 5)},
+    {"FebruaryThirtyFirstReads", "31/02/2024", false, std::nullopt, day(2024, 2, 31)},
+    {"DayThirtyTwo", "32/01/2024", false, std::nullopt, std::nullopt},
+    {"DayZero", "00/01/2024", false, std::nullopt, std::nullopt},
+    {"FourParts", "01/02/03/2024", false, std::nullopt, std::nullopt},
+    {"ArabicIndicDigits", "\u0660\u0665/\u0660\u0663/\u0662\u0660\u0662\u0664", false, std::nullopt,
+     std::nullopt},
+    // ISO, whatever the order.
+    {"IsoDayFirst", "2024-03-05", false, std::nullopt, day(2024, 3, 5)},
+    {"IsoMonthFirst", "2024-03-05", true, std::nullopt, day(2024, 3, 5)},
+    {"IsoWithSlashes", "2024/03/05", true, std::nullopt, day(2024, 3, 5)},
+    {"IsoMonthThirteen", "2024/13/05", false, std::nullopt, std::nullopt},
+    {"IsoYearOutOfRange", "2150-03-05", false, std::nullopt, std::nullopt},
+    // Month names.
+    {"EnglishShort", "15 Jan 2024", false, std::nullopt, day(2024, 1, 15)},
+    {"EnglishHyphens", "15-Jan-2024", true, std::nullopt, day(2024, 1, 15)},
+    {"EnglishMonthFirst", "Jan 15, 2024", false, std::nullopt, day(2024, 1, 15)},
+    {"EnglishOrdinal", "15th January 2024", false, std::nullopt, day(2024, 1, 15)},
+    {"EnglishOrdinalMonthFirst", "March 1st, 2024", false, std::nullopt, day(2024, 3, 1)},
+    {"Spanish", "15 de enero de 2024", false, std::nullopt, day(2024, 1, 15)},
+    {"SpanishShort", "15 dic 2024", false, std::nullopt, day(2024, 12, 15)},
+    {"FrenchAbbreviation", "15 janv. 2024", false, std::nullopt, day(2024, 1, 15)},
+    {"FrenchAccented", "15 août 2024", false, std::nullopt, day(2024, 8, 15)},
+    {"FrenchDecember", "3 décembre 2024", false, std::nullopt, day(2024, 12, 3)},
+    {"GermanUmlaut", "3 März 2024", false, std::nullopt, day(2024, 3, 3)},
+    {"GermanWithDot", "3. Oktober 2024", false, std::nullopt, day(2024, 10, 3)},
+    {"Portuguese", "3 de março de 2024", false, std::nullopt, day(2024, 3, 3)},
+    {"Italian", "3 gennaio 2024", false, std::nullopt, day(2024, 1, 3)},
+    {"Dutch", "3 mei 2024", false, std::nullopt, day(2024, 5, 3)},
+    {"CyrillicLookAlike", "15 de\u0441 2024", false, std::nullopt, day(2024, 12, 15)},
+    {"MonthNameWithoutYear", "Jan 15", false, std::nullopt, yearless(1, 15)},
+    {"TwoDigitYearAfterName", "15 Jan 24", false, std::nullopt, day(2024, 1, 15)},
+    {"UnknownMonth", "15 Foo 2024", false, std::nullopt, std::nullopt},
+    {"NoYearInThirdToken", "15 Jan 224", false, std::nullopt, std::nullopt},
+    // Glued day and month.
+    {"GluedDayMonth", "01JAN 2024", false, std::nullopt, day(2024, 1, 1)},
+    {"GluedWithoutYear", "01JAN", false, std::nullopt, std::nullopt},
+    {"GluedWithYear", "01JAN24", false, std::nullopt, std::nullopt},
+    // Years from a statement period that spans a year end.
+    {"JanuaryTakesTheLaterYear", "02/01", false, kYearEnd, day(2024, 1, 2)},
+    {"DecemberTakesTheEarlierYear", "28/12", false, kYearEnd, day(2023, 12, 28)},
+    {"MonthFirstYearless", "12/28", true, kYearEnd, day(2023, 12, 28)},
+    {"NamedYearless", "Jan 15", false, kYearEnd, day(2024, 1, 15)},
+    {"NamedYearlessDayFirst", "30 Dec", false, kYearEnd, day(2023, 12, 30)},
+    {"SevenDaysAfterTheEnd", "26/01", false, kYearEnd, day(2024, 1, 26)},
+    {"EightDaysAfterTheEnd", "27/01", false, kYearEnd, yearless(1, 27)},
+    {"FarFromThePeriod", "15/06", false, kYearEnd, yearless(6, 15)},
+    {"PrintedYearWins", "02/01/2023", false, kYearEnd, day(2023, 1, 2)},
+    // No date at all.
+    {"Empty", "", false, std::nullopt, std::nullopt},
+    {"Words", "Opening balance", false, std::nullopt, std::nullopt},
+    {"Amount", "1,234.56", false, std::nullopt, std::nullopt},
+    {"ShortDecimal", "12.50", false, std::nullopt, std::nullopt},
+};
+
+class ParseStatementDate : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(ParseStatementDate, ReadsThePrintedDay) {
+    const DateCase& c = GetParam();
+    EXPECT_EQ(parseStatementDate(c.text, c.monthFirst, c.period), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, ParseStatementDate, ::testing::ValuesIn(kDateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseStatementDate, SwitchedOffRulesReadLess) {
+    RuleSwitch::withRulesOff({"glued-day-month"}, [] {
+        EXPECT_EQ(parseStatementDate("01JAN 2024", false, std::nullopt), std::nullopt);
+        EXPECT_EQ(parseStatementDate("01 JAN 2024", false, std::nullopt), day(2024, 1, 1));
+    });
+    RuleSwitch::withRulesOff({"year-inference"}, [] {
+        EXPECT_EQ(parseStatementDate("02/01", false, kYearEnd), yearless(1, 2));
+    });
+}
+
+TEST(MonthNames, ReadEveryListedLanguageAndNothingElse) {
+    EXPECT_EQ(monthNumberFromName("(Sept.)"), 9);
+    EXPECT_EQ(monthNumberFromName("JÄN"), 1);
+    EXPECT_EQ(monthNumberFromName("fevereiro"), 2);
+    EXPECT_EQ(monthNumberFromName("\u043E\u0441t"), 10); // Cyrillic o and c
+    EXPECT_EQ(monthNumberFromName("ma"), std::nullopt);  // too short
+    EXPECT_EQ(monthNumberFromName("1jan"), std::nullopt);
+    EXPECT_EQ(monthNumberFromName("janu"), std::nullopt);
+    EXPECT_EQ(parseDayToken("21st"), 21);
+    EXPECT_EQ(parseDayToken(".3."), 3);
+    EXPECT_EQ(parseDayToken("st"), std::nullopt);
+    EXPECT_EQ(parseYearToken("2100"), 2100);
+    EXPECT_EQ(parseYearToken("2101"), std::nullopt);
+    EXPECT_EQ(parseYearToken("+5"), 2005);
+    EXPECT_EQ(parseYearToken("99999999999"), std::nullopt);
+}
+
+TEST(YMD, OrdersAMissingYearLikeZeroButKeepsItApart) {
+    EXPECT_LT(yearless(12, 31), day(1, 1, 1));
+    EXPECT_LT(day(2023, 12, 31), day(2024, 1, 1));
+    EXPECT_LT(day(2024, 1, 1), day(2024, 1, 2));
+    EXPECT_NE(yearless(5, 5), day(0, 5, 5));
+    EXPECT_TRUE(std::is_eq(yearless(5, 5) <=> day(0, 5, 5)));
+    const std::unordered_set<YMD> days{yearless(5, 5), day(0, 5, 5), day(2024, 5, 5),
+                                       day(2024, 5, 5)};
+    EXPECT_EQ(days.size(), 3u);
+    EXPECT_EQ(statementDateText(day(2024, 3, 5)), "2024-03-05");
+    EXPECT_EQ(statementDateText(day(987, 12, 31)), "0987-12-31");
+    EXPECT_EQ(statementDateText(yearless(3, 5)), "--03-05");
+}
+
+TEST(ResolveYearFromPeriod, TakesTheOneYearThatFits) {
+    EXPECT_EQ(resolveYearFromPeriod(day(2020, 1, 2), kYearEnd),
+              (ResolvedDate{day(2020, 1, 2), false}));
+    EXPECT_EQ(resolveYearFromPeriod(yearless(1, 2), kYearEnd),
+              (ResolvedDate{day(2024, 1, 2), true}));
+    const Period march{day(2024, 3, 1), day(2024, 3, 31)};
+    EXPECT_EQ(resolveYearFromPeriod(yearless(2, 23), march),
+              (ResolvedDate{day(2024, 2, 23), true}));
+    EXPECT_EQ(resolveYearFromPeriod(yearless(2, 22), march), std::nullopt);
+    EXPECT_EQ(resolveYearFromPeriod(yearless(4, 7), march), (ResolvedDate{day(2024, 4, 7), true}));
+    EXPECT_EQ(resolveYearFromPeriod(yearless(4, 8), march), std::nullopt);
+    // Leap days only where the year has one.
+    EXPECT_EQ(resolveYearFromPeriod(yearless(2, 29), Period{day(2024, 2, 1), day(2024, 2, 29)}),
+              (ResolvedDate{day(2024, 2, 29), true}));
+    EXPECT_EQ(resolveYearFromPeriod(yearless(2, 29), Period{day(2023, 2, 1), day(2023, 2, 28)}),
+              std::nullopt);
+    EXPECT_EQ(resolveYearFromPeriod(yearless(2, 31), march), std::nullopt);
+}
+
+TEST(ResolveYearFromPeriod, RefusesPeriodsNoStatementPrints) {
+    // Nearly a year long: 8 January fits both ends.
+    EXPECT_EQ(resolveYearFromPeriod(yearless(1, 8), Period{day(2023, 1, 10), day(2024, 1, 5)}),
+              std::nullopt);
+    EXPECT_EQ(resolveYearFromPeriod(yearless(1, 8), Period{yearless(1, 1), day(2024, 1, 31)}),
+              std::nullopt);
+    EXPECT_EQ(resolveYearFromPeriod(yearless(1, 8), Period{day(2023, 1, 1), day(2025, 1, 31)}),
+              std::nullopt);
+    EXPECT_EQ(resolveYearFromPeriod(yearless(1, 8), Period{day(2023, 1, 1), day(2024, 2, 10)}),
+              std::nullopt); // 405 days
+    EXPECT_EQ(resolveYearFromPeriod(yearless(1, 8), Period{day(2024, 1, 31), day(2024, 1, 1)}),
+              std::nullopt);
+    EXPECT_EQ(resolveYearFromPeriod(yearless(1, 8), Period{day(0, 1, 1), day(0, 1, 31)}),
+              std::nullopt);
+    // At the largest years the answer stays within range, or there is none.
+    EXPECT_EQ(resolveYearFromPeriod(yearless(1, 3),
+                                    Period{day(2147483646, 12, 20), day(2147483646, 12, 31)}),
+              (ResolvedDate{day(2147483647, 1, 3), true}));
+    EXPECT_EQ(resolveYearFromPeriod(yearless(1, 3),
+                                    Period{day(2147483647, 12, 20), day(2147483647, 12, 31)}),
+              std::nullopt);
+}
+
+struct PeriodTextCase {
+    std::string_view name;
+    std::string text;
+    bool monthFirst;
+    std::optional<Period> expected;
+};
+
+void PrintTo(const PeriodTextCase& c, std::ostream* out) {
+    *out << c.name << " \"" << c.text << "\"";
+}
+
+const PeriodTextCase kPeriodTextCases[] = {
+    {"NumericDayFirst", "Statement period: 01/03/2024 - 31/03/2024", false,
+     Period{day(2024, 3, 1), day(2024, 3, 31)}},
+    {"NumericMonthFirstLosesTheSecondDate", "Statement period: 01/03/2024 - 31/03/2024", true,
+     std::nullopt},
+    {"Iso", "2024-01-01 to 2024-01-31", true, Period{day(2024, 1, 1), day(2024, 1, 31)}},
+    {"DayMonthName", "from 1 March 2024 to 31 March 2024", false,
+     Period{day(2024, 3, 1), day(2024, 3, 31)}},
+    {"MonthNameDay", "March 1, 2024 through March 31, 2024", false,
+     Period{day(2024, 3, 1), day(2024, 3, 31)}},
+    {"MixedFormsInTextOrder", "28 Dec 2023 to 2024-01-27, printed 2024-01-28", false,
+     Period{day(2023, 12, 28), day(2024, 1, 27)}},
+    {"Backwards", "31/03/2024 - 01/03/2024", false, std::nullopt},
+    {"OneDate", "Statement date 31/03/2024", false, std::nullopt},
+    {"YearlessDatesDoNotCount", "01/03 - 31/03", false, std::nullopt},
+};
+
+class PeriodFromFirstTwoDates : public ::testing::TestWithParam<PeriodTextCase> {};
+
+TEST_P(PeriodFromFirstTwoDates, ReadsTheFirstTwoDates) {
+    const PeriodTextCase& c = GetParam();
+    EXPECT_EQ(periodFromFirstTwoDates(c.text, c.monthFirst), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, PeriodFromFirstTwoDates, ::testing::ValuesIn(kPeriodTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Finding the period in a document ------------------------------------------
+
+TextFragment fragment(std::string text, double x, double y, double height = 0.012,
+                      std::optional<TextRole> role = std::nullopt) {
+    TextFragment result;
+    result.text = std::move(text);
+    result.provenance = Provenance(0, BoundingBox{x, y, 0.1, height}, TextSource::textLayer, 1);
+    result.role = role;
+    return result;
+}
+
+Document documentWith(std::vector<TextFragment> fragments,
+                      std::optional<DocumentMetadata> metadata = std::nullopt,
+                      std::vector<ExtractedTable> tables = {}) {
+    Document document;
+    document.pages.push_back(makePage(0, TextSource::textLayer, std::move(fragments),
+                                      std::move(tables), PageRole::tablePage, {}, {}));
+    document.metadata = std::move(metadata);
+    return document;
+}
+
+const Period kMarch{day(2024, 3, 1), day(2024, 3, 31)};
+
+TEST(FindStatementPeriod, ReadsAPageHeaderLineInReadingOrder) {
+    // Fragments out of order on one line, and text further down the page.
+    const Document document = documentWith({
+        fragment("31/03/2024", 0.50, 0.051),
+        fragment("Statement period:", 0.05, 0.050),
+        fragment("01/03/2024 -", 0.30, 0.049),
+        fragment("Period 01/01/2020 - 31/01/2020", 0.05, 0.60),
+    });
+    EXPECT_EQ(findStatementPeriod(document, false),
+              (FoundPeriod{kMarch, "Statement period: 01/03/2024 - 31/03/2024"}));
+    EXPECT_EQ(findStatementPeriod(document, true), std::nullopt);
+}
+
+TEST(FindStatementPeriod, GracePeriodsAreNoLabels) {
+    EXPECT_EQ(
+        findStatementPeriod(documentWith({fragment("Grace period 25 days", 0.05, 0.05)}), false),
+        std::nullopt);
+    EXPECT_EQ(findStatementPeriod(documentWith({fragment(
+                                      "Interest-free period 01/03/2024 - 31/03/2024", 0.05, 0.05)}),
+                                  false),
+              std::nullopt);
+}
+
+TEST(FindStatementPeriod, JoinsALabelWithTheDatesOnTheNextLine) {
+    const Document near = documentWith({
+        fragment("Statement period", 0.05, 0.050),
+        fragment("01/03/2024 to 31/03/2024", 0.05, 0.075),
+    });
+    EXPECT_EQ(findStatementPeriod(near, false),
+              (FoundPeriod{kMarch, "Statement period 01/03/2024 to 31/03/2024"}));
+    const Document far = documentWith({
+        fragment("Statement period", 0.05, 0.050),
+        fragment("01/03/2024 to 31/03/2024", 0.05, 0.100),
+    });
+    EXPECT_EQ(findStatementPeriod(far, false), std::nullopt);
+}
+
+TEST(FindStatementPeriod, LooksOnlyOutsideTablesAtTheTopOrInPageHeaders) {
+    const TextFragment inTable = fragment("Period 01/03/2024 - 31/03/2024", 0.05, 0.05);
+    const ExtractedTable table =
+        makeExtractedTable(Uuid::random(), {0}, std::nullopt, {{cellFromFragments({inTable})}}, 0,
+                           false, std::nullopt);
+    EXPECT_EQ(findStatementPeriod(documentWith({inTable}, std::nullopt, {table}), false),
+              std::nullopt);
+    EXPECT_EQ(findStatementPeriod(
+                  documentWith({fragment("Period 01/03/2024 - 31/03/2024", 0.05, 0.5)}), false),
+              std::nullopt);
+    const auto header =
+        findStatementPeriod(documentWith({fragment("Period 01/03/2024 - 31/03/2024", 0.05, 0.9,
+                                                   0.012, TextRole::pageHeader)}),
+                            false);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->period, kMarch);
+}
+
+TEST(FindStatementPeriod, MetadataAndHeaderLinesMustAgree) {
+    const auto metadata = [](std::optional<std::string> period, std::vector<std::string> lines) {
+        return makeDocumentMetadata(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                    std::move(period), std::move(lines), {});
+    };
+    EXPECT_EQ(findStatementPeriod(documentWith({}, metadata("01/03/2024 - 31/03/2024", {})), false),
+              (FoundPeriod{kMarch, "01/03/2024 - 31/03/2024"}));
+    EXPECT_EQ(
+        findStatementPeriod(
+            documentWith({}, metadata(std::nullopt, {"Account 1234", "Billing period 01/03/2024 to "
+                                                                     "31/03/2024"})),
+            false),
+        (FoundPeriod{kMarch, "Billing period 01/03/2024 to 31/03/2024"}));
+    // The same period twice is one period; the first source is kept.
+    EXPECT_EQ(findStatementPeriod(
+                  documentWith({fragment("Period 1 March 2024 - 31 March 2024", 0.05, 0.05)},
+                               metadata("01/03/2024 - 31/03/2024", {})),
+                  false),
+              (FoundPeriod{kMarch, "01/03/2024 - 31/03/2024"}));
+    // Two different periods are none.
+    EXPECT_EQ(
+        findStatementPeriod(documentWith({fragment("Period 01/04/2024 - 30/04/2024", 0.05, 0.05)},
+                                         metadata("01/03/2024 - 31/03/2024", {})),
+                            false),
+        std::nullopt);
+    // A period longer than 400 days is none.
+    EXPECT_EQ(findStatementPeriod(documentWith({}, metadata("01/01/2023 - 28/02/2024", {})), false),
+              std::nullopt);
+}
+
+TEST(FindStatementPeriod, SkipsBoxesThatAreNotOnThePage) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(findStatementPeriod(documentWith({
+                                      fragment("Period 01/04/2024 - 30/04/2024", nan, nan),
+                                      fragment("x", 0.05, infinity, -infinity),
+                                      fragment("Period 01/03/2024 - 31/03/2024", 0.05, 0.05),
+                                      fragment("y", nan, 0.05, nan),
+                                  }),
+                                  false),
+              (FoundPeriod{kMarch, "Period 01/03/2024 - 31/03/2024"}));
+}
+
+TEST(DatesFitPeriod, AllowsOneInTenOutside) {
+    std::vector<YMD> dates;
+    for (int d = 1; d <= 9; ++d)
+        dates.push_back(day(2024, 3, d * 3));
+    dates.push_back(day(2024, 4, 8)); // eight days after the end
+    EXPECT_TRUE(datesFitPeriod(kMarch, dates));
+    dates.front() = day(2024, 4, 8);
+    EXPECT_FALSE(datesFitPeriod(kMarch, dates));
+    EXPECT_TRUE(datesFitPeriod(kMarch, {}));
+    EXPECT_TRUE(datesFitPeriod(kYearEnd, {yearless(12, 28), yearless(1, 2), day(2024, 1, 19)}));
+    EXPECT_FALSE(datesFitPeriod(kYearEnd, {yearless(6, 15)}));
+    EXPECT_FALSE(datesFitPeriod(Period{yearless(3, 1), day(2024, 3, 31)}, {day(2024, 3, 5)}));
+    EXPECT_FALSE(datesFitPeriod(Period{day(2022, 3, 1), day(2024, 3, 31)}, {day(2024, 3, 5)}));
+    EXPECT_FALSE(datesFitPeriod(Period{day(2024, 3, 31), day(2024, 3, 1)}, {day(2024, 3, 5)}));
+}
+
+} // namespace
+} // namespace vx::StatementDate

@@ -1,0 +1,236 @@
+#include "grid/CellText.h"
+#include "core/AmountParser.h"
+#include "grid/HeaderRules.h"
+
+#include <gtest/gtest.h>
+
+#include "core/RuleSwitch.h"
+
+namespace vx {
+namespace {
+
+using AmountParser::parseAmount;
+using AmountParser::usesDotThousands;
+
+struct AmountCase {
+    std::string_view name;
+    std::string text;
+    bool dotThousands;
+    std::optional<double> expected;
+};
+
+const AmountCase kAmountCases[] = {
+    {"CommaThousands", "1,234.56", false, 1234.56},
+    {"DotThousandsCommaDecimals", "1.234,56", false, 1234.56},
+    {"SpaceThousands", "1 234,56", false, 1234.56},
+    {"ApostropheThousands", "1'234.56", false, 1234.56},
+    {"NoBreakSpaceThousands", "1\u00A0234,56", false, 1234.56},
+    {"IndianGrouping", "12,34,567.89", false, 1234567.89},
+    {"CommaThreeDigitsGroups", "1,234", false, 1234},
+    {"CommaDecimal", "1,5", false, 1.5},
+    {"DotThreeDigitsIsDecimal", "1.234", false, 1.234},
+    {"DotThreeDigitsInDotThousandsColumn", "1.234", true, 1234},
+    {"DotAfterCommaGroups", "12,345.678", false, 12345678},
+    {"RepeatedDecimalComma", "1,234,56", false, std::nullopt},
+    {"RepeatedDecimalDot", "1.234.56", false, std::nullopt},
+    {"FourDigitsAfterDot", "1.2345", false, std::nullopt},
+    {"FourDigitGroup", "1234,567", false, std::nullopt},
+    {"BadIndianGroups", "100,00,000", false, std::nullopt},
+    {"LeadingDot", ".50", false, std::nullopt},
+    {"LetterInside", "12a4", false, std::nullopt},
+    {"Empty", "", false, std::nullopt},
+    {"ThirtyThreeCharacters", std::string(33, '1'), false, std::nullopt},
+    {"ThirtyTwoCharacters", std::string(32, '1'), false, 11111111111111111111111111111111.0},
+    {"Parentheses", "(1,234.56)", false, -1234.56},
+    {"LeadingMinus", "-1,234.56", false, -1234.56},
+    {"TrailingMinus", "1,234.56-", false, -1234.56},
+    {"DebitSuffix", "1,234.56 DR", false, -1234.56},
+    {"LowerCaseDebitSuffix", "1,234.56dr", false, -1234.56},
+    {"MinusSignBefore", "\u22121,234.56", false, -1234.56},
+    {"MinusSignAfter", "1,234.56\u2212", false, -1234.56},
+    {"Plus", "+1,234.56", false, 1234.56},
+    {"CreditSuffix", "1,234.56 CR", false, 1234.56},
+    {"OverdrawnSuffix", "1,234.56 OD", false, -1234.56},
+    {"OverdrawnGlued", "1,234.56OD", false, std::nullopt},
+    {"TwoMarkersCancel", "-(5)", false, 5},
+    {"ParenthesesAndDebit", "(5) DR", false, 5},
+    {"Dollar", "$1,234.56", false, 1234.56},
+    {"CurrencyCode", "USD 1,234.56", false, 1234.56},
+    {"EuroAfter", "1,234.56 €", false, 1234.56},
+    {"Rupees", "Rs. 1,234.56", false, 1234.56},
+    {"LowerCaseCode", "usd 12.00", false, 12},
+    {"MinusInsideEuro", "€ -12.50", false, -12.5},
+    {"MinusOutsideDollar", "-$12.50", false, -12.5},
+    {"DollarInParentheses", "($12.50)", false, -12.5},
+    {"SoftHyphen", "12.50\u00AD", false, -12.5},
+    {"SoftHyphenAfterSign", "-12.50\u00AD", false, std::nullopt},
+    {"SoftHyphenWithoutCents", "12.500\u00AD", false, std::nullopt},
+    {"OtherScriptDigits", "١٢٣", false, std::nullopt},
+};
+
+class ParseAmount : public ::testing::TestWithParam<AmountCase> {};
+
+TEST_P(ParseAmount, ReadsPrintedAmounts) {
+    const auto& c = GetParam();
+    const auto value = parseAmount(c.text, c.dotThousands);
+    ASSERT_EQ(value.has_value(), c.expected.has_value()) << c.text;
+    if (value) {
+        EXPECT_DOUBLE_EQ(*value, *c.expected) << c.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AmountParser, ParseAmount, ::testing::ValuesIn(kAmountCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AmountParser, RuleSwitchesTurnOffOverdrawnAndSoftHyphen) {
+    RuleSwitch::withRulesOff({"od-suffix", "soft-hyphen-amount"}, [] {
+        EXPECT_FALSE(parseAmount("1,234.56 OD", false));
+        EXPECT_FALSE(parseAmount("12.50\u00AD", false));
+        // The soft hyphen no longer counts as a dot-decimal marker either.
+        EXPECT_TRUE(usesDotThousands({"1.234.567", "12.50\u00AD"}));
+    });
+    EXPECT_FALSE(usesDotThousands({"1.234.567", "12.50\u00AD"}));
+}
+
+TEST(AmountParser, UsesDotThousandsStopsAtTheFirstDotDecimal) {
+    EXPECT_TRUE(usesDotThousands({"1.234.567", "2.000,00"}));
+    EXPECT_TRUE(usesDotThousands({"no dot", "1.234,50"}));
+    EXPECT_FALSE(usesDotThousands({"1.234.567", "12.50"}));
+    EXPECT_FALSE(usesDotThousands({"12.50 CR", "1.234.567"}));
+    EXPECT_FALSE(usesDotThousands({"1,234.56"}));
+    EXPECT_FALSE(usesDotThousands({"1.234"}));
+    EXPECT_FALSE(usesDotThousands({}));
+}
+
+struct ShapeCase {
+    std::string_view name;
+    std::string text;
+    bool amount;
+    bool date;
+    bool time;
+};
+
+const ShapeCase kShapeCases[] = {
+    {"CommaAmount", "1,234.56", true, false, false},
+    {"BracketedAmount", "(1,234.56)", true, false, false},
+    {"SpaceGroupedAmount", "1 234,56", true, false, false},
+    {"ApostropheAmount", "1'234.50", true, false, false},
+    {"CreditAmount", "1,234.56 CR", true, false, false},
+    {"GluedCreditAmount", "1,234.56CR", true, false, false},
+    {"TrailingMinusAmount", "250-", true, false, false},
+    {"MinusSignAmount", "\u221245.00", true, false, false},
+    {"CodeAmount", "USD 1,000", true, false, false},
+    {"RupeeAmount", "Rs.500", true, false, false},
+    {"EuroAmount", "€ 12", true, false, false},
+    {"LowerCaseCode", "usd 100", false, false, false},
+    {"SlashDate", "12/05/2024", false, true, false},
+    {"DashDate", "12-05-24", false, true, false},
+    {"IsoDate", "2024-05-12", false, true, false},
+    {"NamedMonthDate", "12 May 2024", false, true, false},
+    {"DayMonthName", "12-MAY", false, true, false},
+    {"MonthFirstDate", "May 12, 2024", false, true, false},
+    {"DayDotMonthIsAmount", "12.05", true, false, false},
+    {"DottedDate", "12.05.24", false, true, false},
+    {"GluedDayMonth", "12mar-2024", false, true, false},
+    {"Word", "abc", false, false, false},
+    {"LoneMinus", "-", false, false, false},
+    {"Empty", "", false, false, false},
+    {"ThirtyCharacterNumber", std::string(30, '1'), false, false, false},
+    {"TwentyNineCharacterNumber", std::string(29, '1'), true, false, false},
+    {"CreditThenMinus", "1,234.56 CR-", false, false, false},
+    {"ShortTime", "9:05", false, false, true},
+    {"SecondsTime", "09:05:33", false, false, true},
+    {"MorningTime", "10:30 am", false, false, true},
+    {"GluedEveningTime", "10:30PM", false, false, true},
+    {"DateAndTime", "12/05/2024 10:30", false, false, true},
+    {"DateTwoSpacesTime", "12/05/2024  10:30", false, false, false},
+    {"DayDotMonthAndTime", "12.05 10:30", false, false, false},
+    {"DottedTime", "10.30", true, false, false},
+};
+
+class CellShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(CellShapes, AreToldApart) {
+    const auto& c = GetParam();
+    EXPECT_EQ(CellText::isAmountText(c.text), c.amount) << c.text;
+    EXPECT_EQ(CellText::isDateLikeText(c.text), c.date) << c.text;
+    EXPECT_EQ(CellText::isTimeText(c.text), c.time) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(CellText, CellShapes, ::testing::ValuesIn(kShapeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CellText, GluedDayMonthFollowsItsRule) {
+    RuleSwitch::withRulesOff({"glued-day-month"}, [] {
+        EXPECT_FALSE(CellText::isDateLikeText("12mar-2024"));
+        EXPECT_TRUE(CellText::isDateLikeText("12 Mar 2024"));
+    });
+}
+
+TEST(CellText, ValueKinds) {
+    using enum ValueKind;
+    const std::pair<std::string, ValueKind> cases[] = {
+        {"", empty},
+        {"   ", empty},
+        {"\t", empty},
+        {"12/05/2024", date},
+        {"10:30 am", date},
+        {"01/02 1,234.00", date},
+        {"01/02 Coffee", text},
+        {"12.05", number},
+        {"1,234.56", number},
+        {"Coffee shop", text},
+        // Not amount-shaped but readable by the amount reader: letters decide.
+        {"12.50 usd", number},
+        {"AUD 1,000.00", number},
+        {"NZD 1,000.00 total", text},
+    };
+    for (const auto& [value, kind] : cases)
+        EXPECT_EQ(CellText::valueKind(value), kind) << '"' << value << '"';
+}
+
+TEST(HeaderRules, NumericCellText) {
+    for (const std::string value :
+         {"1,234.56", "(12.00)", "-45", "12%", "€ 1.200,00", "1 234", "١٢٣", "½", " 7\t"})
+        EXPECT_TRUE(HeaderRules::isNumericCellText(value)) << value;
+    for (const std::string value : {"12.50 CR", "Total", "12:30", "", "   ", ".", "-", "$", "1\n2"})
+        EXPECT_FALSE(HeaderRules::isNumericCellText(value)) << value;
+}
+
+ExtractedTable textTable(const std::vector<std::vector<std::string>>& texts) {
+    std::vector<std::vector<Cell>> rows;
+    for (const auto& row : texts) {
+        auto& cells = rows.emplace_back();
+        for (const auto& value : row)
+            cells.push_back(value.empty() ? emptyCell()
+                                          : Cell{value, {TextFragment{value, {}, {}, {}, {}}}});
+    }
+    return makeExtractedTable(Uuid::random(), {0}, std::nullopt, std::move(rows), 0, false,
+                              std::nullopt);
+}
+
+TEST(HeaderRules, HeaderRowOfLabelsOverFigures) {
+    using HeaderRules::applyHeaderRules;
+    EXPECT_EQ(
+        applyHeaderRules(textTable(
+            {{"Date", "Amount"}, {"01/02", "12.00"}, {"02/02", "13.00"}, {"03/02", "14.00"}})),
+        1);
+    EXPECT_EQ(applyHeaderRules(textTable({{"01/02", "Coffee"}, {"02/02", "Tea"}})), 0);
+    EXPECT_EQ(applyHeaderRules(textTable({{"Date", "Amount"}})), std::nullopt);
+    // Five cells need two labels (half of five, rounded down); three cells need two.
+    EXPECT_EQ(applyHeaderRules(textTable({{"A", "B", "", "", ""}, {"1", "", "", "", ""}})), 1);
+    EXPECT_EQ(applyHeaderRules(textTable({{"A", "", "", "", ""}, {"1", "", "", "", ""}})),
+              std::nullopt);
+    EXPECT_EQ(applyHeaderRules(textTable({{"A", "", ""}, {"1", "", ""}})), std::nullopt);
+
+    // With 11 rows, 6 numeric rows below the first are enough and 5 are not.
+    std::vector<std::vector<std::string>> rows{{"Item", "Price"}};
+    for (int i = 0; i < 10; ++i)
+        rows.push_back({"thing", i < 6 ? "1.00" : "n/a"});
+    EXPECT_EQ(applyHeaderRules(textTable(rows)), 1);
+    rows[6][1] = "none";
+    EXPECT_EQ(applyHeaderRules(textTable(rows)), std::nullopt);
+}
+
+} // namespace
+} // namespace vx

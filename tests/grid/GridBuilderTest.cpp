@@ -1,0 +1,372 @@
+#include "grid/GridBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <random>
+
+#include "FragmentBuilder.h"
+
+namespace vx {
+namespace {
+
+using testing::FragmentBuilder;
+using testing::word;
+using Grid = std::vector<std::vector<std::string>>;
+
+const std::vector<double> kStatementColumns{0.05, 0.2, 0.6, 0.8};
+
+FragmentBuilder statementPage() {
+    FragmentBuilder page;
+    page.table(0.1, 0.02, kStatementColumns,
+               {{"Date", "Description", "Amount", "Balance"},
+                {"01/02/2024", "Coffee shop", "3.50", "96.50"},
+                {"02/02/2024", "Monthly rent payment", "850.00", "-753.50"},
+                {"03/02/2024", "Salary", "2,000.00", "1,246.50"},
+                {"04/02/2024", "Books", "12.00", "1,234.50"}});
+    return page;
+}
+
+TEST(GridBuilder, WhitespaceAlignedColumnsBecomeOneTable) {
+    const auto tables = GridBuilder{}.buildTables(statementPage(), 3);
+    ASSERT_EQ(tables.size(), 1u);
+    const ExtractedTable& table = tables.front();
+    EXPECT_EQ(table.textGrid(), (Grid{{"Date", "Description", "Amount", "Balance"},
+                                      {"01/02/2024", "Coffee shop", "3.50", "96.50"},
+                                      {"02/02/2024", "Monthly rent payment", "850.00", "-753.50"},
+                                      {"03/02/2024", "Salary", "2,000.00", "1,246.50"},
+                                      {"04/02/2024", "Books", "12.00", "1,234.50"}}));
+    EXPECT_EQ(table.pages, std::vector<int>{3});
+    EXPECT_EQ(table.headerRowCount, 0);
+    EXPECT_FALSE(table.spans);
+    ASSERT_TRUE(table.geometry);
+    EXPECT_EQ(table.geometry->columns.size(), 4u);
+    EXPECT_EQ(table.geometry->rows.size(), 5u);
+    EXPECT_DOUBLE_EQ(table.geometry->rows[1].lower, 0.12);
+    EXPECT_EQ(table.geometry->skewRadians, 0);
+    EXPECT_EQ(table.geometry->aspectRatio, 1.0);
+    ASSERT_TRUE(table.bbox);
+    EXPECT_DOUBLE_EQ(table.bbox->x, 0.05);
+    EXPECT_DOUBLE_EQ(table.bbox->y, 0.1);
+    EXPECT_NEAR(table.bbox->maxY(), 0.19, 1e-12);
+}
+
+TEST(GridBuilder, TooLittleTextGivesNoTable) {
+    const GridBuilder builder;
+    EXPECT_TRUE(builder.buildTables({}, 0).empty());
+    EXPECT_TRUE(
+        builder.buildTables({word(" ", 0.1, 0.1, 0.1), word("\n", 0.3, 0.1, 0.1)}, 0).empty());
+    // Four fragments are the least a default table needs.
+    const FragmentBuilder three =
+        FragmentBuilder().row(0.1, {{0.1, "a"}, {0.5, "1"}}).row(0.12, {{0.1, "b"}});
+    EXPECT_TRUE(builder.buildTables(three, 0).empty());
+    // Non-finite boxes from a damaged text layer are left out, not fatal.
+    FragmentBuilder damaged = statementPage();
+    damaged.add(word("NaN", std::nan(""), 0.5, 0.1))
+        .add(word("Inf", 0.2, std::numeric_limits<double>::infinity(), 0.1));
+    EXPECT_EQ(builder.buildTables(damaged, 0).size(), 1u);
+}
+
+TEST(GridBuilder, MediansAndCellFragmentOrder) {
+    EXPECT_EQ(GridBuilder::medianOf({}), std::nullopt);
+    EXPECT_EQ(GridBuilder::medianOf({3, 1, 2}), 2);
+    EXPECT_EQ(GridBuilder::medianOf({4, 1, 2, 3}), 2.5);
+    EXPECT_EQ(GridBuilder::upperMedian({4, 1, 2, 3}), 3);
+
+    // Equal heights with centres exactly half a height apart (binary fractions,
+    // so the difference is exact): two visual lines.
+    const double h = 1.0 / 128;
+    const auto ordered = GridBuilder::orderCellFragments({word("second", 0.1, 0.5 + h / 2, 0.05, h),
+                                                          word("line", 0.2, 0.5 + h / 2, 0.05, h),
+                                                          word("first", 0.3, 0.5, 0.05, h)});
+    ASSERT_EQ(ordered.size(), 3u);
+    EXPECT_EQ(ordered[0].text, "first");
+    EXPECT_EQ(ordered[1].text, "second");
+    EXPECT_EQ(ordered[2].text, "line");
+    const auto oneLine =
+        GridBuilder::orderCellFragments({word("b", 0.3, 0.104, 0.05), word("a", 0.1, 0.1, 0.05)});
+    EXPECT_EQ(oneLine[0].text, "a");
+}
+
+TEST(GridBuilder, RowsFollowTheRunningMeanOfCentres) {
+    const GridBuilder::Options options;
+    EXPECT_EQ(
+        GridBuilder::groupRows({word("a", 0.1, 0.1, 0.05), word("b", 0.3, 0.104, 0.05)}, options)
+            .size(),
+        1u);
+    EXPECT_EQ(
+        GridBuilder::groupRows({word("a", 0.1, 0.1, 0.05), word("b", 0.3, 0.106, 0.05)}, options)
+            .size(),
+        2u);
+    // c is 0.0065 below a, the row's first fragment, but within 0.005 of the row's mean.
+    const auto rows = GridBuilder::groupRows(
+        {word("c", 0.5, 0.1065, 0.05), word("a", 0.1, 0.1, 0.05), word("b", 0.3, 0.104, 0.05)},
+        options);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].text, "a");
+    EXPECT_EQ(rows[0][2].text, "c");
+}
+
+TEST(GridBuilder, SegmentsPartAtTheCellGap) {
+    const GridBuilder::Options options;
+    EXPECT_EQ(
+        GridBuilder::segmentsOfRow({word("a", 0.1, 0.1, 0.05), word("b", 0.18, 0.1, 0.05)}, options)
+            .size(),
+        2u);
+    const auto joined = GridBuilder::segmentsOfRow(
+        {word("a", 0.1, 0.1, 0.05), word("b", 0.17, 0.1, 0.05)}, options);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_DOUBLE_EQ(joined[0].bbox.maxX(), 0.22);
+}
+
+std::vector<GridBuilder::TextRow> rowsOf(const FragmentBuilder& page) {
+    return GridBuilder::textRows(page.fragments(), GridBuilder::Options{});
+}
+
+TEST(GridBuilder, WrappedDescriptionLineContinuesARegion) {
+    const std::vector<double> xs{0.05, 0.3, 0.6};
+    FragmentBuilder page;
+    page.row(0.1, {{0.05, "a"}, {0.3, "b"}, {0.6, "c"}})
+        .row(0.12, {{0.05, "d"}, {0.3, "e"}, {0.6, "f"}})
+        .row(0.14, {{0.05, "wrapped"}});
+    using Region = GridBuilder::Region;
+    // No table line follows the wrapped line: it ends the region.
+    EXPECT_EQ(GridBuilder::tableRegions(rowsOf(page), {}), (std::vector<Region>{{0, 2}}));
+    page.row(0.16, {{0.05, "g"}, {0.3, "h"}, {0.6, "i"}});
+    EXPECT_EQ(GridBuilder::tableRegions(rowsOf(page), {}), (std::vector<Region>{{0, 4}}));
+    // Rows of one segment only never make a region.
+    EXPECT_TRUE(GridBuilder::tableRegions(
+                    rowsOf(FragmentBuilder().at(0.1, 0.1, "x").at(0.1, 0.12, "y")), {})
+                    .empty());
+}
+
+// Text rows of a statement, each a y and its cells (x, text).
+struct RegionCase {
+    std::string_view name;
+    std::vector<std::pair<double, std::vector<std::pair<double, std::string>>>> rows;
+    std::vector<GridBuilder::Region> expected;
+};
+
+const RegionCase kRegionCases[] = {
+    {"TwoWrappedLinesUnderAnUndatedRow",
+     {{0.100, {{0.05, "Card payment to"}, {0.5, "12.00"}, {0.7, "100.00"}}},
+      {0.112, {{0.05, "Corner Shop"}}},
+      {0.124, {{0.05, "High Street"}}},
+      {0.144, {{0.05, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,100.00"}}},
+      {0.164, {{0.05, "Books"}, {0.5, "7.00"}, {0.7, "2,093.00"}}}},
+     {{0, 5}}},
+    {"WrappedLineUnderARowWithoutBalance",
+     {{0.100, {{0.05, "01/04"}, {0.15, "Card payment to"}, {0.5, "12.00"}, {0.7, "100.00"}}},
+      {0.120, {{0.15, "Card payment to"}, {0.5, "3.00"}}},
+      {0.132, {{0.15, "Corner Shop"}}},
+      {0.152, {{0.15, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,097.00"}}}},
+     {{0, 4}}},
+    {"FourWrappedLinesEndTheRegion",
+     {{0.100, {{0.05, "Card payment to"}, {0.5, "12.00"}, {0.7, "100.00"}}},
+      {0.112, {{0.05, "one"}}},
+      {0.124, {{0.05, "two"}}},
+      {0.136, {{0.05, "three"}}},
+      {0.148, {{0.05, "four"}}},
+      {0.168, {{0.05, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,100.00"}}},
+      {0.188, {{0.05, "Books"}, {0.5, "7.00"}, {0.7, "2,093.00"}}}},
+     {{5, 7}}},
+    {"SummaryBoxAndCaptionStayOutOfTheTable",
+     {{0.100, {{0.05, "Balance on 1 June"}, {0.5, "3,579.07"}, {0.7, "8,711.88"}}},
+      {0.120, {{0.05, "Payments out"}, {0.5, "8,602.77"}, {0.7, "3,688.18"}}},
+      {0.145, {{0.03, "Your transactions"}}},
+      {0.165, {{0.05, "Description"}, {0.5, "Paid out"}, {0.7, "Balance"}}},
+      {0.185, {{0.05, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,100.00"}}},
+      {0.205, {{0.05, "Books"}, {0.5, "7.00"}, {0.7, "2,093.00"}}}},
+     {{0, 2}, {3, 6}}},
+    {"SectionHeadingUnderRunTogetherColumnNames",
+     {{0.100, {{0.05, "Trans date Post date Description"}, {0.8, "Amount"}}},
+      {0.120, {{0.05, "PAYMENTS AND OTHER CREDITS"}}},
+      {0.140, {{0.05, "06/22"}, {0.15, "06/23"}, {0.25, "Online payment"}, {0.8, "1,001.92 CR"}}},
+      {0.160, {{0.05, "06/27"}, {0.15, "06/28"}, {0.25, "Return"}, {0.8, "67.63 CR"}}}},
+     {{0, 4}}},
+    {"RepeatedHeaderKeepsAHeadedTableWhole",
+     {{0.100, {{0.05, "Description"}, {0.5, "Paid out"}, {0.7, "Balance"}}},
+      {0.120, {{0.05, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,100.00"}}},
+      {0.140, {{0.05, "Description"}, {0.5, "Paid out"}, {0.7, "Balance"}}},
+      {0.160, {{0.05, "Books"}, {0.5, "7.00"}, {0.7, "2,093.00"}}}},
+     {{0, 4}}},
+};
+
+void PrintTo(const RegionCase& regionCase, std::ostream* out) {
+    *out << regionCase.name;
+}
+
+class TableRegions : public ::testing::TestWithParam<RegionCase> {};
+
+TEST_P(TableRegions, FollowWrappedLinesAndColumnHeaders) {
+    FragmentBuilder page;
+    for (const auto& [y, cells] : GetParam().rows)
+        page.row(y, cells);
+    EXPECT_EQ(GridBuilder::tableRegions(rowsOf(page), {}), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, TableRegions, ::testing::ValuesIn(kRegionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A summary box whose first cell spans the date and description columns must
+// not merge them in the transaction table below it.
+TEST(GridBuilder, SummaryBoxAboveTheHeaderLeavesDateAndDescriptionApart) {
+    FragmentBuilder page;
+    page.row(0.10, {{0.05, "Balance on 1 June 2023"}, {0.5, "3,579.07"}, {0.7, "8,711.88"}})
+        .row(0.12, {{0.05, "Payments out"}, {0.5, "8,602.77"}, {0.7, "3,688.18"}})
+        .row(0.145, {{0.03, "Your transactions"}})
+        .table(0.165, 0.02, {0.05, 0.15, 0.5, 0.7},
+               {{"Date", "Description", "Paid out", "Balance"},
+                {"01 Jun 2023", "Coffee shop", "3.50", "96.50"},
+                {"", "Corner shop", "2.50", "94.00"},
+                {"", "Bakery", "1.50", "92.50"},
+                {"02 Jun 2023", "Books", "12.00", "80.50"},
+                {"", "Cinema", "9.00", "71.50"}});
+    const auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_FALSE(tables.empty());
+    const auto grid = tables.back().textGrid();
+    EXPECT_EQ(grid.front(),
+              (std::vector<std::string>{"Date", "Description", "Paid out", "Balance"}));
+    EXPECT_EQ(grid[1], (std::vector<std::string>{"01 Jun 2023", "Coffee shop", "3.50", "96.50"}));
+    EXPECT_EQ(grid[2], (std::vector<std::string>{"", "Corner shop", "2.50", "94.00"}));
+}
+
+// A section heading across the columns under the column names opens the body:
+// it is no second header line.
+TEST(GridBuilder, SectionHeadingUnderTheColumnNamesIsNoHeaderLine) {
+    FragmentBuilder page;
+    page.row(0.10, {{0.05, "Date"}, {0.2, "Description"}, {0.8, "Amount"}})
+        .row(0.12, {{0.05, "PAYMENTS AND OTHER CREDITS"}})
+        .row(0.14, {{0.05, "06/22"}, {0.2, "Online payment"}, {0.8, "1,001.92 CR"}})
+        .row(0.16, {{0.05, "06/27"}, {0.2, "Return"}, {0.8, "67.63 CR"}})
+        .row(0.18, {{0.05, "06/28"}, {0.2, "Return"}, {0.8, "32.39 CR"}})
+        .row(0.20, {{0.05, "07/03"}, {0.2, "Return"}, {0.8, "81.35 CR"}});
+    const auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto grid = tables[0].textGrid();
+    EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Description", "Amount"}));
+    // Kept whole as a body row, not split over the columns its words fall in.
+    EXPECT_EQ(grid[1], (std::vector<std::string>{"PAYMENTS AND OTHER CREDITS", "", ""}));
+}
+
+TEST(GridBuilder, LargeGapSplitsRegions) {
+    FragmentBuilder page;
+    page.row(0.1, {{0.05, "a"}, {0.3, "1"}})
+        .row(0.12, {{0.05, "b"}, {0.3, "2"}})
+        .row(0.2, {{0.05, "c"}, {0.3, "3"}});
+    using Region = GridBuilder::Region;
+    EXPECT_EQ(GridBuilder::tableRegions(rowsOf(page), {}), (std::vector<Region>{{0, 2}}));
+}
+
+TEST(GridBuilder, ShortRegionsSurviveOnlyWhenLongestOrCloseToTheNext) {
+    const auto twoRows = [](FragmentBuilder& page, double top, std::string tag) {
+        page.row(top, {{0.05, tag + "1"}, {0.4, "1.00"}})
+            .row(top + 0.02, {{0.05, tag + "2"}, {0.4, "2.00"}});
+    };
+    FragmentBuilder page;
+    twoRows(page, 0.1, "a");
+    twoRows(page, 0.3, "b");
+    auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].textGrid()[0][0], "a1");
+
+    // A third region starting closer than three row heights below the second keeps
+    // it; a heading line between them ends the second region.
+    page.at(0.05, 0.335, "Heading");
+    twoRows(page, 0.35, "c");
+    tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[1].textGrid()[0][0], "b1");
+}
+
+TEST(GridBuilder, LargestTableHasTheMostCells) {
+    FragmentBuilder page;
+    page.table(0.1, 0.02, {0.05, 0.3, 0.55, 0.8},
+               {{"a", "1", "2", "3"}, {"b", "4", "5", "6"}, {"c", "7", "8", "9"}});
+    page.table(0.5, 0.02, {0.05, 0.3, 0.55},
+               {{"d", "1", "2"}, {"e", "3", "4"}, {"f", "5", "6"}, {"g", "7", "8"}});
+    const auto largest = GridBuilder{}.buildLargestTable(page, 0);
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->textGrid()[0][0], "a");
+    EXPECT_FALSE(GridBuilder{}.buildLargestTable({}, 0));
+}
+
+TEST(GridBuilder, CloseColumnsMergeUnlessARowUsesBoth) {
+    // Columns 0.04 apart, both filled in every row: kept apart.
+    FragmentBuilder apart;
+    apart.table(0.1, 0.02, {0.05, 0.3, 0.376},
+                {{"a", "12.00", "x"}, {"b", "13.00", "y"}, {"c", "14.00", "z"}});
+    auto tables = GridBuilder{}.buildTables(apart, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].columnCount(), 3);
+
+    // The same two columns never used together in one row: merged into one.
+    FragmentBuilder alternating;
+    alternating.table(0.1, 0.02, {0.05, 0.3, 0.376, 0.6},
+                      {{"a", "12.00", "", "1"},
+                       {"b", "", "x", "2"},
+                       {"c", "14.00", "", "3"},
+                       {"d", "", "y", "4"}});
+    tables = GridBuilder{}.buildTables(alternating, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].textGrid(),
+              (Grid{{"a", "12.00", "1"}, {"b", "x", "2"}, {"c", "14.00", "3"}, {"d", "y", "4"}}));
+}
+
+TEST(GridBuilder, RegionWithOneFilledColumnIsNoTable) {
+    FragmentBuilder page;
+    page.table(0.1, 0.02, {0.05, 0.3, 0.6},
+               {{"a", "1", ""}, {"b", "", ""}, {"c", "", "2"}, {"d", "", ""}, {"e", "3", "4"}});
+    EXPECT_TRUE(GridBuilder{}.buildTables(page, 0).empty());
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// The column index must pick exactly the column the plain scan picks,
+// including ties (leftmost), zero-width columns and boxes that overlap none.
+TEST(GridBuilder, ColumnIndexAgreesWithThePlainScan) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<ClosedRange> extents;
+        const int count = 1 + static_cast<int>(unit(random) * 30);
+        for (int i = 0; i < count; ++i) {
+            const double x = std::round(unit(random) * 200) / 200;
+            const double width = round % 3 == 0 ? 0 : std::round(unit(random) * 10) / 400;
+            extents.push_back({x, x + width});
+        }
+        const auto columns = GridBuilder::mergeIntervals(extents);
+        const GridBuilder::ColumnIndex index(columns);
+        for (int probe = 0; probe < 50; ++probe) {
+            const double x = std::round(unit(random) * 220) / 200 - 0.05;
+            const double width = std::round(unit(random) * 40) / 200;
+            const BoundingBox box{x, 0.5, width, 0.01};
+            ASSERT_EQ(index.bestColumn(box), GridBuilder::bestColumn(box, columns))
+                << "round " << round << " box " << x << "+" << width;
+        }
+    }
+}
+
+TEST(GridBuilder, ManyCloseColumnsMergeIntoOne) {
+    // Each row has a label and one figure at its own x: hundreds of column
+    // intervals that no row keeps apart all merge into one column.
+    std::vector<TextFragment> fragments;
+    for (int r = 0; r < 600; ++r) {
+        const double y = 0.05 + 0.0015 * r;
+        fragments.push_back(word("ab", 0.0, y, 0.01, 0.001));
+        fragments.push_back(word("12", 0.05 + 0.9 * r / 600.0, y, 0.0001, 0.001));
+    }
+    const auto tables = GridBuilder{}.buildTables(fragments, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].columnCount(), 2);
+    EXPECT_EQ(tables[0].rowCount(), 600);
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,131 @@
+#include "grid/HeaderKeywords.h"
+
+#include <gtest/gtest.h>
+
+#include "core/RuleSwitch.h"
+
+namespace vx {
+namespace {
+
+using HeaderKeywords::keywordRole;
+using HeaderKeywords::roleForHeaderText;
+
+struct HeaderCase {
+    std::string_view name;
+    std::string text;
+    std::optional<ColumnRole> role;
+};
+
+const HeaderCase kHeaderCases[] = {
+    // English
+    {"ValueDateIsDate", "Value Date", ColumnRole::date},
+    {"UpdatedContainsDated", "Last updated", ColumnRole::date},
+    {"RunningTotalIsBalance", "Running Total", ColumnRole::balance},
+    {"ChequeNumber", "Cheque No.", ColumnRole::reference},
+    {"Particulars", "Particulars", ColumnRole::description},
+    {"Quantity", "Qty", ColumnRole::other},
+    {"ShortIn", "In", ColumnRole::credit},
+    {"PaidInPhrase", "Paid in by card", ColumnRole::credit},
+    {"ShortKeywordInLongHeader", "Sort code in branch", ColumnRole::reference},
+    {"ReferenceInLongHeader", "Customer Ref No", ColumnRole::reference},
+    {"TransactionAmount", "Transaction Amount", ColumnRole::amount},
+    {"AmountDate", "Amount Date", ColumnRole::amount},
+    {"WithdrawalsUpperCase", "WITHDRAWALS", ColumnRole::debit},
+    {"Empty", "", std::nullopt},
+    {"Spaces", "   ", std::nullopt},
+    {"Unrelated", "Notes", std::nullopt},
+    // One typing error in a longer word
+    {"TypoBalance", "Balnce", ColumnRole::balance},
+    {"TypoDeposits", "Deposts", ColumnRole::credit},
+    {"TypoWithdrawal", "Withdrawl", ColumnRole::debit},
+    {"ShortWordNoTypo", "Bal", std::nullopt},
+    {"TwoEditsNoTypo", "Ledgre", std::nullopt},
+    // German
+    {"GermanDate", "Buchungstag", ColumnRole::date},
+    {"GermanDescription", "Verwendungszweck", ColumnRole::description},
+    {"GermanAmount", "Betrag (EUR)", ColumnRole::amount},
+    {"GermanBalance", "Kontostand", ColumnRole::balance},
+    {"GermanDebitCreditPair", "Soll/Haben", std::nullopt},
+    // French
+    {"FrenchDate", "Date opé.", ColumnRole::date},
+    {"FrenchDescription", "Libellé", ColumnRole::description},
+    {"FrenchDebit", "Débit", ColumnRole::debit},
+    {"FrenchCredit", "Crédit", ColumnRole::credit},
+    {"FrenchNewBalance", "Nouveau solde", ColumnRole::balance},
+    {"FrenchPair", "Débit / Crédit", std::nullopt},
+    // Spanish
+    {"SpanishDate", "Fecha valor", ColumnRole::date},
+    {"SpanishDescription", "Concepto", ColumnRole::description},
+    {"SpanishAmount", "Importe", ColumnRole::amount},
+    {"SpanishPair", "Cargos / Abonos", std::nullopt},
+    // Portuguese
+    {"PortugueseDate", "Data Movimento", ColumnRole::date},
+    {"PortugueseDescription", "Descrição", ColumnRole::description},
+    {"PortugueseDebit", "Débito", ColumnRole::debit},
+    {"PortugueseCredit", "Crédito", ColumnRole::credit},
+    // Vietnamese
+    {"VietnameseDate", "Ngày GD", ColumnRole::date},
+    {"VietnameseAmount", "Số tiền", ColumnRole::amount},
+    {"VietnameseBalance", "Số dư", ColumnRole::balance},
+    {"VietnameseDescription", "Nội dung giao dịch", ColumnRole::description},
+    {"VietnameseWithdrawalIsDebit", "Số tiền rút", ColumnRole::debit},
+    {"VietnameseUnaccented", "so du cuoi", ColumnRole::balance},
+    {"VietnamesePair", "Ghi nợ/Có", std::nullopt},
+    // A decomposed accent is the same keyword.
+    {"DecomposedAccent", "Libelle\u0301", ColumnRole::description},
+};
+
+class HeaderRoles : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderRoles, AreNamedByKeywords) {
+    EXPECT_EQ(roleForHeaderText(GetParam().text), GetParam().role) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(HeaderKeywords, HeaderRoles, ::testing::ValuesIn(kHeaderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeaderKeywords, KeywordRoleBeforeRefinement) {
+    EXPECT_EQ(keywordRole("Transaction Amount"), ColumnRole::description);
+    EXPECT_EQ(keywordRole("Soll/Haben"), ColumnRole::debit);
+    EXPECT_EQ(roleForHeaderText("Soll/Haben"), std::nullopt);
+}
+
+TEST(HeaderKeywords, ForeignHeadersFollowTheirRule) {
+    RuleSwitch::withRulesOff({"foreign-headers"}, [] {
+        EXPECT_EQ(keywordRole("Datum"), std::nullopt);
+        EXPECT_EQ(keywordRole("Soll/Haben"), std::nullopt);
+        EXPECT_EQ(roleForHeaderText("Soll/Haben"), std::nullopt);
+        EXPECT_EQ(roleForHeaderText("Ngày GD"), std::nullopt);
+        EXPECT_EQ(roleForHeaderText("Balance"), ColumnRole::balance);
+    });
+    EXPECT_EQ(keywordRole("Datum"), ColumnRole::date);
+}
+
+TEST(HeaderKeywords, HeaderWordsKeepDotsHashesAndPercent) {
+    EXPECT_EQ(HeaderKeywords::headerWords("Cheque No./Ref#  (%)"),
+              (std::vector<std::string>{"cheque", "no.", "ref#", "%"}));
+    EXPECT_EQ(HeaderKeywords::headerWords("SỐ DƯ"), (std::vector<std::string>{"số", "dư"}));
+}
+
+TEST(HeaderKeywords, OneEditApart) {
+    using HeaderKeywords::isOneEditApart;
+    EXPECT_FALSE(isOneEditApart("balance", "balance"));
+    EXPECT_FALSE(isOneEditApart("ledgre", "ledger"));
+    EXPECT_TRUE(isOneEditApart("deposts", "deposits"));
+    EXPECT_TRUE(isOneEditApart("deposits", "deposts"));
+    EXPECT_TRUE(isOneEditApart("balanse", "balance"));
+    EXPECT_TRUE(isOneEditApart("débit", "debit"));
+    EXPECT_FALSE(isOneEditApart("bal", "balance"));
+}
+
+TEST(HeaderKeywords, CombinedTableHoldsBothLanguagesPerRole) {
+    const auto& combined = HeaderKeywords::combinedHeaderKeywords();
+    ASSERT_EQ(combined.size(), 8u);
+    EXPECT_EQ(combined[0].first, ColumnRole::date);
+    EXPECT_EQ(combined[0].second.front(), "date");
+    EXPECT_EQ(combined[0].second.size(), 8u + 35u);
+    EXPECT_EQ(combined[7].second.size(), 15u);
+}
+
+} // namespace
+} // namespace vx

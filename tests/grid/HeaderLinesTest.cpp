@@ -1,0 +1,128 @@
+#include "grid/GridBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include "FragmentBuilder.h"
+
+namespace vx {
+namespace {
+
+using testing::FragmentBuilder;
+using Grid = std::vector<std::vector<std::string>>;
+
+TEST(HeaderLines, SegmentCentredOverTwoColumnsSpansThem) {
+    // "Q1" sits centred over the Jan and Feb columns.
+    FragmentBuilder page;
+    page.row(0.10, {{0.05, "Item"}, {0.4465, "Q1"}, {0.75, "Total"}});
+    page.table(0.12, 0.02, {0.05, 0.40, 0.55, 0.75},
+               {{"Apples", "1.00", "2.00", "3.00"},
+                {"Pears", "4.00", "5.00", "9.00"},
+                {"Plums", "1.50", "1.50", "3.00"}});
+    const auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].textGrid(), (Grid{{"Item", "Q1", "", "Total"},
+                                          {"Apples", "1.00", "2.00", "3.00"},
+                                          {"Pears", "4.00", "5.00", "9.00"},
+                                          {"Plums", "1.50", "1.50", "3.00"}}));
+    ASSERT_TRUE(tables[0].spans);
+    EXPECT_EQ(*tables[0].spans, (std::vector<CellSpan>{{0, 1, 1, 2}}));
+
+    GridBuilder withoutSpans;
+    withoutSpans.options.detectColumnSpans = false;
+    EXPECT_FALSE(withoutSpans.buildTables(page, 0)[0].spans);
+}
+
+TEST(HeaderLines, TwoHeaderLinesWithYearsSpanningTheirQuarters) {
+    // Year headings centred over their two quarters, a line of quarter
+    // headings, then the figures: two header lines.
+    FragmentBuilder page;
+    page.row(0.10, {{0.353, "2023"}, {0.6435, "2024"}});
+    page.table(0.12, 0.02, {0.05, 0.3, 0.45, 0.6, 0.75},
+               {{"Item", "Q1", "Q2", "Q1", "Q2"},
+                {"Apples", "1.00", "2.00", "3.00", "4.00"},
+                {"Pears", "5.00", "6.00", "7.00", "8.00"}});
+    const auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].textGrid(), (Grid{{"", "2023", "", "2024", ""},
+                                          {"Item", "Q1", "Q2", "Q1", "Q2"},
+                                          {"Apples", "1.00", "2.00", "3.00", "4.00"},
+                                          {"Pears", "5.00", "6.00", "7.00", "8.00"}}));
+    ASSERT_TRUE(tables[0].spans);
+    EXPECT_EQ(*tables[0].spans, (std::vector<CellSpan>{{0, 1, 1, 2}, {0, 3, 1, 2}}));
+}
+
+TEST(HeaderLines, HeaderSegmentOverTwoColumnsIsSplit) {
+    // "Debit" and "Credit" are one segment (0.02 apart) but 2 fragment heights
+    // apart, each over its own column.
+    FragmentBuilder page;
+    page.row(0.10, {{0.05, "Date"}, {0.40, "Debit"}, {0.45, "Credit"}});
+    page.table(0.12, 0.02, {0.05, 0.40, 0.46},
+               {{"01/02", "12.00", "1.00"}, {"02/02", "", "5.00"}, {"03/02", "3.00", "2.00"}});
+    const auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].textGrid()[0], (std::vector<std::string>{"Date", "Debit", "Credit"}));
+    EXPECT_FALSE(tables[0].spans);
+}
+
+TEST(HeaderLines, WordsCloseTogetherSplitOnlyWhenEachNamesARole) {
+    // Debit amounts end at 0.43 and credits start at 0.456; the headings are
+    // only 0.006 apart, one segment over both columns.
+    const auto page = [](std::string left) {
+        FragmentBuilder built;
+        built.row(0.10, {{0.05, "Date"}, {0.40, left}, {0.436, "Credit"}});
+        built.table(
+            0.12, 0.02, {0.05, 0.40, 0.456},
+            {{"01/02", "12.00", "1.00"}, {"02/02", "4.00", "5.00"}, {"03/02", "3.00", "2.00"}});
+        return built;
+    };
+    // Split because Debit and Credit name different roles...
+    auto tables = GridBuilder{}.buildTables(page("Debit"), 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].textGrid()[0], (std::vector<std::string>{"Date", "Debit", "Credit"}));
+
+    // ...but Paid names no role, so the heading stays whole.
+    tables = GridBuilder{}.buildTables(page("Paid"), 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].textGrid()[0], (std::vector<std::string>{"Date", "Paid Credit", ""}));
+}
+
+TEST(HeaderLines, HeaderLineCount) {
+    const auto count = [](const std::vector<std::vector<std::pair<double, std::string>>>& rows) {
+        FragmentBuilder page;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            page.row(0.1 + 0.02 * static_cast<double>(i), rows[i]);
+        return GridBuilder::headerLineCount(GridBuilder::textRows(page, {}));
+    };
+    const std::vector<std::pair<double, std::string>> words{{0.05, "a"}, {0.4, "b"}};
+    const std::vector<std::pair<double, std::string>> figures{{0.05, "x"}, {0.4, "1.00"}};
+    const std::vector<std::pair<double, std::string>> years{{0.05, "2023"}, {0.4, "2024"}};
+    EXPECT_EQ(count({words, figures, figures}), 1);
+    EXPECT_EQ(count({figures, figures}), 0);
+    EXPECT_EQ(count({words, words, words, words, figures}), 3);
+    EXPECT_EQ(count({words, words, words}), 0);
+    // Year headings are labels, not figures.
+    EXPECT_EQ(count({words, years, figures, figures}), 2);
+}
+
+TEST(HeaderLines, LastHeaderLineMapsOneToOneOntoTheUsedColumns) {
+    // The Amount heading stands right of its figures, over no figure at all,
+    // so column finding gives it a fourth column that no data row uses.
+    FragmentBuilder page;
+    page.row(0.10, {{0.05, "Date"}, {0.25, "Details"}, {0.70, "Amount"}});
+    page.table(
+        0.12, 0.02, {0.05, 0.25, 0.6},
+        {{"01/02", "Coffee", "3.50"}, {"02/02", "Rent", "850.00"}, {"03/02", "Tea", "2.00"}});
+    const auto rows = GridBuilder::textRows(page, {});
+    const auto table = GridBuilder::buildRegionTable(rows, 0, {});
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->textGrid(), (Grid{{"Date", "Details", "Amount"},
+                                       {"01/02", "Coffee", "3.50"},
+                                       {"02/02", "Rent", "850.00"},
+                                       {"03/02", "Tea", "2.00"}}));
+    GridBuilder::Options withoutHeaderLines;
+    withoutHeaderLines.detectColumnSpans = false;
+    EXPECT_EQ(GridBuilder::buildRegionTable(rows, 0, withoutHeaderLines)->columnCount(), 4);
+}
+
+} // namespace
+} // namespace vx

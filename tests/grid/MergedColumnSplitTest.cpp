@@ -1,0 +1,167 @@
+#include "grid/MergedColumnSplit.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "TableFixtures.h"
+#include "core/RuleSwitch.h"
+
+namespace vx {
+namespace {
+
+using testing::tableOf;
+using testing::word;
+using Grid = std::vector<std::vector<std::string>>;
+
+constexpr double h = 0.01;
+constexpr double labelX = 0.5;
+constexpr double labelWidth = 0.04;
+
+enum class Side { left, right, straddle, word };
+
+struct Layout {
+    std::string leftLabel = "Amount";
+    std::string rightLabel = "Balance";
+    double gapHeights = 2;
+    bool title = false;      // a lone running line above the labels
+    bool thirdLabel = false; // a third word in the header cell
+};
+
+double cutOf(const Layout& layout) {
+    return labelX + labelWidth + layout.gapHeights * h;
+}
+
+// A date column beside one merged money column; each body row holds one
+// figure on the given side.
+ExtractedTable merged(const std::vector<Side>& body, const Layout& layout = {}) {
+    const double cut = cutOf(layout);
+    std::vector<std::vector<std::vector<TextFragment>>> rows;
+    double y = 0.1;
+    if (layout.title) {
+        rows.push_back({{word("Statement", 0.1, y, 0.06)}, {}});
+        y += 0.02;
+    }
+    std::vector<TextFragment> labels{word(layout.leftLabel, labelX, y, labelWidth),
+                                     word(layout.rightLabel, cut, y, 0.045)};
+    if (layout.thirdLabel)
+        labels.push_back(word("due", cut + 0.05, y, 0.02));
+    rows.push_back({{word("Date", 0.1, y, 0.03)}, labels});
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        y += 0.02;
+        TextFragment figure = word("12.50", labelX, y, 0.025);
+        switch (body[i]) {
+        case Side::left:
+            break;
+        case Side::right:
+            figure = word("12.50", cut, y, 0.025);
+            break;
+        case Side::straddle:
+            figure = word("1,212.50", cut - 0.01, y, 0.04);
+            break;
+        case Side::word:
+            figure = word("CR", cut, y, 0.015);
+            break;
+        }
+        rows.push_back({{word("0" + std::to_string(i % 9 + 1) + "/02", 0.1, y, 0.03)}, {figure}});
+    }
+    return tableOf(rows, 1);
+}
+
+std::vector<Side> sides(int left, int right, std::vector<Side> tail = {}) {
+    std::vector<Side> body(static_cast<std::size_t>(left), Side::left);
+    body.insert(body.end(), static_cast<std::size_t>(right), Side::right);
+    body.insert(body.end(), tail.begin(), tail.end());
+    return body;
+}
+
+const Layout debitCredit{"Debit", "Credit", 2, false, false};
+const Layout closeDebitCredit{"Debit", "Credit", 0.5, false, false};
+
+TEST(MergedColumnSplit, CutsAtTheSecondLabel) {
+    const ExtractedTable table = merged(sides(2, 6));
+    const ExtractedTable split = MergedColumnSplit::splitMergedColumns(table, 0, 1);
+    ASSERT_EQ(split.columnCount(), 3);
+    const auto grid = split.textGrid();
+    EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Amount", "Balance"}));
+    EXPECT_EQ(grid[1], (std::vector<std::string>{"01/02", "12.50", ""}));
+    EXPECT_EQ(grid[8], (std::vector<std::string>{"08/02", "", "12.50"}));
+    EXPECT_EQ(split.rows[8][2].fragments, table.rows[8][1].fragments);
+    EXPECT_EQ(split.headerRowCount, table.headerRowCount);
+}
+
+struct SplitCase {
+    std::string_view name;
+    std::vector<Side> body;
+    Layout layout;
+    bool split;
+    std::string_view ruleOff = {};
+};
+
+const SplitCase kSplitCases[] = {
+    {"FewLeftFigures", sides(2, 6), {}, true},
+    {"MostlyLeftFigures", sides(5, 3), {}, false},
+    {"MostlyLeftUnderDebitCredit", sides(5, 3), debitCredit, true},
+    {"MostlyLeftUnderDebitCreditWithoutTheRule", sides(5, 3), debitCredit, false,
+     "exclusive-debit-credit"},
+    {"CloseDebitCreditLabels", sides(5, 3), closeDebitCredit, true},
+    {"CloseDebitCreditWithoutTheRule", sides(5, 3), closeDebitCredit, false,
+     "exclusive-debit-credit"},
+    {"CloseOtherLabels", sides(5, 3), {"Amount", "Balance", 0.5, false, false}, false},
+    {"FigureAcrossTheCut", sides(2, 5, {Side::straddle}), {}, false},
+    {"WordInTheBody", sides(2, 5, {Side::word}), {}, false},
+    {"ThreeHeaderWords", sides(2, 6), {"Amount", "Balance", 2, false, true}, false},
+    {"LabelsUnderATitle", sides(1, 2), {"Debit", "Credit", 2, true, false}, true},
+    {"LabelsUnderATitleWithoutTheRule",
+     sides(1, 2),
+     {"Debit", "Credit", 2, true, false},
+     false,
+     "running-header-split"},
+    {"FourRowsLookOnlyAtRowZero", sides(1, 1), {"Debit", "Credit", 2, true, false}, false},
+};
+
+class MergedColumn : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(MergedColumn, IsSplitOnlyWhenTheBodySidesAreClear) {
+    const auto& param = GetParam();
+    const ExtractedTable table = merged(param.body, param.layout);
+    RuleSet off;
+    if (!param.ruleOff.empty())
+        off.insert(std::string(param.ruleOff));
+    const ExtractedTable result = RuleSwitch::withRulesOff(
+        off, [&] { return MergedColumnSplit::splitMergedColumns(table, 0, 1); });
+    if (param.split) {
+        ASSERT_EQ(result.columnCount(), 3);
+        const auto header = static_cast<std::size_t>(param.layout.title ? 1 : 0);
+        EXPECT_EQ(result.textGrid()[header][2], param.layout.rightLabel);
+        if (param.layout.title) {
+            EXPECT_EQ(result.textGrid()[0], (std::vector<std::string>{"Statement", "", ""}));
+        }
+    } else {
+        EXPECT_EQ(result, table);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MergedColumnSplit, MergedColumn, ::testing::ValuesIn(kSplitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MergedColumnSplit, GeometryGainsTheCutOrStopsIt) {
+    ExtractedTable table = merged(sides(2, 6));
+    const double cut = cutOf({});
+    table.geometry = GridGeometry{{{0.1, 0.13}, {0.5, 0.62}}, {{0.1, 0.11}}, 0, 1};
+    const ExtractedTable split = MergedColumnSplit::splitMergedColumns(table, 0, 1);
+    ASSERT_EQ(split.columnCount(), 3);
+    EXPECT_EQ(split.geometry->columns,
+              (std::vector<ClosedRange>{{0.1, 0.13}, {0.5, cut}, {cut, 0.62}}));
+    EXPECT_EQ(split.geometry->rows, table.geometry->rows);
+
+    table.geometry->columns[1] = {0.5, 0.55};
+    EXPECT_EQ(MergedColumnSplit::splitMergedColumns(table, 0, 1), table);
+
+    ExtractedTable withSpans = merged(sides(2, 6));
+    withSpans.spans = std::vector<CellSpan>{};
+    EXPECT_EQ(MergedColumnSplit::splitMergedColumns(withSpans, 0, 1), withSpans);
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,164 @@
+#include "grid/GridAssignment.h"
+
+#include <gtest/gtest.h>
+
+#include "grid/Deskew.h"
+#include "grid/TableFixtures.h"
+
+using vx::testing::tableOf;
+using vx::testing::word;
+
+namespace vx {
+namespace {
+
+TEST(GridAssignment, TypedTextBecomesOneUserEditFragment) {
+    const BoundingBox box{0.5, 0.2, 0.05, 0.01};
+    const Cell cell = GridAssignment::userEditCell("  \t1,200.00\n", 3, box);
+    EXPECT_EQ(cell.text, "1,200.00");
+    ASSERT_EQ(cell.fragments.size(), 1u);
+    const TextFragment& fragment = cell.fragments.front();
+    EXPECT_EQ(fragment.text, "1,200.00");
+    EXPECT_EQ(fragment.provenance, Provenance(3, box, TextSource::userEdit, 1.0));
+    EXPECT_FALSE(fragment.role);
+    EXPECT_FALSE(fragment.style);
+    EXPECT_FALSE(fragment.alternatives);
+
+    const Cell unplaced = GridAssignment::userEditCell("Rent", 0, std::nullopt);
+    EXPECT_EQ(unplaced.fragments.front().bbox(), BoundingBox{});
+}
+
+TEST(GridAssignment, BlankTypingEmptiesTheCell) {
+    EXPECT_EQ(GridAssignment::userEditCell("   ", 0, std::nullopt), emptyCell());
+    EXPECT_EQ(GridAssignment::userEditCell("\n\t", 0, BoundingBox{0.1, 0.1, 0.1, 0.1}),
+              emptyCell());
+}
+
+std::vector<std::vector<std::string>> texts(const ExtractedTable& table) {
+    return table.textGrid();
+}
+
+// Words of a 2 x 2 table: header "Date | Amount" over "01/02 | 12.50".
+struct SmallTable {
+    TextFragment date = word("Date", 0.10, 0.10, 0.05);
+    TextFragment amount = word("Amount", 0.40, 0.10, 0.08);
+    TextFragment day = word("01/02", 0.10, 0.15, 0.05);
+    TextFragment value = word("12.50", 0.40, 0.15, 0.05);
+    ExtractedTable table = tableOf({{{date}, {amount}}, {{day}, {value}}}, 1);
+};
+
+TEST(GridAssignmentRebuild, MovesFragmentsIntoTheNewGridAndNeverMakesOne) {
+    SmallTable small;
+    small.table.spans = std::vector<CellSpan>{{0, 0, 1, 2}};
+    small.table.needsReview = true;
+    // One column edge between the words, row edges splitting the table in three.
+    const ExtractedTable rebuilt = GridAssignment::rebuildTable(small.table, {0.05, 0.30, 0.60},
+                                                                {0.08, 0.13, 0.14, 0.20}, {}, 0, 1);
+    EXPECT_EQ(texts(rebuilt), (std::vector<std::vector<std::string>>{
+                                  {"Date", "Amount"}, {"", ""}, {"01/02", "12.50"}}));
+    std::size_t fragments = 0;
+    for (const auto& row : rebuilt.rows)
+        for (const auto& cell : row)
+            fragments += cell.fragments.size();
+    EXPECT_EQ(fragments, 4u);
+    EXPECT_EQ(rebuilt.rows[2][1].fragments.front(), small.value);
+    EXPECT_EQ(rebuilt.id, small.table.id);
+    EXPECT_TRUE(rebuilt.needsReview);
+    EXPECT_FALSE(rebuilt.spans);
+    EXPECT_EQ(rebuilt.geometry,
+              (GridGeometry{
+                  {{0.05, 0.30}, {0.30, 0.60}}, {{0.08, 0.13}, {0.13, 0.14}, {0.14, 0.20}}, 0, 1}));
+    ASSERT_TRUE(rebuilt.bbox);
+    EXPECT_DOUBLE_EQ(rebuilt.bbox->x, 0.05);
+    EXPECT_DOUBLE_EQ(rebuilt.bbox->maxY(), 0.20);
+    ASSERT_TRUE(rebuilt.columnRoles);
+    EXPECT_EQ(rebuilt.columnRoles->at(0).role, ColumnRole::date);
+    EXPECT_EQ(rebuilt.columnRoles->at(1).role, ColumnRole::amount);
+}
+
+TEST(GridAssignmentRebuild, TooFewEdgesLeaveTheTableAsItWas) {
+    SmallTable small;
+    EXPECT_EQ(GridAssignment::rebuildTable(small.table, {0.05}, {0.0, 1.0}, {}, 0, 1), small.table);
+    EXPECT_EQ(GridAssignment::rebuildTable(small.table, {0.0, 1.0}, {}, {}, 0, 1), small.table);
+}
+
+struct EdgeCase {
+    const char* name;
+    double centreX; // of a word 0.02 wide between column edges 0.1, 0.3 and 0.5
+    std::vector<std::vector<std::string>> expected;
+};
+
+class GridAssignmentEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(GridAssignmentEdges, CentresNearEdgesLandAsExpected) {
+    const ExtractedTable empty = tableOf({{{}}});
+    const TextFragment loose = word("x", GetParam().centreX - 0.01, 0.2, 0.02);
+    const ExtractedTable rebuilt =
+        GridAssignment::rebuildTable(empty, {0.1, 0.3, 0.5}, {0.1, 0.3}, {loose}, 0, 1);
+    EXPECT_EQ(texts(rebuilt), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GridAssignmentEdges,
+                         ::testing::Values(EdgeCase{"JustLeftOfTheGrid", 0.099, {{"x", ""}}},
+                                           EdgeCase{"TooFarLeft", 0.097, {{"", ""}}},
+                                           EdgeCase{"OnTheInnerEdge", 0.3, {{"", "x"}}},
+                                           EdgeCase{"JustRightOfTheGrid", 0.5015, {{"", "x"}}},
+                                           EdgeCase{"TooFarRight", 0.503, {{"", ""}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GridAssignmentRebuild, PageFragmentsCountOnceAndOnlyFromTheTablesPage) {
+    SmallTable small;
+    const TextFragment sameWord = small.value; // also listed on the page
+    const TextFragment sameTextElsewhere = word("12.50", 0.40, 0.165, 0.05);
+    const TextFragment otherPage = word("99.00", 0.45, 0.15, 0.05, 0.01, 1);
+    // A word whose cell the user overwrote: back in the grid, after "Amount" in reading order.
+    const TextFragment orphan = word("(EUR)", 0.49, 0.101, 0.04);
+    const ExtractedTable rebuilt =
+        GridAssignment::rebuildTable(small.table, {0.05, 0.30, 0.60}, {0.08, 0.13, 0.20},
+                                     {sameWord, sameTextElsewhere, otherPage, orphan}, 0, 1);
+    EXPECT_EQ(texts(rebuilt), (std::vector<std::vector<std::string>>{{"Date", "Amount (EUR)"},
+                                                                     {"01/02", "12.50 12.50"}}));
+}
+
+TEST(GridAssignmentRebuild, CellTextWithoutFragmentsIsLost) {
+    SmallTable small;
+    small.table.rows[1][0] = Cell{"typed over", {}};
+    const ExtractedTable rebuilt =
+        GridAssignment::rebuildTable(small.table, {0.05, 0.30, 0.60}, {0.08, 0.13, 0.20}, {}, 0, 1);
+    EXPECT_EQ(rebuilt.rows[1][0], emptyCell());
+}
+
+TEST(GridAssignmentRebuild, ReadingOrderWithinACell) {
+    const TextFragment left = word("left", 0.10, 0.200, 0.04);
+    const TextFragment rightHigher = word("right", 0.16, 0.197, 0.04);
+    const TextFragment below = word("below", 0.05, 0.215, 0.04);
+    std::vector<TextFragment> fragments{below, rightHigher, left};
+    GridAssignment::sortInReadingOrder(fragments);
+    EXPECT_EQ(fragments, (std::vector<TextFragment>{left, rightHigher, below}));
+}
+
+TEST(GridAssignmentRebuild, HeaderRowsShrinkWithTheGrid) {
+    SmallTable small;
+    small.table.headerRowCount = 3;
+    const ExtractedTable rebuilt =
+        GridAssignment::rebuildTable(small.table, {0.05, 0.30, 0.60}, {0.08, 0.13, 0.20}, {}, 0, 1);
+    EXPECT_EQ(rebuilt.headerRowCount, 2);
+}
+
+TEST(GridAssignmentRebuild, SkewedGridTakesCentresIntoTheGridFrame) {
+    const double skew = 0.05;
+    const double aspect = 0.75;
+    // A word placed at grid-frame centre (0.2, 0.2) on the turned page.
+    const BoundingBox onPage = Deskew::rotateBox(0.19, 0.195, 0.02, 0.01, skew, aspect);
+    const TextFragment turned = word("x", onPage.x, onPage.y, onPage.width, onPage.height);
+    const ExtractedTable rebuilt = GridAssignment::rebuildTable(tableOf({{{}}}), {0.1, 0.3, 0.5},
+                                                                {0.1, 0.3}, {turned}, skew, aspect);
+    EXPECT_EQ(texts(rebuilt), (std::vector<std::vector<std::string>>{{"x", ""}}));
+    const BoundingBox outer = Deskew::rotateBox(0.1, 0.1, 0.4, 0.2, skew, aspect);
+    ASSERT_TRUE(rebuilt.bbox);
+    EXPECT_NEAR(rebuilt.bbox->x, outer.x, 1e-9);
+    EXPECT_NEAR(rebuilt.bbox->maxY(), outer.maxY(), 1e-9);
+    EXPECT_GT(rebuilt.bbox->height, 0.2);
+}
+
+} // namespace
+} // namespace vx

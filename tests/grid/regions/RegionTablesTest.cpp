@@ -1,0 +1,288 @@
+#include "grid/RegionTables.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "core/RuleSwitch.h"
+#include "grid/GridBuilder.h"
+#include "grid/TableFixtures.h"
+
+namespace vx {
+namespace {
+
+using namespace RegionTables;
+using testing::tableOf;
+using testing::word;
+using Grid = std::vector<std::vector<std::string>>;
+
+std::string describe(const std::vector<Trace>& traces) {
+    std::string text;
+    for (const auto& trace : traces) {
+        text += "region " + std::to_string(trace.region) + " picked " + trace.picked + ":";
+        for (const auto& candidate : trace.candidates) {
+            text += " " + candidate.name + "=" + std::to_string(candidate.value) + " (lost " +
+                    std::to_string(candidate.lost) + ", conflated " +
+                    std::to_string(candidate.conflated) + ", tables";
+            for (const auto& table : candidate.tables)
+                text += " " + std::to_string(table.rowCount()) + "x" +
+                        std::to_string(table.columnCount());
+            text += ")";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// Runs regionTables with the page grid builder and collects the traces.
+struct Outcome {
+    std::optional<Result> result;
+    std::vector<Trace> traces;
+};
+
+Outcome runWithBuilder(std::vector<Region> regions, const std::vector<TextFragment>& fragments,
+                       bool trustRegionBoxes, std::optional<std::string_view> preference = {}) {
+    const GridBuilder builder;
+    Outcome run;
+    run.result = regionTables(
+        std::move(regions), fragments, 0, trustRegionBoxes, std::nullopt, preference, 1.0,
+        [&](const std::vector<TextFragment>& words) {
+            return builder.buildPageTables(words, 0, {});
+        },
+        [&](const Trace& trace) { run.traces.push_back(trace); });
+    return run;
+}
+
+// The cells of a table the recogniser read: one box per (row, column) from
+// the column edges and row edges given.
+std::vector<VisionCell> cellGrid(const std::vector<double>& xs, const std::vector<double>& ys,
+                                 int firstRow = 0) {
+    std::vector<VisionCell> cells;
+    for (std::size_t r = 0; r + 1 < ys.size(); ++r)
+        for (std::size_t c = 0; c + 1 < xs.size(); ++c)
+            cells.push_back({firstRow + static_cast<int>(r),
+                             static_cast<int>(c),
+                             {xs[c], ys[r], xs[c + 1] - xs[c], ys[r + 1] - ys[r]}});
+    return cells;
+}
+
+// A statement of a header and four transactions; rows 0.02 apart from 0.105.
+struct Statement {
+    std::vector<std::vector<TextFragment>> lines;
+    std::vector<TextFragment> all;
+
+    explicit Statement(double amountX) {
+        lines.push_back({word("Date", 0.12, 0.105, 0.03), word("Description", 0.2, 0.105, 0.07),
+                         word("Balance", amountX, 0.105, 0.05)});
+        const std::vector<std::string> amounts{"12.50", "1,200.00", "3.10", "48.00"};
+        for (std::size_t i = 0; i < amounts.size(); ++i) {
+            const double y = 0.125 + 0.02 * static_cast<double>(i);
+            lines.push_back({word("0" + std::to_string(i + 1) + "/02", 0.12, y, 0.03),
+                             word("Card", 0.2, y, 0.03), word(amounts[i], amountX, y, 0.04)});
+        }
+        for (const auto& line : lines)
+            all.insert(all.end(), line.begin(), line.end());
+    }
+
+    // The recogniser's own table of lines [first, last), one word per cell of
+    // the given columns (0 date, 1 description, 2 amount).
+    ExtractedTable recognised(std::size_t first, std::size_t last,
+                              const std::vector<std::size_t>& columns) const {
+        std::vector<std::vector<std::vector<TextFragment>>> cells;
+        for (std::size_t r = first; r < last; ++r) {
+            auto& row = cells.emplace_back();
+            for (const auto column : columns)
+                row.push_back({lines[r][column]});
+        }
+        return tableOf(cells);
+    }
+};
+
+TEST(RegionTables, NoRegionsOrNoWordsGiveNothing) {
+    const Statement statement(0.4);
+    EXPECT_FALSE(runWithBuilder({}, statement.all, true).result);
+    Region elsewhere;
+    elsewhere.table = tableOf({{{word("x", 0.8, 0.8, 0.01)}}});
+    elsewhere.table.bbox = BoundingBox{0.7, 0.7, 0.1, 0.1};
+    const Outcome run = runWithBuilder({elsewhere}, statement.all, true);
+    EXPECT_FALSE(run.result);
+    EXPECT_TRUE(run.traces.empty());
+}
+
+// One table reported as two regions, stacked 0.01 apart: put back together,
+// the builder's whole table wins over the recogniser's grid, which lost the
+// last amount.
+TEST(RegionTables, StackedRegionsYieldOneTableOfAllRows) {
+    const Statement statement(0.4);
+    const std::vector<double> xs{0.1, 0.18, 0.38, 0.5};
+    Region upper;
+    upper.table = statement.recognised(0, 3, {0, 1, 2});
+    upper.table.bbox = BoundingBox{0.1, 0.1, 0.4, 0.055};
+    upper.cells = cellGrid(xs, {0.1, 0.12, 0.14, 0.155});
+    Region lower;
+    lower.table = statement.recognised(3, 5, {0, 1, 2});
+    lower.table.rows[1][2] = emptyCell();
+    lower.table.bbox = BoundingBox{0.1, 0.165, 0.4, 0.035};
+    lower.cells = cellGrid(xs, {0.165, 0.18, 0.2});
+
+    const Outcome run = runWithBuilder({lower, upper}, statement.all, true);
+    ASSERT_TRUE(run.result) << describe(run.traces);
+    ASSERT_EQ(run.result->picks.size(), 1u) << describe(run.traces);
+    EXPECT_EQ(run.result->picks[0].candidate, "builder") << describe(run.traces);
+    ASSERT_EQ(run.result->tables.size(), 1u);
+    EXPECT_EQ(run.result->tables[0].textGrid(), (Grid{{"Date", "Description", "Balance"},
+                                                      {"01/02", "Card", "12.50"},
+                                                      {"02/02", "Card", "1,200.00"},
+                                                      {"03/02", "Card", "3.10"},
+                                                      {"04/02", "Card", "48.00"}}));
+    ASSERT_EQ(run.traces.size(), 1u);
+    const Trace& trace = run.traces[0];
+    EXPECT_NEAR(trace.box.y, 0.1, 1e-12);
+    EXPECT_NEAR(trace.box.maxY(), 0.2, 1e-12);
+    ASSERT_GE(trace.candidates.size(), 3u) << describe(run.traces);
+    EXPECT_EQ(trace.candidates[1].name, "vision-refilled");
+    EXPECT_EQ(trace.candidates[1].value, trace.candidates[0].value) << describe(run.traces);
+    EXPECT_EQ(trace.candidates[2].name, "vision-raw");
+    EXPECT_EQ(trace.candidates[2].value, trace.candidates[0].value - 1) << describe(run.traces);
+}
+
+// On a PDF page the recogniser's region stops short of the money column on
+// its right. The box grows over it, and the builder's three columns beat the
+// recogniser's two, which lose every amount.
+TEST(RegionTables, OverhangingMoneyColumnJoinsTheTable) {
+    const Statement statement(0.56);
+    Region region;
+    region.table = statement.recognised(0, 5, {0, 1});
+    region.table.bbox = BoundingBox{0.1, 0.1, 0.4, 0.1};
+    region.cells = cellGrid({0.1, 0.18, 0.5}, {0.1, 0.12, 0.14, 0.16, 0.18, 0.2});
+
+    const Outcome run = runWithBuilder({region}, statement.all, false);
+    ASSERT_TRUE(run.result) << describe(run.traces);
+    ASSERT_EQ(run.result->picks.size(), 1u);
+    EXPECT_EQ(run.result->picks[0].candidate, "builder") << describe(run.traces);
+    ASSERT_EQ(run.result->tables.size(), 1u);
+    EXPECT_EQ(run.result->tables[0].columnCount(), 3) << describe(run.traces);
+    EXPECT_EQ(run.result->tables[0].rows[4][2].text, "48.00");
+    const Trace& trace = run.traces.at(0);
+    EXPECT_NEAR(trace.box.maxX(), 0.61, 1e-12);
+    ASSERT_GE(trace.candidates.size(), 2u);
+    EXPECT_EQ(trace.candidates[1].name, "vision-refilled");
+    EXPECT_EQ(trace.candidates[1].lost, 4) << describe(run.traces);
+
+    // Without the rule the column stays outside and no table holds the amounts.
+    const Outcome narrow = RuleSwitch::withRulesOff(RuleSet{"region-wide-column"}, [&] {
+        return runWithBuilder({region}, statement.all, false);
+    });
+    ASSERT_TRUE(narrow.result) << describe(narrow.traces);
+    EXPECT_NEAR(narrow.traces.at(0).box.maxX(), 0.5, 1e-12);
+    for (const auto& table : narrow.result->tables)
+        EXPECT_EQ(table.columnCount(), 2);
+}
+
+// A fake builder and a one-cell recogniser grid, for the pick rules.
+struct FakeRegion {
+    TextFragment date = word("01/02", 0.12, 0.105, 0.03);
+    TextFragment amount = word("12.50", 0.3, 0.105, 0.04);
+    TextFragment date2 = word("02/02", 0.12, 0.125, 0.03);
+    TextFragment amount2 = word("3.00", 0.3, 0.125, 0.04);
+    Region region;
+
+    FakeRegion() {
+        region.table = tableOf({{{date}, {amount}}, {{date2}, {amount2}}});
+        region.table.bbox = BoundingBox{0.1, 0.1, 0.3, 0.04};
+        region.cells = cellGrid({0.1, 0.2, 0.4}, {0.1, 0.12, 0.14});
+    }
+    std::vector<TextFragment> words() const { return {date, amount, date2, amount2}; }
+
+    Outcome run(std::vector<ExtractedTable> builderTables,
+                std::optional<std::string_view> preference, bool trustRegionBoxes = true) const {
+        Outcome run;
+        run.result = regionTables(
+            {region}, words(), 3, trustRegionBoxes, std::nullopt, preference, 1.0,
+            [&](const std::vector<TextFragment>&) { return builderTables; },
+            [&](const Trace& trace) { run.traces.push_back(trace); });
+        return run;
+    }
+};
+
+std::vector<std::string> names(const Trace& trace) {
+    std::vector<std::string> result;
+    for (const auto& candidate : trace.candidates)
+        result.push_back(candidate.name);
+    return result;
+}
+
+TEST(RegionTables, PreferenceKeepsOnlyCandidatesNamedByIt) {
+    const FakeRegion fake;
+    ::testing::internal::CaptureStderr();
+    const auto all = fake.run({}, std::nullopt);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "VX_DEBUG_REGIONS is not set here";
+    ASSERT_EQ(all.traces.size(), 1u);
+    EXPECT_EQ(names(all.traces[0]),
+              (std::vector<std::string>{"builder", "vision-refilled", "vision-raw"}));
+    // A builder without tables still competes, with nothing but its losses.
+    EXPECT_EQ(all.traces[0].candidates[0].value, -4);
+    EXPECT_TRUE(all.traces[0].candidates[0].tables.empty());
+    EXPECT_EQ(all.result->picks[0].candidate, "vision-refilled");
+    EXPECT_EQ(all.result->tables.at(0).pages, std::vector<int>{3});
+
+    EXPECT_EQ(names(fake.run({}, "vision").traces.at(0)),
+              (std::vector<std::string>{"vision-refilled", "vision-raw"}));
+    const auto builderOnly = fake.run({}, "builder");
+    EXPECT_EQ(names(builderOnly.traces.at(0)), std::vector<std::string>{"builder"});
+    EXPECT_FALSE(builderOnly.result); // its only pick scores below 1
+    EXPECT_EQ(fake.run({}, "ruled").traces.at(0).candidates.size(), 3u);
+    EXPECT_EQ(fake.run({}, "").traces.at(0).candidates.size(), 3u);
+    // vision-raw only on scanned pages.
+    EXPECT_EQ(names(fake.run({}, std::nullopt, false).traces.at(0)),
+              (std::vector<std::string>{"builder", "vision-refilled"}));
+}
+
+TEST(RegionTables, EqualScoresGoToTheBuilderAndSplitOutputPays) {
+    const FakeRegion fake;
+    const ExtractedTable same =
+        tableOf({{{fake.date}, {fake.amount}}, {{fake.date2}, {fake.amount2}}});
+    const auto tie = fake.run({same}, std::nullopt);
+    EXPECT_EQ(tie.result->picks.at(0), (Pick{0, "builder", 4}));
+
+    // Two headerless pieces: "builder-split" pays 2 per table.
+    const ExtractedTable top = tableOf({{{fake.date}, {fake.amount}}});
+    const ExtractedTable bottom = tableOf({{{fake.date2}, {fake.amount2}}});
+    const auto split = fake.run({top, bottom}, std::nullopt);
+    const Trace& trace = split.traces.at(0);
+    EXPECT_EQ(trace.candidates[0].name, "builder-split");
+    EXPECT_EQ(trace.candidates[0].value, 0);
+    EXPECT_EQ(trace.picked, "vision-refilled");
+}
+
+TEST(RegionTables, NarrowPickedTablesAreLeftOutButTheirPickStays) {
+    const FakeRegion fake;
+    // A builder table of one column of four rows and a table of one row.
+    const ExtractedTable column =
+        tableOf({{{fake.date, fake.amount}}, {{fake.date2}}, {{fake.amount2}}, {{fake.date}}});
+    const auto run = fake.run({column}, "builder");
+    ASSERT_TRUE(!run.result); // one filled cell per row scores below 1
+    const ExtractedTable wide =
+        tableOf({{{fake.date}, {fake.amount}, {fake.date2}, {fake.amount2}}});
+    const auto oneRow = fake.run({wide}, "builder");
+    ASSERT_TRUE(oneRow.result);
+    EXPECT_EQ(oneRow.result->picks, (std::vector<Pick>{{0, "builder", 4}}));
+    EXPECT_TRUE(oneRow.result->tables.empty());
+}
+
+TEST(RegionTables, WatermarkWordsTakeNoPart) {
+    FakeRegion fake;
+    TextFragment stamp = word("9.99", 0.3, 0.112, 0.04);
+    stamp.role = TextRole::watermark;
+    Outcome run;
+    run.result = regionTables(
+        {fake.region}, {fake.date, fake.amount, fake.date2, fake.amount2, stamp}, 0, true,
+        std::nullopt, "vision-refilled", 1.0,
+        [](const std::vector<TextFragment>&) { return std::vector<ExtractedTable>{}; },
+        [&](const Trace& trace) { run.traces.push_back(trace); });
+    ASSERT_TRUE(run.result);
+    EXPECT_EQ(run.result->tables.at(0).textGrid(), (Grid{{"01/02", "12.50"}, {"02/02", "3.00"}}));
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,132 @@
+#include "grid/VisionCellCandidates.h"
+
+#include <gtest/gtest.h>
+
+#include "core/RuleSwitch.h"
+#include "grid/TableFixtures.h"
+
+namespace vx {
+namespace {
+
+using namespace RegionTables;
+using testing::tableOf;
+using testing::word;
+using Grid = std::vector<std::vector<std::string>>;
+
+TextFragment at(std::string text, double x, double y) {
+    return word(std::move(text), x, y, 0.04, 0.01);
+}
+
+TEST(VisionCells, WordsGoToTheSmallestHoldingCellInReadingOrder) {
+    const std::vector<VisionCell> nested{{0, 0, {0, 0, 0.5, 0.5}}, {1, 1, {0.1, 0.1, 0.1, 0.1}}};
+    EXPECT_EQ(cellForFragment(nested, at("x", 0.13, 0.13))->row, 1);
+    const std::vector<VisionCell> sideBySide{{0, 0, {0, 0, 0.2, 0.1}}, {0, 1, {0.2, 0, 0.2, 0.1}}};
+    EXPECT_EQ(cellForFragment(sideBySide, at("x", 0.18, 0.02))->column, 0);
+    EXPECT_EQ(cellForFragment(sideBySide, at("x", 0.2, 0.02))->column, 1);
+    EXPECT_EQ(cellForFragment(sideBySide, at("x", 0.1, 0.0965))->column, 0);
+    EXPECT_FALSE(cellForFragment(sideBySide, at("x", 0.1, 0.2)));
+
+    const auto ordered = readingOrder({at("c", 0.1, 0.12), at("b", 0.3, 0.1), at("a", 0.1, 0.101)});
+    ASSERT_EQ(ordered.size(), 3u);
+    EXPECT_EQ(ordered[0].text, "a");
+    EXPECT_EQ(ordered[1].text, "b");
+    EXPECT_EQ(ordered[2].text, "c");
+}
+
+// Two recognised columns (date, description) over three rows; the first date
+// cell is drawn over two rows. The amounts lie beside every cell box.
+struct RecognisedRegion {
+    TextFragment date1 = at("01/02", 0.12, 0.105);
+    TextFragment payee1 = at("Coffee", 0.32, 0.105);
+    TextFragment amount1 = at("12.50", 0.55, 0.105);
+    TextFragment payee2 = at("Tea", 0.32, 0.125);
+    TextFragment amount2 = at("3.00", 0.55, 0.125);
+    TextFragment date3 = at("03/02", 0.12, 0.145);
+    TextFragment payee3 = at("Cake", 0.32, 0.145);
+    TextFragment amount3 = at("4.00", 0.55, 0.158); // just below the last row
+    BoundingBox box{0.1, 0.1, 0.5, 0.07};
+
+    Region region() const {
+        Region region;
+        region.table =
+            tableOf({{{date1}, {at("Cofee", 0.32, 0.105)}}, {{}, {payee2}}, {{date3}, {}}});
+        region.cells = {{0, 0, {0.1, 0.1, 0.2, 0.04}},
+                        {0, 1, {0.3, 0.1, 0.2, 0.02}},
+                        {1, 1, {0.3, 0.12, 0.2, 0.02}},
+                        {2, 0, {0.1, 0.14, 0.2, 0.02}},
+                        {2, 1, {0.3, 0.14, 0.2, 0.02}}};
+        return region;
+    }
+    std::vector<TextFragment> fragments() const {
+        return {date1, payee1, amount1, payee2, amount2, date3, payee3, amount3};
+    }
+    ExtractedTable threeColumns() const {
+        return tableOf({{{date1}, {payee1}, {amount1}},
+                        {{}, {payee2}, {amount2}},
+                        {{date3}, {payee3}, {amount3}}});
+    }
+    ExtractedTable oneColumn() const {
+        return tableOf({{{date1, payee1}}, {{payee2}}, {{date3, payee3}}});
+    }
+};
+
+TEST(VisionCells, RefilledKeepsTheGridAndTakesTheWordsInside) {
+    const RecognisedRegion page;
+    const Region region = page.region();
+    const ExtractedTable refilled = refillVisionTable(region, page.fragments());
+    EXPECT_EQ(refilled.textGrid(), (Grid{{"01/02", "Coffee"}, {"", "Tea"}, {"03/02", "Cake"}}));
+    EXPECT_EQ(refilled.id, region.table.id);
+    EXPECT_EQ(refilled.rows[0][1].fragments[0], page.payee1);
+}
+
+TEST(VisionCells, RowsTakeTheBuilderColumnsAndPlaceWordsBesideTheCells) {
+    const RecognisedRegion page;
+    const Region region = page.region();
+    const auto table =
+        visionRowsTable(region, region.cells, {page.threeColumns()}, page.fragments(), 3, page.box);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->textGrid(),
+              (Grid{{"01/02", "Coffee", "12.50"}, {"", "Tea", "3.00"}, {"03/02", "Cake", "4.00"}}));
+    EXPECT_EQ(table->pages, (std::vector<int>{3}));
+    EXPECT_EQ(table->bbox, page.box);
+    EXPECT_EQ(table->headerRowCount, 0);
+    EXPECT_NE(table->id, region.table.id);
+
+    const auto withoutRule = RuleSwitch::withRulesOff(RuleSet{"region-wide-column"}, [&] {
+        return visionRowsTable(region, region.cells, {page.threeColumns()}, page.fragments(), 3,
+                               page.box);
+    });
+    ASSERT_TRUE(withoutRule);
+    EXPECT_EQ(withoutRule->textGrid(),
+              (Grid{{"01/02", "Coffee", ""}, {"", "Tea", ""}, {"03/02", "Cake", ""}}));
+}
+
+TEST(VisionCells, ColumnsTakeTheBuilderRowsAndTheRecogniserColumns) {
+    const RecognisedRegion page;
+    const Region region = page.region();
+    const auto table =
+        visionColumnsTable(region, region.cells, {page.oneColumn()}, page.fragments(), 0, page.box);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->textGrid(), (Grid{{"01/02", "Coffee"}, {"", "Tea"}, {"03/02", "Cake"}}));
+}
+
+TEST(VisionCells, NoCandidateWithoutAUsefulBuilderTable) {
+    const RecognisedRegion page;
+    const Region region = page.region();
+    const auto fragments = page.fragments();
+    EXPECT_FALSE(visionRowsTable(region, region.cells, {}, fragments, 0, page.box));
+    EXPECT_FALSE(visionRowsTable(region, region.cells, {page.oneColumn()}, fragments, 0, page.box));
+    EXPECT_FALSE(visionColumnsTable(region, region.cells, {page.oneColumn(), page.oneColumn()},
+                                    fragments, 0, page.box));
+    const ExtractedTable twoColumns = tableOf({{{page.date1}, {page.payee1}}, {{}, {page.payee2}}});
+    EXPECT_FALSE(visionColumnsTable(region, region.cells, {twoColumns}, fragments, 0, page.box));
+    // Only the first line's words: one row of text is left.
+    const std::vector<TextFragment> firstLine{page.date1, page.payee1, page.amount1};
+    EXPECT_FALSE(
+        visionRowsTable(region, region.cells, {page.threeColumns()}, firstLine, 0, page.box));
+    EXPECT_FALSE(
+        visionColumnsTable(region, region.cells, {page.oneColumn()}, firstLine, 0, page.box));
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,188 @@
+#include "statement/PrintedTotals.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/RuleSwitch.h"
+#include "grid/FragmentBuilder.h"
+
+namespace vx {
+
+void PrintTo(const PrintedTotals& totals, std::ostream* out) {
+    *out << json::encode(totals);
+}
+
+namespace {
+
+using StatementExtractor::findLabelledAmount;
+using StatementExtractor::findPrintedTotals;
+using StatementExtractor::pageTextLines;
+
+constexpr std::nullopt_t none = std::nullopt;
+
+PrintedTotals figures(std::optional<double> opening = none, std::optional<double> closing = none,
+                      std::optional<double> credits = none, std::optional<double> debits = none) {
+    return PrintedTotals{opening, closing, credits, debits};
+}
+
+struct TotalsCase {
+    std::string_view name;
+    std::vector<std::string> lines;
+    PrintedTotals expected;
+};
+
+void PrintTo(const TotalsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const TotalsCase kTotalsCases[] = {
+    {"BroughtForward", {"Balance brought forward 1,234.56"}, figures(1234.56)},
+    {"NegativeOpeningIsMagnitude", {"Opening balance -50.00"}, figures(50.0)},
+    {"DecimalCommaAfterCurrency", {"New balance £ 2.345,67"}, figures(none, 2345.67)},
+    {"ItemCountBeforeSpaceGroupedAmount",
+     {"Total credits 3 items 1 000,00"},
+     figures(none, none, 1000.0)},
+    {"InterestOnPurchasesIsNoDebitTotal", {"Interest on purchases 12.34"}, figures()},
+    {"InterestChargedOnPurchases", {"Interest charges on purchases 12.34"}, figures()},
+    {"Purchases", {"Purchases 12.34"}, figures(none, none, none, 12.34)},
+    {"RateIsNoAmount", {"Total debits 2.50% p.a."}, figures()},
+    {"AmountBeyondSixtyCharacters",
+     {"Closing balance " + std::string(50, '.') + " see overleaf 1,234.56"},
+     figures()},
+    {"AmountJustWithinSixtyCharacters",
+     {"Closing balance " + std::string(50, '.') + " 1,234.56"},
+     figures(none, 1234.56)},
+    {"FirstLineWins", {"Opening balance 100.00", "Opening balance 200.00"}, figures(100.0)},
+    {"EarlierLabelOfTheListWinsWithinALine",
+     {"Previous balance 10.00 opening balance 20.00"},
+     figures(20.0)},
+    {"CaseOfTheLineIgnored", {"CLOSING BALANCE 9.99"}, figures(none, 9.99)},
+    // Without a guard on its left the amount would be read from "345.67".
+    {"UngroupedThousands", {"Closing balance 12345.67"}, figures(none, 12345.67)},
+    {"CreditMarkerAfterAmount", {"Ending balance 1,001.92 CR"}, figures(none, 1001.92)},
+    {"NoDecimalsNoAmount", {"Opening balance 1234"}, figures()},
+    {"FrenchAndGermanLabels",
+     {"Solde précédent 1.234,56", "Neuer Kontostand 2.000,00"},
+     figures(1234.56, 2000.0)},
+    // The date after the label is no amount.
+    {"GermanOpeningAndDebitCreditSumsOnOneLine",
+     {"Alter Kontostand vom 31.12.2024 3.798,93",
+      "Summe Soll: 4.611,97 EUR Summe Haben: 4.601,61 EUR"},
+     figures(3798.93, none, 4601.61, 4611.97)},
+    {"CardSummaryOnOneLine",
+     {"Previous balance $1,000.00 Payments and credits $500.00 Purchases $750.00 "
+      "New balance $1,250.00"},
+     figures(1000.0, 1250.0, 500.0, 750.0)},
+    {"BankSummaryLines",
+     {"Account summary", "Opening balance 2,500.00", "Total paid in 1,200.00",
+      "Total paid out 3,000.50", "Closing balance 699.50"},
+     figures(2500.0, 699.5, 1200.0, 3000.5)},
+    {"NoLines", {}, figures()},
+};
+
+class PrintedTotalsFromLines : public ::testing::TestWithParam<TotalsCase> {};
+
+TEST_P(PrintedTotalsFromLines, ReadTheFigureAfterEachLabel) {
+    EXPECT_EQ(findPrintedTotals(GetParam().lines), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PrintedTotalsFromLines, ::testing::ValuesIn(kTotalsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FindLabelledAmount, TemplateLabelsAreComparedLowerCasedWhileTheRuleIsOn) {
+    const std::vector<std::string> lines{"Interest on purchases 12.34", "Balance Due 88.10"};
+    EXPECT_EQ(findLabelledAmount({"Balance Due"}, lines), 88.1);
+    EXPECT_EQ(findLabelledAmount({"purchases"}, lines), std::nullopt);
+    RuleSwitch::withRulesOff({"template-summary-totals"}, [&] {
+        EXPECT_EQ(findLabelledAmount({"Balance Due"}, lines), std::nullopt);
+        EXPECT_EQ(findLabelledAmount({"balance due"}, lines), 88.1);
+        EXPECT_EQ(findLabelledAmount({"purchases"}, lines), 12.34);
+    });
+}
+
+TEST(FindLabelledAmount, EmptyLabelsFindNothing) {
+    const std::vector<std::string> lines{"1,234.56", "Total 99.00"};
+    EXPECT_EQ(findLabelledAmount({}, lines), std::nullopt);
+    EXPECT_EQ(findLabelledAmount({""}, lines), std::nullopt);
+}
+
+TEST(FindLabelledAmount, OnlyTheFirstOccurrenceOfALabelInALineCounts) {
+    const std::string line = "Total " + std::string(70, '.') + " total 45.00";
+    EXPECT_EQ(findLabelledAmount({"total"}, {line}), std::nullopt);
+    EXPECT_EQ(findLabelledAmount({"total"}, {"Total 45.00"}), 45.0);
+}
+
+TEST(PageTextLines, GroupsFragmentsIntoLinesTopToBottomAndLeftToRight) {
+    Page page;
+    page.fragments = testing::FragmentBuilder()
+                         .box("1,234.56", 0.80, 0.2015, 0.08, 0.012) // baseline a little lower
+                         .box("Opening", 0.55, 0.20, 0.06, 0.012)
+                         .box("balance", 0.62, 0.20, 0.06, 0.012)
+                         .box("Closing", 0.55, 0.24, 0.06, 0.012)
+                         .box("balance", 0.62, 0.24, 0.06, 0.012)
+                         .box("999.00", 0.80, 0.24, 0.06, 0.012)
+                         .box("Statement", 0.10, 0.05, 0.10, 0.02)
+                         .fragments();
+    TextFragment watermark = testing::word("COPY", 0.3, 0.22, 0.3, 0.1);
+    watermark.role = TextRole::watermark;
+    page.fragments.push_back(watermark);
+
+    const auto lines = pageTextLines(page);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Statement", "Opening balance 1,234.56",
+                                               "Closing balance 999.00"}));
+    EXPECT_EQ(findPrintedTotals(lines), (figures(1234.56, 999.0)));
+}
+
+TEST(PageTextLines, CentresHalfTheSmallerHeightApartStartANewLine) {
+    Page page;
+    page.fragments = testing::FragmentBuilder()
+                         .box("tall", 0.1, 0.100, 0.05, 0.040)
+                         .box("small", 0.2, 0.116, 0.05, 0.010) // centres 0.001 apart
+                         .box("next", 0.3, 0.126, 0.05, 0.010)  // 0.011 from "tall"
+                         .fragments();
+    EXPECT_EQ(pageTextLines(page), (std::vector<std::string>{"tall small", "next"}));
+}
+
+TEST(PageTextLines, PagesWithoutReadableTextGiveNoLines) {
+    EXPECT_TRUE(pageTextLines(Page{}).empty());
+    Page watermarked;
+    TextFragment watermark = testing::word("SPECIMEN", 0.2, 0.4, 0.6, 0.1);
+    watermark.role = TextRole::watermark;
+    watermarked.fragments = {watermark};
+    EXPECT_TRUE(pageTextLines(watermarked).empty());
+}
+
+TEST(PageTextLines, BoxesWithoutNumbersDoNotDisturbTheOrder) {
+    Page page;
+    page.fragments = testing::FragmentBuilder()
+                         .box("bad", std::nan(""), std::nan(""), 0.05, 0.01)
+                         .box("first", 0.1, 0.1, 0.05, 0.01)
+                         .box("second", 0.1, 0.2, 0.05, 0.01)
+                         .fragments();
+    const auto lines = pageTextLines(page);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "first");
+    EXPECT_EQ(lines[1], "second");
+}
+
+TEST(PrintedTotalsJson, WritesOnlyTheFiguresFound) {
+    EXPECT_EQ(json::encode(figures(none, 12.5)), R"({"closing":12.5})");
+    EXPECT_EQ(json::encode(figures()), "{}");
+    const PrintedTotals all = figures(1.0, 2.0, 3.0, 4.0);
+    EXPECT_EQ(json::encode(all), R"({"opening":1.0,"closing":2.0,"credits":3.0,"debits":4.0})");
+    EXPECT_EQ(json::decode<PrintedTotals>(json::encode(all)), all);
+}
+
+TEST(PrintedTotalsJson, ReadsMissingAndNullAsAbsentAndIgnoresOtherKeys) {
+    EXPECT_EQ(json::decode<PrintedTotals>(R"({"debits":4,"credits":null,"extra":"x"})"),
+              figures(none, none, none, 4.0));
+    EXPECT_THROW(json::decode<PrintedTotals>(R"({"opening":"12.00"})"), DecodingError);
+    EXPECT_THROW(json::decode<PrintedTotals>("[]"), DecodingError);
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,86 @@
+#include "statement/StatementColumnLayout.h"
+
+#include <gtest/gtest.h>
+
+#include "GridFixture.h"
+#include "core/RuleSwitch.h"
+
+namespace vx {
+namespace {
+
+using namespace StatementExtractor;
+using testing::gridTable;
+using R = ColumnRole;
+
+TEST(StatementColumnLayout, OwnRolesWhenTheyMakeATransactionTable) {
+    const std::vector<std::vector<std::string>> rows{{"When", "What", "Out", "In", "Total"},
+                                                     {"01/02", "Tea", "2.00", "", "8.00"}};
+    const auto own =
+        gridTable(rows, 1, std::vector{R::date, R::description, R::debit, R::credit, R::balance});
+    EXPECT_EQ(statementColumnLayout(own),
+              (StatementLayout{{R::date, R::description, R::debit, R::credit, R::balance}, 1}));
+
+    // Neither date nor balance, and no dates in the description: header words
+    // decide, and these name no money.
+    const auto weak =
+        gridTable(rows, 1, std::vector{R::other, R::description, R::debit, R::credit, R::other});
+    EXPECT_EQ(statementColumnLayout(weak), std::nullopt);
+
+    // A guess list of the wrong length goes straight to header words.
+    const auto misfit =
+        gridTable({{"Date", "Details", "Amount", "Balance"}, {"01/02", "Tea", "2.00", "8.00"}}, 1,
+                  std::vector{R::other, R::other});
+    EXPECT_EQ(statementColumnLayout(misfit),
+              (StatementLayout{{R::date, R::description, R::amount, R::balance}, 1}));
+}
+
+TEST(StatementColumnLayout, HeaderWordsFromOneOfTheFirstSixRows) {
+    const auto third = gridTable({{"Statement", "", ""},
+                                  {"Page 1", "", ""},
+                                  {"Date", "Transaction amount", "Balance"},
+                                  {"01/02", "2.00", "8.00"}},
+                                 0);
+    EXPECT_EQ(statementColumnLayout(third), (StatementLayout{{R::date, R::amount, R::balance}, 3}));
+
+    std::vector<std::vector<std::string>> late(6, {"x", "y"});
+    late.push_back({"Date", "Amount"});
+    EXPECT_EQ(statementColumnLayout(gridTable(late, 0)), std::nullopt);
+}
+
+TEST(StatementColumnLayout, RateTablesAreNoTransactionTables) {
+    const std::vector<std::vector<std::string>> rates{{"Balance type", "Purchases APR", "Amount"},
+                                                      {"Purchases", "19.99%", "12.00"},
+                                                      {"Cash", "24.99%", "3.00"}};
+    EXPECT_TRUE(isAPRTable(gridTable(rates)));
+    EXPECT_EQ(statementColumnLayout(gridTable(rates)), std::nullopt);
+    auto dated = rates;
+    dated[2][0] = "03/01/2024";
+    EXPECT_FALSE(isAPRTable(gridTable(dated)));
+    RuleSwitch::withRulesOff({"card-statement"},
+                             [&] { EXPECT_FALSE(isAPRTable(gridTable(rates))); });
+}
+
+TEST(StatementColumnLayout, CardStatementPhrases) {
+    EXPECT_TRUE(isCardStatementText("Credit limit 5,000 ... Minimum payment due 25.00"));
+    EXPECT_FALSE(isCardStatementText("New balance 120.00"));
+}
+
+TEST(StatementColumnLayout, ColumnSelections) {
+    const std::vector<R> roles{R::date, R::description, R::debit, R::credit, R::balance, R::other};
+    EXPECT_EQ(moneyColumnRoles(roles), (std::vector<R>{R::debit, R::credit}));
+    EXPECT_EQ(moneyColumnIndices(roles, 0, 6), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(amountColumnsExcept(roles, 0, 6, 3), (std::vector<int>{2}));
+    EXPECT_EQ(descriptionColumnIndices(roles, 0, 6), (std::vector<int>{1}));
+    EXPECT_EQ(dateSearchColumns(roles, 0, 8, false), (std::vector<int>{0, 1, 5, 6, 7}));
+    EXPECT_EQ(dateSearchColumns(roles, 0, 8, true), (std::vector<int>{0, 5, 6, 7}));
+    const std::vector<std::optional<ClosedRange>> ranges{std::nullopt, ClosedRange{0.1, 0.3},
+                                                         ClosedRange{0.3, 0.5}, std::nullopt,
+                                                         ClosedRange{0.3, 0.6}};
+    const auto at = [](double x) { return testing::word("9.00", x, 0.1, 0.04); };
+    EXPECT_EQ(moneyColumnUnderFragment(roles, 0, 6, ranges, at(0.36)), 2);
+    EXPECT_EQ(moneyColumnUnderFragment(roles, 0, 6, ranges, at(0.52)), std::nullopt);
+    EXPECT_EQ(moneyColumnUnderFragment(roles, 3, 6, ranges, at(0.36)), std::nullopt);
+}
+
+} // namespace
+} // namespace vx

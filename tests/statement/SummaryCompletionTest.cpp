@@ -1,0 +1,124 @@
+#include "statement/SummaryCompletion.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GridFixture.h"
+#include "core/RuleSwitch.h"
+#include "statement/TransactionExtraction.h"
+
+namespace vx {
+namespace {
+
+using namespace StatementExtractor;
+using testing::gridTable;
+using R = ColumnRole;
+using Grid = std::vector<std::vector<std::string>>;
+
+const std::vector<R> paidOutPaidIn{R::date, R::description, R::debit, R::credit, R::balance};
+
+Grid withClosing(std::optional<std::string> closing) {
+    Grid rows{{"Date", "Description", "Paid out", "Paid in", "Balance"},
+              {"01/03/2024", "Opening balance", "", "", "100.00"},
+              {"02/03/2024", "Shop", "30.00", "", "70.00"},
+              {"03/03/2024", "Wages", "", "50.00", "120.00"}};
+    if (closing)
+        rows.push_back({"04/03/2024", "Closing balance", "", "", *closing});
+    return rows;
+}
+
+StatementSummary extract(const Grid& rows, const std::vector<R>& roles = paidOutPaidIn) {
+    return extractTransactions({gridTable(rows, 1, roles)}, false, {}, std::nullopt, false);
+}
+
+TEST(SummaryCompletion, ReconcilesFromOpeningToClosing) {
+    EXPECT_EQ(extract(withClosing("120.00")).reconciles, true);
+    // A statement whose printed closing balance the amounts do not reach.
+    const auto broken = extract(withClosing("119.99"));
+    EXPECT_EQ(broken.reconciles, false);
+    EXPECT_EQ(broken.closingBalance, 119.99);
+    // Without a closing line the last balance closes the statement.
+    EXPECT_EQ(extract(withClosing(std::nullopt)).reconciles, true);
+
+    auto noOpening = withClosing("120.00");
+    noOpening.erase(noOpening.begin() + 1);
+    EXPECT_EQ(extract(noOpening).reconciles, std::nullopt);
+
+    auto lastWithoutBalance = withClosing(std::nullopt);
+    lastWithoutBalance.back().back() = "";
+    EXPECT_EQ(extract(lastWithoutBalance).reconciles, std::nullopt);
+}
+
+// A balance misread by OCR is settled by the one reading of its characters
+// that makes the chain hold; with repairs off it stays unconfirmed.
+TEST(SummaryCompletion, RepairedReadingsAreConfirmed) {
+    const Grid misread{{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                       {"01/03/2024", "Opening balance", "", "", "1,000.00"},
+                       {"02/03/2024", "Shop", "30.00", "", "970.00"},
+                       {"03/03/2024", "Wages", "", "50.00", "1,O20.00"},
+                       {"04/03/2024", "Cafe", "20.00", "", "1,000.00"}};
+    const auto summary = extract(misread);
+    ASSERT_EQ(summary.transactions.size(), 3u);
+    ASSERT_EQ(summary.transactions[1].balance, 1020.00);
+    ASSERT_EQ(summary.repairs.size(), 1u);
+    EXPECT_EQ(summary.repairs[0].index, 1);
+    EXPECT_TRUE(summary.repairs[0].isBalance);
+    EXPECT_TRUE(summary.unconfirmed.empty());
+    EXPECT_EQ(summary.reconciles, true);
+
+    RuleSwitch::withRulesOff({"chain-repair"}, [&] {
+        const auto off = extract(misread);
+        EXPECT_TRUE(off.repairs.empty());
+        EXPECT_EQ(off.unconfirmed, std::vector<int>{1});
+    });
+}
+
+TEST(SummaryCompletion, YearsCompletedFromThePeriod) {
+    const Grid yearless{{"Date", "Description", "Amount"},
+                        {"30 Dec", "Hotel", "120.00"},
+                        {"05 Jan", "Train", "35.00"}};
+    const auto table = gridTable(yearless, 1, std::vector{R::date, R::description, R::amount});
+    const StatementDate::FoundPeriod period{{{2023, 12, 28}, {2024, 1, 27}},
+                                            "28 December 2023 to 27 January 2024"};
+    const auto summary = extractTransactions({table}, true, {}, period, false);
+    ASSERT_EQ(summary.transactions.size(), 2u);
+    const auto& first = summary.transactions[0];
+    EXPECT_EQ(first.date, "2023-12-30");
+    EXPECT_EQ(first.inferredDate, "2023-12-30");
+    EXPECT_EQ(first.printedDate, "30 Dec");
+    EXPECT_TRUE(first.dateYearInferred);
+    EXPECT_EQ(first.periodSource, period.source);
+    EXPECT_EQ(summary.transactions[1].date, "2024-01-05");
+    EXPECT_EQ(summary.transactions[1].printedDate, "05 Jan");
+
+    RuleSwitch::withRulesOff({"year-inference"}, [&] {
+        const auto off = extractTransactions({table}, true, {}, period, false);
+        EXPECT_EQ(off.transactions.at(0).date, "30 Dec");
+        EXPECT_FALSE(off.transactions.at(0).dateYearInferred);
+    });
+    // Dates that do not fit the period keep their print.
+    const StatementDate::FoundPeriod elsewhere{{{2023, 6, 1}, {2023, 6, 30}}, "June 2023"};
+    EXPECT_EQ(extractTransactions({table}, true, {}, elsewhere, false).transactions.at(0).date,
+              "30 Dec");
+}
+
+TEST(SummaryCompletion, TableEntriesOnlyForStatementTables) {
+    const auto statement = gridTable(withClosing("120.00"), 1, paidOutPaidIn);
+    const auto european = gridTable({{"Date", "Description", "Amount", "Balance"},
+                                     {"01.02.2024", "Shop", "1.234,56", "2.000,00"}},
+                                    1, std::vector{R::date, R::description, R::amount, R::balance});
+    const auto prose = gridTable({{"Dear customer", "Thank you"}, {"We", "Regards"}}, 0);
+    const auto entries = statementTableEntries({statement, prose, european});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].table.id, statement.id);
+    EXPECT_EQ(entries[0].roles, paidOutPaidIn);
+    EXPECT_EQ(entries[0].firstDataRow, 1);
+    EXPECT_FALSE(entries[0].dotThousands);
+    EXPECT_TRUE(entries[1].dotThousands);
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,301 @@
+#include "statement/TransactionExtraction.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GridFixture.h"
+#include "core/RuleSwitch.h"
+
+namespace vx {
+namespace {
+
+using namespace StatementExtractor;
+using testing::gridTable;
+using R = ColumnRole;
+using Grid = std::vector<std::vector<std::string>>;
+
+StatementSummary extract(const std::vector<ExtractedTable>& tables, bool card = false) {
+    return extractTransactions(tables, card, {}, std::nullopt, false);
+}
+
+struct Line {
+    std::optional<std::string> date;
+    std::string description;
+    double amount = 0;
+    std::optional<double> balance;
+};
+
+void expectLines(const StatementSummary& summary, const std::vector<Line>& lines) {
+    ASSERT_EQ(summary.transactions.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& transaction = summary.transactions[i];
+        EXPECT_EQ(transaction.date, lines[i].date);
+        EXPECT_EQ(transaction.description, lines[i].description);
+        EXPECT_NEAR(transaction.amount, lines[i].amount, 1e-9);
+        EXPECT_EQ(transaction.balance.has_value(), lines[i].balance.has_value());
+        if (transaction.balance && lines[i].balance) {
+            EXPECT_NEAR(*transaction.balance, *lines[i].balance, 1e-9);
+        }
+    }
+}
+
+const std::vector<R> paidOutPaidIn{R::date, R::description, R::debit, R::credit, R::balance};
+
+// Dates printed once per day, a description wrapped onto a second line, and
+// the balance brought and carried forward.
+const Grid currentAccount{{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                          {"01 Mar 2024", "Balance brought forward", "", "", "1,000.00"},
+                          {"01 Mar 2024", "CARD PAYMENT TO", "25.50", "", "974.50"},
+                          {"", "CORNER SHOP LONDON", "", "", ""},
+                          {"", "DIRECT DEBIT GAS", "60.00", "", "914.50"},
+                          {"04 Mar 2024", "SALARY ACME LTD", "", "1,500.00", "2,414.50"},
+                          {"", "TRANSFER TO SAVINGS", "400.00", "", "2,014.50"},
+                          {"05 Mar 2024", "Balance carried forward", "", "", "2,014.50"}};
+
+TEST(TransactionExtraction, PaidOutPaidInWithDatesOnceADayAndWrappedDescriptions) {
+    const auto summary = extract({gridTable(currentAccount, 1, paidOutPaidIn)});
+    expectLines(summary, {{"01 Mar 2024", "CARD PAYMENT TO CORNER SHOP LONDON", -25.50, 974.50},
+                          {std::nullopt, "DIRECT DEBIT GAS", -60.00, 914.50},
+                          {"04 Mar 2024", "SALARY ACME LTD", 1500.00, 2414.50},
+                          {std::nullopt, "TRANSFER TO SAVINGS", -400.00, 2014.50}});
+    EXPECT_EQ(summary.transactions[0].debit, 25.50);
+    EXPECT_EQ(summary.transactions[0].credit, std::nullopt);
+    EXPECT_EQ(summary.transactions[2].credit, 1500.00);
+    EXPECT_EQ(summary.transactions[2].row, 5);
+    EXPECT_EQ(summary.transactions[0].page, 0);
+    EXPECT_EQ(summary.openingBalance, 1000.00);
+    EXPECT_EQ(summary.closingBalance, 2014.50);
+    EXPECT_EQ(summary.reconciles, true);
+    EXPECT_EQ(summary.balanceCheckable, 3);
+    EXPECT_EQ(summary.balanceConsistent, 3);
+    EXPECT_TRUE(summary.repairs.empty());
+    EXPECT_TRUE(summary.unconfirmed.empty());
+
+    // Without continuation lines the second line of a description is lost.
+    RuleSwitch::withRulesOff({"continuation-lines"}, [] {
+        const auto off = extract({gridTable(currentAccount, 1, paidOutPaidIn)});
+        EXPECT_EQ(off.transactions.at(0).description, "CARD PAYMENT TO");
+    });
+}
+
+TEST(TransactionExtraction, SignedAmountColumnWithBalance) {
+    const Grid signedAmounts{{"Date", "Details", "Amount", "Balance"},
+                             {"02/01/2024", "Opening balance", "", "500.00"},
+                             {"03/01/2024", "Coffee", "-3.20", "496.80"},
+                             {"04/01/2024", "Refund", "12.00", "508.80"},
+                             {"05/01/2024", "Rent", "(450.00)", "58.80"},
+                             {"06/01/2024", "Closing balance", "", "58.80"}};
+    const auto summary = extract(
+        {gridTable(signedAmounts, 1, std::vector{R::date, R::description, R::amount, R::balance})});
+    expectLines(summary, {{"03/01/2024", "Coffee", -3.20, 496.80},
+                          {"04/01/2024", "Refund", 12.00, 508.80},
+                          {"05/01/2024", "Rent", -450.00, 58.80}});
+    EXPECT_EQ(summary.openingBalance, 500.00);
+    EXPECT_EQ(summary.closingBalance, 58.80);
+    EXPECT_EQ(summary.reconciles, true);
+}
+
+const Grid cardStatement{{"Date", "Description", "Amount"},
+                         {"03 Jan", "BOOKSHOP", "45.00"},
+                         {"05 Jan", "PAYMENT RECEIVED THANK YOU", "1,001.92 CR"},
+                         {"07 Jan", "PETROL STATION", "60.10"},
+                         {"08 Jan", "REFUND BOOKSHOP", "(12.00)"},
+                         {"09 Jan", "RETURNED GOODS", "-5.00"},
+                         {"10 Jan", "ANNUAL FEE REVERSED", "24.00CR"},
+                         {"11 Jan", "CASH ADVANCE FEE", "3.00 DR"}};
+
+// A card statement prints purchases as plain positive amounts: the card
+// convention makes them money out. A CR or DR marker fixes the sign whatever
+// the convention; parentheses and minus signs are relative and turn over.
+TEST(TransactionExtraction, CardStatementWithCreditMarkersAndNoBalanceColumn) {
+    const auto table = gridTable(cardStatement, 1, std::vector{R::date, R::description, R::amount});
+    const auto card = extract({table}, true);
+    expectLines(card, {{"03 Jan", "BOOKSHOP", -45.00, std::nullopt},
+                       {"05 Jan", "PAYMENT RECEIVED THANK YOU", 1001.92, std::nullopt},
+                       {"07 Jan", "PETROL STATION", -60.10, std::nullopt},
+                       {"08 Jan", "REFUND BOOKSHOP", 12.00, std::nullopt},
+                       {"09 Jan", "RETURNED GOODS", 5.00, std::nullopt},
+                       {"10 Jan", "ANNUAL FEE REVERSED", 24.00, std::nullopt},
+                       {"11 Jan", "CASH ADVANCE FEE", -3.00, std::nullopt}});
+    EXPECT_EQ(card.reconciles, std::nullopt);
+    EXPECT_EQ(card.balanceCheckable, 0);
+
+    // Read as printed, only the markers and the signs count.
+    const auto plain = extract({table}, false);
+    ASSERT_EQ(plain.transactions.size(), 7u);
+    const std::vector<double> printed{45.00, 1001.92, 60.10, -12.00, -5.00, 24.00, -3.00};
+    for (std::size_t i = 0; i < printed.size(); ++i)
+        EXPECT_NEAR(plain.transactions[i].amount, printed[i], 1e-9) << i;
+}
+
+TEST(TransactionExtraction, SignedAmountColumnValueKeepsMarkedSigns) {
+    struct Case {
+        std::string printed;
+        double value;
+        double card;
+    };
+    for (const Case& c : std::vector<Case>{{"45.00", 45.00, -45.00},
+                                           {"1,001.92 CR", 1001.92, 1001.92},
+                                           {"1,001.92 Cr", 1001.92, 1001.92},
+                                           {"1,001.92 0r", 1001.92, 1001.92},
+                                           {"12.00 DR", -12.00, -12.00},
+                                           {"(12.00)", -12.00, 12.00},
+                                           {"-5.00", -5.00, 5.00}}) {
+        SCOPED_TRACE(c.printed);
+        EXPECT_EQ(signedAmountColumnValue(c.printed, c.value, true), c.card);
+        EXPECT_EQ(signedAmountColumnValue(c.printed, c.value, false), c.value);
+    }
+}
+
+TEST(TransactionExtraction, EuropeanAmountsWithDotThousands) {
+    const Grid european{{"Date", "Description", "Debit", "Credit", "Balance"},
+                        {"01.02.2024", "Opening balance", "", "", "2.000,00"},
+                        {"02.02.2024", "Supermarket", "1.234,56", "", "765,44"},
+                        {"03.02.2024", "Salary", "", "2.500,00", "3.265,44"},
+                        {"04.02.2024", "Pharmacy", "15,20", "", "3.250,24"}};
+    const auto summary = extract({gridTable(
+        european, 1, std::vector{R::date, R::description, R::debit, R::credit, R::balance})});
+    expectLines(summary, {{"02.02.2024", "Supermarket", -1234.56, 765.44},
+                          {"03.02.2024", "Salary", 2500.00, 3265.44},
+                          {"04.02.2024", "Pharmacy", -15.20, 3250.24}});
+    EXPECT_EQ(summary.openingBalance, 2000.00);
+    EXPECT_EQ(summary.reconciles, true);
+}
+
+TEST(TransactionExtraction, DebitAndCreditOnOneRowNet) {
+    const Grid both{{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                    {"01/03/2024", "Adjusted", "12.50", "3.00", "90.50"}};
+    const auto summary = extract({gridTable(both, 1, paidOutPaidIn)});
+    ASSERT_EQ(summary.transactions.size(), 1u);
+    EXPECT_NEAR(summary.transactions[0].amount, -9.50, 1e-9);
+    EXPECT_EQ(summary.transactions[0].debit, 12.50);
+    EXPECT_EQ(summary.transactions[0].credit, 3.00);
+}
+
+TEST(TransactionExtraction, LinesThatAreNoTransactions) {
+    const Grid lines{{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                     {"01/03/2024", "Tea", "2.00", "", "98.00"},
+                     {"01/03/2024", "Opening balance", "", "", "1,000.00"},
+                     {"", "Card fees total", "2.00", "", ""},
+                     {"", "Fee waived", "0.00", "", ""},
+                     {"02/03/2024", "Balance carried forward", "", "", "98.00"},
+                     {"03/03/2024", "Milk", "1.00", "", "97.00"},
+                     {"", "Account 12345678901", "12345678901", "", ""}};
+    const auto table = gridTable(lines, 1, paidOutPaidIn);
+    const auto summary = extract({table});
+    expectLines(summary, {{"01/03/2024", "Tea", -2.00, 98.00},
+                          {"03/03/2024", "Milk Account 12345678901", -1.00, 97.00}});
+    // An opening line after the first transaction is ignored, and a carried
+    // forward balance followed by more transactions is no closing balance.
+    EXPECT_EQ(summary.openingBalance, std::nullopt);
+    EXPECT_EQ(summary.closingBalance, std::nullopt);
+    EXPECT_EQ(summary.reconciles, std::nullopt);
+
+    RuleSwitch::withRulesOff({"totals-line", "zero-detail-line", "identifier-not-money"}, [&] {
+        const auto off = extract({table});
+        ASSERT_EQ(off.transactions.size(), 5u);
+        EXPECT_EQ(off.transactions[1].description, "Card fees total");
+        EXPECT_EQ(off.transactions[2].description, "Fee waived");
+        EXPECT_NEAR(off.transactions[4].amount, -12345678901.0, 1e-3);
+    });
+    RuleSwitch::withRulesOff({"carried-forward-closing"},
+                             [&] { EXPECT_EQ(extract({table}).closingBalance, 98.00); });
+}
+
+// Opening, page-carry and closing lines of a German statement: none is a
+// transaction, the first and last give the statement's balances.
+TEST(TransactionExtraction, GermanBalanceLinesAreNoTransactions) {
+    const Grid lines{{"Buchungstag", "Verwendungszweck", "Betrag"},
+                     {"", "Alter Kontostand vom 31.12.2024", "3.798,93"},
+                     {"01.01.2025", "Lastschrift Stadtwerke", "-84,44"},
+                     {"", "Übertrag auf Blatt 2", "3.714,49"},
+                     {"", "Übertrag von Blatt 1", "3.714,49"},
+                     {"02.01.2025", "Gutschrift Miete", "100,00"},
+                     {"", "Neuer Kontostand vom 02.01.2025", "3.814,49"}};
+    const std::vector<R> roles{R::date, R::description, R::amount};
+    const auto summary = extract({gridTable(lines, 1, roles)});
+    expectLines(summary, {{"01.01.2025", "Lastschrift Stadtwerke", -84.44, std::nullopt},
+                          {"02.01.2025", "Gutschrift Miete", 100.00, std::nullopt}});
+    EXPECT_EQ(summary.openingBalance, 3798.93);
+    EXPECT_EQ(summary.closingBalance, 3814.49);
+}
+
+TEST(TransactionExtraction, DateCellsCutToTheDate) {
+    const Grid timed{{"Date", "Description", "Amount", "Balance"},
+                     {"14:05 12/03/2024", "Taxi", "-8.00", "92.00"}};
+    const auto table =
+        gridTable(timed, 1, std::vector{R::date, R::description, R::amount, R::balance});
+    EXPECT_EQ(extract({table}).transactions.at(0).date, "12/03/2024");
+    RuleSwitch::withRulesOff({"time-before-date", "embedded-date"}, [&] {
+        EXPECT_EQ(extract({table}).transactions.at(0).date, "14:05 12/03/2024");
+    });
+}
+
+TEST(TransactionExtraction, AmountAtTheStartOfADescription) {
+    const Grid lead{{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                    {"01/03/2024", "25.00 CARD PAYMENT", "", "", "1,000.00"}};
+    const auto summary = extract({gridTable(lead, 1, paidOutPaidIn)});
+    ASSERT_EQ(summary.transactions.size(), 1u);
+    EXPECT_EQ(summary.transactions[0].amount, 25.00);
+    EXPECT_EQ(summary.transactions[0].credit, 25.00);
+    EXPECT_EQ(summary.transactions[0].description, "CARD PAYMENT");
+}
+
+TEST(TransactionExtraction, IndicatorColumnSignsUnsignedAmounts) {
+    const Grid marked{{"Date", "Description", "Amount", "", "Balance"},
+                      {"01/03/2024", "Wages", "500.00", "CR", "600.00"},
+                      {"02/03/2024", "Rent", "400.00", "DR", "200.00"},
+                      {"03/03/2024", "Shop", "20.00", "DR", "180.00"},
+                      {"04/03/2024", "Refund", "5.00", "CR", "185.00"}};
+    const auto table =
+        gridTable(marked, 1, std::vector{R::date, R::description, R::amount, R::other, R::balance});
+    const auto summary = extract({table});
+    expectLines(summary, {{"01/03/2024", "Wages", 500.00, 600.00},
+                          {"02/03/2024", "Rent", -400.00, 200.00},
+                          {"03/03/2024", "Shop", -20.00, 180.00},
+                          {"04/03/2024", "Refund", 5.00, 185.00}});
+    EXPECT_EQ(summary.transactions[1].debit, 400.00);
+    EXPECT_EQ(summary.transactions[0].credit, 500.00);
+}
+
+TEST(TransactionExtraction, DatesAtTheStartOfDescriptionsWithoutADateColumn) {
+    const Grid embedded{{"Details", "Amount", "Balance"},
+                        {"03/01/2024 Coffee", "-3.20", "96.80"},
+                        {"04/01/2024 Refund", "12.00", "108.80"},
+                        {"05/01/2024 Books", "-8.80", "100.00"}};
+    const auto table = gridTable(embedded, 1, std::vector{R::description, R::amount, R::balance});
+    expectLines(extract({table}), {{"03/01/2024", "Coffee", -3.20, 96.80},
+                                   {"04/01/2024", "Refund", 12.00, 108.80},
+                                   {"05/01/2024", "Books", -8.80, 100.00}});
+}
+
+TEST(TransactionExtraction, ContinuationOnlyWithinItsTable) {
+    const auto first = gridTable({{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                                  {"01/03/2024", "Tea", "2.00", "", "98.00"}},
+                                 1, paidOutPaidIn);
+    const auto second = gridTable({{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                                   {"", "Page 2 of 2", "", "", ""},
+                                   {"02/03/2024", "Milk", "1.00", "", "97.00"},
+                                   {"", "SUPERSTORE", "", "", ""}},
+                                  1, paidOutPaidIn);
+    expectLines(extract({first, second}), {{"01/03/2024", "Tea", -2.00, 98.00},
+                                           {"02/03/2024", "Milk SUPERSTORE", -1.00, 97.00}});
+}
+
+TEST(TransactionExtraction, EmptyAndUnreadableInput) {
+    const auto empty = extract({});
+    EXPECT_TRUE(empty.transactions.empty());
+    EXPECT_EQ(empty.openingBalance, std::nullopt);
+    EXPECT_EQ(empty.reconciles, std::nullopt);
+    EXPECT_EQ(empty.balanceCheckable, 0);
+    // A table that is no transaction table is not read.
+    const auto prose = extract({gridTable({{"Dear customer", "Thank you"}, {"We", "Regards"}}, 0)});
+    EXPECT_TRUE(prose.transactions.empty());
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,234 @@
+#include "verification/StatementVerification.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/RuleSwitch.h"
+#include "statement/StatementTransaction.h"
+
+namespace vx {
+namespace {
+
+using Flag = StatementVerification::Flag;
+using EndOfDay = VerifierRules::EndOfDay;
+
+TEST(ImportVerdictOrder, ComparesByStrengthNotDeclaration) {
+    EXPECT_LT(ImportVerdict::review, ImportVerdict::asPrinted);
+    EXPECT_LT(ImportVerdict::asPrinted, ImportVerdict::checkRows);
+    EXPECT_LT(ImportVerdict::checkRows, ImportVerdict::safe);
+    EXPECT_GT(ImportVerdict::safe, ImportVerdict::review);
+    EXPECT_GE(ImportVerdict::safe, ImportVerdict::safe);
+    EXPECT_LE(ImportVerdict::review, ImportVerdict::asPrinted);
+    const std::vector<ImportVerdict> weak{ImportVerdict::checkRows, ImportVerdict::asPrinted,
+                                          ImportVerdict::review};
+    EXPECT_EQ(*std::max_element(weak.begin(), weak.end()), ImportVerdict::checkRows);
+    EXPECT_EQ(std::max(ImportVerdict::safe, ImportVerdict::checkRows), ImportVerdict::safe);
+    EXPECT_EQ(std::min(ImportVerdict::safe, ImportVerdict::review), ImportVerdict::review);
+}
+
+TEST(ImportVerdictRaw, OnlyExactCaseNamesRead) {
+    EXPECT_EQ(fromRaw<ImportVerdict>("checkRows"), ImportVerdict::checkRows);
+    EXPECT_EQ(fromRaw<ImportVerdict>("asPrinted"), ImportVerdict::asPrinted);
+    EXPECT_EQ(fromRaw<ImportVerdict>("Safe"), std::nullopt);
+    EXPECT_EQ(fromRaw<ImportVerdict>("checkrows"), std::nullopt);
+    EXPECT_EQ(fromRaw<ImportVerdict>(""), std::nullopt);
+    for (const Flag flag : allCases<Flag>())
+        EXPECT_EQ(fromRaw<Flag>(toRaw(flag)), flag);
+    EXPECT_EQ(allCases<Flag>().size(), 18u);
+    EXPECT_EQ(fromRaw<Flag>("BalanceBreak"), std::nullopt);
+    EXPECT_EQ(fromRaw<EndOfDay>("restricted"), EndOfDay::restricted);
+    EXPECT_EQ(fromRaw<EndOfDay>("on"), std::nullopt);
+}
+
+TEST(RowFlags, SortByRawTextWithoutRepeats) {
+    std::vector<Flag> flags{Flag::missingBalance, Flag::dateUnproven, Flag::balanceBreak,
+                            Flag::missingBalance};
+    StatementVerifier::sortFlags(flags);
+    EXPECT_EQ(flags,
+              (std::vector<Flag>{Flag::balanceBreak, Flag::dateUnproven, Flag::missingBalance}));
+}
+
+struct RulesCase {
+    std::string name;
+    RuleSet off;
+    VerifierRules expected;
+};
+
+VerifierRules rulesWith(void (*change)(VerifierRules&)) {
+    VerifierRules rules;
+    change(rules);
+    return rules;
+}
+
+class CurrentRules : public ::testing::TestWithParam<RulesCase> {};
+
+TEST_P(CurrentRules, FollowTheTasksSwitches) {
+    const VerifierRules rules =
+        RuleSwitch::withRulesOff(GetParam().off, [] { return currentVerifierRules(); });
+    EXPECT_EQ(rules, GetParam().expected);
+}
+
+const RulesCase kRulesCases[] = {
+    {"AllOn", {}, VerifierRules{}},
+    {"EodGapsOffWinsOverRestricted", {"eod-gaps"}, rulesWith([](VerifierRules& r) {
+         r.endOfDay = EndOfDay::off;
+     })},
+    {"EodGapsAndRestrictedOff", {"eod-gaps", "eod-restricted"}, rulesWith([](VerifierRules& r) {
+         r.endOfDay = EndOfDay::off;
+     })},
+    {"OnlyRestrictedOff", {"eod-restricted"}, rulesWith([](VerifierRules& r) {
+         r.endOfDay = EndOfDay::legacy;
+     })},
+    {"DatePeriodOff", {"date-period"}, rulesWith([](VerifierRules& r) {
+         r.datePlausibility = false;
+     })},
+    {"ChainSignsOff", {"chain-signs"}, rulesWith([](VerifierRules& r) {
+         r.signsMatchChain = false;
+     })},
+    {"RepairsNotSafeOff", {"repairs-not-safe"}, rulesWith([](VerifierRules& r) {
+         r.repairsAreNotSafe = false;
+     })},
+    {"FirstRowOpeningOff", {"first-row-opening"}, rulesWith([](VerifierRules& r) {
+         r.firstRowNeedsOpening = false;
+     })},
+    {"OcrDatesOff", {"ocr-dates"}, rulesWith([](VerifierRules& r) {
+         r.ocrDatesNeedProof = false;
+     })},
+    {"RowAlignmentOff", {"row-alignment"}, rulesWith([](VerifierRules& r) {
+         r.rowAlignment = false;
+     })},
+    {"FilledDatesUnprovenOff", {"filled-dates-unproven"}, rulesWith([](VerifierRules& r) {
+         r.filledDatesUnproven = false;
+     })},
+};
+
+INSTANTIATE_TEST_SUITE_P(Switches, CurrentRules, ::testing::ValuesIn(kRulesCases),
+                         [](const auto& info) { return info.param.name; });
+
+StatementVerification sampleVerification() {
+    StatementVerification verification;
+    verification.verified = false;
+    verification.transactions = 5;
+    verification.chainChecked = 4;
+    verification.chainConsistent = 3;
+    verification.rows = {{1, 2, {Flag::balanceBreak, Flag::missingBalance}},
+                         {3, std::nullopt, {Flag::dateOutsidePeriod}}};
+    verification.statementFlags = {Flag::lowConfidenceRole, Flag::lowConfidenceRole,
+                                   Flag::notReconciled};
+    verification.reasons = {"first reason", "second \"quoted\" reason"};
+    verification.accountStarts = {2};
+    verification.verdict = ImportVerdict::asPrinted;
+    return verification;
+}
+
+TEST(VerificationJson, RoundTripsEveryField) {
+    const StatementVerification verification = sampleVerification();
+    const std::string text = json::encode(verification);
+    EXPECT_EQ(json::decode<StatementVerification>(text), verification);
+    const Json object = json::parse(text);
+    std::vector<std::string> keys;
+    for (const auto& item : object.items())
+        keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"verified", "transactions", "chainChecked",
+                                              "chainConsistent", "rows", "statementFlags",
+                                              "reasons", "accountStarts", "verdict"}));
+    EXPECT_EQ(object["verdict"], "asPrinted");
+    EXPECT_EQ(object["rows"][1].size(), 2u) << "a row without a page has no page key";
+    EXPECT_FALSE(object["rows"][1].contains("page"));
+}
+
+TEST(VerificationJson, RowFlagWithoutPageReads) {
+    const auto row =
+        json::decode<StatementVerification::RowFlag>(R"({"index":3,"flags":["missingDate"]})");
+    EXPECT_EQ(row.index, 3);
+    EXPECT_EQ(row.page, std::nullopt);
+    EXPECT_EQ(row.flags, std::vector<Flag>{Flag::missingDate});
+    EXPECT_EQ(
+        json::decode<StatementVerification::RowFlag>(R"({"index":3,"page":null,"flags":[]})").page,
+        std::nullopt);
+}
+
+TEST(VerificationJson, RejectsMissingNullAndUnknownValues) {
+    const Json good = sampleVerification();
+    for (const auto& item : good.items()) {
+        Json missing = good;
+        missing.erase(item.key());
+        EXPECT_THROW((void)json::decode<StatementVerification>(missing.dump()), DecodingError)
+            << item.key();
+        Json null = good;
+        null[item.key()] = nullptr;
+        EXPECT_THROW((void)json::decode<StatementVerification>(null.dump()), DecodingError)
+            << item.key();
+    }
+    Json badVerdict = good;
+    badVerdict["verdict"] = "Safe";
+    EXPECT_THROW((void)json::decode<StatementVerification>(badVerdict.dump()), DecodingError);
+    Json badFlag = good;
+    badFlag["statementFlags"] = {"notAFlag"};
+    EXPECT_THROW((void)json::decode<StatementVerification>(badFlag.dump()), DecodingError);
+    Json badRow = good;
+    badRow["rows"][0].erase("flags");
+    EXPECT_THROW((void)json::decode<StatementVerification>(badRow.dump()), DecodingError);
+    EXPECT_THROW((void)json::decode<StatementVerification>("[]"), DecodingError);
+
+    Json extra = good;
+    extra["somethingElse"] = 1;
+    EXPECT_EQ(json::decode<StatementVerification>(extra.dump()), sampleVerification());
+}
+
+std::vector<StatementTransaction> transactionsOnPages(std::vector<std::optional<int>> pages) {
+    std::vector<StatementTransaction> transactions;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        transactions.push_back(makeStatementTransaction(
+            "01/02/2024", std::nullopt, std::nullopt, "x", 1.0, std::nullopt, std::nullopt, 2.0,
+            Uuid(), static_cast<int>(i), pages[i], false, false, std::nullopt));
+    return transactions;
+}
+
+TEST(AlternativeReadingNote, FlagsRowsInRangeAndLowersASafeVerdict) {
+    const auto transactions = transactionsOnPages({0, 0, 1, std::nullopt, 1});
+    StatementVerification verification;
+    verification.verified = true;
+    verification.verdict = ImportVerdict::safe;
+    verification.rows = {{3, std::nullopt, {Flag::balanceBreak}}};
+
+    alternativeReadingNote(verification, {7, -1}, transactions);
+    EXPECT_EQ(verification.rows.size(), 1u);
+    EXPECT_TRUE(verification.reasons.empty());
+    EXPECT_EQ(verification.verdict, ImportVerdict::safe);
+
+    alternativeReadingNote(verification, {3, 2, 9, 0}, transactions);
+    EXPECT_EQ(verification.rows,
+              (std::vector<StatementVerification::RowFlag>{
+                  {0, 0, {Flag::ambiguousReading}},
+                  {2, 1, {Flag::ambiguousReading}},
+                  {3, std::nullopt, {Flag::ambiguousReading, Flag::balanceBreak}}}));
+    EXPECT_EQ(verification.reasons,
+              (std::vector<std::string>{
+                  "another reading of the page balances as well with different values on 3 rows"}));
+    EXPECT_EQ(verification.verdict, ImportVerdict::checkRows);
+    EXPECT_FALSE(verification.verified);
+
+    // Noting a row twice flags it once.
+    alternativeReadingNote(verification, {3}, transactions);
+    EXPECT_EQ(verification.rows.back().flags,
+              (std::vector<Flag>{Flag::ambiguousReading, Flag::balanceBreak}));
+    EXPECT_EQ(verification.reasons.back(),
+              "another reading of the page balances as well with different values on 1 row");
+}
+
+TEST(AlternativeReadingNote, LeavesAWeakerVerdictAlone) {
+    const auto transactions = transactionsOnPages({0, 0});
+    StatementVerification verification;
+    verification.verdict = ImportVerdict::asPrinted;
+    alternativeReadingNote(verification, {1}, transactions);
+    EXPECT_EQ(verification.verdict, ImportVerdict::asPrinted);
+    EXPECT_EQ(verification.rows,
+              (std::vector<StatementVerification::RowFlag>{{1, 0, {Flag::ambiguousReading}}}));
+}
+
+} // namespace
+} // namespace vx

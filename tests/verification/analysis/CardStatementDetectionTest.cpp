@@ -1,0 +1,202 @@
+#include "verification/CardStatementDetection.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "StatementFixture.h"
+#include "core/RuleSwitch.h"
+
+namespace vx {
+namespace {
+
+using namespace StatementRules;
+using testing::Grid;
+using testing::statementDocument;
+using R = ColumnRole;
+
+// ---- firstMoneyAmount ----------------------------------------------------------
+
+struct MoneyCase {
+    std::string text;
+    std::optional<double> amount;
+};
+
+class FirstMoneyAmount : public ::testing::TestWithParam<MoneyCase> {};
+
+TEST_P(FirstMoneyAmount, ReadsTheFirstFigureAsAMagnitude) {
+    EXPECT_EQ(firstMoneyAmount(GetParam().text), GetParam().amount) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FirstMoneyAmount,
+    ::testing::Values(MoneyCase{"1,234.56", 1234.56},
+                      MoneyCase{" due 1.234.56 today", std::nullopt}, // two points do not read
+                      MoneyCase{"19.99% a year", std::nullopt},       // a rate, not money
+                      MoneyCase{"Purchases $ 45.00 and 12.00", 45.00}, MoneyCase{"-12.00", 12.00},
+                      MoneyCase{"\u2212 7.50", 7.50}, MoneyCase{"\u00a3 0", 0.0},
+                      MoneyCase{"credit 1 000.10", 1000.10}, MoneyCase{"page 12", std::nullopt},
+                      MoneyCase{"", std::nullopt}));
+
+// ---- readCardSummary -------------------------------------------------------------
+
+TEST(ReadCardSummary, ReadsTheBoxAroundTheFirstOpeningLine) {
+    const std::vector<std::string> lines{
+        "Account summary",
+        "Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 80.00",
+    };
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{100.00, 80.00, 30.00, 50.00}));
+    EXPECT_EQ(readCardSummary({"Nothing to see", "Purchases 30.00"}), CardSummary{});
+}
+
+TEST(ReadCardSummary, CombinesRepeatedCuesAsTheBoxPrintsThem) {
+    const std::vector<std::string> lines{
+        "Opening balance 500.00",
+        "Payments and credits 120.00", // not also read as "payments"
+        "Purchases 40.00",
+        "Cash advances 10.00",
+        "Fees charged 5.00",
+        "Total fees for this period 5.00", // the same fee again
+        "Interest charged 2.50",
+        "Total interest for this period 2.50",
+        "Closing balance 437.50",
+        "Closing balance 999.99", // the first closing figure counts
+        "Trans date Description Amount",
+        "Purchases 1,000.00", // below the table heading: not the box
+    };
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{500.00, 437.50, 57.50, 120.00}));
+}
+
+TEST(ReadCardSummary, WindowEndsTwentyLinesAfterTheAnchor) {
+    std::vector<std::string> lines{"Old figures Payments 7.00"};
+    for (int i = 0; i < 5; ++i)
+        lines.push_back("filler");
+    lines.push_back("Previous balance 10.00"); // line 6: the window starts at line 1
+    for (int i = 0; i < 19; ++i)
+        lines.push_back("filler");
+    lines.push_back("Payments 3.00"); // line 26: just past the window
+    EXPECT_EQ(readCardSummary(lines),
+              (CardSummary{10.00, std::nullopt, std::nullopt, std::nullopt}));
+    // Two lines before the moved anchor: the first line of the window.
+    lines.insert(lines.begin() + 2, "Payments 4.00");
+    EXPECT_EQ(readCardSummary(lines).credits, 4.00);
+}
+
+// ---- isCardStatement ---------------------------------------------------------------
+
+const std::vector<R> dateDescriptionAmount{R::date, R::description, R::amount};
+
+// Purchases printed positive, the payment negative: the card way.
+const Grid cardTransactions{{"Date", "Description", "Amount"},
+                            {"03 Jan 2024", "BOOKSHOP", "20.00"},
+                            {"05 Jan 2024", "GROCER", "10.00"},
+                            {"07 Jan 2024", "PAYMENT THANK YOU", "-50.00"}};
+
+Document cardDocument(std::vector<std::string> lines, Grid table = cardTransactions) {
+    return statementDocument({{std::move(lines), std::move(table), dateDescriptionAmount}});
+}
+
+struct DetectionCase {
+    std::string name;
+    std::vector<std::string> lines;
+    bool card = false;
+};
+
+class CardDetection : public ::testing::TestWithParam<DetectionCase> {};
+
+TEST_P(CardDetection, DecidesOnlyOnEvidenceABankStatementCannotShow) {
+    EXPECT_EQ(isCardStatement(cardDocument(GetParam().lines)), GetParam().card);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, CardDetection,
+    ::testing::Values(
+        // 100 + 30 - 50 = 80: only the card identity holds.
+        DetectionCase{"SummaryAddsUpTheCardWay",
+                      {"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 80.00"},
+                      true},
+        // 100 - 30 + 50 = 120 is the bank identity, and no card phrases follow.
+        DetectionCase{"SummaryAddsUpTheBankWay",
+                      {"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 120.00"},
+                      false},
+        // Equal totals satisfy both identities and decide nothing.
+        DetectionCase{"EqualTotalsDecideNothing",
+                      {"Previous balance 100.00 Payments 30.00 Purchases 30.00 New balance 100.00"},
+                      false},
+        // The box adds up neither way; two card phrases and totals only the
+        // card reading of the table matches (payments 50, purchases 30).
+        DetectionCase{"PhrasesWithTotalsOnlyTheCardReadingMatches",
+                      {"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 95.00",
+                       "Minimum payment due 5.00 Payment due date 28 Jan 2024"},
+                      true},
+        DetectionCase{"OneCardPhraseIsNotEnough",
+                      {"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 95.00"},
+                      false},
+        DetectionCase{"BankTotalsRuleOutPhrases",
+                      {"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 95.00",
+                       "Minimum payment due 5.00 Payment due date 28 Jan 2024",
+                       "Total deposits 0.00"},
+                      false},
+        // Without the four figures of a box, phrases decide nothing.
+        DetectionCase{"PhrasesWithoutASummaryBox",
+                      {"Purchases 30.00 Payments & credits 50.00",
+                       "Minimum payment due 5.00 Payment due date 28 Jan 2024"},
+                      false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CardDetection, PhrasesNeedTotalsThatTheBankReadingDoesNotMatch) {
+    // Purchases printed negative: the bank reading gives payments 50 and
+    // purchases 30, the totals the box prints, so the table proves no card.
+    const Grid bankSigned{{"Date", "Description", "Amount"},
+                          {"03 Jan 2024", "BOOKSHOP", "-20.00"},
+                          {"05 Jan 2024", "GROCER", "-10.00"},
+                          {"07 Jan 2024", "PAYMENT THANK YOU", "50.00"}};
+    const std::vector<std::string> lines{
+        "Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 95.00",
+        "Minimum payment due 5.00 Payment due date 28 Jan 2024"};
+    EXPECT_FALSE(isCardStatement(cardDocument(lines, bankSigned)));
+}
+
+TEST(CardDetection, ACurrentAccountIsNeverACardStatement) {
+    // A running balance beside the money column, though the page prints a
+    // box that adds up the card way and the card phrases.
+    const Grid currentAccount{{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                              {"03 Jan 2024", "BOOKSHOP", "20.00", "", "80.00"},
+                              {"05 Jan 2024", "SALARY", "", "50.00", "130.00"}};
+    const auto document = statementDocument(
+        {{{"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 80.00",
+           "Minimum payment due 5.00 Payment due date 28 Jan 2024"},
+          currentAccount,
+          std::vector{R::date, R::description, R::debit, R::credit, R::balance}}});
+    EXPECT_FALSE(isCardStatement(document));
+
+    // A current account without a balance column whose box adds up the bank way.
+    EXPECT_FALSE(isCardStatement(
+        cardDocument({"Opening balance 100.00", "Total deposits 50.00 Total withdrawals 30.00",
+                      "Closing balance 120.00"})));
+}
+
+TEST(CardDetection, RuleOffDecidesNothing) {
+    const auto document =
+        cardDocument({"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 80.00"});
+    ASSERT_TRUE(isCardStatement(document));
+    RuleSwitch::withRulesOff({"card-statement"}, [&] { EXPECT_FALSE(isCardStatement(document)); });
+}
+
+TEST(TableHasRunningBalance, NeedsABalanceBesideAMoneyColumn) {
+    const auto table = [](std::vector<R> roles) {
+        Grid grid{{"Date", "Description", "Amount"}, {"03 Jan 2024", "X", "1.00"}};
+        for (auto& row : grid)
+            row.resize(roles.size());
+        return statementDocument({{{}, grid, roles}}).pages[0].tables[0];
+    };
+    EXPECT_TRUE(tableHasRunningBalance(table({R::date, R::description, R::debit, R::balance})));
+    EXPECT_TRUE(tableHasRunningBalance(table({R::date, R::amount, R::balance})));
+    EXPECT_FALSE(tableHasRunningBalance(table({R::date, R::description, R::balance})));
+    EXPECT_FALSE(tableHasRunningBalance(table({R::date, R::description, R::amount})));
+}
+
+} // namespace
+} // namespace vx
