@@ -16,11 +16,6 @@ constexpr double inheritedConfidence = 0.8;
 constexpr double mappedShare = 0.6;
 constexpr double overlapNeeded = 0.5;
 
-bool isMoneyRole(ColumnRole role) {
-    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount ||
-           role == ColumnRole::balance;
-}
-
 bool isSignedMoneyRole(ColumnRole role) {
     return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount;
 }

@@ -280,4 +280,18 @@ void from_json(const Json& json, ExtractedTable& table) {
     table.rulesOff = json::optional<std::vector<std::string>>(json, "rulesOff");
 }
 
+bool isAmountRole(ColumnRole role) noexcept {
+    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount;
+}
+
+bool isMoneyRole(ColumnRole role) noexcept {
+    return isAmountRole(role) || role == ColumnRole::balance;
+}
+
+std::optional<ColumnRole> roleAt(const std::vector<ColumnRole>& roles, int column) {
+    if (column < 0 || static_cast<std::size_t>(column) >= roles.size())
+        return std::nullopt;
+    return roles[static_cast<std::size_t>(column)];
+}
+
 } // namespace vx

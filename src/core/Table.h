@@ -83,6 +83,13 @@ template <> struct EnumTraits<ColumnRole> {
     }};
 };
 
+// A column of transaction amounts: debit, credit or a signed amount.
+bool isAmountRole(ColumnRole role) noexcept;
+// A column of money: an amount column or the running balance.
+bool isMoneyRole(ColumnRole role) noexcept;
+// The role of `column` in `roles`; none outside the list.
+std::optional<ColumnRole> roleAt(const std::vector<ColumnRole>& roles, int column);
+
 struct ColumnRoleGuess {
     ColumnRole role = ColumnRole::other;
     double confidence = 0;

@@ -1,4 +1,5 @@
 #include "grid/RegionBoxGrowth.h"
+#include "grid/RegionScores.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,14 +33,6 @@ bool wideColumnRule() {
     return RuleSwitch::isRuleEnabled("region-wide-column");
 }
 
-double medianHeight(const std::vector<TextFragment>& pool) {
-    std::vector<double> heights;
-    heights.reserve(pool.size());
-    for (const auto& fragment : pool)
-        heights.push_back(fragment.bbox().height);
-    return GridBuilder::upperMedian(std::move(heights));
-}
-
 // Up to three numeric characters (footnote marks, page references) may stand
 // further from the box than ordinary words.
 double gapAllowance(const TextFragment& fragment, double median) {
@@ -61,9 +54,8 @@ bool isMoneyText(const std::string& value) {
            !CellText::isDateLikeText(text::trimSpacesAndTabs(value)) && moneyMark.contains(value);
 }
 
-bool isMoneyRole(std::optional<ColumnRole> role) {
-    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount ||
-           role == ColumnRole::balance;
+bool isMoneyHeading(std::optional<ColumnRole> role) {
+    return role && isMoneyRole(*role);
 }
 
 struct Edges {
@@ -260,7 +252,7 @@ std::optional<double> moneyColumnStep(const std::vector<const TextFragment*>& ba
         const bool secondApart = std::none_of(second.words.begin(), second.words.end(),
                                               [&](const auto* w) { return onLine(w, 0); });
         if (second.right - first.left <= maximumColumnWidth && firstOnHeaderLine && secondApart &&
-            isMoneyRole(HeaderKeywords::roleForHeaderText(textOfWords(first.words)))) {
+            isMoneyHeading(HeaderKeywords::roleForHeaderText(textOfWords(first.words)))) {
             // Merge in place: the first block absorbs the second.
             first.words.insert(first.words.end(), second.words.begin(), second.words.end());
             first.left = std::min(first.left, second.left);
@@ -289,7 +281,7 @@ std::optional<double> moneyColumnStep(const std::vector<const TextFragment*>& ba
     if (!headerRole) {
         if (bodyHasMoney)
             return std::nullopt;
-    } else if (isMoneyRole(headerRole)) {
+    } else if (isMoneyHeading(headerRole)) {
         moneyHeader = true;
     } else {
         return std::nullopt;

@@ -16,14 +16,6 @@ namespace {
 
 constexpr double minimumTolerance = 0.0001;
 
-double medianHeight(const std::vector<TextFragment>& fragments) {
-    std::vector<double> heights;
-    heights.reserve(fragments.size());
-    for (const auto& fragment : fragments)
-        heights.push_back(fragment.bbox().height);
-    return GridBuilder::upperMedian(std::move(heights));
-}
-
 double turnedCentreY(const TextFragment& fragment, double angleRadians, double aspectRatio) {
     const auto turned = Deskew::rotateFragments({fragment}, angleRadians, aspectRatio);
     return turned.front().bbox().midY();
@@ -39,6 +31,14 @@ bool isNamed(const std::string& name, std::string_view prefix) {
 }
 
 } // namespace
+
+double medianHeight(const std::vector<TextFragment>& fragments) {
+    std::vector<double> heights;
+    heights.reserve(fragments.size());
+    for (const auto& fragment : fragments)
+        heights.push_back(fragment.bbox().height);
+    return GridBuilder::upperMedian(std::move(heights));
+}
 
 int valueOfTables(const std::vector<ExtractedTable>& tables) {
     int value = 0;

@@ -60,4 +60,7 @@ CandidateScore scoreCandidate(const Candidate& candidate, const std::vector<Cand
 // The index of the highest score, the earliest of equal ones; nothing for none.
 std::optional<std::size_t> pickCandidate(const std::vector<CandidateScore>& scores);
 
+// The upper median of the fragments' box heights.
+double medianHeight(const std::vector<TextFragment>& fragments);
+
 } // namespace vx::RegionTables

@@ -13,10 +13,6 @@
 namespace vx::StatementExtractor {
 namespace {
 
-bool isMoneyRole(ColumnRole role) {
-    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount;
-}
-
 bool hasDigit(std::string_view value) {
     for (std::size_t offset = 0; offset < value.size();)
         if (text::isDecimalDigit(text::detail::decodeAt(value, offset)))
@@ -94,7 +90,7 @@ std::vector<std::string> splitBalancePairs(std::vector<std::string> texts,
                                            const std::set<int>& dateLookingColumns,
                                            const std::set<int>& moneyLookingColumns) {
     const auto isMoneyColumn = [&](std::size_t i) {
-        return (i < roles.size() && (isMoneyRole(roles[i]) || roles[i] == ColumnRole::balance)) ||
+        return (i < roles.size() && (isAmountRole(roles[i]) || roles[i] == ColumnRole::balance)) ||
                moneyLookingColumns.contains(static_cast<int>(i));
     };
     const auto isDateColumn = [&](std::size_t i) {
@@ -130,12 +126,12 @@ std::vector<std::string> splitBalancePairs(std::vector<std::string> texts,
     if (!RuleSwitch::isRuleEnabled("balance-pair-split"))
         return texts;
     for (std::size_t k = 1; k < roles.size() && k < texts.size(); ++k) {
-        if (roles[k] != ColumnRole::balance || !isMoneyRole(roles[k - 1]) || !texts[k - 1].empty())
+        if (roles[k] != ColumnRole::balance || !isAmountRole(roles[k - 1]) || !texts[k - 1].empty())
             continue;
         bool otherMoneyText = false;
         for (std::size_t i = 0; i < roles.size() && i < texts.size(); ++i)
             otherMoneyText =
-                otherMoneyText || (i != k && isMoneyRole(roles[i]) && !texts[i].empty());
+                otherMoneyText || (i != k && isAmountRole(roles[i]) && !texts[i].empty());
         if (otherMoneyText)
             continue;
         const std::vector<std::string> tokens = tokensOf(texts[k]);

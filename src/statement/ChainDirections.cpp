@@ -15,7 +15,7 @@ namespace {
 
 enum class Direction { credit, debit };
 
-StatementTransaction& at(std::vector<StatementTransaction>& transactions, int index) {
+StatementTransaction& transactionAt(std::vector<StatementTransaction>& transactions, int index) {
     return transactions[static_cast<std::size_t>(index)];
 }
 
@@ -71,10 +71,6 @@ std::optional<double> mean(const std::vector<double>& values) {
     return sum / static_cast<double>(values.size());
 }
 
-bool isMoneyRole(ColumnRole role) {
-    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount;
-}
-
 } // namespace
 
 void inferChainDirections(std::vector<StatementTransaction>& transactions,
@@ -87,8 +83,8 @@ void inferChainDirections(std::vector<StatementTransaction>& transactions,
         return;
     std::unordered_map<int, Direction> directions;
     for (const auto& [p, c] : steps) {
-        const StatementTransaction& previous = at(transactions, p);
-        const StatementTransaction& current = at(transactions, c);
+        const StatementTransaction& previous = transactionAt(transactions, p);
+        const StatementTransaction& current = transactionAt(transactions, c);
         if (!previous.balance || !current.balance)
             continue;
         const double d = *current.balance - *previous.balance;
@@ -110,18 +106,19 @@ void inferChainDirections(std::vector<StatementTransaction>& transactions,
         std::vector<double> creditEdges;
         std::vector<double> debitEdges;
         for (const auto& [row, direction] : directions)
-            if (const auto edge = rightEdge(table, at(transactions, row), moneyColumn); edge)
+            if (const auto edge = rightEdge(table, transactionAt(transactions, row), moneyColumn);
+                edge)
                 (direction == Direction::credit ? creditEdges : debitEdges).push_back(*edge);
         const auto credits = mean(creditEdges);
         const auto debits = mean(debitEdges);
-        const auto own = rightEdge(table, at(transactions, first), moneyColumn);
+        const auto own = rightEdge(table, transactionAt(transactions, first), moneyColumn);
         if (credits && debits && std::abs(*credits - *debits) > 0.02 && own)
             directions[first] = std::abs(*own - *credits) < std::abs(*own - *debits)
                                     ? Direction::credit
                                     : Direction::debit;
     }
     for (const auto& [row, direction] : directions)
-        writeDirection(at(transactions, row), direction);
+        writeDirection(transactionAt(transactions, row), direction);
 }
 
 std::vector<ChainRepair> fixBalanceSigns(std::vector<StatementTransaction>& transactions,
@@ -133,8 +130,8 @@ std::vector<ChainRepair> fixBalanceSigns(std::vector<StatementTransaction>& tran
     if (!fragmentPassesSizeGate(rows, links))
         return repairs;
     for (const auto& [p, c] : chainSteps(rows, links)) {
-        StatementTransaction& current = at(transactions, c);
-        const StatementTransaction& previous = at(transactions, p);
+        StatementTransaction& current = transactionAt(transactions, c);
+        const StatementTransaction& previous = transactionAt(transactions, p);
         if (!previous.balance || !current.balance || *current.balance <= 0)
             continue;
         const double A = *current.balance;
@@ -163,8 +160,8 @@ std::vector<ChainRepair> fixAmountSignsByChain(std::vector<StatementTransaction>
     std::vector<std::pair<int, int>> checkable;
     int eitherSign = 0;
     for (const auto& step : chainSteps(rows, links)) {
-        const StatementTransaction& previous = at(transactions, step.first);
-        const StatementTransaction& current = at(transactions, step.second);
+        const StatementTransaction& previous = transactionAt(transactions, step.first);
+        const StatementTransaction& current = transactionAt(transactions, step.second);
         if (!previous.balance || !current.balance)
             continue;
         checkable.push_back(step);
@@ -183,8 +180,8 @@ std::vector<ChainRepair> fixAmountSignsByChain(std::vector<StatementTransaction>
 
     const bool pairedWithPrevious = crossFragmentOn() && !links.startsChain;
     for (const auto& [p, c] : checkable) {
-        StatementTransaction& current = at(transactions, c);
-        const StatementTransaction& previous = at(transactions, p);
+        StatementTransaction& current = transactionAt(transactions, c);
+        const StatementTransaction& previous = transactionAt(transactions, p);
         const double a = current.amount;
         if (!previous.balance || !current.balance)
             continue;
@@ -232,7 +229,7 @@ void runTableChainChecks(const StatementTableEntry& entry,
         std::vector<int> moneyColumns;
         bool hasBalance = false;
         for (std::size_t i = 0; i < entry.roles.size(); ++i) {
-            if (isMoneyRole(entry.roles[i]))
+            if (isAmountRole(entry.roles[i]))
                 moneyColumns.push_back(static_cast<int>(i));
             hasBalance = hasBalance || entry.roles[i] == ColumnRole::balance;
         }

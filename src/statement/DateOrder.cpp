@@ -61,12 +61,6 @@ std::vector<std::string_view> splitAt(std::string_view text, std::string_view se
     return pieces;
 }
 
-bool containsAny(std::string_view text, std::initializer_list<std::string_view> needles) {
-    return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) {
-        return text.find(needle) != std::string_view::npos;
-    });
-}
-
 // Tallies of one stage; it decides only when one side is unopposed.
 struct Votes {
     int monthFirst = 0;
@@ -106,11 +100,6 @@ std::optional<std::vector<ColumnRole>> rolesOrLayout(const ExtractedTable& table
     if (auto layout = StatementExtractor::statementColumnLayout(table))
         return layout->roles;
     return std::nullopt;
-}
-
-bool isMoneyRole(ColumnRole role) {
-    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount ||
-           role == ColumnRole::balance;
 }
 
 std::unordered_set<std::size_t> moneyColumns(const std::optional<std::vector<ColumnRole>>& roles) {
@@ -299,7 +288,7 @@ namespace StatementVerifier {
 std::optional<bool> dateOrderVote(const std::vector<std::string>& texts, int minimumVotes) {
     Votes votes;
     for (const std::string& text : texts) {
-        if (containsAny(text, {"%", "$", "£", "€", "¥"}))
+        if (text::containsAny(text, {"%", "$", "£", "€", "¥"}))
             continue;
         const auto words = splitAt(text, " ");
         if (words.empty())

@@ -47,13 +47,6 @@ constexpr std::array<std::string_view, 7> kAccountLabels{
     "account ending", "account number",   "account no", "sort code",
     "routing",        "statement period", "iban"};
 
-template <std::size_t N>
-bool containsAny(std::string_view lower, const std::array<std::string_view, N>& phrases) {
-    return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) {
-        return lower.find(phrase) != std::string_view::npos;
-    });
-}
-
 double centreY(const BoundingBox& box) {
     return box.y + box.height / 2;
 }
@@ -393,10 +386,10 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
                     });
                 furniture = rowMates.size() == 1 || lower.starts_with("page") || longMate;
             }
-            if (!furniture && containsAny(lower, kBoilerplate))
+            if (!furniture && text::containsAny(lower, kBoilerplate))
                 furniture = true;
             if (!furniture && pageCount == 1)
-                furniture = pieceCount <= 2 && containsAny(lower, kAccountLabels);
+                furniture = pieceCount <= 2 && text::containsAny(lower, kAccountLabels);
             // A money amount beside the line makes it a table row, such as a
             // balance brought forward at the same height on every page.
             const bool besideAmount =
@@ -469,8 +462,8 @@ std::optional<DocumentMetadata> furnitureMetadata(const std::vector<Line>& lines
             cut = std::min(cut, textView.find(separator));
         const std::string_view name = text::trimWhitespace(textView.substr(0, cut));
         const std::string lower = text::lowercased(name);
-        if (namePattern.matches(name) && !containsAny(lower, kAccountLabels) &&
-            !containsAny(lower, kBoilerplate)) {
+        if (namePattern.matches(name) && !text::containsAny(lower, kAccountLabels) &&
+            !text::containsAny(lower, kBoilerplate)) {
             metadata.accountHolder = std::string(name);
             break;
         }

@@ -16,20 +16,12 @@
 namespace vx::StatementExtractor {
 namespace {
 
-bool isMoneyRole(ColumnRole role) {
-    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount;
-}
-
-bool isMoneyOrBalance(ColumnRole role) {
-    return isMoneyRole(role) || role == ColumnRole::balance;
-}
-
 bool holds(const std::vector<ColumnRole>& roles, ColumnRole role) {
     return std::find(roles.begin(), roles.end(), role) != roles.end();
 }
 
 bool anyMoney(const std::vector<ColumnRole>& roles) {
-    return std::any_of(roles.begin(), roles.end(), isMoneyRole);
+    return std::any_of(roles.begin(), roles.end(), isAmountRole);
 }
 
 template <typename Test> std::vector<int> positionsWhere(int lower, int upper, Test test) {
@@ -38,12 +30,6 @@ template <typename Test> std::vector<int> positionsWhere(int lower, int upper, T
         if (test(i))
             positions.push_back(i);
     return positions;
-}
-
-std::optional<ColumnRole> roleAt(const std::vector<ColumnRole>& roles, int i) {
-    if (i < 0 || static_cast<std::size_t>(i) >= roles.size())
-        return std::nullopt;
-    return roles[static_cast<std::size_t>(i)];
 }
 
 std::optional<StatementLayout> ownLayout(const ExtractedTable& table) {
@@ -131,14 +117,14 @@ bool isCardStatementText(std::string_view value) {
 
 std::vector<ColumnRole> moneyColumnRoles(const std::vector<ColumnRole>& roles) {
     std::vector<ColumnRole> money;
-    std::copy_if(roles.begin(), roles.end(), std::back_inserter(money), isMoneyRole);
+    std::copy_if(roles.begin(), roles.end(), std::back_inserter(money), isAmountRole);
     return money;
 }
 
 std::vector<int> moneyColumnIndices(const std::vector<ColumnRole>& roles, int lower, int upper) {
     return positionsWhere(lower, upper, [&](int i) {
         const auto role = roleAt(roles, i);
-        return role && isMoneyOrBalance(*role);
+        return role && isMoneyRole(*role);
     });
 }
 
@@ -146,7 +132,7 @@ std::vector<int> amountColumnsExcept(const std::vector<ColumnRole>& roles, int l
                                      int except) {
     return positionsWhere(lower, upper, [&](int i) {
         const auto role = roleAt(roles, i);
-        return i != except && role && isMoneyRole(*role);
+        return i != except && role && isAmountRole(*role);
     });
 }
 
@@ -162,8 +148,7 @@ std::vector<int> dateSearchColumns(const std::vector<ColumnRole>& roles, int low
         const auto role = roleAt(roles, i);
         if (!role)
             return static_cast<std::size_t>(i) >= roles.size();
-        return !isMoneyOrBalance(*role) &&
-               !(excludeDescription && *role == ColumnRole::description);
+        return !isMoneyRole(*role) && !(excludeDescription && *role == ColumnRole::description);
     });
 }
 
@@ -174,7 +159,7 @@ std::optional<int> moneyColumnUnderFragment(const std::vector<ColumnRole>& roles
     const double centre = fragment.bbox().x + 0.5 * fragment.bbox().width;
     for (int i = std::max(lower, 0); i < upper; ++i) {
         const auto role = roleAt(roles, i);
-        if (!role || !isMoneyRole(*role) || static_cast<std::size_t>(i) >= ranges.size())
+        if (!role || !isAmountRole(*role) || static_cast<std::size_t>(i) >= ranges.size())
             continue;
         const auto& range = ranges[static_cast<std::size_t>(i)];
         if (range && centre >= range->lower && centre <= range->upper)

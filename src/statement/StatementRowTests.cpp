@@ -44,10 +44,6 @@ const std::vector<Cell>& rowCells(int row, const ExtractedTable& table) {
     return table.rows[static_cast<std::size_t>(row)];
 }
 
-bool isMoneyRole(ColumnRole role) {
-    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount;
-}
-
 } // namespace
 
 bool parsesAsDate(std::string_view value) {
@@ -121,7 +117,7 @@ bool rowHasMoneyAmount(int row, const ExtractedTable& table, const std::vector<C
     for (std::size_t l = 0; l < cells.size(); ++l) {
         if (!cells[l].text || cells[l].text->empty())
             continue;
-        const bool byRole = l < roles.size() && isMoneyRole(roles[l]);
+        const bool byRole = l < roles.size() && isAmountRole(roles[l]);
         const bool byLook = moneyLookingColumns.contains(static_cast<int>(l));
         if ((byRole || byLook) && AmountParser::amountInText(*cells[l].text, dotThousands))
             return true;

@@ -28,16 +28,6 @@ namespace {
 
 using Range = std::optional<ClosedRange>;
 
-bool contains(std::string_view text, std::string_view phrase) {
-    return text.find(phrase) != std::string_view::npos;
-}
-
-template <std::size_t N>
-bool containsAny(std::string_view text, const std::array<std::string_view, N>& phrases) {
-    return std::any_of(phrases.begin(), phrases.end(),
-                       [&](std::string_view phrase) { return contains(text, phrase); });
-}
-
 std::string joinedWithSpaces(const std::vector<std::string>& parts) {
     std::string joined;
     for (const auto& part : parts) {
@@ -62,16 +52,6 @@ bool carriesSignMarker(std::string_view printed) {
     if (last.ends_with("CR") || last.ends_with("DR"))
         return true;
     return words.size() > 1 && AmountParser::isMisreadCreditMarker(words.back());
-}
-
-bool isMoneyRole(ColumnRole role) {
-    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount;
-}
-
-std::optional<ColumnRole> roleAt(const std::vector<ColumnRole>& roles, int column) {
-    if (column < 0 || static_cast<std::size_t>(column) >= roles.size())
-        return std::nullopt;
-    return roles[static_cast<std::size_t>(column)];
 }
 
 bool hasRole(const std::vector<ColumnRole>& roles, ColumnRole role) {
@@ -219,7 +199,7 @@ void readCells(RowState& row, const TableFacts& facts, bool card) {
         if (cellText.empty() || facts.indicator == column)
             continue;
         const ColumnRole role = facts.roles[k];
-        if (isMoneyRole(role)) {
+        if (isAmountRole(role)) {
             if (RuleSwitch::isRuleEnabled("identifier-not-money") && identifier.matches(cellText))
                 continue;
             row.amountColumn = AmountSource{column, role};
@@ -317,7 +297,7 @@ void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool
 }
 
 bool isNonTransactionLine(const RowState& row) {
-    if (containsAny(row.rowText, carryForwardPhrases))
+    if (text::containsAny(row.rowText, carryForwardPhrases))
         return true;
     if (const auto first = firstNonEmptyText(row.texts)) {
         const std::string lower = text::lowercased(*first);
@@ -371,7 +351,7 @@ void settleDate(RowState& row, const TableFacts& facts) {
         const int d = *facts.dateLooking.begin();
         const auto k = static_cast<int>(dateRole - facts.roles.begin());
         const auto role = roleAt(facts.roles, d);
-        const bool otherRole = !role || (*role != ColumnRole::description && !isMoneyRole(*role) &&
+        const bool otherRole = !role || (*role != ColumnRole::description && !isAmountRole(*role) &&
                                          *role != ColumnRole::balance);
         if (d < k && static_cast<std::size_t>(d) < row.texts.size() && otherRole &&
             parsesAsDate(row.texts[static_cast<std::size_t>(d)]))
@@ -471,13 +451,13 @@ void readBalanceLine(const RowState& row, ExtractionRun& run) {
     const std::optional<double> value = row.balance ? row.balance : row.amount;
     static constexpr std::array<std::string_view, 5> opening{
         "opening balance", "brought forward", "previous balance", "balance forward", "b/f"};
-    if ((containsAny(lower, opening) || containsAny(lower, foreignOpeningPhrases)) &&
+    if ((text::containsAny(lower, opening) || text::containsAny(lower, foreignOpeningPhrases)) &&
         !run.openingBalance && run.transactions.empty())
         run.openingBalance = value;
-    const bool closesFinally =
-        containsAny(lower, finalClosingPhrases) || containsAny(lower, foreignFinalClosingPhrases);
-    const bool carries = containsAny(lower, carriedForwardPhrases) ||
-                         containsAny(lower, foreignCarriedForwardPhrases);
+    const bool closesFinally = text::containsAny(lower, finalClosingPhrases) ||
+                               text::containsAny(lower, foreignFinalClosingPhrases);
+    const bool carries = text::containsAny(lower, carriedForwardPhrases) ||
+                         text::containsAny(lower, foreignCarriedForwardPhrases);
     if (!(closesFinally || carries) || !value)
         return;
     const bool carriedForward = carries && !closesFinally;

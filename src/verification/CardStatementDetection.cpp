@@ -21,10 +21,10 @@ namespace {
 
 using Kind = StatementAnalysis::SummaryCueKind;
 
-constexpr double tolerance = 0.005;
+constexpr double totalsTolerance = 0.005;
 
 bool agrees(double a, double b) {
-    return std::fabs(a - b) < tolerance;
+    return std::fabs(a - b) < totalsTolerance;
 }
 
 struct Cue {
@@ -76,12 +76,6 @@ constexpr std::array<std::string_view, 4> cardPhrases{"purchases", "payments & c
 // longer than this.
 constexpr std::size_t linesBeforeAnchor = 5;
 constexpr std::size_t linesFromAnchor = 20;
-
-bool containsAny(std::string_view text, const auto& phrases) {
-    return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) {
-        return text.find(phrase) != std::string_view::npos;
-    });
-}
 
 bool contains(std::string_view text, std::string_view phrase) {
     return text.find(phrase) != std::string_view::npos;
@@ -171,7 +165,8 @@ bool tableHasRunningBalance(const ExtractedTable& table) {
 CardSummary readCardSummary(const std::vector<std::string>& lines) {
     CardSummary summary;
     std::size_t anchor = 0;
-    while (anchor < lines.size() && !containsAny(text::lowercased(lines[anchor]), summaryAnchors))
+    while (anchor < lines.size() &&
+           !text::containsAny(text::lowercased(lines[anchor]), summaryAnchors))
         ++anchor;
     if (anchor == lines.size())
         return summary;
@@ -271,7 +266,7 @@ bool isCardStatement(const Document& document) {
         joinedLines += line;
     }
     const std::string text = text::lowercased(joinedLines);
-    if (containsAny(text, bankTotals))
+    if (text::containsAny(text, bankTotals))
         return false;
     const auto phrases =
         std::count_if(cardPhrases.begin(), cardPhrases.end(),

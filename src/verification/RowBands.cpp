@@ -32,11 +32,6 @@ const ExtractedTable* tableWithId(const std::vector<ExtractedTable>& tables, con
     return nullptr;
 }
 
-bool isMoneyRole(ColumnRole role) {
-    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount ||
-           role == ColumnRole::balance;
-}
-
 } // namespace
 
 std::optional<ExtractedTable> firstTableOnPage(const std::vector<ExtractedTable>& tables,

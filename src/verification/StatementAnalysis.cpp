@@ -52,14 +52,6 @@ public:
     }
 };
 
-bool containsAny(std::string_view text, const auto& labels) {
-    for (const std::string_view label : labels) {
-        if (text.find(label) != std::string_view::npos)
-            return true;
-    }
-    return false;
-}
-
 // The fragments' texts of each page joined with spaces, the pages with line feeds.
 std::string documentText(const Document& document) {
     std::string text;
@@ -105,8 +97,8 @@ std::optional<double> lastAmountOnLine(std::string_view line) {
 void fillOpeningAndClosing(StatementSummary& summary, const std::vector<std::string>& lines) {
     for (const auto& original : lines) {
         const std::string line = text::lowercased(original);
-        const bool opening = containsAny(line, openingLabels);
-        const bool closing = containsAny(line, closingLabels);
+        const bool opening = text::containsAny(line, openingLabels);
+        const bool closing = text::containsAny(line, closingLabels);
         if (!opening && !closing)
             continue;
         const auto value = lastAmountOnLine(line);
@@ -115,8 +107,9 @@ void fillOpeningAndClosing(StatementSummary& summary, const std::vector<std::str
         if (opening && !summary.openingBalance)
             summary.openingBalance = value;
         // A later carried-forward line moves the closing on; a later closing line does not.
-        if (closing && (!summary.closingBalance || (containsAny(line, carriedForwardPhrases) &&
-                                                    !containsAny(line, finalClosingPhrases))))
+        if (closing &&
+            (!summary.closingBalance || (text::containsAny(line, carriedForwardPhrases) &&
+                                         !text::containsAny(line, finalClosingPhrases))))
             summary.closingBalance = value;
     }
     const auto& transactions = summary.transactions;

@@ -3,6 +3,7 @@
 // Printers and stand-in deciders and runtimes shared by the decision tests.
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +16,9 @@
 #include "decisions/LayaRuntime.h"
 
 namespace vx {
+
+// A NaN to feed where a number is expected.
+inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // Failures print values as JSON; a non-finite probability prints as null.
 inline std::string describeForTest(const Json& json) {

@@ -12,8 +12,6 @@
 namespace vx {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
 std::vector<std::string> idsOf(const std::vector<ScoredOption>& scores) {
     std::vector<std::string> ids;
     for (const auto& score : scores)

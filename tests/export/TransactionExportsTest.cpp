@@ -28,7 +28,7 @@ BoundingBox columnBox(int row, int column) {
 }
 
 // A statement table on page 2 (index 1) whose every cell is one fragment.
-ExtractedTable statementTable() {
+ExtractedTable fragmentStatementTable() {
     const std::vector<std::vector<std::string>> texts{
         {"Date", "Description", "Paid out", "Paid in", "Balance"},
         {"01/03/2024", "Coffee, large", "3.20", "", "996.80"},
@@ -76,7 +76,7 @@ StatementTransaction transaction(std::optional<std::string> date, std::string de
 
 StatementAnalysis statementAnalysis() {
     StatementAnalysis analysis;
-    analysis.tables = {statementTable()};
+    analysis.tables = {fragmentStatementTable()};
     const Uuid id = analysis.tables[0].id;
     auto& transactions = analysis.summary.transactions;
     transactions.push_back(transaction("01/03/2024", "Coffee, large", -3.204, 996.796, id, 1, 1));
@@ -140,7 +140,7 @@ TEST(TransactionsExport, EmptyStatementGivesTheHeaderOnly) {
                   {"Date", "Description", "Amount", "Balance", "Page", "Flags"}}));
     EXPECT_EQ(table.pages, std::vector{0});
 
-    analysis.tables = {statementTable()};
+    analysis.tables = {fragmentStatementTable()};
     EXPECT_EQ(exportTransactionsTable(analysis).pages, std::vector{1});
 }
 

@@ -31,7 +31,7 @@ Image scan(const std::string& heading) {
     return canvas.image();
 }
 
-PipelineOptions lightOptions() {
+PipelineOptions imageOptions() {
     PipelineOptions options = defaultPipelineOptions();
     options.minimumTextHeightFraction.reset();
     options.detectOrientation = false;
@@ -39,7 +39,7 @@ PipelineOptions lightOptions() {
     return options;
 }
 
-ExtractionPipeline pipelineWith(PipelineOptions options) {
+ExtractionPipeline imagePipeline(PipelineOptions options) {
     return makeExtractionPipeline(std::move(options), makeDefaultCascade(), GridBuilder{});
 }
 
@@ -61,13 +61,13 @@ TEST(ImageDocuments, ReadsEveryFrameOfATIFFAsAPageInOrder) {
 
     std::vector<std::pair<int, int>> progress;
     std::vector<std::string> traced;
-    PipelineOptions options = lightOptions();
+    PipelineOptions options = imageOptions();
     options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
     options.trace = [&traced](const PipelineTrace& trace) {
         if (trace.stage == "route")
             traced.push_back(trace.info.at("turns") + "/" + trace.info.at("upscale"));
     };
-    const auto result = extractSingleReading(pipelineWith(options), file.path(), {});
+    const auto result = extractSingleReading(imagePipeline(options), file.path(), {});
 
     ASSERT_EQ(result.document.pages.size(), 3u);
     ASSERT_EQ(result.pages.size(), 3u);
@@ -100,14 +100,14 @@ TEST(ImageDocuments, TurnsASidewaysJPEGUprightAndKeepsBoxesInTheStoredImage) {
     TemporaryFile file("sideways.jpg");
     ASSERT_TRUE(cv::imwrite(file.path().string(), sideways.bgr()));
 
-    PipelineOptions options = lightOptions();
+    PipelineOptions options = imageOptions();
     options.detectOrientation = true;
     std::string turns;
     options.trace = [&turns](const PipelineTrace& trace) {
         if (trace.stage == "route")
             turns = trace.info.at("turns");
     };
-    const auto result = extractSingleReading(pipelineWith(options), file.path(), {});
+    const auto result = extractSingleReading(imagePipeline(options), file.path(), {});
 
     ASSERT_EQ(result.pages.size(), 1u);
     EXPECT_NE(turns, "0");
@@ -121,7 +121,7 @@ TEST(ImageDocuments, TurnsASidewaysJPEGUprightAndKeepsBoxesInTheStoredImage) {
 }
 
 TEST(ImageDocuments, AnImageDocumentWithoutImagesIsAssembledEmpty) {
-    const auto result = extractImage(pipelineWith(lightOptions()), {}, "nothing.png", {});
+    const auto result = extractImage(imagePipeline(imageOptions()), {}, "nothing.png", {});
     EXPECT_TRUE(result.document.pages.empty());
     EXPECT_TRUE(result.pages.empty());
 }

@@ -152,7 +152,7 @@ std::string fivePageDocument() {
     return writer.build();
 }
 
-PipelineOptions lightOptions() {
+PipelineOptions quickPageOptions() {
     PipelineOptions options = defaultPipelineOptions();
     // Rendering at two pixels a point and one recognition per preparation
     // keep the test quick; the pictures' text is large enough for that.
@@ -164,7 +164,7 @@ PipelineOptions lightOptions() {
     return options;
 }
 
-ExtractionPipeline pipelineWith(PipelineOptions options) {
+ExtractionPipeline pagePipeline(PipelineOptions options) {
     return makeExtractionPipeline(std::move(options), makeDefaultCascade(), GridBuilder{});
 }
 
@@ -211,14 +211,14 @@ void expectPage(const PageKind& kind, int index, const Page& page, const PageRep
 TEST(PDFPageReading, EachPageTakesItsRouteAndReportsIt) {
     std::vector<std::pair<int, int>> progress;
     std::vector<PipelineTrace> traces;
-    PipelineOptions options = lightOptions();
+    PipelineOptions options = quickPageOptions();
     options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
     options.trace = [&traces](const PipelineTrace& trace) {
         if (trace.stage == "route")
             traces.push_back(trace);
     };
     const auto result =
-        extractPDF(pipelineWith(options), opened(fivePageDocument()), "five.pdf", {});
+        extractPDF(pagePipeline(options), opened(fivePageDocument()), "five.pdf", {});
 
     constexpr int count = static_cast<int>(std::size(pageKinds));
     ASSERT_EQ(result.pages.size(), static_cast<std::size_t>(count));
@@ -315,12 +315,12 @@ TEST(PDFPageReading, CancelledMidDocumentStopsAtTheNextPageAndLeavesNothingBehin
     shared->registerReading("default");
     std::stop_source source;
     std::vector<std::pair<int, int>> progress;
-    PipelineOptions options = lightOptions();
+    PipelineOptions options = quickPageOptions();
     options.progress = [&](int done, int total) {
         progress.emplace_back(done, total);
         source.request_stop();
     };
-    auto pipeline = pipelineWith(options);
+    auto pipeline = pagePipeline(options);
     pipeline.shared = shared;
     pipeline.readingID = "default";
     EXPECT_THROW(extractPDF(pipeline, opened(textPages(3)), "three.pdf", source.get_token()),
@@ -338,7 +338,7 @@ TEST(PDFPageReading, CancelledMidDocumentStopsAtTheNextPageAndLeavesNothingBehin
 TEST(PDFPageReading, ADocumentWithoutPagesIsUnreadable) {
     PdfWriter writer;
     try {
-        extractPDF(pipelineWith(lightOptions()), opened(writer.build()), "none.pdf", {});
+        extractPDF(pagePipeline(quickPageOptions()), opened(writer.build()), "none.pdf", {});
         ADD_FAILURE() << "read";
     } catch (const PipelineError& error) {
         EXPECT_EQ(error.which(), PipelineError::Case::unreadable);
@@ -352,9 +352,9 @@ TEST(PDFPageReading, ADocumentWithoutPagesIsUnreadable) {
 TEST(PDFPageReading, SharedRegionWorkOutlivesTheCancelledReadingThatStartedIt) {
     auto shared = std::make_shared<SharedWork>();
     shared->registerReadings({"default", "other"});
-    PipelineOptions options = lightOptions();
+    PipelineOptions options = quickPageOptions();
     options.useVisionRegions = true;
-    auto pipeline = pipelineWith(options);
+    auto pipeline = pagePipeline(options);
     pipeline.shared = shared;
     pipeline.readingID = "default";
 

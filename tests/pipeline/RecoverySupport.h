@@ -177,8 +177,8 @@ private:
 };
 
 // A lone reading with these options, or one of the readings sharing `shared`.
-inline ExtractionPipeline pipelineWith(const PipelineOptions& options,
-                                       std::shared_ptr<SharedWork> shared = nullptr) {
+inline ExtractionPipeline recoveryPipeline(const PipelineOptions& options,
+                                           std::shared_ptr<SharedWork> shared = nullptr) {
     ExtractionPipeline pipeline = makeExtractionPipeline(options, {}, {});
     pipeline.shared = std::move(shared);
     return pipeline;

@@ -28,7 +28,7 @@ using testing::cellText;
 using testing::figureBox;
 using testing::hiddenFigures;
 using testing::pageWithInk;
-using testing::pipelineWith;
+using testing::recoveryPipeline;
 using testing::recoveryTable;
 using testing::ScriptedReader;
 
@@ -63,7 +63,7 @@ std::pair<Page, PageReport> read(const ExtractionPipeline& pipeline, const OCRPa
 
 TEST(ScannedPage, ReadsTheRecognisedWordsIntoTablesAndReportsHow) {
     const ScriptedReader script(hiddenFigures());
-    const auto [page, report] = read(pipelineWith(defaultPipelineOptions()),
+    const auto [page, report] = read(recoveryPipeline(defaultPipelineOptions()),
                                      recognition(tableWords(), 0.01), std::nullopt, script);
 
     EXPECT_EQ(page.index, 0);
@@ -96,7 +96,7 @@ TEST(ScannedPage, ReadsTheRecognisedWordsIntoTablesAndReportsHow) {
 TEST(ScannedPage, EmptyRecognitionGivesAnEmptyPage) {
     const ScriptedReader script(hiddenFigures());
     const auto [page, report] =
-        read(pipelineWith(defaultPipelineOptions()), OCRPageResult(), std::nullopt, script);
+        read(recoveryPipeline(defaultPipelineOptions()), OCRPageResult(), std::nullopt, script);
     EXPECT_TRUE(page.fragments.empty());
     EXPECT_TRUE(page.tables.empty());
     EXPECT_EQ(report.chosen, "none");
@@ -107,7 +107,7 @@ TEST(ScannedPage, EmptyRecognitionGivesAnEmptyPage) {
 
 TEST(ScannedPage, SkewComesFromTheGridWhenRecognitionGaveNone) {
     const ScriptedReader script(hiddenFigures());
-    const auto [page, report] = read(pipelineWith(defaultPipelineOptions()),
+    const auto [page, report] = read(recoveryPipeline(defaultPipelineOptions()),
                                      recognition(tableWords()), std::nullopt, script);
     ASSERT_FALSE(page.tables.empty());
     ASSERT_TRUE(page.tables.front().geometry);
@@ -125,7 +125,7 @@ TEST(ScannedPage, ForeignScriptIsDroppedAndWatermarksStayOutOfTables) {
     const ScriptedReader script(hiddenFigures());
 
     const auto [page, report] =
-        read(pipelineWith(options), recognition(words), std::nullopt, script);
+        read(recoveryPipeline(options), recognition(words), std::nullopt, script);
 
     std::vector<std::string> texts;
     for (const auto& fragment : page.fragments)
@@ -167,7 +167,7 @@ TEST(ScannedPage, RecognisedTableRegionsGiveThePagesTables) {
     const ScriptedReader script(hiddenFigures());
 
     const auto [page, report] =
-        read(pipelineWith(options), recognitionWithRegion(), std::nullopt, script);
+        read(recoveryPipeline(options), recognitionWithRegion(), std::nullopt, script);
 
     EXPECT_EQ(report.visionTables, 1);
     EXPECT_EQ(report.chosen.rfind("regions(", 0), 0u) << report.chosen;
@@ -186,7 +186,7 @@ TEST(ScannedPage, WithoutVisionTablesTheGridTablesStandAndRegionsAreStillTraced)
     const ScriptedReader script(hiddenFigures());
 
     const auto [page, report] =
-        read(pipelineWith(options), recognitionWithRegion(), std::nullopt, script);
+        read(recoveryPipeline(options), recognitionWithRegion(), std::nullopt, script);
 
     EXPECT_EQ(report.chosen, "grid");
     EXPECT_EQ(report.visionTables, 1);
@@ -198,7 +198,7 @@ TEST(ScannedPage, WithoutVisionTablesTheGridTablesStandAndRegionsAreStillTraced)
 TEST(ScannedPage, EmptyCellsAreReadAgainFromTheImage) {
     const ScriptedReader script(hiddenFigures());
     const auto [page, report] =
-        read(pipelineWith(defaultPipelineOptions()), recognition(tableWords()),
+        read(recoveryPipeline(defaultPipelineOptions()), recognition(tableWords()),
              pageWithInk(hiddenFigures()), script);
     ASSERT_EQ(page.tables.size(), 1u);
     const ExtractedTable& table = page.tables.front();
@@ -218,7 +218,8 @@ TEST(ScannedPage, TracesTheTablesAndTheRecovery) {
     options.recoverEmptyCells = false;
     const ScriptedReader script(hiddenFigures());
 
-    read(pipelineWith(options), recognition(tableWords()), pageWithInk(hiddenFigures()), script);
+    read(recoveryPipeline(options), recognition(tableWords()), pageWithInk(hiddenFigures()),
+         script);
 
     std::vector<std::string> stages;
     for (const auto& trace : traces)
@@ -262,7 +263,7 @@ TEST_P(ImageRules, RecutTheTablesAndAreReportedWhenAsked) {
     setenv("VX_DEBUG_REGIONS", "", 1);
     ::testing::internal::CaptureStderr();
     const auto [page, report] =
-        read(pipelineWith(options), recognition(tableWords(), 0.0), image, script);
+        read(recoveryPipeline(options), recognition(tableWords(), 0.0), image, script);
     const std::string errors = ::testing::internal::GetCapturedStderr();
     unsetenv("VX_DEBUG_REGIONS");
 
@@ -288,12 +289,13 @@ TEST(ScannedPage, ReadingsOfOneImageDetectItsRulesOnce) {
     auto shared = std::make_shared<SharedWork>();
     const Image image = ruledPage();
     const ScriptedReader script(hiddenFigures());
-    read(pipelineWith(defaultPipelineOptions(), shared), recognition(tableWords()), image, script);
+    read(recoveryPipeline(defaultPipelineOptions(), shared), recognition(tableWords()), image,
+         script);
     const SharedWork::Counts first = shared->currentCounts();
 
     PipelineOptions alternative = defaultPipelineOptions();
     alternative.isAlternativeReading = true;
-    read(pipelineWith(alternative, shared), recognition(tableWords()), image, script);
+    read(recoveryPipeline(alternative, shared), recognition(tableWords()), image, script);
 
     EXPECT_EQ(shared->currentCounts(), (SharedWork::Counts{first.hits + 1, first.misses}));
 }
@@ -314,7 +316,7 @@ TEST(ScannedPage, AFailedPPOCRReadKeepsTheRecognisedWords) {
     ::testing::internal::CaptureStderr();
     // An image without pixels is one the reader cannot read.
     const auto [page, report] =
-        read(pipelineWith(options), recognition(tableWords()), Image(), script);
+        read(recoveryPipeline(options), recognition(tableWords()), Image(), script);
     const std::string errors = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(errors,
@@ -363,7 +365,7 @@ TEST(ScannedPage, PPOCRFillsInWhereRecognitionFoundNothing) {
     const auto recognised = smallTableWords(2);
 
     const auto [page, report] =
-        read(pipelineWith(options), OCRPageResult(recognised, {}, 700.0 / 260, std::nullopt),
+        read(recoveryPipeline(options), OCRPageResult(recognised, {}, 700.0 / 260, std::nullopt),
              smallTablePage(), script);
 
     // Recognition's words come first and stay; the last row's words are added.
@@ -386,7 +388,7 @@ TEST(ScannedPage, PPOCRWordsReplaceTheRecognisedOnes) {
     const ScriptedReader script(hiddenFigures());
 
     const auto [page, report] =
-        read(pipelineWith(options), recognitionWithRegion(), smallTablePage(), script);
+        read(recoveryPipeline(options), recognitionWithRegion(), smallTablePage(), script);
 
     std::vector<std::string> texts;
     for (const auto& fragment : page.fragments)
@@ -426,7 +428,7 @@ TEST_P(PageRecovery, RereadsOnlyWhenItCanAndShould) {
     if (param.image)
         image = pageWithInk(hiddenFigures());
 
-    const auto [tables, filled] = recoverPageCells(pipelineWith(options), {table}, {}, image, 0,
+    const auto [tables, filled] = recoverPageCells(recoveryPipeline(options), {table}, {}, image, 0,
                                                    param.ppocrWords, {}, script.reader());
 
     EXPECT_EQ(filled, param.expected);
@@ -450,7 +452,7 @@ TEST(ScannedPage, DefaultReadingPublishesItsTablesBeforeAndAfterTheReread) {
     auto shared = std::make_shared<SharedWork>();
     const ScriptedReader script(hiddenFigures());
     const auto [page, report] =
-        read(pipelineWith(defaultPipelineOptions(), shared), recognition(tableWords()),
+        read(recoveryPipeline(defaultPipelineOptions(), shared), recognition(tableWords()),
              pageWithInk(hiddenFigures()), script);
 
     const auto published = shared->awaitDefaultTables(0, {});
@@ -469,12 +471,13 @@ TEST(ScannedPage, AlternativeReadingLeavesTheDefaultReadingsTablesAlone) {
 
     // The alternative reading starts first and waits for the default reading's tables.
     testing::Reading<std::pair<Page, PageReport>> alternative([&](std::stop_token stop) {
-        return read(pipelineWith(alternativeOptions, shared), recognition(tableWords()), image,
+        return read(recoveryPipeline(alternativeOptions, shared), recognition(tableWords()), image,
                     alternativeScript, stop);
     });
     const ScriptedReader defaultScript(hiddenFigures());
-    const auto [defaultPage, defaultReport] = read(pipelineWith(defaultPipelineOptions(), shared),
-                                                   recognition(tableWords()), image, defaultScript);
+    const auto [defaultPage, defaultReport] =
+        read(recoveryPipeline(defaultPipelineOptions(), shared), recognition(tableWords()), image,
+             defaultScript);
     const auto [page, report] = alternative.get();
 
     EXPECT_EQ(defaultReport.recoveredCells, 3);
@@ -489,7 +492,7 @@ TEST(ScannedPage, CancelledBeforeItStartsReleasesTheWaitingReadings) {
     std::stop_source source;
     source.request_stop();
     const ScriptedReader script(hiddenFigures());
-    EXPECT_THROW(read(pipelineWith(defaultPipelineOptions(), shared), recognition(tableWords()),
+    EXPECT_THROW(read(recoveryPipeline(defaultPipelineOptions(), shared), recognition(tableWords()),
                       pageWithInk(hiddenFigures()), script, source.get_token()),
                  Cancelled);
     EXPECT_TRUE(shared->awaitDefaultPreTables(0, {}).empty());
@@ -506,7 +509,7 @@ TEST(ScannedPage, CancelledDuringTheRereadPublishesNoFinalTables) {
     PipelineOptions options = defaultPipelineOptions();
     options.trace = [&traces](const PipelineTrace& trace) { traces.push_back(trace); };
 
-    EXPECT_THROW(read(pipelineWith(options, shared), recognition(tableWords()),
+    EXPECT_THROW(read(recoveryPipeline(options, shared), recognition(tableWords()),
                       pageWithInk(hiddenFigures()), script, source.get_token()),
                  Cancelled);
 

@@ -18,7 +18,7 @@ using testing::cellText;
 using testing::HiddenFigure;
 using testing::hiddenFigures;
 using testing::pageWithInk;
-using testing::pipelineWith;
+using testing::recoveryPipeline;
 using testing::recoveryTable;
 using testing::ScriptedReader;
 
@@ -43,7 +43,7 @@ TEST_P(Agreement, WritesOnlyWhatBothReadingsGive) {
     ExtractedTable table = recoveryTable();
 
     const int filled =
-        recoverEmptyCells(pipelineWith(options), table, pageWithInk(figures), 0,
+        recoverEmptyCells(recoveryPipeline(options), table, pageWithInk(figures), 0,
                           std::vector<int>{2}, std::nullopt, false, {}, script.reader());
 
     EXPECT_EQ(cellText(table, 5, 2), param.expected);
@@ -66,7 +66,7 @@ TEST(SelectiveCellRecovery, ReadsOnlyInkedCellsOfTheRecoverableColumns) {
     ScriptedReader script(hiddenFigures());
     ExtractedTable table = recoveryTable();
 
-    const int filled = recoverEmptyCells(pipelineWith(defaultPipelineOptions()), table,
+    const int filled = recoverEmptyCells(recoveryPipeline(defaultPipelineOptions()), table,
                                          pageWithInk(hiddenFigures()), 0, std::nullopt,
                                          std::nullopt, false, {}, script.reader());
 
@@ -88,7 +88,7 @@ TEST(SelectiveCellRecovery, ReadsOnlyInkedCellsOfTheRecoverableColumns) {
 
 TEST(SelectiveCellRecovery, LeavesTablesAndColumnsItCannotUseAlone) {
     const Image image = pageWithInk(hiddenFigures());
-    const ExtractionPipeline pipeline = pipelineWith(defaultPipelineOptions());
+    const ExtractionPipeline pipeline = recoveryPipeline(defaultPipelineOptions());
     ScriptedReader script(hiddenFigures());
 
     ExtractedTable withoutGrid = recoveryTable();
@@ -116,7 +116,7 @@ TEST(SelectiveCellRecovery, LeavesTablesAndColumnsItCannotUseAlone) {
 TEST(SelectiveCellRecovery, GridEdgeBoxesReachTheCellsToo) {
     ScriptedReader script(hiddenFigures());
     ExtractedTable table = recoveryTable();
-    EXPECT_EQ(recoverEmptyCells(pipelineWith(defaultPipelineOptions()), table,
+    EXPECT_EQ(recoverEmptyCells(recoveryPipeline(defaultPipelineOptions()), table,
                                 pageWithInk(hiddenFigures()), 0, std::vector<int>{0, 1, 2, 3, 4},
                                 60, true, {}, script.reader()),
               3);
@@ -133,7 +133,7 @@ TEST(SelectiveCellRecovery, StopsBeforeTheColumnInProgressIsWritten) {
     script.stoppingAt(5, source);
     ExtractedTable table = recoveryTable();
 
-    const int filled = recoverEmptyCells(pipelineWith(defaultPipelineOptions()), table,
+    const int filled = recoverEmptyCells(recoveryPipeline(defaultPipelineOptions()), table,
                                          pageWithInk(hiddenFigures()), 0, std::nullopt,
                                          std::nullopt, false, source.get_token(), script.reader());
 
@@ -148,7 +148,7 @@ TEST(SelectiveCellRecovery, AlreadyStoppedReadsNothing) {
     source.request_stop();
     ScriptedReader script(hiddenFigures());
     ExtractedTable table = recoveryTable();
-    EXPECT_EQ(recoverEmptyCells(pipelineWith(defaultPipelineOptions()), table,
+    EXPECT_EQ(recoverEmptyCells(recoveryPipeline(defaultPipelineOptions()), table,
                                 pageWithInk(hiddenFigures()), 0, std::nullopt, std::nullopt, false,
                                 source.get_token(), script.reader()),
               0);
@@ -169,7 +169,7 @@ TEST_P(FailedReads, WriteNothingAndRecordNoCrops) {
     script.failingAt(GetParam().failingRead);
     ExtractedTable table = recoveryTable();
 
-    EXPECT_EQ(recoverEmptyCells(pipelineWith(defaultPipelineOptions(), shared), table,
+    EXPECT_EQ(recoverEmptyCells(recoveryPipeline(defaultPipelineOptions(), shared), table,
                                 pageWithInk(figures), 0, std::vector<int>{2}, std::nullopt, false,
                                 {}, script.reader()),
               0);
@@ -189,8 +189,8 @@ TEST(SelectiveCellRecovery, AlternativeReadingTakesOverTheCropsTheDefaultReading
     const Image image = pageWithInk(hiddenFigures());
     ScriptedReader first(hiddenFigures());
     ExtractedTable defaultTable = recoveryTable();
-    EXPECT_EQ(recoverEmptyCells(pipelineWith(defaultPipelineOptions(), shared), defaultTable, image,
-                                0, std::nullopt, std::nullopt, false, {}, first.reader()),
+    EXPECT_EQ(recoverEmptyCells(recoveryPipeline(defaultPipelineOptions(), shared), defaultTable,
+                                image, 0, std::nullopt, std::nullopt, false, {}, first.reader()),
               3);
     EXPECT_EQ(shared->currentCropCounts(), (SharedWork::Counts{0, 3}));
 
@@ -198,7 +198,7 @@ TEST(SelectiveCellRecovery, AlternativeReadingTakesOverTheCropsTheDefaultReading
     alternative.isAlternativeReading = true;
     ScriptedReader second(hiddenFigures());
     ExtractedTable alternativeTable = recoveryTable();
-    EXPECT_EQ(recoverEmptyCells(pipelineWith(alternative, shared), alternativeTable, image, 0,
+    EXPECT_EQ(recoverEmptyCells(recoveryPipeline(alternative, shared), alternativeTable, image, 0,
                                 std::nullopt, std::nullopt, false, {}, second.reader()),
               3);
     EXPECT_EQ(second.calls(), 0);
@@ -216,11 +216,11 @@ TEST(SelectiveCellRecovery, WithTheRuleOffReadingsKeepTheirCropsToThemselves) {
 
     RuleSwitch::withRulesOff({"selective-cell-recovery"}, [&] {
         ExtractedTable defaultTable = recoveryTable();
-        recoverEmptyCells(pipelineWith(defaultPipelineOptions(), shared), defaultTable, image, 0,
-                          std::nullopt, std::nullopt, false, {}, first.reader());
+        recoverEmptyCells(recoveryPipeline(defaultPipelineOptions(), shared), defaultTable, image,
+                          0, std::nullopt, std::nullopt, false, {}, first.reader());
         ExtractedTable alternativeTable = recoveryTable();
-        EXPECT_EQ(recoverEmptyCells(pipelineWith(alternative, shared), alternativeTable, image, 0,
-                                    std::nullopt, std::nullopt, false, {}, second.reader()),
+        EXPECT_EQ(recoverEmptyCells(recoveryPipeline(alternative, shared), alternativeTable, image,
+                                    0, std::nullopt, std::nullopt, false, {}, second.reader()),
                   3);
     });
 
@@ -235,8 +235,9 @@ TEST(SelectiveCellRecovery, ConsensusWithoutANumberRecordsNoCrop) {
     const std::vector<HiddenFigure> figures{{5, 2, "Books", "Books"}};
     ScriptedReader script(figures);
     ExtractedTable table = recoveryTable();
-    recoverEmptyCells(pipelineWith(defaultPipelineOptions(), shared), table, pageWithInk(figures),
-                      0, std::vector<int>{2}, std::nullopt, false, {}, script.reader());
+    recoverEmptyCells(recoveryPipeline(defaultPipelineOptions(), shared), table,
+                      pageWithInk(figures), 0, std::vector<int>{2}, std::nullopt, false, {},
+                      script.reader());
     EXPECT_EQ(shared->currentCropCounts().misses, 0);
 }
 

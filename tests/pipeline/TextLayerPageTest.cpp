@@ -33,7 +33,7 @@ std::string statementPdf(const std::string& extra = "") {
     return writer.build();
 }
 
-ExtractionPipeline pipelineWith(PipelineOptions options) {
+ExtractionPipeline textLayerPipeline(PipelineOptions options) {
     options.useVisionRegions = false;
     return makeExtractionPipeline(std::move(options), makeDefaultCascade(), GridBuilder{});
 }
@@ -45,7 +45,7 @@ TextLayerQuality goodQuality() {
 TEST(TextLayerPage, LeavesItsGridToAssemblyWhilePageFurnitureIsDetected) {
     const auto document =
         std::make_shared<const pdf::PdfDocument>(pdf::PdfDocument::openBytes(statementPdf()));
-    const auto pipeline = pipelineWith(defaultPipelineOptions());
+    const auto pipeline = textLayerPipeline(defaultPipelineOptions());
     TextLayerPageInputs inputs;
     const auto [page, report] = buildTextLayerPage(pipeline, {document, 0}, 0, goodQuality(), 0.0,
                                                    std::nullopt, std::nullopt, true, inputs, {});
@@ -70,7 +70,7 @@ TEST(TextLayerPage, BuildsTablesAtOnceWithoutFurnitureAndTracesTheRoute) {
     PipelineOptions options = defaultPipelineOptions();
     options.detectPageFurniture = false;
     options.trace = [&traces](const PipelineTrace& trace) { traces.push_back(trace); };
-    const auto pipeline = pipelineWith(options);
+    const auto pipeline = textLayerPipeline(options);
     TextLayerPageInputs inputs;
     const auto [page, report] = buildTextLayerPage(pipeline, {document, 0}, 2, goodQuality(), 0.25,
                                                    0.9, std::nullopt, true, inputs, {});

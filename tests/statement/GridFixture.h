@@ -42,4 +42,9 @@ inline ExtractedTable gridTable(const std::vector<std::vector<std::string>>& tex
     return table;
 }
 
+// The roles of a current account's columns: Date | Description | Paid out | Paid in | Balance.
+inline const std::vector<ColumnRole> paidOutPaidIn{ColumnRole::date, ColumnRole::description,
+                                                   ColumnRole::debit, ColumnRole::credit,
+                                                   ColumnRole::balance};
+
 } // namespace vx::testing

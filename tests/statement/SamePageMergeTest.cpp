@@ -56,10 +56,10 @@ ExtractedTable piece(const Grid& texts, double top, int headerRows = 0) {
     return table;
 }
 
-const Grid kHeader{{"Date", "Description", "Amount"}};
+const Grid kMergeHeader{{"Date", "Description", "Amount"}};
 
 ExtractedTable upperPiece() {
-    return piece({kHeader[0], {"01/02", "Coffee", "3.50"}, {"02/02", "Tea", "2.00"}}, 0.1, 1);
+    return piece({kMergeHeader[0], {"01/02", "Coffee", "3.50"}, {"02/02", "Tea", "2.00"}}, 0.1, 1);
 }
 
 TEST(SamePageMerge, ShortListsStayAsTheyAre) {
@@ -80,13 +80,13 @@ TEST(SamePageMerge, ThreeStackedPiecesBecomeOneTable) {
     ExtractedTable middle = piece({{"03/02", "Cake", "4.00"}}, 0.165);
     middle.needsReview = true;
     // The third piece repeats the header, which goes.
-    const ExtractedTable lower = piece({kHeader[0], {"04/02", "Bun", "1.20"}}, 0.19, 1);
+    const ExtractedTable lower = piece({kMergeHeader[0], {"04/02", "Bun", "1.20"}}, 0.19, 1);
     std::vector<ExtractedTable> tables{upper, middle, lower};
 
     EXPECT_EQ(SamePageMerge::mergeSamePageTables(tables, fake.geometry()), 2);
     ASSERT_EQ(tables.size(), 1u);
     const ExtractedTable& merged = tables[0];
-    EXPECT_EQ(merged.textGrid(), (Grid{kHeader[0],
+    EXPECT_EQ(merged.textGrid(), (Grid{kMergeHeader[0],
                                        {"01/02", "Coffee", "3.50"},
                                        {"02/02", "Tea", "2.00"},
                                        {"03/02", "Cake", "4.00"},
@@ -147,7 +147,7 @@ TEST(SamePageMerge, PairsThatMustNotJoin) {
     ExtractedTable headerless = upperPiece();
     headerless.headerRowCount = 0;
     EXPECT_FALSE(SamePageMerge::mergeColumnMap(
-        headerless, piece({kHeader[0], {"03/02", "Cake", "4.00"}}, 0.165, 1), geometry));
+        headerless, piece({kMergeHeader[0], {"03/02", "Cake", "4.00"}}, 0.165, 1), geometry));
     // A section heading on either side.
     ExtractedTable section = lower;
     section.columnRoles = std::vector<ColumnRoleGuess>{{ColumnRole::other, 1, "section-heading"}};

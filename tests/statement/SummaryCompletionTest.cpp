@@ -15,10 +15,9 @@ namespace {
 
 using namespace StatementExtractor;
 using testing::gridTable;
+using testing::paidOutPaidIn;
 using R = ColumnRole;
 using Grid = std::vector<std::vector<std::string>>;
-
-const std::vector<R> paidOutPaidIn{R::date, R::description, R::debit, R::credit, R::balance};
 
 Grid withClosing(std::optional<std::string> closing) {
     Grid rows{{"Date", "Description", "Paid out", "Paid in", "Balance"},

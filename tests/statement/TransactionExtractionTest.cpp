@@ -14,10 +14,11 @@ namespace {
 
 using namespace StatementExtractor;
 using testing::gridTable;
+using testing::paidOutPaidIn;
 using R = ColumnRole;
 using Grid = std::vector<std::vector<std::string>>;
 
-StatementSummary extract(const std::vector<ExtractedTable>& tables, bool card = false) {
+StatementSummary extractTables(const std::vector<ExtractedTable>& tables, bool card = false) {
     return extractTransactions(tables, card, {}, std::nullopt, false);
 }
 
@@ -43,8 +44,6 @@ void expectLines(const StatementSummary& summary, const std::vector<Line>& lines
     }
 }
 
-const std::vector<R> paidOutPaidIn{R::date, R::description, R::debit, R::credit, R::balance};
-
 // Dates printed once per day, a description wrapped onto a second line, and
 // the balance brought and carried forward.
 const Grid currentAccount{{"Date", "Description", "Paid out", "Paid in", "Balance"},
@@ -57,7 +56,7 @@ const Grid currentAccount{{"Date", "Description", "Paid out", "Paid in", "Balanc
                           {"05 Mar 2024", "Balance carried forward", "", "", "2,014.50"}};
 
 TEST(TransactionExtraction, PaidOutPaidInWithDatesOnceADayAndWrappedDescriptions) {
-    const auto summary = extract({gridTable(currentAccount, 1, paidOutPaidIn)});
+    const auto summary = extractTables({gridTable(currentAccount, 1, paidOutPaidIn)});
     expectLines(summary, {{"01 Mar 2024", "CARD PAYMENT TO CORNER SHOP LONDON", -25.50, 974.50},
                           {std::nullopt, "DIRECT DEBIT GAS", -60.00, 914.50},
                           {"04 Mar 2024", "SALARY ACME LTD", 1500.00, 2414.50},
@@ -77,7 +76,7 @@ TEST(TransactionExtraction, PaidOutPaidInWithDatesOnceADayAndWrappedDescriptions
 
     // Without continuation lines the second line of a description is lost.
     RuleSwitch::withRulesOff({"continuation-lines"}, [] {
-        const auto off = extract({gridTable(currentAccount, 1, paidOutPaidIn)});
+        const auto off = extractTables({gridTable(currentAccount, 1, paidOutPaidIn)});
         EXPECT_EQ(off.transactions.at(0).description, "CARD PAYMENT TO");
     });
 }
@@ -89,7 +88,7 @@ TEST(TransactionExtraction, SignedAmountColumnWithBalance) {
                              {"04/01/2024", "Refund", "12.00", "508.80"},
                              {"05/01/2024", "Rent", "(450.00)", "58.80"},
                              {"06/01/2024", "Closing balance", "", "58.80"}};
-    const auto summary = extract(
+    const auto summary = extractTables(
         {gridTable(signedAmounts, 1, std::vector{R::date, R::description, R::amount, R::balance})});
     expectLines(summary, {{"03/01/2024", "Coffee", -3.20, 496.80},
                           {"04/01/2024", "Refund", 12.00, 508.80},
@@ -113,7 +112,7 @@ const Grid cardStatement{{"Date", "Description", "Amount"},
 // the convention; parentheses and minus signs are relative and turn over.
 TEST(TransactionExtraction, CardStatementWithCreditMarkersAndNoBalanceColumn) {
     const auto table = gridTable(cardStatement, 1, std::vector{R::date, R::description, R::amount});
-    const auto card = extract({table}, true);
+    const auto card = extractTables({table}, true);
     expectLines(card, {{"03 Jan", "BOOKSHOP", -45.00, std::nullopt},
                        {"05 Jan", "PAYMENT RECEIVED THANK YOU", 1001.92, std::nullopt},
                        {"07 Jan", "PETROL STATION", -60.10, std::nullopt},
@@ -125,7 +124,7 @@ TEST(TransactionExtraction, CardStatementWithCreditMarkersAndNoBalanceColumn) {
     EXPECT_EQ(card.balanceCheckable, 0);
 
     // Read as printed, only the markers and the signs count.
-    const auto plain = extract({table}, false);
+    const auto plain = extractTables({table}, false);
     ASSERT_EQ(plain.transactions.size(), 7u);
     const std::vector<double> printed{45.00, 1001.92, 60.10, -12.00, -5.00, 24.00, -3.00};
     for (std::size_t i = 0; i < printed.size(); ++i)
@@ -157,7 +156,7 @@ TEST(TransactionExtraction, EuropeanAmountsWithDotThousands) {
                         {"02.02.2024", "Supermarket", "1.234,56", "", "765,44"},
                         {"03.02.2024", "Salary", "", "2.500,00", "3.265,44"},
                         {"04.02.2024", "Pharmacy", "15,20", "", "3.250,24"}};
-    const auto summary = extract({gridTable(
+    const auto summary = extractTables({gridTable(
         european, 1, std::vector{R::date, R::description, R::debit, R::credit, R::balance})});
     expectLines(summary, {{"02.02.2024", "Supermarket", -1234.56, 765.44},
                           {"03.02.2024", "Salary", 2500.00, 3265.44},
@@ -169,7 +168,7 @@ TEST(TransactionExtraction, EuropeanAmountsWithDotThousands) {
 TEST(TransactionExtraction, DebitAndCreditOnOneRowNet) {
     const Grid both{{"Date", "Description", "Paid out", "Paid in", "Balance"},
                     {"01/03/2024", "Adjusted", "12.50", "3.00", "90.50"}};
-    const auto summary = extract({gridTable(both, 1, paidOutPaidIn)});
+    const auto summary = extractTables({gridTable(both, 1, paidOutPaidIn)});
     ASSERT_EQ(summary.transactions.size(), 1u);
     EXPECT_NEAR(summary.transactions[0].amount, -9.50, 1e-9);
     EXPECT_EQ(summary.transactions[0].debit, 12.50);
@@ -186,7 +185,7 @@ TEST(TransactionExtraction, LinesThatAreNoTransactions) {
                      {"03/03/2024", "Milk", "1.00", "", "97.00"},
                      {"", "Account 12345678901", "12345678901", "", ""}};
     const auto table = gridTable(lines, 1, paidOutPaidIn);
-    const auto summary = extract({table});
+    const auto summary = extractTables({table});
     expectLines(summary, {{"01/03/2024", "Tea", -2.00, 98.00},
                           {"03/03/2024", "Milk Account 12345678901", -1.00, 97.00}});
     // An opening line after the first transaction is ignored, and a carried
@@ -196,14 +195,14 @@ TEST(TransactionExtraction, LinesThatAreNoTransactions) {
     EXPECT_EQ(summary.reconciles, std::nullopt);
 
     RuleSwitch::withRulesOff({"totals-line", "zero-detail-line", "identifier-not-money"}, [&] {
-        const auto off = extract({table});
+        const auto off = extractTables({table});
         ASSERT_EQ(off.transactions.size(), 5u);
         EXPECT_EQ(off.transactions[1].description, "Card fees total");
         EXPECT_EQ(off.transactions[2].description, "Fee waived");
         EXPECT_NEAR(off.transactions[4].amount, -12345678901.0, 1e-3);
     });
     RuleSwitch::withRulesOff({"carried-forward-closing"},
-                             [&] { EXPECT_EQ(extract({table}).closingBalance, 98.00); });
+                             [&] { EXPECT_EQ(extractTables({table}).closingBalance, 98.00); });
 }
 
 // Opening, page-carry and closing lines of a German statement: none is a
@@ -217,7 +216,7 @@ TEST(TransactionExtraction, GermanBalanceLinesAreNoTransactions) {
                      {"02.01.2025", "Gutschrift Miete", "100,00"},
                      {"", "Neuer Kontostand vom 02.01.2025", "3.814,49"}};
     const std::vector<R> roles{R::date, R::description, R::amount};
-    const auto summary = extract({gridTable(lines, 1, roles)});
+    const auto summary = extractTables({gridTable(lines, 1, roles)});
     expectLines(summary, {{"01.01.2025", "Lastschrift Stadtwerke", -84.44, std::nullopt},
                           {"02.01.2025", "Gutschrift Miete", 100.00, std::nullopt}});
     EXPECT_EQ(summary.openingBalance, 3798.93);
@@ -229,16 +228,16 @@ TEST(TransactionExtraction, DateCellsCutToTheDate) {
                      {"14:05 12/03/2024", "Taxi", "-8.00", "92.00"}};
     const auto table =
         gridTable(timed, 1, std::vector{R::date, R::description, R::amount, R::balance});
-    EXPECT_EQ(extract({table}).transactions.at(0).date, "12/03/2024");
+    EXPECT_EQ(extractTables({table}).transactions.at(0).date, "12/03/2024");
     RuleSwitch::withRulesOff({"time-before-date", "embedded-date"}, [&] {
-        EXPECT_EQ(extract({table}).transactions.at(0).date, "14:05 12/03/2024");
+        EXPECT_EQ(extractTables({table}).transactions.at(0).date, "14:05 12/03/2024");
     });
 }
 
 TEST(TransactionExtraction, AmountAtTheStartOfADescription) {
     const Grid lead{{"Date", "Description", "Paid out", "Paid in", "Balance"},
                     {"01/03/2024", "25.00 CARD PAYMENT", "", "", "1,000.00"}};
-    const auto summary = extract({gridTable(lead, 1, paidOutPaidIn)});
+    const auto summary = extractTables({gridTable(lead, 1, paidOutPaidIn)});
     ASSERT_EQ(summary.transactions.size(), 1u);
     EXPECT_EQ(summary.transactions[0].amount, 25.00);
     EXPECT_EQ(summary.transactions[0].credit, 25.00);
@@ -253,7 +252,7 @@ TEST(TransactionExtraction, IndicatorColumnSignsUnsignedAmounts) {
                       {"04/03/2024", "Refund", "5.00", "CR", "185.00"}};
     const auto table =
         gridTable(marked, 1, std::vector{R::date, R::description, R::amount, R::other, R::balance});
-    const auto summary = extract({table});
+    const auto summary = extractTables({table});
     expectLines(summary, {{"01/03/2024", "Wages", 500.00, 600.00},
                           {"02/03/2024", "Rent", -400.00, 200.00},
                           {"03/03/2024", "Shop", -20.00, 180.00},
@@ -268,9 +267,9 @@ TEST(TransactionExtraction, DatesAtTheStartOfDescriptionsWithoutADateColumn) {
                         {"04/01/2024 Refund", "12.00", "108.80"},
                         {"05/01/2024 Books", "-8.80", "100.00"}};
     const auto table = gridTable(embedded, 1, std::vector{R::description, R::amount, R::balance});
-    expectLines(extract({table}), {{"03/01/2024", "Coffee", -3.20, 96.80},
-                                   {"04/01/2024", "Refund", 12.00, 108.80},
-                                   {"05/01/2024", "Books", -8.80, 100.00}});
+    expectLines(extractTables({table}), {{"03/01/2024", "Coffee", -3.20, 96.80},
+                                         {"04/01/2024", "Refund", 12.00, 108.80},
+                                         {"05/01/2024", "Books", -8.80, 100.00}});
 }
 
 TEST(TransactionExtraction, ContinuationOnlyWithinItsTable) {
@@ -282,18 +281,19 @@ TEST(TransactionExtraction, ContinuationOnlyWithinItsTable) {
                                    {"02/03/2024", "Milk", "1.00", "", "97.00"},
                                    {"", "SUPERSTORE", "", "", ""}},
                                   1, paidOutPaidIn);
-    expectLines(extract({first, second}), {{"01/03/2024", "Tea", -2.00, 98.00},
-                                           {"02/03/2024", "Milk SUPERSTORE", -1.00, 97.00}});
+    expectLines(extractTables({first, second}), {{"01/03/2024", "Tea", -2.00, 98.00},
+                                                 {"02/03/2024", "Milk SUPERSTORE", -1.00, 97.00}});
 }
 
 TEST(TransactionExtraction, EmptyAndUnreadableInput) {
-    const auto empty = extract({});
+    const auto empty = extractTables({});
     EXPECT_TRUE(empty.transactions.empty());
     EXPECT_EQ(empty.openingBalance, std::nullopt);
     EXPECT_EQ(empty.reconciles, std::nullopt);
     EXPECT_EQ(empty.balanceCheckable, 0);
     // A table that is no transaction table is not read.
-    const auto prose = extract({gridTable({{"Dear customer", "Thank you"}, {"We", "Regards"}}, 0)});
+    const auto prose =
+        extractTables({gridTable({{"Dear customer", "Thank you"}, {"We", "Regards"}}, 0)});
     EXPECT_TRUE(prose.transactions.empty());
 }
 

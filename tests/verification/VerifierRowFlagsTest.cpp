@@ -9,8 +9,7 @@ namespace {
 
 using namespace StatementVerifier;
 
-std::vector<StatementTransaction>
-transactionsOnPages(const std::vector<std::optional<int>>& pages) {
+std::vector<StatementTransaction> pagedTransactions(const std::vector<std::optional<int>>& pages) {
     std::vector<StatementTransaction> transactions;
     for (const auto& page : pages)
         transactions.push_back(makeStatementTransaction(
@@ -20,7 +19,7 @@ transactionsOnPages(const std::vector<std::optional<int>>& pages) {
 }
 
 TEST(VerifierRowFlags, RowsListTheirFlagsInRawTextOrder) {
-    const auto transactions = transactionsOnPages({0, 1, 2});
+    const auto transactions = pagedTransactions({0, 1, 2});
     RowFlagMap flags;
     addRowFlag(flags, 1, Flag::repairedByChain);
     addRowFlag(flags, 1, Flag::balanceBreak);
@@ -38,7 +37,7 @@ TEST(VerifierRowFlags, RowsListTheirFlagsInRawTextOrder) {
 }
 
 TEST(VerifierRowFlags, MergedEntriesAddEachFlagOnceAndKeepRowsAscending) {
-    const auto transactions = transactionsOnPages({0, std::nullopt, 4});
+    const auto transactions = pagedTransactions({0, std::nullopt, 4});
     std::vector<RowFlag> rows{{2, 4, {Flag::missingBalance}}};
     std::vector<FlagEntry> entries = flagEntries(std::set<int>{2, 0});
     const auto again = flagEntries({2, 3, -1}, Flag::checkedAsGroup);

@@ -4,11 +4,23 @@
 // characters it means extended grapheme clusters, which these helpers count and cut.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vx::text {
+
+// Whether `text` holds any of `phrases` as a run of bytes (no case folding).
+template <typename Phrases> bool containsAny(std::string_view text, const Phrases& phrases) {
+    for (const std::string_view phrase : phrases)
+        if (text.find(phrase) != std::string_view::npos)
+            return true;
+    return false;
+}
+inline bool containsAny(std::string_view text, std::initializer_list<std::string_view> phrases) {
+    return containsAny<std::initializer_list<std::string_view>>(text, phrases);
+}
 
 // Decodes UTF-8 into Unicode scalars; malformed bytes become U+FFFD.
 std::u32string toScalars(std::string_view utf8);

@@ -13,20 +13,21 @@ using testing::tableOf;
 using testing::word;
 using Grid = std::vector<std::vector<std::string>>;
 
-TextFragment at(std::string text, double x, double y) {
+TextFragment wordAt(std::string text, double x, double y) {
     return word(std::move(text), x, y, 0.04, 0.01);
 }
 
 TEST(VisionCells, WordsGoToTheSmallestHoldingCellInReadingOrder) {
     const std::vector<VisionCell> nested{{0, 0, {0, 0, 0.5, 0.5}}, {1, 1, {0.1, 0.1, 0.1, 0.1}}};
-    EXPECT_EQ(cellForFragment(nested, at("x", 0.13, 0.13))->row, 1);
+    EXPECT_EQ(cellForFragment(nested, wordAt("x", 0.13, 0.13))->row, 1);
     const std::vector<VisionCell> sideBySide{{0, 0, {0, 0, 0.2, 0.1}}, {0, 1, {0.2, 0, 0.2, 0.1}}};
-    EXPECT_EQ(cellForFragment(sideBySide, at("x", 0.18, 0.02))->column, 0);
-    EXPECT_EQ(cellForFragment(sideBySide, at("x", 0.2, 0.02))->column, 1);
-    EXPECT_EQ(cellForFragment(sideBySide, at("x", 0.1, 0.0965))->column, 0);
-    EXPECT_FALSE(cellForFragment(sideBySide, at("x", 0.1, 0.2)));
+    EXPECT_EQ(cellForFragment(sideBySide, wordAt("x", 0.18, 0.02))->column, 0);
+    EXPECT_EQ(cellForFragment(sideBySide, wordAt("x", 0.2, 0.02))->column, 1);
+    EXPECT_EQ(cellForFragment(sideBySide, wordAt("x", 0.1, 0.0965))->column, 0);
+    EXPECT_FALSE(cellForFragment(sideBySide, wordAt("x", 0.1, 0.2)));
 
-    const auto ordered = readingOrder({at("c", 0.1, 0.12), at("b", 0.3, 0.1), at("a", 0.1, 0.101)});
+    const auto ordered =
+        readingOrder({wordAt("c", 0.1, 0.12), wordAt("b", 0.3, 0.1), wordAt("a", 0.1, 0.101)});
     ASSERT_EQ(ordered.size(), 3u);
     EXPECT_EQ(ordered[0].text, "a");
     EXPECT_EQ(ordered[1].text, "b");
@@ -36,20 +37,20 @@ TEST(VisionCells, WordsGoToTheSmallestHoldingCellInReadingOrder) {
 // Two recognised columns (date, description) over three rows; the first date
 // cell is drawn over two rows. The amounts lie beside every cell box.
 struct RecognisedRegion {
-    TextFragment date1 = at("01/02", 0.12, 0.105);
-    TextFragment payee1 = at("Coffee", 0.32, 0.105);
-    TextFragment amount1 = at("12.50", 0.55, 0.105);
-    TextFragment payee2 = at("Tea", 0.32, 0.125);
-    TextFragment amount2 = at("3.00", 0.55, 0.125);
-    TextFragment date3 = at("03/02", 0.12, 0.145);
-    TextFragment payee3 = at("Cake", 0.32, 0.145);
-    TextFragment amount3 = at("4.00", 0.55, 0.158); // just below the last row
+    TextFragment date1 = wordAt("01/02", 0.12, 0.105);
+    TextFragment payee1 = wordAt("Coffee", 0.32, 0.105);
+    TextFragment amount1 = wordAt("12.50", 0.55, 0.105);
+    TextFragment payee2 = wordAt("Tea", 0.32, 0.125);
+    TextFragment amount2 = wordAt("3.00", 0.55, 0.125);
+    TextFragment date3 = wordAt("03/02", 0.12, 0.145);
+    TextFragment payee3 = wordAt("Cake", 0.32, 0.145);
+    TextFragment amount3 = wordAt("4.00", 0.55, 0.158); // just below the last row
     BoundingBox box{0.1, 0.1, 0.5, 0.07};
 
     Region region() const {
         Region region;
         region.table =
-            tableOf({{{date1}, {at("Cofee", 0.32, 0.105)}}, {{}, {payee2}}, {{date3}, {}}});
+            tableOf({{{date1}, {wordAt("Cofee", 0.32, 0.105)}}, {{}, {payee2}}, {{date3}, {}}});
         region.cells = {{0, 0, {0.1, 0.1, 0.2, 0.04}},
                         {0, 1, {0.3, 0.1, 0.2, 0.02}},
                         {1, 1, {0.3, 0.12, 0.2, 0.02}},

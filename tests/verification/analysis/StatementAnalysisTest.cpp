@@ -121,19 +121,19 @@ TEST(StatementAnalysis, DateOrderComesFromTheCallerTheDatesOrTheFallback) {
     EXPECT_EQ(printed.inferredMonthFirst, false);
 }
 
-const Grid cardTransactions{{"Date", "Description", "Amount"},
-                            {"03 Jan 2024", "BOOKSHOP", "20.00"},
-                            {"05 Jan 2024", "GROCER", "10.00"},
-                            {"07 Jan 2024", "PAYMENT THANK YOU", "-50.00"}};
+const Grid cardRows{{"Date", "Description", "Amount"},
+                    {"03 Jan 2024", "BOOKSHOP", "20.00"},
+                    {"05 Jan 2024", "GROCER", "10.00"},
+                    {"07 Jan 2024", "PAYMENT THANK YOU", "-50.00"}};
 
-Document cardDocument(std::vector<std::string> lines) {
+Document cardStatement(std::vector<std::string> lines) {
     return statementDocument(
-        {{std::move(lines), cardTransactions, std::vector{R::date, R::description, R::amount}}});
+        {{std::move(lines), cardRows, std::vector{R::date, R::description, R::amount}}});
 }
 
 TEST(StatementAnalysis, ReadsACardStatementWithTheCardConvention) {
     const auto document =
-        cardDocument({"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 80.00"});
+        cardStatement({"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 80.00"});
     const auto analysis = analyzeStatement(document, std::nullopt, std::nullopt);
     EXPECT_TRUE(analysis.cardConvention);
     expectTransactions(analysis, {{"BOOKSHOP", -20.00, std::nullopt},
@@ -212,7 +212,7 @@ constexpr std::string_view capReason =
     "verdict capped at generic result: statement has no running balance";
 
 TEST(StatementAnalysis, CardStatementIsCheckedByItsPrintedTotals) {
-    const auto document = cardDocument({cardBox});
+    const auto document = cardStatement({cardBox});
     const auto analysis = analyzeStatement(document, std::nullopt, std::nullopt);
     ASSERT_TRUE(analysis.cardConvention);
     EXPECT_EQ(analysis.totals.credits, 50.00);
