@@ -7,15 +7,50 @@ if(VX_WERROR)
   list(APPEND VX_WARNINGS -Werror)
 endif()
 
-# Off by default: one precompiled header per target costs 70-160 MB of disk each with debug
-# information, more than a CI runner may have to spare; sharing one per flavour is the next step.
-option(VX_PCH "Precompile the common headers of each target" OFF)
+# Precompiled headers: one per kind of target (cmake/pch/<set>.h), compiled once by a small
+# holder target and reused by every target of that kind, so the common standard, JSON and test
+# headers are parsed once per build instead of once per source file. A precompiled header only
+# serves sources compiled with the options it was made with, so each holder takes exactly the
+# options of its users (vx_kind_options); -Winvalid-pch turns a mismatch into an error.
+option(VX_PCH "Share precompiled common headers between the targets of one kind" ON)
 
-# Precompiles one of the header sets in cmake/pch for a target.
-function(vx_target_pch target set)
-  if(VX_PCH)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${set}.h)
+# The options every target of one kind gets beyond vx_target_defaults: "Std" (platform
+# libraries), "Model" (libraries on the document model) or "Test" (test programs).
+function(vx_kind_options target set)
+  if(set STREQUAL "Model" OR set STREQUAL "Test")
+    # What linking vx_core gives its users.
+    target_compile_definitions(${target} PRIVATE JSON_DISABLE_ENUM_SERIALIZATION=1)
   endif()
+  if(set STREQUAL "Test")
+    # GoogleTest macros shadow names and mix integer types; the library code keeps the full set.
+    target_compile_options(${target} PRIVATE -Wno-sign-conversion -Wno-conversion -Wno-shadow)
+    # Test programs run for seconds but are most of the compile time: in the development build
+    # they are optimised lightly and keep line tables only, which still gives file:line traces.
+    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+      target_compile_options(${target} PRIVATE -O1 -g1)
+    endif()
+  endif()
+endfunction()
+
+# Uses the shared precompiled header of `set` for a target, making its holder on first use.
+function(vx_target_pch target set)
+  if(NOT VX_PCH)
+    return()
+  endif()
+  set(holder vx_pch_${set})
+  if(NOT TARGET ${holder})
+    add_library(${holder} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/Holder.cpp)
+    target_include_directories(${holder} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    vx_target_defaults(${holder})
+    vx_kind_options(${holder} ${set})
+    if(set STREQUAL "Test")
+      # The definitions the test framework gives its users.
+      target_link_libraries(${holder} PRIVATE GTest::gtest GTest::gmock)
+    endif()
+    target_precompile_headers(${holder} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${set}.h)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
 function(vx_target_defaults target)
@@ -32,7 +67,7 @@ function(vx_add_library name)
   target_include_directories(vx_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vx_${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   vx_target_defaults(vx_${name})
-  if(name MATCHES "^platform_")
+  if(name MATCHES "^platform_" OR NOT ARG_PUBLIC_LINKS)
     vx_target_pch(vx_${name} Std)
   else()
     vx_target_pch(vx_${name} Model)
@@ -53,13 +88,7 @@ function(vx_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   vx_target_defaults(${name})
-  # GoogleTest macros shadow names and mix integer types; the library code keeps the full set.
-  target_compile_options(${name} PRIVATE -Wno-sign-conversion -Wno-conversion -Wno-shadow)
-  # Test programs run for seconds but are most of the compile time: in the development build
-  # they are optimised lightly and keep line tables only, which still gives file:line traces.
-  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${name} PRIVATE -O1 -g1)
-  endif()
+  vx_kind_options(${name} Test)
   vx_target_pch(${name} Test)
   set(properties LABELS ${ARG_LABEL})
   if(ARG_ENVIRONMENT)

@@ -1,4 +1,7 @@
-// Targets built on the document model: the standard headers and the JSON library.
+// Targets built on the document model: the standard headers, the JSON library and our JSON
+// conventions.
 #include "Std.h"
 
 #include <nlohmann/json.hpp>
+
+#include "core/Json.h"
