@@ -21,6 +21,7 @@
 #include <TextOutputDev.h>
 #include <splash/SplashBitmap.h>
 
+#include "platform/base/RegularFile.h"
 #include "platform/pdf/QpdfObjects.h"
 
 namespace vx::pdf {
@@ -31,6 +32,83 @@ namespace {
 constexpr auto maxPageTime = std::chrono::seconds(20);
 // Bitmaps beyond this many pixels are not drawn.
 constexpr double maxRenderPixels = 400.0 * 1000 * 1000;
+// Images declaring more pixels than this are not decoded: a few bytes of a
+// file can declare an image of 100000 x 100000 pixels, and drawing one takes
+// about a second per hundred million. A page scanned at 1200 dpi stays below.
+constexpr double maxImagePixels = 200.0 * 1000 * 1000;
+
+bool withinImageCap(int width, int height) {
+    return width > 0 && height > 0 && static_cast<double>(width) * height <= maxImagePixels;
+}
+
+// Moves past an inline image's data as poppler's own devices do, but stops at
+// the end of the content instead of counting out every byte the image declares.
+void skipInlineImage(Stream* stream, int width, int height, int bitsPerPixel) {
+    if (!stream)
+        return;
+    stream->reset();
+    const double bytes = std::ceil(std::max(width, 0) * (bitsPerPixel / 8.0)) * std::max(height, 0);
+    for (double read = 0; read < bytes && stream->getChar() != EOF; ++read) {
+    }
+    stream->close();
+}
+
+int bitsPerPixel(GfxImageColorMap* colours) {
+    return colours ? colours->getNumPixelComps() * colours->getBits() : 8;
+}
+
+// The page renderer, with images beyond the cap left out of the drawing.
+class BoundedSplashDevice : public SplashOutputDev {
+public:
+    using SplashOutputDev::SplashOutputDev;
+
+    void drawImageMask(GfxState* state, Object* ref, Stream* stream, int width, int height,
+                       bool invert, bool interpolate, bool inlineImage) override {
+        if (withinImageCap(width, height))
+            SplashOutputDev::drawImageMask(state, ref, stream, width, height, invert, interpolate,
+                                           inlineImage);
+        else if (inlineImage)
+            skipInlineImage(stream, width, height, 1);
+    }
+    void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* stream, int width,
+                                  int height, bool invert, bool inlineImage,
+                                  double* baseMatrix) override {
+        // The mask is still set, as one pixel, so that the unset that follows
+        // finds the state it expects.
+        if (!withinImageCap(width, height)) {
+            width = 1;
+            height = 1;
+        }
+        SplashOutputDev::setSoftMaskFromImageMask(state, ref, stream, width, height, invert,
+                                                  inlineImage, baseMatrix);
+    }
+    void drawImage(GfxState* state, Object* ref, Stream* stream, int width, int height,
+                   GfxImageColorMap* colours, bool interpolate, const int* maskColours,
+                   bool inlineImage) override {
+        if (withinImageCap(width, height))
+            SplashOutputDev::drawImage(state, ref, stream, width, height, colours, interpolate,
+                                       maskColours, inlineImage);
+        else if (inlineImage)
+            skipInlineImage(stream, width, height, bitsPerPixel(colours));
+    }
+    void drawMaskedImage(GfxState* state, Object* ref, Stream* stream, int width, int height,
+                         GfxImageColorMap* colours, bool interpolate, Stream* mask, int maskWidth,
+                         int maskHeight, bool maskInvert, bool maskInterpolate) override {
+        if (withinImageCap(width, height) && withinImageCap(maskWidth, maskHeight))
+            SplashOutputDev::drawMaskedImage(state, ref, stream, width, height, colours,
+                                             interpolate, mask, maskWidth, maskHeight, maskInvert,
+                                             maskInterpolate);
+    }
+    void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* stream, int width, int height,
+                             GfxImageColorMap* colours, bool interpolate, Stream* mask,
+                             int maskWidth, int maskHeight, GfxImageColorMap* maskColours,
+                             bool maskInterpolate) override {
+        if (withinImageCap(width, height) && withinImageCap(maskWidth, maskHeight))
+            SplashOutputDev::drawSoftMaskedImage(state, ref, stream, width, height, colours,
+                                                 interpolate, mask, maskWidth, maskHeight,
+                                                 maskColours, maskInterpolate);
+    }
+};
 
 void ignorePopplerMessage(ErrorCategory, Goffset, const char*) {}
 
@@ -124,6 +202,17 @@ public:
         position_ += nChars;
         TextOutputDev::incCharCount(nChars);
     }
+    // Text needs no pixels: images are passed over without being decoded.
+    void drawImageMask(GfxState*, Object*, Stream* stream, int width, int height, bool, bool,
+                       bool inlineImage) override {
+        if (inlineImage)
+            skipInlineImage(stream, width, height, 1);
+    }
+    void drawImage(GfxState*, Object*, Stream* stream, int width, int height,
+                   GfxImageColorMap* colours, bool, const int*, bool inlineImage) override {
+        if (inlineImage)
+            skipInlineImage(stream, width, height, bitsPerPixel(colours));
+    }
 
 private:
     static constexpr std::size_t maxDrawn = 1'000'000;
@@ -201,7 +290,9 @@ struct PdfDocument::Impl {
     bool qpdfTried = false;
     std::vector<std::optional<PageText>> texts;
     std::unique_ptr<ColourTextDevice> textDevice;
-    std::unique_ptr<SplashOutputDev> renderDevice;
+    std::unique_ptr<BoundedSplashDevice> renderDevice;
+    // Per page: 0 not yet measured, 1 drawable, -1 too much to decode.
+    std::vector<signed char> drawable;
 
     // The operators of the page scanned last: the readers scan one page's
     // content several times in a row, and tokenizing it once is enough.
@@ -228,6 +319,18 @@ struct PdfDocument::Impl {
     }
 
     PdfObject qpdfPage(int index) { return qpdfobjects::page(objects(), index); }
+
+    // Whether poppler may draw the page: the streams drawing it decodes fit
+    // the content limit. Poppler decodes a stream to its end however large it
+    // is, and it reads pages only through here.
+    bool isDrawable(int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= drawable.size())
+            return false;
+        auto& known = drawable[static_cast<std::size_t>(index)];
+        if (known == 0)
+            known = qpdfobjects::pageStreamsWithin(objects(), index, maxContentBytes) ? 1 : -1;
+        return known > 0;
+    }
 };
 
 PdfDocument::PdfDocument(std::unique_ptr<Impl> impl)
@@ -238,12 +341,10 @@ PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
 
 PdfDocument PdfDocument::openFile(const std::filesystem::path& path) {
     std::string bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[1 << 16];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, got);
-        std::fclose(file);
+    try {
+        bytes = readRegularFile(path, maxFileBytes);
+    } catch (const FileError&) {
+        // Read as no bytes at all: unreadable.
     }
     return openBytes(std::move(bytes));
 }
@@ -258,7 +359,9 @@ PdfDocument PdfDocument::openBytes(std::string bytes) {
         impl->poppler = std::make_unique<PDFDoc>(stream);
         if (impl->poppler->isOk()) {
             impl->status = OpenStatus::open;
-            impl->texts.resize(static_cast<std::size_t>(std::max(0, impl->poppler->getNumPages())));
+            const auto pages = static_cast<std::size_t>(std::max(0, impl->poppler->getNumPages()));
+            impl->texts.resize(pages);
+            impl->drawable.resize(pages, 0);
         } else if (impl->poppler->getErrorCode() == errEncrypted) {
             impl->status = OpenStatus::locked;
         }
@@ -295,6 +398,8 @@ const PageText& PdfDocument::pageText(int page) const {
     if (!p)
         return empty;
     auto& slot = impl_->texts[static_cast<std::size_t>(page)];
+    if (!slot && !impl_->isDrawable(page))
+        slot = PageText{};
     if (!slot) {
         try {
             if (!impl_->textDevice)
@@ -356,13 +461,14 @@ bool PdfDocument::scanContents(int page, const OperatorHandler& handler) const {
 std::optional<RgbImage> PdfDocument::render(int page, double scale, int pixelWidth,
                                             int pixelHeight) const {
     if (!impl_->page(page) || pixelWidth < 1 || pixelHeight < 1 || !std::isfinite(scale) ||
-        scale <= 0 || static_cast<double>(pixelWidth) * pixelHeight > maxRenderPixels)
+        scale <= 0 || static_cast<double>(pixelWidth) * pixelHeight > maxRenderPixels ||
+        !impl_->isDrawable(page))
         return std::nullopt;
     try {
         if (!impl_->renderDevice) {
             SplashColor white = {255, 255, 255, 255};
             impl_->renderDevice =
-                std::make_unique<SplashOutputDev>(splashModeRGB8, 1, false, white);
+                std::make_unique<BoundedSplashDevice>(splashModeRGB8, 1, false, white);
             impl_->renderDevice->startDoc(impl_->poppler.get());
         }
         SplashOutputDev& device = *impl_->renderDevice;
