@@ -121,7 +121,8 @@ TEST(ImageDocuments, TurnsASidewaysJPEGUprightAndKeepsBoxesInTheStoredImage) {
 }
 
 TEST(ImageDocuments, AnImageDocumentWithoutImagesIsAssembledEmpty) {
-    const auto result = extractImage(pipelineWith(lightOptions()), {}, "nothing.png", {});
+    const auto result =
+        extractImage(pipelineWith(lightOptions()), std::vector<Image>{}, "nothing.png", {});
     EXPECT_TRUE(result.document.pages.empty());
     EXPECT_TRUE(result.pages.empty());
 }
