@@ -41,7 +41,7 @@ void BM_ExtractStatement(benchmark::State& state) {
     const auto seams = vx::extractdriver::pipelineSeams();
     const fs::path& file = statementFile();
     for (auto _ : state) {
-        auto result = seams.extract(file);
+        auto result = seams.extract(file, {});
         benchmark::DoNotOptimize(result);
     }
     setPageRate(state);
