@@ -1,12 +1,8 @@
 #include "pipeline/ExtractionEntry.h"
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +20,7 @@
 #include "ingest/QpdfFixtures.h"
 #include "pipeline/PipelineError.h"
 #include "support/ChildProcess.h"
+#include "support/FileSystemEntries.h"
 
 namespace vx {
 namespace {
@@ -177,24 +174,12 @@ struct EntryCase {
 };
 
 const EntryCase entryCases[] = {
-    {"zero.pdf", [](const fs::path& entry) { fs::create_symlink("/dev/zero", entry); }, unreadable},
-    {"zero.png", [](const fs::path& entry) { fs::create_symlink("/dev/zero", entry); }, unreadable},
-    {"fifo.pdf", [](const fs::path& entry) { ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0); },
-     unreadable},
-    {"fifo.tiff", [](const fs::path& entry) { ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0); },
-     unreadable},
+    {"zero.pdf", testing::makeLinkToDevZero, unreadable},
+    {"zero.png", testing::makeLinkToDevZero, unreadable},
+    {"fifo.pdf", testing::makeFifo, unreadable},
+    {"fifo.tiff", testing::makeFifo, unreadable},
     {"x.pdf", [](const fs::path& entry) { fs::create_directory(entry); }, unreadable},
-    {"socket.pdf",
-     [](const fs::path& entry) {
-         const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         ASSERT_LT(entry.string().size(), sizeof address.sun_path);
-         std::strcpy(address.sun_path, entry.c_str());
-         ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-         ::close(socket);
-     },
-     unreadable},
+    {"socket.pdf", testing::makeSocket, unreadable},
     {"pages.pdf",
      [](const fs::path& entry) {
          testing::PdfWriter writer;

@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +14,7 @@
 #include "platform/base/FileNames.h"
 #include "platform/base/RegularFile.h"
 #include "support/ChildProcess.h"
+#include "support/FileSystemEntries.h"
 
 namespace vx {
 namespace {
@@ -90,23 +87,10 @@ const EntryCase entryCases[] = {
          fs::create_symlink("target", entry);
      },
      "read bytes"},
-    {"LinkToDevZero", [](const fs::path& entry) { fs::create_symlink("/dev/zero", entry); },
-     "notRegularFile"},
-    {"FifoWithoutWriter",
-     [](const fs::path& entry) { ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0); }, "notRegularFile"},
+    {"LinkToDevZero", testing::makeLinkToDevZero, "notRegularFile"},
+    {"FifoWithoutWriter", testing::makeFifo, "notRegularFile"},
     {"Folder", [](const fs::path& entry) { fs::create_directory(entry); }, "notRegularFile"},
-    {"Socket",
-     [](const fs::path& entry) {
-         const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         ASSERT_GE(socket, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         ASSERT_LT(entry.string().size(), sizeof address.sun_path);
-         std::strcpy(address.sun_path, entry.c_str());
-         ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-         ::close(socket);
-     },
-     "notRegularFile"},
+    {"Socket", testing::makeSocket, "notRegularFile"},
     {"Missing", [](const fs::path&) {}, "missing"},
     {"DanglingLink", [](const fs::path& entry) { fs::create_symlink("nowhere", entry); },
      "missing"},

@@ -1,8 +1,5 @@
 #include "platform/pdf/QpdfObjects.h"
 
-// qpdf's JSON type first, as QpdfHandle.h explains.
-#include "platform/pdf/QpdfHandle.h"
-
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -11,6 +8,8 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFTokenizer.hh>
+
+#include "platform/pdf/QpdfHandle.h"
 
 namespace vx::pdf::qpdfobjects {
 
