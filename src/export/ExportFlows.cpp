@@ -9,6 +9,7 @@
 #include "export/TextExporter.h"
 #include "export/XLSXExporter.h"
 #include "platform/base/AtomicFile.h"
+#include "platform/base/FileNames.h"
 
 namespace vx::ExportFlows {
 
@@ -135,19 +136,20 @@ Bytes exportDocumentsData(const std::vector<Document>& documents, ExportFormat f
 
 std::string suggestedFileName(const Document& document, const std::vector<ExtractedTable>& tables,
                               ExportFormat format) {
-    std::string name = removingPathExtension(document.sourceName);
+    std::string ending;
     if (tables.size() == 1) {
         const auto documentTables = allTables(document);
         if (documentTables.size() >= 2) {
             for (std::size_t n = 0; n < documentTables.size(); ++n) {
                 if (documentTables[n].id == tables.front().id) {
-                    name += " T" + std::to_string(n + 1);
+                    ending = " T" + std::to_string(n + 1);
                     break;
                 }
             }
         }
     }
-    return name + "." + std::string(fileExtension(format));
+    ending += "." + std::string(fileExtension(format));
+    return FileNames::fittedName(removingPathExtension(document.sourceName), ending);
 }
 
 std::string suggestedDocumentsFileName(ExportFormat format) {
@@ -158,7 +160,8 @@ std::string suggestedDocumentsFileName(ExportFormat format) {
 }
 
 std::string suggestedTransactionsFileName(std::string_view name, TransactionExportFormat format) {
-    return removingPathExtension(name) + " transactions." + std::string(fileExtension(format));
+    return FileNames::fittedName(removingPathExtension(name),
+                                 " transactions." + std::string(fileExtension(format)));
 }
 
 ClipboardCopy tableCopy(const ExtractedTable& table) {
