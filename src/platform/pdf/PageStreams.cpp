@@ -15,7 +15,8 @@ namespace vx::pdf::qpdfobjects {
 
 namespace {
 
-// Past this many objects a page's resources are not walked to their end.
+// Past this many dictionaries, arrays and streams a page's resources are not
+// walked to their end, and the page counts as past the limit.
 constexpr int maxVisited = 100'000;
 constexpr int maxDepth = 64;
 
@@ -131,7 +132,9 @@ public:
     // `content`: a stream reached here is drawn as page content (the page's
     // own, a Type3 glyph or an annotation's appearance).
     void visit(QPDFObjectHandle object, int depth, bool content = false) {
-        if (!within_)
+        // Numbers, names and strings lead nowhere; only containers count
+        // towards the walk's bound (a font's widths are thousands of numbers).
+        if (!within_ || object.isScalar())
             return;
         if (depth > maxDepth || ++visited_ > maxVisited) {
             within_ = false;
