@@ -154,7 +154,8 @@ TEST(HostileInput, PagesDecodingBeyondTheLimitAreNeitherReadByPopplerNorDrawn) {
 }
 
 // An image is decoded only for drawing, and not at all beyond the image cap:
-// the page is drawn without it and its text is read as usual.
+// the page is not drawn (without the image it would pass for a blank scan),
+// and its text is read as usual.
 TEST(HostileInput, ImagesDeclaringTooManyPixelsAreLeftOutUndecoded) {
     PdfWriter writer;
     const int f = writer.addSimpleFont("Helvetica");
@@ -167,12 +168,20 @@ TEST(HostileInput, ImagesDeclaringTooManyPixelsAreLeftOutUndecoded) {
         "<< /Font << /F1 " + writer.ref(f) + " >> /XObject << /Im1 " + writer.ref(image) + " >> >>";
     writer.addPage("q 612 0 0 792 0 0 cm /Im1 Do Q " + text, resources);
 
+    // A page with the same image drawn at a size that can be decoded.
+    const int small = writer.addStream("/Type /XObject /Subtype /Image /Width 100 /Height 100 "
+                                       "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                       std::string(10000, '\0'));
+    writer.addPage("q 612 0 0 792 0 0 cm /Im1 Do Q " + text, "<< /Font << /F1 " + writer.ref(f) +
+                                                                 " >> /XObject << /Im1 " +
+                                                                 writer.ref(small) + " >> >>");
+
     const auto document = pdf::PdfDocument::openBytes(writer.build());
     EXPECT_NE(document.pageText(0).text.find(u"Beside the image"), std::u16string::npos);
-    const auto drawn = PDFPageInspector::renderPageImage({&document, 0}, 0.25);
+    EXPECT_FALSE(PDFPageInspector::renderPageImage({&document, 0}, 0.25));
+    const auto drawn = PDFPageInspector::renderPageImage({&document, 1}, 0.25);
     ASSERT_TRUE(drawn);
-    // Decoded, the image would have painted the page black.
-    EXPECT_EQ(drawn->pixel(drawn->width / 2, drawn->height / 4)[0], 255);
+    EXPECT_EQ(drawn->pixel(drawn->width / 2, drawn->height / 4)[0], 0);
 }
 
 } // namespace

@@ -51,7 +51,8 @@ public:
     // handler. Returns false when the streams could not be read to their end.
     bool scanContents(int page, const OperatorHandler& handler) const;
     // The page drawn upright (its rotation applied) at `scale` pixels a point on
-    // white, `pixelWidth` × `pixelHeight` pixels; nothing when it cannot be drawn.
+    // white, `pixelWidth` × `pixelHeight` pixels; nothing when it cannot be drawn,
+    // which includes a page holding an image too large to decode.
     std::optional<RgbImage> render(int page, double scale, int pixelWidth, int pixelHeight) const;
 
 private:

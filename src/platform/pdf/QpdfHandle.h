@@ -4,7 +4,6 @@
 // the translation units that talk to qpdf.
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -50,9 +49,6 @@ namespace qpdfobjects {
 
 struct Document {
     std::shared_ptr<QPDF> qpdf;
-    // Decoded sizes of the streams measured so far, by object, so that fonts
-    // and forms shared by many pages are decoded once.
-    std::map<QPDFObjGen, std::size_t> decodedSizes;
 };
 
 PdfObject wrap(const std::shared_ptr<QPDF>& document, QPDFObjectHandle object);
