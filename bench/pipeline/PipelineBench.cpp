@@ -6,10 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
-#include "statementpdf/StatementPdf.h"
+#include "StatementFile.h"
 #include "vx-extract/PipelineSeams.h"
 
 namespace {
@@ -19,17 +17,10 @@ namespace fs = std::filesystem;
 constexpr int statementPages = 50;
 constexpr int rowsPerPage = 25;
 
-// The statement, written once per process into the temporary folder.
+// The statement, written once per process.
 const fs::path& statementFile() {
-    static const fs::path file = [] {
-        const fs::path path = fs::temp_directory_path() /
-                              ("vx-bench-statement-" + std::to_string(::getpid()) + ".pdf");
-        std::ofstream(path, std::ios::binary) << vx::StatementPdf::write(
-            vx::StatementPdf::generatedStatement(statementPages * rowsPerPage, rowsPerPage));
-        std::atexit([] { fs::remove(statementFile()); });
-        return path;
-    }();
-    return file;
+    static const vx::bench::StatementFile file(statementPages, rowsPerPage);
+    return file.path();
 }
 
 void setPageRate(benchmark::State& state) {
@@ -41,7 +32,7 @@ void BM_ExtractStatement(benchmark::State& state) {
     const auto seams = vx::extractdriver::pipelineSeams();
     const fs::path& file = statementFile();
     for (auto _ : state) {
-        auto result = seams.extract(file);
+        auto result = seams.extract(file, {});
         benchmark::DoNotOptimize(result);
     }
     setPageRate(state);

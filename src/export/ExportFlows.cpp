@@ -1,18 +1,15 @@
 #include "export/ExportFlows.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "export/CSVExporter.h"
 #include "export/JSONExporter.h"
 #include "export/MarkdownExporter.h"
 #include "export/TextExporter.h"
 #include "export/XLSXExporter.h"
+#include "platform/base/AtomicFile.h"
+#include "platform/base/FileNames.h"
 
 namespace vx::ExportFlows {
 
@@ -57,46 +54,6 @@ std::string textOf(const Bytes& bytes) {
 std::string savingError(const std::filesystem::path& path, int error) {
     return "The file \u201C" + path.filename().string() +
            "\u201D could not be saved: " + std::strerror(error) + ".";
-}
-
-// Closes the descriptor and removes the temporary file unless released.
-class TemporaryFile {
-public:
-    TemporaryFile(int descriptor, std::filesystem::path path)
-        : descriptor_(descriptor)
-        , path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        closeDescriptor();
-        if (!kept_)
-            ::unlink(path_.c_str());
-    }
-    int descriptor() const { return descriptor_; }
-    const std::filesystem::path& path() const { return path_; }
-    int closeDescriptor() {
-        const int result = descriptor_ >= 0 ? ::close(descriptor_) : 0;
-        descriptor_ = -1;
-        return result;
-    }
-    void keep() { kept_ = true; }
-
-private:
-    int descriptor_;
-    std::filesystem::path path_;
-    bool kept_ = false;
-};
-
-std::filesystem::path temporarySibling(const std::filesystem::path& path) {
-    static std::atomic<unsigned> counter{0};
-    std::string name = ".";
-    name += path.filename().string();
-    for (const std::string& part :
-         {std::to_string(::getpid()), std::to_string(counter++), std::string("tmp")}) {
-        name += '.';
-        name += part;
-    }
-    return path.parent_path() / name;
 }
 
 } // namespace
@@ -179,19 +136,20 @@ Bytes exportDocumentsData(const std::vector<Document>& documents, ExportFormat f
 
 std::string suggestedFileName(const Document& document, const std::vector<ExtractedTable>& tables,
                               ExportFormat format) {
-    std::string name = removingPathExtension(document.sourceName);
+    std::string ending;
     if (tables.size() == 1) {
         const auto documentTables = allTables(document);
         if (documentTables.size() >= 2) {
             for (std::size_t n = 0; n < documentTables.size(); ++n) {
                 if (documentTables[n].id == tables.front().id) {
-                    name += " T" + std::to_string(n + 1);
+                    ending = " T" + std::to_string(n + 1);
                     break;
                 }
             }
         }
     }
-    return name + "." + std::string(fileExtension(format));
+    ending += "." + std::string(fileExtension(format));
+    return FileNames::fittedName(removingPathExtension(document.sourceName), ending);
 }
 
 std::string suggestedDocumentsFileName(ExportFormat format) {
@@ -202,7 +160,8 @@ std::string suggestedDocumentsFileName(ExportFormat format) {
 }
 
 std::string suggestedTransactionsFileName(std::string_view name, TransactionExportFormat format) {
-    return removingPathExtension(name) + " transactions." + std::string(fileExtension(format));
+    return FileNames::fittedName(removingPathExtension(name),
+                                 " transactions." + std::string(fileExtension(format)));
 }
 
 ClipboardCopy tableCopy(const ExtractedTable& table) {
@@ -247,28 +206,12 @@ void exportDocuments(std::vector<Document> documents,
 }
 
 void writeAtomically(const std::filesystem::path& path, const Bytes& bytes) {
-    const std::filesystem::path temporaryPath = temporarySibling(path);
-    const int descriptor =
-        ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        throw ExportWriteError(savingError(path, errno));
-    TemporaryFile temporary(descriptor, temporaryPath);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ::ssize_t result =
-            ::write(temporary.descriptor(), bytes.data() + written, bytes.size() - written);
-        if (result < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ExportWriteError(savingError(path, errno));
-        }
-        written += static_cast<std::size_t>(result);
+    try {
+        writeFileAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const FileError& error) {
+        throw ExportWriteError(savingError(path, error.systemError()));
     }
-    if (::fsync(temporary.descriptor()) != 0 || temporary.closeDescriptor() != 0)
-        throw ExportWriteError(savingError(path, errno));
-    if (::rename(temporaryPath.c_str(), path.c_str()) != 0)
-        throw ExportWriteError(savingError(path, errno));
-    temporary.keep();
 }
 
 } // namespace vx::ExportFlows

@@ -56,7 +56,8 @@ Bytes exportDocumentsData(const std::vector<Document>& documents, ExportFormat f
 
 // The suggested name for tables of a document (after a display name has been
 // applied): a table exported alone from a document of several is marked with
-// its position, as "name T2".
+// its position, as "name T2". Suggested names fit the file system's limit on a
+// name: a longer one has its front cut and marked (FileNames::fittedName).
 std::string suggestedFileName(const Document& document, const std::vector<ExtractedTable>& tables,
                               ExportFormat format);
 std::string suggestedDocumentsFileName(ExportFormat format);

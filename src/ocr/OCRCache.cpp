@@ -1,8 +1,6 @@
 #include "ocr/OCRCache.h"
 
-#include <fcntl.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <array>
 #include <charconv>
@@ -11,10 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <random>
-#include <sstream>
 
 #include <openssl/evp.h>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/RegularFile.h"
 
 namespace vx::OCRCache {
 
@@ -72,29 +71,8 @@ private:
     bool failed_ = false;
 };
 
-void writeFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
-    std::random_device device;
-    const auto temporary =
-        path.parent_path() / (path.filename().string() + ".tmp" + std::to_string(device()));
-    const int descriptor =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const auto count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (count <= 0)
-            break;
-        written += static_cast<std::size_t>(count);
-    }
-    const bool ok = written == bytes.size() && ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    std::error_code error;
-    if (ok)
-        std::filesystem::rename(temporary, path, error);
-    if (!ok || error)
-        std::filesystem::remove(temporary, error);
-}
+// Entries are a page's words and regions; anything larger is not one of ours.
+constexpr std::uintmax_t maxEntryBytes = 64u << 20;
 
 } // namespace
 
@@ -235,22 +213,18 @@ void store(const Json& value, const std::filesystem::path& url) {
     }
     std::error_code error;
     std::filesystem::create_directories(url.parent_path(), error);
-    writeFileAtomically(url, text);
+    try {
+        writeFileAtomically(url, text);
+    } catch (const FileError&) {
+        // A cache that cannot be written only costs the next run the recognition.
+    }
 }
 
 namespace detail {
 
 std::optional<Json> readJson(const std::filesystem::path& url) {
-    std::ifstream stream(url, std::ios::binary);
-    if (!stream)
-        return std::nullopt;
-    std::ostringstream buffer;
-    buffer << stream.rdbuf();
-    const std::string text = buffer.str();
-    if (stream.bad())
-        return std::nullopt;
     try {
-        return json::parse(text);
+        return json::parse(readRegularFile(url, maxEntryBytes));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -5,13 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <opencv2/imgproc.hpp>
 
 #include "ocr/OCRCache.h"
 #include "ocr/PPOCRPost.h"
+#include "platform/base/RegularFile.h"
 #include "platform/concurrency/TaskLocal.h"
 #include "platform/text/Text.h"
 
@@ -20,6 +19,8 @@ namespace vx {
 namespace {
 
 constexpr int lineHeight = 48;
+// The character list of a recogniser: one line per class, a few hundred kilobytes.
+constexpr std::uintmax_t maxCharsFileBytes = 16u << 20;
 
 std::string fingerprintOf(const std::filesystem::path& folder) {
     std::string joined;
@@ -121,14 +122,7 @@ std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesys
         std::unique_ptr<PPOCRv6Reader> reader(new PPOCRv6Reader());
         reader->det_ = Model::load(folder / detectorFile, options);
         reader->rec_ = Model::load(folder / recogniserFile, options);
-        std::ifstream stream(folder / charsFile, std::ios::binary);
-        if (!stream)
-            return nullptr;
-        std::ostringstream buffer;
-        buffer << stream.rdbuf();
-        if (stream.bad())
-            return nullptr;
-        reader->chars_ = parseChars(buffer.str());
+        reader->chars_ = parseChars(readRegularFile(folder / charsFile, maxCharsFileBytes));
         // The recogniser's last class is the space, which its character list leaves out.
         reader->chars_.emplace_back(" ");
         reader->fingerprint_ = fingerprintOf(folder);

@@ -68,7 +68,7 @@ ExtractionResult extractSingleReading(const ExtractionPipeline& pipeline,
                                       const std::filesystem::path& path, std::stop_token stop) {
     const std::string name = path.filename().string();
     if (!ExtractionEntry::readsAsPDF(path)) {
-        const auto images = PageImages::loadImagePages(path, pipeline.options.maxRenderSide);
+        const ImageSource images = PageImages::openImagePages(path, pipeline.options.maxRenderSide);
         return extractImage(pipeline, images, name, std::move(stop));
     }
     // Shared, because work this reading hands to other readings may outlive it.

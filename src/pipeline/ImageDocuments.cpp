@@ -5,6 +5,7 @@
 
 #include "core/DecimalText.h"
 #include "pipeline/DefaultTables.h"
+#include "pipeline/PipelineError.h"
 #include "pipeline/ScanPreparation.h"
 #include "pipeline/ScannedPage.h"
 #include "pipeline/TableAssembly.h"
@@ -34,19 +35,25 @@ Prepared preparedImage(const ExtractionPipeline& pipeline, const Image& image, i
 
 } // namespace
 
-ExtractionResult extractImage(const ExtractionPipeline& pipeline, const std::vector<Image>& images,
+ExtractionResult extractImage(const ExtractionPipeline& pipeline, const ImageSource& images,
                               const std::string& name, std::stop_token stop) {
-    const int count = static_cast<int>(images.size());
+    const int count = images.count;
     const DefaultTables::DocumentExit release(pipeline, count);
     const PipelineOptions& options = pipeline.options;
     std::vector<Page> pages;
     std::vector<PageReport> reports;
 
-    for (int index = 0; index < count; ++index) {
+    for (int frame = 0; frame < count; ++frame) {
         throwIfCancelled(stop);
         const auto start = std::chrono::steady_clock::now();
-        const Prepared prepared =
-            preparedImage(pipeline, images[static_cast<std::size_t>(index)], index, stop);
+        const std::optional<Image> image = images.page(frame);
+        if (!image) {
+            if (options.progress)
+                options.progress(frame + 1, count);
+            continue;
+        }
+        const int index = static_cast<int>(pages.size());
+        const Prepared prepared = preparedImage(pipeline, *image, index, stop);
         const std::string route = ScanPreparation::routeText("ocr", prepared);
         auto [page, report] = readScannedPage(pipeline, prepared.ocr, prepared.image, index, route,
                                               "n/a (image)", 1.0, stop);
@@ -68,13 +75,24 @@ ExtractionResult extractImage(const ExtractionPipeline& pipeline, const std::vec
         pages.push_back(std::move(page));
         reports.push_back(std::move(report));
         if (options.progress)
-            options.progress(index + 1, count);
+            options.progress(frame + 1, count);
         if (pipeline.shared)
             pipeline.shared->completePage(index, pipeline.readingID);
     }
 
+    if (count > 0 && pages.empty())
+        throw PipelineError(PipelineError::Case::unreadable, name);
     return assembleTables(pipeline, std::move(pages), std::move(reports), name, {}, {}, {},
                           std::move(stop));
+}
+
+ExtractionResult extractImage(const ExtractionPipeline& pipeline, const std::vector<Image>& images,
+                              const std::string& name, std::stop_token stop) {
+    const ImageSource source{static_cast<int>(images.size()), [&images](int index) {
+                                 return std::optional<Image>(
+                                     images[static_cast<std::size_t>(index)]);
+                             }};
+    return extractImage(pipeline, source, name, std::move(stop));
 }
 
 } // namespace vx

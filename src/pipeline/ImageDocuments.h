@@ -4,6 +4,8 @@
 // (turned upright, rectified, upscaled when its text is small), read by OCR
 // and handed with the others to table assembly.
 
+#include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -14,10 +16,24 @@
 
 namespace vx {
 
-// `name` is the file name handed to table assembly. Throws vx::Cancelled when
-// `stop` is set before an image or in a shared wait, and what preparation,
-// page reading and assembly throw. However it ends, the readings waiting for
-// this reading's default tables are released.
+// The pages an image reading reads, asked for one at a time so that only the
+// page being read is held decoded.
+struct ImageSource {
+    int count = 0;
+    // The page image; nothing when it cannot be decoded, and the page is
+    // passed over.
+    std::function<std::optional<Image>(int index)> page;
+};
+
+// `name` is the file name handed to table assembly. Pages are numbered in the
+// order they are read, passed-over images left out. Throws PipelineError
+// (unreadable) when images were given but none could be decoded, vx::Cancelled
+// when `stop` is set before an image or in a shared wait, and what
+// preparation, page reading and assembly throw. However it ends, the readings
+// waiting for this reading's default tables are released.
+ExtractionResult extractImage(const ExtractionPipeline& pipeline, const ImageSource& images,
+                              const std::string& name, std::stop_token stop);
+// The same for images already in memory.
 ExtractionResult extractImage(const ExtractionPipeline& pipeline, const std::vector<Image>& images,
                               const std::string& name, std::stop_token stop);
 

@@ -219,6 +219,8 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
     const int count = document ? document->pageCount() : 0;
     if (count < 1)
         throw PipelineError(PipelineError::Case::unreadable, name);
+    if (count > maxDocumentPages)
+        throw PipelineError(PipelineError::Case::tooManyPages, name);
     const DefaultTables::DocumentExit release(pipeline, count);
 
     const bool selectiveRecovery = RuleSwitch::isRuleEnabled("selective-cell-recovery");

@@ -1,8 +1,10 @@
 #include "pipeline/PageImages.h"
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <memory>
+#include <span>
+#include <string>
 #include <utility>
 
 #include <opencv2/imgproc.hpp>
@@ -13,6 +15,7 @@
 #include "ocr/VisionTextRecognizer.h"
 #include "pipeline/PipelineError.h"
 #include "pipeline/ScanPreparation.h"
+#include "platform/base/RegularFile.h"
 #include "platform/concurrency/TaskLocal.h"
 #include "platform/image/ImageLoader.h"
 
@@ -20,8 +23,38 @@ namespace vx::PageImages {
 
 namespace {
 
-// Larger files are refused unread: no page image of a statement comes near it.
-constexpr std::uintmax_t maxImageFileBytes = 512ull * 1024 * 1024;
+static_assert(ImageLoader::maxFrames == maxDocumentPages,
+              "an image file is refused at the page limit of every document");
+
+// The bytes of an image file; PipelineError (unreadable) naming the file when
+// it is not a regular file of at most ImageLoader::maxFileBytes, or empty.
+std::string imageFileBytes(const std::filesystem::path& path) {
+    std::string bytes;
+    try {
+        bytes = readRegularFile(path, ImageLoader::maxFileBytes);
+    } catch (const FileError&) {
+    }
+    if (bytes.empty())
+        throw PipelineError(PipelineError::Case::unreadable, path.filename().string());
+    return bytes;
+}
+
+PipelineError::Case pipelineCase(const ImageError& error) {
+    return error.kind() == ImageError::Kind::tooManyFrames ? PipelineError::Case::tooManyPages
+                                                           : PipelineError::Case::unreadable;
+}
+
+int largestSide(double sideLimit) {
+    const int side =
+        sideLimit > 0 && sideLimit < 1e9 ? static_cast<int>(std::trunc(sideLimit)) : 7016;
+    return std::max(side, 1);
+}
+
+Image fitted(const Image& page, int side) {
+    if (auto smaller = OrientationDetector::downscaleToMaxSide(page, side))
+        return std::move(*smaller);
+    return page;
+}
 
 Image imageFromRgb(const pdf::RgbImage& rendered) {
     const cv::Mat rgb(rendered.height, rendered.width, CV_8UC3,
@@ -30,21 +63,6 @@ Image imageFromRgb(const pdf::RgbImage& rendered) {
     cv::Mat bgr;
     cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
     return Image(std::move(bgr));
-}
-
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > maxImageFileBytes)
-        return {};
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        return {};
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (stream.gcount() != static_cast<std::streamsize>(size))
-        return {};
-    return bytes;
 }
 
 } // namespace
@@ -112,29 +130,42 @@ std::vector<std::vector<TextFragment>> rereadRegions(const Image& image,
 
 std::vector<Image> loadImagePages(const std::filesystem::path& path, double sideLimit) {
     const std::string fileName = path.filename().string();
-    const std::vector<std::uint8_t> bytes = readFile(path);
-    if (bytes.empty())
-        throw PipelineError(PipelineError::Case::unreadable, fileName);
-    const int side =
-        sideLimit > 0 && sideLimit < 1e9 ? static_cast<int>(std::trunc(sideLimit)) : 7016;
+    const std::string bytes = imageFileBytes(path);
     std::vector<Image> frames;
     try {
-        frames = ImageLoader::decodeFrames(bytes);
-    } catch (const ImageError&) {
-        throw PipelineError(PipelineError::Case::unreadable, fileName);
+        frames = ImageLoader::decodeFrames(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    } catch (const ImageError& error) {
+        throw PipelineError(pipelineCase(error), fileName);
     }
+    const int side = largestSide(sideLimit);
     std::vector<Image> pages;
-    for (const Image& frame : frames) {
-        if (frame.isEmpty())
-            continue;
-        if (auto fitted = OrientationDetector::downscaleToMaxSide(frame, std::max(side, 1)))
-            pages.push_back(std::move(*fitted));
-        else
-            pages.push_back(frame);
-    }
+    for (const Image& frame : frames)
+        if (!frame.isEmpty())
+            pages.push_back(fitted(frame, side));
     if (pages.empty())
         throw PipelineError(PipelineError::Case::unreadable, fileName);
     return pages;
+}
+
+ImageSource openImagePages(const std::filesystem::path& path, double sideLimit) {
+    std::shared_ptr<ImageLoader::ImagePages> pages;
+    try {
+        pages = std::make_shared<ImageLoader::ImagePages>(imageFileBytes(path));
+    } catch (const ImageError& error) {
+        throw PipelineError(pipelineCase(error), path.filename().string());
+    }
+    const int side = largestSide(sideLimit);
+    return {pages->count(), [pages, side](int index) -> std::optional<Image> {
+                try {
+                    Image page = pages->page(index);
+                    if (page.isEmpty())
+                        return std::nullopt;
+                    return fitted(page, side);
+                } catch (const ImageError&) {
+                    return std::nullopt;
+                }
+            }};
 }
 
 } // namespace vx::PageImages

@@ -16,6 +16,7 @@
 #include "ocr/DocumentRecognizer.h"
 #include "ocr/PPOCRv6Reader.h"
 #include "pipeline/ExtractionPipeline.h"
+#include "pipeline/ImageDocuments.h"
 #include "platform/image/Image.h"
 #include "platform/pdf/PdfDocument.h"
 
@@ -57,7 +58,12 @@ std::vector<std::vector<TextFragment>> rereadRegions(const Image& image,
 
 // Every page of an image file, each no longer than `sideLimit` pixels on its
 // longer side (7016 when the limit is not positive). Throws PipelineError
-// (unreadable) naming the file when it cannot be read or holds no picture.
+// naming the file: unreadable when it cannot be read or holds no picture,
+// tooManyPages past maxDocumentPages.
 std::vector<Image> loadImagePages(const std::filesystem::path& path, double sideLimit);
+// The same pages for the image reading, decoded and fitted one at a time as
+// it asks for them. Throws as loadImagePages does, for the file as a whole;
+// a page that cannot be decoded comes back as nothing when asked for.
+ImageSource openImagePages(const std::filesystem::path& path, double sideLimit);
 
 } // namespace vx::PageImages

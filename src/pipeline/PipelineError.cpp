@@ -12,6 +12,9 @@ std::string PipelineError::message(Case which, const std::string& fileName) {
     case Case::locked:
         return fileName +
                " is password-protected. Save a copy without the password, then import that copy.";
+    case Case::tooManyPages:
+        return fileName + " has more than " + std::to_string(maxDocumentPages) +
+               " pages, more than one document may have. Split it, then import the parts.";
     }
     return fileName;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The two ways a document fails to open. The message names the file (never a
-// full path) and says what the user can do.
+// The ways a document fails to open. The message names the file (never a full
+// path) and says what the user can do.
 
 #include <string>
 
@@ -10,9 +10,14 @@
 
 namespace vx {
 
+// A PDF with more pages, or an image file with more frames, is refused before
+// any page is read: no statement comes near it, and reading one would take
+// hours.
+inline constexpr int maxDocumentPages = 5000;
+
 class PipelineError : public Error {
 public:
-    enum class Case { unreadable, locked };
+    enum class Case { unreadable, locked, tooManyPages };
 
     PipelineError(Case which, std::string fileName);
 
@@ -28,9 +33,10 @@ private:
 };
 
 template <> struct EnumTraits<PipelineError::Case> {
-    static constexpr std::array<EnumEntry<PipelineError::Case>, 2> entries{{
+    static constexpr std::array<EnumEntry<PipelineError::Case>, 3> entries{{
         {PipelineError::Case::unreadable, "unreadable"},
         {PipelineError::Case::locked, "locked"},
+        {PipelineError::Case::tooManyPages, "tooManyPages"},
     }};
 };
 

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 
+#include "platform/base/RegularFile.h"
 #include "platform/text/Text.h"
 #include "platform/text/UTF8Validity.h"
 
@@ -44,18 +43,11 @@ bool isInTestFolder(const fs::path& file, const fs::path& root) {
 }
 
 std::optional<std::string> readWholeFile(const fs::path& file) {
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error || size > maximumTemplateFileBytes)
+    try {
+        return readRegularFile(file, maximumTemplateFileBytes);
+    } catch (const FileError&) {
         return std::nullopt;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        return std::nullopt;
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    if (stream.bad())
-        return std::nullopt;
-    return bytes.str();
+    }
 }
 
 bool isDirectory(const fs::path& path) {

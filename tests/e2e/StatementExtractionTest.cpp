@@ -95,7 +95,7 @@ TEST_P(GeneratedStatements, ComeOutAsOneContinuedTable) {
         "Interest rates may change; we will write to you two months before any change."};
     const fs::path file = writeStatement(statement, std::string(param.name) + ".pdf");
 
-    const ExtractionResult result = extractdriver::pipelineSeams().extract(file);
+    const ExtractionResult result = extractdriver::pipelineSeams().extract(file, {});
     const Document& document = result.document;
     ASSERT_EQ(document.pages.size(), 3u);
     EXPECT_EQ(result.pages.size(), 3u);
@@ -167,6 +167,27 @@ TEST(EndToEnd, DriverListsTheTransactionsOfACleanStatementWithItsVerdict) {
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_EQ(out.str(), expectedTransactionsCsv(statement));
     EXPECT_TRUE(err.str().starts_with("verdict: safe\n")) << err.str();
+}
+
+// A statement whose file name is 240 bytes long: the transactions file keeps
+// the whole name, and so does the writer's temporary file beside it (which
+// did not fit the file system's 255 bytes before it was shortened).
+TEST(EndToEnd, AStatementWithALongFileNameHasItsTransactionsWrittenUnderTheWholeName) {
+    const std::string stem(236, 's');
+    const fs::path file = writeStatement(StatementPdf::sampleStatement(), stem + ".pdf");
+    const fs::path folder = fs::path(VX_TEST_OUTPUT_DIR) / "long-name";
+    fs::remove_all(folder);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = extractdriver::run(
+        {.mode = extractdriver::DriverMode::transactions, .out = folder, .files = {file}},
+        extractdriver::pipelineSeams(), out, err);
+    fs::remove(file);
+    EXPECT_EQ(status, 0) << err.str();
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(folder))
+        written.push_back(entry.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{stem + ".transactions.csv"});
 }
 
 } // namespace

@@ -80,6 +80,17 @@ TEST(ExportFlows, OtherSuggestedNames) {
     EXPECT_EQ(
         ExportFlows::suggestedTransactionsFileName("statement.pdf", TransactionExportFormat::csv),
         "statement transactions.csv");
+    // A display name can be of any length; what is suggested still fits.
+    const std::string longName = std::string(300, 'n') + ".pdf";
+    const std::string transactions =
+        ExportFlows::suggestedTransactionsFileName(longName, TransactionExportFormat::csv);
+    EXPECT_LE(transactions.size(), 255u);
+    EXPECT_TRUE(transactions.ends_with(" transactions.csv")) << transactions;
+    const std::vector<ExtractedTable> tables{textTable({{"v"}}), textTable({{"w"}})};
+    const std::string table = ExportFlows::suggestedFileName(documentWithPages(longName, {tables}),
+                                                             {tables[1]}, ExportFormat::csv);
+    EXPECT_LE(table.size(), 255u);
+    EXPECT_TRUE(table.ends_with(" T2.csv")) << table;
     EXPECT_EQ(ExportFlows::removingPathExtension(".profile"), ".profile");
     EXPECT_EQ(ExportFlows::removingPathExtension("a.b/c"), "a.b/c");
     EXPECT_EQ(ExportFlows::removingPathExtension("a.b/c.d"), "a.b/c");

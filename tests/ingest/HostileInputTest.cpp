@@ -117,5 +117,72 @@ TEST(HostileInput, HugeStreamsAreReadOnlyUpToTheLimit) {
     EXPECT_EQ(readAll(simplePdf(junk)), 1);
 }
 
+// Poppler decodes a stream to its end, however far that is; such pages are not
+// handed to it at all, and the qpdf scans read them up to the limit as above.
+TEST(HostileInput, PagesDecodingBeyondTheLimitAreNeitherReadByPopplerNorDrawn) {
+    const std::string text = "BT /F1 10 Tf 72 700 Td (Closing balance 1,00) Tj ET ";
+    // Two filters: a few kilobytes of file become 80 MB of content.
+    const std::string bomb =
+        testing::deflated(testing::deflated(text + std::string(80u << 20, ' ')));
+    PdfWriter writer;
+    const int f = writer.addSimpleFont("Helvetica");
+    const int stream = writer.addStream("/Filter [/FlateDecode /FlateDecode]", bomb);
+    const std::string resources = "<< /Font << /F1 " + writer.ref(f) + " >> >>";
+    writer.addPage({"", resources, "[0 0 612 792]", "", stream});
+    // The same limit holds for what the content draws: a form of the same size.
+    const int form = writer.addStream(
+        "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter [/FlateDecode /FlateDecode] "
+        "/Resources " +
+            resources,
+        bomb);
+    writer.addPage("/Fm1 Do", "<< /XObject << /Fm1 " + writer.ref(form) + " >> >>");
+    // Poppler steps through every byte an inline image declares, data or not.
+    writer.addPage(text + "BI /W 100000 /H 100000 /CS /G /BPC 8 ID " + std::string(64, '\0') +
+                       " EI",
+                   resources);
+    writer.addPage(text, resources);
+    EXPECT_LT(bomb.size(), 200'000u);
+
+    const auto document = pdf::PdfDocument::openBytes(writer.build());
+    ASSERT_EQ(document.pageCount(), 4);
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_TRUE(document.pageText(page).text.empty()) << page;
+        EXPECT_FALSE(PDFPageInspector::renderPageImage({&document, page}, 0.5)) << page;
+    }
+    EXPECT_NE(document.pageText(3).text.find(u"Closing balance"), std::u16string::npos);
+    EXPECT_TRUE(PDFPageInspector::renderPageImage({&document, 3}, 0.5));
+}
+
+// An image is decoded only for drawing, and not at all beyond the image cap:
+// the page is not drawn (without the image it would pass for a blank scan),
+// and its text is read as usual.
+TEST(HostileInput, ImagesDeclaringTooManyPixelsAreLeftOutUndecoded) {
+    PdfWriter writer;
+    const int f = writer.addSimpleFont("Helvetica");
+    const int image =
+        writer.addStream("/Type /XObject /Subtype /Image /Width 100000 /Height 100000 "
+                         "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                         std::string(64, '\0'));
+    const std::string text = "BT /F1 10 Tf 72 40 Td (Beside the image) Tj ET ";
+    const std::string resources =
+        "<< /Font << /F1 " + writer.ref(f) + " >> /XObject << /Im1 " + writer.ref(image) + " >> >>";
+    writer.addPage("q 612 0 0 792 0 0 cm /Im1 Do Q " + text, resources);
+
+    // A page with the same image drawn at a size that can be decoded.
+    const int small = writer.addStream("/Type /XObject /Subtype /Image /Width 100 /Height 100 "
+                                       "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                       std::string(10000, '\0'));
+    writer.addPage("q 612 0 0 792 0 0 cm /Im1 Do Q " + text, "<< /Font << /F1 " + writer.ref(f) +
+                                                                 " >> /XObject << /Im1 " +
+                                                                 writer.ref(small) + " >> >>");
+
+    const auto document = pdf::PdfDocument::openBytes(writer.build());
+    EXPECT_NE(document.pageText(0).text.find(u"Beside the image"), std::u16string::npos);
+    EXPECT_FALSE(PDFPageInspector::renderPageImage({&document, 0}, 0.25));
+    const auto drawn = PDFPageInspector::renderPageImage({&document, 1}, 0.25);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->pixel(drawn->width / 2, drawn->height / 4)[0], 0);
+}
+
 } // namespace
 } // namespace vx

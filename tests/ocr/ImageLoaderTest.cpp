@@ -123,6 +123,13 @@ TEST(ImageLoader, ReadsEveryPageOfATIFF) {
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[1].width(), 20);
     EXPECT_EQ(ImageLoader::decode(bytes).width(), 40);
+    // One page at a time, in any order.
+    ImageLoader::ImagePages lazy(text);
+    ASSERT_EQ(lazy.count(), 2);
+    EXPECT_EQ(lazy.page(1).width(), 20);
+    EXPECT_EQ(lazy.page(0).width(), 40);
+    EXPECT_EQ(lazy.page(1).width(), 20);
+    EXPECT_THROW(lazy.page(2), ImageError);
 }
 
 TEST(ImageLoader, TransparentPixelsBecomeWhite) {
@@ -164,6 +171,112 @@ TEST(ImageLoader, HugeDeclaredSizesAndOtherFormatsAreRefusedBeforeDecoding) {
         EXPECT_EQ(error.kind(), ImageError::Kind::tooLarge);
     }
     EXPECT_THROW(ImageLoader::decode(encoded(".bmp", sample())), ImageError);
+}
+
+// A little-endian TIFF of `frames` pages, each one directory with `entries`
+// (types SHORT or LONG, one value each) and the same one strip of `data`.
+struct TiffEntry {
+    std::uint16_t tag;
+    std::uint32_t value;
+};
+std::vector<std::uint8_t> tiff(const std::vector<TiffEntry>& entries, int frames = 1,
+                               std::size_t data = 16) {
+    std::vector<std::uint8_t> bytes{'I', 'I', 42, 0, 0, 0, 0, 0};
+    auto put = [&bytes](std::uint64_t value, int count, std::size_t at) {
+        for (int i = 0; i < count; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    bytes.resize(bytes.size() + data, 0xff);
+    std::size_t link = 4;
+    for (int frame = 0; frame < frames; ++frame) {
+        put(bytes.size(), 4, link);
+        const std::size_t directory = bytes.size();
+        bytes.resize(directory + 2 + 12 * entries.size() + 4, 0);
+        put(entries.size(), 2, directory);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::size_t at = directory + 2 + 12 * i;
+            put(entries[i].tag, 2, at);
+            put(entries[i].value > 0xffff ? 4 : 3, 2, at + 2); // LONG or SHORT
+            put(1, 4, at + 4);
+            put(entries[i].value, 4, at + 8);
+        }
+        link = bytes.size() - 4;
+    }
+    return bytes;
+}
+
+// Width, height, bits, no compression, grey, one strip at offset 8.
+std::vector<TiffEntry> greyPage(std::uint32_t width, std::uint32_t height,
+                                std::uint32_t samples = 1, std::uint32_t bits = 8) {
+    return {{256, width}, {257, height},  {258, bits},   {259, 1}, {262, 1},
+            {273, 8},     {277, samples}, {278, height}, {279, 16}};
+}
+
+struct DirectoryCase {
+    std::string_view name;
+    std::vector<std::uint8_t> bytes;
+    ImageError::Kind expected;
+};
+
+const DirectoryCase directoryCases[] = {
+    // Found by fuzzing the loader: 16385 samples a pixel in strips of 512
+    // rows; the RGBA reader asked for 8.6 GB for one strip.
+    {"FoundByFuzzing",
+     {0x49, 0x49, 0x2a, 0x00, 0x0e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09,
+      0x00, 0x00, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x04, 0x80, 0x00, 0x01, 0x01,
+      0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x4d, 0x4d, 0x00, 0x2a, 0x02, 0x01, 0x03, 0x00, 0x01,
+      0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x02, 0x03, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00,
+      0x01, 0x00, 0x00, 0x2f, 0x75, 0x73, 0x72, 0x2f, 0x6c, 0x69, 0x00, 0x00, 0x01, 0x00, 0x00,
+      0x00, 0x11, 0x01, 0x04, 0x00, 0x11, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x15, 0x01,
+      0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x40, 0x00, 0x00, 0x16, 0x01, 0x03, 0x00, 0x01,
+      0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x17, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00,
+      0x06, 0x00, 0x00, 0x00, 0x86, 0x00, 0x00, 0x04, 0xc8, 0xc8, 0x01, 0x03, 0x00, 0x01, 0x00},
+     ImageError::Kind::undecodable},
+    {"ManySamplesAPixel", tiff(greyPage(1027, 19789, 16385)), ImageError::Kind::undecodable},
+    // Also found by fuzzing: 67 million one-bit pixels in a strip of six
+    // bytes, decoded row by row into a page of nothing.
+    {"StripDataCutShort",
+     tiff({{256, 1027}, {257, 65101}, {259, 1}, {262, 1}, {273, 8}, {278, 63744}, {279, 6}}),
+     ImageError::Kind::undecodable},
+    // 100 million pixels pass the pixel cap; at 4 x 16 bits they decode to 800 MB.
+    {"DeepSamplesOfABigPicture", tiff(greyPage(10000, 10000, 4, 16)), ImageError::Kind::tooLarge},
+    {"TileFarLargerThanThePicture",
+     tiff({{256, 10},
+           {257, 10},
+           {258, 8},
+           {259, 1},
+           {262, 1},
+           {277, 1},
+           {322, 65536},
+           {323, 65536},
+           {324, 8},
+           {325, 16}}),
+     ImageError::Kind::tooLarge},
+};
+
+class TiffDirectories : public ::testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(TiffDirectories, AreRefusedBeforeAnythingIsDecoded) {
+    try {
+        (void)ImageLoader::decodeFrames(GetParam().bytes);
+        ADD_FAILURE() << "decoded";
+    } catch (const ImageError& error) {
+        EXPECT_EQ(error.kind(), GetParam().expected) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageLoader, TiffDirectories, ::testing::ValuesIn(directoryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageLoader, AFileWithMorePagesThanTheLimitIsRefusedWhole) {
+    const auto small = greyPage(4, 4);
+    EXPECT_EQ(ImageLoader::decodeFrames(tiff(small, 3)).size(), 3u);
+    try {
+        (void)ImageLoader::decodeFrames(tiff(small, ImageLoader::maxFrames + 1));
+        ADD_FAILURE() << "decoded";
+    } catch (const ImageError& error) {
+        EXPECT_EQ(error.kind(), ImageError::Kind::tooManyFrames);
+    }
 }
 
 TEST(ImageLoader, EncodesPNGThatDecodesToTheSamePixels) {

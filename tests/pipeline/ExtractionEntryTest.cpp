@@ -2,17 +2,25 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include "decisions/DefaultCascade.h"
 #include "ingest/PdfWriter.h"
 #include "ingest/QpdfFixtures.h"
 #include "pipeline/PipelineError.h"
+#include "support/ChildProcess.h"
+#include "support/FileSystemEntries.h"
 
 namespace vx {
 namespace {
@@ -155,6 +163,110 @@ TEST_F(OpenFailures, ExtractDocumentReadsAnUpperCasePdfAsAPdf) {
     EXPECT_EQ(result.pages[0].route, "textLayer");
     ASSERT_EQ(result.document.pages.size(), 1u);
     EXPECT_EQ(result.document.pages[0].textSource, TextSource::textLayer);
+}
+
+// Whatever kind of entry is handed to the entry under a document's name, it
+// answers at once: anything but a regular file is a file it cannot open.
+struct EntryCase {
+    const char* name;
+    std::function<void(const fs::path& entry)> make;
+    std::string expected; // the error's text, after the file name
+};
+
+const EntryCase entryCases[] = {
+    {"zero.pdf", testing::makeLinkToDevZero, unreadable},
+    {"zero.png", testing::makeLinkToDevZero, unreadable},
+    {"fifo.pdf", testing::makeFifo, unreadable},
+    {"fifo.tiff", testing::makeFifo, unreadable},
+    {"x.pdf", [](const fs::path& entry) { fs::create_directory(entry); }, unreadable},
+    {"socket.pdf", testing::makeSocket, unreadable},
+    {"pages.pdf",
+     [](const fs::path& entry) {
+         testing::PdfWriter writer;
+         for (int page = 0; page <= maxDocumentPages; ++page)
+             writer.addPage("", "<< >>");
+         std::ofstream(entry, std::ios::binary) << writer.build();
+     },
+     " has more than 5000 pages, more than one document may have. Split it, then import the "
+     "parts."},
+    {"pages.tiff",
+     [](const fs::path& entry) {
+         const std::vector<cv::Mat> pages(maxDocumentPages + 1, cv::Mat(1, 1, CV_8UC1, 255));
+         ASSERT_TRUE(cv::imwrite(entry.string() + ".tiff", pages));
+         fs::rename(entry.string() + ".tiff", entry);
+     },
+     " has more than 5000 pages, more than one document may have. Split it, then import the "
+     "parts."},
+};
+
+class Entries : public ::testing::TestWithParam<EntryCase> {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("vx-entries-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    fs::path folder_;
+};
+
+TEST_P(Entries, AreAnsweredAtOnceWithTheirMessage) {
+    const fs::path entry = folder_ / GetParam().name;
+    GetParam().make(entry);
+    const auto pipeline =
+        makeExtractionPipeline(defaultPipelineOptions(), makeDefaultCascade(), GridBuilder{});
+    const auto answer = testing::answerInChild(
+        [&] {
+            try {
+                extractDocument(pipeline, entry, {});
+                return std::string("read");
+            } catch (const PipelineError& error) {
+                return std::string(error.what());
+            }
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(answer) << "no answer";
+    EXPECT_EQ(*answer, std::string(GetParam().name) + GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExtractionEntry, Entries, ::testing::ValuesIn(entryCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == '.')
+                                     c = '_';
+                             return name;
+                         });
+
+// A long document stops at the first page boundary after it is cancelled,
+// having read no more than that.
+TEST_F(OpenFailures, ALongDocumentStopsAtThePageItWasCancelledOn) {
+    testing::PdfWriter writer;
+    const int font = writer.addSimpleFont("Helvetica");
+    const std::string resources = "<< /Font << /F1 " + testing::PdfWriter::ref(font) + " >> >>";
+    // Enough text on each page for its text layer to be trusted without OCR.
+    for (int page = 1; page <= 300; ++page)
+        writer.addPage("BT /F1 12 Tf 40 700 Td (Page " + std::to_string(page) +
+                           " of the statement of account for March 2026) Tj 0 -20 Td "
+                           "(Opening balance 1,250.00 Closing balance 1,480.00) Tj ET",
+                       resources);
+    const fs::path file = write("long.pdf", writer.build());
+    std::stop_source stop;
+    std::vector<std::pair<int, int>> progress;
+    PipelineOptions options = defaultPipelineOptions();
+    options.useVisionRegions = false;
+    options.progress = [&](int done, int total) {
+        progress.emplace_back(done, total);
+        if (done == 4)
+            stop.request_stop();
+    };
+    const auto pipeline = makeExtractionPipeline(options, makeDefaultCascade(), GridBuilder{});
+    EXPECT_THROW(extractDocument(pipeline, file, stop.get_token()), Cancelled);
+    ASSERT_EQ(progress.size(), 4u);
+    EXPECT_EQ(progress.back(), std::make_pair(4, 300));
 }
 
 } // namespace

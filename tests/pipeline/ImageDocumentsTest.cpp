@@ -121,7 +121,8 @@ TEST(ImageDocuments, TurnsASidewaysJPEGUprightAndKeepsBoxesInTheStoredImage) {
 }
 
 TEST(ImageDocuments, AnImageDocumentWithoutImagesIsAssembledEmpty) {
-    const auto result = extractImage(imagePipeline(imageOptions()), {}, "nothing.png", {});
+    const auto result =
+        extractImage(imagePipeline(imageOptions()), std::vector<Image>{}, "nothing.png", {});
     EXPECT_TRUE(result.document.pages.empty());
     EXPECT_TRUE(result.pages.empty());
 }

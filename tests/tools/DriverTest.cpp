@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stop_token>
 
 #include "vx-extract/Driver.h"
 
@@ -30,7 +31,7 @@ std::string contents(const fs::path& file) {
 // after it, with one page report.
 DriverSeams fakeSeams(std::vector<std::string>* extracted = nullptr) {
     DriverSeams seams;
-    seams.extract = [extracted](const fs::path& file) {
+    seams.extract = [extracted](const fs::path& file, const ExtractionControl&) {
         if (extracted)
             extracted->push_back(file.string());
         if (file.filename().string().starts_with("broken"))
@@ -70,6 +71,78 @@ TEST(DriverNames, FollowTheInputFile) {
     EXPECT_EQ(documentFileName("scan", ExportFormat::xlsx), "scan.xlsx");
     EXPECT_EQ(transactionsFileName("in/March.pdf", TransactionExportFormat::json),
               "March.transactions.json");
+    // A 240-byte input name: its transactions file keeps the whole name.
+    const std::string stem(236, 's');
+    EXPECT_EQ(transactionsFileName(stem + ".pdf", TransactionExportFormat::csv),
+              stem + ".transactions.csv");
+    // A 250-byte one's result file would not fit: the front is cut, the ending kept.
+    const std::string longer(246, 's');
+    const std::string result = resultFileName(longer + ".pdf");
+    EXPECT_EQ(result.size(), 255u);
+    EXPECT_TRUE(result.starts_with(longer.substr(0, 200))) << result;
+    EXPECT_TRUE(result.ends_with(".result.json")) << result;
+}
+
+TEST(Driver, AnOutputNameCutToTheLimitIsWrittenAndSaidSo) {
+    const fs::path folder = freshFolder("longnames");
+    const std::string stem(250, 'l');
+    const DriverRun outcome =
+        runDriver({.out = folder, .files = {"in/" + stem + ".pdf"}}, fakeSeams());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string written = resultFileName(stem + ".pdf");
+    EXPECT_TRUE(fs::exists(folder / written));
+    EXPECT_NE(outcome.err.find(stem +
+                               ".pdf.result.json is longer than a file name may be; "
+                               "written as " +
+                               written),
+              std::string::npos)
+        << outcome.err;
+}
+
+// Stands in for a long document read page by page: reports each page and
+// stops, as the pipeline does, at the first page after the run is stopped.
+DriverSeams pagedSeams(std::stop_source* stopAtSecondPage, std::vector<std::string>* extracted) {
+    DriverSeams seams = fakeSeams(extracted);
+    auto whole = seams.extract;
+    seams.extract = [whole, stopAtSecondPage](const fs::path& file,
+                                              const ExtractionControl& control) {
+        for (int page = 1; page <= 3; ++page) {
+            if (control.stop.stop_requested())
+                throw Cancelled();
+            if (control.progress)
+                control.progress(page, 3);
+            if (page == 2 && stopAtSecondPage)
+                stopAtSecondPage->request_stop();
+        }
+        return whole(file, control);
+    };
+    return seams;
+}
+
+TEST(Driver, AStoppedRunEndsWithinTheFileAndWritesNothingMore) {
+    const fs::path folder = freshFolder("stopped");
+    std::stop_source stop;
+    std::vector<std::string> extracted;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = run({.out = folder, .files = {"a.pdf", "b.pdf"}},
+                           pagedSeams(&stop, &extracted), out, err, {stop.get_token(), false});
+    EXPECT_EQ(status, cancelledStatus);
+    EXPECT_TRUE(extracted.empty());
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_NE(err.str().find("vx-extract: stopped\n"), std::string::npos) << err.str();
+}
+
+TEST(Driver, ProgressIsWrittenOverOneLineAndWipedWhenTheFileIsDone) {
+    const fs::path folder = freshFolder("progress");
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = run({.out = folder, .files = {"a.pdf"}}, pagedSeams(nullptr, nullptr), out,
+                           err, {{}, true});
+    EXPECT_EQ(status, 0);
+    const std::string line = "a.pdf: page 3 of 3";
+    EXPECT_EQ(err.str(), "\ra.pdf: page 1 of 3\ra.pdf: page 2 of 3\r" + line + "\r" +
+                             std::string(line.size(), ' ') + "\r");
 }
 
 TEST(Driver, ResultModeWritesDocumentReportsAndQuestions) {

@@ -1,8 +1,13 @@
 #include "vx-extract/Driver.h"
 
+#include <algorithm>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "export/ExportFlows.h"
+#include "platform/base/FileNames.h"
 
 namespace vx::extractdriver {
 
@@ -22,17 +27,72 @@ bool transactionsToStandardOutput(const DriverArguments& arguments) {
            arguments.transactionFormat == TransactionExportFormat::csv;
 }
 
-std::string outputName(const DriverArguments& arguments, const std::filesystem::path& file) {
+// An output's name before it is fitted to the file system's limit: the part
+// taken from the input file and the ending this program adds.
+struct OutputName {
+    std::string base;
+    std::string suffix;
+
+    std::string full() const { return base + suffix; }
+    std::string fitted() const { return FileNames::fittedName(base, suffix); }
+};
+
+OutputName resultName(const std::filesystem::path& file) {
+    return {file.filename().string(), ".result.json"};
+}
+
+OutputName documentName(const std::filesystem::path& file, ExportFormat format) {
+    return {stemOf(file), "." + std::string(fileExtension(format))};
+}
+
+OutputName transactionsName(const std::filesystem::path& file, TransactionExportFormat format) {
+    return {stemOf(file), ".transactions." + std::string(fileExtension(format))};
+}
+
+OutputName outputName(const DriverArguments& arguments, const std::filesystem::path& file) {
     switch (arguments.mode) {
     case DriverMode::result:
-        return resultFileName(file);
+        return resultName(file);
     case DriverMode::document:
-        return documentFileName(file, *arguments.documentFormat);
+        return documentName(file, *arguments.documentFormat);
     case DriverMode::transactions:
-        return transactionsFileName(file, arguments.transactionFormat);
+        return transactionsName(file, arguments.transactionFormat);
     }
-    return resultFileName(file);
+    return resultName(file);
 }
+
+// "<file>: page i of n", each report written over the last on one line of
+// `err`; the line is wiped when the file is done, whichever way it ends.
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& err, std::string fileName)
+        : err_(err)
+        , fileName_(std::move(fileName)) {}
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    ~ProgressLine() {
+        const std::scoped_lock guard(mutex_);
+        if (shown_ > 0)
+            err_ << '\r' << std::string(shown_, ' ') << '\r' << std::flush;
+    }
+
+    void report(int done, int total) {
+        const std::string line =
+            fileName_ + ": page " + std::to_string(done) + " of " + std::to_string(total);
+        const std::scoped_lock guard(mutex_);
+        err_ << '\r' << line;
+        if (line.size() < shown_)
+            err_ << std::string(shown_ - line.size(), ' ');
+        err_ << std::flush;
+        shown_ = std::max(shown_, line.size());
+    }
+
+private:
+    std::ostream& err_;
+    std::string fileName_;
+    std::mutex mutex_;
+    std::size_t shown_ = 0;
+};
 
 void writeVerdict(const TransactionsOutput& output, std::ostream& err) {
     err << "verdict: " << output.verdict << "\n";
@@ -43,8 +103,19 @@ void writeVerdict(const TransactionsOutput& output, std::ostream& err) {
 // Reads one file and writes what the arguments ask for. Throws on failure.
 void runFile(const DriverArguments& arguments, const DriverSeams& seams,
              const std::filesystem::path& file, const std::filesystem::path& target,
-             std::ostream& out, std::ostream& err) {
-    const ExtractionResult result = seams.extract(file);
+             const RunControl& control, std::ostream& out, std::ostream& err) {
+    ExtractionControl extraction{control.stop, nullptr};
+    ExtractionResult result;
+    {
+        std::optional<ProgressLine> progress;
+        if (control.showProgress) {
+            progress.emplace(err, file.filename().string());
+            extraction.progress = [&progress](int done, int total) {
+                progress->report(done, total);
+            };
+        }
+        result = seams.extract(file, extraction);
+    }
     switch (arguments.mode) {
     case DriverMode::result:
         ExportFlows::writeAtomically(target, bytesOf(json::dump(resultJson(result), 2) + "\n"));
@@ -72,16 +143,16 @@ void runFile(const DriverArguments& arguments, const DriverSeams& seams,
 } // namespace
 
 std::string resultFileName(const std::filesystem::path& file) {
-    return file.filename().string() + ".result.json";
+    return resultName(file).fitted();
 }
 
 std::string documentFileName(const std::filesystem::path& file, ExportFormat format) {
-    return stemOf(file) + "." + std::string(fileExtension(format));
+    return documentName(file, format).fitted();
 }
 
 std::string transactionsFileName(const std::filesystem::path& file,
                                  TransactionExportFormat format) {
-    return stemOf(file) + ".transactions." + std::string(fileExtension(format));
+    return transactionsName(file, format).fitted();
 }
 
 Json resultJson(const ExtractionResult& result) {
@@ -93,7 +164,7 @@ Json resultJson(const ExtractionResult& result) {
 }
 
 int run(const DriverArguments& arguments, const DriverSeams& seams, std::ostream& out,
-        std::ostream& err) {
+        std::ostream& err, const RunControl& control) {
     const std::filesystem::path folder = outputFolder(arguments);
     const bool toStandardOutput = transactionsToStandardOutput(arguments);
     if (!toStandardOutput) {
@@ -107,9 +178,14 @@ int run(const DriverArguments& arguments, const DriverSeams& seams, std::ostream
     }
 
     bool failed = false;
+    bool cancelled = false;
     std::set<std::filesystem::path> written;
     for (const auto& file : arguments.files) {
-        const std::filesystem::path target = folder / outputName(arguments, file);
+        if (control.stop.stop_requested())
+            break;
+        const OutputName name = outputName(arguments, file);
+        const std::string fitted = name.fitted();
+        const std::filesystem::path target = folder / fitted;
         if (arguments.files.size() > 1)
             err << file.string() << "\n";
         try {
@@ -117,7 +193,13 @@ int run(const DriverArguments& arguments, const DriverSeams& seams, std::ostream
             // silently replace the first one's output.
             if (!toStandardOutput && !written.insert(target.lexically_normal()).second)
                 throw UsageError(target.string() + " was already written for an earlier FILE");
-            runFile(arguments, seams, file, target, out, err);
+            runFile(arguments, seams, file, target, control, out, err);
+            if (!toStandardOutput && fitted != name.full())
+                err << "vx-extract: " << name.full()
+                    << " is longer than a file name may be; written as " << fitted << "\n";
+        } catch (const Cancelled&) {
+            cancelled = true;
+            break;
         } catch (const Error& error) {
             err << "vx-extract: " << error.what() << "\n";
             failed = true;
@@ -125,6 +207,10 @@ int run(const DriverArguments& arguments, const DriverSeams& seams, std::ostream
             err << "vx-extract: " << file.filename().string() << ": " << error.what() << "\n";
             failed = true;
         }
+    }
+    if (cancelled || control.stop.stop_requested()) {
+        err << "vx-extract: stopped\n";
+        return cancelledStatus;
     }
     return failed ? 1 : 0;
 }

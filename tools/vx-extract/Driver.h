@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,27 @@ struct TransactionsOutput {
     std::vector<std::string> reasons;
 };
 
+// What a run hands each extraction: the run's stop token, checked between
+// pages, and where to report the pages read.
+struct ExtractionControl {
+    std::stop_token stop;
+    std::function<void(int done, int total)> progress;
+};
+
 struct DriverSeams {
-    // The extraction entry for one file; throws the pipeline's errors.
-    std::function<ExtractionResult(const std::filesystem::path& file)> extract;
+    // The extraction entry for one file; throws the pipeline's errors, and
+    // Cancelled once the control's stop token is set.
+    std::function<ExtractionResult(const std::filesystem::path& file,
+                                   const ExtractionControl& control)>
+        extract;
     // The statement analysis of an extracted document and its transactions export.
     std::function<TransactionsOutput(const Document& document, TransactionExportFormat format)>
         transactions;
 };
 
+// The names of the outputs. Each fits the file system's limit on a name: a
+// longer one keeps its ending whole and has its front cut and marked (see
+// FileNames::fittedName).
 // "statement.pdf.result.json": the whole file name is kept, so results of
 // "March.pdf" and "March.png" do not overwrite each other.
 std::string resultFileName(const std::filesystem::path& file);
@@ -45,10 +59,22 @@ std::string transactionsFileName(const std::filesystem::path& file, TransactionE
 // the questions left for the user.
 Json resultJson(const ExtractionResult& result);
 
+struct RunControl {
+    // Set to stop the run: the file being read stops at its next page and no
+    // further file is read.
+    std::stop_token stop;
+    // Write "<file>: page i of n" over one line of `err` while a file is read
+    // (for a terminal).
+    bool showProgress = false;
+};
+
+// The exit status of a run that was stopped.
+inline constexpr int cancelledStatus = 130;
+
 // Runs the arguments over every file; returns the exit status (1 when any file
-// failed). Transactions CSV goes to `out` when it is the only output; every
-// message goes to `err`.
+// failed, cancelledStatus when the run was stopped). Transactions CSV goes to
+// `out` when it is the only output; every message goes to `err`.
 int run(const DriverArguments& arguments, const DriverSeams& seams, std::ostream& out,
-        std::ostream& err);
+        std::ostream& err, const RunControl& control = {});
 
 } // namespace vx::extractdriver

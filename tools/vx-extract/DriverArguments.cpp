@@ -13,7 +13,8 @@ const std::string_view usageText =
   --format F           F = csv | xlsx | json | md | txt: the document's export, DIR/<stem>.<ext>
   DIR defaults to the current folder. The verdict goes to standard error as "verdict: <case>",
   then its reasons. A file that fails prints its error on standard error and the run goes on;
-  the exit status is 1 when any file failed.
+  the exit status is 1 when any file failed. An interrupt stops the run at the next page
+  (exit status 130); a second one ends it at once.
 )";
 
 namespace {

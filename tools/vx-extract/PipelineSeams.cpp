@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stop_token>
+#include <utility>
 
 #include "decisions/DefaultCascade.h"
 #include "export/TransactionExports.h"
@@ -27,11 +28,13 @@ PipelineOptions driverOptions() {
 
 DriverSeams pipelineSeams() {
     DriverSeams seams;
-    seams.extract = [](const std::filesystem::path& file) {
+    seams.extract = [](const std::filesystem::path& file, const ExtractionControl& control) {
         // Each document gets a pipeline of its own, as an import does.
+        PipelineOptions options = driverOptions();
+        options.progress = control.progress;
         const ExtractionPipeline pipeline =
-            makeExtractionPipeline(driverOptions(), makeDefaultCascade(), GridBuilder{});
-        return extractDocument(pipeline, file, std::stop_token());
+            makeExtractionPipeline(std::move(options), makeDefaultCascade(), GridBuilder{});
+        return extractDocument(pipeline, file, control.stop);
     };
     seams.transactions = [](const Document& document, TransactionExportFormat format) {
         const StatementAnalysis analysis =

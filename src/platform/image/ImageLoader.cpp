@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <utility>
 
 #include <libheif/heif.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <tiffio.h>
+
+#include "platform/base/RegularFile.h"
 
 namespace vx::ImageLoader {
 
@@ -95,48 +94,90 @@ void unmapMemory(thandle_t, tdata_t, toff_t) {}
 
 void quietTIFF(const char*, const char*, va_list) {}
 
-std::vector<Image> decodeTIFF(std::span<const std::uint8_t> bytes, bool firstOnly) {
+// Decoding a page takes the whole picture in RGBA; nothing a directory
+// declares may need more than the largest picture allowed, in RGBA, takes.
+constexpr std::uint64_t maxDecodedBytes = 4 * static_cast<std::uint64_t>(maxImagePixels);
+// Grey, RGB and CMYK scans, each with an alpha or a few extra channels.
+constexpr std::uint16_t maxSamplesPerPixel = 8;
+
+[[noreturn]] void tooMuchToDecode() {
+    throw ImageError(ImageError::Kind::tooLarge, "The image file's page is too large to decode.");
+}
+
+// What the current directory declares, checked before anything is decoded:
+// a few header bytes can declare a strip, a tile or samples of gigabytes,
+// which the RGBA reader would allocate before it finds that the data is not
+// there.
+void checkDirectory(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
+    checkSize(width, height);
+    std::uint16_t samples = 1;
+    std::uint16_t bits = 1;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    if (samples < 1 || samples > maxSamplesPerPixel || bits < 1 || bits > 16)
+        undecodable();
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * samples * bits + 7) / 8;
+    if (rowBytes * height > maxDecodedBytes)
+        tooMuchToDecode();
+    // libtiff answers 0 for a size it cannot compute or that overflows.
+    const std::uint64_t unit = TIFFIsTiled(tiff) ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+    const std::uint64_t buffer = planar == PLANARCONFIG_SEPARATE ? unit * samples : unit;
+    if (unit == 0)
+        undecodable();
+    if (buffer > maxDecodedBytes)
+        tooMuchToDecode();
+}
+
+using TiffHandle = std::unique_ptr<TIFF, void (*)(TIFF*)>;
+
+// The TIFF in `file`, which must outlive it; undecodable when libtiff cannot
+// read its first directory.
+TiffHandle openTIFF(MemoryFile& file) {
     static const bool silenced = [] {
         TIFFSetErrorHandler(quietTIFF);
         TIFFSetWarningHandler(quietTIFF);
         return true;
     }();
     (void)silenced;
-    MemoryFile file{bytes, 0};
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFClientOpen("memory", "rm", &file, readMemory,
-                                                               writeMemory, seekMemory, closeMemory,
-                                                               sizeMemory, mapMemory, unmapMemory),
-                                                TIFFClose);
+    TiffHandle tiff(TIFFClientOpen("memory", "rm", &file, readMemory, writeMemory, seekMemory,
+                                   closeMemory, sizeMemory, mapMemory, unmapMemory),
+                    TIFFClose);
     if (!tiff)
         undecodable();
-    std::vector<Image> frames;
-    std::int64_t totalPixels = 0;
-    do {
-        if (static_cast<int>(frames.size()) >= maxFrames)
-            throw ImageError(ImageError::Kind::tooLarge, "The image file holds too many pages.");
-        std::uint32_t width = 0;
-        std::uint32_t height = 0;
-        TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-        TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-        checkSize(width, height);
-        totalPixels += static_cast<std::int64_t>(width) * height;
-        if (totalPixels > maxTotalPixels)
-            throw ImageError(ImageError::Kind::tooLarge,
-                             "The image file's pages are too large to read.");
-        cv::Mat rgba(static_cast<int>(height), static_cast<int>(width), CV_8UC4);
-        if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, rgba.ptr<std::uint32_t>(0),
-                                       ORIENTATION_TOPLEFT, 0))
-            undecodable();
-        // TIFFReadRGBA packs R, G, B, A from the lowest byte up.
-        cv::Mat bgra;
-        cv::cvtColor(rgba, bgra, cv::COLOR_RGBA2BGRA);
-        frames.emplace_back(bgra);
-        if (firstOnly)
-            break;
-    } while (TIFFReadDirectory(tiff.get()));
-    if (frames.empty())
+    return tiff;
+}
+
+// Counted before any page is decoded: the directories are a chain of small
+// records, the pages behind them are not.
+int countTIFFPages(TIFF* tiff) {
+    const tdir_t count = TIFFNumberOfDirectories(tiff);
+    if (count > static_cast<tdir_t>(maxFrames))
+        throw ImageError(ImageError::Kind::tooManyFrames, "The image file holds too many pages.");
+    if (count < 1)
         undecodable();
-    return frames;
+    return static_cast<int>(count);
+}
+
+// The picture of the current directory.
+Image decodeTIFFPage(TIFF* tiff) {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    checkDirectory(tiff, width, height);
+    cv::Mat rgba(static_cast<int>(height), static_cast<int>(width), CV_8UC4);
+    // Stopping at the first strip or tile that cannot be read: a page whose
+    // data is cut short is damaged, and decoding on would go through every
+    // row the directory declares for nothing.
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, rgba.ptr<std::uint32_t>(0),
+                                   ORIENTATION_TOPLEFT, 1))
+        undecodable();
+    // TIFFReadRGBA packs R, G, B, A from the lowest byte up.
+    cv::Mat bgra;
+    cv::cvtColor(rgba, bgra, cv::COLOR_RGBA2BGRA);
+    return Image(bgra);
 }
 
 Image decodeHEIF(std::span<const std::uint8_t> bytes) {
@@ -247,32 +288,87 @@ Image decodeOther(std::span<const std::uint8_t> bytes) {
 } // namespace
 
 std::vector<Image> decodeFrames(std::span<const std::uint8_t> bytes) {
-    if (isTIFF(bytes))
-        return decodeTIFF(bytes, false);
     if (isHEIF(bytes))
         return {decodeHEIF(bytes)};
-    return {decodeOther(bytes)};
+    if (!isTIFF(bytes))
+        return {decodeOther(bytes)};
+    MemoryFile file{bytes, 0};
+    const TiffHandle tiff = openTIFF(file);
+    countTIFFPages(tiff.get());
+    std::vector<Image> frames;
+    std::int64_t totalPixels = 0;
+    do {
+        frames.push_back(decodeTIFFPage(tiff.get()));
+        totalPixels += static_cast<std::int64_t>(frames.back().width()) * frames.back().height();
+        if (totalPixels > maxTotalPixels)
+            throw ImageError(ImageError::Kind::tooLarge,
+                             "The image file's pages are too large to read.");
+    } while (TIFFReadDirectory(tiff.get()));
+    return frames;
 }
 
 Image decode(std::span<const std::uint8_t> bytes) {
-    if (isTIFF(bytes))
-        return decodeTIFF(bytes, true).front();
     if (isHEIF(bytes))
         return decodeHEIF(bytes);
-    return decodeOther(bytes);
+    if (!isTIFF(bytes))
+        return decodeOther(bytes);
+    MemoryFile file{bytes, 0};
+    return decodeTIFFPage(openTIFF(file).get());
+}
+
+struct ImagePages::Impl {
+    std::string bytes;
+    int count = 1;
+    // A TIFF reads its directories in place; the other formats decode whole.
+    MemoryFile file;
+    TiffHandle tiff{nullptr, TIFFClose};
+
+    std::span<const std::uint8_t> view() const {
+        return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    }
+};
+
+ImagePages::ImagePages(std::string bytes)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->bytes = std::move(bytes);
+    if (!isTIFF(impl_->view()))
+        return;
+    impl_->file = MemoryFile{impl_->view(), 0};
+    impl_->tiff = openTIFF(impl_->file);
+    impl_->count = countTIFFPages(impl_->tiff.get());
+}
+
+ImagePages::~ImagePages() = default;
+ImagePages::ImagePages(ImagePages&&) noexcept = default;
+ImagePages& ImagePages::operator=(ImagePages&&) noexcept = default;
+
+int ImagePages::count() const {
+    return impl_->count;
+}
+
+Image ImagePages::page(int index) {
+    if (index < 0 || index >= impl_->count)
+        undecodable();
+    TIFF* tiff = impl_->tiff.get();
+    if (!tiff)
+        return decode(impl_->view());
+    // Reading on from the current directory; going back starts from the first.
+    const bool next = static_cast<int>(TIFFCurrentDirectory(tiff)) + 1 == index;
+    if (next ? !TIFFReadDirectory(tiff) : !TIFFSetDirectory(tiff, static_cast<tdir_t>(index)))
+        undecodable();
+    return decodeTIFFPage(tiff);
 }
 
 Image load(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
+    std::string bytes;
+    try {
+        bytes = readRegularFile(path, maxFileBytes);
+    } catch (const FileError& error) {
+        if (error.kind() == FileError::Kind::tooLarge)
+            throw ImageError(ImageError::Kind::tooLarge, "The image file is too large to read.");
         throw ImageError(ImageError::Kind::unreadable, "The image file could not be opened.");
-    std::ostringstream buffer;
-    buffer << stream.rdbuf();
-    const std::string text = buffer.str();
-    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    if (stream.bad())
-        throw ImageError(ImageError::Kind::unreadable, "The image file could not be read.");
-    return decode(bytes);
+    }
+    return decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::vector<std::uint8_t> encodePNG(const Image& image) {

@@ -5,7 +5,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
@@ -21,6 +27,7 @@
 #include <TextOutputDev.h>
 #include <splash/SplashBitmap.h>
 
+#include "platform/base/RegularFile.h"
 #include "platform/pdf/QpdfObjects.h"
 
 namespace vx::pdf {
@@ -31,6 +38,109 @@ namespace {
 constexpr auto maxPageTime = std::chrono::seconds(20);
 // Bitmaps beyond this many pixels are not drawn.
 constexpr double maxRenderPixels = 400.0 * 1000 * 1000;
+// A page whose drawing decodes more than this (its content, forms, fonts and
+// other streams, and the data its inline images declare) is neither read nor
+// drawn by poppler. Statement pages decode to a few hundred kilobytes; poppler
+// decodes some ten megabytes a second, and parses content a byte at a time.
+constexpr std::size_t maxDrawnBytes = std::size_t{16} << 20;
+// Images declaring more pixels than this are not decoded: a few bytes of a
+// file can declare an image of 100000 x 100000 pixels, and drawing one takes
+// about a second per hundred million. A page scanned at 1200 dpi stays below.
+constexpr double maxImagePixels = 200.0 * 1000 * 1000;
+
+bool withinImageCap(int width, int height) {
+    return width > 0 && height > 0 && static_cast<double>(width) * height <= maxImagePixels;
+}
+
+// Moves past an inline image's data as poppler's own devices do, but stops at
+// the end of the content instead of counting out every byte the image declares.
+void skipInlineImage(Stream* stream, int width, int height, int bitsPerPixel) {
+    if (!stream)
+        return;
+    stream->reset();
+    const double bytes = std::ceil(std::max(width, 0) * (bitsPerPixel / 8.0)) * std::max(height, 0);
+    for (double read = 0; read < bytes && stream->getChar() != EOF; ++read) {
+    }
+    stream->close();
+}
+
+int bitsPerPixel(GfxImageColorMap* colours) {
+    return colours ? colours->getNumPixelComps() * colours->getBits() : 8;
+}
+
+// The page renderer, with images beyond the cap left out of the drawing and
+// noted as left out.
+class BoundedSplashDevice : public SplashOutputDev {
+public:
+    using SplashOutputDev::SplashOutputDev;
+
+    bool leftOutImages() const { return leftOut_; }
+    void startPage(int pageNumber, GfxState* state, XRef* document) override {
+        leftOut_ = false;
+        SplashOutputDev::startPage(pageNumber, state, document);
+    }
+
+    void drawImageMask(GfxState* state, Object* ref, Stream* stream, int width, int height,
+                       bool invert, bool interpolate, bool inlineImage) override {
+        if (withinImageCap(width, height))
+            SplashOutputDev::drawImageMask(state, ref, stream, width, height, invert, interpolate,
+                                           inlineImage);
+        else
+            leaveOut(inlineImage ? stream : nullptr, width, height, 1);
+    }
+    void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* stream, int width,
+                                  int height, bool invert, bool inlineImage,
+                                  double* baseMatrix) override {
+        // The mask is still set, as one pixel, so that the unset that follows
+        // finds the state it expects.
+        if (!withinImageCap(width, height)) {
+            leftOut_ = true;
+            width = 1;
+            height = 1;
+        }
+        SplashOutputDev::setSoftMaskFromImageMask(state, ref, stream, width, height, invert,
+                                                  inlineImage, baseMatrix);
+    }
+    void drawImage(GfxState* state, Object* ref, Stream* stream, int width, int height,
+                   GfxImageColorMap* colours, bool interpolate, const int* maskColours,
+                   bool inlineImage) override {
+        if (withinImageCap(width, height))
+            SplashOutputDev::drawImage(state, ref, stream, width, height, colours, interpolate,
+                                       maskColours, inlineImage);
+        else
+            leaveOut(inlineImage ? stream : nullptr, width, height, bitsPerPixel(colours));
+    }
+    void drawMaskedImage(GfxState* state, Object* ref, Stream* stream, int width, int height,
+                         GfxImageColorMap* colours, bool interpolate, Stream* mask, int maskWidth,
+                         int maskHeight, bool maskInvert, bool maskInterpolate) override {
+        if (withinImageCap(width, height) && withinImageCap(maskWidth, maskHeight))
+            SplashOutputDev::drawMaskedImage(state, ref, stream, width, height, colours,
+                                             interpolate, mask, maskWidth, maskHeight, maskInvert,
+                                             maskInterpolate);
+        else
+            leftOut_ = true;
+    }
+    void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* stream, int width, int height,
+                             GfxImageColorMap* colours, bool interpolate, Stream* mask,
+                             int maskWidth, int maskHeight, GfxImageColorMap* maskColours,
+                             bool maskInterpolate) override {
+        if (withinImageCap(width, height) && withinImageCap(maskWidth, maskHeight))
+            SplashOutputDev::drawSoftMaskedImage(state, ref, stream, width, height, colours,
+                                                 interpolate, mask, maskWidth, maskHeight,
+                                                 maskColours, maskInterpolate);
+        else
+            leftOut_ = true;
+    }
+
+private:
+    void leaveOut(Stream* inlineData, int width, int height, int bitsPerPixel) {
+        leftOut_ = true;
+        if (inlineData)
+            skipInlineImage(inlineData, width, height, bitsPerPixel);
+    }
+
+    bool leftOut_ = false;
+};
 
 void ignorePopplerMessage(ErrorCategory, Goffset, const char*) {}
 
@@ -124,10 +234,104 @@ public:
         position_ += nChars;
         TextOutputDev::incCharCount(nChars);
     }
+    // Text needs no pixels: images are passed over without being decoded.
+    void drawImageMask(GfxState*, Object*, Stream* stream, int width, int height, bool, bool,
+                       bool inlineImage) override {
+        if (inlineImage)
+            skipInlineImage(stream, width, height, 1);
+    }
+    void drawImage(GfxState*, Object*, Stream* stream, int width, int height,
+                   GfxImageColorMap* colours, bool, const int*, bool inlineImage) override {
+        if (inlineImage)
+            skipInlineImage(stream, width, height, bitsPerPixel(colours));
+    }
 
 private:
     static constexpr std::size_t maxDrawn = 1'000'000;
     int position_ = 0;
+};
+
+// The streams poppler decodes to draw one page, each once: its contents, and
+// what its resources and annotation appearances reach (forms, patterns,
+// glyph procedures, fonts, colour profiles, functions). Images are left out:
+// they are decoded only where they are drawn, which checks their declared
+// size first.
+class PageStreamWalk {
+public:
+    struct Found {
+        Ref ref;
+        // Drawn as content: its operators are parsed and its inline images read.
+        bool content;
+        Object stream;
+    };
+
+    explicit PageStreamWalk(XRef* xref)
+        : xref_(xref) {}
+
+    bool complete() const { return complete_; }
+    std::vector<Found> found;
+
+    // `object` as it stands in its container (a reference is followed here).
+    void visit(const Object& object, int depth, bool content) {
+        // Numbers, names and strings lead nowhere; only containers count
+        // towards the walk's bound (a font's widths are thousands of numbers).
+        if (!complete_ ||
+            !(object.isRef() || object.isDict() || object.isArray() || object.isStream()))
+            return;
+        if (depth > maxDepth || ++visited_ > maxVisited) {
+            complete_ = false;
+            return;
+        }
+        Ref ref = Ref::INVALID();
+        Object resolved;
+        if (object.isRef()) {
+            ref = object.getRef();
+            if (!seen_.insert({ref.num, ref.gen}).second)
+                return;
+            resolved = object.fetch(xref_);
+        } else {
+            resolved = object.copy();
+        }
+        if (resolved.isStream()) {
+            Dict* dictionary = resolved.streamGetDict();
+            const Object subtype = dictionary->lookup("Subtype");
+            if (!subtype.isName("Image")) {
+                const bool drawn =
+                    content || subtype.isName("Form") || dictionary->lookup("PatternType").isInt();
+                found.push_back({ref, drawn, resolved.copy()});
+            }
+            visitEntries(dictionary, depth, false);
+        } else if (resolved.isDict()) {
+            visitEntries(resolved.getDict(), depth, content);
+        } else if (resolved.isArray()) {
+            Array* array = resolved.getArray();
+            for (int i = 0; i < array->getLength() && complete_; ++i)
+                visit(array->getNF(i), depth + 1, content);
+        }
+    }
+
+    void visitEntries(Dict* dictionary, int depth, bool content) {
+        for (int i = 0; i < dictionary->getLength() && complete_; ++i) {
+            const std::string_view key = dictionary->getKey(i);
+            // Links back up the page tree, to other pages or to actions lead
+            // away from what this page draws.
+            if (key == "Parent" || key == "P" || key == "Dest" || key == "A" || key == "Next" ||
+                key == "Popup")
+                continue;
+            visit(dictionary->getValNF(i), depth + 1, content || key == "CharProcs");
+        }
+    }
+
+private:
+    // Past this many dictionaries, arrays and streams a page is not walked
+    // to its end, and counts as too much to decode.
+    static constexpr int maxVisited = 100'000;
+    static constexpr int maxDepth = 64;
+
+    XRef* xref_;
+    std::set<std::pair<int, int>> seen_;
+    int visited_ = 0;
+    bool complete_ = true;
 };
 
 PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) {
@@ -201,7 +405,10 @@ struct PdfDocument::Impl {
     bool qpdfTried = false;
     std::vector<std::optional<PageText>> texts;
     std::unique_ptr<ColourTextDevice> textDevice;
-    std::unique_ptr<SplashOutputDev> renderDevice;
+    std::unique_ptr<BoundedSplashDevice> renderDevice;
+    // Per page: 0 not yet measured, 1 drawable, -1 too much to decode.
+    std::vector<signed char> drawable;
+    std::map<std::tuple<int, int, bool>, std::size_t> decodingCosts;
 
     // The operators of the page scanned last: the readers scan one page's
     // content several times in a row, and tokenizing it once is enough.
@@ -228,6 +435,86 @@ struct PdfDocument::Impl {
     }
 
     PdfObject qpdfPage(int index) { return qpdfobjects::page(objects(), index); }
+
+    // Whether poppler may draw the page: the streams drawing it decodes fit
+    // maxDrawnBytes. Poppler decodes a stream to its end however large it is,
+    // and it reads pages only through here.
+    bool isDrawable(int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= drawable.size())
+            return false;
+        auto& known = drawable[static_cast<std::size_t>(index)];
+        if (known == 0)
+            known = streamsFit(index) ? 1 : -1;
+        return known > 0;
+    }
+
+    bool streamsFit(int index) {
+        Page* drawn = page(index);
+        if (!drawn)
+            return false;
+        XRef* xref = poppler->getXRef();
+        PageStreamWalk walk(xref);
+        const Object dictionary = xref->fetch(drawn->getRef());
+        if (dictionary.isDict())
+            walk.visit(dictionary.dictLookupNF("Contents"), 0, true);
+        if (Object* resources = drawn->getResourceDictObject())
+            walk.visit(*resources, 0, false);
+        const Object annotations = drawn->getAnnotsObject(xref);
+        if (annotations.isArray())
+            for (int i = 0; i < annotations.arrayGetLength(); ++i) {
+                const Object annotation = annotations.arrayGet(i);
+                if (annotation.isDict())
+                    walk.visit(annotation.dictLookupNF("AP"), 1, true);
+            }
+        if (!walk.complete())
+            return false;
+        std::size_t left = maxDrawnBytes;
+        for (auto& stream : walk.found) {
+            const std::size_t cost = decodingCost(stream, left);
+            if (cost > left)
+                return false;
+            left -= cost;
+        }
+        return true;
+    }
+
+    // What decoding the stream costs poppler, measured by decoding it as
+    // poppler will, given up one byte past `limit`; content counts its inline
+    // images too. Costs measured in full are kept: fonts and forms are shared
+    // by many pages.
+    std::size_t decodingCost(PageStreamWalk::Found& found, std::size_t limit) {
+        const bool shared = found.ref != Ref::INVALID();
+        const auto key = std::make_tuple(found.ref.num, found.ref.gen, found.content);
+        if (shared)
+            if (const auto known = decodingCosts.find(key); known != decodingCosts.end())
+                return known->second;
+        std::string content;
+        std::size_t decoded = 0;
+        try {
+            Stream* stream = found.stream.getStream();
+            stream->reset();
+            unsigned char buffer[1 << 16];
+            int count = 0;
+            while (decoded <= limit && (count = stream->doGetChars(sizeof buffer, buffer)) > 0) {
+                decoded += static_cast<std::size_t>(count);
+                if (found.content && decoded <= limit)
+                    content.append(reinterpret_cast<const char*>(buffer),
+                                   static_cast<std::size_t>(count));
+            }
+            stream->close();
+        } catch (...) {
+            return limit + 1;
+        }
+        if (decoded > limit)
+            return limit + 1;
+        const double cost = static_cast<double>(decoded) +
+                            (found.content ? qpdfobjects::inlineImageBytes(content) : 0);
+        if (cost > static_cast<double>(limit))
+            return limit + 1;
+        if (shared)
+            decodingCosts.emplace(key, static_cast<std::size_t>(cost));
+        return static_cast<std::size_t>(cost);
+    }
 };
 
 PdfDocument::PdfDocument(std::unique_ptr<Impl> impl)
@@ -238,12 +525,10 @@ PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
 
 PdfDocument PdfDocument::openFile(const std::filesystem::path& path) {
     std::string bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[1 << 16];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, got);
-        std::fclose(file);
+    try {
+        bytes = readRegularFile(path, maxFileBytes);
+    } catch (const FileError&) {
+        // Read as no bytes at all: unreadable.
     }
     return openBytes(std::move(bytes));
 }
@@ -258,7 +543,9 @@ PdfDocument PdfDocument::openBytes(std::string bytes) {
         impl->poppler = std::make_unique<PDFDoc>(stream);
         if (impl->poppler->isOk()) {
             impl->status = OpenStatus::open;
-            impl->texts.resize(static_cast<std::size_t>(std::max(0, impl->poppler->getNumPages())));
+            const auto pages = static_cast<std::size_t>(std::max(0, impl->poppler->getNumPages()));
+            impl->texts.resize(pages);
+            impl->drawable.resize(pages, 0);
         } else if (impl->poppler->getErrorCode() == errEncrypted) {
             impl->status = OpenStatus::locked;
         }
@@ -295,6 +582,8 @@ const PageText& PdfDocument::pageText(int page) const {
     if (!p)
         return empty;
     auto& slot = impl_->texts[static_cast<std::size_t>(page)];
+    if (!slot && !impl_->isDrawable(page))
+        slot = PageText{};
     if (!slot) {
         try {
             if (!impl_->textDevice)
@@ -356,19 +645,23 @@ bool PdfDocument::scanContents(int page, const OperatorHandler& handler) const {
 std::optional<RgbImage> PdfDocument::render(int page, double scale, int pixelWidth,
                                             int pixelHeight) const {
     if (!impl_->page(page) || pixelWidth < 1 || pixelHeight < 1 || !std::isfinite(scale) ||
-        scale <= 0 || static_cast<double>(pixelWidth) * pixelHeight > maxRenderPixels)
+        scale <= 0 || static_cast<double>(pixelWidth) * pixelHeight > maxRenderPixels ||
+        !impl_->isDrawable(page))
         return std::nullopt;
     try {
         if (!impl_->renderDevice) {
             SplashColor white = {255, 255, 255, 255};
             impl_->renderDevice =
-                std::make_unique<SplashOutputDev>(splashModeRGB8, 1, false, white);
+                std::make_unique<BoundedSplashDevice>(splashModeRGB8, 1, false, white);
             impl_->renderDevice->startDoc(impl_->poppler.get());
         }
-        SplashOutputDev& device = *impl_->renderDevice;
+        BoundedSplashDevice& device = *impl_->renderDevice;
         Deadline deadline;
         impl_->poppler->displayPage(&device, page + 1, 72 * scale, 72 * scale, 0, true, false,
                                     false, Deadline::expired, &deadline);
+        // Without its image the page would be read as a blank one.
+        if (device.leftOutImages())
+            return std::nullopt;
         SplashBitmap* bitmap = device.getBitmap();
         RgbImage image;
         image.width = pixelWidth;

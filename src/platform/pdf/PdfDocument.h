@@ -4,6 +4,7 @@
 // objects and content streams, and rendering. A document belongs to one thread
 // at a time; open one per thread that reads pages concurrently.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,9 +20,14 @@ namespace vx::pdf {
 
 enum class OpenStatus { open, locked, unreadable };
 
+// Larger files are refused unread. The bytes are held in memory while the
+// document is open, more than once, and no statement comes near this size.
+inline constexpr std::uintmax_t maxFileBytes = 512ull << 20;
+
 class PdfDocument {
 public:
-    // Never throws: a file that cannot be read gives a document whose status says so.
+    // Never throws: a file that cannot be read (also one that is not a regular
+    // file, or is larger than maxFileBytes) gives a document whose status says so.
     static PdfDocument openFile(const std::filesystem::path& path);
     static PdfDocument openBytes(std::string bytes);
 
@@ -45,7 +51,8 @@ public:
     // handler. Returns false when the streams could not be read to their end.
     bool scanContents(int page, const OperatorHandler& handler) const;
     // The page drawn upright (its rotation applied) at `scale` pixels a point on
-    // white, `pixelWidth` × `pixelHeight` pixels; nothing when it cannot be drawn.
+    // white, `pixelWidth` × `pixelHeight` pixels; nothing when it cannot be drawn,
+    // which includes a page holding an image too large to decode.
     std::optional<RgbImage> render(int page, double scale, int pixelWidth, int pixelHeight) const;
 
 private:

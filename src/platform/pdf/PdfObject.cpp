@@ -193,10 +193,6 @@ struct Holder {
     QPDF document;
 };
 
-struct Document {
-    std::shared_ptr<QPDF> qpdf;
-};
-
 std::shared_ptr<Document> open(const std::string& bytes) {
     try {
         auto holder = std::make_shared<Holder>();

@@ -46,7 +46,13 @@ private:
 };
 
 namespace qpdfobjects {
+
+struct Document {
+    std::shared_ptr<QPDF> qpdf;
+};
+
 PdfObject wrap(const std::shared_ptr<QPDF>& document, QPDFObjectHandle object);
+
 } // namespace qpdfobjects
 
 } // namespace vx::pdf

@@ -19,5 +19,9 @@ std::shared_ptr<Document> open(const std::string& bytes);
 // The page's dictionary; the null object when there is no such page.
 PdfObject page(const std::shared_ptr<Document>& document, int index);
 bool scanContents(const PdfObject& page, const OperatorHandler& handler);
+// The bytes poppler steps through for the inline images of decoded content:
+// each image's declared rows times its declared row length, however little
+// data the content holds (it counts them out one by one).
+double inlineImageBytes(const std::string& content);
 
 } // namespace vx::pdf::qpdfobjects

@@ -1,0 +1,97 @@
+#include "platform/base/RegularFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vx {
+
+namespace {
+
+std::string quoted(const std::filesystem::path& path) {
+    return "\u201C" + path.filename().string() + "\u201D";
+}
+
+[[noreturn]] void fail(FileError::Kind kind, const std::filesystem::path& path, int error) {
+    switch (kind) {
+    case FileError::Kind::missing:
+        throw FileError(kind, quoted(path) + " does not exist.", error);
+    case FileError::Kind::notRegularFile:
+        throw FileError(kind, quoted(path) + " is not a regular file.", error);
+    case FileError::Kind::tooLarge:
+        throw FileError(kind, quoted(path) + " is too large to read.", error);
+    case FileError::Kind::unreadable:
+    case FileError::Kind::unwritable:
+        break;
+    }
+    throw FileError(FileError::Kind::unreadable,
+                    quoted(path) + " could not be read: " + std::strerror(error) + ".", error);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor)
+        : descriptor_(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { ::close(descriptor_); }
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+} // namespace
+
+std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
+    // The kind is judged before opening as well as after: opening some devices
+    // already does something (a tape rewinds, a terminal becomes ours).
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0)
+        fail(errno == ENOENT || errno == ENOTDIR ? FileError::Kind::missing
+                                                 : FileError::Kind::unreadable,
+             path, errno);
+    if (!S_ISREG(before.st_mode))
+        fail(FileError::Kind::notRegularFile, path, 0);
+
+    // Without O_NONBLOCK a pipe put in the file's place after the check above
+    // would block the open until a writer came.
+    const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0)
+        fail(errno == ENOENT  ? FileError::Kind::missing
+             : errno == ENXIO ? FileError::Kind::notRegularFile
+                              : FileError::Kind::unreadable,
+             path, errno);
+    const Descriptor file(opened);
+    struct stat after {};
+    if (::fstat(file.get(), &after) != 0)
+        fail(FileError::Kind::unreadable, path, errno);
+    if (!S_ISREG(after.st_mode))
+        fail(FileError::Kind::notRegularFile, path, 0);
+    if (after.st_size < 0 || static_cast<std::uintmax_t>(after.st_size) > maxBytes)
+        fail(FileError::Kind::tooLarge, path, 0);
+
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(after.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ::ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(FileError::Kind::unreadable, path, errno);
+        }
+        if (count == 0)
+            break;
+        if (static_cast<std::uintmax_t>(count) > maxBytes - bytes.size())
+            fail(FileError::Kind::tooLarge, path, 0);
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    return bytes;
+}
+
+} // namespace vx
