@@ -169,6 +169,10 @@ void LoopbackServer::serve(int connection) {
     head += "\r\n";
     if (!sendAll(connection, head))
         return;
+    if (reply.delay.count() > 0) {
+        std::unique_lock lock(mutex_);
+        stopped_.wait_for(lock, reply.delay, [this] { return stopping_; });
+    }
     if (logged.method != "HEAD") {
         const std::size_t count =
             std::min(reply.cutAfter.value_or(reply.body.size()), reply.body.size());

@@ -4,6 +4,7 @@
 // (status, content type, declared length, a body cut short, a stall), and every
 // request is logged. The system picks the port; the server stops with its object.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -30,6 +31,8 @@ public:
         std::optional<std::size_t> cutAfter;
         // After the bytes sent, the connection stays open until the server stops.
         bool stall = false;
+        // A wait before the body is sent.
+        std::chrono::milliseconds delay{0};
         std::vector<std::pair<std::string, std::string>> headers;
     };
 
