@@ -50,7 +50,7 @@ bool hasContent(const std::filesystem::path& file);
 
 // Throws LayaError::InvalidAsset when the source pins no digest for the path or
 // the file's digest differs from it (compared without regard to case);
-// DigestError when the file cannot be read; vx::Cancelled once `stop` is set.
+// FileReadError when the file cannot be read; vx::Cancelled once `stop` is set.
 void verifyPinnedChecksum(const LayaModelSource& source, const std::filesystem::path& file,
                           std::string_view relativePath, std::stop_token stop = {});
 

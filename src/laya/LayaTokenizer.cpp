@@ -1,18 +1,13 @@
 #include "laya/LayaTokenizer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <queue>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/Json.h"
 #include "decisions/LayaError.h"
+#include "platform/base/RegularFile.h"
 #include "platform/text/Text.h"
 #include "platform/text/UTF8Validity.h"
 
@@ -26,41 +21,6 @@ constexpr char32_t wordMarkerScalar = U'\u2581';
 
 [[noreturn]] void invalid(std::string text) {
     throw LayaError(LayaError::InvalidAsset{std::move(text)});
-}
-
-std::string readTokenizerFile(const std::filesystem::path& file) {
-    const auto fail = [&file](const std::string& reason) {
-        throw Error("Could not read " + file.string() + ": " + reason);
-    };
-    // Without blocking, so that a FIFO in place of the file cannot stall the reader.
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
-        fail(std::strerror(errno));
-    struct Closer {
-        int descriptor;
-        ~Closer() { ::close(descriptor); }
-    } closer{descriptor};
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0)
-        fail(std::strerror(errno));
-    if (!S_ISREG(status.st_mode))
-        fail("it is not a regular file");
-    if (status.st_size > maximumTokenizerFileBytes)
-        fail("it is larger than " + std::to_string(maximumTokenizerFileBytes) + " bytes");
-    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::read(descriptor, bytes.data() + done, bytes.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            fail(std::strerror(errno));
-        if (count == 0)
-            break;
-        done += static_cast<std::size_t>(count);
-    }
-    bytes.resize(done);
-    return bytes;
 }
 
 // Reads the vocabulary and the merges from raw bytes, without building a tree.
@@ -318,7 +278,7 @@ LayaTokenizer::ScannedTables LayaTokenizer::scanTables(std::string_view bytes) {
 }
 
 std::shared_ptr<const LayaTokenizer> LayaTokenizer::load(const std::filesystem::path& file) {
-    return fromBytes(readTokenizerFile(file));
+    return fromBytes(readRegularFile(file, maximumTokenizerFileBytes));
 }
 
 std::shared_ptr<const LayaTokenizer> LayaTokenizer::fromBytes(std::string_view bytes) {

@@ -45,8 +45,8 @@ public:
     static constexpr std::string_view wordMarker = "\u2581";
 
     // Reads the file. Throws LayaError::InvalidAsset for every fault of the file's
-    // form, vx::DecodingError when the bytes are no JSON, and vx::Error when the
-    // file cannot be read.
+    // form, vx::DecodingError when the bytes are no JSON, and vx::FileReadError when
+    // the file cannot be read.
     static std::shared_ptr<const LayaTokenizer> load(const std::filesystem::path& file);
     // The same from the file's bytes.
     static std::shared_ptr<const LayaTokenizer> fromBytes(std::string_view bytes);

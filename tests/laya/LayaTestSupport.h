@@ -16,6 +16,7 @@
 #include "core/Json.h"
 #include "decisions/LayaError.h"
 #include "platform/LoopbackServer.h"
+#include "platform/ScratchFolder.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/settings/Settings.h"
 
@@ -64,22 +65,6 @@ template <typename Call> std::string layaMessage(Call call) {
     ADD_FAILURE() << "nothing thrown";
     return {};
 }
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-        : path_(fs::temp_directory_path() /
-                ("vx-laya-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Every file under a folder, as paths relative to it, sorted.
 inline std::vector<std::string> filesUnder(const fs::path& folder) {

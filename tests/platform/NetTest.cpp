@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "platform/LoopbackServer.h"
+#include "platform/ScratchFolder.h"
 #include "platform/crypto/Sha256.h"
 
 namespace vx {
@@ -15,22 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::LoopbackServer;
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-        : path_(fs::temp_directory_path() /
-                ("vx-net-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test::ScratchFolder;
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -56,11 +42,11 @@ TEST(Sha256, DigestsOfBytesAndFiles) {
     std::ofstream(file, std::ios::binary) << bytes;
     EXPECT_EQ(sha256Hex(file), sha256Hex(std::string_view(bytes)));
 
-    EXPECT_THROW(sha256Hex(folder.path() / "missing.bin"), DigestError);
+    EXPECT_THROW(sha256Hex(folder.path() / "missing.bin"), FileReadError);
     // A FIFO in place of a file is refused at once rather than waited on.
     const fs::path fifo = folder.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_THROW(sha256Hex(fifo), DigestError);
+    EXPECT_THROW(sha256Hex(fifo), FileReadError);
     std::stop_source stopped;
     stopped.request_stop();
     EXPECT_THROW(sha256Hex(file, stopped.get_token()), Cancelled);

@@ -6,8 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -21,39 +19,23 @@ struct DigestContextDeleter {
 };
 using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor)
-        : descriptor_(descriptor) {}
-    ~FileDescriptor() {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
 DigestContext newContext() {
     DigestContext context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        throw DigestError("SHA-256 is not available.");
+        throw Error("SHA-256 is not available.");
     return context;
 }
 
 void update(EVP_MD_CTX* context, const void* bytes, std::size_t count) {
     if (EVP_DigestUpdate(context, bytes, count) != 1)
-        throw DigestError("SHA-256 could not take the data.");
+        throw Error("SHA-256 could not take the data.");
 }
 
 std::string finish(EVP_MD_CTX* context) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context, digest.data(), &length) != 1)
-        throw DigestError("SHA-256 could not finish.");
+        throw Error("SHA-256 could not finish.");
     static constexpr char hexDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(length * 2);
@@ -64,33 +46,20 @@ std::string finish(EVP_MD_CTX* context) {
     return text;
 }
 
-[[noreturn]] void failOn(const std::filesystem::path& file, int error) {
-    throw DigestError("Could not read " + file.string() + ": " + std::strerror(error));
-}
-
 } // namespace
 
 std::string sha256Hex(const std::filesystem::path& file, std::stop_token stop) {
-    // Without blocking, so that a FIFO in place of the file cannot stall the reader.
-    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (descriptor.get() < 0)
-        failOn(file, errno);
-    struct stat status {};
-    if (::fstat(descriptor.get(), &status) != 0)
-        failOn(file, errno);
-    if (!S_ISREG(status.st_mode))
-        throw DigestError("Could not read " + file.string() + ": it is not a regular file");
+    const FileDescriptor descriptor = openRegularFile(file);
     const auto context = newContext();
     std::vector<char> buffer(sha256ReadSize);
     while (true) {
         if (stop.stop_requested())
             throw Cancelled();
         const ssize_t count = ::read(descriptor.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            failOn(file, errno);
-        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw FileReadError("Could not read " + file.string() + ": " + std::strerror(errno));
         if (count == 0)
             break;
         update(context.get(), buffer.data(), static_cast<std::size_t>(count));

@@ -7,19 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/Error.h"
+#include "platform/base/RegularFile.h"
 
 namespace vx {
 
-// A file could not be opened or read for its digest; the message names the file
-// and the system's reason.
-class DigestError : public Error {
-public:
-    using Error::Error;
-};
-
 // The digest of a regular file, read in pieces of `sha256ReadSize` bytes so that
-// memory does not grow with the file. Throws DigestError when the file cannot be
+// memory does not grow with the file. Throws FileReadError when the file cannot be
 // opened or read or is not a regular file, and vx::Cancelled between reads once
 // `stop` is set.
 inline constexpr std::size_t sha256ReadSize = 64 * 1024;

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/base/RegularFile.h"
+
 namespace vx::net {
 
 namespace {
@@ -75,28 +77,6 @@ void checkAddress(const std::string& url) {
     if (!isAcceptedAddress(url))
         throw NetError("Refusing to fetch " + url + ": only https addresses are fetched");
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor)
-        : descriptor_(descriptor) {}
-    ~FileDescriptor() {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return descriptor_; }
-    // Closes now and reports whether the close succeeded.
-    bool close() {
-        const int descriptor = descriptor_;
-        descriptor_ = -1;
-        return ::close(descriptor) == 0;
-    }
-
-private:
-    int descriptor_;
-};
 
 // What one exchange collects through libcurl's callbacks.
 struct Exchange {
