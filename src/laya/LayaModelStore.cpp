@@ -37,15 +37,19 @@ void removeQuietly(const fs::path& file) {
     fs::remove(file, ignored);
 }
 
-// Calls the report at once and then every interval until stopped.
+// Calls the report at once, on this thread, and then every interval from a thread of
+// its own until stopped.
 std::jthread startPoller(const ProgressReport& report, const net::TransferProgress& progress) {
+    report(progress.received.load());
     return spawnThread([&report, &progress](std::stop_token stop) {
         std::mutex mutex;
         std::condition_variable_any wake;
         std::unique_lock lock(mutex);
-        while (!stop.stop_requested()) {
-            report(progress.received.load());
+        while (true) {
             wake.wait_for(lock, stop, progressInterval, [] { return false; });
+            if (stop.stop_requested())
+                return;
+            report(progress.received.load());
         }
     });
 }

@@ -58,7 +58,8 @@ void verifyPinnedChecksum(const LayaModelSource& source, const std::filesystem::
 // that is a number, else its declared length; 0 when it cannot be learned.
 std::int64_t probeRemoteSize(const std::string& url) noexcept;
 
-// Told the bytes received so far, from a thread of its own.
+// Told the bytes received so far: at once on the calling thread, then from a thread
+// of its own.
 using ProgressReport = std::function<void(std::int64_t received)>;
 
 // Fetches one file whole into a temporary file in the destination's folder,
