@@ -80,7 +80,7 @@ inline std::vector<std::string> filesUnder(const fs::path& folder) {
 }
 
 inline constexpr std::string_view testRevision = "0123456789abcdef0123456789abcdef01234567";
-inline constexpr std::string_view repositoryPath = "/FluidInference/laya-onnx/resolve/";
+inline constexpr std::string_view repositoryPath = "/models/laya-onnx/resolve/";
 
 // The model files of one configuration served by a loopback server, with a
 // source setting that pins their digests.
