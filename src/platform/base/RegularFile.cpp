@@ -32,22 +32,24 @@ std::string quoted(const std::filesystem::path& path) {
                     quoted(path) + " could not be read: " + std::strerror(error) + ".", error);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor)
-        : descriptor_(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { ::close(descriptor_); }
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
 } // namespace
 
-std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
+FileDescriptor::~FileDescriptor() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+bool FileDescriptor::close() noexcept {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor < 0 || ::close(descriptor) == 0;
+}
+
+void throwUnreadable(const std::filesystem::path& path, int error) {
+    fail(FileError::Kind::unreadable, path, error);
+}
+
+FileDescriptor openRegularFile(const std::filesystem::path& path) {
     // The kind is judged before opening as well as after: opening some devices
     // already does something (a tape rewinds, a terminal becomes ours).
     struct stat before {};
@@ -66,12 +68,20 @@ std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t ma
              : errno == ENXIO ? FileError::Kind::notRegularFile
                               : FileError::Kind::unreadable,
              path, errno);
-    const Descriptor file(opened);
+    FileDescriptor file(opened);
     struct stat after {};
     if (::fstat(file.get(), &after) != 0)
         fail(FileError::Kind::unreadable, path, errno);
     if (!S_ISREG(after.st_mode))
         fail(FileError::Kind::notRegularFile, path, 0);
+    return file;
+}
+
+std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
+    const FileDescriptor file = openRegularFile(path);
+    struct stat after {};
+    if (::fstat(file.get(), &after) != 0)
+        fail(FileError::Kind::unreadable, path, errno);
     if (after.st_size < 0 || static_cast<std::uintmax_t>(after.st_size) > maxBytes)
         fail(FileError::Kind::tooLarge, path, 0);
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include <onnxruntime_cxx_api.h>
 
@@ -23,12 +22,95 @@ void appendConverted(std::vector<float>& out, const Ort::Value& value, std::size
         out.push_back(static_cast<float>(data[i]));
 }
 
+TensorElementType elementType(ONNXTensorElementDataType type) {
+    switch (type) {
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT:
+        return TensorElementType::float32;
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT16:
+        return TensorElementType::float16;
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_DOUBLE:
+        return TensorElementType::float64;
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_INT32:
+        return TensorElementType::int32;
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_INT64:
+        return TensorElementType::int64;
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_UINT8:
+        return TensorElementType::uint8;
+    default:
+        return TensorElementType::other;
+    }
+}
+
+TensorDescription describe(std::string name, const Ort::TypeInfo& info) {
+    TensorDescription description;
+    description.name = std::move(name);
+    if (info.GetONNXType() != ONNX_TYPE_TENSOR) {
+        description.isTensor = false;
+        return description;
+    }
+    const auto tensor = info.GetTensorTypeAndShapeInfo();
+    description.elementType = elementType(tensor.GetElementType());
+    description.shape = tensor.GetShape();
+    for (auto& dimension : description.shape) {
+        if (dimension < 0)
+            dimension = -1;
+    }
+    return description;
+}
+
+std::size_t shapeCount(std::span<const std::int64_t> shape) {
+    std::size_t count = 1;
+    for (const auto dimension : shape) {
+        if (dimension < 0)
+            throw ModelError("The model was given a tensor of negative size.");
+        count *= static_cast<std::size_t>(dimension);
+    }
+    return count;
+}
+
+ModelTensor readTensor(const Ort::Value& output) {
+    if (!output.IsTensor())
+        throw ModelError("The model gave no tensor.");
+    const auto info = output.GetTensorTypeAndShapeInfo();
+    ModelTensor result;
+    result.shape = info.GetShape();
+    result.elementType = elementType(info.GetElementType());
+    const std::size_t count = info.GetElementCount();
+    switch (info.GetElementType()) {
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT:
+        appendConverted<float>(result.floats, output, count);
+        break;
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_DOUBLE:
+        appendConverted<double>(result.floats, output, count);
+        break;
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT16: {
+        result.isHalf = true;
+        result.halves.resize(count);
+        std::memcpy(result.halves.data(), output.GetTensorRawData(), count * sizeof(std::uint16_t));
+        break;
+    }
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_UINT8:
+        appendConverted<std::uint8_t>(result.floats, output, count);
+        break;
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_INT32:
+        appendConverted<std::int32_t>(result.floats, output, count);
+        break;
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_INT64:
+        appendConverted<std::int64_t>(result.floats, output, count);
+        break;
+    default:
+        throw ModelError("The model gave values of an unsupported type.");
+    }
+    return result;
+}
+
 } // namespace
 
 struct Model::Impl {
     Ort::Session session{nullptr};
-    std::string inputName;
-    std::string outputName;
+    std::vector<TensorDescription> inputs;
+    std::vector<TensorDescription> outputs;
+    std::map<std::string, std::string> metadata;
 };
 
 Model::Model(std::unique_ptr<Impl> impl)
@@ -49,12 +131,22 @@ std::unique_ptr<Model> Model::load(const std::filesystem::path& path, const Opti
         sessionOptions.AddConfigEntry("session.intra_op.allow_spinning", "0");
         auto impl = std::make_unique<Impl>();
         impl->session = Ort::Session(environment(), path.c_str(), sessionOptions);
-        if (impl->session.GetInputCount() < 1 || impl->session.GetOutputCount() < 1)
+        Ort::AllocatorWithDefaultOptions allocator;
+        for (std::size_t i = 0; i < impl->session.GetInputCount(); ++i)
+            impl->inputs.push_back(describe(impl->session.GetInputNameAllocated(i, allocator).get(),
+                                            impl->session.GetInputTypeInfo(i)));
+        for (std::size_t i = 0; i < impl->session.GetOutputCount(); ++i)
+            impl->outputs.push_back(
+                describe(impl->session.GetOutputNameAllocated(i, allocator).get(),
+                         impl->session.GetOutputTypeInfo(i)));
+        if (impl->inputs.empty() || impl->outputs.empty())
             throw ModelError("The model file " + path.filename().string() +
                              " has no input or output.");
-        Ort::AllocatorWithDefaultOptions allocator;
-        impl->inputName = impl->session.GetInputNameAllocated(0, allocator).get();
-        impl->outputName = impl->session.GetOutputNameAllocated(0, allocator).get();
+        const Ort::ModelMetadata metadata = impl->session.GetModelMetadata();
+        for (const auto& key : metadata.GetCustomMetadataMapKeysAllocated(allocator)) {
+            const auto value = metadata.LookupCustomMetadataMapAllocated(key.get(), allocator);
+            impl->metadata[key.get()] = value ? value.get() : "";
+        }
         return std::unique_ptr<Model>(new Model(std::move(impl)));
     } catch (const Ort::Exception& exception) {
         throw ModelError("The model file " + path.filename().string() +
@@ -62,52 +154,68 @@ std::unique_ptr<Model> Model::load(const std::filesystem::path& path, const Opti
     }
 }
 
-ModelTensor Model::run(std::span<const float> input, std::span<const std::int64_t> shape) const {
+const std::vector<TensorDescription>& Model::inputs() const {
+    return impl_->inputs;
+}
+
+const std::vector<TensorDescription>& Model::outputs() const {
+    return impl_->outputs;
+}
+
+const std::map<std::string, std::string>& Model::metadata() const {
+    return impl_->metadata;
+}
+
+std::vector<ModelTensor> Model::run(std::span<const ModelInput> inputs,
+                                    std::span<const std::string> outputNames) const {
     try {
         const auto memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
-        const Ort::Value tensor = Ort::Value::CreateTensor<float>(
-            memory, const_cast<float*>(input.data()), input.size(), shape.data(), shape.size());
-        const char* inputNames[] = {impl_->inputName.c_str()};
-        const char* outputNames[] = {impl_->outputName.c_str()};
+        std::vector<Ort::Value> tensors;
+        std::vector<const char*> inputNames;
+        tensors.reserve(inputs.size());
+        for (const auto& input : inputs) {
+            const std::size_t count = shapeCount(input.shape);
+            // The runtime reads inputs only; its API takes them as mutable.
+            if (const auto* floats = std::get_if<std::span<const float>>(&input.values)) {
+                if (floats->size() != count)
+                    throw ModelError("The input " + input.name + " does not fill its shape.");
+                tensors.push_back(Ort::Value::CreateTensor<float>(
+                    memory, const_cast<float*>(floats->data()), floats->size(), input.shape.data(),
+                    input.shape.size()));
+            } else {
+                const auto& integers = std::get<std::span<const std::int32_t>>(input.values);
+                if (integers.size() != count)
+                    throw ModelError("The input " + input.name + " does not fill its shape.");
+                tensors.push_back(Ort::Value::CreateTensor<std::int32_t>(
+                    memory, const_cast<std::int32_t*>(integers.data()), integers.size(),
+                    input.shape.data(), input.shape.size()));
+            }
+            inputNames.push_back(input.name.c_str());
+        }
+        std::vector<const char*> names;
+        names.reserve(outputNames.size());
+        for (const auto& name : outputNames)
+            names.push_back(name.c_str());
         auto outputs =
-            impl_->session.Run(Ort::RunOptions{nullptr}, inputNames, &tensor, 1, outputNames, 1);
-        if (outputs.empty() || !outputs.front().IsTensor())
-            throw ModelError("The model gave no tensor.");
-        const Ort::Value& output = outputs.front();
-        const auto info = output.GetTensorTypeAndShapeInfo();
-        ModelTensor result;
-        result.shape = info.GetShape();
-        const std::size_t count = info.GetElementCount();
-        switch (info.GetElementType()) {
-        case ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT:
-            appendConverted<float>(result.floats, output, count);
-            break;
-        case ONNX_TENSOR_ELEMENT_DATA_TYPE_DOUBLE:
-            appendConverted<double>(result.floats, output, count);
-            break;
-        case ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT16: {
-            result.isHalf = true;
-            result.halves.resize(count);
-            std::memcpy(result.halves.data(), output.GetTensorRawData(),
-                        count * sizeof(std::uint16_t));
-            break;
-        }
-        case ONNX_TENSOR_ELEMENT_DATA_TYPE_UINT8:
-            appendConverted<std::uint8_t>(result.floats, output, count);
-            break;
-        case ONNX_TENSOR_ELEMENT_DATA_TYPE_INT32:
-            appendConverted<std::int32_t>(result.floats, output, count);
-            break;
-        case ONNX_TENSOR_ELEMENT_DATA_TYPE_INT64:
-            appendConverted<std::int64_t>(result.floats, output, count);
-            break;
-        default:
-            throw ModelError("The model gave values of an unsupported type.");
-        }
-        return result;
+            impl_->session.Run(Ort::RunOptions{nullptr}, inputNames.data(), tensors.data(),
+                               tensors.size(), names.data(), names.size());
+        std::vector<ModelTensor> results;
+        results.reserve(outputs.size());
+        for (const auto& output : outputs)
+            results.push_back(readTensor(output));
+        return results;
     } catch (const Ort::Exception& exception) {
         throw ModelError(std::string("The model could not run: ") + exception.what());
     }
+}
+
+ModelTensor Model::run(std::span<const float> input, std::span<const std::int64_t> shape) const {
+    const ModelInput named{impl_->inputs.front().name, input, {shape.begin(), shape.end()}};
+    const std::string outputName = impl_->outputs.front().name;
+    auto outputs = run(std::span(&named, 1), std::span(&outputName, 1));
+    if (outputs.empty())
+        throw ModelError("The model gave no tensor.");
+    return std::move(outputs.front());
 }
 
 float halfToFloat(std::uint16_t half) {
