@@ -41,6 +41,7 @@ endfunction()
 
 # vx_add_test(<name> SOURCES ... LINKS ... [LABEL unit|e2e|gui] [ENVIRONMENT ...])
 # One GoogleTest program; each test case becomes a CTest test with the label.
+# Its main is tests/TestMain.cpp, which marks the process as a test run.
 function(vx_add_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
@@ -49,8 +50,13 @@ function(vx_add_test name)
   if(VX_UNIT_ONLY AND NOT ARG_LABEL STREQUAL "unit")
     return()
   endif()
+  if(NOT TARGET vx_test_main)
+    add_library(vx_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
+    target_link_libraries(vx_test_main PUBLIC GTest::gtest GTest::gmock)
+    vx_target_defaults(vx_test_main)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock vx_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   vx_target_defaults(${name})
   # GoogleTest macros shadow names and mix integer types; the library code keeps the full set.

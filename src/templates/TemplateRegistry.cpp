@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 
+#include "platform/base/RegularFile.h"
 #include "platform/text/Text.h"
 #include "platform/text/UTF8Validity.h"
+#include "templates/TemplateValidation.h"
 
 namespace vx {
 
@@ -17,8 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The installed program keeps its templates in this folder beside it; the
+// source tree keeps them in the data folder of the module, whose absolute
+// path the build fixes.
 constexpr std::string_view templatesFolderName = "templates";
 constexpr std::string_view sourceTreeFolder = "src/templates/data";
+constexpr std::string_view buildSourceFolder = VX_TEMPLATE_SOURCE_FOLDER;
+// Present and not empty in test programs (set by their main) and in the
+// processes they start: test templates load only then.
+constexpr const char* testProcessVariable = "VX_TEST_PROCESS";
 // A template is a few kilobytes of JSON; anything far larger is not one and is not read.
 constexpr std::uintmax_t maximumTemplateFileBytes = 4 * 1024 * 1024;
 
@@ -44,18 +50,11 @@ bool isInTestFolder(const fs::path& file, const fs::path& root) {
 }
 
 std::optional<std::string> readWholeFile(const fs::path& file) {
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error || size > maximumTemplateFileBytes)
+    try {
+        return readRegularFile(file, maximumTemplateFileBytes);
+    } catch (const FileReadError&) {
         return std::nullopt;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        return std::nullopt;
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    if (stream.bad())
-        return std::nullopt;
-    return bytes.str();
+    }
 }
 
 bool isDirectory(const fs::path& path) {
@@ -72,12 +71,9 @@ std::optional<fs::path> programTemplatesFolder() {
     return program.parent_path() / templatesFolderName;
 }
 
-// Test templates load only in test runs: the program's file name names it a test.
 bool isTestRun() {
-    std::error_code error;
-    const auto program = fs::read_symlink("/proc/self/exe", error);
-    return !error &&
-           text::lowercased(program.filename().string()).find("test") != std::string::npos;
+    const char* value = std::getenv(testProcessVariable);
+    return value != nullptr && *value != '\0';
 }
 
 void sortById(std::vector<StatementTemplate>& templates) {
@@ -145,9 +141,9 @@ TemplateRegistry::templatesForCountry(std::string_view country) const {
     return templates;
 }
 
-void TemplateRegistry::registerTemplate(StatementTemplate statementTemplate, bool /*validate*/) {
-    // Validation of a template's layout comes with the full reading of the
-    // format; until then every template that decoded is stored.
+void TemplateRegistry::registerTemplate(StatementTemplate statementTemplate, bool validate) {
+    if (validate)
+        validateTemplate(statementTemplate);
     store(std::move(statementTemplate));
 }
 
@@ -161,10 +157,8 @@ StatementTemplate TemplateRegistry::registerTemplateJSON(std::string_view text, 
 
 StatementTemplate TemplateRegistry::registerTemplateJSON(const std::filesystem::path& file,
                                                          bool validate) {
-    const auto bytes = readWholeFile(file);
-    if (!bytes)
-        throw Error("The template file " + file.string() + " could not be read.");
-    return registerTemplateJSON(std::string_view(*bytes), validate);
+    const auto bytes = readRegularFile(file, maximumTemplateFileBytes);
+    return registerTemplateJSON(std::string_view(bytes), validate);
 }
 
 std::vector<StatementTemplate> TemplateRegistry::loadTemplateDirectory(const fs::path& folder,
@@ -237,7 +231,7 @@ std::vector<fs::path> TemplateRegistry::resourceTemplateFolders() {
     std::vector<fs::path> folders;
     if (auto installed = programTemplatesFolder())
         folders.push_back(std::move(*installed));
-    folders.push_back(fs::path(__FILE__).parent_path() / templatesFolderName);
+    folders.push_back(fs::path(buildSourceFolder));
     folders.push_back(fs::path(sourceTreeFolder));
     folders.push_back(fs::path("..") / sourceTreeFolder);
     folders.push_back(fs::path("../..") / sourceTreeFolder);
