@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+#include "TemplateFixtures.h"
 #include "core/RuleSwitch.h"
 
 namespace vx {
@@ -12,13 +13,7 @@ namespace {
 
 using namespace TemplateMatchTests;
 
-TextFragment fragment(std::string text, double x, double y, double width = 0.05,
-                      double height = 0.01, TextSource source = TextSource::textLayer) {
-    TextFragment f;
-    f.text = std::move(text);
-    f.provenance = Provenance(0, {x, y, width, height}, source, 1.0);
-    return f;
-}
+using fixtures::fragment;
 
 TemplatePageInput page(std::vector<TextFragment> fragments, int index = 0,
                        std::optional<double> aspectRatio = std::nullopt,

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/Geometry.h"
 #include "core/Json.h"
 #include "templates/StatementTemplate.h"
 
@@ -17,6 +18,15 @@ inline void PrintTo(const StatementTemplate& statementTemplate, std::ostream* ou
 }
 
 namespace fixtures {
+
+// A fragment of page 0 with full confidence.
+inline TextFragment fragment(std::string text, double x, double y, double width = 0.05,
+                             double height = 0.01, TextSource source = TextSource::textLayer) {
+    TextFragment f;
+    f.text = std::move(text);
+    f.provenance = Provenance(0, {x, y, width, height}, source, 1.0);
+    return f;
+}
 
 // Every required key and nothing else.
 inline Json minimalTemplateJSON() {

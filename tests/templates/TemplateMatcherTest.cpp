@@ -11,13 +11,7 @@
 namespace vx {
 namespace {
 
-TextFragment fragment(std::string text, double x, double y, double width = 0.06,
-                      double height = 0.01, TextSource source = TextSource::textLayer) {
-    TextFragment f;
-    f.text = std::move(text);
-    f.provenance = Provenance(0, {x, y, width, height}, source, 1.0);
-    return f;
-}
+using fixtures::fragment;
 
 // Asks nothing of a page: no geometry, anchors, header words or rulings.
 StatementTemplate openTemplate(std::string id) {
