@@ -29,9 +29,10 @@ std::string indexPath(const std::string& path, std::size_t index) {
     throw TemplateDecodingError(kind, path, description);
 }
 
+// A null where a value is required is a missing value, in a list as under a key.
 [[noreturn]] void typeMismatch(const std::string& path, std::string_view expected,
                                const Json& found) {
-    fail(Kind::typeMismatch, path,
+    fail(found.is_null() ? Kind::valueMissing : Kind::typeMismatch, path,
          "Expected " + std::string(expected) + " but found " + found.type_name() + " instead");
 }
 

@@ -120,6 +120,10 @@ const ReadCase readCases[] = {
          a.caseSensitive = a.isRegex = true;
          a.pageIndex = 2;
      }},
+    {"NullAnchor", [](Json& j) { anchor(j) = nullptr; }, nullptr, Kind::valueMissing,
+     "matching.anchors[0]"},
+    {"NullHeaderWord", [](Json& j) { j["matching"]["headerSignature"][1] = nullptr; }, nullptr,
+     Kind::valueMissing, "matching.headerSignature[1]"},
     {"HeaderSignatureOfNumbers",
      [](Json& j) {
          j["matching"]["headerSignature"] = {"Date", 2};
