@@ -6,15 +6,34 @@
 
 namespace vx {
 
+namespace {
+
+// Magnitudes from this one up are written with an exponent: 2^53, the first
+// value from which not every whole number is a double.
+constexpr double firstExponentMagnitude = 9007199254740992.0;
+// Magnitudes below this one (zero apart) are written with an exponent.
+constexpr double smallestFixedMagnitude = 0.0001;
+
+std::string shortest(double value, std::chars_format format) {
+    std::array<char, 400> buffer{};
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format);
+    return std::string(buffer.data(), error == std::errc() ? end : buffer.data());
+}
+
+} // namespace
+
 std::string decimalText(double value) {
     if (std::isnan(value))
         return "nan";
     if (std::isinf(value))
         return value < 0 ? "-inf" : "inf";
-    std::array<char, 64> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    std::string text(buffer.data(), error == std::errc() ? end : buffer.data());
-    if (text.find_first_of(".e") == std::string::npos)
+    const double magnitude = std::fabs(value);
+    if (magnitude != 0 &&
+        (magnitude < smallestFixedMagnitude || magnitude >= firstExponentMagnitude))
+        return shortest(value, std::chars_format::scientific);
+    auto text = shortest(value, std::chars_format::fixed);
+    if (text.find('.') == std::string::npos)
         text += ".0";
     return text;
 }

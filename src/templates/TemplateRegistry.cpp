@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 
 #include "platform/base/RegularFile.h"
 #include "platform/text/Text.h"
 #include "platform/text/UTF8Validity.h"
+#include "templates/TemplateValidation.h"
 
 namespace vx {
 
@@ -16,8 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The installed program keeps its templates in this folder beside it; the
+// source tree keeps them in the data folder of the module, whose absolute
+// path the build fixes.
 constexpr std::string_view templatesFolderName = "templates";
 constexpr std::string_view sourceTreeFolder = "src/templates/data";
+constexpr std::string_view buildSourceFolder = VX_TEMPLATE_SOURCE_FOLDER;
+// Present and not empty in test programs (set by their main) and in the
+// processes they start: test templates load only then.
+constexpr const char* testProcessVariable = "VX_TEST_PROCESS";
 // A template is a few kilobytes of JSON; anything far larger is not one and is not read.
 constexpr std::uintmax_t maximumTemplateFileBytes = 4 * 1024 * 1024;
 
@@ -64,12 +71,9 @@ std::optional<fs::path> programTemplatesFolder() {
     return program.parent_path() / templatesFolderName;
 }
 
-// Test templates load only in test runs: the program's file name names it a test.
 bool isTestRun() {
-    std::error_code error;
-    const auto program = fs::read_symlink("/proc/self/exe", error);
-    return !error &&
-           text::lowercased(program.filename().string()).find("test") != std::string::npos;
+    const char* value = std::getenv(testProcessVariable);
+    return value != nullptr && *value != '\0';
 }
 
 void sortById(std::vector<StatementTemplate>& templates) {
@@ -137,9 +141,9 @@ TemplateRegistry::templatesForCountry(std::string_view country) const {
     return templates;
 }
 
-void TemplateRegistry::registerTemplate(StatementTemplate statementTemplate, bool /*validate*/) {
-    // Validation of a template's layout comes with the full reading of the
-    // format; until then every template that decoded is stored.
+void TemplateRegistry::registerTemplate(StatementTemplate statementTemplate, bool validate) {
+    if (validate)
+        validateTemplate(statementTemplate);
     store(std::move(statementTemplate));
 }
 
@@ -153,10 +157,8 @@ StatementTemplate TemplateRegistry::registerTemplateJSON(std::string_view text, 
 
 StatementTemplate TemplateRegistry::registerTemplateJSON(const std::filesystem::path& file,
                                                          bool validate) {
-    const auto bytes = readWholeFile(file);
-    if (!bytes)
-        throw Error("The template file " + file.string() + " could not be read.");
-    return registerTemplateJSON(std::string_view(*bytes), validate);
+    const auto bytes = readRegularFile(file, maximumTemplateFileBytes);
+    return registerTemplateJSON(std::string_view(bytes), validate);
 }
 
 std::vector<StatementTemplate> TemplateRegistry::loadTemplateDirectory(const fs::path& folder,
@@ -229,7 +231,7 @@ std::vector<fs::path> TemplateRegistry::resourceTemplateFolders() {
     std::vector<fs::path> folders;
     if (auto installed = programTemplatesFolder())
         folders.push_back(std::move(*installed));
-    folders.push_back(fs::path(__FILE__).parent_path() / templatesFolderName);
+    folders.push_back(fs::path(buildSourceFolder));
     folders.push_back(fs::path(sourceTreeFolder));
     folders.push_back(fs::path("..") / sourceTreeFolder);
     folders.push_back(fs::path("../..") / sourceTreeFolder);

@@ -15,6 +15,7 @@
 
 #include "platform/base/Error.h"
 #include "templates/StatementTemplate.h"
+#include "templates/TemplateValidation.h"
 
 namespace vx {
 
@@ -52,7 +53,10 @@ public:
     TemplateRegistry(const TemplateRegistry&) = delete;
     TemplateRegistry& operator=(const TemplateRegistry&) = delete;
 
-    // The process-wide registry, created and filled from the resources on first use.
+    // The process-wide registry, created and filled from the resources on
+    // first use. Test templates are loaded too when the environment variable
+    // VX_TEST_PROCESS is set and not empty at that moment, as the test
+    // programs' main sets it.
     static TemplateRegistry& shared();
 
     // Exact id; ids starting with "test_" fall back to reading the test folders.
@@ -62,16 +66,21 @@ public:
     // Country compared upper-cased on both sides; ascending by id.
     std::vector<StatementTemplate> templatesForCountry(std::string_view country) const;
 
+    // With `validate`, a template that breaks a rule throws its
+    // TemplateValidationError and is not stored.
     void registerTemplate(StatementTemplate statementTemplate, bool validate);
     // Text that is not valid UTF-8 throws TemplateRegistryError::invalidData;
-    // decoding errors pass on unchanged. Nothing is stored on failure.
+    // TemplateDecodingError and TemplateValidationError pass on unchanged.
+    // Nothing is stored on failure.
     StatementTemplate registerTemplateJSON(std::string_view text, bool validate);
-    // Reads the whole file; a read error throws vx::Error naming the file.
+    // Reads the whole file (a regular file of at most 4 MiB); a read error
+    // throws FileError naming the file.
     StatementTemplate registerTemplateJSON(const std::filesystem::path& file, bool validate);
 
-    // Loads every readable template file below `folder` (recursively, hidden
-    // entries skipped, test subfolders only with `includeTestTemplates`), in
-    // path order. Never fails: files that do not load are skipped.
+    // Loads every template file below `folder` (recursively, hidden entries
+    // skipped, test subfolders only with `includeTestTemplates`), in path
+    // order. Never fails: a file that cannot be read, decoded or (with
+    // `validate`) validated is skipped.
     std::vector<StatementTemplate> loadTemplateDirectory(const std::filesystem::path& folder,
                                                          bool validate, bool includeTestTemplates);
     void removeAllTemplates();

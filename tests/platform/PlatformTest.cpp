@@ -10,6 +10,7 @@
 #include "platform/concurrency/TaskLocal.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
+#include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 
 namespace vx {
@@ -82,6 +83,37 @@ TEST(Regex, WholeMatchFlagsAndReplace) {
     EXPECT_TRUE(word.contains("Subtotal"));
     EXPECT_EQ(text::Regex(R"((\d+)/(\d+))").replaceAll("1/5 and 2/6", "$2-$1"), "5-1 and 6-2");
     EXPECT_THROW(text::Regex("("), std::logic_error);
+}
+
+TEST(Regex, OutsidePatternsGiveTheirFaultAndStopBacktracking) {
+    const auto broken = text::Regex::compileBounded("(a");
+    EXPECT_FALSE(broken.regex);
+    EXPECT_EQ(broken.error, "U_REGEX_MISMATCHED_PAREN");
+    EXPECT_EQ(text::Regex::compileBounded("[z-a]").error, "U_REGEX_INVALID_RANGE");
+
+    const auto word = text::Regex::compileBounded("total", text::Regex::caseInsensitive);
+    ASSERT_TRUE(word.regex);
+    EXPECT_TRUE(word.error.empty());
+    EXPECT_TRUE(word.regex->matches("TOTAL"));
+    EXPECT_EQ(word.regex->allMatches("total Total").size(), 2u);
+
+    // Exponential backtracking reaches the matcher's bound and counts as no match.
+    const auto runaway = text::Regex::compileBounded("(a+)+$");
+    ASSERT_TRUE(runaway.regex);
+    const std::string text = std::string(64, 'a') + "!";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(runaway.regex->firstMatch(text));
+    EXPECT_FALSE(runaway.regex->matches(text));
+    EXPECT_TRUE(runaway.regex->allMatches(text).empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(1));
+}
+
+TEST(Text, BlankMeansOnlySeparatorsTabsAndLineBreaks) {
+    for (const std::string_view blank : {"", " ", "\t\n\r\v\f", "\u00a0\u0085\u2028\u2029\u3000"})
+        EXPECT_TRUE(text::isBlank(blank)) << blank;
+    for (const std::string_view value : {"a", " .", "\u200b"})
+        EXPECT_FALSE(text::isBlank(value)) << value;
+    EXPECT_EQ(text::trimSpacesAndLineBreaks("\u2029 a b\r\n"), "a b");
 }
 
 TEST(Concurrency, TaskLocalBindingsNestAndReachChildren) {

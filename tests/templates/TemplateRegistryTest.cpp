@@ -3,17 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TemplateFixtures.h"
+#include "platform/base/RegularFile.h"
 
 namespace vx {
 namespace {
 
+namespace fs = std::filesystem;
+
 // Made by folders/make_template_folders.py; tests run in this folder.
-const std::filesystem::path loadingFolder = "folders/loading";
-// The application's own template folder, empty until templates are shipped.
-const std::filesystem::path shippedFolder = "../../src/templates/data";
+const fs::path loadingFolder = "folders/loading";
+// The application's own template folder.
+const fs::path shippedFolder = "../../src/templates/data";
 
 StatementTemplate templateOf(std::string id, std::string country = "GB") {
-    return decodeStatementTemplate(R"({"id": ")" + id + R"(", "country": ")" + country + R"("})");
+    auto t = fixtures::minimalTemplate();
+    t.id = std::move(id);
+    t.country = std::move(country);
+    return t;
+}
+
+std::string textOf(const StatementTemplate& t) {
+    return encodeStatementTemplate(t);
 }
 
 std::vector<std::string> idsOf(const std::vector<StatementTemplate>& templates) {
@@ -23,18 +39,24 @@ std::vector<std::string> idsOf(const std::vector<StatementTemplate>& templates) 
     return ids;
 }
 
-TEST(TemplateRegistry, OverTheShippedFolderIsEmpty) {
+TEST(TemplateRegistry, ShipsOnlyTheTestTemplate) {
     TemplateRegistry registry;
-    EXPECT_TRUE(registry.loadTemplateDirectory(shippedFolder, true, true).empty());
-    EXPECT_TRUE(registry.allTemplates().empty());
-    EXPECT_TRUE(TemplateRegistry::shared().allTemplates().empty());
+    EXPECT_TRUE(registry.loadTemplateDirectory(shippedFolder, true, false).empty());
+    EXPECT_EQ(idsOf(registry.loadTemplateDirectory(shippedFolder, true, true)),
+              std::vector<std::string>{"test_generated_statement"});
+}
+
+// Test programs run as test processes, so their shared registry holds the test templates.
+TEST(TemplateRegistry, SharedRegistryOfATestProgramHoldsTheTestTemplate) {
+    EXPECT_EQ(idsOf(TemplateRegistry::shared().allTemplates()),
+              std::vector<std::string>{"test_generated_statement"});
     EXPECT_FALSE(TemplateRegistry::shared().templateWithId("any_bank"));
 }
 
 TEST(TemplateRegistry, ListsByIdAndReplacesOnTheSameId) {
     TemplateRegistry registry;
     registry.registerTemplate(templateOf("b_bank"), true);
-    registry.registerTemplate(templateOf("a_bank", "gb"), true);
+    registry.registerTemplate(templateOf("a_bank", "gb"), false);
     registry.registerTemplate(templateOf("c_bank", "DE"), true);
     registry.registerTemplate(templateOf("b_bank", "FR"), true);
 
@@ -45,12 +67,14 @@ TEST(TemplateRegistry, ListsByIdAndReplacesOnTheSameId) {
     EXPECT_FALSE(registry.templateWithId("A_bank"));
     // A test id that is neither registered nor in any test folder.
     EXPECT_FALSE(registry.templateWithId("test_missing"));
+    // A test id that is not registered is read from the test folders.
+    EXPECT_EQ(registry.templateWithId("test_generated_statement")->bank, "Larkfield Test Bank");
 
     registry.removeAllTemplates();
     EXPECT_TRUE(registry.allTemplates().empty());
 }
 
-TEST(TemplateRegistry, LoadsOnlyTemplateFilesOfTheFolder) {
+TEST(TemplateRegistry, LoadsOnlyTemplateFilesThatReadAndValidate) {
     const struct {
         bool includeTestTemplates;
         std::vector<std::string> ids;
@@ -69,6 +93,10 @@ TEST(TemplateRegistry, LoadsOnlyTemplateFilesOfTheFolder) {
         EXPECT_EQ(registry.templateWithId("dup_bank")->country, "IT");
         EXPECT_EQ(registry.allTemplates().size(), testCase.ids.size() - 1);
     }
+    // Without validation the file that reads but breaks a rule loads too.
+    TemplateRegistry unchecked;
+    const auto loaded = idsOf(unchecked.loadTemplateDirectory(loadingFolder, false, false));
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), "Invalid_Bank"), loaded.end());
 }
 
 TEST(TemplateRegistry, FolderLoadingNeverFails) {
@@ -78,7 +106,7 @@ TEST(TemplateRegistry, FolderLoadingNeverFails) {
     EXPECT_TRUE(registry.allTemplates().empty());
 }
 
-TEST(TemplateRegistry, RegisteringBadJSONFailsAndStoresNothing) {
+TEST(TemplateRegistry, RegisteringWhatFolderLoadingSkipsFailsAndStoresNothing) {
     TemplateRegistry registry;
     try {
         registry.registerTemplateJSON(std::string_view("{\"id\": \"x\xff\", \"country\": \"GB\"}"),
@@ -91,17 +119,98 @@ TEST(TemplateRegistry, RegisteringBadJSONFailsAndStoresNothing) {
     for (const std::string_view text :
          {"", "[]", "{\"id\": \"a\"}", "{\"id\": 3, \"country\": \"GB\"}", "{\"id\": \"a\","}) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(registry.registerTemplateJSON(text, true), DecodingError);
+        EXPECT_THROW(registry.registerTemplateJSON(text, true), TemplateDecodingError);
     }
-    EXPECT_THROW(registry.registerTemplateJSON(loadingFolder / "absent.json", true), Error);
+    EXPECT_THROW(registry.registerTemplateJSON(loadingFolder / "unknown-key.json", true),
+                 TemplateDecodingError);
+    try {
+        registry.registerTemplateJSON(loadingFolder / "invalid.json", true);
+        ADD_FAILURE() << "an invalid template was taken";
+    } catch (const TemplateValidationError& error) {
+        EXPECT_EQ(error.code(), TemplateValidationError::Code::invalidIdentifier);
+    }
+    EXPECT_THROW(registry.registerTemplate(templateOf("bad", "gb"), true), TemplateValidationError);
+    EXPECT_THROW(registry.registerTemplateJSON(loadingFolder / "absent.json", true), FileError);
     EXPECT_TRUE(registry.allTemplates().empty());
 
+    // The same texts register when validation is not asked for.
+    EXPECT_EQ(registry.registerTemplateJSON(loadingFolder / "invalid.json", false).id,
+              "Invalid_Bank");
     const auto stored = registry.registerTemplateJSON(loadingFolder / "a.JSON", true);
     EXPECT_EQ(stored.id, "a_bank");
-    EXPECT_EQ(stored.json.at("bank"), "Example Bank");
+    EXPECT_EQ(stored.bank, "Example Bank");
     EXPECT_EQ(registry.templateWithId("a_bank"), stored);
     EXPECT_EQ(TemplateRegistryError::templateNotFound("a_bank").what(),
               std::string("Template with id 'a_bank' was not found."));
+}
+
+TEST(TemplateRegistry, ConstructionStopsAtTheFirstInvalidTemplate) {
+    const std::vector<StatementTemplate> valid{templateOf("b_bank"), templateOf("a_bank"),
+                                               templateOf("b_bank", "FR")};
+    const TemplateRegistry registry(valid, true);
+    EXPECT_EQ(idsOf(registry.allTemplates()), (std::vector<std::string>{"a_bank", "b_bank"}));
+    EXPECT_EQ(registry.templateWithId("b_bank")->country, "FR");
+
+    auto invalid = valid;
+    invalid.insert(invalid.begin() + 1, templateOf("c_bank", "gbr"));
+    invalid.push_back(templateOf("", "GB"));
+    try {
+        const TemplateRegistry refused(invalid, true);
+        ADD_FAILURE() << "built";
+    } catch (const TemplateValidationError& error) {
+        EXPECT_EQ(error.code(), TemplateValidationError::Code::invalidCountry);
+    }
+    EXPECT_EQ(TemplateRegistry(invalid, false).allTemplates().size(), 4u);
+}
+
+// A folder of files that are not templates or cannot be read, made afresh for each run.
+class HostileFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("vx-template-folder-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "x.json");
+        write("good.json", textOf(templateOf("good_bank")));
+        write("x.json/inside.json", textOf(templateOf("inside_folder_bank")));
+        fs::create_directory_symlink(".", folder_ / "loop");
+        fs::create_symlink("self.json", folder_ / "self.json");
+        write("unreadable.json", textOf(templateOf("unreadable_bank")));
+        fs::permissions(folder_ / "unreadable.json", fs::perms::none);
+        auto big = textOf(templateOf("big_bank"));
+        big.append(5 * 1024 * 1024, ' ');
+        write("big.json", big);
+        write("utf8.json", "{\"id\": \"caf\xc3\", \"bank\": \"x\"}");
+        ASSERT_EQ(::mkfifo((folder_ / "fifo.json").c_str(), 0600), 0);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    void write(const fs::path& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(HostileFolder, SkipsWhatIsNotARegularReadableTemplate) {
+    TemplateRegistry registry;
+    auto ids = idsOf(registry.loadTemplateDirectory(folder_, true, false));
+    std::vector<std::string> expected{"good_bank", "inside_folder_bank"};
+    // Permissions do not stop the superuser, who reads the file as any other.
+    if (::geteuid() == 0)
+        expected.insert(expected.begin() + 1, "unreadable_bank");
+    EXPECT_EQ(ids, expected);
+}
+
+TEST_F(HostileFolder, RegisteringSuchAFileFails) {
+    TemplateRegistry registry;
+    for (const char* name : {"x.json", "fifo.json", "big.json", "self.json", "missing.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(registry.registerTemplateJSON(folder_ / name, true), FileError);
+    }
+    EXPECT_THROW(registry.registerTemplateJSON(folder_ / "utf8.json", true), TemplateRegistryError);
+    EXPECT_TRUE(registry.allTemplates().empty());
 }
 
 } // namespace

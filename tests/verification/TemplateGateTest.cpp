@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "core/RuleSwitch.h"
+#include "templates/TemplateFixtures.h"
 #include "templates/TemplateRegistry.h"
 
 namespace vx {
 namespace {
 
 StatementTemplate templateOf(std::string id) {
-    return decodeStatementTemplate(R"({"id": ")" + id + R"(", "country": "GB"})");
+    auto statementTemplate = fixtures::minimalTemplate();
+    statementTemplate.id = std::move(id);
+    return statementTemplate;
 }
 
 Page textLayerPage(TextSource source = TextSource::textLayer) {

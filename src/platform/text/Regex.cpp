@@ -12,6 +12,22 @@ namespace vx::text {
 
 struct Regex::Compiled {
     std::unique_ptr<icu::RegexPattern> pattern;
+    bool bounded = false;
+
+    // A matcher over the text, with the bounds of an outside pattern; nothing on failure.
+    std::unique_ptr<icu::RegexMatcher> matcher(const icu::UnicodeString& text) const {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> result(pattern->matcher(text, status));
+        if (U_FAILURE(status) || !result)
+            return nullptr;
+        if (bounded) {
+            result->setTimeLimit(regexMatchStepLimit, status);
+            result->setStackLimit(regexMatchStackBytes, status);
+            if (U_FAILURE(status))
+                return nullptr;
+        }
+        return result;
+    }
 };
 
 namespace {
@@ -79,23 +95,52 @@ std::optional<std::string_view> RegexMatch::group(std::string_view searched,
     return searched.substr(groups[index]->begin, groups[index]->end - groups[index]->begin);
 }
 
-Regex::Regex(std::string_view pattern, unsigned flags)
-    : compiled_(std::make_unique<Compiled>()) {
+namespace {
+
+// The compiled pattern, or nothing with ICU's status when it does not compile.
+std::unique_ptr<icu::RegexPattern> compilePattern(std::string_view pattern, unsigned flags,
+                                                  UErrorCode& status) {
     std::uint32_t icuFlags = 0;
-    if (flags & caseInsensitive)
+    if (flags & Regex::caseInsensitive)
         icuFlags |= UREGEX_CASE_INSENSITIVE;
-    if (flags & multiline)
+    if (flags & Regex::multiline)
         icuFlags |= UREGEX_MULTILINE;
-    if (flags & dotAll)
+    if (flags & Regex::dotAll)
         icuFlags |= UREGEX_DOTALL;
-    UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
-    compiled_->pattern.reset(
+    std::unique_ptr<icu::RegexPattern> compiled(
         icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(icu::StringPiece(
                                        pattern.data(), static_cast<std::int32_t>(pattern.size()))),
                                    icuFlags, parseError, status));
-    if (U_FAILURE(status) || !compiled_->pattern)
+    if (U_SUCCESS(status) && !compiled)
+        status = U_MEMORY_ALLOCATION_ERROR;
+    if (U_FAILURE(status))
+        compiled.reset();
+    return compiled;
+}
+
+} // namespace
+
+Regex::Regex()
+    : compiled_(std::make_unique<Compiled>()) {}
+
+Regex::Regex(std::string_view pattern, unsigned flags)
+    : compiled_(std::make_unique<Compiled>()) {
+    UErrorCode status = U_ZERO_ERROR;
+    compiled_->pattern = compilePattern(pattern, flags, status);
+    if (!compiled_->pattern)
         throw std::logic_error("invalid regular expression: " + std::string(pattern));
+}
+
+Regex::Compilation Regex::compileBounded(std::string_view pattern, unsigned flags) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto compiled = compilePattern(pattern, flags, status);
+    if (!compiled)
+        return {std::nullopt, u_errorName(status)};
+    Regex regex;
+    regex.compiled_->pattern = std::move(compiled);
+    regex.compiled_->bounded = true;
+    return {std::move(regex), {}};
 }
 
 Regex::~Regex() = default;
@@ -104,11 +149,10 @@ Regex& Regex::operator=(Regex&&) noexcept = default;
 
 bool Regex::matches(std::string_view text) const {
     const Utf16Offsets offsets(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(
-        compiled_->pattern->matcher(offsets.unicode(), status));
-    if (U_FAILURE(status))
+    const auto matcher = compiled_->matcher(offsets.unicode());
+    if (!matcher)
         return false;
+    UErrorCode status = U_ZERO_ERROR;
     const bool result = matcher->matches(status) != 0;
     return U_SUCCESS(status) && result;
 }
@@ -119,10 +163,11 @@ bool Regex::contains(std::string_view text) const {
 
 std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
     const Utf16Offsets offsets(text);
+    const auto matcher = compiled_->matcher(offsets.unicode());
+    if (!matcher)
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(
-        compiled_->pattern->matcher(offsets.unicode(), status));
-    if (U_FAILURE(status) || !matcher->find())
+    if (!matcher->find(status) || U_FAILURE(status))
         return std::nullopt;
     return currentMatch(*matcher, offsets);
 }
@@ -130,23 +175,24 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
 std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
     std::vector<RegexMatch> result;
     const Utf16Offsets offsets(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(
-        compiled_->pattern->matcher(offsets.unicode(), status));
-    if (U_FAILURE(status))
+    const auto matcher = compiled_->matcher(offsets.unicode());
+    if (!matcher)
         return result;
-    while (matcher->find())
+    UErrorCode status = U_ZERO_ERROR;
+    while (matcher->find(status) && U_SUCCESS(status))
         result.push_back(currentMatch(*matcher, offsets));
+    // A bounded match that gave up finds nothing, rather than part of the text.
+    if (U_FAILURE(status))
+        result.clear();
     return result;
 }
 
 std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const {
     const Utf16Offsets offsets(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(
-        compiled_->pattern->matcher(offsets.unicode(), status));
-    if (U_FAILURE(status))
+    const auto matcher = compiled_->matcher(offsets.unicode());
+    if (!matcher)
         return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString result =
         matcher->replaceAll(icu::UnicodeString::fromUTF8(icu::StringPiece(
                                 replacement.data(), static_cast<std::int32_t>(replacement.size()))),

@@ -40,6 +40,16 @@ public:
 
     // A pattern that does not compile is a bug in the program: this throws std::logic_error.
     explicit Regex(std::string_view pattern, unsigned flags = none);
+
+    // The result of compiling a pattern that comes from outside the program.
+    struct Compilation;
+    // For patterns read from files: a pattern that does not compile gives ICU's
+    // name of the fault instead of an exception. Matching with the result runs
+    // under a bound on the matcher's steps (regexMatchStepLimit) and on its
+    // backtracking stack (regexMatchStackBytes); a match that reaches either
+    // counts as no match, so a pattern that backtracks without end cannot hang
+    // the caller.
+    static Compilation compileBounded(std::string_view pattern, unsigned flags = none);
     ~Regex();
     Regex(Regex&&) noexcept;
     Regex& operator=(Regex&&) noexcept;
@@ -56,8 +66,20 @@ public:
     std::string replaceAll(std::string_view text, std::string_view replacement) const;
 
 private:
+    Regex();
     struct Compiled;
     std::unique_ptr<Compiled> compiled_;
 };
+
+struct Regex::Compilation {
+    std::optional<Regex> regex; // absent when the pattern does not compile
+    std::string error;          // ICU's name of the fault, e.g. "U_REGEX_MISMATCHED_PAREN"
+};
+
+// The bounds of matching with a pattern from outside. ICU counts its time limit
+// in units of 10,000 matcher steps (about a millisecond or less each); real
+// patterns over one line of text need a tiny fraction of either bound.
+inline constexpr int regexMatchStepLimit = 50;
+inline constexpr int regexMatchStackBytes = 1 << 20;
 
 } // namespace vx::text
