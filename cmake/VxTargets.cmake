@@ -6,6 +6,12 @@ set(VX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style
 if(VX_WERROR)
   list(APPEND VX_WARNINGS -Werror)
 endif()
+# In a unity batch GCC sees every source file as a header, and warns that a class of one file
+# holding a type of that file's unnamed namespace could break the one-definition rule across
+# translation units; inside one batch it cannot.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VX_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # Precompiled headers: one per kind of target (cmake/pch/<set>.h), compiled once by a small
 # holder target and reused by every target of that kind, so the common standard, JSON and test
@@ -102,6 +108,8 @@ function(vx_add_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    # Listing the tests starts the program; a sanitised one on a busy machine can take a while.
+    DISCOVERY_TIMEOUT 120
     NO_PRETTY_TYPES NO_PRETTY_VALUES
     TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
