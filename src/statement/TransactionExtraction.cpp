@@ -316,9 +316,8 @@ void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool
     }
 }
 
-bool isNonTransactionLine(const RowState& row) {
-    if (containsAny(row.rowText, carryForwardPhrases))
-        return true;
+// A total of the rows above ("Total payments 1,718.84", "Summe Soll").
+bool isTotalsLine(const RowState& row) {
     if (const auto first = firstNonEmptyText(row.texts)) {
         const std::string lower = text::lowercased(*first);
         if (lower.starts_with("total") || lower.starts_with("sub-total") ||
@@ -340,6 +339,10 @@ bool isNonTransactionLine(const RowState& row) {
     if (!word.empty())
         words.push_back(std::move(word));
     return isTotalWord(words);
+}
+
+bool isNonTransactionLine(const RowState& row) {
+    return containsAny(row.rowText, carryForwardPhrases) || isTotalsLine(row);
 }
 
 void settleDate(RowState& row, const TableFacts& facts) {
@@ -518,6 +521,7 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
         run.closingBalance.reset();
         run.closingPending = false;
     }
+    run.continuationClosed = false;
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
     run.transactions.push_back(makeStatementTransaction(
         row.dateText, row.dateText, std::nullopt, joinedWithSpaces(row.descriptionParts),
@@ -545,6 +549,10 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
     readCells(row, facts, card);
     readAmountInDescription(row, facts, r, card);
     if (isNonTransactionLine(row)) {
+        // A total ends the transactions above it: the text below it (a section
+        // heading such as "PURCHASES") continues none of them.
+        if (isTotalsLine(row))
+            run.continuationClosed = true;
         readBalanceLine(row, run);
         return;
     }
@@ -558,7 +566,7 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
     if (!row.amount) {
         if (RuleSwitch::isRuleEnabled("continuation-lines") && !row.descriptionParts.empty() &&
             !row.dateText && !row.balance && !run.transactions.empty() &&
-            run.transactions.back().table == facts.table->id) {
+            run.transactions.back().table == facts.table->id && !run.continuationClosed) {
             std::string& description = run.transactions.back().description;
             description += ' ';
             description += joinedWithSpaces(row.descriptionParts);

@@ -286,6 +286,22 @@ TEST(TransactionExtraction, ContinuationOnlyWithinItsTable) {
                                            {"02/03/2024", "Milk SUPERSTORE", -1.00, 97.00}});
 }
 
+// A card statement in sections, its headings printed in the description
+// column: the heading below a section's total continues no transaction.
+TEST(TransactionExtraction, SectionHeadingBelowATotalIsNoContinuation) {
+    const Grid sections{{"Trans date", "Post date", "Description", "Amount"},
+                        {"", "", "PAYMENTS AND OTHER CREDITS", ""},
+                        {"09/07", "09/07", "AUTOPAY PAYMENT RECEIVED", "545.79 CR"},
+                        {"", "", "TOTAL PAYMENTS AND OTHER CREDITS", "545.79 CR"},
+                        {"", "", "PURCHASES", ""},
+                        {"08/13", "08/14", "DELTA AIR ATLANTA", "331.84"},
+                        {"", "", "GA", ""}};
+    const auto table =
+        gridTable(sections, 1, std::vector{R::date, R::date, R::description, R::amount});
+    expectLines(extract({table}, true), {{"09/07", "AUTOPAY PAYMENT RECEIVED", 545.79, std::nullopt},
+                                         {"08/13", "DELTA AIR ATLANTA GA", -331.84, std::nullopt}});
+}
+
 TEST(TransactionExtraction, EmptyAndUnreadableInput) {
     const auto empty = extract({});
     EXPECT_TRUE(empty.transactions.empty());
