@@ -91,8 +91,8 @@ TEST(HeaderLines, TwoDateHeadingsCloseTogetherSplit) {
     // description's heading as one segment, 0.01 apart: each date heading goes
     // over its own column.
     FragmentBuilder page;
-    page.row(0.10, {{0.05, "Trans date"}, {0.12, "Post date"}, {0.19, "Description"},
-                    {0.60, "Amount"}});
+    page.row(0.10,
+             {{0.05, "Trans date"}, {0.12, "Post date"}, {0.19, "Description"}, {0.60, "Amount"}});
     page.table(0.12, 0.02, {0.05, 0.12, 0.19, 0.60},
                {{"02 Jan", "03 Jan", "PAYMENT THANK YOU", "12.00 CR"},
                 {"04 Jan", "05 Jan", "BOOKSHOP", "8.00"},

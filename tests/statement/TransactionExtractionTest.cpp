@@ -298,8 +298,9 @@ TEST(TransactionExtraction, SectionHeadingBelowATotalIsNoContinuation) {
                         {"", "", "GA", ""}};
     const auto table =
         gridTable(sections, 1, std::vector{R::date, R::date, R::description, R::amount});
-    expectLines(extract({table}, true), {{"09/07", "AUTOPAY PAYMENT RECEIVED", 545.79, std::nullopt},
-                                         {"08/13", "DELTA AIR ATLANTA GA", -331.84, std::nullopt}});
+    expectLines(extract({table}, true),
+                {{"09/07", "AUTOPAY PAYMENT RECEIVED", 545.79, std::nullopt},
+                 {"08/13", "DELTA AIR ATLANTA GA", -331.84, std::nullopt}});
 }
 
 TEST(TransactionExtraction, EmptyAndUnreadableInput) {
