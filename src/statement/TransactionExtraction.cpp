@@ -210,8 +210,18 @@ const Cell* cellAt(const std::vector<Cell>& cells, int column) {
     return &cells[static_cast<std::size_t>(column)];
 }
 
+// A long identifier, or an account or reference number printed as a bare run
+// of seven or more digits: a statement writes its amounts with separators or
+// decimals.
+bool isIdentifier(std::string_view text) {
+    static const text::Regex longIdentifier(R"(^\d{11,}$)");
+    static const text::Regex bareNumber(R"(^\d{7,}$)");
+    const std::string_view trimmed = text::trimWhitespace(text);
+    return longIdentifier.matches(trimmed) ||
+           (RuleSwitch::isRuleEnabled("account-number-not-money") && bareNumber.matches(trimmed));
+}
+
 void readCells(RowState& row, const TableFacts& facts, bool card) {
-    static const text::Regex identifier(R"(^\d{11,}$)");
     const std::size_t count = std::min(row.texts.size(), facts.roles.size());
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& cellText = row.texts[k];
@@ -220,7 +230,7 @@ void readCells(RowState& row, const TableFacts& facts, bool card) {
             continue;
         const ColumnRole role = facts.roles[k];
         if (isMoneyRole(role)) {
-            if (RuleSwitch::isRuleEnabled("identifier-not-money") && identifier.matches(cellText))
+            if (RuleSwitch::isRuleEnabled("identifier-not-money") && isIdentifier(cellText))
                 continue;
             row.amountColumn = AmountSource{column, role};
             const auto value = AmountParser::amountInText(cellText, facts.dotThousands);
@@ -491,6 +501,25 @@ void readBalanceLine(const RowState& row, ExtractionRun& run) {
                          !run.transactions.empty();
 }
 
+// A line above the first transaction that names a balance and prints no
+// date ("LAST MONTH'S BALANCE 484.05", "Balance 1,200.00") carries the
+// opening balance in, whatever words it says it with.
+bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
+    if (row.dateText || !run.transactions.empty() || !(row.amount || row.balance))
+        return false;
+    std::string word;
+    for (const char32_t c : text::toScalars(row.rowText)) {
+        if (text::isLetter(c)) {
+            text::appendUtf8(word, c);
+            continue;
+        }
+        if (word == "balance")
+            return true;
+        word.clear();
+    }
+    return word == "balance";
+}
+
 std::optional<int> pageOfRow(const std::vector<Cell>& cells) {
     for (const auto& cell : cells)
         if (!cell.fragments.empty())
@@ -554,6 +583,11 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
         if (isTotalsLine(row))
             run.continuationClosed = true;
         readBalanceLine(row, run);
+        return;
+    }
+    if (isUndatedBalanceLine(row, run)) {
+        if (!run.openingBalance)
+            run.openingBalance = row.balance ? row.balance : row.amount;
         return;
     }
     settleDate(row, facts);

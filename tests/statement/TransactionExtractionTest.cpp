@@ -303,6 +303,40 @@ TEST(TransactionExtraction, SectionHeadingBelowATotalIsNoContinuation) {
                  {"08/13", "DELTA AIR ATLANTA GA", -331.84, std::nullopt}});
 }
 
+// An undated line above the first transaction that names a balance carries
+// the opening balance, whatever it calls it; a card prints it in the amount
+// column.
+TEST(TransactionExtraction, UndatedBalanceLineAboveTheFirstTransactionIsTheOpening) {
+    const Grid card{{"Date", "Description", "Amount"},
+                    {"", "LAST MONTH'S BALANCE", "484.05"},
+                    {"01 Mar", "BOOKSHOP", "12.50"},
+                    {"09 Mar", "PAYMENT RECEIVED", "(412.16)"},
+                    {"", "BALANCE ADJUSTMENT", "3.00"}};
+    const auto summary =
+        extract({gridTable(card, 1, std::vector{R::date, R::description, R::amount})}, true);
+    expectLines(summary, {{"01 Mar", "BOOKSHOP", -12.50, std::nullopt},
+                          {"09 Mar", "PAYMENT RECEIVED", 412.16, std::nullopt},
+                          {std::nullopt, "BALANCE ADJUSTMENT", -3.00, std::nullopt}});
+    ASSERT_TRUE(summary.openingBalance);
+    EXPECT_NEAR(std::abs(*summary.openingBalance), 484.05, 1e-9);
+}
+
+// Account and reference numbers printed as bare runs of digits are no money.
+TEST(TransactionExtraction, BareAccountNumbersAreNoAmounts) {
+    const Grid slip{{"Date", "Details", "Amount"},
+                    {"15/04/2026", "Account number", "94582870"},
+                    {"15/04/2026", "Reference", "9458287"},
+                    {"16/04/2026", "Cheque 123456", "123456"}};
+    const auto summary =
+        extract({gridTable(slip, 1, std::vector{R::date, R::description, R::amount})});
+    expectLines(summary, {{"16/04/2026", "Cheque 123456", 123456.00, std::nullopt}});
+    RuleSwitch::withRulesOff({"account-number-not-money"}, [&] {
+        EXPECT_EQ(extract({gridTable(slip, 1, std::vector{R::date, R::description, R::amount})})
+                      .transactions.size(),
+                  3u);
+    });
+}
+
 TEST(TransactionExtraction, EmptyAndUnreadableInput) {
     const auto empty = extract({});
     EXPECT_TRUE(empty.transactions.empty());
