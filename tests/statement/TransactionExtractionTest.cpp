@@ -224,6 +224,26 @@ TEST(TransactionExtraction, GermanBalanceLinesAreNoTransactions) {
     EXPECT_EQ(summary.closingBalance, 3814.49);
 }
 
+// The same in French and Dutch: the opening and closing lines give the
+// balances and are no transactions.
+TEST(TransactionExtraction, FrenchAndDutchBalanceLinesAreNoTransactions) {
+    const std::vector<R> roles{R::date, R::description, R::amount};
+    for (const auto& [opening, closing] :
+         std::vector<std::pair<std::string, std::string>>{{"Solde précédent", "Nouveau solde"},
+                                                          {"Ancien solde", "Solde de fermeture"},
+                                                          {"Beginsaldo", "Eindsaldo"}}) {
+        SCOPED_TRACE(opening);
+        const Grid lines{{"Date", "Libellé", "Montant"},
+                         {"", opening, "1.000,00"},
+                         {"02.01.2025", "Prélèvement", "-84,44"},
+                         {"", closing, "915,56"}};
+        const auto summary = extract({gridTable(lines, 1, roles)});
+        expectLines(summary, {{"02.01.2025", "Prélèvement", -84.44, std::nullopt}});
+        EXPECT_EQ(summary.openingBalance, 1000.00);
+        EXPECT_EQ(summary.closingBalance, 915.56);
+    }
+}
+
 TEST(TransactionExtraction, DateCellsCutToTheDate) {
     const Grid timed{{"Date", "Description", "Amount", "Balance"},
                      {"14:05 12/03/2024", "Taxi", "-8.00", "92.00"}};
