@@ -74,15 +74,10 @@ void decideStatement(std::vector<Page>& pages, AssemblyQuestions::DocumentKind& 
     // printed on a transaction's first line counts as printed on its row. An
     // undecided document is read too: card statements without a balance
     // column are not told by their roles.
-    int joinedRows = 0;
     if (isStatement || !type)
         for (auto& page : pages)
-            for (auto& table : page.tables) {
-                auto joined = StatementRules::joinLinesAboveAmounts(table);
-                joinedRows += joined.joinedRows;
-                table = std::move(joined.table);
-            }
-    traceDocumentStage(options, "amountLines", pages, {{"joinedRows", std::to_string(joinedRows)}});
+            for (auto& table : page.tables)
+                table = StatementRules::joinLinesAboveAmounts(table).table;
     const bool applied = isStatement && options.carryForwardDates;
     if (applied)
         for (auto& page : pages)
