@@ -341,11 +341,16 @@ TEST(TransactionExtraction, UndatedBalanceLineAboveTheFirstTransactionIsTheOpeni
     EXPECT_NEAR(std::abs(*summary.openingBalance), 484.05, 1e-9);
 }
 
-// Account and reference numbers printed as bare runs of digits are no money.
+// Account and reference numbers printed as bare runs of digits, sort codes
+// and IBANs are no money.
 TEST(TransactionExtraction, BareAccountNumbersAreNoAmounts) {
     const Grid slip{{"Date", "Details", "Amount"},
                     {"15/04/2026", "Account number", "94582870"},
                     {"15/04/2026", "Reference", "9458287"},
+                    {"15/04/2026", "Sort code", "40-12-76"},
+                    {"15/04/2026", "IBAN", "GB29 HLBK 4012 7694 5828 70"},
+                    {"15/04/2026", "Account", "4012 7694 5828 70"},
+                    {"15/04/2026", "Card", "4929 1234 5678 9012"},
                     {"16/04/2026", "Cheque 123456", "123456"}};
     const auto summary =
         extract({gridTable(slip, 1, std::vector{R::date, R::description, R::amount})});
