@@ -164,4 +164,15 @@ void PageContent::line(double x0, double y0, double x1, double y1) {
         "0.5 w " + number(x0) + " " + number(y0) + " m " + number(x1) + " " + number(y1) + " l S\n";
 }
 
+void writeRunningLines(PageContent& page, std::string_view bankName, std::string_view accountNumber,
+                       std::string_view footerText, int pageNumber, int pages) {
+    constexpr double leftMargin = 50;
+    constexpr double rightMargin = 562;
+    page.text(bankName, leftMargin, 752, Face::bold, 13);
+    page.rightAligned("Account " + std::string(accountNumber), rightMargin, 752, Face::regular, 9);
+    page.text(footerText, leftMargin, 40, Face::regular, 7);
+    page.rightAligned("Page " + std::to_string(pageNumber) + " of " + std::to_string(pages),
+                      rightMargin, 40, Face::regular, 8);
+}
+
 } // namespace vx::StatementPdf::detail

@@ -45,4 +45,10 @@ private:
     std::string stream_;
 };
 
+// The running lines of a statement page with 50-point margins on US Letter:
+// the bank's name and the account number at the top, the footer text and
+// "Page n of m" at the foot.
+void writeRunningLines(PageContent& page, std::string_view bankName, std::string_view accountNumber,
+                       std::string_view footerText, int pageNumber, int pages);
+
 } // namespace vx::StatementPdf::detail

@@ -360,11 +360,8 @@ double writeSummary(PageContent& page, const LaidOutStatement& statement, double
 
 void writeFurniture(PageContent& page, const LaidOutStatement& statement, int pageNumber,
                     int pages) {
-    page.text(statement.bankName, leftMargin, 752, Face::bold, 13);
-    page.rightAligned("Account " + statement.accountNumber, rightMargin, 752, Face::regular, 9);
-    page.text(statement.footerText, leftMargin, 40, Face::regular, 7);
-    page.rightAligned("Page " + std::to_string(pageNumber) + " of " + std::to_string(pages),
-                      rightMargin, 40, Face::regular, 8);
+    detail::writeRunningLines(page, statement.bankName, statement.accountNumber,
+                              statement.footerText, pageNumber, pages);
 }
 
 double writeAccountBlock(PageContent& page, const LaidOutStatement& statement) {

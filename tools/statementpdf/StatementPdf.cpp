@@ -69,11 +69,8 @@ void writeRow(PageContent& page, const std::vector<Column>& layout,
 }
 
 void writeFurniture(PageContent& page, const Statement& statement, int pageNumber, int pages) {
-    page.text(statement.bankName, leftMargin, 752, Face::bold, 13);
-    page.rightAligned("Account " + statement.accountNumber, rightMargin, 752, Face::regular, 9);
-    page.text(statement.footerText, leftMargin, 40, Face::regular, 7);
-    page.rightAligned("Page " + std::to_string(pageNumber) + " of " + std::to_string(pages),
-                      rightMargin, 40, Face::regular, 8);
+    detail::writeRunningLines(page, statement.bankName, statement.accountNumber,
+                              statement.footerText, pageNumber, pages);
 }
 
 // Top of the table on the first page, below the account block.
