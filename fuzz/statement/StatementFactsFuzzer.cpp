@@ -106,9 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto next = table;
     next.pages = {1};
+    // The same table on the next page continues it, unless it prints no money
+    // in its money columns: then it is a table of its own.
     const auto verdict = CrossPageRules::continuationVerdict(table, next, true);
     const auto* continuation = std::get_if<ContinuationVerdict::Continuation>(&verdict.value);
-    check(continuation != nullptr);
+    if (continuation == nullptr) {
+        check(verdict == ContinuationVerdict::newTable());
+        return 0;
+    }
     const auto merged =
         CrossPageRules::mergeContinuation(table, next, continuation->dropRepeatedHeader);
     check(merged.rowCount() == 2 * table.rowCount() - (continuation->dropRepeatedHeader ? 1 : 0));

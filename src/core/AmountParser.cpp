@@ -61,8 +61,12 @@ std::string stripMarkers(std::string_view start, int& sign) {
             value = std::string(trimInline(std::string_view(value).substr(1, value.size() - 2)));
             sign = -sign;
         }
+        // A plus sign before or after the digits ("+12.50", "1.234,56+") marks a
+        // credit and leaves the sign as it is.
         if (value.starts_with('+'))
             value.erase(0, 1);
+        if (value.ends_with('+'))
+            value.pop_back();
         if (value.starts_with('-')) {
             value.erase(0, 1);
             sign = -sign;
@@ -168,6 +172,9 @@ std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
     } else if (body.ends_with(" OD") && RuleSwitch::isRuleEnabled("od-suffix")) {
         body.remove_suffix(3);
         sign = -1;
+    } else if (const auto letterSign = signLetterSuffix(body)) {
+        body.remove_suffix(2);
+        sign = *letterSign;
     }
     std::string value = stripMarkers(trimInline(body), sign);
     readSoftHyphen(value, sign, printed, upper);
@@ -385,6 +392,18 @@ bool isMisreadCreditMarker(std::string_view token) {
             return true;
     }
     return false;
+}
+
+std::optional<int> signLetterSuffix(std::string_view text) {
+    if (!RuleSwitch::isRuleEnabled("sh-suffix") || text.size() < 6)
+        return std::nullopt;
+    const std::string_view ending = text.substr(text.size() - 2);
+    if (ending != " S" && ending != " H")
+        return std::nullopt;
+    static const text::Regex decimalEnd(R"(\d[.,]\d{2}$)");
+    if (!decimalEnd.contains(text.substr(0, text.size() - 2)))
+        return std::nullopt;
+    return ending == " S" ? -1 : 1;
 }
 
 } // namespace vx::AmountParser

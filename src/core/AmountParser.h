@@ -5,9 +5,10 @@
 // everywhere. The sign is the one the text carries (minus signs, parentheses,
 // CR/DR/OD suffixes); column conventions are the caller's business.
 //
-// Rules read: "od-suffix" (a trailing " OD", overdrawn, reads as a debit) and
+// Rules read: "od-suffix" (a trailing " OD", overdrawn, reads as a debit),
 // "soft-hyphen-amount" (a trailing soft hyphen after a decimal amount reads as
-// a minus sign).
+// a minus sign) and "sh-suffix" (a trailing " S" or " H" after a decimal amount
+// reads as a debit or a credit).
 
 #include <optional>
 #include <string>
@@ -33,5 +34,11 @@ std::optional<double> amountInText(std::string_view text, bool dotThousands);
 // Whether a word is one of the misreadings of "Cr" that amountInText reads as a
 // credit marker ("Or", "0r", "OR", "0R" and Cyrillic look-alikes).
 bool isMisreadCreditMarker(std::string_view token);
+
+// -1 for a decimal amount followed by one space and "S" (Soll, a debit), +1 for
+// one followed by " H" (Haben, a credit), as German statements print them
+// ("100,95 S", "3.612,70 H"); nothing otherwise, or while "sh-suffix" is off.
+// Upper-case letters only: callers that fold case pass the folded text.
+std::optional<int> signLetterSuffix(std::string_view text);
 
 } // namespace vx::AmountParser

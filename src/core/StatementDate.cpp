@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -122,12 +123,13 @@ std::vector<std::int64_t> candidateYears(std::int64_t lower, std::int64_t upper)
     return years;
 }
 
-bool liesNearPeriod(std::int64_t year, const YMD& date, const Period& period) {
+bool liesNearPeriod(std::int64_t year, const YMD& date, const Period& period,
+                    std::int64_t slackDays = periodSlackDays) {
     if (!isValidDay(year, date.month, date.day))
         return false;
     const std::int64_t count = dayCount(year, date.month, date.day);
-    return count >= dayCount(period.lower) - periodSlackDays &&
-           count <= dayCount(period.upper) + periodSlackDays;
+    return count >= dayCount(period.lower) - slackDays &&
+           count <= dayCount(period.upper) + slackDays;
 }
 
 std::optional<YMD> withInferredYear(const YMD& date, const std::optional<Period>& period) {
@@ -413,17 +415,27 @@ std::optional<ResolvedDate> resolveYearFromPeriod(const YMD& date, const Period&
     const std::int64_t span = dayCount(period.upper) - dayCount(period.lower);
     if (span < 0 || span > maxPeriodDays)
         return std::nullopt;
-    std::optional<std::int64_t> kept;
-    int count = 0;
-    for (const std::int64_t year : candidateYears(years->first, years->second)) {
-        if (liesNearPeriod(year, date, period)) {
-            kept = year;
-            ++count;
+    // A period of nearly a year brings the same day of the month just outside
+    // one end within the slack of the other end: "03 Oct" of a statement from
+    // 01 Oct 2024 to 30 Sep 2025 is also three days after its end in 2025. The
+    // one year that puts the day inside the period itself is then the year.
+    const auto onlyYear = [&](std::int64_t slack) -> std::pair<int, std::int64_t> {
+        int count = 0;
+        std::int64_t kept = 0;
+        for (const std::int64_t year : candidateYears(years->first, years->second)) {
+            if (liesNearPeriod(year, date, period, slack)) {
+                kept = year;
+                ++count;
+            }
         }
-    }
-    if (count != 1 || *kept > std::numeric_limits<int>::max())
+        return {count, kept};
+    };
+    auto [count, kept] = onlyYear(periodSlackDays);
+    if (count > 1)
+        std::tie(count, kept) = onlyYear(0);
+    if (count != 1 || kept > std::numeric_limits<int>::max())
         return std::nullopt;
-    return ResolvedDate{YMD{static_cast<int>(*kept), date.month, date.day}, true};
+    return ResolvedDate{YMD{static_cast<int>(kept), date.month, date.day}, true};
 }
 
 std::string statementDateText(const YMD& date) {

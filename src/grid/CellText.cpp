@@ -79,6 +79,8 @@ bool isAmountText(std::string_view value) {
     for (const auto suffix : suffixes)
         if (endsWith(s, suffix))
             s.remove_suffix(suffix.size());
+    if (AmountParser::signLetterSuffix(s))
+        s.remove_suffix(2);
     s = text::trim(s, isSignOrCurrency);
     static constexpr std::array<std::string_view, 10> codes{"PKR", "USD", "GBP", "EUR", "INR",
                                                             "SGD", "HKD", "Rs.", "Rs",  "VND"};

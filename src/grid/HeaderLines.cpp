@@ -102,10 +102,12 @@ GridBuilder::splitHeaderSegment(const Segment& segment, const TextRow& row,
         return groups;
 
     // Words set close together still part when each names its own column role.
+    // Dates may repeat: card statements head two date columns side by side
+    // ("Trans date", "Post date").
     std::set<ColumnRole> roles;
     for (const auto& [column, members] : groups) {
         const auto role = HeaderKeywords::roleForHeaderText(joinedText(members));
-        if (!role || !roles.insert(*role).second)
+        if (!role || (!roles.insert(*role).second && *role != ColumnRole::date))
             return std::nullopt;
     }
     return groups;

@@ -19,6 +19,8 @@ constexpr double insideMargin = 0.0015;
 constexpr double clusterGap = 0.003;
 constexpr double rulingSlack = 0.002;
 constexpr double tolerantReach = 0.6;
+// How far right of a row's data line the lines of a centred description start.
+constexpr double centredLineIndent = 0.01;
 
 using Axis = RulingLine::Axis;
 
@@ -259,12 +261,25 @@ bool rowCutsSeparateRows(const std::vector<TextFragment>& fragments,
         const auto dataLines = std::count_if(lines.begin(), lines.end(), isDataLine);
         if (dataLines >= 2)
             return false;
-        // A row's wrapped lines hang below its dated or priced line. A band whose
-        // data line has other text above it joins that text (a column header
-        // with no rule under it) to the transaction, which then reads as
-        // neither: such cuts do not separate the rows.
-        if (dataLines == 1 && !isDataLine(lines.front()))
-            return false;
+        // A band whose data line has a column header above it (no rule under
+        // the header) joins the header to the transaction, which then reads as
+        // neither: such cuts do not separate the rows. The header starts where
+        // the table does; the lines of a description centred on its row's data
+        // line start further right, under the description.
+        if (dataLines == 1 && !isDataLine(lines.front())) {
+            const auto data = std::find_if(lines.begin(), lines.end(), isDataLine);
+            const auto leftEdge = [](const std::vector<const TextFragment*>& line) {
+                double x = line.front()->bbox().x;
+                for (const TextFragment* f : line)
+                    x = std::min(x, f->bbox().x);
+                return x;
+            };
+            const double dataStart = leftEdge(*data);
+            if (std::any_of(lines.begin(), data, [&](const auto& line) {
+                    return leftEdge(line) <= dataStart + centredLineIndent;
+                }))
+                return false;
+        }
     }
     return filled > 0;
 }

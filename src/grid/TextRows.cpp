@@ -86,8 +86,20 @@ bool isWrappedRow(const std::vector<TextRow>& rows, std::size_t row, std::size_t
     const double left = single.bbox.x;
     const double top = single.bbox.y;
     const double distance = top - GridBuilder::lineBottom(rows[row - 1]);
-    if (left <= anchorRow.front().bbox.maxX())
-        return distance < gapLimit && tableLineFollows(rows, row, anchorRow, gapLimit);
+    if (left <= anchorRow.front().bbox.maxX()) {
+        if (distance < gapLimit && tableLineFollows(rows, row, anchorRow, gapLimit))
+            return true;
+        // A date set close to its description makes them one segment; a line
+        // indented to where that description starts, close under it, is its
+        // wrapped end even when no table line follows (the table's last row).
+        const bool underDescription =
+            std::any_of(anchorRow.front().fragments.begin() + 1, anchorRow.front().fragments.end(),
+                        [&](const TextFragment& fragment) {
+                            return std::abs(fragment.bbox().x - left) <= 0.01;
+                        });
+        return underDescription && left > anchorRow.front().bbox.x + 0.01 &&
+               !rows[row - 1].empty() && distance < 0.5 * medianHeight;
+    }
     for (const auto& segment : anchorRow)
         if (segment.bbox.x - 0.01 <= left && left <= segment.bbox.maxX() + 0.01)
             return !rows[row - 1].empty() && distance < 0.5 * medianHeight;

@@ -8,7 +8,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/RuleSwitch.h"
 #include "ocr/ImageRulings.h"
+#include "ocr/LanguageGuess.h"
 #include "ocr/OCRCache.h"
 #include "ocr/UnruledTables.h"
 #include "platform/image/ImageLoader.h"
@@ -161,6 +163,25 @@ std::vector<double> mergedPositions(std::vector<double> positions) {
     return merged;
 }
 
+// Without language hints a page is read in English first; when its words
+// show another language the recogniser has a model for, that language.
+std::optional<std::string> detectedLanguage(const RecognizedPage& page) {
+    if (!RuleSwitch::isRuleEnabled("ocr-language-detection"))
+        return std::nullopt;
+    std::vector<std::string> words;
+    for (const auto& paragraph : page.paragraphs)
+        for (const auto& line : paragraph.lines)
+            for (const auto& word : line.words)
+                words.push_back(word.text);
+    const auto guess = LanguageGuess::guessedLanguageCode(words);
+    if (!guess)
+        return std::nullopt;
+    static const std::vector<std::string> installed = availableRecognitionLanguages();
+    if (std::find(installed.begin(), installed.end(), *guess) == installed.end())
+        return std::nullopt;
+    return guess;
+}
+
 } // namespace
 
 std::vector<std::string> recognitionLanguageCodes(const std::vector<std::string>& languages) {
@@ -205,7 +226,14 @@ std::vector<DocumentObservation> VisionDocumentRecognizer::observe(const Image& 
     options.customWords = customWords;
     if (minimumTextHeightFraction)
         options.minimumTextHeightFraction = static_cast<double>(*minimumTextHeightFraction);
-    const RecognizedPage recognized = recognizeText(withoutRulings(image, rulings), options);
+    const Image prepared = withoutRulings(image, rulings);
+    RecognizedPage recognized = recognizeText(prepared, options);
+    if (languages.empty()) {
+        if (const auto language = detectedLanguage(recognized)) {
+            options.languages = {*language, "eng"};
+            recognized = recognizeText(prepared, options);
+        }
+    }
     const int W = recognized.width;
     const int H = recognized.height;
     DocumentObservation document;

@@ -5,6 +5,7 @@
 
 #include "core/RuleSwitch.h"
 #include "pipeline/AssemblyTrace.h"
+#include "statement/AmountLineRecords.h"
 #include "statement/DateCarryDown.h"
 
 namespace vx::StatementDecision {
@@ -68,6 +69,15 @@ void decideStatement(std::vector<Page>& pages, AssemblyQuestions::DocumentKind& 
         statementByRoles = true;
     }
     const bool isStatement = type == DocumentType::bankStatement || statementByRoles;
+    // Transactions printed over several lines with their amounts on the last
+    // one become one row each before dates are carried down, so that a date
+    // printed on a transaction's first line counts as printed on its row. An
+    // undecided document is read too: card statements without a balance
+    // column are not told by their roles.
+    if (isStatement || !type)
+        for (auto& page : pages)
+            for (auto& table : page.tables)
+                table = StatementRules::joinLinesAboveAmounts(table).table;
     const bool applied = isStatement && options.carryForwardDates;
     if (applied)
         for (auto& page : pages)

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/RuleSwitch.h"
+#include "grid/CellText.h"
+#include "platform/text/Regex.h"
 #include "statement/SectionSigns.h"
 
 namespace vx::CrossPageRules {
@@ -23,6 +26,31 @@ bool repeatsFirstRow(const ExtractedTable& previous, const ExtractedTable& next)
                       [](const Cell& a, const Cell& b) { return a.text == b.text; });
 }
 
+// Whether `next` prints a money amount, decimals and all, in one of the
+// columns that hold money in `previous`. A page that only lists account
+// details or a payment slip in as many columns prints none; a page of
+// transactions always does, if only the balance carried forward.
+bool printsMoneyWherePreviousDoes(const ExtractedTable& previous, const ExtractedTable& next) {
+    static const text::Regex decimals(R"(\d[.,]\d{2}(?!\d))");
+    if (!previous.columnRoles)
+        return true;
+    std::vector<std::size_t> money;
+    for (std::size_t c = 0; c < previous.columnRoles->size(); ++c) {
+        const ColumnRole role = (*previous.columnRoles)[c].role;
+        if (role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount ||
+            role == ColumnRole::balance)
+            money.push_back(c);
+    }
+    if (money.empty() || next.rows.empty())
+        return true;
+    return std::any_of(next.rows.begin(), next.rows.end(), [&](const std::vector<Cell>& row) {
+        return std::any_of(money.begin(), money.end(), [&](std::size_t c) {
+            return c < row.size() && row[c].text && CellText::isAmountText(*row[c].text) &&
+                   decimals.contains(*row[c].text);
+        });
+    });
+}
+
 } // namespace
 
 ContinuationVerdict continuationVerdict(const ExtractedTable& previous, const ExtractedTable& next,
@@ -37,6 +65,9 @@ ContinuationVerdict continuationVerdict(const ExtractedTable& previous, const Ex
         return ContinuationVerdict::newTable();
     if (previous.columnCount() != next.columnCount() || !startsNearTop)
         return ContinuationVerdict::undecided();
+    if (RuleSwitch::isRuleEnabled("continuation-needs-money") &&
+        !printsMoneyWherePreviousDoes(previous, next))
+        return ContinuationVerdict::newTable();
     if (previous.headerRowCount < 1)
         return ContinuationVerdict::continuation(false);
     return ContinuationVerdict::continuation(repeatsFirstRow(previous, next));

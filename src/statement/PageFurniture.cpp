@@ -65,6 +65,19 @@ BoundingBox unionBox(const std::vector<TextFragment>& fragments) {
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
+// A money amount as a table prints it, with decimals ("117,73+", "1,549.44",
+// "12.50 CR"); a bare number ("2", "41478542") is a page or account number.
+bool isDecimalAmountText(std::string_view text) {
+    static const text::Regex decimals(R"(\d[.,]\d{2}(?!\d))");
+    const std::string_view trimmed = text::trimWhitespace(text);
+    return CellText::isAmountText(trimmed) && decimals.contains(trimmed);
+}
+
+// A line of a table's body: it prints a money amount.
+bool isTableLine(const Line& line) {
+    return isDecimalAmountText(line.text);
+}
+
 std::string joinedTexts(const std::vector<TextFragment>& fragments, std::size_t begin,
                         std::size_t end) {
     std::string joined;
@@ -391,12 +404,19 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
             if (!furniture && pageCount == 1)
                 furniture = pieceCount <= 2 && text::containsAny(lower, kAccountLabels);
             // A money amount beside the line makes it a table row, such as a
-            // balance brought forward at the same height on every page.
-            const bool besideAmount =
-                std::any_of(rowMates.begin(), rowMates.end(), [](const Line* mate) {
-                    return CellText::isAmountText(text::trimWhitespace(mate->text));
+            // balance brought forward at the same height on every page. So
+            // does a table line between it and the page's edge: running
+            // headers and footers stand outside the tables, and a description
+            // wrapped at the foot of every page repeats its shape.
+            const bool tableRow = std::any_of(rowMates.begin(), rowMates.end(),
+                                              [](const Line* mate) { return isTableLine(*mate); });
+            const bool tableLineTowardsEdge =
+                std::any_of(pageLines.begin(), pageLines.end(), [&](const Line& other) {
+                    const double offset = centreY(other.bbox) - centre;
+                    return (top ? -offset : offset) >= kRowMateDistance && isTableLine(other);
                 });
-            if (!furniture && pageCount > 1 && pieceCount <= 2 && !besideAmount) {
+            if (!furniture && pageCount > 1 && pieceCount <= 2 && !tableRow &&
+                !tableLineTowardsEdge) {
                 std::vector<TextFragment> rowFragments;
                 for (const Line* mate : rowMates)
                     rowFragments.insert(rowFragments.end(), mate->fragments.begin(),

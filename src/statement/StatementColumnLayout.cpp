@@ -67,14 +67,58 @@ std::optional<StatementLayout> headerWordLayout(const ExtractedTable& table) {
     return std::nullopt;
 }
 
+// Whether every text of the column's body is a word and none a date or an
+// amount; false for a column without text.
+bool holdsWordsOnly(const ExtractedTable& table, int column, int headerRows) {
+    bool any = false;
+    for (int r = headerRows; r < table.rowCount(); ++r) {
+        const auto& row = table.rows[static_cast<std::size_t>(r)];
+        if (static_cast<std::size_t>(column) >= row.size())
+            continue;
+        const auto& text = row[static_cast<std::size_t>(column)].text;
+        if (!text || text::trimWhitespace(*text).empty())
+            continue;
+        if (CellText::isAmountText(*text) || CellText::isDateLikeText(*text) || parsesAsDate(*text))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// Card statements print the merchant's city and country in columns of their
+// own after the description; they belong to it. Columns of words without a
+// role between the description and the amounts join the description (a code
+// column before the description does not).
+void joinColumnsAfterDescription(StatementLayout& layout, const ExtractedTable& table) {
+    if (!RuleSwitch::isRuleEnabledForTable("description-side-columns", table))
+        return;
+    bool afterDescription = false;
+    for (std::size_t c = 0; c < layout.roles.size(); ++c) {
+        const ColumnRole role = layout.roles[c];
+        if (isMoneyOrBalance(role))
+            return;
+        if (role == ColumnRole::description) {
+            afterDescription = true;
+        } else if (afterDescription && role == ColumnRole::other &&
+                   holdsWordsOnly(table, static_cast<int>(c), layout.headerRowCount)) {
+            layout.roles[c] = ColumnRole::description;
+        } else {
+            afterDescription = false;
+        }
+    }
+}
+
 } // namespace
 
 std::optional<StatementLayout> statementColumnLayout(const ExtractedTable& table) {
     if (isAPRTable(table))
         return std::nullopt;
-    if (auto own = ownLayout(table); own)
-        return own;
-    return headerWordLayout(table);
+    auto layout = ownLayout(table);
+    if (!layout)
+        layout = headerWordLayout(table);
+    if (layout)
+        joinColumnsAfterDescription(*layout, table);
+    return layout;
 }
 
 bool isAPRTable(const ExtractedTable& table) {

@@ -24,7 +24,8 @@ struct ExtractionRun {
     std::vector<StatementTransaction> transactions;
     std::optional<double> openingBalance;
     std::optional<double> closingBalance;
-    bool closingPending = false; // a carried-forward closing a later transaction withdraws
+    bool closingPending = false;     // a carried-forward closing a later transaction withdraws
+    bool continuationClosed = false; // a total stands between the last transaction and here
     SourceColumnsByRow sourceColumns;
     CandidatesByRow amountCandidates;
     CandidatesByRow balanceCandidates;

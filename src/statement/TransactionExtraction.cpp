@@ -190,8 +190,18 @@ const Cell* cellAt(const std::vector<Cell>& cells, int column) {
     return &cells[static_cast<std::size_t>(column)];
 }
 
+// A long identifier, or an account or reference number printed as a bare run
+// of seven or more digits: a statement writes its amounts with separators or
+// decimals.
+bool isIdentifier(std::string_view text) {
+    static const text::Regex longIdentifier(R"(^\d{11,}$)");
+    static const text::Regex bareNumber(R"(^\d{7,}$)");
+    const std::string_view trimmed = text::trimWhitespace(text);
+    return longIdentifier.matches(trimmed) ||
+           (RuleSwitch::isRuleEnabled("account-number-not-money") && bareNumber.matches(trimmed));
+}
+
 void readCells(RowState& row, const TableFacts& facts, bool card) {
-    static const text::Regex identifier(R"(^\d{11,}$)");
     const std::size_t count = std::min(row.texts.size(), facts.roles.size());
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& cellText = row.texts[k];
@@ -200,7 +210,7 @@ void readCells(RowState& row, const TableFacts& facts, bool card) {
             continue;
         const ColumnRole role = facts.roles[k];
         if (isAmountRole(role)) {
-            if (RuleSwitch::isRuleEnabled("identifier-not-money") && identifier.matches(cellText))
+            if (RuleSwitch::isRuleEnabled("identifier-not-money") && isIdentifier(cellText))
                 continue;
             row.amountColumn = AmountSource{column, role};
             const auto value = AmountParser::amountInText(cellText, facts.dotThousands);
@@ -296,9 +306,8 @@ void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool
     }
 }
 
-bool isNonTransactionLine(const RowState& row) {
-    if (text::containsAny(row.rowText, carryForwardPhrases))
-        return true;
+// A total of the rows above ("Total payments 1,718.84", "Summe Soll").
+bool isTotalsLine(const RowState& row) {
     if (const auto first = firstNonEmptyText(row.texts)) {
         const std::string lower = text::lowercased(*first);
         if (lower.starts_with("total") || lower.starts_with("sub-total") ||
@@ -320,6 +329,10 @@ bool isNonTransactionLine(const RowState& row) {
     if (!word.empty())
         words.push_back(std::move(word));
     return isTotalWord(words);
+}
+
+bool isNonTransactionLine(const RowState& row) {
+    return text::containsAny(row.rowText, carryForwardPhrases) || isTotalsLine(row);
 }
 
 void settleDate(RowState& row, const TableFacts& facts) {
@@ -468,6 +481,25 @@ void readBalanceLine(const RowState& row, ExtractionRun& run) {
                          !run.transactions.empty();
 }
 
+// A line above the first transaction that names a balance and prints no
+// date ("LAST MONTH'S BALANCE 484.05", "Balance 1,200.00") carries the
+// opening balance in, whatever words it says it with.
+bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
+    if (row.dateText || !run.transactions.empty() || !(row.amount || row.balance))
+        return false;
+    std::string word;
+    for (const char32_t c : text::toScalars(row.rowText)) {
+        if (text::isLetter(c)) {
+            text::appendUtf8(word, c);
+            continue;
+        }
+        if (word == "balance")
+            return true;
+        word.clear();
+    }
+    return word == "balance";
+}
+
 std::optional<int> pageOfRow(const std::vector<Cell>& cells) {
     for (const auto& cell : cells)
         if (!cell.fragments.empty())
@@ -498,6 +530,7 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
         run.closingBalance.reset();
         run.closingPending = false;
     }
+    run.continuationClosed = false;
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
     run.transactions.push_back(makeStatementTransaction(
         row.dateText, row.dateText, std::nullopt, joinedWithSpaces(row.descriptionParts),
@@ -525,7 +558,16 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
     readCells(row, facts, card);
     readAmountInDescription(row, facts, r, card);
     if (isNonTransactionLine(row)) {
+        // A total ends the transactions above it: the text below it (a section
+        // heading such as "PURCHASES") continues none of them.
+        if (isTotalsLine(row))
+            run.continuationClosed = true;
         readBalanceLine(row, run);
+        return;
+    }
+    if (isUndatedBalanceLine(row, run)) {
+        if (!run.openingBalance)
+            run.openingBalance = row.balance ? row.balance : row.amount;
         return;
     }
     settleDate(row, facts);
@@ -538,7 +580,7 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
     if (!row.amount) {
         if (RuleSwitch::isRuleEnabled("continuation-lines") && !row.descriptionParts.empty() &&
             !row.dateText && !row.balance && !run.transactions.empty() &&
-            run.transactions.back().table == facts.table->id) {
+            run.transactions.back().table == facts.table->id && !run.continuationClosed) {
             std::string& description = run.transactions.back().description;
             description += ' ';
             description += joinedWithSpaces(row.descriptionParts);

@@ -35,7 +35,7 @@ struct Cue {
 // The order decides between hits at one starting place: the earlier entry
 // wins, and a hit inside a kept one ("payments" in "payments and credits") is
 // dropped.
-constexpr std::array<Cue, 28> cues{{
+constexpr std::array<Cue, 30> cues{{
     {"balance brought forward", Kind::opening},
     {"beginning balance", Kind::opening},
     {"previous balance", Kind::opening},
@@ -51,6 +51,8 @@ constexpr std::array<Cue, 28> cues{{
     {"other credits", Kind::credit},
     {"total credits", Kind::credit},
     {"payments", Kind::credit},
+    // A box may name its figures "Debits" and "Credits" alone.
+    {"credits", Kind::credit},
     {"variable rate advances", Kind::debitPurchase},
     {"fixed rate advances", Kind::debitPurchase},
     {"total withdrawals", Kind::debitPurchase},
@@ -58,6 +60,7 @@ constexpr std::array<Cue, 28> cues{{
     {"total debits", Kind::debitPurchase},
     {"purchases", Kind::debitPurchase},
     {"advances", Kind::debitPurchase},
+    {"debits", Kind::debitPurchase},
     {"total fees for this period", Kind::debitFee},
     {"fees charged", Kind::debitFee},
     {"fees", Kind::debitFee},

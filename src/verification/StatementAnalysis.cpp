@@ -226,6 +226,15 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
         fillOpeningAndClosing(summary, lines);
 
     analysis.totals = StatementExtractor::findPrintedTotals(lines);
+    // A card's summary box that names its figures in words of its own
+    // ("Debits", "Credits") gives the totals the label lists do not find.
+    if (analysis.cardConvention) {
+        const CardSummary box = readCardSummary(lines);
+        if (!analysis.totals.credits)
+            analysis.totals.credits = box.credits;
+        if (!analysis.totals.debits)
+            analysis.totals.debits = box.debits;
+    }
 
     const int unusedLines =
         UnusedTransactionLines::findUnusedTransactionLines(document, transactionTableIds(summary));

@@ -90,6 +90,16 @@ const AmountCase kAmountCases[] = {
     {"SoftHyphenAfterSign", "-12.50\u00AD", false, std::nullopt},
     {"SoftHyphenAfterThreeDecimals", "12.500\u00AD", false, std::nullopt},
     {"SoftHyphenWithCredit", "12.50 CR\u00AD", false, std::nullopt},
+    // Trailing signs of German statements: "-" and "+" after the amount, or the
+    // letters S (debit) and H (credit) after a space.
+    {"TrailingPlusCommaDecimal", "1.234,56+", false, 1234.56},
+    {"TrailingPlus", "12.50+", false, 12.5},
+    {"DebitLetter", "100,95 S", false, -100.95},
+    {"CreditLetter", "3.612,70 H", false, 3612.7},
+    {"DebitLetterLowerCase", "100,95 s", false, -100.95},
+    {"LetterAfterWholeNumber", "12 H", false, std::nullopt},
+    {"LetterGlued", "100,95S", false, std::nullopt},
+    {"OtherLetter", "100,95 X", false, std::nullopt},
     // Texts that are no amount.
     {"RepeatedCommaBeforeDecimal", "1,234,56", false, std::nullopt},
     {"RepeatedDotBeforeDecimal", "1.234.56", false, std::nullopt},
@@ -133,6 +143,10 @@ TEST(ParseAmount, SwitchedOffRulesLeaveTheirSuffixesUnread) {
     RuleSwitch::withRulesOff({"soft-hyphen-amount"}, [] {
         EXPECT_EQ(parseAmount("12.50\u00AD", false), std::nullopt);
         EXPECT_EQ(parseAmount("12.50-", false), -12.5);
+    });
+    RuleSwitch::withRulesOff({"sh-suffix"}, [] {
+        EXPECT_EQ(parseAmount("100,95 S", false), std::nullopt);
+        EXPECT_EQ(amountInText("3.612,70 H", false), std::nullopt);
     });
 }
 

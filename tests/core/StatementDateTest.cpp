@@ -185,6 +185,18 @@ TEST(ResolveYearFromPeriod, TakesTheOneYearThatFits) {
     EXPECT_EQ(resolveYearFromPeriod(yearless(2, 31), march), std::nullopt);
 }
 
+// A statement covering twelve months brings the first and last month's days
+// within a week of both ends; the year that puts the day inside the period wins.
+TEST(ResolveYearFromPeriod, PrefersTheYearInsideAPeriodOfTwelveMonths) {
+    const Period twelveMonths{day(2024, 10, 1), day(2025, 9, 30)};
+    EXPECT_EQ(resolveYearFromPeriod(yearless(10, 3), twelveMonths),
+              (ResolvedDate{day(2024, 10, 3), true}));
+    EXPECT_EQ(resolveYearFromPeriod(yearless(9, 26), twelveMonths),
+              (ResolvedDate{day(2025, 9, 26), true}));
+    EXPECT_EQ(resolveYearFromPeriod(yearless(3, 14), twelveMonths),
+              (ResolvedDate{day(2025, 3, 14), true}));
+}
+
 TEST(ResolveYearFromPeriod, RefusesPeriodsNoStatementPrints) {
     // Nearly a year long: 8 January fits both ends.
     EXPECT_EQ(resolveYearFromPeriod(yearless(1, 8), Period{day(2023, 1, 10), day(2024, 1, 5)}),

@@ -172,6 +172,18 @@ const RegionCase kRegionCases[] = {
       {0.168, {{0.05, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,100.00"}}},
       {0.188, {{0.05, "Books"}, {0.5, "7.00"}, {0.7, "2,093.00"}}}},
      {{5, 7}}},
+    // The date set close to its description makes one segment with it; the last
+    // row's description wraps and nothing follows it.
+    {"LastRowWrappedUnderADescriptionJoinedToItsDate",
+     {{0.100, {{0.05, "09/18"}, {0.09, "ATM WITHDRAWAL"}, {0.5, "20.00"}, {0.7, "1,693.11"}}},
+      {0.120, {{0.05, "09/19"}, {0.09, "PURCHASE BEST BUY"}, {0.5, "6.37"}, {0.7, "1,686.74"}}},
+      {0.132, {{0.09, "SPRINGFIELD IL"}}}},
+     {{0, 3}}},
+    {"LineAtTheTableEdgeAfterTheLastRowEndsIt",
+     {{0.100, {{0.05, "09/18"}, {0.09, "ATM WITHDRAWAL"}, {0.5, "20.00"}, {0.7, "1,693.11"}}},
+      {0.120, {{0.05, "09/19"}, {0.09, "PURCHASE BEST BUY"}, {0.5, "6.37"}, {0.7, "1,686.74"}}},
+      {0.132, {{0.05, "Thank you for banking with us"}}}},
+     {{0, 2}}},
     {"SummaryBoxAndCaptionStayOutOfTheTable",
      {{0.100, {{0.05, "Balance on 1 June"}, {0.5, "3,579.07"}, {0.7, "8,711.88"}}},
       {0.120, {{0.05, "Payments out"}, {0.5, "8,602.77"}, {0.7, "3,688.18"}}},

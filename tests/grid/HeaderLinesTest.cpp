@@ -86,6 +86,23 @@ TEST(HeaderLines, WordsCloseTogetherSplitOnlyWhenEachNamesARole) {
     EXPECT_EQ(tables[0].textGrid()[0], (std::vector<std::string>{"Date", "Paid Credit", ""}));
 }
 
+TEST(HeaderLines, TwoDateHeadingsCloseTogetherSplit) {
+    // A card statement's "Trans date" and "Post date" headings run into the
+    // description's heading as one segment, 0.01 apart: each date heading goes
+    // over its own column.
+    FragmentBuilder page;
+    page.row(0.10,
+             {{0.05, "Trans date"}, {0.12, "Post date"}, {0.19, "Description"}, {0.60, "Amount"}});
+    page.table(0.12, 0.02, {0.05, 0.12, 0.19, 0.60},
+               {{"02 Jan", "03 Jan", "PAYMENT THANK YOU", "12.00 CR"},
+                {"04 Jan", "05 Jan", "BOOKSHOP", "8.00"},
+                {"06 Jan", "06 Jan", "PETROL", "40.00"}});
+    const auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].textGrid()[0],
+              (std::vector<std::string>{"Trans date", "Post date", "Description", "Amount"}));
+}
+
 TEST(HeaderLines, HeaderLineCount) {
     const auto count = [](const std::vector<std::vector<std::pair<double, std::string>>>& rows) {
         FragmentBuilder page;

@@ -167,6 +167,21 @@ TEST(RuledGrid, RowCutsMustNotJoinTextAboveADataLine) {
         EXPECT_EQ(RuledGrid::rowCutsSeparateRows(lines, c.cuts), c.separates) << c.name;
 }
 
+// Ruled cells centred vertically: a description of three lines with the date
+// and amount on its middle line, the two other lines under the description.
+TEST(RuledGrid, RowsWithCentredCellsAreCut) {
+    std::vector<TextFragment> lines;
+    for (int row = 0; row < 3; ++row) {
+        const double top = 0.1 + 0.04 * row;
+        lines.push_back(word("CARD PAYMENT TO", 0.12, top, 0.06));
+        lines.push_back(word("0" + std::to_string(row + 1) + "/02", 0.05, top + 0.012, 0.03));
+        lines.push_back(word("CORNER SHOP", 0.12, top + 0.012, 0.05));
+        lines.push_back(word("12.50", 0.4, top + 0.012, 0.03));
+        lines.push_back(word("LONDON", 0.12, top + 0.024, 0.03));
+    }
+    EXPECT_TRUE(RuledGrid::rowCutsSeparateRows(lines, {0.137, 0.177}));
+}
+
 TEST(RuledGrid, RegridByRulingsKeepsThePagesFragments) {
     // A skewed page: the table's fragments are turned upright, cut, and given back.
     const double skew = 0.01;

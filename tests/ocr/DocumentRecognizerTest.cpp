@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/RuleSwitch.h"
+
 #include "ocr/OCRCache.h"
 #include "ocr/OrientationDetector.h"
 #include "ocr/PageRectifier.h"
@@ -41,6 +43,28 @@ TEST(DocumentRecognition, ReadsEveryWordAndAmountOfARenderedStatement) {
     }
     EXPECT_NEAR(result.aspectRatio, 827.0 / 1169.0, 1e-12);
     EXPECT_FALSE(result.paragraphBoxes.empty());
+}
+
+// Without language hints a German page is read in German: its umlauts come
+// out as printed rather than as the English reading's nearest letters.
+TEST(DocumentRecognition, DetectsTheLanguageOfAPageWithoutHints) {
+    testing::PageCanvas canvas;
+    canvas.text("Kontoauszug Nr. 5/2024", 60, 100, 30);
+    canvas.text("Buchungstag Valuta Verwendungszweck Betrag", 60, 170);
+    canvas.text("03.10.2024 Überweisung Müller Rückzahlung 12,50-", 60, 220);
+    canvas.text("04.10.2024 Lastschrift Gebühren Schäfer 7,80-", 60, 260);
+    canvas.text("Alter Kontostand Neuer Kontostand Gutschrift", 60, 300);
+    const auto has = [](const std::vector<std::string>& words, std::string_view word) {
+        return std::find(words.begin(), words.end(), word) != words.end();
+    };
+    const auto words = texts(VisionDocumentRecognizer().recognizeDocument(canvas.image(), 0));
+    EXPECT_TRUE(has(words, "Überweisung")) << ::testing::PrintToString(words);
+    EXPECT_TRUE(has(words, "Müller")) << ::testing::PrintToString(words);
+    RuleSwitch::withRulesOff({"ocr-language-detection"}, [&] {
+        const auto english = texts(VisionDocumentRecognizer().recognizeDocument(canvas.image(), 0));
+        EXPECT_FALSE(has(english, "Überweisung") && has(english, "Müller"))
+            << ::testing::PrintToString(english);
+    });
 }
 
 TEST(DocumentRecognition, BuildsTheRuledTableWithItsCells) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -31,6 +32,23 @@ Font& font() {
     return instance;
 }
 
+// The code points of a UTF-8 text (two-byte sequences at most, which covers
+// the accented Latin letters the pages print).
+std::vector<FT_ULong> codePoints(const std::string& text) {
+    std::vector<FT_ULong> points;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
+            points.push_back(((c & 0x1Fu) << 6) |
+                             (static_cast<unsigned char>(text[i + 1]) & 0x3Fu));
+            ++i;
+        } else {
+            points.push_back(c);
+        }
+    }
+    return points;
+}
+
 } // namespace
 
 PageCanvas::PageCanvas(int width, int height)
@@ -40,8 +58,7 @@ int PageCanvas::textWidth(const std::string& text, int size) const {
     FT_Face face = font().face;
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
     long advance = 0;
-    for (const char character : text) {
-        const auto c = static_cast<unsigned char>(character);
+    for (const FT_ULong c : codePoints(text)) {
         if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0)
             advance += face->glyph->advance.x;
     }
@@ -52,8 +69,7 @@ void PageCanvas::text(const std::string& text, int x, int y, int size) {
     FT_Face face = font().face;
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
     long penX = x * 64;
-    for (const char character : text) {
-        const auto c = static_cast<unsigned char>(character);
+    for (const FT_ULong c : codePoints(text)) {
         if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
             continue;
         const FT_GlyphSlot glyph = face->glyph;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "TableFixtures.h"
+#include "core/RuleSwitch.h"
 #include "grid/FragmentBuilder.h"
 #include "statement/SectionSigns.h"
 
@@ -48,6 +49,25 @@ TEST(ContinuationVerdict, TablesOnFollowingPagesWithTheSameColumnsContinue) {
     headerless.headerRowCount = 0;
     EXPECT_EQ(continuationVerdict(headerless, repeated, true),
               ContinuationVerdict::continuation(false));
+}
+
+// A page that prints no money where the statement's table prints it (a
+// payment slip of sort codes and account numbers in as many columns) is a
+// table of its own.
+TEST(ContinuationVerdict, APageWithoutMoneyInTheMoneyColumnsIsATableOfItsOwn) {
+    auto first = statementPage(0, {kHeader, {"01/03", "Rent", "-900.00", "1,100.00"}});
+    first.columnRoles = testing::rolesOf(
+        {ColumnRole::date, ColumnRole::description, ColumnRole::amount, ColumnRole::balance});
+    const auto slip = statementPage(1,
+                                    {{"Sort code", "40-12-76", "Account number", "94582870"},
+                                     {"15/04/2026", "40-12-76", "94582870", "9458287"}},
+                                    0);
+    EXPECT_EQ(continuationVerdict(first, slip, true), ContinuationVerdict::newTable());
+    const auto carried = statementPage(1, {{"", "Balance carried forward", "", "1,100.00"}}, 0);
+    EXPECT_EQ(continuationVerdict(first, carried, true), ContinuationVerdict::continuation(false));
+    RuleSwitch::withRulesOff({"continuation-needs-money"}, [&] {
+        EXPECT_EQ(continuationVerdict(first, slip, true), ContinuationVerdict::continuation(false));
+    });
 }
 
 TEST(ContinuationVerdict, PagesThatDoNotFollowOrSectionTablesAreTablesOfTheirOwn) {

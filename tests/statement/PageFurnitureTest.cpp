@@ -234,6 +234,44 @@ TEST(PageFurniture, BalanceBroughtForwardAtTheSameHeightIsATableRow) {
     EXPECT_EQ(roleOf(findPageFurniture(bare), 0, "BALANCE BROUGHT FORWARD"), TextRole::pageHeader);
 }
 
+// Only an amount with decimals or a carried balance makes a row a table row:
+// a running header beside a bare page number or an account number printed as
+// its own word is still a running header.
+TEST(PageFurniture, RunningHeaderBesideAPageOrAccountNumberIsFurniture) {
+    for (const bool accountNumber : {false, true}) {
+        SCOPED_TRACE(accountNumber ? "account number" : "page number");
+        Pages pages;
+        for (int p = 0; p < 3; ++p)
+            pages.push_back(
+                FragmentBuilder(p)
+                    .at(0.05, 0.03, "Harbour Lane Bank current account")
+                    .at(0.9, 0.03, accountNumber ? std::string("41478542") : std::to_string(p + 1))
+                    .at(0.05, 0.5, "Body text")
+                    .fragments());
+        EXPECT_EQ(roleOf(findPageFurniture(pages), 0, "Harbour Lane Bank current account"),
+                  TextRole::pageHeader);
+    }
+}
+
+// A description wrapped at the foot of every full page, above the balance
+// carried to the next page, repeats its shape ("EREF: # MREF: M#") at the same
+// height; the table line below it keeps it in the table.
+TEST(PageFurniture, LineAboveATableLineAtTheFootIsNoFooter) {
+    Pages pages;
+    for (int p = 0; p < 3; ++p) {
+        FragmentBuilder page(p);
+        page.at(0.3, 0.872,
+                "EREF: 2024030" + std::to_string(p) + "420203 MREF: M82710" + std::to_string(p));
+        page.at(0.3, 0.888, "Übertrag auf Blatt " + std::to_string(p + 2));
+        page.at(0.85, 0.888, std::to_string(117 + p) + ",73+");
+        page.at(0.45, 0.95, "Page " + std::to_string(p + 1) + " of 3");
+        pages.push_back(page.fragments());
+    }
+    const auto lines = findPageFurniture(pages);
+    EXPECT_EQ(roleOf(lines, 0, "EREF: 20240300420203 MREF: M827100"), TextRole::body);
+    EXPECT_EQ(roleOf(lines, 0, "Page 1 of 3"), TextRole::pageFooter);
+}
+
 TEST(PageFurnitureMetadata, AccountEndingHolderAndPageNumbers) {
     auto line = [](std::string text, TextRole role) {
         Line made;

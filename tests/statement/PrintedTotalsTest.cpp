@@ -68,6 +68,8 @@ const TotalsCase kTotalsCases[] = {
     {"FrenchAndGermanLabels",
      {"Solde précédent 1.234,56", "Neuer Kontostand 2.000,00"},
      figures(1234.56, 2000.0)},
+    // A date between the label and the amount is no amount "31.12".
+    {"DateBeforeTheAmount", {"Opening balance 31.12.2024 1,234.56"}, figures(1234.56)},
     // The date after the label is no amount.
     {"GermanOpeningAndDebitCreditSumsOnOneLine",
      {"Alter Kontostand vom 31.12.2024 3.798,93",

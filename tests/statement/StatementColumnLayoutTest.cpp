@@ -34,6 +34,24 @@ TEST(StatementColumnLayout, OwnRolesWhenTheyMakeATransactionTable) {
               (StatementLayout{{R::date, R::description, R::amount, R::balance}, 1}));
 }
 
+// A card prints the merchant's city and country in columns of their own
+// after the description: they join it. A code column before it does not, nor
+// does a column of figures.
+TEST(StatementColumnLayout, WordColumnsAfterTheDescriptionJoinIt) {
+    const std::vector<std::vector<std::string>> rows{
+        {"Date", "Type", "Description", "City", "Country", "Ref", "Amount"},
+        {"01/03", "VIS", "BOOKSHOP", "LONDON", "GB", "1234", "12.50"},
+        {"02/03", "VIS", "CAFE", "PARIS", "FR", "5678", "3.00"}};
+    const auto table = gridTable(
+        rows, 1,
+        std::vector{R::date, R::other, R::description, R::other, R::other, R::other, R::amount});
+    EXPECT_EQ(statementColumnLayout(table)->roles,
+              (std::vector{R::date, R::other, R::description, R::description, R::description,
+                           R::other, R::amount}));
+    RuleSwitch::withRulesOff({"description-side-columns"},
+                             [&] { EXPECT_EQ(statementColumnLayout(table)->roles[3], R::other); });
+}
+
 TEST(StatementColumnLayout, HeaderWordsFromOneOfTheFirstSixRows) {
     const auto third = gridTable({{"Statement", "", ""},
                                   {"Page 1", "", ""},

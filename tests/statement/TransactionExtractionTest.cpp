@@ -223,6 +223,26 @@ TEST(TransactionExtraction, GermanBalanceLinesAreNoTransactions) {
     EXPECT_EQ(summary.closingBalance, 3814.49);
 }
 
+// The same in French and Dutch: the opening and closing lines give the
+// balances and are no transactions.
+TEST(TransactionExtraction, FrenchAndDutchBalanceLinesAreNoTransactions) {
+    const std::vector<R> roles{R::date, R::description, R::amount};
+    for (const auto& [opening, closing] :
+         std::vector<std::pair<std::string, std::string>>{{"Solde précédent", "Nouveau solde"},
+                                                          {"Ancien solde", "Solde de fermeture"},
+                                                          {"Beginsaldo", "Eindsaldo"}}) {
+        SCOPED_TRACE(opening);
+        const Grid lines{{"Date", "Libellé", "Montant"},
+                         {"", opening, "1.000,00"},
+                         {"02.01.2025", "Prélèvement", "-84,44"},
+                         {"", closing, "915,56"}};
+        const auto summary = extract({gridTable(lines, 1, roles)});
+        expectLines(summary, {{"02.01.2025", "Prélèvement", -84.44, std::nullopt}});
+        EXPECT_EQ(summary.openingBalance, 1000.00);
+        EXPECT_EQ(summary.closingBalance, 915.56);
+    }
+}
+
 TEST(TransactionExtraction, DateCellsCutToTheDate) {
     const Grid timed{{"Date", "Description", "Amount", "Balance"},
                      {"14:05 12/03/2024", "Taxi", "-8.00", "92.00"}};
@@ -283,6 +303,62 @@ TEST(TransactionExtraction, ContinuationOnlyWithinItsTable) {
                                   1, paidOutPaidIn);
     expectLines(extractTables({first, second}), {{"01/03/2024", "Tea", -2.00, 98.00},
                                                  {"02/03/2024", "Milk SUPERSTORE", -1.00, 97.00}});
+}
+
+// A card statement in sections, its headings printed in the description
+// column: the heading below a section's total continues no transaction.
+TEST(TransactionExtraction, SectionHeadingBelowATotalIsNoContinuation) {
+    const Grid sections{{"Trans date", "Post date", "Description", "Amount"},
+                        {"", "", "PAYMENTS AND OTHER CREDITS", ""},
+                        {"09/07", "09/07", "AUTOPAY PAYMENT RECEIVED", "545.79 CR"},
+                        {"", "", "TOTAL PAYMENTS AND OTHER CREDITS", "545.79 CR"},
+                        {"", "", "PURCHASES", ""},
+                        {"08/13", "08/14", "DELTA AIR ATLANTA", "331.84"},
+                        {"", "", "GA", ""}};
+    const auto table =
+        gridTable(sections, 1, std::vector{R::date, R::date, R::description, R::amount});
+    expectLines(extract({table}, true),
+                {{"09/07", "AUTOPAY PAYMENT RECEIVED", 545.79, std::nullopt},
+                 {"08/13", "DELTA AIR ATLANTA GA", -331.84, std::nullopt}});
+}
+
+// An undated line above the first transaction that names a balance carries
+// the opening balance, whatever it calls it; a card prints it in the amount
+// column.
+TEST(TransactionExtraction, UndatedBalanceLineAboveTheFirstTransactionIsTheOpening) {
+    const Grid card{{"Date", "Description", "Amount"},
+                    {"", "LAST MONTH'S BALANCE", "484.05"},
+                    {"01 Mar", "BOOKSHOP", "12.50"},
+                    {"09 Mar", "PAYMENT RECEIVED", "(412.16)"},
+                    {"", "BALANCE ADJUSTMENT", "3.00"}};
+    const auto summary =
+        extract({gridTable(card, 1, std::vector{R::date, R::description, R::amount})}, true);
+    expectLines(summary, {{"01 Mar", "BOOKSHOP", -12.50, std::nullopt},
+                          {"09 Mar", "PAYMENT RECEIVED", 412.16, std::nullopt},
+                          {std::nullopt, "BALANCE ADJUSTMENT", -3.00, std::nullopt}});
+    ASSERT_TRUE(summary.openingBalance);
+    EXPECT_NEAR(std::abs(*summary.openingBalance), 484.05, 1e-9);
+}
+
+// Account and reference numbers printed as bare runs of digits, sort codes
+// and IBANs are no money.
+TEST(TransactionExtraction, BareAccountNumbersAreNoAmounts) {
+    const Grid slip{{"Date", "Details", "Amount"},
+                    {"15/04/2026", "Account number", "94582870"},
+                    {"15/04/2026", "Reference", "9458287"},
+                    {"15/04/2026", "Sort code", "40-12-76"},
+                    {"15/04/2026", "IBAN", "GB29 HLBK 4012 7694 5828 70"},
+                    {"15/04/2026", "Account", "4012 7694 5828 70"},
+                    {"15/04/2026", "Card", "4929 1234 5678 9012"},
+                    {"16/04/2026", "Cheque 123456", "123456"}};
+    const auto summary =
+        extract({gridTable(slip, 1, std::vector{R::date, R::description, R::amount})});
+    expectLines(summary, {{"16/04/2026", "Cheque 123456", 123456.00, std::nullopt}});
+    RuleSwitch::withRulesOff({"account-number-not-money"}, [&] {
+        EXPECT_EQ(extract({gridTable(slip, 1, std::vector{R::date, R::description, R::amount})})
+                      .transactions.size(),
+                  3u);
+    });
 }
 
 TEST(TransactionExtraction, EmptyAndUnreadableInput) {

@@ -2,6 +2,7 @@
 
 #include "ingest/PDFTextLayerExtractor.h"
 #include "platform/pdf/PdfDocument.h"
+#include "statementpdf/StatementLayouts.h"
 #include "statementpdf/StatementPdf.h"
 
 namespace vx::StatementPdf {
@@ -88,6 +89,87 @@ TEST(StatementPdf, ContinuesTheTableUnderARepeatedHeaderWithRightAlignedMoney) {
     }
     EXPECT_EQ(fragmentWithText(pages[2], "Balance"), nullptr);
     EXPECT_NE(fragmentWithText(pages[2], "Interest"), nullptr);
+}
+
+} // namespace
+} // namespace vx::StatementPdf
+
+namespace vx::StatementPdf {
+namespace {
+
+struct AmountTextCase {
+    std::int64_t cents;
+    AmountStyle style;
+    NumberStyle numbers;
+    std::string_view text;
+};
+
+TEST(StatementLayouts, AmountsAreSignedAsEachLayoutSignsThem) {
+    const AmountTextCase cases[] = {
+        {-123'456, AmountStyle::paidOutPaidIn, NumberStyle::english, "1,234.56"},
+        {-123'456, AmountStyle::signedMinus, NumberStyle::english, "-1,234.56"},
+        {41'216, AmountStyle::creditMarker, NumberStyle::english, "412.16 CR"},
+        {41'216, AmountStyle::parenthesisedCredits, NumberStyle::english, "(412.16)"},
+        {-1'250, AmountStyle::parenthesisedCredits, NumberStyle::english, "12.50"},
+        {-123'456, AmountStyle::trailingSign, NumberStyle::german, "1.234,56-"},
+        {123'456, AmountStyle::trailingSign, NumberStyle::german, "1.234,56+"},
+        {-1'250, AmountStyle::softHyphen, NumberStyle::german, "12,50\u00AD"},
+        {-10'095, AmountStyle::letterSign, NumberStyle::german, "100,95 S"},
+        {361'270, AmountStyle::letterSign, NumberStyle::german, "3.612,70 H"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(amountText(c.cents, c.style, c.numbers), c.text) << c.cents;
+}
+
+LaidOutStatement smallLayout() {
+    LaidOutStatement statement;
+    statement.openingCents = 10'000;
+    statement.entries = {{"02 Mar", "", "", "Tea", {}, -250, ""},
+                         {"02 Mar", "", "", "Bread", {}, -150, ""},
+                         {"03 Mar", "", "", "Refund", {}, 500, ""}};
+    return statement;
+}
+
+TEST(StatementLayouts, BalancesAtTheEndOfADayOnly) {
+    LaidOutStatement statement = smallLayout();
+    EXPECT_EQ(runningBalances(statement), (std::vector<std::int64_t>{9'750, 9'600, 10'100}));
+    statement.layout.balanceAtDayEnd = true;
+    EXPECT_FALSE(printsBalance(statement, 0));
+    EXPECT_TRUE(printsBalance(statement, 1));
+    EXPECT_TRUE(printsBalance(statement, 2));
+    statement.balanceOwed = true;
+    EXPECT_EQ(closingCents(statement), 9'900);
+}
+
+TEST(StatementLayouts, SoftHyphensAndLetterSpacedHeadingsReachThePage) {
+    LaidOutStatement statement = smallLayout();
+    statement.layout.amounts = AmountStyle::softHyphen;
+    statement.layout.amountHeadings = {"Amount"};
+    statement.layout.letterSpacedHeadings = true;
+    const std::string file = write(statement);
+    // The soft hyphen is set as its own code, which the text layer reader
+    // takes for the minus sign it stands for.
+    EXPECT_NE(file.find("(2.50\xAD)"), std::string::npos);
+    const auto document = pdf::PdfDocument::openBytes(file);
+    const auto fragments = PDFTextLayerExtractor::extractTextLayer({&document, 0}, 0).fragments;
+    std::vector<std::string> texts;
+    for (const auto& fragment : fragments)
+        texts.push_back(fragment.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "2.50-"), texts.end());
+    // "Description" comes apart after its fourth and fifth letters.
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Desc"), texts.end());
+}
+
+TEST(StatementLayouts, RefusesColumnsThatDoNotFitAndUnprintableText) {
+    LaidOutStatement statement = smallLayout();
+    statement.layout.descriptionWidth = 400;
+    EXPECT_THROW(write(statement), InvalidStatement);
+    statement = smallLayout();
+    statement.entries[0].description = "Caf\xC3\xA9";
+    EXPECT_THROW(write(statement), InvalidStatement);
+    statement = smallLayout();
+    statement.layout.amountHeadings = {"Amount"};
+    EXPECT_THROW(write(statement), InvalidStatement);
 }
 
 } // namespace

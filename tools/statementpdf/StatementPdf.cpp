@@ -8,26 +8,16 @@
 #include <string_view>
 
 #include "ingest/PdfWriter.h"
+#include "statementpdf/PdfText.h"
 
 namespace vx::StatementPdf {
 
 namespace {
 
-// Advances of the standard sans-serif faces for codes 32...126, in 1/1000 em.
-constexpr std::array<int, 95> regularWidths{
-    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333,  278, 278, 556, 556, 556,
-    556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667,
-    611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667,  611, 722, 667, 944, 667,
-    667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278,  556, 556, 222, 222, 500,
-    222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500,  500, 334, 260, 334, 584};
-constexpr std::array<int, 95> boldWidths{
-    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556,
-    556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667,
-    611, 778, 722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667,
-    667, 611, 333, 278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556,
-    278, 889, 611, 611, 611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
-
-enum class Face { regular, bold };
+using detail::Face;
+using detail::number;
+using detail::PageContent;
+using detail::wrapped;
 
 constexpr double pageWidth = 612;
 constexpr double pageHeight = 792;
@@ -35,54 +25,6 @@ constexpr double leftMargin = 50;
 constexpr double rightMargin = 562;
 constexpr double rowHeight = 16;
 constexpr double tableFontSize = 9;
-
-void checkPrintable(std::string_view text) {
-    for (char c : text)
-        if (c < 32 || c > 126)
-            throw InvalidStatement("statement text must be printable ASCII: \"" +
-                                   std::string(text) + "\"");
-}
-
-double textWidth(std::string_view text, Face face, double size) {
-    const auto& widths = face == Face::bold ? boldWidths : regularWidths;
-    double total = 0;
-    for (char c : text)
-        total += widths.at(static_cast<std::size_t>(c - 32));
-    return total * size / 1000;
-}
-
-std::string number(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return buffer;
-}
-
-// One page's content stream.
-class PageContent {
-public:
-    void text(std::string_view text, double x, double y, Face face, double size) {
-        checkPrintable(text);
-        std::string escaped;
-        for (char c : text) {
-            if (c == '(' || c == ')' || c == '\\')
-                escaped += '\\';
-            escaped += c;
-        }
-        stream_ += "BT /" + std::string(face == Face::bold ? "F2" : "F1") + " " + number(size) +
-                   " Tf 1 0 0 1 " + number(x) + " " + number(y) + " Tm (" + escaped + ") Tj ET\n";
-    }
-    void rightAligned(std::string_view text, double right, double y, Face face, double size) {
-        this->text(text, right - textWidth(text, face, size), y, face, size);
-    }
-    void line(double x0, double y0, double x1, double y1) {
-        stream_ += "0.5 w " + number(x0) + " " + number(y0) + " m " + number(x1) + " " +
-                   number(y1) + " l S\n";
-    }
-    const std::string& stream() const { return stream_; }
-
-private:
-    std::string stream_;
-};
 
 struct Column {
     std::string header;
@@ -127,11 +69,8 @@ void writeRow(PageContent& page, const std::vector<Column>& layout,
 }
 
 void writeFurniture(PageContent& page, const Statement& statement, int pageNumber, int pages) {
-    page.text(statement.bankName, leftMargin, 752, Face::bold, 13);
-    page.rightAligned("Account " + statement.accountNumber, rightMargin, 752, Face::regular, 9);
-    page.text(statement.footerText, leftMargin, 40, Face::regular, 7);
-    page.rightAligned("Page " + std::to_string(pageNumber) + " of " + std::to_string(pages),
-                      rightMargin, 40, Face::regular, 8);
+    detail::writeRunningLines(page, statement.bankName, statement.accountNumber,
+                              statement.footerText, pageNumber, pages);
 }
 
 // Top of the table on the first page, below the account block.
@@ -150,42 +89,6 @@ double writeAccountBlock(PageContent& page, const Statement& statement) {
         y -= 15;
     }
     return y - 24;
-}
-
-// Splits a paragraph into lines no wider than `width`.
-std::vector<std::string> wrapped(std::string_view paragraph, double width, double size) {
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t start = 0;
-    while (start < paragraph.size()) {
-        std::size_t end = paragraph.find(' ', start);
-        if (end == std::string_view::npos)
-            end = paragraph.size();
-        const std::string_view word = paragraph.substr(start, end - start);
-        start = end + 1;
-        if (word.empty())
-            continue;
-        const std::string candidate =
-            line.empty() ? std::string(word) : line + " " + std::string(word);
-        if (!line.empty() && textWidth(candidate, Face::regular, size) > width) {
-            lines.push_back(line);
-            line = std::string(word);
-        } else {
-            line = candidate;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
-
-std::string fontObject(std::string_view baseFont, const std::array<int, 95>& widths) {
-    std::string list = "[";
-    for (int width : widths)
-        list += std::to_string(width) + " ";
-    list += "]";
-    return "<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(baseFont) +
-           " /FirstChar 32 /LastChar 126 /Widths " + list + " /Encoding /WinAnsiEncoding >>";
 }
 
 } // namespace
@@ -232,8 +135,8 @@ std::string write(const Statement& statement) {
         throw InvalidStatement("rows per page must be between 1 and " +
                                std::to_string(maxRowsPerPage));
     testing::PdfWriter writer;
-    const int regular = writer.add(fontObject("Helvetica", regularWidths));
-    const int bold = writer.add(fontObject("Helvetica-Bold", boldWidths));
+    const int regular = writer.add(detail::fontObject(Face::regular));
+    const int bold = writer.add(detail::fontObject(Face::bold));
     const std::string resources = "<< /Font << /F1 " + testing::PdfWriter::ref(regular) + " /F2 " +
                                   testing::PdfWriter::ref(bold) + " >> >>";
     const std::string mediaBox = "[0 0 " + number(pageWidth) + " " + number(pageHeight) + "]";

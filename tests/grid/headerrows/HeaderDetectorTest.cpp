@@ -157,6 +157,31 @@ TEST_P(HeaderRowScore, WeighsItsSignals) {
 INSTANTIATE_TEST_SUITE_P(Rows, HeaderRowScore, ::testing::ValuesIn(kRowScoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A section heading printed alone under the column names reads as a heading,
+// not as a second header line, whatever header word it holds ("credits").
+TEST(HeaderRowScore, LoneLabelUnderTheColumnNamesIsNoHeader) {
+    const TextGrid grid{{"Trans date", "Post date", "Description", "Amount"},
+                        {"", "", "PAYMENTS AND OTHER CREDITS", ""},
+                        {"02 Jan", "02 Jan", "PAYMENT - THANK YOU", "1,484.05 CR"}};
+    const ExtractedTable table = tableOf(grid, 0, {0, 1});
+    const RowScore heading = headerRowScore(1, grid, {}, table, 4, 0);
+    EXPECT_EQ(heading.signals, Signals{"lone label"});
+    EXPECT_NEAR(heading.score, -0.6, 1e-9);
+    // Alone in the first row it is still scored as a title would be.
+    const RowScore first = headerRowScore(0, {grid[1]}, {}, tableOf({grid[1]}, 0, {0}), 4, 0);
+    EXPECT_GT(first.score, 0);
+}
+
+// A bold line with a date and an amount opens the body even where the body
+// is too short for its columns to count as dates and money.
+TEST(HeaderRowScore, DatedAmountIsNoHeaderInASparseTable) {
+    const TextGrid grid{{"01 Jul 24", "BALANCE BROUGHT FORWARD", "", "", "2,631.55"}};
+    const RowScore score = headerRowScore(0, grid, {}, tableOf(grid, 0, {0}), 5, 0);
+    EXPECT_NE(std::find(score.signals.begin(), score.signals.end(), "dated amount"),
+              score.signals.end());
+    EXPECT_LT(score.score, 0);
+}
+
 TEST(HeaderRowScore, TableWideFacts) {
     const TextGrid grid = withBody({kColumnNames});
     // Body after the first four rows: the paid-out column holds only 500.00 there.

@@ -117,6 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"SummaryAddsUpTheCardWay",
                       {"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 80.00"},
                       true},
+        // A box that names its figures "Debits" and "Credits" alone.
+        DetectionCase{"BoxOfDebitsAndCredits",
+                      {"Account Summary", "Previous Balance 100.00", "Debits 30.00",
+                       "Credits 50.00", "New Balance 80.00"},
+                      true},
         // 100 - 30 + 50 = 120 is the bank identity, and no card phrases follow.
         DetectionCase{"SummaryAddsUpTheBankWay",
                       {"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 120.00"},

@@ -229,6 +229,18 @@ TEST(StatementAnalysis, CardStatementIsCheckedByItsPrintedTotals) {
     });
 }
 
+// The label lists know "Total debits" but not a box's bare "Debits" and
+// "Credits": the box that proved the card gives the totals.
+TEST(StatementAnalysis, CardTotalsComeFromABoxOfDebitsAndCredits) {
+    const auto analysis = analyzeStatement(cardDocument({"Previous Balance 100.00", "Debits 30.00",
+                                                         "Credits 50.00", "New Balance 80.00"}),
+                                           std::nullopt, std::nullopt);
+    ASSERT_TRUE(analysis.cardConvention);
+    EXPECT_EQ(analysis.totals.credits, 50.00);
+    EXPECT_EQ(analysis.totals.debits, 30.00);
+    EXPECT_EQ(analysis.verdict(), ImportVerdict::checkRows);
+}
+
 struct TemplateCapCase {
     std::string name;
     std::optional<std::string> genericVerdict;

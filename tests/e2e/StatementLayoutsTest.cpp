@@ -1,0 +1,391 @@
+// Statements in the layouts real banks print, one per layout class, written
+// as text-layer PDFs and read from file to transactions and verdict: every
+// transaction's date, amount, balance and description must come out as
+// printed, and the verdict must be the one the reading deserves.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/StatementDate.h"
+#include "statementpdf/StatementLayouts.h"
+#include "verification/StatementAnalysis.h"
+#include "verification/TransactionExport.h"
+#include "vx-extract/PipelineSeams.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using StatementPdf::AmountLine;
+using StatementPdf::AmountStyle;
+using StatementPdf::Entry;
+using StatementPdf::LaidOutStatement;
+using StatementPdf::NumberStyle;
+using StatementPdf::SummaryFigure;
+
+enum class DateStyle {
+    dayMonth,     // "02 Jan"
+    dayMonthYear, // "02 Jan 2026"
+    dotted,       // "02.01.2026"
+    monthDay,     // "01/02"
+};
+
+std::string printed(year_month_day day, DateStyle style) {
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto d = static_cast<unsigned>(day.day());
+    const auto m = static_cast<unsigned>(day.month());
+    const int y = static_cast<int>(day.year());
+    char text[32];
+    switch (style) {
+    case DateStyle::dayMonth:
+        std::snprintf(text, sizeof text, "%02u %s", d, months[m - 1]);
+        break;
+    case DateStyle::dayMonthYear:
+        std::snprintf(text, sizeof text, "%02u %s %d", d, months[m - 1], y);
+        break;
+    case DateStyle::dotted:
+        std::snprintf(text, sizeof text, "%02u.%02u.%d", d, m, y);
+        break;
+    case DateStyle::monthDay:
+        std::snprintf(text, sizeof text, "%02u/%02u", m, d);
+        break;
+    }
+    return text;
+}
+
+// One transaction of a case: its day (counted from the statement's first
+// day) and what the layout prints of it.
+struct Item {
+    int day;
+    std::string description;
+    std::int64_t cents;
+    std::string code;
+    std::vector<std::string> locations;
+    std::string section;
+};
+
+struct Built {
+    LaidOutStatement statement;
+    std::vector<year_month_day> days; // of each entry
+};
+
+Built built(LaidOutStatement statement, year_month_day first, DateStyle style,
+            const std::vector<Item>& items) {
+    Built result{std::move(statement), {}};
+    for (const auto& item : items) {
+        const year_month_day day{sys_days{first} + days{item.day}};
+        Entry entry{printed(day, style), "",         item.code,   item.description,
+                    item.locations,      item.cents, item.section};
+        if (!result.statement.layout.secondDateHeading.empty())
+            entry.secondDate = printed(year_month_day{sys_days{day} + days{1}}, style);
+        result.statement.entries.push_back(std::move(entry));
+        result.days.push_back(day);
+    }
+    return result;
+}
+
+// Payments of a current account with descriptions that wrap, spread over the
+// days of a month.
+std::vector<Item> currentAccountItems(int spreadDays = 28) {
+    const std::vector<Item> pool{
+        {0, "CARD PAYMENT TO GREENWAY GROCERS HIGH STREET BRANCH", -4'317, "VIS"},
+        {0, "DIRECT DEBIT NORTHFIELD ENERGY REF 88213374", -8'950, "DD"},
+        {0, "SALARY ARDEN LOGISTICS LTD", 245'000, "CR"},
+        {0, "CASH WITHDRAWAL HIGH STREET", -6'000, "ATM"},
+        {0, "STANDING ORDER RENT ELM COURT FLAT 2", -95'000, "SO"},
+        {0, "CONTACTLESS CORNER CAFE", -645, ")))"},
+        {0, "BILL PAYMENT TO WESTGATE MOBILE REF 1234", -2'400, "BP"},
+        {0, "FASTER PAYMENT FROM J SMITH REF DINNER", 3'250, "CR"},
+        {0, "CARD PAYMENT TO RAILWAY TICKETS ONLINE BOOKING", -3'420, "VIS"},
+        {0, "REFUND LUMEN BOOKS", 1'899, "CR"},
+    };
+    std::vector<Item> items;
+    for (int i = 0; i < 26; ++i) {
+        Item item = pool[static_cast<std::size_t>(i * 7 % 10)];
+        item.day = i * spreadDays / 26;
+        item.cents += item.cents < 0 ? -(i * 37 % 500) : i * 53 % 700;
+        items.push_back(item);
+    }
+    return items;
+}
+
+LaidOutStatement currentAccount() {
+    LaidOutStatement statement;
+    statement.openingCents = 152'345;
+    statement.periodText = "01 Mar 2026 to 31 Mar 2026";
+    statement.layout.descriptionWidth = 150;
+    statement.layout.openingLabel = "BALANCE BROUGHT FORWARD";
+    statement.layout.entriesPerPage = 14;
+    return statement;
+}
+
+Built amountsOnTheLastLine() {
+    LaidOutStatement statement = currentAccount();
+    statement.layout.amountLine = AmountLine::last;
+    statement.layout.dateOncePerDay = true;
+    statement.layout.spacedEntries = false;
+    auto items = currentAccountItems();
+    for (auto& item : items)
+        item.code.clear();
+    return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
+}
+
+Built codeColumnCurrentAccount() {
+    LaidOutStatement statement = currentAccount();
+    auto& layout = statement.layout;
+    layout.codeHeading = "Type";
+    layout.descriptionHeading = "Details";
+    layout.amountHeadings = {"Payments Out", "Payments In"};
+    layout.amountLine = AmountLine::last;
+    layout.dateOncePerDay = true;
+    layout.balanceAtDayEnd = true;
+    layout.letterSpacedHeadings = true;
+    layout.summary = {{"Opening Balance", SummaryFigure::opening},
+                      {"Payments In", SummaryFigure::moneyIn},
+                      {"Payments Out", SummaryFigure::moneyOut},
+                      {"Closing Balance", SummaryFigure::closing}};
+    return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, currentAccountItems());
+}
+
+Built twelveMonths() {
+    LaidOutStatement statement = currentAccount();
+    statement.periodText = "01 Oct 2025 to 30 Sep 2026";
+    statement.layout.entriesPerPage = 16;
+    auto items = currentAccountItems(363);
+    items.front().day = 2;
+    items.back().day = 362;
+    return built(statement, 2025y / October / 1, DateStyle::dayMonth, items);
+}
+
+Built ruledCentredRows() {
+    LaidOutStatement statement = currentAccount();
+    statement.layout.ruled = true;
+    statement.layout.amountLine = AmountLine::middle;
+    statement.layout.descriptionWidth = 110;
+    statement.layout.entriesPerPage = 11;
+    return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, currentAccountItems());
+}
+
+// A card statement's purchases and payments; payments first when in sections.
+std::vector<Item> cardItems(bool sections, int spreadDays = 30) {
+    const std::vector<std::string> merchants{
+        "AMAZON MKTPLACE PMTS", "UBER TRIP HELP", "NETFLIX.COM", "SHELL OIL 57444",
+        "WHOLEFDS MKT 10233",   "DELTA AIR",      "BLUE BOTTLE", "TARGET 00023"};
+    std::vector<Item> items;
+    if (sections) {
+        items.push_back({3, "PAYMENT - THANK YOU", 48'405, "", {}, "PAYMENTS AND OTHER CREDITS"});
+        items.push_back({9, "RETURN TARGET 00023", 8'459, "", {}, "PAYMENTS AND OTHER CREDITS"});
+    }
+    for (int i = 0; i < 18; ++i)
+        items.push_back({i * spreadDays / 18,
+                         merchants[static_cast<std::size_t>(i % 8)],
+                         -(1'250 + i * 731 % 9'000),
+                         "",
+                         {},
+                         sections ? "PURCHASES" : ""});
+    if (!sections)
+        items.insert(items.begin() + 6, Item{8, "PAYMENT RECEIVED - THANK YOU", 41'216});
+    return items;
+}
+
+LaidOutStatement cardStatement() {
+    LaidOutStatement statement;
+    statement.bankName = "Beacon Card Services";
+    statement.accountNumber = "ending 6644";
+    statement.openingCents = 48'405;
+    statement.balanceOwed = true;
+    statement.layout.dateHeading = "Trans date";
+    statement.layout.secondDateHeading = "Post date";
+    statement.layout.amountHeadings = {"Amount"};
+    statement.layout.balanceHeading.clear();
+    statement.layout.amounts = AmountStyle::creditMarker;
+    statement.layout.descriptionWidth = 200;
+    statement.layout.entriesPerPage = 14;
+    statement.accountLines = {{"Credit limit", "7,500.00"},
+                              {"Minimum payment due", "35.00"},
+                              {"Payment due date", "15 Apr 2026"}};
+    statement.layout.summary = {{"Previous balance", SummaryFigure::opening},
+                                {"Payments and credits", SummaryFigure::moneyIn},
+                                {"Purchases", SummaryFigure::moneyOut},
+                                {"New balance", SummaryFigure::closing}};
+    return statement;
+}
+
+Built cardSectionsAcrossAYearEnd() {
+    LaidOutStatement statement = cardStatement();
+    statement.periodText = "16 Dec 2025 to 15 Jan 2026";
+    statement.layout.sectionTotals = true;
+    return built(statement, 2025y / December / 16, DateStyle::dayMonth, cardItems(true));
+}
+
+Built ruledCardSections() {
+    Built result = cardSectionsAcrossAYearEnd();
+    result.statement.layout.ruled = true;
+    return result;
+}
+
+Built unsignedPurchasesParenthesisedPayments() {
+    LaidOutStatement statement = cardStatement();
+    statement.periodText = "01 Mar 2026 to 31 Mar 2026";
+    auto& layout = statement.layout;
+    layout.dateHeading = "Date";
+    layout.secondDateHeading.clear();
+    layout.locationHeadings = {"City", "Country"};
+    layout.descriptionWidth = 150;
+    layout.amounts = AmountStyle::parenthesisedCredits;
+    layout.openingLabel = "LAST MONTH'S BALANCE";
+    auto items = cardItems(false);
+    const std::vector<std::vector<std::string>> places{
+        {"LONDON", "GB"}, {"PARIS", "FR"}, {"DUBLIN", "IE"}, {"MADRID", "ES"}};
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].cents < 0)
+            items[i].locations = places[i % places.size()];
+    return built(statement, 2026y / March / 1, DateStyle::dayMonth, items);
+}
+
+Built creditCardWithPaymentSlip() {
+    LaidOutStatement statement = cardStatement();
+    statement.periodText = "01 Mar 2026 to 31 Mar 2026";
+    statement.accountNumber = "4929 **** **** 9012";
+    auto& layout = statement.layout;
+    layout.dateHeading = "Received\nBy Us";
+    layout.secondDateHeading = "Transaction\nDate";
+    layout.descriptionHeading = "Details";
+    layout.descriptionWidth = 170;
+    layout.summary = {{"Previous Balance", SummaryFigure::opening},
+                      {"Debits", SummaryFigure::moneyOut},
+                      {"Credits", SummaryFigure::moneyIn},
+                      {"New Balance", SummaryFigure::closing}};
+    layout.paymentSlip = {{"Bank Giro Credit", "Date 15/04/2026", "Amount due 35.00"},
+                          {"Sort code", "40-12-76", "Account number", "94582870"},
+                          {"BIC", "HLBKGB2L", "IBAN", "GB29 HLBK 4012 7694 5828 70"},
+                          {"15/04/2026", "40-12-76", "94582870", "9458287"},
+                          {"Reference", "4929 1234 5678 9012", "Paid in by", ""}};
+    return built(statement, 2026y / March / 1, DateStyle::dayMonth, cardItems(false));
+}
+
+LaidOutStatement germanAccount(AmountStyle style) {
+    LaidOutStatement statement;
+    statement.bankName = "Stadtbank Talheim AG";
+    statement.accountNumber = "DE72 4322 9210 7143 2181 76";
+    statement.periodText = "01.03.2026 bis 31.03.2026";
+    statement.openingCents = 361'270;
+    auto& layout = statement.layout;
+    layout.dateHeading = "Buchungstag";
+    layout.secondDateHeading = "Valuta";
+    layout.descriptionHeading = "Verwendungszweck";
+    layout.amountHeadings = {"Betrag (EUR)"};
+    layout.balanceHeading.clear();
+    layout.amounts = style;
+    layout.numbers = NumberStyle::german;
+    layout.openingLabel = "Alter Kontostand";
+    layout.closingLabel = "Neuer Kontostand";
+    layout.summaryTitle = "Umsatzsummen";
+    layout.summary = {{"Summe Soll", SummaryFigure::moneyOut},
+                      {"Summe Haben", SummaryFigure::moneyIn}};
+    layout.descriptionWidth = 170;
+    layout.entriesPerPage = 14;
+    return statement;
+}
+
+Built germanSigns(AmountStyle style) {
+    auto items = currentAccountItems();
+    for (auto& item : items)
+        item.code.clear();
+    return built(germanAccount(style), 2026y / March / 2, DateStyle::dotted, items);
+}
+
+struct LayoutCase {
+    std::string_view name;
+    std::function<Built()> build;
+    ImportVerdict verdict;
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"AmountsOnTheLastLine", amountsOnTheLastLine, ImportVerdict::safe},
+    {"CodeColumnCurrentAccount", codeColumnCurrentAccount, ImportVerdict::safe},
+    {"CardSectionsAcrossAYearEnd", cardSectionsAcrossAYearEnd, ImportVerdict::checkRows},
+    {"TrailingSigns", [] { return germanSigns(AmountStyle::trailingSign); },
+     ImportVerdict::checkRows},
+    {"SoftHyphenSigns", [] { return germanSigns(AmountStyle::softHyphen); },
+     ImportVerdict::checkRows},
+    {"SollHabenLetters", [] { return germanSigns(AmountStyle::letterSign); },
+     ImportVerdict::checkRows},
+    {"UnsignedPurchasesParenthesisedPayments", unsignedPurchasesParenthesisedPayments,
+     ImportVerdict::checkRows},
+    {"CreditCardWithPaymentSlip", creditCardWithPaymentSlip, ImportVerdict::checkRows},
+    {"TwelveMonths", twelveMonths, ImportVerdict::safe},
+    {"RuledCardSections", ruledCardSections, ImportVerdict::checkRows},
+    {"RuledCentredRows", ruledCentredRows, ImportVerdict::safe},
+};
+
+void PrintTo(const LayoutCase& layoutCase, std::ostream* out) {
+    *out << layoutCase.name;
+}
+
+fs::path writeStatement(const LaidOutStatement& statement, std::string_view name) {
+    const fs::path folder = fs::path(VX_TEST_OUTPUT_DIR) / "layouts";
+    fs::create_directories(folder);
+    const fs::path file = folder / (std::string(name) + ".pdf");
+    std::ofstream(file, std::ios::binary) << StatementPdf::write(statement);
+    return file;
+}
+
+class StatementLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(StatementLayouts, ReadEveryTransactionAsPrinted) {
+    const Built case_ = GetParam().build();
+    const LaidOutStatement& statement = case_.statement;
+    const fs::path file = writeStatement(statement, GetParam().name);
+    const ExtractionResult result = extractdriver::pipelineSeams().extract(file);
+    const StatementAnalysis analysis =
+        StatementRules::analyzeStatement(result.document, std::nullopt, std::nullopt);
+    const auto rows = TransactionExport::exportedTransactions(analysis);
+
+    const auto balances = StatementPdf::runningBalances(statement);
+    ASSERT_EQ(rows.size(), statement.entries.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(::testing::Message()
+                     << "transaction " << i << " " << statement.entries[i].description);
+        const Entry& entry = statement.entries[i];
+        const auto& row = rows[i];
+        ASSERT_TRUE(row.date);
+        const auto date =
+            StatementDate::parseStatementDate(*row.date, analysis.monthFirst, std::nullopt);
+        ASSERT_TRUE(date) << *row.date;
+        EXPECT_EQ(date->year, static_cast<int>(case_.days[i].year())) << *row.date;
+        EXPECT_EQ(date->month, static_cast<int>(static_cast<unsigned>(case_.days[i].month())));
+        EXPECT_EQ(date->day, static_cast<int>(static_cast<unsigned>(case_.days[i].day())));
+        std::string description = entry.description;
+        for (const auto& place : entry.locations)
+            description += " " + place;
+        EXPECT_EQ(row.description, description);
+        EXPECT_EQ(std::llround(row.amount * 100), entry.amountCents);
+        if (StatementPdf::printsBalance(statement, i)) {
+            ASSERT_TRUE(row.balance);
+            EXPECT_EQ(std::llround(*row.balance * 100), balances[i]);
+        } else {
+            EXPECT_FALSE(row.balance);
+        }
+    }
+    std::string reasons;
+    for (const auto& reason : analysis.verification.reasons)
+        reasons += reason + "\n";
+    EXPECT_EQ(toRaw(analysis.verdict()), toRaw(GetParam().verdict)) << reasons;
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, StatementLayouts, ::testing::ValuesIn(kLayoutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,178 @@
+#include "statementpdf/PdfText.h"
+
+#include <array>
+#include <cstdio>
+
+#include "statementpdf/StatementPdf.h"
+
+namespace vx::StatementPdf::detail {
+
+namespace {
+
+// Advances of the standard sans-serif faces for codes 32...126, in 1/1000 em.
+constexpr std::array<int, 95> regularWidths{
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333,  278, 278, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667,
+    611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667,  611, 722, 667, 944, 667,
+    667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278,  556, 556, 222, 222, 500,
+    222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500,  500, 334, 260, 334, 584};
+constexpr std::array<int, 95> boldWidths{
+    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667,
+    611, 778, 722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667,
+    667, 611, 333, 278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556,
+    278, 889, 611, 611, 611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
+
+constexpr unsigned char softHyphen = 0xAD;
+constexpr int softHyphenWidth = 333; // as the hyphen
+
+int advance(unsigned char code, Face face) {
+    if (code == softHyphen)
+        return softHyphenWidth;
+    const auto& widths = face == Face::bold ? boldWidths : regularWidths;
+    return widths.at(static_cast<std::size_t>(code - 32));
+}
+
+std::string escaped(std::string_view encoded) {
+    std::string result;
+    for (char c : encoded) {
+        if (c == '(' || c == ')' || c == '\\')
+            result += '\\';
+        result += c;
+    }
+    return result;
+}
+
+std::string fontName(Face face) {
+    return face == Face::bold ? "F2" : "F1";
+}
+
+} // namespace
+
+std::string encodedText(std::string_view text) {
+    std::string encoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 32 && c <= 126) {
+            encoded += static_cast<char>(c);
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) == softHyphen) {
+            encoded += static_cast<char>(softHyphen);
+            ++i;
+        } else {
+            throw InvalidStatement("statement text must be printable ASCII: \"" +
+                                   std::string(text) + "\"");
+        }
+    }
+    return encoded;
+}
+
+double textWidth(std::string_view encoded, Face face, double size) {
+    double total = 0;
+    for (char c : encoded)
+        total += advance(static_cast<unsigned char>(c), face);
+    return total * size / 1000;
+}
+
+double textWidthOf(std::string_view text, Face face, double size) {
+    return textWidth(encodedText(text), face, size);
+}
+
+std::string number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return buffer;
+}
+
+std::vector<std::string> wrapped(std::string_view paragraph, double width, double size, Face face) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < paragraph.size()) {
+        std::size_t end = paragraph.find(' ', start);
+        if (end == std::string_view::npos)
+            end = paragraph.size();
+        const std::string_view word = paragraph.substr(start, end - start);
+        start = end + 1;
+        if (word.empty())
+            continue;
+        const std::string candidate =
+            line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (!line.empty() && textWidthOf(candidate, face, size) > width) {
+            lines.push_back(line);
+            line = std::string(word);
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+std::string fontObject(Face face) {
+    std::string list = "[";
+    for (int code = 32; code <= softHyphen; ++code)
+        list += std::to_string(code <= 126 || code == softHyphen
+                                   ? advance(static_cast<unsigned char>(code), face)
+                                   : 0) +
+                " ";
+    list += "]";
+    return "<< /Type /Font /Subtype /Type1 /BaseFont /" +
+           std::string(face == Face::bold ? "Helvetica-Bold" : "Helvetica") +
+           " /FirstChar 32 /LastChar " + std::to_string(softHyphen) + " /Widths " + list +
+           " /Encoding /WinAnsiEncoding >>";
+}
+
+void PageContent::text(std::string_view text, double x, double y, Face face, double size) {
+    stream_ += "BT /" + fontName(face) + " " + number(size) + " Tf 1 0 0 1 " + number(x) + " " +
+               number(y) + " Tm (" + escaped(encodedText(text)) + ") Tj ET\n";
+}
+
+void PageContent::rightAligned(std::string_view text, double right, double y, Face face,
+                               double size) {
+    this->text(text, right - textWidthOf(text, face, size), y, face, size);
+}
+
+void PageContent::letterSpaced(std::string_view text, double x, double y, Face face, double size) {
+    // Words of five letters or more come apart after their fourth and fifth
+    // letters: "Payments" reads "Paym e nts" from the text layer.
+    constexpr double extra = 1.8;
+    const double space = textWidth(" ", face, size);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view word = text.substr(start, end - start);
+        std::vector<std::string_view> pieces{word};
+        if (word.size() >= 5)
+            pieces = {word.substr(0, 4), word.substr(4, 1), word.substr(5)};
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            if (pieces[p].empty())
+                continue;
+            this->text(pieces[p], x, y, face, size);
+            x += textWidthOf(pieces[p], face, size) + (p + 1 < pieces.size() ? extra : 0);
+        }
+        x += space;
+        start = end + 1;
+    }
+}
+
+void PageContent::line(double x0, double y0, double x1, double y1) {
+    stream_ +=
+        "0.5 w " + number(x0) + " " + number(y0) + " m " + number(x1) + " " + number(y1) + " l S\n";
+}
+
+void writeRunningLines(PageContent& page, std::string_view bankName, std::string_view accountNumber,
+                       std::string_view footerText, int pageNumber, int pages) {
+    constexpr double leftMargin = 50;
+    constexpr double rightMargin = 562;
+    page.text(bankName, leftMargin, 752, Face::bold, 13);
+    page.rightAligned("Account " + std::string(accountNumber), rightMargin, 752, Face::regular, 9);
+    page.text(footerText, leftMargin, 40, Face::regular, 7);
+    page.rightAligned("Page " + std::to_string(pageNumber) + " of " + std::to_string(pages),
+                      rightMargin, 40, Face::regular, 8);
+}
+
+} // namespace vx::StatementPdf::detail

@@ -1,0 +1,54 @@
+#pragma once
+
+// The text and line drawing the statement writers share: page content
+// streams in the standard sans-serif Type1 faces with their real advances, so
+// column edges and right-aligned amounts land where a typeset statement puts
+// them.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx::StatementPdf::detail {
+
+enum class Face { regular, bold };
+
+// Printable ASCII, and the soft hyphen (U+00AD, written as its WinAnsi code).
+// Throws InvalidStatement for anything else.
+std::string encodedText(std::string_view text);
+
+// Advance of an encoded text in points.
+double textWidth(std::string_view encoded, Face face, double size);
+double textWidthOf(std::string_view text, Face face, double size);
+
+std::string number(double value);
+
+// Splits a paragraph into lines no wider than `width` points, at spaces.
+std::vector<std::string> wrapped(std::string_view paragraph, double width, double size,
+                                 Face face = Face::regular);
+
+// The font dictionary of a face, codes 32 to 173.
+std::string fontObject(Face face);
+
+// One page's content stream.
+class PageContent {
+public:
+    void text(std::string_view text, double x, double y, Face face, double size);
+    void rightAligned(std::string_view text, double right, double y, Face face, double size);
+    // A text with extra space after some of its letters, as letter-spaced
+    // headings come out of some statements' text layers.
+    void letterSpaced(std::string_view text, double x, double y, Face face, double size);
+    void line(double x0, double y0, double x1, double y1);
+    const std::string& stream() const { return stream_; }
+
+private:
+    std::string stream_;
+};
+
+// The running lines of a statement page with 50-point margins on US Letter:
+// the bank's name and the account number at the top, the footer text and
+// "Page n of m" at the foot.
+void writeRunningLines(PageContent& page, std::string_view bankName, std::string_view accountNumber,
+                       std::string_view footerText, int pageNumber, int pages);
+
+} // namespace vx::StatementPdf::detail

@@ -1,0 +1,474 @@
+#include "statementpdf/StatementLayouts.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "ingest/PdfWriter.h"
+#include "statementpdf/PdfText.h"
+#include "statementpdf/StatementPdf.h"
+
+namespace vx::StatementPdf {
+
+namespace {
+
+using detail::Face;
+using detail::PageContent;
+
+constexpr double pageWidth = 612;
+constexpr double pageHeight = 792;
+constexpr double leftMargin = 50;
+constexpr double rightMargin = 562;
+constexpr double fontSize = 9;
+constexpr double linePitch = 11;
+constexpr double entryGap = 4;
+constexpr double ascent = 8;
+constexpr double lowestLine = 64;
+
+enum class ColumnKind { date, secondDate, code, description, location, amount, balance };
+
+struct Column {
+    ColumnKind kind;
+    std::string heading;
+    double x; // left edge, or right edge when right-aligned
+    bool rightAligned;
+    double left;  // the column's extent, for rulings
+    double right; // ...
+};
+
+// A heading prints over several lines where it holds line breaks.
+std::vector<std::string> headingLines(const std::string& heading) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = heading.find('\n', start);
+        lines.push_back(heading.substr(start, end - start));
+        if (end == std::string::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+std::vector<Column> columnsOf(const Layout& layout) {
+    std::vector<Column> columns;
+    double cursor = leftMargin;
+    const auto leftColumn = [&](ColumnKind kind, const std::string& heading, double width) {
+        if (heading.empty() && kind != ColumnKind::description)
+            return;
+        for (const auto& line : headingLines(heading))
+            width = std::max(width, detail::textWidthOf(line, Face::bold, fontSize) + 10);
+        columns.push_back({kind, heading, cursor, false, cursor - 3, cursor + width - 3});
+        cursor += width;
+    };
+    leftColumn(ColumnKind::date, layout.dateHeading, 54);
+    leftColumn(ColumnKind::secondDate, layout.secondDateHeading, 54);
+    leftColumn(ColumnKind::code, layout.codeHeading, 34);
+    leftColumn(ColumnKind::description, layout.descriptionHeading, layout.descriptionWidth + 10);
+    for (const auto& heading : layout.locationHeadings)
+        leftColumn(ColumnKind::location, heading, 66);
+
+    std::vector<Column> money;
+    double right = rightMargin;
+    if (!layout.balanceHeading.empty()) {
+        money.push_back(
+            {ColumnKind::balance, layout.balanceHeading, right, true, right - 72, right + 3});
+        right -= 76;
+    }
+    const std::size_t amountColumns = layout.amounts == AmountStyle::paidOutPaidIn ? 2 : 1;
+    if (layout.amountHeadings.size() != amountColumns)
+        throw InvalidStatement("the amount style needs " + std::to_string(amountColumns) +
+                               " amount headings");
+    for (std::size_t i = amountColumns; i-- > 0;) {
+        money.push_back(
+            {ColumnKind::amount, layout.amountHeadings[i], right, true, right - 66, right + 3});
+        right -= 70;
+    }
+    if (cursor > right + 6)
+        throw InvalidStatement("the columns do not fit the page");
+    columns.insert(columns.end(), money.rbegin(), money.rend());
+    return columns;
+}
+
+std::string grouped(std::int64_t magnitude, NumberStyle numbers) {
+    const char group = numbers == NumberStyle::german ? '.' : ',';
+    const char decimal = numbers == NumberStyle::german ? ',' : '.';
+    const std::string whole = std::to_string(magnitude / 100);
+    std::string text;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            text += group;
+        text += whole[i];
+    }
+    const auto cents = static_cast<int>(magnitude % 100);
+    text += decimal;
+    text += static_cast<char>('0' + cents / 10);
+    text += static_cast<char>('0' + cents % 10);
+    return text;
+}
+
+// One printed row: the lines of each column's cell.
+struct PrintedRow {
+    std::vector<std::vector<std::string>> cells;
+    Face face = Face::regular;
+};
+
+PrintedRow emptyRow(const std::vector<Column>& columns) {
+    return {std::vector<std::vector<std::string>>(columns.size()), Face::regular};
+}
+
+void put(PrintedRow& row, const std::vector<Column>& columns, ColumnKind kind, std::size_t line,
+         const std::string& text, std::size_t nth = 0) {
+    if (text.empty())
+        return;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].kind != kind)
+            continue;
+        if (nth-- > 0)
+            continue;
+        auto& cell = row.cells[c];
+        if (cell.size() <= line)
+            cell.resize(line + 1);
+        cell[line] = text;
+        return;
+    }
+}
+
+std::size_t amountLineOf(AmountLine where, std::size_t lines) {
+    switch (where) {
+    case AmountLine::first:
+        return 0;
+    case AmountLine::middle:
+        return (lines - 1) / 2;
+    case AmountLine::last:
+        return lines - 1;
+    }
+    return 0;
+}
+
+PrintedRow entryRow(const LaidOutStatement& statement, const std::vector<Column>& columns,
+                    std::size_t index, const std::vector<std::int64_t>& balances) {
+    const Layout& layout = statement.layout;
+    const Entry& entry = statement.entries[index];
+    PrintedRow row = emptyRow(columns);
+    auto lines =
+        detail::wrapped(entry.description, layout.descriptionWidth, fontSize, Face::regular);
+    if (lines.empty())
+        lines.push_back("");
+    const std::size_t amounts = amountLineOf(layout.amountLine, lines.size());
+    // A vertically centred row sets every one-line cell on its middle line.
+    const std::size_t single = layout.amountLine == AmountLine::middle ? amounts : 0;
+    const bool dateShown =
+        !layout.dateOncePerDay || index == 0 || statement.entries[index - 1].date != entry.date;
+    if (dateShown)
+        put(row, columns, ColumnKind::date, single, entry.date);
+    put(row, columns, ColumnKind::secondDate, single, entry.secondDate);
+    put(row, columns, ColumnKind::code, single, entry.code);
+    for (std::size_t l = 0; l < lines.size(); ++l)
+        put(row, columns, ColumnKind::description, l, lines[l]);
+    for (std::size_t l = 0; l < entry.locations.size(); ++l)
+        put(row, columns, ColumnKind::location, amounts, entry.locations[l], l);
+    const std::string amount = amountText(entry.amountCents, layout.amounts, layout.numbers);
+    if (layout.amounts == AmountStyle::paidOutPaidIn)
+        put(row, columns, ColumnKind::amount, amounts, amount, entry.amountCents < 0 ? 0 : 1);
+    else
+        put(row, columns, ColumnKind::amount, amounts, amount);
+    if (printsBalance(statement, index))
+        put(row, columns, ColumnKind::balance, amounts,
+            numberText(balances[index], layout.numbers));
+    return row;
+}
+
+std::size_t lineCount(const PrintedRow& row) {
+    std::size_t lines = 1;
+    for (const auto& cell : row.cells)
+        lines = std::max(lines, cell.size());
+    return lines;
+}
+
+// The rows of one page, and whether the page is the first.
+struct PageRows {
+    std::vector<PrintedRow> rows;
+};
+
+std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
+                              const std::vector<Column>& columns) {
+    const Layout& layout = statement.layout;
+    if (layout.entriesPerPage < 1)
+        throw InvalidStatement("entries per page must be at least 1");
+    const auto balances = runningBalances(statement);
+    std::vector<PageRows> pages(1);
+    // An opening or closing balance stands in the balance column, or without
+    // one in the amount column, signed as the amounts are.
+    const auto balanceRow = [&](const std::string& label, std::int64_t cents) {
+        PrintedRow row = emptyRow(columns);
+        put(row, columns, ColumnKind::description, 0, label);
+        if (!layout.balanceHeading.empty())
+            put(row, columns, ColumnKind::balance, 0, numberText(cents, layout.numbers));
+        else if (layout.amounts == AmountStyle::paidOutPaidIn)
+            put(row, columns, ColumnKind::amount, 0, numberText(cents, layout.numbers), 1);
+        else
+            put(row, columns, ColumnKind::amount, 0,
+                statement.balanceOwed ? numberText(cents, layout.numbers)
+                                      : amountText(cents, layout.amounts, layout.numbers));
+        return row;
+    };
+    if (!layout.openingLabel.empty())
+        pages.back().rows.push_back(balanceRow(layout.openingLabel, statement.openingCents));
+    std::string section;
+    std::int64_t sectionTotal = 0;
+    const auto closeSection = [&] {
+        if (section.empty() || !layout.sectionTotals)
+            return;
+        PrintedRow total = emptyRow(columns);
+        total.face = Face::bold;
+        put(total, columns, ColumnKind::description, 0, "TOTAL " + section + " FOR THIS PERIOD");
+        put(total, columns, ColumnKind::amount, 0,
+            amountText(sectionTotal, layout.amounts, layout.numbers));
+        pages.back().rows.push_back(total);
+    };
+    int onPage = 0;
+    for (std::size_t i = 0; i < statement.entries.size(); ++i) {
+        if (onPage == layout.entriesPerPage) {
+            pages.emplace_back();
+            onPage = 0;
+        }
+        const Entry& entry = statement.entries[i];
+        if (entry.section != section) {
+            closeSection();
+            section = entry.section;
+            sectionTotal = 0;
+            if (!section.empty()) {
+                PrintedRow heading = emptyRow(columns);
+                heading.face = Face::bold;
+                put(heading, columns, ColumnKind::description, 0, section);
+                pages.back().rows.push_back(heading);
+            }
+        }
+        sectionTotal += entry.amountCents;
+        pages.back().rows.push_back(entryRow(statement, columns, i, balances));
+        ++onPage;
+    }
+    closeSection();
+    if (!layout.closingLabel.empty())
+        pages.back().rows.push_back(balanceRow(layout.closingLabel, closingCents(statement)));
+    return pages;
+}
+
+void writeCell(PageContent& page, const Column& column, const std::vector<std::string>& lines,
+               double top, Face face) {
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (lines[l].empty())
+            continue;
+        const double y = top - ascent - static_cast<double>(l) * linePitch;
+        if (column.rightAligned)
+            page.rightAligned(lines[l], column.x, y, face, fontSize);
+        else
+            page.text(lines[l], column.x, y, face, fontSize);
+    }
+}
+
+// The heading's lines, set from `top` down and aligned to the bottom line of
+// the headings.
+void writeHeading(PageContent& page, const Layout& layout, const Column& column, double top,
+                  std::size_t headingLineCount) {
+    const auto lines = headingLines(column.heading);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        const double y =
+            top - ascent - static_cast<double>(headingLineCount - lines.size() + l) * linePitch;
+        double x = column.x;
+        if (column.rightAligned)
+            x -= detail::textWidthOf(lines[l], Face::bold, fontSize) +
+                 (layout.letterSpacedHeadings ? 3.6 : 0);
+        if (layout.letterSpacedHeadings)
+            page.letterSpaced(lines[l], x, y, Face::bold, fontSize);
+        else
+            page.text(lines[l], x, y, Face::bold, fontSize);
+    }
+}
+
+// Writes the table rows of one page from `top` down; returns the bottom.
+double writeTable(PageContent& page, const Layout& layout, const std::vector<Column>& columns,
+                  const std::vector<PrintedRow>& rows, double top) {
+    const double tableTop = top + 3;
+    std::size_t headingLineCount = 1;
+    for (const auto& column : columns)
+        headingLineCount = std::max(headingLineCount, headingLines(column.heading).size());
+    for (const auto& column : columns)
+        writeHeading(page, layout, column, top, headingLineCount);
+    top -= static_cast<double>(headingLineCount) * linePitch + 6;
+    std::vector<double> rules{tableTop, top + 3};
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            writeCell(page, columns[c], row.cells[c], top, row.face);
+        top -= static_cast<double>(lineCount(row)) * linePitch;
+        if (layout.spacedEntries || layout.ruled)
+            top -= entryGap;
+        rules.push_back(top + (layout.spacedEntries || layout.ruled ? entryGap / 2 : 0));
+        if (top < lowestLine)
+            throw InvalidStatement("more lines than a page holds");
+    }
+    if (layout.ruled) {
+        const double left = columns.front().left;
+        const double right = columns.back().right;
+        for (const double y : rules)
+            page.line(left, y, right, y);
+        for (const auto& column : columns)
+            page.line(column.left, tableTop, column.left, rules.back());
+        page.line(right, tableTop, right, rules.back());
+    }
+    return top;
+}
+
+std::int64_t sumWhere(const LaidOutStatement& statement, bool moneyIn) {
+    std::int64_t sum = 0;
+    for (const auto& entry : statement.entries)
+        if ((entry.amountCents > 0) == moneyIn)
+            sum += std::llabs(entry.amountCents);
+    return sum;
+}
+
+double writeSummary(PageContent& page, const LaidOutStatement& statement, double top) {
+    const Layout& layout = statement.layout;
+    if (layout.summary.empty())
+        return top;
+    page.text(layout.summaryTitle, leftMargin, top, Face::bold, 10);
+    top -= 14;
+    for (const auto& [label, figure] : layout.summary) {
+        std::int64_t value = 0;
+        switch (figure) {
+        case SummaryFigure::opening:
+            value = statement.openingCents;
+            break;
+        case SummaryFigure::moneyIn:
+            value = sumWhere(statement, true);
+            break;
+        case SummaryFigure::moneyOut:
+            value = sumWhere(statement, false);
+            break;
+        case SummaryFigure::closing:
+            value = closingCents(statement);
+            break;
+        }
+        if (layout.letterSpacedHeadings)
+            page.letterSpaced(label, leftMargin, top, Face::regular, fontSize);
+        else
+            page.text(label, leftMargin, top, Face::regular, fontSize);
+        page.rightAligned(numberText(value, layout.numbers), 300, top, Face::regular, fontSize);
+        top -= 12;
+    }
+    return top - 10;
+}
+
+void writeFurniture(PageContent& page, const LaidOutStatement& statement, int pageNumber,
+                    int pages) {
+    detail::writeRunningLines(page, statement.bankName, statement.accountNumber,
+                              statement.footerText, pageNumber, pages);
+}
+
+double writeAccountBlock(PageContent& page, const LaidOutStatement& statement) {
+    page.text("Statement of account", leftMargin, 716, Face::bold, 14);
+    page.text(statement.accountHolder, leftMargin, 696, Face::regular, 10);
+    page.text("Statement period " + statement.periodText, leftMargin, 682, Face::regular, 10);
+    page.text("Account number " + statement.accountNumber, leftMargin, 668, Face::regular, 10);
+    // Further account facts in a column on the right.
+    double right = 696;
+    for (const auto& [label, value] : statement.accountLines) {
+        page.text(label, 330, right, Face::regular, 9);
+        page.rightAligned(value, rightMargin, right, Face::regular, 9);
+        right -= 12;
+    }
+    return writeSummary(page, statement, std::min(644.0, right - 10)) - 8;
+}
+
+void writeSlip(PageContent& page, const std::vector<std::vector<std::string>>& rows) {
+    page.text("Payment slip", leftMargin, 712, Face::bold, 12);
+    double y = 690;
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c)
+            page.text(row[c], leftMargin + 130 * static_cast<double>(c), y, Face::regular,
+                      fontSize);
+        y -= 16;
+    }
+}
+
+} // namespace
+
+std::string numberText(std::int64_t cents, NumberStyle numbers) {
+    return (cents < 0 ? "-" : "") + grouped(std::llabs(cents), numbers);
+}
+
+std::string amountText(std::int64_t cents, AmountStyle style, NumberStyle numbers) {
+    const std::string magnitude = grouped(std::llabs(cents), numbers);
+    const bool out = cents < 0;
+    switch (style) {
+    case AmountStyle::paidOutPaidIn:
+        return magnitude;
+    case AmountStyle::signedMinus:
+        return out ? "-" + magnitude : magnitude;
+    case AmountStyle::creditMarker:
+        return out ? magnitude : magnitude + " CR";
+    case AmountStyle::parenthesisedCredits:
+        return out ? magnitude : "(" + magnitude + ")";
+    case AmountStyle::trailingSign:
+        return magnitude + (out ? "-" : "+");
+    case AmountStyle::softHyphen:
+        return out ? magnitude + "\u00AD" : magnitude;
+    case AmountStyle::letterSign:
+        return magnitude + (out ? " S" : " H");
+    }
+    return magnitude;
+}
+
+std::vector<std::int64_t> runningBalances(const LaidOutStatement& statement) {
+    std::vector<std::int64_t> balances;
+    std::int64_t balance = statement.openingCents;
+    for (const auto& entry : statement.entries) {
+        balance += statement.balanceOwed ? -entry.amountCents : entry.amountCents;
+        balances.push_back(balance);
+    }
+    return balances;
+}
+
+std::int64_t closingCents(const LaidOutStatement& statement) {
+    const auto balances = runningBalances(statement);
+    return balances.empty() ? statement.openingCents : balances.back();
+}
+
+bool printsBalance(const LaidOutStatement& statement, std::size_t index) {
+    const Layout& layout = statement.layout;
+    if (layout.balanceHeading.empty())
+        return false;
+    if (!layout.balanceAtDayEnd || index + 1 >= statement.entries.size())
+        return true;
+    return statement.entries[index + 1].date != statement.entries[index].date;
+}
+
+std::string write(const LaidOutStatement& statement) {
+    const auto columns = columnsOf(statement.layout);
+    const auto tablePages = pagesOf(statement, columns);
+    const bool slip = !statement.layout.paymentSlip.empty();
+    const int pages = static_cast<int>(tablePages.size()) + (slip ? 1 : 0);
+
+    testing::PdfWriter writer;
+    const int regular = writer.add(detail::fontObject(Face::regular));
+    const int bold = writer.add(detail::fontObject(Face::bold));
+    const std::string resources = "<< /Font << /F1 " + testing::PdfWriter::ref(regular) + " /F2 " +
+                                  testing::PdfWriter::ref(bold) + " >> >>";
+    const std::string mediaBox =
+        "[0 0 " + detail::number(pageWidth) + " " + detail::number(pageHeight) + "]";
+    for (std::size_t p = 0; p < tablePages.size(); ++p) {
+        PageContent page;
+        writeFurniture(page, statement, static_cast<int>(p) + 1, pages);
+        const double top = p == 0 ? writeAccountBlock(page, statement) : 712;
+        writeTable(page, statement.layout, columns, tablePages[p].rows, top);
+        writer.addPage(page.stream(), resources, mediaBox);
+    }
+    if (slip) {
+        PageContent page;
+        writeFurniture(page, statement, pages, pages);
+        writeSlip(page, statement.layout.paymentSlip);
+        writer.addPage(page.stream(), resources, mediaBox);
+    }
+    return writer.build();
+}
+
+} // namespace vx::StatementPdf

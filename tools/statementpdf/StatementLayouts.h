@@ -1,0 +1,110 @@
+#pragma once
+
+// Statements in the layouts real banks print, written as text-layer PDFs with
+// their transactions known exactly: descriptions wrapped over several lines
+// with the amounts on the first, middle or last line, a payment-type code
+// column, a second date column, location columns after the description, dates
+// printed once a day, balances only at the end of a day, sections with
+// totals, amounts signed in the ways statements sign them, ruled grids,
+// letter-spaced headings, an account summary box and a payment-slip page.
+//
+// The end-to-end tests build one statement per layout class and check every
+// transaction the program reads against the entries written here.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vx::StatementPdf {
+
+enum class AmountStyle {
+    paidOutPaidIn,        // "Paid out" and "Paid in" columns, both unsigned
+    signedMinus,          // one column, "-12.50" for money out
+    creditMarker,         // one column, money in marked "12.50 CR"
+    parenthesisedCredits, // one column, money out unsigned, money in "(12.50)"
+    trailingSign,         // one column, "12,50-" and "12,50+"
+    softHyphen,           // one column, a soft hyphen after money out
+    letterSign,           // one column, "12,50 S" for money out and "12,50 H" for money in
+};
+
+enum class NumberStyle {
+    english, // 1,234.56
+    german,  // 1.234,56
+};
+
+// The line of a wrapped entry that carries its amounts.
+enum class AmountLine { first, middle, last };
+
+enum class SummaryFigure { opening, moneyIn, moneyOut, closing };
+
+struct Entry {
+    std::string date; // as printed
+    std::string secondDate;
+    std::string code;
+    std::string description; // wrapped to the description column
+    std::vector<std::string> locations;
+    std::int64_t amountCents = 0; // money out negative
+    std::string section;          // printed as a heading above the entry when it changes
+};
+
+struct Layout {
+    // Columns, left to right: date, second date, code, description, locations,
+    // one or two amount columns, balance. An empty heading leaves its column out.
+    std::string dateHeading = "Date";
+    std::string secondDateHeading;
+    std::string codeHeading;
+    std::string descriptionHeading = "Description";
+    std::vector<std::string> locationHeadings;
+    std::vector<std::string> amountHeadings{"Paid out", "Paid in"};
+    std::string balanceHeading = "Balance";
+    AmountStyle amounts = AmountStyle::paidOutPaidIn;
+    NumberStyle numbers = NumberStyle::english;
+    AmountLine amountLine = AmountLine::first;
+    double descriptionWidth = 200; // points
+    bool dateOncePerDay = false;
+    bool balanceAtDayEnd = false;
+    bool ruled = false;
+    bool spacedEntries = true; // extra space between entries
+    bool letterSpacedHeadings = false;
+    std::string openingLabel; // a row above the first entry with the opening balance
+    std::string closingLabel; // a row below the last entry with the closing balance
+    bool sectionTotals = false;
+    std::string summaryTitle = "Account Summary";
+    std::vector<std::pair<std::string, SummaryFigure>> summary;
+    // A last page without transactions (a payment slip): rows of cell texts.
+    std::vector<std::vector<std::string>> paymentSlip;
+    int entriesPerPage = 20;
+};
+
+struct LaidOutStatement {
+    std::string bankName = "Harbour Lane Bank";
+    std::string accountHolder = "Ms Jane Example";
+    std::string accountNumber = "31926819";
+    std::string periodText = "1 March 2026 to 31 March 2026";
+    std::string footerText = "Harbour Lane Bank plc. Registered office: 1 Harbour Lane, Portsby.";
+    // More lines of the account block, label and value ("Credit limit", ...).
+    std::vector<std::pair<std::string, std::string>> accountLines;
+    std::int64_t openingCents = 0;
+    bool balanceOwed = false; // a card's balance: what is owed, raised by money out
+    std::vector<Entry> entries;
+    Layout layout;
+};
+
+// The balance after each entry.
+std::vector<std::int64_t> runningBalances(const LaidOutStatement& statement);
+std::int64_t closingCents(const LaidOutStatement& statement);
+// Whether entry `index` prints its balance.
+bool printsBalance(const LaidOutStatement& statement, std::size_t index);
+// An amount as the layout prints it in its amount column (the magnitude for
+// paid-out and paid-in columns).
+std::string amountText(std::int64_t cents, AmountStyle style, NumberStyle numbers);
+// A magnitude grouped in the number style, with a "-" for negative values.
+std::string numberText(std::int64_t cents, NumberStyle numbers);
+
+// The PDF file. Throws InvalidStatement when the text cannot be set or the
+// columns do not fit the page.
+std::string write(const LaidOutStatement& statement);
+
+} // namespace vx::StatementPdf
