@@ -8,6 +8,7 @@
 
 #include "ocr/PPOCRLines.h"
 #include "ocr/ScriptFilter.h"
+#include "ocr/WordSpaces.h"
 #include "pipeline/DefaultTables.h"
 #include "pipeline/PageCellRecovery.h"
 #include "pipeline/PageImages.h"
@@ -158,7 +159,9 @@ readScannedPage(const ExtractionPipeline& pipeline, const OCRPageResult& ocr,
 
     bool ppocrWords = false;
     if (options.ppocr && image) {
-        if (const PPOCRLines lines = readPPOCR(pipeline, *image, page, stop)) {
+        if (PPOCRLines lines = readPPOCR(pipeline, *image, page, stop)) {
+            // The recogniser's words mark the spaces the PP-OCR lines still lack.
+            lines = WordSpaces::restoreFromWords(std::move(*lines), ocr.fragments);
             const double imageRatio = static_cast<double>(image->width()) /
                                       static_cast<double>(std::max(image->height(), 1));
             if (options.ppocrFillOnly) {
