@@ -16,6 +16,10 @@ namespace vx::PageRectifier {
 namespace {
 
 constexpr double degree = std::numbers::pi / 180.0;
+// Scanners leave pages turned by a degree or less; even that tilts a row's
+// date and amount onto different text lines of a dense statement, so the
+// smallest tilt the baselines measure reliably is levelled.
+constexpr double smallestDeskew = 0.3 * degree;
 
 // Load or compute for a value that may be absent; an absent value is stored as null.
 template <typename T, typename Compute>
@@ -95,7 +99,7 @@ Result rectifyPage(const Image& image) {
         if (RuleSwitch::isRuleEnabled("image-deskew")) {
             const auto angle = cachedOptional<double>("rectify-angle", image, {"v10"},
                                                       [&] { return estimateTextLineAngle(image); });
-            if (angle && std::abs(*angle) >= 1.25 * degree && std::abs(*angle) <= 15 * degree) {
+            if (angle && std::abs(*angle) >= smallestDeskew && std::abs(*angle) <= 15 * degree) {
                 if (auto rotated = rotateOnWhite(image, -*angle))
                     return {std::move(*rotated), {std::nullopt, *angle}};
             }

@@ -38,15 +38,21 @@ TEST(PageRectification, PhotographedPageIsRectifiedAndRead) {
         EXPECT_NE(std::find(read.begin(), read.end(), expected), read.end()) << expected;
 }
 
-TEST(PageRectification, SkewedScanIsLevelled) {
-    const Image skewed = testing::rotatedBy(testing::statementPage(), 3.0);
+class SkewedScan : public ::testing::TestWithParam<double> {};
+
+// A scanner's usual tilt of about a degree is levelled as well as a larger one.
+TEST_P(SkewedScan, IsLevelled) {
+    const double degrees = GetParam();
+    const Image skewed = testing::rotatedBy(testing::statementPage(), degrees);
     const Result result = rectifyPage(skewed);
     EXPECT_FALSE(result.plan.quad.has_value());
-    EXPECT_NEAR(result.plan.angle, 3.0 * degree, 0.4 * degree);
+    EXPECT_NEAR(result.plan.angle, degrees * degree, 0.4 * degree);
     const auto again = estimateTextLineAngle(result.image);
     ASSERT_TRUE(again.has_value());
-    EXPECT_LT(std::abs(*again), 0.5 * degree);
+    EXPECT_LT(std::abs(*again), 0.3 * degree);
 }
+
+INSTANTIATE_TEST_SUITE_P(PageRectification, SkewedScan, ::testing::Values(3.0, 1.0, -0.8));
 
 TEST(PageRectification, StraightScanAndSwitchedOffRulesLeaveTheImage) {
     const Image page = testing::statementPage();
