@@ -1,14 +1,17 @@
 // Recognition time per A4 page rendered at twice the PDF scale, for the
-// document recogniser and for the PP-OCR reader, on one thread and on all cores.
+// document recogniser and for the PP-OCR reader, on one thread and on all cores;
+// and what putting back the spaces between words adds to the PP-OCR read.
 
 #include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "core/RuleSwitch.h"
 #include "ocr/DocumentRecognizer.h"
 #include "ocr/PPOCRv6Reader.h"
 #include "ocr/PageRenderer.h"
+#include "ocr/WordSpaces.h"
 #include "platform/concurrency/Tasks.h"
 
 namespace vx {
@@ -71,11 +74,36 @@ void ppocrSingleThread(benchmark::State& state) {
 void ppocrAllCores(benchmark::State& state) {
     ppocr(state, 0);
 }
+// The reader without putting back the spaces between words: the cost of the
+// restoration inside the read is the difference to ppocrSingleThread.
+void ppocrSingleThreadWithoutWordSpaces(benchmark::State& state) {
+    RuleSwitch::withRulesOff({"ocr-word-spaces"}, [&] { ppocr(state, 1); });
+}
+
+// The spaces put back from the document recogniser's words over one page's lines.
+void wordSpacesFromWords(benchmark::State& state) {
+    const auto reader = PPOCRv6Reader::loadPPOCRModels(VX_BENCH_MODEL_DIR, Model::Options{1});
+    if (!reader) {
+        state.SkipWithError("PP-OCR models are not installed (run scripts/setup)");
+        return;
+    }
+    const auto lines =
+        RuleSwitch::withRulesOff({"ocr-word-spaces"}, [&] { return reader->readPPOCR(page()); });
+    const auto words = VisionDocumentRecognizer().recognizeDocument(page(), 0).fragments;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WordSpaces::restoreFromWords(lines, words));
+    perPage(state, 1);
+}
 
 BENCHMARK(documentSingleThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(documentAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(ppocrSingleThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(ppocrAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(ppocrSingleThreadWithoutWordSpaces)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK(wordSpacesFromWords)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
 
 } // namespace
 } // namespace vx

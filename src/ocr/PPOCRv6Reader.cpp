@@ -10,6 +10,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/RuleSwitch.h"
 #include "ocr/OCRCache.h"
 #include "ocr/PPOCRPost.h"
 #include "ocr/WordSpaces.h"
@@ -180,9 +181,11 @@ std::optional<std::vector<std::uint8_t>> PPOCRv6Reader::rgbxPixels(const Image& 
 }
 
 std::vector<PPOCRLine> PPOCRv6Reader::readPPOCR(const Image& image) const {
-    const std::vector<std::string> tags{"5",          fingerprint_, "rapidocr-3.10", "max2000",
-                                        "min736",     "unclip1.6",  "text0.5",       "rotated-crop",
-                                        "char-steps", "slope",      "word-gaps"};
+    std::vector<std::string> tags{"5",          fingerprint_, "rapidocr-3.10", "max2000",
+                                  "min736",     "unclip1.6",  "text0.5",       "rotated-crop",
+                                  "char-steps", "slope"};
+    if (RuleSwitch::isRuleEnabled("ocr-word-spaces"))
+        tags.emplace_back("word-gaps");
     return OCRCache::cachedValue<std::vector<PPOCRLine>>("ppocrv6-tiny", image, tags, [&] {
         const std::scoped_lock guard(lock_);
         return runPPOCR(image);
@@ -221,6 +224,7 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
     if (!source)
         throw ReadError(ReadError::Kind::image);
 
+    const bool spaceRule = RuleSwitch::isRuleEnabled("ocr-word-spaces");
     std::vector<PPOCRLine> lines;
     for (const auto& box : boxes) {
         throwIfCancelled();
@@ -277,9 +281,11 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
             }
             // The recogniser seldom emits the space between Latin words: the
             // steps and the blank paper between characters put it back.
-            auto breaks =
-                WordSpaces::breaksFromSteps(decodedCharacters, decoded.positions,
-                                            WordSpaces::blankWidths(crop, CW, lineHeight, centres));
+            std::vector<std::size_t> breaks;
+            if (spaceRule)
+                breaks = WordSpaces::breaksFromSteps(
+                    decodedCharacters, decoded.positions,
+                    WordSpaces::blankWidths(crop, CW, lineHeight, centres));
             if (!breaks.empty()) {
                 PPOCRLine restored;
                 restored.text = decoded.text;

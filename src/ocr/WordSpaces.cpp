@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 
@@ -173,6 +174,8 @@ PPOCRLine withSpaces(PPOCRLine line, std::vector<std::size_t> breaks) {
 
 std::vector<PPOCRLine> restoreFromWords(std::vector<PPOCRLine> lines,
                                         const std::vector<TextFragment>& words) {
+    if (!RuleSwitch::isRuleEnabled("ocr-word-spaces"))
+        return lines;
     for (auto& line : lines) {
         auto breaks = breaksFromWords(line, words);
         if (!breaks.empty())
