@@ -2,6 +2,7 @@
 // document recogniser and for the PP-OCR reader, on one thread and on all cores;
 // and what putting back the spaces between words adds to the PP-OCR read.
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "ocr/PageRenderer.h"
 #include "ocr/WordSpaces.h"
 #include "platform/concurrency/Tasks.h"
+#include "platform/text/Text.h"
 
 namespace vx {
 namespace {
@@ -80,6 +82,56 @@ void ppocrSingleThreadWithoutWordSpaces(benchmark::State& state) {
     RuleSwitch::withRulesOff({"ocr-word-spaces"}, [&] { ppocr(state, 1); });
 }
 
+// The reader's own restoration over one page's lines, on crops of the sizes
+// the reader cuts (48 pixels high): the blank paper between characters, the
+// spaces from the steps and the protected amounts and dates.
+void wordSpacesFromSteps(benchmark::State& state) {
+    const auto reader = PPOCRv6Reader::loadPPOCRModels(VX_BENCH_MODEL_DIR, Model::Options{1});
+    if (!reader) {
+        state.SkipWithError("PP-OCR models are not installed (run scripts/setup)");
+        return;
+    }
+    const auto lines =
+        RuleSwitch::withRulesOff({"ocr-word-spaces"}, [&] { return reader->readPPOCR(page()); });
+    struct Crop {
+        std::string text;
+        std::vector<std::uint8_t> pixels;
+        int width = 0;
+        std::vector<double> centres;
+        std::vector<double> steps;
+    };
+    std::vector<Crop> crops;
+    const double W = page().width();
+    const double H = page().height();
+    for (const auto& line : lines) {
+        if (!line.charX || line.box.height <= 0)
+            continue;
+        Crop crop;
+        crop.text = line.text;
+        crop.width = std::max(
+            1, static_cast<int>(std::ceil(line.box.width * W * 48 / (line.box.height * H))));
+        crop.pixels.assign(static_cast<std::size_t>(crop.width) * 48 * 4, 255);
+        for (const double x : *line.charX) {
+            const double column = (x - line.box.x) / line.box.width * crop.width;
+            crop.centres.push_back(column);
+            crop.steps.push_back(column / 8);
+        }
+        crops.push_back(std::move(crop));
+    }
+    for (auto _ : state) {
+        for (const auto& crop : crops) {
+            const auto characters = text::graphemes(crop.text);
+            auto breaks = WordSpaces::breaksFromSteps(
+                characters, crop.steps,
+                WordSpaces::blankWidths(crop.pixels, crop.width, 48, crop.centres));
+            PPOCRLine line;
+            line.text = crop.text;
+            benchmark::DoNotOptimize(WordSpaces::withSpaces(std::move(line), std::move(breaks)));
+        }
+    }
+    perPage(state, 1);
+}
+
 // The spaces put back from the document recogniser's words over one page's lines.
 void wordSpacesFromWords(benchmark::State& state) {
     const auto reader = PPOCRv6Reader::loadPPOCRModels(VX_BENCH_MODEL_DIR, Model::Options{1});
@@ -103,6 +155,7 @@ BENCHMARK(ppocrSingleThreadWithoutWordSpaces)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3);
+BENCHMARK(wordSpacesFromSteps)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
 BENCHMARK(wordSpacesFromWords)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
 
 } // namespace
