@@ -133,6 +133,9 @@ std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesys
         reader->chars_ = parseChars(buffer.str());
         // The recogniser's last class is the space, which its character list leaves out.
         reader->chars_.emplace_back(" ");
+        for (const auto& entry : reader->chars_)
+            for (const auto character : text::graphemes(entry))
+                reader->readable_.emplace(text::nfc(character));
         reader->fingerprint_ = fingerprintOf(folder);
         return reader;
     } catch (const std::exception&) {
