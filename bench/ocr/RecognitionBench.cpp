@@ -3,6 +3,7 @@
 // and what putting back the spaces between words adds to the PP-OCR read.
 
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -82,17 +83,24 @@ void ppocrSingleThreadWithoutWordSpaces(benchmark::State& state) {
     RuleSwitch::withRulesOff({"ocr-word-spaces"}, [&] { ppocr(state, 1); });
 }
 
+// The page's lines as the reader reads them before any space is put back;
+// none (the benchmark skipped) without the models.
+std::optional<std::vector<PPOCRLine>> linesWithoutSpaces(benchmark::State& state) {
+    const auto reader = PPOCRv6Reader::loadPPOCRModels(VX_BENCH_MODEL_DIR, Model::Options{1});
+    if (!reader) {
+        state.SkipWithError("PP-OCR models are not installed (run scripts/setup)");
+        return std::nullopt;
+    }
+    return RuleSwitch::withRulesOff({"ocr-word-spaces"}, [&] { return reader->readPPOCR(page()); });
+}
+
 // The reader's own restoration over one page's lines, on crops of the sizes
 // the reader cuts (48 pixels high): the blank paper between characters, the
 // spaces from the steps and the protected amounts and dates.
 void wordSpacesFromSteps(benchmark::State& state) {
-    const auto reader = PPOCRv6Reader::loadPPOCRModels(VX_BENCH_MODEL_DIR, Model::Options{1});
-    if (!reader) {
-        state.SkipWithError("PP-OCR models are not installed (run scripts/setup)");
+    const auto lines = linesWithoutSpaces(state);
+    if (!lines)
         return;
-    }
-    const auto lines =
-        RuleSwitch::withRulesOff({"ocr-word-spaces"}, [&] { return reader->readPPOCR(page()); });
     struct Crop {
         std::string text;
         std::vector<std::uint8_t> pixels;
@@ -103,7 +111,7 @@ void wordSpacesFromSteps(benchmark::State& state) {
     std::vector<Crop> crops;
     const double W = page().width();
     const double H = page().height();
-    for (const auto& line : lines) {
+    for (const auto& line : *lines) {
         if (!line.charX || line.box.height <= 0)
             continue;
         Crop crop;
@@ -134,16 +142,12 @@ void wordSpacesFromSteps(benchmark::State& state) {
 
 // The spaces put back from the document recogniser's words over one page's lines.
 void wordSpacesFromWords(benchmark::State& state) {
-    const auto reader = PPOCRv6Reader::loadPPOCRModels(VX_BENCH_MODEL_DIR, Model::Options{1});
-    if (!reader) {
-        state.SkipWithError("PP-OCR models are not installed (run scripts/setup)");
+    const auto lines = linesWithoutSpaces(state);
+    if (!lines)
         return;
-    }
-    const auto lines =
-        RuleSwitch::withRulesOff({"ocr-word-spaces"}, [&] { return reader->readPPOCR(page()); });
     const auto words = VisionDocumentRecognizer().recognizeDocument(page(), 0).fragments;
     for (auto _ : state)
-        benchmark::DoNotOptimize(WordSpaces::restoreFromWords(lines, words));
+        benchmark::DoNotOptimize(WordSpaces::restoreFromWords(*lines, words));
     perPage(state, 1);
 }
 
