@@ -33,6 +33,12 @@ bool isDigit(std::string_view character) {
     return !scalars.empty() && text::isDecimalDigit(scalars.front());
 }
 
+// Letters and signs drawn as one thin stroke (and the recogniser's usual
+// reading of a misread digit one): the paper beside them is wide.
+bool isThinStroke(std::string_view character) {
+    return character == "I" || character == "|" || character == "!";
+}
+
 // Amounts ("1,234.56", "(412.16)", "1.234,56-", "$885.98") and numeric dates
 // ("12/15", "02-07-2024", "07.11.", "2024-01-02") that read as one token.
 const text::Regex& tokenPattern() {
@@ -94,8 +100,9 @@ std::vector<std::size_t> breaksFromSteps(std::span<const std::string_view> chara
             continue;
         const double distance = steps[i] - steps[i - 1];
         const double blank = blanks[i - 1];
-        const bool digits = isDigit(characters[i - 1]) && isDigit(characters[i]);
-        if (digits ? blank >= digitSpaceBlank && distance >= pitch + 1
+        const bool strict = (isDigit(characters[i - 1]) && isDigit(characters[i])) ||
+                            isThinStroke(characters[i - 1]) || isThinStroke(characters[i]);
+        if (strict ? blank >= digitSpaceBlank && distance >= pitch + 1
                    : blank >= spaceBlank && distance >= pitch)
             breaks.push_back(i);
     }

@@ -23,8 +23,9 @@ namespace vx::WordSpaces {
 // of each character; `blanks` the width of the blank columns between each
 // character and the next, in fractions of the text's height (one fewer than
 // there are characters). A gap is a space when its blank is wide and the two
-// characters stand at least the line's usual pitch apart; two digits need
-// more of both, since the narrow digit one leaves wide blanks beside it.
+// characters stand at least the line's usual pitch apart; two digits, or a
+// pair with a one-stroke glyph (I, |, !), need more of both, since the digit
+// one and such strokes leave wide blanks beside them.
 std::vector<std::size_t> breaksFromSteps(std::span<const std::string_view> characters,
                                          std::span<const double> steps,
                                          std::span<const double> blanks);

@@ -55,6 +55,8 @@ const StepCase stepCases[] = {
      {0, 2, 5, 7, 10, 15, 18, 22, 26, 30, 34},
      {0.07, 0.0, 0.3, 0.5, 0.66, 0.1, 0.13, 0.13, 0.16, 0.2},
      "#6611 TACOMA"},
+    // A capital I (often a misread one) beside a digit needs the stricter test.
+    {"ThinStrokeBesideDigits", "#194I", {0, 2, 4, 7, 9}, {0.07, 0.1, 0.1, 0.4}, "#194I"},
     // A narrow blank between characters far apart (a wide letter) is no space.
     {"WideLetterNoBlank", "MAW", {0, 5, 10}, {0.05, 0.08}, "MAW"},
     // An amount and a date read as one token are never split, however wide
