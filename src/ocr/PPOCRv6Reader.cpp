@@ -8,8 +8,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/RuleSwitch.h"
 #include "ocr/OCRCache.h"
 #include "ocr/PPOCRPost.h"
+#include "ocr/WordSpaces.h"
 #include "platform/base/RegularFile.h"
 #include "platform/concurrency/TaskLocal.h"
 #include "platform/text/Text.h"
@@ -125,6 +127,9 @@ std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesys
         reader->chars_ = parseChars(readRegularFile(folder / charsFile, maxCharsFileBytes));
         // The recogniser's last class is the space, which its character list leaves out.
         reader->chars_.emplace_back(" ");
+        for (const auto& entry : reader->chars_)
+            for (const auto character : text::graphemes(entry))
+                reader->readable_.emplace(text::nfc(character));
         reader->fingerprint_ = fingerprintOf(folder);
         return reader;
     } catch (const std::exception&) {
@@ -173,9 +178,11 @@ std::optional<std::vector<std::uint8_t>> PPOCRv6Reader::rgbxPixels(const Image& 
 }
 
 std::vector<PPOCRLine> PPOCRv6Reader::readPPOCR(const Image& image) const {
-    const std::vector<std::string> tags{"5",          fingerprint_, "rapidocr-3.10", "max2000",
-                                        "min736",     "unclip1.6",  "text0.5",       "rotated-crop",
-                                        "char-steps", "slope"};
+    std::vector<std::string> tags{"5",          fingerprint_, "rapidocr-3.10", "max2000",
+                                  "min736",     "unclip1.6",  "text0.5",       "rotated-crop",
+                                  "char-steps", "slope"};
+    if (RuleSwitch::isRuleEnabled("ocr-word-spaces"))
+        tags.emplace_back("word-gaps");
     return OCRCache::cachedValue<std::vector<PPOCRLine>>("ppocrv6-tiny", image, tags, [&] {
         const std::scoped_lock guard(lock_);
         return runPPOCR(image);
@@ -214,6 +221,7 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
     if (!source)
         throw ReadError(ReadError::Kind::image);
 
+    const bool spaceRule = RuleSwitch::isRuleEnabled("ocr-word-spaces");
     std::vector<PPOCRLine> lines;
     for (const auto& box : boxes) {
         throwIfCancelled();
@@ -256,15 +264,35 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
         if (std::all_of(decoded.text.begin(), decoded.text.end(),
                         [](char c) { return c == ' ' || c == '\t'; }))
             continue;
-        auto characters = text::graphemes(decoded.text);
+        std::string spaced = decoded.text;
         std::optional<std::vector<double>> charX;
-        if (decoded.positions.size() == characters.size()) {
+        if (const auto decodedCharacters = text::graphemes(decoded.text);
+            decoded.positions.size() == decodedCharacters.size()) {
             charX.emplace();
+            std::vector<double> centres;
             for (const double position : decoded.positions) {
-                const double f = std::clamp(((position + 0.5) * PW / T) / CW, 0.0, 1.0);
+                const double column = (position + 0.5) * PW / T;
+                centres.push_back(column);
+                const double f = std::clamp(column / CW, 0.0, 1.0);
                 charX->push_back((quad[0].x + (quad[1].x - quad[0].x) * f) / SW);
             }
+            // The recogniser seldom emits the space between Latin words: the
+            // steps and the blank paper between characters put it back.
+            std::vector<std::size_t> breaks;
+            if (spaceRule)
+                breaks = WordSpaces::breaksFromSteps(
+                    decodedCharacters, decoded.positions,
+                    WordSpaces::blankWidths(crop, CW, lineHeight, centres));
+            if (!breaks.empty()) {
+                PPOCRLine restored;
+                restored.text = decoded.text;
+                restored.charX = std::move(charX);
+                restored = WordSpaces::withSpaces(std::move(restored), std::move(breaks));
+                spaced = std::move(restored.text);
+                charX = std::move(restored.charX);
+            }
         }
+        auto characters = text::graphemes(spaced);
         const auto isSpace = [](std::string_view character) {
             const auto scalars = text::toScalars(character);
             return !scalars.empty() &&

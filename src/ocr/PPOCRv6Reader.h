@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
     std::vector<PPOCRLine> runPPOCR(const Image& image) const;
 
     const std::vector<std::string>& chars() const { return chars_; }
+    // The characters of the character list, each once.
+    const std::unordered_set<std::string>& readable() const { return readable_; }
     const std::string& fingerprint() const { return fingerprint_; }
 
     // Each side to the nearest multiple of 32, at least 32.
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<Model> det_;
     std::unique_ptr<Model> rec_;
     std::vector<std::string> chars_;
+    std::unordered_set<std::string> readable_;
     std::string fingerprint_;
     mutable std::mutex lock_;
 };

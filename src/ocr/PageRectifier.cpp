@@ -16,6 +16,10 @@ namespace vx::PageRectifier {
 namespace {
 
 constexpr double degree = std::numbers::pi / 180.0;
+// Scanners leave pages turned by a degree or less; even that tilts a row's
+// date and amount onto different text lines of a dense statement, so the
+// smallest tilt the baselines measure reliably is levelled.
+constexpr double smallestDeskew = 0.3 * degree;
 
 // Load or compute for a value that may be absent; an absent value is stored as null.
 template <typename T, typename Compute>
@@ -62,7 +66,78 @@ std::vector<cv::Point2f> pixelCorners(const std::vector<double>& quad, int width
     return corners;
 }
 
+// The convex four-cornered approximation of an outline, or nothing.
+std::vector<cv::Point> quadrilateralOf(const std::vector<cv::Point>& outline) {
+    if (outline.size() < 4)
+        return {};
+    std::vector<cv::Point> approximation;
+    cv::approxPolyDP(outline, approximation, 0.02 * cv::arcLength(outline, true), true);
+    if (approximation.size() != 4 || !cv::isContourConvex(approximation))
+        return {};
+    return approximation;
+}
+
+// The convex hull of the longest-reaching edges of a small blurred grey
+// image: the sheet's outline where its brightness varies too much for one
+// threshold. Print is closed over first so that only the sheet's edges remain.
+std::vector<cv::Point> edgeOutline(const cv::Mat& small) {
+    cv::Mat closed;
+    cv::morphologyEx(small, closed, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(15, 15)));
+    cv::Mat edges;
+    cv::Canny(closed, edges, 20, 60);
+    cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(edges, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    std::vector<cv::Point> best;
+    double bestArea = 0;
+    for (const auto& contour : contours) {
+        std::vector<cv::Point> hull;
+        cv::convexHull(contour, hull);
+        if (const double area = cv::contourArea(hull); area > bestArea) {
+            bestArea = area;
+            best = std::move(hull);
+        }
+    }
+    return best;
+}
+
 } // namespace
+
+Image evenLighting(const Image& image) {
+    if (image.isEmpty())
+        return image;
+    try {
+        // The paper's brightness: the page closed over its print with a
+        // window wider than a stroke and narrower than the light's fall-off.
+        const cv::Mat grey = image.grey();
+        const int side = std::max(grey.cols, grey.rows);
+        const int window = std::max(3, side / 60) | 1;
+        cv::Mat paper;
+        cv::morphologyEx(grey, paper, cv::MORPH_CLOSE,
+                         cv::getStructuringElement(cv::MORPH_RECT, cv::Size(window, window)));
+        cv::GaussianBlur(paper, paper, cv::Size(window, window), 0);
+        cv::Mat paperFloat;
+        paper.convertTo(paperFloat, CV_32F);
+        cv::max(paperFloat, 1.0, paperFloat);
+        cv::Mat scale;
+        cv::divide(255.0, paperFloat, scale);
+        const cv::Mat& pixels = image.pixels();
+        std::vector<cv::Mat> channels;
+        cv::split(pixels, channels);
+        for (auto& channel : channels) {
+            cv::Mat value;
+            channel.convertTo(value, CV_32F);
+            cv::multiply(value, scale, value);
+            value.convertTo(channel, CV_8U);
+        }
+        cv::Mat result;
+        cv::merge(channels, result);
+        return Image(result);
+    } catch (const cv::Exception&) {
+        return image;
+    }
+}
 
 bool Plan::isIdentity() const {
     return !quad && std::abs(angle) < 1e-9;
@@ -89,13 +164,13 @@ Result rectifyPage(const Image& image) {
                 "rectify-quad", image, {"v2"}, [&] { return detectDocumentQuad(image); });
             if (quad) {
                 if (auto corrected = correctPerspective(image, *quad))
-                    return {std::move(*corrected), {quad, 0}};
+                    return {evenLighting(*corrected), {quad, 0}};
             }
         }
         if (RuleSwitch::isRuleEnabled("image-deskew")) {
             const auto angle = cachedOptional<double>("rectify-angle", image, {"v10"},
                                                       [&] { return estimateTextLineAngle(image); });
-            if (angle && std::abs(*angle) >= 1.25 * degree && std::abs(*angle) <= 15 * degree) {
+            if (angle && std::abs(*angle) >= smallestDeskew && std::abs(*angle) <= 15 * degree) {
                 if (auto rotated = rotateOnWhite(image, -*angle))
                     return {std::move(*rotated), {std::nullopt, *angle}};
             }
@@ -128,20 +203,25 @@ std::optional<Segmentation> segmentDocument(const Image& image) {
         cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
         if (contours.empty())
             return std::nullopt;
-        const auto largest =
-            std::max_element(contours.begin(), contours.end(), [](const auto& a, const auto& b) {
+        std::vector<cv::Point> region =
+            *std::max_element(contours.begin(), contours.end(), [](const auto& a, const auto& b) {
                 return cv::contourArea(a) < cv::contourArea(b);
             });
-        std::vector<cv::Point> approximation;
-        cv::approxPolyDP(*largest, approximation, 0.02 * cv::arcLength(*largest, true), true);
-        if (approximation.size() != 4 || !cv::isContourConvex(approximation))
+        std::vector<cv::Point> approximation = quadrilateralOf(region);
+        if (approximation.empty()) {
+            // A photo's uneven light darkens part of the sheet below the
+            // threshold; its edges still stand out against the table.
+            region = edgeOutline(small);
+            approximation = quadrilateralOf(region);
+        }
+        if (approximation.empty())
             return std::nullopt;
         const double quadArea = cv::contourArea(approximation);
         if (quadArea <= 0)
             return std::nullopt;
         // Certainty: how much of the quadrilateral the bright region fills, and
         // how little of the region lies outside it (both 1 for a clean sheet).
-        const double regionArea = cv::contourArea(*largest);
+        const double regionArea = cv::contourArea(region);
         const double confidence = std::min(regionArea, quadArea) / std::max(regionArea, quadArea);
         // Corners in order: top-left, top-right, bottom-right, bottom-left (top-left origin).
         std::array<cv::Point2d, 4> points;

@@ -65,5 +65,9 @@ std::optional<double> estimateTextLineAngle(const Image& image);
 std::optional<double> angleFromLines(const std::vector<Line>& lines, double aspectRatio);
 std::optional<Image> correctPerspective(const Image& image, const std::vector<double>& quad);
 std::optional<Image> rotateOnWhite(const Image& image, double angle);
+// The page with the paper's uneven brightness (a photo's fall-off of light)
+// divided out, so that the paper reads white everywhere; the input when that
+// cannot be done.
+Image evenLighting(const Image& image);
 
 } // namespace vx::PageRectifier

@@ -14,7 +14,9 @@
 #include "grid/RotatedText.h"
 #include "grid/RuledGrid.h"
 #include "ocr/PPOCRLines.h"
+#include "ocr/ReadingAgreement.h"
 #include "ocr/ScriptFilter.h"
+#include "ocr/WordSpaces.h"
 #include "pipeline/DefaultTables.h"
 #include "pipeline/PageCellRecovery.h"
 #include "pipeline/PageImages.h"
@@ -158,7 +160,10 @@ readScannedPage(const ExtractionPipeline& pipeline, const OCRPageResult& ocr,
 
     bool ppocrWords = false;
     if (options.ppocr && image) {
-        if (const PPOCRLines lines = readPPOCR(pipeline, *image, page, stop)) {
+        const PPOCRv6Reader& ppocrReader = *options.ppocr;
+        if (PPOCRLines lines = readPPOCR(pipeline, *image, page, stop)) {
+            // The recogniser's words mark the spaces the PP-OCR lines still lack.
+            lines = WordSpaces::restoreFromWords(std::move(*lines), ocr.fragments);
             const double imageRatio = static_cast<double>(image->width()) /
                                       static_cast<double>(std::max(image->height(), 1));
             if (options.ppocrFillOnly) {
@@ -170,7 +175,11 @@ readScannedPage(const ExtractionPipeline& pipeline, const OCRPageResult& ocr,
                 working.fragments.insert(working.fragments.end(), added.begin(), added.end());
                 ppocrWords = !uncovered.empty();
             } else {
-                working.fragments = ppocrLinesToFragments(*lines, page, imageRatio, 0);
+                // Where the recogniser read the same words, it settles the
+                // characters PP-OCR has no class for and marks where the two differ.
+                working.fragments =
+                    ReadingAgreement::reconcile(ppocrLinesToFragments(*lines, page, imageRatio, 0),
+                                                ocr.fragments, ppocrReader.readable());
                 // The recognised cells hold the replaced words; the regions keep
                 // only their shape and cell boxes.
                 for (auto& table : working.tables)

@@ -262,13 +262,17 @@ bool isCardStatement(const Document& document) {
     if (agrees(o + d - k, c) && !agrees(o - d + k, c))
         return true;
 
+    // One space between words and case folded, so that OCR text whose words
+    // were read with doubled spaces or in other cases matches the phrases.
     std::string joinedLines;
     for (const auto& line : lines) {
-        if (!joinedLines.empty())
-            joinedLines += ' ';
-        joinedLines += line;
+        for (const auto word : text::splitWhitespace(line)) {
+            if (!joinedLines.empty())
+                joinedLines += ' ';
+            joinedLines += word;
+        }
     }
-    const std::string text = text::lowercased(joinedLines);
+    const std::string text = text::caseFolded(joinedLines);
     if (text::containsAny(text, bankTotals))
         return false;
     const auto phrases =

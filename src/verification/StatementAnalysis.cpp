@@ -256,6 +256,7 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
         addTemplateReason(verification, document);
     }
     noteAlternativeReadings(verification, document, summary);
+    disagreeingReadingsNote(verification, tables, summary.transactions);
     return analysis;
 }
 

@@ -49,8 +49,13 @@ VerifierRules currentVerifierRules() {
     return rules;
 }
 
-void alternativeReadingNote(StatementVerification& verification, const std::vector<int>& rows,
-                            const std::vector<StatementTransaction>& transactions) {
+namespace {
+
+// Flags the rows in range as read two ways, with the reason `lead` followed by
+// their count; a safe verdict drops to checkRows.
+void ambiguousRowsNote(StatementVerification& verification, const std::vector<int>& rows,
+                       const std::vector<StatementTransaction>& transactions,
+                       const std::string& lead) {
     std::vector<int> kept;
     for (const int row : rows) {
         if (row >= 0 && static_cast<std::size_t>(row) < transactions.size())
@@ -62,13 +67,84 @@ void alternativeReadingNote(StatementVerification& verification, const std::vect
         verification.rows,
         StatementVerifier::flagEntries(kept, StatementVerification::Flag::ambiguousReading),
         transactions);
-    verification.reasons.push_back(
-        "another reading of the page balances as well with different values on " +
-        std::to_string(kept.size()) + (kept.size() == 1 ? " row" : " rows"));
+    verification.reasons.push_back(lead + std::to_string(kept.size()) +
+                                   (kept.size() == 1 ? " row" : " rows"));
     if (verification.verdict == ImportVerdict::safe) {
         verification.verdict = ImportVerdict::checkRows;
         verification.verified = false;
     }
+}
+
+bool isMoneyRole(ColumnRole role) {
+    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount ||
+           role == ColumnRole::balance;
+}
+
+// Whether a cell holds a recognised word that a second recognition read otherwise.
+bool readTwoWays(const Cell& cell) {
+    return std::any_of(cell.fragments.begin(), cell.fragments.end(), [](const TextFragment& f) {
+        return f.provenance.source == TextSource::ocr && f.alternatives && !f.alternatives->empty();
+    });
+}
+
+} // namespace
+
+void alternativeReadingNote(StatementVerification& verification, const std::vector<int>& rows,
+                            const std::vector<StatementTransaction>& transactions) {
+    ambiguousRowsNote(verification, rows, transactions,
+                      "another reading of the page balances as well with different values on ");
+}
+
+std::vector<int> rowsWithTextReadTwoWays(const std::vector<ExtractedTable>& tables,
+                                         const std::vector<StatementTransaction>& transactions) {
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < transactions.size(); ++i) {
+        const auto& transaction = transactions[i];
+        const auto table = std::find_if(tables.begin(), tables.end(), [&](const ExtractedTable& t) {
+            return t.id == transaction.table;
+        });
+        if (table == tables.end() || transaction.row < 0)
+            continue;
+        // The transaction's own row and the lines that continue its text: up
+        // to the next transaction of the table, or while no date or money is printed.
+        int end = table->rowCount();
+        if (i + 1 < transactions.size() && transactions[i + 1].table == transaction.table &&
+            transactions[i + 1].row > transaction.row)
+            end = transactions[i + 1].row;
+        const auto& roles = table->columnRoles.value_or(std::vector<ColumnRoleGuess>{});
+        const auto roleAt = [&](std::size_t column) {
+            return column < roles.size() ? roles[column].role : ColumnRole::other;
+        };
+        bool twoWays = false;
+        for (int r = transaction.row; r < end && !twoWays; ++r) {
+            const auto& cells = table->rows[static_cast<std::size_t>(r)];
+            if (r > transaction.row) {
+                const bool printsFigures =
+                    std::any_of(cells.begin(), cells.end(),
+                                [&, column = std::size_t{0}](const Cell& c) mutable {
+                                    const ColumnRole role = roleAt(column++);
+                                    return (isMoneyRole(role) || role == ColumnRole::date) &&
+                                           c.text && !c.text->empty();
+                                });
+                if (printsFigures)
+                    break;
+            }
+            for (std::size_t column = 0; column < cells.size() && !twoWays; ++column)
+                twoWays = !isMoneyRole(roleAt(column)) && readTwoWays(cells[column]);
+        }
+        if (twoWays)
+            rows.push_back(static_cast<int>(i));
+    }
+    return rows;
+}
+
+void disagreeingReadingsNote(StatementVerification& verification,
+                             const std::vector<ExtractedTable>& tables,
+                             const std::vector<StatementTransaction>& transactions) {
+    if (!RuleSwitch::isRuleEnabled("ocr-disagreement"))
+        return;
+    ambiguousRowsNote(verification, rowsWithTextReadTwoWays(tables, transactions), transactions,
+                      "the two recognitions of the page read the text differently on ");
 }
 
 void to_json(Json& json, const StatementVerification::RowFlag& row) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Json.h"
+#include "core/Table.h"
 #include "platform/base/Uuid.h"
 #include "statement/StatementTransaction.h"
 
@@ -200,6 +201,18 @@ VerifierRules currentVerifierRules();
 // transactions are ignored; with none left nothing changes.
 void alternativeReadingNote(StatementVerification& verification, const std::vector<int>& rows,
                             const std::vector<StatementTransaction>& transactions);
+
+// The transactions whose date, description or other text cell (on their own
+// row or the lines that continue it) holds a recognised word that a second
+// recognition of the page read otherwise: nothing in the balance chain can
+// settle such a word.
+std::vector<int> rowsWithTextReadTwoWays(const std::vector<ExtractedTable>& tables,
+                                         const std::vector<StatementTransaction>& transactions);
+// Marks those rows as alternativeReadingNote does, with their own reason.
+// Rule "ocr-disagreement".
+void disagreeingReadingsNote(StatementVerification& verification,
+                             const std::vector<ExtractedTable>& tables,
+                             const std::vector<StatementTransaction>& transactions);
 
 void to_json(Json& json, const StatementVerification::RowFlag& row);
 void from_json(const Json& json, StatementVerification::RowFlag& row);

@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 
+#include <opencv2/imgproc.hpp>
+
 #include "core/Document.h"
+#include "ocr/PageRectifier.h"
+#include "platform/image/ImageLoader.h"
+#include "platform/pdf/PdfDocument.h"
 #include "statementpdf/StatementPdf.h"
 #include "vx-extract/Driver.h"
 #include "vx-extract/PipelineSeams.h"
@@ -189,6 +196,95 @@ TEST(EndToEnd, AStatementWithALongFileNameHasItsTransactionsWrittenUnderTheWhole
         written.push_back(entry.path().filename().string());
     EXPECT_EQ(written, std::vector<std::string>{stem + ".transactions.csv"});
 }
+
+// The fields of one line of the transactions CSV (quoted fields may hold
+// commas and doubled quotes).
+std::vector<std::string> csvFields(std::string_view line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// Each transaction's description and amount as the driver lists them.
+std::vector<std::pair<std::string, std::string>> descriptionsAndAmounts(const fs::path& file) {
+    const auto seams = extractdriver::pipelineSeams();
+    const auto output =
+        seams.transactions(seams.extract(file).document, TransactionExportFormat::csv);
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::istringstream lines(std::string(output.data.begin(), output.data.end()));
+    std::string line;
+    std::getline(lines, line); // the header
+    while (std::getline(lines, line)) {
+        const auto fields = csvFields(line);
+        if (fields.size() >= 3)
+            rows.emplace_back(fields[1], fields[2]);
+    }
+    return rows;
+}
+
+struct ScanCase {
+    std::string_view name;
+    double dotsPerInch;
+    double degrees;
+};
+
+const ScanCase scanCases[] = {
+    {"Scan300", 300, 1.0},
+    {"Scan150", 150, 1.0},
+    {"Scan300Counter", 300, -1.0},
+};
+
+class ScannedStatements : public ::testing::TestWithParam<ScanCase> {};
+
+// A statement printed and scanned slightly turned reads as its text layer
+// does: the same descriptions, words and spaces, and the same amounts.
+TEST_P(ScannedStatements, ReadAsTheirTextLayer) {
+    const auto& param = GetParam();
+    StatementPdf::Statement statement = StatementPdf::generatedStatement(18, 30);
+    // Capitals, as many banks print them: where the recogniser loses most spaces.
+    for (auto& transaction : statement.transactions)
+        for (char& c : transaction.description)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const fs::path pdf = writeStatement(statement, std::string(param.name) + ".pdf");
+    const auto printed = descriptionsAndAmounts(pdf);
+    ASSERT_EQ(printed.size(), statement.transactions.size());
+
+    const pdf::PdfDocument document = pdf::PdfDocument::openFile(pdf);
+    const pdf::Rect box = document.mediaBox(0);
+    const double scale = param.dotsPerInch / 72;
+    const auto rendered = document.render(0, scale, static_cast<int>(box.width * scale),
+                                          static_cast<int>(box.height * scale));
+    ASSERT_TRUE(rendered.has_value());
+    cv::Mat rgb(rendered->height, rendered->width, CV_8UC3,
+                const_cast<std::uint8_t*>(rendered->pixels.data()));
+    cv::Mat grey;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    const auto turned =
+        PageRectifier::rotateOnWhite(Image(grey.clone()), param.degrees * std::numbers::pi / 180);
+    ASSERT_TRUE(turned.has_value());
+    const fs::path scan = fs::path(VX_TEST_OUTPUT_DIR) / (std::string(param.name) + ".png");
+    const auto png = ImageLoader::encodePNG(*turned);
+    std::ofstream(scan, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+
+    EXPECT_EQ(descriptionsAndAmounts(scan), printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, ScannedStatements, ::testing::ValuesIn(scanCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vx

@@ -38,15 +38,45 @@ TEST(PageRectification, PhotographedPageIsRectifiedAndRead) {
         EXPECT_NE(std::find(read.begin(), read.end(), expected), read.end()) << expected;
 }
 
-TEST(PageRectification, SkewedScanIsLevelled) {
-    const Image skewed = testing::rotatedBy(testing::statementPage(), 3.0);
+// The light of a photo falls off towards one corner, the sheet's far corner
+// darker than the table near the lamp: no one threshold separates the sheet,
+// its edges still do, and the corrected page comes out evenly white.
+TEST(PageRectification, PhotoInUnevenLightIsRectifiedAndEvened) {
+    const Image photo = testing::photographed(testing::statementPage());
+    cv::Mat shaded = photo.grey().clone();
+    for (int row = 0; row < shaded.rows; ++row)
+        for (int column = 0; column < shaded.cols; ++column) {
+            const double light = 1.0 - 0.8 * (row + column) / (shaded.rows + shaded.cols);
+            auto& value = shaded.at<std::uint8_t>(row, column);
+            value = static_cast<std::uint8_t>(value * light);
+        }
+    const Result result = rectifyPage(Image(shaded));
+    ASSERT_TRUE(result.plan.quad.has_value());
+    EXPECT_NEAR((*result.plan.quad)[0], 300.0 / 1300, 0.02);
+    const cv::Mat grey = result.image.grey();
+    // The paper near both ends of the page's diagonal reads alike.
+    const auto paper = [&](int x, int y) {
+        return cv::mean(grey(cv::Rect(x, y, grey.cols / 20, grey.rows / 40)))[0];
+    };
+    EXPECT_NEAR(paper(grey.cols / 40, grey.rows / 80),
+                paper(grey.cols - grey.cols / 10, grey.rows - grey.rows / 20), 25.0);
+}
+
+class SkewedScan : public ::testing::TestWithParam<double> {};
+
+// A scanner's usual tilt of about a degree is levelled as well as a larger one.
+TEST_P(SkewedScan, IsLevelled) {
+    const double degrees = GetParam();
+    const Image skewed = testing::rotatedBy(testing::statementPage(), degrees);
     const Result result = rectifyPage(skewed);
     EXPECT_FALSE(result.plan.quad.has_value());
-    EXPECT_NEAR(result.plan.angle, 3.0 * degree, 0.4 * degree);
+    EXPECT_NEAR(result.plan.angle, degrees * degree, 0.4 * degree);
     const auto again = estimateTextLineAngle(result.image);
     ASSERT_TRUE(again.has_value());
-    EXPECT_LT(std::abs(*again), 0.5 * degree);
+    EXPECT_LT(std::abs(*again), 0.3 * degree);
 }
+
+INSTANTIATE_TEST_SUITE_P(PageRectification, SkewedScan, ::testing::Values(3.0, 1.0, -0.8));
 
 TEST(PageRectification, StraightScanAndSwitchedOffRulesLeaveTheImage) {
     const Image page = testing::statementPage();

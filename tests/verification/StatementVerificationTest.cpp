@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/RuleSwitch.h"
+#include "core/Table.h"
 #include "statement/StatementTransaction.h"
 
 namespace vx {
@@ -228,6 +229,72 @@ TEST(AlternativeReadingNote, LeavesAWeakerVerdictAlone) {
     EXPECT_EQ(verification.verdict, ImportVerdict::asPrinted);
     EXPECT_EQ(verification.rows,
               (std::vector<StatementVerification::RowFlag>{{1, 0, {Flag::ambiguousReading}}}));
+}
+
+Cell ocrCell(std::string text, std::optional<std::string> otherReading = std::nullopt) {
+    TextFragment fragment;
+    fragment.text = std::move(text);
+    fragment.provenance = Provenance(0, {0.1, 0.1, 0.1, 0.01}, TextSource::ocr, 0.9);
+    if (otherReading)
+        fragment.alternatives = std::vector<std::string>{*otherReading};
+    return cellFromFragments({fragment});
+}
+
+// Date | Description | Amount, a header row, then three transactions; the
+// second one's description continues on the next line.
+ExtractedTable readTwoWaysTable(std::optional<std::string> wrapped,
+                                std::optional<std::string> amount) {
+    ExtractedTable table;
+    table.id = Uuid::random();
+    table.rows = {
+        {ocrCell("Date"), ocrCell("Description"), ocrCell("Amount")},
+        {ocrCell("02/01"), ocrCell("GROCER"), ocrCell("12.00")},
+        {ocrCell("03/01"), ocrCell("CARD PAYMENT"), ocrCell("5.00", amount)},
+        {emptyCell(), ocrCell("REF 7IG7", wrapped), emptyCell()},
+        {ocrCell("04/01"), ocrCell("RENT"), ocrCell("9.00")},
+    };
+    table.headerRowCount = 1;
+    table.columnRoles = std::vector<ColumnRoleGuess>{{ColumnRole::date, 0.9, "rules"},
+                                                     {ColumnRole::description, 0.9, "rules"},
+                                                     {ColumnRole::amount, 0.9, "rules"}};
+    return table;
+}
+
+std::vector<StatementTransaction> transactionsOf(const ExtractedTable& table) {
+    std::vector<StatementTransaction> transactions;
+    for (const int row : {1, 2, 4})
+        transactions.push_back(makeStatementTransaction(
+            "01/02/2024", std::nullopt, std::nullopt, "x", 1.0, std::nullopt, std::nullopt,
+            std::nullopt, table.id, row, 0, false, false, std::nullopt));
+    return transactions;
+}
+
+// A word the two recognitions read differently in a text cell, on the row or
+// a line continuing it, flags that transaction; a money cell read two ways is
+// left to the balance chain.
+TEST(DisagreeingReadingsNote, FlagsRowsWhoseTextWasReadTwoWays) {
+    const auto table = readTwoWaysTable("REF 71G7", "5.0O");
+    const auto transactions = transactionsOf(table);
+    EXPECT_EQ(rowsWithTextReadTwoWays({table}, transactions), std::vector<int>{1});
+    EXPECT_TRUE(
+        rowsWithTextReadTwoWays({readTwoWaysTable(std::nullopt, "5.0O")}, transactions).empty());
+
+    StatementVerification verification;
+    verification.verified = true;
+    verification.verdict = ImportVerdict::safe;
+    disagreeingReadingsNote(verification, {table}, transactions);
+    EXPECT_EQ(verification.rows,
+              (std::vector<StatementVerification::RowFlag>{{1, 0, {Flag::ambiguousReading}}}));
+    EXPECT_EQ(verification.reasons,
+              std::vector<std::string>{
+                  "the two recognitions of the page read the text differently on 1 row"});
+    EXPECT_EQ(verification.verdict, ImportVerdict::checkRows);
+
+    StatementVerification off;
+    off.verdict = ImportVerdict::safe;
+    RuleSwitch::withRulesOff({"ocr-disagreement"},
+                             [&] { disagreeingReadingsNote(off, {table}, transactions); });
+    EXPECT_EQ(off.verdict, ImportVerdict::safe);
 }
 
 } // namespace

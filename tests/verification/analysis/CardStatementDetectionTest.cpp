@@ -136,6 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 95.00",
                        "Minimum payment due 5.00 Payment due date 28 Jan 2024"},
                       true},
+        // OCR text: capitals and doubled spaces between the words.
+        DetectionCase{"PhrasesOfOCRText",
+                      {"PREVIOUS BALANCE 100.00 PAYMENTS 50.00 PURCHASES 30.00 NEW BALANCE 95.00",
+                       "MINIMUM  PAYMENT DUE 5.00 PAYMENT   DUE DATE 28 JAN 2024"},
+                      true},
         DetectionCase{"OneCardPhraseIsNotEnough",
                       {"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 95.00"},
                       false},
