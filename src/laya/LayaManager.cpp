@@ -329,9 +329,10 @@ LayaAnswer LayaManager::answerInTurn(std::string_view state, const LayaQuestion&
     // question's kind and option band.
     const auto n = static_cast<int>(prediction.logits.size());
     const auto byOptions = temperatureByOptions_.find(temperatureKey(question.type(), n));
-    const double temperature = byOptions != temperatureByOptions_.end()
-                                   ? byOptions->second
-                                   : temperature_.at(static_cast<std::size_t>(kind));
+    const double temperature =
+        byOptions != temperatureByOptions_.end()
+            ? static_cast<double>(byOptions->second)
+            : static_cast<double>(temperature_.at(static_cast<std::size_t>(kind)));
     const double divisor = temperature > smallestTemperature ? temperature : smallestTemperature;
     std::vector<double> scaled;
     for (const float logit : prediction.logits)

@@ -34,11 +34,6 @@ struct Line {
     std::optional<Band> band;
 };
 
-bool isMoneyOrBalance(ColumnRole role) {
-    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount ||
-           role == ColumnRole::balance;
-}
-
 bool allFilledDown(const Cell& cell) {
     return !cell.fragments.empty() &&
            std::all_of(cell.fragments.begin(), cell.fragments.end(), [](const auto& fragment) {
@@ -95,7 +90,7 @@ Line lineOf(const std::vector<Cell>& row, const std::vector<ColumnRole>& roles, 
         texts.push_back(cell.text.value_or(std::string()));
         if (!cell.text || c >= roles.size())
             continue;
-        if (isMoneyOrBalance(roles[c]) && AmountParser::amountInText(*cell.text, dotThousands))
+        if (isMoneyRole(roles[c]) && AmountParser::amountInText(*cell.text, dotThousands))
             money = true;
         if (roles[c] == ColumnRole::date && !line.datePrinted && !allFilledDown(cell) &&
             StatementExtractor::parsesAsDate(*cell.text))

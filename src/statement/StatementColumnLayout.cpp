@@ -95,7 +95,7 @@ void joinColumnsAfterDescription(StatementLayout& layout, const ExtractedTable& 
     bool afterDescription = false;
     for (std::size_t c = 0; c < layout.roles.size(); ++c) {
         const ColumnRole role = layout.roles[c];
-        if (isMoneyOrBalance(role))
+        if (isMoneyRole(role))
             return;
         if (role == ColumnRole::description) {
             afterDescription = true;

@@ -124,7 +124,8 @@ public:
         if (!value.is_object())
             typeMismatch(path_, "an object", value);
         std::vector<std::string> unknown;
-        for (const auto& [key, member] : value.items()) {
+        for (const auto& item : value.items()) {
+            const std::string& key = item.key();
             const auto known = [&](std::string_view name) { return name == key; };
             if (std::none_of(keys.begin(), keys.end(), known) &&
                 std::none_of(tolerated.begin(), tolerated.end(), known))

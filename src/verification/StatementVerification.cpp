@@ -75,11 +75,6 @@ void ambiguousRowsNote(StatementVerification& verification, const std::vector<in
     }
 }
 
-bool isMoneyRole(ColumnRole role) {
-    return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount ||
-           role == ColumnRole::balance;
-}
-
 // Whether a cell holds a recognised word that a second recognition read otherwise.
 bool readTwoWays(const Cell& cell) {
     return std::any_of(cell.fragments.begin(), cell.fragments.end(), [](const TextFragment& f) {

@@ -222,7 +222,7 @@ std::vector<std::string> csvFields(std::string_view line) {
 std::vector<std::pair<std::string, std::string>> descriptionsAndAmounts(const fs::path& file) {
     const auto seams = extractdriver::pipelineSeams();
     const auto output =
-        seams.transactions(seams.extract(file).document, TransactionExportFormat::csv);
+        seams.transactions(seams.extract(file, {}).document, TransactionExportFormat::csv);
     std::vector<std::pair<std::string, std::string>> rows;
     std::istringstream lines(std::string(output.data.begin(), output.data.end()));
     std::string line;

@@ -305,13 +305,13 @@ Built germanSigns(AmountStyle style) {
     return built(germanAccount(style), 2026y / March / 2, DateStyle::dotted, items);
 }
 
-struct LayoutCase {
+struct PrintedLayoutCase {
     std::string_view name;
     std::function<Built()> build;
     ImportVerdict verdict;
 };
 
-const LayoutCase kLayoutCases[] = {
+const PrintedLayoutCase kLayoutCases[] = {
     {"AmountsOnTheLastLine", amountsOnTheLastLine, ImportVerdict::safe},
     {"CodeColumnCurrentAccount", codeColumnCurrentAccount, ImportVerdict::safe},
     {"CardSectionsAcrossAYearEnd", cardSectionsAcrossAYearEnd, ImportVerdict::checkRows},
@@ -329,7 +329,7 @@ const LayoutCase kLayoutCases[] = {
     {"RuledCentredRows", ruledCentredRows, ImportVerdict::safe},
 };
 
-void PrintTo(const LayoutCase& layoutCase, std::ostream* out) {
+void PrintTo(const PrintedLayoutCase& layoutCase, std::ostream* out) {
     *out << layoutCase.name;
 }
 
@@ -341,13 +341,13 @@ fs::path writeStatement(const LaidOutStatement& statement, std::string_view name
     return file;
 }
 
-class StatementLayouts : public ::testing::TestWithParam<LayoutCase> {};
+class StatementLayouts : public ::testing::TestWithParam<PrintedLayoutCase> {};
 
 TEST_P(StatementLayouts, ReadEveryTransactionAsPrinted) {
     const Built case_ = GetParam().build();
     const LaidOutStatement& statement = case_.statement;
     const fs::path file = writeStatement(statement, GetParam().name);
-    const ExtractionResult result = extractdriver::pipelineSeams().extract(file);
+    const ExtractionResult result = extractdriver::pipelineSeams().extract(file, {});
     const StatementAnalysis analysis =
         StatementRules::analyzeStatement(result.document, std::nullopt, std::nullopt);
     const auto rows = TransactionExport::exportedTransactions(analysis);

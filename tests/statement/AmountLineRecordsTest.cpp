@@ -48,7 +48,7 @@ ExtractedTable printedTable(const std::vector<PrintedLine>& lines) {
     return table;
 }
 
-const PrintedLine kHeader{0.10, {"Date", "Description", "Paid out", "Paid in", "Balance"}};
+const PrintedLine kHeadingLine{0.10, {"Date", "Description", "Paid out", "Paid in", "Balance"}};
 
 struct JoinCase {
     std::string_view name;
@@ -126,7 +126,7 @@ std::vector<Texts> bodyTexts(const ExtractedTable& table) {
 class AmountLines : public ::testing::TestWithParam<JoinCase> {};
 
 TEST_P(AmountLines, JoinTheLinesOfEachTransaction) {
-    std::vector<PrintedLine> lines{kHeader};
+    std::vector<PrintedLine> lines{kHeadingLine};
     lines.insert(lines.end(), GetParam().lines.begin(), GetParam().lines.end());
     const ExtractedTable table = printedTable(lines);
     const auto joined = joinLinesAboveAmounts(table);
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AmountLines, ::testing::ValuesIn(kJoinCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AmountLines, TheDateOfTheFirstLineStaysPrintedOnTheJoinedRow) {
-    const ExtractedTable table = printedTable({kHeader,
+    const ExtractedTable table = printedTable({kHeadingLine,
                                                {0.12, {"04 Jul", "STANDING ORDER", "", "", ""}},
                                                {0.13, {"", "REF 12", "246.78", "", "2,310.13"}},
                                                {0.14, {"05 Jul", "RENT", "", "", ""}},

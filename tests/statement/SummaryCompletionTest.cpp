@@ -29,26 +29,26 @@ Grid withClosing(std::optional<std::string> closing) {
     return rows;
 }
 
-StatementSummary extract(const Grid& rows, const std::vector<R>& roles = paidOutPaidIn) {
+StatementSummary summaryOf(const Grid& rows, const std::vector<R>& roles = paidOutPaidIn) {
     return extractTransactions({gridTable(rows, 1, roles)}, false, {}, std::nullopt, false);
 }
 
 TEST(SummaryCompletion, ReconcilesFromOpeningToClosing) {
-    EXPECT_EQ(extract(withClosing("120.00")).reconciles, true);
+    EXPECT_EQ(summaryOf(withClosing("120.00")).reconciles, true);
     // A statement whose printed closing balance the amounts do not reach.
-    const auto broken = extract(withClosing("119.99"));
+    const auto broken = summaryOf(withClosing("119.99"));
     EXPECT_EQ(broken.reconciles, false);
     EXPECT_EQ(broken.closingBalance, 119.99);
     // Without a closing line the last balance closes the statement.
-    EXPECT_EQ(extract(withClosing(std::nullopt)).reconciles, true);
+    EXPECT_EQ(summaryOf(withClosing(std::nullopt)).reconciles, true);
 
     auto noOpening = withClosing("120.00");
     noOpening.erase(noOpening.begin() + 1);
-    EXPECT_EQ(extract(noOpening).reconciles, std::nullopt);
+    EXPECT_EQ(summaryOf(noOpening).reconciles, std::nullopt);
 
     auto lastWithoutBalance = withClosing(std::nullopt);
     lastWithoutBalance.back().back() = "";
-    EXPECT_EQ(extract(lastWithoutBalance).reconciles, std::nullopt);
+    EXPECT_EQ(summaryOf(lastWithoutBalance).reconciles, std::nullopt);
 }
 
 // A balance misread by OCR is settled by the one reading of its characters
@@ -59,7 +59,7 @@ TEST(SummaryCompletion, RepairedReadingsAreConfirmed) {
                        {"02/03/2024", "Shop", "30.00", "", "970.00"},
                        {"03/03/2024", "Wages", "", "50.00", "1,O20.00"},
                        {"04/03/2024", "Cafe", "20.00", "", "1,000.00"}};
-    const auto summary = extract(misread);
+    const auto summary = summaryOf(misread);
     ASSERT_EQ(summary.transactions.size(), 3u);
     ASSERT_EQ(summary.transactions[1].balance, 1020.00);
     ASSERT_EQ(summary.repairs.size(), 1u);
@@ -69,7 +69,7 @@ TEST(SummaryCompletion, RepairedReadingsAreConfirmed) {
     EXPECT_EQ(summary.reconciles, true);
 
     RuleSwitch::withRulesOff({"chain-repair"}, [&] {
-        const auto off = extract(misread);
+        const auto off = summaryOf(misread);
         EXPECT_TRUE(off.repairs.empty());
         EXPECT_EQ(off.unconfirmed, std::vector<int>{1});
     });

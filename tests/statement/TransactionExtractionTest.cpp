@@ -236,7 +236,7 @@ TEST(TransactionExtraction, FrenchAndDutchBalanceLinesAreNoTransactions) {
                          {"", opening, "1.000,00"},
                          {"02.01.2025", "Prélèvement", "-84,44"},
                          {"", closing, "915,56"}};
-        const auto summary = extract({gridTable(lines, 1, roles)});
+        const auto summary = extractTables({gridTable(lines, 1, roles)});
         expectLines(summary, {{"02.01.2025", "Prélèvement", -84.44, std::nullopt}});
         EXPECT_EQ(summary.openingBalance, 1000.00);
         EXPECT_EQ(summary.closingBalance, 915.56);
@@ -317,7 +317,7 @@ TEST(TransactionExtraction, SectionHeadingBelowATotalIsNoContinuation) {
                         {"", "", "GA", ""}};
     const auto table =
         gridTable(sections, 1, std::vector{R::date, R::date, R::description, R::amount});
-    expectLines(extract({table}, true),
+    expectLines(extractTables({table}, true),
                 {{"09/07", "AUTOPAY PAYMENT RECEIVED", 545.79, std::nullopt},
                  {"08/13", "DELTA AIR ATLANTA GA", -331.84, std::nullopt}});
 }
@@ -332,7 +332,7 @@ TEST(TransactionExtraction, UndatedBalanceLineAboveTheFirstTransactionIsTheOpeni
                     {"09 Mar", "PAYMENT RECEIVED", "(412.16)"},
                     {"", "BALANCE ADJUSTMENT", "3.00"}};
     const auto summary =
-        extract({gridTable(card, 1, std::vector{R::date, R::description, R::amount})}, true);
+        extractTables({gridTable(card, 1, std::vector{R::date, R::description, R::amount})}, true);
     expectLines(summary, {{"01 Mar", "BOOKSHOP", -12.50, std::nullopt},
                           {"09 Mar", "PAYMENT RECEIVED", 412.16, std::nullopt},
                           {std::nullopt, "BALANCE ADJUSTMENT", -3.00, std::nullopt}});
@@ -352,12 +352,13 @@ TEST(TransactionExtraction, BareAccountNumbersAreNoAmounts) {
                     {"15/04/2026", "Card", "4929 1234 5678 9012"},
                     {"16/04/2026", "Cheque 123456", "123456"}};
     const auto summary =
-        extract({gridTable(slip, 1, std::vector{R::date, R::description, R::amount})});
+        extractTables({gridTable(slip, 1, std::vector{R::date, R::description, R::amount})});
     expectLines(summary, {{"16/04/2026", "Cheque 123456", 123456.00, std::nullopt}});
     RuleSwitch::withRulesOff({"account-number-not-money"}, [&] {
-        EXPECT_EQ(extract({gridTable(slip, 1, std::vector{R::date, R::description, R::amount})})
-                      .transactions.size(),
-                  3u);
+        EXPECT_EQ(
+            extractTables({gridTable(slip, 1, std::vector{R::date, R::description, R::amount})})
+                .transactions.size(),
+            3u);
     });
 }
 

@@ -272,10 +272,10 @@ Response get(const std::string& url, const std::filesystem::path& file, Transfer
     exchange.descriptor = descriptor.get();
     exchange.progress = &progress;
     exchange.maximumBytes = maximumBytes;
-    const auto idleSeconds = static_cast<long>(idleTimeout.count());
+    constexpr auto idleSeconds = static_cast<long>(idleTimeout.count());
     Response response = request(
         url, exchange, stop,
-        [idleSeconds](CURL* easy) {
+        [](CURL* easy) {
             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, idleSeconds);
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, idleSeconds);
