@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "ingest/PdfWriter.h"
 #include "statementpdf/StatementPdf.h"
 
 namespace vx::StatementPdf::detail {
@@ -166,13 +167,19 @@ void PageContent::line(double x0, double y0, double x1, double y1) {
 
 void writeRunningLines(PageContent& page, std::string_view bankName, std::string_view accountNumber,
                        std::string_view footerText, int pageNumber, int pages) {
-    constexpr double leftMargin = 50;
-    constexpr double rightMargin = 562;
     page.text(bankName, leftMargin, 752, Face::bold, 13);
     page.rightAligned("Account " + std::string(accountNumber), rightMargin, 752, Face::regular, 9);
     page.text(footerText, leftMargin, 40, Face::regular, 7);
     page.rightAligned("Page " + std::to_string(pageNumber) + " of " + std::to_string(pages),
                       rightMargin, 40, Face::regular, 8);
+}
+
+PageFrame addPageFrame(testing::PdfWriter& writer) {
+    const int regular = writer.add(fontObject(Face::regular));
+    const int bold = writer.add(fontObject(Face::bold));
+    return {"<< /Font << /F1 " + testing::PdfWriter::ref(regular) + " /F2 " +
+                testing::PdfWriter::ref(bold) + " >> >>",
+            "[0 0 " + number(pageWidth) + " " + number(pageHeight) + "]"};
 }
 
 } // namespace vx::StatementPdf::detail

@@ -9,9 +9,19 @@
 #include <string_view>
 #include <vector>
 
+namespace vx::testing {
+class PdfWriter;
+}
+
 namespace vx::StatementPdf::detail {
 
 enum class Face { regular, bold };
+
+// The page both writers lay out: US letter, with the same side margins.
+constexpr double pageWidth = 612;
+constexpr double pageHeight = 792;
+constexpr double leftMargin = 50;
+constexpr double rightMargin = 562;
 
 // Printable ASCII, and the soft hyphen (U+00AD, written as its WinAnsi code).
 // Throws InvalidStatement for anything else.
@@ -29,6 +39,14 @@ std::vector<std::string> wrapped(std::string_view paragraph, double width, doubl
 
 // The font dictionary of a face, codes 32 to 173.
 std::string fontObject(Face face);
+
+// What every page of a statement refers to: its fonts (F1 regular, F2 bold),
+// added to the writer once, and the page's media box.
+struct PageFrame {
+    std::string resources;
+    std::string mediaBox;
+};
+PageFrame addPageFrame(testing::PdfWriter& writer);
 
 // One page's content stream.
 class PageContent {

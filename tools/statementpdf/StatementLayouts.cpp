@@ -12,12 +12,10 @@ namespace vx::StatementPdf {
 namespace {
 
 using detail::Face;
+using detail::leftMargin;
 using detail::PageContent;
+using detail::rightMargin;
 
-constexpr double pageWidth = 612;
-constexpr double pageHeight = 792;
-constexpr double leftMargin = 50;
-constexpr double rightMargin = 562;
 constexpr double fontSize = 9;
 constexpr double linePitch = 11;
 constexpr double entryGap = 4;
@@ -26,7 +24,7 @@ constexpr double lowestLine = 64;
 
 enum class ColumnKind { date, secondDate, code, description, location, amount, balance };
 
-struct Column {
+struct LaidOutColumn {
     ColumnKind kind;
     std::string heading;
     double x; // left edge, or right edge when right-aligned
@@ -48,8 +46,8 @@ std::vector<std::string> headingLines(const std::string& heading) {
     }
 }
 
-std::vector<Column> columnsOf(const Layout& layout) {
-    std::vector<Column> columns;
+std::vector<LaidOutColumn> columnsOf(const Layout& layout) {
+    std::vector<LaidOutColumn> columns;
     double cursor = leftMargin;
     const auto leftColumn = [&](ColumnKind kind, const std::string& heading, double width) {
         if (heading.empty() && kind != ColumnKind::description)
@@ -66,7 +64,7 @@ std::vector<Column> columnsOf(const Layout& layout) {
     for (const auto& heading : layout.locationHeadings)
         leftColumn(ColumnKind::location, heading, 66);
 
-    std::vector<Column> money;
+    std::vector<LaidOutColumn> money;
     double right = rightMargin;
     if (!layout.balanceHeading.empty()) {
         money.push_back(
@@ -111,12 +109,12 @@ struct PrintedRow {
     Face face = Face::regular;
 };
 
-PrintedRow emptyRow(const std::vector<Column>& columns) {
+PrintedRow emptyRow(const std::vector<LaidOutColumn>& columns) {
     return {std::vector<std::vector<std::string>>(columns.size()), Face::regular};
 }
 
-void put(PrintedRow& row, const std::vector<Column>& columns, ColumnKind kind, std::size_t line,
-         const std::string& text, std::size_t nth = 0) {
+void put(PrintedRow& row, const std::vector<LaidOutColumn>& columns, ColumnKind kind,
+         std::size_t line, const std::string& text, std::size_t nth = 0) {
     if (text.empty())
         return;
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -144,7 +142,7 @@ std::size_t amountLineOf(AmountLine where, std::size_t lines) {
     return 0;
 }
 
-PrintedRow entryRow(const LaidOutStatement& statement, const std::vector<Column>& columns,
+PrintedRow entryRow(const LaidOutStatement& statement, const std::vector<LaidOutColumn>& columns,
                     std::size_t index, const std::vector<std::int64_t>& balances) {
     const Layout& layout = statement.layout;
     const Entry& entry = statement.entries[index];
@@ -190,7 +188,7 @@ struct PageRows {
 };
 
 std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
-                              const std::vector<Column>& columns) {
+                              const std::vector<LaidOutColumn>& columns) {
     const Layout& layout = statement.layout;
     if (layout.entriesPerPage < 1)
         throw InvalidStatement("entries per page must be at least 1");
@@ -253,8 +251,8 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
     return pages;
 }
 
-void writeCell(PageContent& page, const Column& column, const std::vector<std::string>& lines,
-               double top, Face face) {
+void writeCell(PageContent& page, const LaidOutColumn& column,
+               const std::vector<std::string>& lines, double top, Face face) {
     for (std::size_t l = 0; l < lines.size(); ++l) {
         if (lines[l].empty())
             continue;
@@ -268,7 +266,7 @@ void writeCell(PageContent& page, const Column& column, const std::vector<std::s
 
 // The heading's lines, set from `top` down and aligned to the bottom line of
 // the headings.
-void writeHeading(PageContent& page, const Layout& layout, const Column& column, double top,
+void writeHeading(PageContent& page, const Layout& layout, const LaidOutColumn& column, double top,
                   std::size_t headingLineCount) {
     const auto lines = headingLines(column.heading);
     for (std::size_t l = 0; l < lines.size(); ++l) {
@@ -286,8 +284,9 @@ void writeHeading(PageContent& page, const Layout& layout, const Column& column,
 }
 
 // Writes the table rows of one page from `top` down; returns the bottom.
-double writeTable(PageContent& page, const Layout& layout, const std::vector<Column>& columns,
-                  const std::vector<PrintedRow>& rows, double top) {
+double writeTable(PageContent& page, const Layout& layout,
+                  const std::vector<LaidOutColumn>& columns, const std::vector<PrintedRow>& rows,
+                  double top) {
     const double tableTop = top + 3;
     std::size_t headingLineCount = 1;
     for (const auto& column : columns)
@@ -449,12 +448,7 @@ std::string write(const LaidOutStatement& statement) {
     const int pages = static_cast<int>(tablePages.size()) + (slip ? 1 : 0);
 
     testing::PdfWriter writer;
-    const int regular = writer.add(detail::fontObject(Face::regular));
-    const int bold = writer.add(detail::fontObject(Face::bold));
-    const std::string resources = "<< /Font << /F1 " + testing::PdfWriter::ref(regular) + " /F2 " +
-                                  testing::PdfWriter::ref(bold) + " >> >>";
-    const std::string mediaBox =
-        "[0 0 " + detail::number(pageWidth) + " " + detail::number(pageHeight) + "]";
+    const auto [resources, mediaBox] = detail::addPageFrame(writer);
     for (std::size_t p = 0; p < tablePages.size(); ++p) {
         PageContent page;
         writeFurniture(page, statement, static_cast<int>(p) + 1, pages);

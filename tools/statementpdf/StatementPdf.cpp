@@ -15,14 +15,12 @@ namespace vx::StatementPdf {
 namespace {
 
 using detail::Face;
+using detail::leftMargin;
 using detail::number;
 using detail::PageContent;
+using detail::rightMargin;
 using detail::wrapped;
 
-constexpr double pageWidth = 612;
-constexpr double pageHeight = 792;
-constexpr double leftMargin = 50;
-constexpr double rightMargin = 562;
 constexpr double rowHeight = 16;
 constexpr double tableFontSize = 9;
 
@@ -135,11 +133,7 @@ std::string write(const Statement& statement) {
         throw InvalidStatement("rows per page must be between 1 and " +
                                std::to_string(maxRowsPerPage));
     testing::PdfWriter writer;
-    const int regular = writer.add(detail::fontObject(Face::regular));
-    const int bold = writer.add(detail::fontObject(Face::bold));
-    const std::string resources = "<< /Font << /F1 " + testing::PdfWriter::ref(regular) + " /F2 " +
-                                  testing::PdfWriter::ref(bold) + " >> >>";
-    const std::string mediaBox = "[0 0 " + number(pageWidth) + " " + number(pageHeight) + "]";
+    const auto [resources, mediaBox] = detail::addPageFrame(writer);
 
     const int pages = pageCount(statement);
     const auto layout = columns(statement.amountColumns);
