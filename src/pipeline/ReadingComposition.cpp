@@ -7,6 +7,7 @@
 #include "core/DecimalText.h"
 #include "platform/concurrency/Slots.h"
 #include "platform/concurrency/Tasks.h"
+#include "platform/text/Text.h"
 #include "verification/PageSearch.h"
 
 namespace vx {
@@ -14,16 +15,6 @@ namespace vx {
 namespace {
 
 using ReadingKeyList = std::vector<std::string>;
-
-std::string joinedSummaryParts(const std::vector<std::string>& texts, std::string_view separator) {
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            joined += separator;
-        joined += texts[i];
-    }
-    return joined;
-}
 
 // The readings of one contest, by reading index: the default reading first,
 // then each candidate that gave a result, in candidate order.
@@ -91,8 +82,7 @@ std::string pageSearchLogText(const PageSearch::Outcome& outcome,
     std::vector<std::string> legend;
     for (std::size_t i = 0; i < names.size(); ++i)
         legend.push_back(std::to_string(i) + "=" + names[i]);
-    return "\n  " + joinedSummaryParts(lines, "\n  ") +
-           "\n  readings: " + joinedSummaryParts(legend, " ");
+    return "\n  " + text::joined(lines, "\n  ") + "\n  readings: " + text::joined(legend, " ");
 }
 
 std::string sharedWorkText(const SharedWork& shared) {
@@ -191,7 +181,7 @@ ComposedReading composeBestReading(const ExtractionResult& defaultResult,
         lines.push_back(readings.names[i] + ": " + readings.scores[i].description() +
                         (i == winner ? " *" : ""));
     std::string& summary = composed.summary;
-    summary = joinedSummaryParts(lines, " | ");
+    summary = text::joined(lines, " | ");
 
     std::optional<std::vector<int>> rivalRows;
     if (context.switches.documentLevel) {
@@ -257,7 +247,7 @@ ComposedReading composeBestReading(const ExtractionResult& defaultResult,
 
     logStage("pages", *context.stageLog, context.start);
     if (context.switches.debug)
-        summary += " | s: " + joinedSummaryParts(context.stageLog->entries, ", ");
+        summary += " | s: " + text::joined(context.stageLog->entries, ", ");
     if (context.switches.noVeto)
         document.ambiguousRows.reset();
     if (context.switches.debug) {
