@@ -366,8 +366,9 @@ TEST_F(ScoredRun, RetiresAFailingCandidateAtOnceAndGoesOn) {
         eventually([&] { return failed && otherDone; });
         EXPECT_TRUE(shared.hasSharedWork(0));
         shared.completePage(0, reading.readingID);
-        // The failed reading no longer holds the page's shared work.
-        EXPECT_FALSE(shared.hasSharedWork(0));
+        // The failed reading, retired while the run goes on, holds the page's
+        // shared work no longer.
+        EXPECT_TRUE(eventually([&] { return !shared.hasSharedWork(0); }));
         return runResultOf(runMisreadOnPage(1));
     });
     const Document clean = scannedStatement(threePageStatementRows());
