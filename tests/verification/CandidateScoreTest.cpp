@@ -246,23 +246,35 @@ struct PickCase {
     ReadingPick pick;
 };
 
-const CandidateScore weak = score(8, 1, 0);
-const CandidateScore strong = score(10, 1, 0);
+const CandidateScore weakerScore = score(8, 1, 0);
+const CandidateScore strongerScore = score(10, 1, 0);
 
 const PickCase pickCases[] = {
     {"NoReading", {}, {}, {0, false, {}}},
-    {"DefaultAlone", {weak}, {{"a"}}, {0, false, {}}},
-    {"DefaultBest", {strong, weak}, {{"a"}, {"b"}}, {0, false, {}}},
-    {"BetterCandidate", {weak, strong}, {{"a"}, {"b"}}, {1, false, {}}},
-    {"TieThatContests", {weak, strong, strong}, {{"a"}, {"b"}, {"c"}}, {0, true, {1, 2}}},
-    {"TieThatReadsAlike", {weak, strong, strong}, {{"a"}, {"b"}, {"b"}}, {1, false, {}}},
-    {"EqualToDefaultReadingDifferently", {strong, strong}, {{"a"}, {"b"}}, {0, true, {1}}},
-    {"EqualToDefaultReadingAlike", {strong, strong}, {{"a"}, {"a"}}, {0, false, {}}},
-    {"TieOnlyFlaggedDiffers",
-     {weak, score(10, 1, 0, 4), score(10, 1, 0, 0)},
+    {"DefaultAlone", {weakerScore}, {{"a"}}, {0, false, {}}},
+    {"DefaultBest", {strongerScore, weakerScore}, {{"a"}, {"b"}}, {0, false, {}}},
+    {"BetterCandidate", {weakerScore, strongerScore}, {{"a"}, {"b"}}, {1, false, {}}},
+    {"TieThatContests",
+     {weakerScore, strongerScore, strongerScore},
      {{"a"}, {"b"}, {"c"}},
      {0, true, {1, 2}}},
-    {"WeakerRivalIgnored", {weak, strong, weak}, {{"a"}, {"b"}, {"c"}}, {1, false, {}}},
+    {"TieThatReadsAlike",
+     {weakerScore, strongerScore, strongerScore},
+     {{"a"}, {"b"}, {"b"}},
+     {1, false, {}}},
+    {"EqualToDefaultReadingDifferently",
+     {strongerScore, strongerScore},
+     {{"a"}, {"b"}},
+     {0, true, {1}}},
+    {"EqualToDefaultReadingAlike", {strongerScore, strongerScore}, {{"a"}, {"a"}}, {0, false, {}}},
+    {"TieOnlyFlaggedDiffers",
+     {weakerScore, score(10, 1, 0, 4), score(10, 1, 0, 0)},
+     {{"a"}, {"b"}, {"c"}},
+     {0, true, {1, 2}}},
+    {"WeakerRivalIgnored",
+     {weakerScore, strongerScore, weakerScore},
+     {{"a"}, {"b"}, {"c"}},
+     {1, false, {}}},
 };
 
 class PickReading : public ::testing::TestWithParam<PickCase> {};

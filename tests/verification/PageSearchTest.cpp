@@ -28,8 +28,8 @@ class PageSearchOnTheChain : public ::testing::Test {
 };
 
 // The statement with one cell read otherwise: page, row below the header, column.
-std::vector<ScannedRows> misread(std::vector<ScannedRows> rows, std::size_t page, std::size_t row,
-                                 std::size_t column, std::string text) {
+std::vector<ScannedRows> withMisreadCell(std::vector<ScannedRows> rows, std::size_t page,
+                                         std::size_t row, std::size_t column, std::string text) {
     rows[page][row][column] = std::move(text);
     return rows;
 }
@@ -73,8 +73,8 @@ std::string searchLog(const Outcome& outcome) {
 
 TEST_F(PageSearchOnTheChain, TakesEachPageFromTheReadingThatChecksOut) {
     const auto clean = threePageStatementRows();
-    const Document defaultReading = scannedStatement(misread(clean, 1, 1, 2, "21.40"));
-    const Document candidate = scannedStatement(misread(clean, 2, 1, 2, "19.09"));
+    const Document defaultReading = scannedStatement(withMisreadCell(clean, 1, 1, 2, "21.40"));
+    const Document candidate = scannedStatement(withMisreadCell(clean, 2, 1, 2, "19.09"));
     const auto before = StatementRules::analyzeStatement(defaultReading, false, std::nullopt);
     ASSERT_FALSE(pageIsSettled(before, 1));
     ASSERT_TRUE(pageIsSettled(before, 0));
@@ -106,13 +106,13 @@ TEST_F(PageSearchOnTheChain, TakesEachPageFromTheReadingThatChecksOut) {
 
 TEST_F(PageSearchOnTheChain, LeavesAContestedPageAndMarksItsRows) {
     const auto clean = threePageStatementRows();
-    const Document defaultReading = scannedStatement(misread(clean, 1, 1, 2, "21.40"));
+    const Document defaultReading = scannedStatement(withMisreadCell(clean, 1, 1, 2, "21.40"));
     const Document first = scannedStatement(clean);
     // Reads 10.00 more out on the second row and 10.00 more in on the third:
     // the chain holds as well as in the clean reading.
-    auto otherRows = misread(clean, 1, 1, 2, "22.40");
-    otherRows = misread(otherRows, 1, 1, 4, "1,992.10");
-    otherRows = misread(otherRows, 1, 2, 3, "40.00");
+    auto otherRows = withMisreadCell(clean, 1, 1, 2, "22.40");
+    otherRows = withMisreadCell(otherRows, 1, 1, 4, "1,992.10");
+    otherRows = withMisreadCell(otherRows, 1, 2, 3, "40.00");
     const Document second = scannedStatement(otherRows);
 
     const Outcome outcome = searchPages({defaultReading, first, second}, 0, false, searchRuleNames,
@@ -153,7 +153,7 @@ TEST_F(PageSearchOnTheChain, SwitchesARepairRuleOffForOnePage) {
 
 TEST_F(PageSearchOnTheChain, NeverOffersAReadingWithAnotherPageCount) {
     const auto clean = threePageStatementRows();
-    const Document defaultReading = scannedStatement(misread(clean, 1, 1, 2, "21.40"));
+    const Document defaultReading = scannedStatement(withMisreadCell(clean, 1, 1, 2, "21.40"));
     const Document twoPages = scannedStatement({clean[0], clean[1]});
     const Outcome outcome =
         searchPages({defaultReading, twoPages}, 0, false, searchRuleNames, std::nullopt, 1);
@@ -180,7 +180,7 @@ class PageSearchWithoutPages : public ::testing::TestWithParam<NoSearchCase> {
 
 TEST_P(PageSearchWithoutPages, RecomposesTheBaseReading) {
     const auto clean = threePageStatementRows();
-    const Document defaultReading = scannedStatement(misread(clean, 1, 1, 2, "21.40"));
+    const Document defaultReading = scannedStatement(withMisreadCell(clean, 1, 1, 2, "21.40"));
     const Document candidate = scannedStatement(clean);
     const Outcome outcome = searchPages({candidate, defaultReading}, 1, std::nullopt,
                                         searchRuleNames, GetParam().pages, GetParam().passes);
@@ -247,7 +247,8 @@ TEST(PageTablesHash, SeesCellTextsAndRoleNamesOnly) {
     (*otherRoles.pages[0].tables[0].columnRoles)[2].role = ColumnRole::amount;
     Document otherConfidence = reading;
     (*otherConfidence.pages[0].tables[0].columnRoles)[2].confidence = 0.1;
-    Document otherText = scannedStatement(misread(threePageStatementRows(), 0, 1, 2, "25.80"));
+    Document otherText =
+        scannedStatement(withMisreadCell(threePageStatementRows(), 0, 1, 2, "25.80"));
     const std::vector<Document> readings{reading, otherRoles, otherConfidence, otherText};
     EXPECT_NE(pageTablesHash(0, 0, readings), pageTablesHash(1, 0, readings));
     EXPECT_EQ(pageTablesHash(0, 0, readings), pageTablesHash(2, 0, readings));
