@@ -23,16 +23,6 @@ std::string shortened(std::string_view text, int wholeUpTo) {
     return std::string(text::prefixCharacters(text, wholeUpTo - 1)) + std::string(ellipsis);
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
 // The column's non-empty header cells joined with one space; "" when none.
 std::string headerCells(int column, int headerRowCount,
                         const std::vector<std::vector<std::string>>& grid) {
@@ -43,7 +33,7 @@ std::string headerCells(int column, int headerRowCount,
         if (c < grid[r].size() && !grid[r][c].empty())
             parts.push_back(grid[r][c]);
     }
-    return joined(parts, " ");
+    return text::joined(parts, " ");
 }
 
 struct ColumnBody {
@@ -162,7 +152,7 @@ std::string columnContextText(const ExtractedTable& table, int column, int heade
         return "document: " + documentKind.value_or("unknown") + "\ncolumn " +
                std::to_string(column + 1) + " of " + std::to_string(table.columnCount()) +
                ", header: " + header + "\nleft: " + left + " | right: " + right +
-               "\nfilled: " + fill + "% of rows\nvalues: " + joined(shown, "; ");
+               "\nfilled: " + fill + "% of rows\nvalues: " + text::joined(shown, "; ");
     case Style::sentence:
         for (const auto& sample : samples)
             shown.push_back(shortened(sample, 22));
@@ -171,13 +161,13 @@ std::string columnContextText(const ExtractedTable& table, int column, int heade
                                    : "Its header is \"" + header + "\". ") +
                "The column to its left is \"" + left + "\" and to its right \"" + right + "\". " +
                "It is filled on " + fill + "% of the rows, mostly with " + dominantKind(samples) +
-               "s, for example: " + joined(shown, " ; ");
+               "s, for example: " + text::joined(shown, " ; ");
     case Style::compact:
         for (std::size_t i = 0; i < samples.size() && i < 5; ++i)
             shown.push_back(shortened(samples[i], 18));
         return documentName + "; header: " + header + "; left: " + left + "; right: " + right +
                "; filled " + fill + "%; mostly " + dominantKind(samples) +
-               "; cells: " + joined(shown, " ; ");
+               "; cells: " + text::joined(shown, " ; ");
     }
     return {};
 }
@@ -186,7 +176,7 @@ std::string previewRowLine(int rowIndex, const std::vector<std::string>& cells, 
     std::vector<std::string> shown;
     for (const auto& cell : cells)
         shown.push_back(shortened(cell, cellLimit - 1));
-    return "row" + std::to_string(rowIndex + 1) + ": " + joined(shown, " | ");
+    return "row" + std::to_string(rowIndex + 1) + ": " + text::joined(shown, " | ");
 }
 
 std::string tablePreviewText(const ExtractedTable& table) {
@@ -194,7 +184,7 @@ std::string tablePreviewText(const ExtractedTable& table) {
     std::vector<std::string> lines;
     for (std::size_t r = 0; r < grid.size() && r < 4; ++r)
         lines.push_back(previewRowLine(static_cast<int>(r), grid[r], 19));
-    return joined(lines, "\n");
+    return text::joined(lines, "\n");
 }
 
 std::string documentPreviewText(const ExtractedTable& table,
@@ -203,7 +193,7 @@ std::string documentPreviewText(const ExtractedTable& table,
     std::vector<std::string> lines;
     for (std::size_t r = 0; r < grid.size() && r < 5; ++r)
         lines.push_back(previewRowLine(static_cast<int>(r), grid[r], 17));
-    return "document: " + documentKind.value_or("unknown") + "\n" + joined(lines, "\n");
+    return "document: " + documentKind.value_or("unknown") + "\n" + text::joined(lines, "\n");
 }
 
 std::string kindQuestionHeaderText(int column, const ExtractedTable& table, int headerRowCount,
@@ -242,7 +232,7 @@ std::string describeColumnForQuestion(const ExtractedTable& table, int column, i
     std::vector<std::string> shown;
     for (const auto& sample : samplesOf(body.filled, 4))
         shown.push_back(shortened(sample, 20));
-    return out + "; e.g. " + joined(shown, " ; ");
+    return out + "; e.g. " + text::joined(shown, " ; ");
 }
 
 } // namespace vx::ColumnRoleQuestion

@@ -24,16 +24,6 @@ constexpr double kDataBelowBonus = 0.1;
 constexpr double kStronglyDataRow = -0.5;
 constexpr double kTinyConfidence = 0.3;
 
-std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        out += texts[i];
-    }
-    return out;
-}
-
 // Everything one detection measures once and every row scoring shares.
 struct Detection {
     const ExtractedTable& table;
@@ -61,7 +51,7 @@ struct Detection {
 };
 
 std::string rowEntry(int row, const std::vector<std::string>& rowSignals) {
-    return "row " + std::to_string(row + 1) + ": " + joined(rowSignals, ", ");
+    return "row " + std::to_string(row + 1) + ": " + text::joined(rowSignals, ", ");
 }
 
 // The first span starting on the row that reaches over more than one column.
@@ -95,8 +85,8 @@ bool isLeadingHeaderCandidate(const Detection& detection, int row) {
 bool isSummaryLead(const Detection& detection, int rowsAbove) {
     std::vector<std::string> rowTexts;
     for (int r = 0; r < rowsAbove; ++r)
-        rowTexts.push_back(joined(detection.row(r), " "));
-    const std::string lead = text::lowercased(joined(rowTexts, " "));
+        rowTexts.push_back(text::joined(detection.row(r), " "));
+    const std::string lead = text::lowercased(text::joined(rowTexts, " "));
     const auto holds = [&](std::string_view word) { return lead.find(word) != lead.npos; };
     return holds("closing") || (holds("deposits") && holds("withdrawals"));
 }

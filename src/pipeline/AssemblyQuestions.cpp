@@ -7,6 +7,7 @@
 #include "decisions/StandardQuestions.h"
 #include "pipeline/AssemblyTrace.h"
 #include "pipeline/ExtractionPipeline.h"
+#include "platform/text/Text.h"
 
 namespace vx::AssemblyQuestions {
 
@@ -15,16 +16,6 @@ namespace {
 constexpr int headerRowLinesShown = 3;
 constexpr int columnValuesShown = 5;
 constexpr std::size_t documentKindFragments = 80;
-
-std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            text += separator;
-        text += texts[i];
-    }
-    return text;
-}
 
 std::vector<std::string> rowTexts(const ExtractedTable& table, int row) {
     std::vector<std::string> texts;
@@ -53,8 +44,8 @@ std::string headerRowContext(const ExtractedTable& table, int detectedHeaderRows
     const int shown = std::min(table.rowCount(), headerRowLinesShown);
     for (int row = 0; row < shown; ++row)
         lines.push_back("row" + std::to_string(row + 1) + ": " +
-                        joined(rowTexts(table, row), " | "));
-    return joined(lines, "\n") + "\nheuristic guess: " + std::to_string(detectedHeaderRows) +
+                        text::joined(rowTexts(table, row), " | "));
+    return text::joined(lines, "\n") + "\nheuristic guess: " + std::to_string(detectedHeaderRows) +
            " header row(s)";
 }
 
@@ -63,7 +54,7 @@ std::string columnRoleContext(const ExtractedTable& table, int column, int heade
     std::vector<std::string> header;
     for (int row = 0; row < headerRows; ++row)
         header.push_back(cellText(table, row, column));
-    auto headerText = joined(header, " ");
+    auto headerText = text::joined(header, " ");
     if (headerText.empty())
         headerText = "(none)";
     std::vector<std::string> values;
@@ -72,14 +63,15 @@ std::string columnRoleContext(const ExtractedTable& table, int column, int heade
         if (!text.empty())
             values.push_back(std::move(text));
     }
-    return "header: " + headerText + "\nvalues: " + joined(values, " ; ");
+    return "header: " + headerText + "\nvalues: " + text::joined(values, " ; ");
 }
 
 std::string tableContinuationContext(const ExtractedTable& previous, const ExtractedTable& next) {
     const auto lastRow = previous.rows.empty()
                              ? std::string()
-                             : joined(rowTexts(previous, previous.rowCount() - 1), " | ");
-    const auto firstRow = next.rows.empty() ? std::string() : joined(rowTexts(next, 0), " | ");
+                             : text::joined(rowTexts(previous, previous.rowCount() - 1), " | ");
+    const auto firstRow =
+        next.rows.empty() ? std::string() : text::joined(rowTexts(next, 0), " | ");
     return "previous: " + std::to_string(previous.columnCount()) + " cols, last row: " + lastRow +
            "\nnext: " + std::to_string(next.columnCount()) + " cols, first row: " + firstRow;
 }
@@ -91,7 +83,7 @@ std::string documentKindText(const std::vector<Page>& pages) {
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < std::min(fragments.size(), documentKindFragments); ++i)
         texts.push_back(fragments[i].text);
-    return joined(texts, " ");
+    return text::joined(texts, " ");
 }
 
 void askHeaderRows(const ExtractionPipeline& pipeline, ExtractedTable& table,

@@ -234,6 +234,22 @@ MoneySums moneySums(const std::vector<StatementTransaction>& transactions) {
     return sums;
 }
 
+std::string documentFragmentText(const Document& document) {
+    std::string text;
+    for (std::size_t p = 0; p < document.pages.size(); ++p) {
+        if (p > 0)
+            text += '\n';
+        bool first = true;
+        for (const auto& fragment : document.pages[p].fragments) {
+            if (!first)
+                text += ' ';
+            text += fragment.text;
+            first = false;
+        }
+    }
+    return text;
+}
+
 std::vector<std::string> documentPageLines(const Document& document) {
     std::vector<std::string> lines;
     for (const auto& page : document.pages) {

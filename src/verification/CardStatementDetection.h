@@ -53,4 +53,8 @@ MoneySums moneySums(const std::vector<StatementTransaction>& transactions);
 // Every page's text lines, in page order.
 std::vector<std::string> documentPageLines(const Document& document);
 
+// The fragments' texts of each page joined with spaces, the pages with line
+// feeds: where card phrases are looked for when card detection is switched off.
+std::string documentFragmentText(const Document& document);
+
 } // namespace vx::StatementRules

@@ -52,23 +52,6 @@ public:
     }
 };
 
-// The fragments' texts of each page joined with spaces, the pages with line feeds.
-std::string documentText(const Document& document) {
-    std::string text;
-    for (std::size_t p = 0; p < document.pages.size(); ++p) {
-        if (p > 0)
-            text += '\n';
-        bool first = true;
-        for (const auto& fragment : document.pages[p].fragments) {
-            if (!first)
-                text += ' ';
-            text += fragment.text;
-            first = false;
-        }
-    }
-    return text;
-}
-
 // The magnitude of the last amount on a line, each space-separated piece read
 // without the punctuation around it.
 std::optional<double> lastAmountOnLine(std::string_view line) {
@@ -211,9 +194,9 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
     analysis.inferredMonthFirst = order.inferredMonthFirst;
 
     const bool cardRule = RuleSwitch::isRuleEnabled("card-statement");
-    analysis.cardConvention = cardRule
-                                  ? isCardStatement(document)
-                                  : StatementExtractor::isCardStatementText(documentText(document));
+    analysis.cardConvention =
+        cardRule ? isCardStatement(document)
+                 : StatementExtractor::isCardStatementText(documentFragmentText(document));
 
     analysis.accountStartTables = AccountBoundaries::accountStartTables(document);
     const auto period = StatementDate::findStatementPeriod(document, analysis.monthFirst);

@@ -14,8 +14,6 @@
 
 namespace vx::extractdriver {
 
-namespace {
-
 PipelineOptions driverOptions() {
     PipelineOptions options = defaultPipelineOptions();
     // The process-wide reader outlives every reading; the options only borrow it.
@@ -23,8 +21,6 @@ PipelineOptions driverOptions() {
         options.ppocr = std::shared_ptr<const PPOCRv6Reader>(std::shared_ptr<void>(), reader);
     return options;
 }
-
-} // namespace
 
 DriverSeams pipelineSeams() {
     DriverSeams seams;

@@ -149,7 +149,8 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
     // The engine's own spinning threads compete with the page-level parallelism
     // of the callers and slow a busy machine down many times over, so every
     // call reads on its own thread only (no parallel region becomes active).
-    static const bool singleThreaded = [] {
+    // The setting belongs to the calling thread, and readings call from many.
+    thread_local const bool singleThreaded = [] {
         omp_set_max_active_levels(0);
         return true;
     }();

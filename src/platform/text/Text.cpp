@@ -14,6 +14,16 @@
 
 namespace vx::text {
 
+std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += texts[i];
+    }
+    return text;
+}
+
 namespace detail {
 
 char32_t decodeAt(std::string_view text, std::size_t& offset) {

@@ -22,6 +22,9 @@ inline bool containsAny(std::string_view text, std::initializer_list<std::string
     return containsAny<std::initializer_list<std::string_view>>(text, phrases);
 }
 
+// The texts with `separator` between each two.
+std::string joined(const std::vector<std::string>& texts, std::string_view separator);
+
 // Decodes UTF-8 into Unicode scalars; malformed bytes become U+FFFD.
 std::u32string toScalars(std::string_view utf8);
 std::string fromScalars(std::u32string_view scalars);
