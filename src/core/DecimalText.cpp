@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace vx {
 
@@ -35,6 +36,16 @@ std::string decimalText(double value) {
     auto text = shortest(value, std::chars_format::fixed);
     if (text.find('.') == std::string::npos)
         text += ".0";
+    return text;
+}
+
+std::string twoDecimalText(double value) {
+    const int length = std::snprintf(nullptr, 0, "%.2f", value);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%.2f", value);
+    text.pop_back();
     return text;
 }
 

@@ -12,4 +12,8 @@ namespace vx {
 
 std::string decimalText(double value);
 
+// The value with exactly two decimals, as printf's "%.2f" writes it, however
+// large the value.
+std::string twoDecimalText(double value);
+
 } // namespace vx

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/DecimalText.h"
 #include "core/RuleSwitch.h"
 #include "statement/BalanceChainRepair.h"
 #include "statement/StatementColumnLayout.h"
@@ -35,17 +36,6 @@ using StatementExtractor::moneyAgrees;
 constexpr long yearBoundaryGapDays = 184;
 constexpr long periodSlackDays = 7;
 constexpr double lowRoleConfidence = 0.5;
-
-std::string twoDecimals(double value) {
-    // A misread amount can be any size; the text must not be cut short.
-    const int length = std::snprintf(nullptr, 0, "%.2f", value);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%.2f", value);
-    text.pop_back();
-    return text;
-}
 
 // The shortest text that reads back as the same double, always with a decimal
 // point or exponent, so 100 reads "100.0" and 12.5 "12.5".
@@ -379,7 +369,7 @@ private:
             if (doubtful != guesses.end())
                 raise(Flag::lowConfidenceRole, std::string(toRaw(doubtful->role)) +
                                                    " column role at " +
-                                                   twoDecimals(doubtful->confidence));
+                                                   twoDecimalText(doubtful->confidence));
         }
     }
 
@@ -390,7 +380,8 @@ private:
             flag(repair.index, Flag::repairedByChain);
             reasons_.push_back("transaction " + transactionNumber(repair.index) + ": " +
                                (repair.isBalance ? "balance" : "amount") + " \u201C" +
-                               repair.printed + "\u201D read as " + twoDecimals(repair.repaired) +
+                               repair.printed + "\u201D read as " +
+                               twoDecimalText(repair.repaired) +
                                " (the only reading that reconciles the chain)");
         }
     }
@@ -429,8 +420,8 @@ private:
         }
         if (totals_->credits && totals_->debits && moneyAgrees(*totals_->credits, credits) &&
             moneyAgrees(*totals_->debits, debits)) {
-            reasons_.push_back("no running balance; Σ credits " + twoDecimals(credits) +
-                               " and Σ debits " + twoDecimals(debits) +
+            reasons_.push_back("no running balance; Σ credits " + twoDecimalText(credits) +
+                               " and Σ debits " + twoDecimalText(debits) +
                                " match the printed totals");
             printedTotalsMatched_ = true;
             return;
@@ -439,8 +430,9 @@ private:
             return value ? shortestDecimal(*value) : std::string("\u2013");
         };
         reasons_.push_back("no running balance and the printed totals do not both match (credits " +
-                           printed(totals_->credits) + " vs " + twoDecimals(credits) + ", debits " +
-                           printed(totals_->debits) + " vs " + twoDecimals(debits) + ")");
+                           printed(totals_->credits) + " vs " + twoDecimalText(credits) +
+                           ", debits " + printed(totals_->debits) + " vs " +
+                           twoDecimalText(debits) + ")");
     }
 
     StatementVerification verdict(std::vector<RowFlag> rows, int unusedLineCount) {
