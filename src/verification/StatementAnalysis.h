@@ -95,6 +95,11 @@ StatementAnalysis analyzeStatement(const Document& document, std::optional<bool>
                                    std::optional<DateOrderPreference> dateOrder);
 StatementAnalysis analyzeStatement(const Document& document, const AnalysisOptions& options);
 
+// Whether the checked balance chain is whole: at least one link, every link
+// holding, every pair of neighbouring transactions linked (or parted by an
+// account start), and no row missing its balance.
+bool hasRunningBalance(const StatementVerification& verification, int transactionCount);
+
 // A safe card statement whose positive amounts do not sum to the printed
 // credits total, or whose negative ones do not sum to the printed debits
 // total (or a total that is not printed), drops to checkRows with a reason.

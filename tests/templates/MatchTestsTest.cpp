@@ -269,8 +269,11 @@ TEST(AnchorSearch, ReportsTheRunAndItsDistanceFromTheExpectedPlace) {
 
 TEST(AnchorSearch, PatternThatBacktracksWithoutEndFindsNothingAndStops) {
     const auto started = std::chrono::steady_clock::now();
-    const auto found = findAnchorOnPage(
-        anchorFor("(a+)+$", true), {fragment(std::string(40, 'a') + "!", 0.1, 0.105, 0.15)}, 0);
+    // Built in place: GCC 12 at -O2 warns about a false bound on `string(40, 'a') + "!"`.
+    std::string backtracking(40, 'a');
+    backtracking.push_back('!');
+    const auto found =
+        findAnchorOnPage(anchorFor("(a+)+$", true), {fragment(backtracking, 0.1, 0.105, 0.15)}, 0);
     EXPECT_FALSE(found);
     // Without the matcher's bounds this search would run for years.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(1));
