@@ -282,6 +282,25 @@ std::optional<bool> reconcileTemplateSummaryTotals(
     return amountsAgree(net, movement);
 }
 
+PrintedTotals mergedTotals(const PrintedTotals& first, const PrintedTotals& fallback) {
+    return {first.opening ? first.opening : fallback.opening,
+            first.closing ? first.closing : fallback.closing,
+            first.credits ? first.credits : fallback.credits,
+            first.debits ? first.debits : fallback.debits};
+}
+
+std::optional<bool> reconcileWithSummaryBalances(const StatementSummary& summary,
+                                                 const TemplateExtractionResult& reading,
+                                                 const StatementTemplate& statementTemplate,
+                                                 PrintedTotals totals) {
+    if (!totals.opening)
+        totals.opening = summary.openingBalance;
+    if (!totals.closing)
+        totals.closing = summary.closingBalance;
+    return reconcileTemplateSummaryTotals(summary.transactions, reading.transactionSectionNames,
+                                          statementTemplate, totals, reading.sectionTotalChecks);
+}
+
 bool confirmTemplateComponentTotals(const TemplateExtractionResult& reading,
                                     const StatementTemplate& statementTemplate,
                                     const PrintedTotals& totals) {

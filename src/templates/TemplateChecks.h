@@ -55,6 +55,17 @@ std::optional<bool> reconcileTemplateSummaryTotals(
     const std::vector<std::string>& sectionNames, const StatementTemplate& statementTemplate,
     const PrintedTotals& totals, const std::vector<SectionTotalCheck>& sectionTotalChecks);
 
+// Each figure of `first`, else the one of `fallback`.
+PrintedTotals mergedTotals(const PrintedTotals& first, const PrintedTotals& fallback);
+
+// The reconciliation of `summary`'s transactions, read in the reading's
+// sections, against `totals` whose missing opening and closing are the
+// summary's own balances.
+std::optional<bool> reconcileWithSummaryBalances(const StatementSummary& summary,
+                                                 const TemplateExtractionResult& reading,
+                                                 const StatementTemplate& statementTemplate,
+                                                 PrintedTotals totals);
+
 // Whether a reading without a checked running balance is confirmed by its
 // section totals, its summary components and its interest figures.
 bool confirmTemplateComponentTotals(const TemplateExtractionResult& reading,

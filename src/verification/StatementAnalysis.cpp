@@ -339,30 +339,8 @@ StatementAnalysis analyzeByTemplate(const Document& document,
         analysis.tables = reading.tables;
     }
 
-    Document working = document;
-    for (std::size_t p = 0; p < working.pages.size(); ++p) {
-        auto& tables = working.pages[p].tables;
-        tables.clear();
-        for (const auto& table : analysis.tables)
-            if ((table.pages.empty() ? 0 : table.pages.front()) == static_cast<int>(p))
-                tables.push_back(table);
-    }
-
-    std::optional<StatementDate::Period> period = reading.statementPeriod;
-    if (!period) {
-        if (const auto foundPeriod =
-                StatementDate::findStatementPeriod(working, analysis.monthFirst))
-            period = foundPeriod->period;
-    }
-    if (!period) {
-        for (const auto& transaction : summary.transactions) {
-            if (transaction.periodSource) {
-                period = StatementDate::periodFromFirstTwoDates(*transaction.periodSource,
-                                                                analysis.monthFirst);
-                break;
-            }
-        }
-    }
+    const Document working = documentWithTables(document, analysis.tables);
+    const auto period = templateReadingPeriod(reading, working, analysis.monthFirst);
     analysis.accountStartTables = AccountBoundaries::accountStartTables(working);
     applyTableEdits(summary.transactions, analysis.tables, reading.tables, statementTemplate,
                     analysis.monthFirst, period);
@@ -374,14 +352,8 @@ StatementAnalysis analyzeByTemplate(const Document& document,
     summary.balanceCheckable = counts.checkable;
     summary.balanceConsistent = counts.consistent;
     if (summaryTotals) {
-        PrintedTotals withBalances = totals;
-        if (!withBalances.opening)
-            withBalances.opening = summary.openingBalance;
-        if (!withBalances.closing)
-            withBalances.closing = summary.closingBalance;
-        summary.reconciles = TemplateExtractor::reconcileTemplateSummaryTotals(
-            summary.transactions, reading.transactionSectionNames, statementTemplate, withBalances,
-            reading.sectionTotalChecks);
+        summary.reconciles = TemplateExtractor::reconcileWithSummaryBalances(
+            summary, reading, statementTemplate, totals);
     } else if (summary.openingBalance && summary.closingBalance) {
         double sum = 0;
         for (const auto& transaction : summary.transactions)
@@ -470,6 +442,31 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
 }
 
 } // namespace
+
+Document documentWithTables(const Document& document, const std::vector<ExtractedTable>& tables) {
+    Document copy = document;
+    for (std::size_t p = 0; p < copy.pages.size(); ++p) {
+        auto& pageTables = copy.pages[p].tables;
+        pageTables.clear();
+        for (const auto& table : tables)
+            if ((table.pages.empty() ? 0 : table.pages.front()) == static_cast<int>(p))
+                pageTables.push_back(table);
+    }
+    return copy;
+}
+
+std::optional<StatementDate::Period>
+templateReadingPeriod(const TemplateExtractor::TemplateExtractionResult& reading,
+                      const Document& document, bool monthFirst) {
+    if (reading.statementPeriod)
+        return reading.statementPeriod;
+    if (const auto found = StatementDate::findStatementPeriod(document, monthFirst))
+        return found->period;
+    for (const auto& transaction : reading.summary.transactions)
+        if (transaction.periodSource)
+            return StatementDate::periodFromFirstTwoDates(*transaction.periodSource, monthFirst);
+    return std::nullopt;
+}
 
 bool hasRunningBalance(const StatementVerification& verification, int transactionCount) {
     if (verification.chainChecked < 1)

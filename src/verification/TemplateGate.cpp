@@ -42,10 +42,6 @@ TemplateGateOutcome refusal(std::string reason, const StatementTemplate& stateme
                                  genericVerdict}};
 }
 
-int pagePosition(const ExtractedTable& table) {
-    return table.pages.empty() ? 0 : table.pages[0];
-}
-
 const std::vector<RulingLine>&
 rulingsAt(const std::optional<std::vector<std::vector<RulingLine>>>& pageRulings,
           std::size_t position) {
@@ -157,48 +153,19 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
     const ImportVerdict vG = genericAnalysis.verification.verdict;
 
     const bool monthFirst = chosen.isMonthFirst();
-    Document templateDocument = document;
-    for (std::size_t p = 0; p < templateDocument.pages.size(); ++p) {
-        auto& tables = templateDocument.pages[p].tables;
-        tables.clear();
-        for (const auto& table : reading->tables)
-            if (pagePosition(table) == static_cast<int>(p))
-                tables.push_back(table);
-    }
+    const Document templateDocument = StatementRules::documentWithTables(document, reading->tables);
 
     auto& summary = reading->summary;
-    std::optional<StatementDate::Period> period = reading->statementPeriod;
-    if (!period) {
-        if (const auto found = StatementDate::findStatementPeriod(templateDocument, monthFirst))
-            period = found->period;
-    }
-    if (!period) {
-        for (const auto& transaction : summary.transactions) {
-            if (transaction.periodSource) {
-                period =
-                    StatementDate::periodFromFirstTwoDates(*transaction.periodSource, monthFirst);
-                break;
-            }
-        }
-    }
+    const auto period =
+        StatementRules::templateReadingPeriod(*reading, templateDocument, monthFirst);
     const bool card =
         chosen.accountType == AccountType::creditCard || genericAnalysis.cardConvention;
 
     PrintedTotals merged = genericAnalysis.totals;
     if (RuleSwitch::isRuleEnabled(gateSummaryTotalsRule)) {
-        const auto& printed = reading->printedTotals;
-        merged = PrintedTotals{printed.opening ? printed.opening : genericAnalysis.totals.opening,
-                               printed.closing ? printed.closing : genericAnalysis.totals.closing,
-                               printed.credits ? printed.credits : genericAnalysis.totals.credits,
-                               printed.debits ? printed.debits : genericAnalysis.totals.debits};
-        PrintedTotals withBalances = merged;
-        if (!withBalances.opening)
-            withBalances.opening = summary.openingBalance;
-        if (!withBalances.closing)
-            withBalances.closing = summary.closingBalance;
-        summary.reconciles = TemplateExtractor::reconcileTemplateSummaryTotals(
-            summary.transactions, reading->transactionSectionNames, chosen, withBalances,
-            reading->sectionTotalChecks);
+        merged = TemplateExtractor::mergedTotals(reading->printedTotals, genericAnalysis.totals);
+        summary.reconciles =
+            TemplateExtractor::reconcileWithSummaryBalances(summary, *reading, chosen, merged);
     }
 
     const auto accountStarts = AccountBoundaries::accountStartTables(templateDocument);

@@ -70,6 +70,15 @@ StatementTransaction movement(double amount, std::optional<double> balance = std
     return t;
 }
 
+// A test name from a case's description.
+std::string caseName(std::string_view description) {
+    std::string name(description);
+    for (auto& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 // ---- Lines ---------------------------------------------------------------------
 
 TEST(TemplateLines, GroupAgainstTheFirstFragmentOfEachLine) {
@@ -125,13 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"general path", "5 March 2024", "d MMMM yyyy", YMD{2024, 3, 5}},
         DateCase{"day month year", "07/02/2024", "dd/MM/yyyy", YMD{2024, 2, 7}},
         DateCase{"not a leap year", "29/02/2023", "dd/MM/yyyy", std::nullopt}),
-    [](const auto& info) {
-        std::string name(info.param.name);
-        for (auto& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return caseName(info.param.name); });
 
 std::vector<std::vector<TextFragment>> headerPage(std::vector<std::string> lines) {
     std::vector<TextFragment> fragments;
@@ -243,13 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                                false},
                     AmountCase{"one digit", "5\u00AD", {"5", false, false}},
                     AmountCase{"invisible glyphs", "\u200B12.50\u200E", {"12.50", false, false}}),
-    [](const auto& info) {
-        std::string name(info.param.name);
-        for (auto& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return caseName(info.param.name); });
 
 TEST(TemplateAmounts, SoftHyphenReadsNegative) {
     TemplateNumberConfig numbers;
@@ -459,13 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         ReconcileCase{"missing component label", {70}, {}, {{"", "a + b", -1, 70, false}}, false},
         ReconcileCase{"total line never found", {3}, {}, {{"", "total", 0, 3, false}}, false}),
-    [](const auto& info) {
-        std::string name(info.param.name);
-        for (auto& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return caseName(info.param.name); });
 
 TEST(TemplateChecks, ReconciliationNeedsTheRule) {
     const auto off = RuleSwitch::withRulesOff(RuleSet{"template-summary-totals"}, [] {
