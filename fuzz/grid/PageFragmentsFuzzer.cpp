@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../PageRecords.h"
+#include "PageRecords.h"
 #include "core/AmountParser.h"
 #include "grid/CellText.h"
 #include "grid/Deskew.h"

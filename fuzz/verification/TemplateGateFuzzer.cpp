@@ -1,7 +1,7 @@
 // The words of a page come from documents anyone can make: read by the
 // shipped and test templates, and through the template gate, any boxes and
 // texts must give a reading or none in bounded time, never a crash. The input
-// is read as page records (PageRecords.h); the same words make two pages.
+// is read as page records (grid/PageRecords.h); the same words make two pages.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../PageRecords.h"
+#include "../grid/PageRecords.h"
 #include "templates/TemplateExtractor.h"
 #include "templates/TemplateRegistry.h"
 #include "verification/TemplateGate.h"
