@@ -3,7 +3,8 @@
 // TemplateValidationError or the registry's invalid-data error, never a crash
 // or any other exception. A template that reads is written and read back
 // equal; one that is also valid is matched against a small fixed page, which
-// must end however its patterns backtrack.
+// must end however its patterns backtrack, and reads a fixed generated
+// statement page by its columns, dates, numbers and sections.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "templates/TemplateExtractor.h"
 #include "templates/TemplateMatcher.h"
 #include "templates/TemplateRegistry.h"
 
@@ -53,6 +55,37 @@ const std::vector<vx::TemplatePageInput>& fixedPages() {
     return pages;
 }
 
+// Two statement pages: the fixed page's words, then rows of dates,
+// descriptions and amounts in every common spelling across the page.
+const std::vector<vx::Page>& fixedStatementPages() {
+    static const std::vector<vx::Page> pages = [] {
+        std::vector<vx::Page> made;
+        for (const auto& input : fixedPages()) {
+            auto fragments = input.fragments;
+            const char* const rows[][5] = {
+                {"01/02/2024", "Opening balance", "", "", "100.00"},
+                {"02 Feb", "Card payment", "12.50", "", "87.50"},
+                {"Feb 3, 2024", "Salary PAYMENTS", "", "1.234,56", "1,322.06"},
+                {"", "continued text", "", "", ""},
+                {"2024-02-04", "Interest and charges", "(3.00)", "5.00CR", "-1.00-"},
+                {"05.02.24", "Total", "45.10\u00AD", "", "b/f"},
+            };
+            double y = 0.25;
+            for (const auto& row : rows) {
+                const double xs[] = {0.06, 0.21, 0.6, 0.75, 0.88};
+                for (int c = 0; c < 5; ++c)
+                    if (row[c][0] != '\0')
+                        fragments.push_back(fragment(row[c], xs[c], y, 0.09));
+                y += 0.02;
+            }
+            made.push_back(vx::makePage(input.pageIndex, vx::TextSource::textLayer,
+                                        std::move(fragments), {}, vx::PageRole::unknown, {}, {}));
+        }
+        return made;
+    }();
+    return pages;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto match = vx::TemplateMatcher::evaluateTemplateMatch(stored, fixedPages());
         if (match && match->confidence != 1.0)
             __builtin_trap();
+        (void)vx::TemplateExtractor::extractWithTemplate(fixedStatementPages(), stored,
+                                                         std::nullopt);
     } catch (const vx::TemplateRegistryError&) {
     } catch (const vx::TemplateDecodingError&) {
     } catch (const vx::TemplateValidationError&) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/AmountParser.h"
 #include "core/RuleSwitch.h"
@@ -15,6 +16,9 @@
 #include "statement/ChainConsistency.h"
 #include "statement/StatementColumnLayout.h"
 #include "statement/TransactionExtraction.h"
+#include "templates/TemplateChecks.h"
+#include "templates/TemplateExtractor.h"
+#include "templates/TemplateRegistry.h"
 #include "verification/CardStatementDetection.h"
 #include "verification/StatementVerifier.h"
 #include "verification/UnusedTransactionLines.h"
@@ -120,24 +124,6 @@ void lowerVerdict(StatementVerification& verification, ImportVerdict verdict,
     verification.reasons.emplace_back(reason);
 }
 
-bool hasRunningBalance(const StatementVerification& verification, int transactionCount) {
-    if (verification.chainChecked < 1)
-        return false;
-    if (transactionCount >= 2 &&
-        verification.chainChecked + static_cast<int>(verification.accountStarts.size()) <
-            transactionCount - 1)
-        return false;
-    if (verification.chainConsistent != verification.chainChecked)
-        return false;
-    for (const auto& row : verification.rows) {
-        for (const auto flag : row.flags) {
-            if (flag == StatementVerification::Flag::missingBalance)
-                return false;
-        }
-    }
-    return true;
-}
-
 // A statement without a running balance cannot prove more than the generic
 // reading of the same document already did.
 void capWithoutRunningBalance(StatementVerification& verification, bool runningBalance,
@@ -174,6 +160,211 @@ std::unordered_set<Uuid> transactionTableIds(const StatementSummary& summary) {
     for (const auto& transaction : summary.transactions)
         ids.insert(transaction.table);
     return ids;
+}
+
+// The cell edits the user made in the document's tables, carried into the
+// transactions of a reading rebuilt from the page text. `tables` are the
+// tables the transactions refer to; `readingTables` the reading's own.
+void applyTableEdits(std::vector<StatementTransaction>& transactions,
+                     const std::vector<ExtractedTable>& tables,
+                     const std::vector<ExtractedTable>& readingTables,
+                     const StatementTemplate& statementTemplate, bool monthFirst,
+                     const std::optional<StatementDate::Period>& period) {
+    const bool dotThousands = statementTemplate.numberConfig.decimalSeparator == ",";
+    const bool creditNegative =
+        statementTemplate.numberConfig.signConvention == NumberSignConvention::creditNegative;
+    for (auto& transaction : transactions) {
+        const auto found = std::find_if(tables.begin(), tables.end(), [&](const auto& table) {
+            return table.id == transaction.table;
+        });
+        if (found == tables.end())
+            continue;
+        const auto position = static_cast<std::size_t>(found - tables.begin());
+        if (position >= readingTables.size())
+            continue;
+        const auto& edited = *found;
+        const auto& read = readingTables[position];
+        const int r = transaction.row;
+        if (r < 0 || r >= edited.rowCount() || r >= read.rowCount())
+            continue;
+        const auto& row = edited.rows[static_cast<std::size_t>(r)];
+        const auto& readRow = read.rows[static_cast<std::size_t>(r)];
+        std::vector<std::string> descriptions;
+        bool descriptionEdited = false;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const auto& cell = row[i];
+            const Cell& original = i < readRow.size() ? readRow[i] : emptyCell();
+            const bool changed =
+                cell.text != original.text ||
+                std::any_of(cell.fragments.begin(), cell.fragments.end(), [](const auto& f) {
+                    return f.provenance.source == TextSource::userEdit;
+                });
+            std::optional<ColumnRole> role;
+            if (edited.columnRoles && i < edited.columnRoles->size())
+                role = (*edited.columnRoles)[i].role;
+            const std::string trimmed =
+                cell.text ? std::string(text::trimWhitespace(*cell.text)) : std::string();
+            if (role == ColumnRole::description) {
+                if (!trimmed.empty())
+                    descriptions.push_back(trimmed);
+                descriptionEdited = descriptionEdited || changed;
+                continue;
+            }
+            if (!changed || !role)
+                continue;
+            const auto value = [&] { return AmountParser::parseAmount(trimmed, dotThousands); };
+            switch (*role) {
+            case ColumnRole::date:
+                if (!cell.text) {
+                    transaction.date.reset();
+                    transaction.printedDate.reset();
+                } else if (!trimmed.empty()) {
+                    transaction.printedDate = trimmed;
+                    const auto day = StatementDate::parseStatementDate(trimmed, monthFirst, period);
+                    transaction.date = day ? StatementDate::statementDateText(*day) : trimmed;
+                }
+                break;
+            case ColumnRole::debit:
+                if (!cell.text) {
+                    transaction.debit.reset();
+                    transaction.amount = transaction.credit.value_or(0);
+                } else if (const auto v = value()) {
+                    transaction.debit = std::fabs(*v);
+                    transaction.amount = transaction.credit.value_or(0) - std::fabs(*v);
+                }
+                break;
+            case ColumnRole::credit:
+                if (!cell.text) {
+                    transaction.credit.reset();
+                    transaction.amount = -transaction.debit.value_or(0);
+                } else if (const auto v = value()) {
+                    transaction.credit = std::fabs(*v);
+                    transaction.amount = std::fabs(*v) - transaction.debit.value_or(0);
+                }
+                break;
+            case ColumnRole::amount:
+                if (!cell.text) {
+                    transaction.amount = 0;
+                    transaction.debit.reset();
+                    transaction.credit.reset();
+                } else if (const auto v = value()) {
+                    const double signedValue = creditNegative ? -*v : *v;
+                    transaction.amount = signedValue;
+                    if (signedValue < 0) {
+                        transaction.debit = std::fabs(signedValue);
+                        transaction.credit.reset();
+                    } else if (signedValue > 0) {
+                        transaction.credit = signedValue;
+                        transaction.debit.reset();
+                    }
+                }
+                break;
+            case ColumnRole::balance:
+                if (!cell.text)
+                    transaction.balance.reset();
+                else if (const auto v = value())
+                    transaction.balance = *v;
+                break;
+            case ColumnRole::description:
+            case ColumnRole::reference:
+            case ColumnRole::other:
+                break;
+            }
+        }
+        if (descriptionEdited) {
+            std::string joined;
+            for (const auto& part : descriptions) {
+                if (!joined.empty())
+                    joined += ' ';
+                joined += part;
+            }
+            transaction.description = std::string(text::trimWhitespace(joined));
+        }
+    }
+}
+
+// The reading of a document by the template it was accepted under.
+StatementAnalysis analyzeByTemplate(const Document& document,
+                                    const StatementTemplate& statementTemplate,
+                                    TemplateExtractor::TemplateExtractionResult reading,
+                                    const AnalysisOptions& options) {
+    StatementAnalysis analysis;
+    analysis.templateId = document.templateId;
+    analysis.monthFirst = options.monthFirst.value_or(statementTemplate.isMonthFirst());
+    analysis.cardConvention = statementTemplate.accountType == AccountType::creditCard ||
+                              StatementExtractor::isCardStatementText(documentText(document));
+    const bool summaryTotals = RuleSwitch::isRuleEnabled("template-summary-totals");
+
+    const auto lines = documentPageLines(document);
+    const auto found = StatementExtractor::findPrintedTotals(lines);
+    auto& totals = analysis.totals;
+    totals = found;
+    if (summaryTotals) {
+        const auto& printed = reading.printedTotals;
+        totals = PrintedTotals{printed.opening ? printed.opening : found.opening,
+                               printed.closing ? printed.closing : found.closing,
+                               printed.credits ? printed.credits : found.credits,
+                               printed.debits ? printed.debits : found.debits};
+    }
+
+    auto& summary = analysis.summary;
+    summary = reading.summary;
+    const auto documentTables = allTables(document);
+    if (!documentTables.empty() && documentTables.size() == reading.tables.size()) {
+        std::unordered_map<Uuid, Uuid> mapped;
+        for (std::size_t i = 0; i < documentTables.size(); ++i)
+            mapped.emplace(reading.tables[i].id, documentTables[i].id);
+        for (auto& transaction : summary.transactions)
+            if (const auto it = mapped.find(transaction.table); it != mapped.end())
+                transaction.table = it->second;
+        analysis.tables = documentTables;
+    } else {
+        analysis.tables = reading.tables;
+    }
+
+    const Document working = documentWithTables(document, analysis.tables);
+    const auto period = templateReadingPeriod(reading, working, analysis.monthFirst);
+    analysis.accountStartTables = AccountBoundaries::accountStartTables(working);
+    applyTableEdits(summary.transactions, analysis.tables, reading.tables, statementTemplate,
+                    analysis.monthFirst, period);
+
+    const auto& balance = statementTemplate.balanceConfig;
+    const auto counts = TemplateExtractor::checkTemplateBalanceChain(
+        summary.transactions, summary.openingBalance, balance.mode, balance.order,
+        balance.direction);
+    summary.balanceCheckable = counts.checkable;
+    summary.balanceConsistent = counts.consistent;
+    if (summaryTotals) {
+        summary.reconciles = TemplateExtractor::reconcileWithSummaryBalances(
+            summary, reading, statementTemplate, totals);
+    } else if (summary.openingBalance && summary.closingBalance) {
+        double sum = 0;
+        for (const auto& transaction : summary.transactions)
+            sum += transaction.amount;
+        if (balance.direction == BalanceDirection::liability)
+            sum = -sum;
+        summary.reconciles =
+            std::fabs(sum - (*summary.closingBalance - *summary.openingBalance)) < tolerance;
+    }
+
+    const int unusedLines =
+        UnusedTransactionLines::findUnusedTransactionLines(working, transactionTableIds(summary));
+    auto& verification = analysis.verification;
+    verification = StatementVerifier::verifyStatement(
+        summary, analysis.tables, analysis.monthFirst, totals, analysis.accountStartTables,
+        unusedLines, period, analysis.cardConvention, currentVerifierRules());
+    if (summaryTotals) {
+        for (auto& row : verification.rows)
+            if (reading.sectionStartIndices.contains(row.index))
+                std::erase(row.flags, StatementVerification::Flag::dateOutOfOrder);
+    }
+    const bool runningBalance =
+        (balance.mode == BalanceMode::everyRow || balance.mode == BalanceMode::endOfDay) &&
+        hasRunningBalance(verification, static_cast<int>(summary.transactions.size()));
+    capWithoutRunningBalance(verification, runningBalance, document);
+    addTemplateReason(verification, document);
+    noteAlternativeReadings(verification, document, summary);
+    return analysis;
 }
 
 // The reading of the document's own tables, without a template.
@@ -245,6 +436,49 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
 
 } // namespace
 
+Document documentWithTables(const Document& document, const std::vector<ExtractedTable>& tables) {
+    Document copy = document;
+    for (std::size_t p = 0; p < copy.pages.size(); ++p) {
+        auto& pageTables = copy.pages[p].tables;
+        pageTables.clear();
+        for (const auto& table : tables)
+            if ((table.pages.empty() ? 0 : table.pages.front()) == static_cast<int>(p))
+                pageTables.push_back(table);
+    }
+    return copy;
+}
+
+std::optional<StatementDate::Period>
+templateReadingPeriod(const TemplateExtractor::TemplateExtractionResult& reading,
+                      const Document& document, bool monthFirst) {
+    if (reading.statementPeriod)
+        return reading.statementPeriod;
+    if (const auto found = StatementDate::findStatementPeriod(document, monthFirst))
+        return found->period;
+    for (const auto& transaction : reading.summary.transactions)
+        if (transaction.periodSource)
+            return StatementDate::periodFromFirstTwoDates(*transaction.periodSource, monthFirst);
+    return std::nullopt;
+}
+
+bool hasRunningBalance(const StatementVerification& verification, int transactionCount) {
+    if (verification.chainChecked < 1)
+        return false;
+    if (transactionCount >= 2 &&
+        verification.chainChecked + static_cast<int>(verification.accountStarts.size()) <
+            transactionCount - 1)
+        return false;
+    if (verification.chainConsistent != verification.chainChecked)
+        return false;
+    for (const auto& row : verification.rows) {
+        for (const auto flag : row.flags) {
+            if (flag == StatementVerification::Flag::missingBalance)
+                return false;
+        }
+    }
+    return true;
+}
+
 void capCardVerdict(StatementVerification& verification, const StatementSummary& summary,
                     const PrintedTotals& totals) {
     if (verification.verdict != ImportVerdict::safe)
@@ -257,11 +491,18 @@ void capCardVerdict(StatementVerification& verification, const StatementSummary&
 }
 
 StatementAnalysis analyzeStatement(const Document& document, const AnalysisOptions& options) {
-    // SEAM (template reading): when the document names a registered template
-    // and the template extraction reads the document with it, the template
-    // path takes over here. Template extraction is not built yet, so every
-    // document takes the generic path, which still caps the verdict of a
-    // document that names a template and names the template in its reasons.
+    // A document accepted under a template is read by it again; without the
+    // template or a reading, the generic path still caps the verdict and names
+    // the template in the reasons.
+    if (document.templateId) {
+        if (const auto statementTemplate =
+                TemplateRegistry::shared().templateWithId(*document.templateId)) {
+            if (auto reading =
+                    TemplateExtractor::extractDocumentWithTemplate(document, *statementTemplate))
+                return analyzeByTemplate(document, *statementTemplate, std::move(*reading),
+                                         options);
+        }
+    }
     return analyzeGenerically(document, options);
 }
 

@@ -22,6 +22,7 @@
 #include "statement/DateOrder.h"
 #include "statement/PrintedTotals.h"
 #include "statement/StatementTransaction.h"
+#include "templates/TemplateExtractionResult.h"
 #include "verification/StatementVerification.h"
 
 namespace vx {
@@ -94,6 +95,22 @@ struct AnalysisOptions {
 StatementAnalysis analyzeStatement(const Document& document, std::optional<bool> monthFirst,
                                    std::optional<DateOrderPreference> dateOrder);
 StatementAnalysis analyzeStatement(const Document& document, const AnalysisOptions& options);
+
+// A copy of the document whose page at each position holds exactly the
+// tables whose first page number is that position (a table without pages
+// counts as page 0), in the given order.
+Document documentWithTables(const Document& document, const std::vector<ExtractedTable>& tables);
+
+// The period of a template reading: its own, else the one printed in the
+// document, else the one named where the first transaction took its year.
+std::optional<StatementDate::Period>
+templateReadingPeriod(const TemplateExtractor::TemplateExtractionResult& reading,
+                      const Document& document, bool monthFirst);
+
+// Whether the checked balance chain is whole: at least one link, every link
+// holding, every pair of neighbouring transactions linked (or parted by an
+// account start), and no row missing its balance.
+bool hasRunningBalance(const StatementVerification& verification, int transactionCount);
 
 // A safe card statement whose positive amounts do not sum to the printed
 // credits total, or whose negative ones do not sum to the printed debits

@@ -39,17 +39,33 @@ std::vector<std::string> idsOf(const std::vector<StatementTemplate>& templates) 
     return ids;
 }
 
-TEST(TemplateRegistry, ShipsOnlyTheTestTemplate) {
+// Loading a folder skips a file that does not load without a word, so every
+// shipped file is counted here: none may be skipped.
+TEST(TemplateRegistry, EveryShippedFileLoads) {
+    int files = 0;
+    int testFiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(shippedFolder)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json")
+            continue;
+        ++files;
+        if (entry.path().parent_path().filename() == "test")
+            ++testFiles;
+    }
     TemplateRegistry registry;
-    EXPECT_TRUE(registry.loadTemplateDirectory(shippedFolder, true, false).empty());
-    EXPECT_EQ(idsOf(registry.loadTemplateDirectory(shippedFolder, true, true)),
-              std::vector<std::string>{"test_generated_statement"});
+    const auto shipped = registry.loadTemplateDirectory(shippedFolder, true, false);
+    EXPECT_EQ(static_cast<int>(shipped.size()), files - testFiles);
+    for (const auto& statementTemplate : shipped)
+        EXPECT_FALSE(statementTemplate.id.starts_with("test_")) << statementTemplate.id;
+    TemplateRegistry withTests;
+    const auto all = withTests.loadTemplateDirectory(shippedFolder, true, true);
+    EXPECT_EQ(static_cast<int>(all.size()), files);
+    EXPECT_EQ(static_cast<int>(withTests.allTemplates().size()), files); // ids differ
 }
 
 // Test programs run as test processes, so their shared registry holds the test templates.
-TEST(TemplateRegistry, SharedRegistryOfATestProgramHoldsTheTestTemplate) {
-    EXPECT_EQ(idsOf(TemplateRegistry::shared().allTemplates()),
-              std::vector<std::string>{"test_generated_statement"});
+TEST(TemplateRegistry, SharedRegistryOfATestProgramHoldsTheTestTemplates) {
+    const auto ids = idsOf(TemplateRegistry::shared().allTemplates());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), "test_generated_statement"), ids.end());
     EXPECT_FALSE(TemplateRegistry::shared().templateWithId("any_bank"));
 }
 

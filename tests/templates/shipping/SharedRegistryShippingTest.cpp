@@ -13,10 +13,16 @@ TEST(SharedTemplateRegistry, LeavesTestTemplatesOutOfARunThatIsNotATest) {
     const char* value = std::getenv("VX_TEST_PROCESS");
     ASSERT_NE(value, nullptr);
     ASSERT_STREQ(value, "");
-    EXPECT_TRUE(TemplateRegistry::shared().allTemplates().empty());
+    const auto testIds = [] {
+        int count = 0;
+        for (const auto& statementTemplate : TemplateRegistry::shared().allTemplates())
+            count += statementTemplate.id.starts_with("test_") ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(testIds(), 0);
     // A test id is still looked up in the test folders, without storing it.
     EXPECT_TRUE(TemplateRegistry::shared().templateWithId("test_generated_statement"));
-    EXPECT_TRUE(TemplateRegistry::shared().allTemplates().empty());
+    EXPECT_EQ(testIds(), 0);
 }
 
 } // namespace

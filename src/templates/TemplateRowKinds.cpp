@@ -1,0 +1,117 @@
+#include "templates/TemplateRowKinds.h"
+
+#include <algorithm>
+
+#include "core/RuleSwitch.h"
+#include "platform/text/Text.h"
+
+namespace vx::TemplateExtractor {
+
+namespace {
+
+constexpr double headerLabelSlack = 0.015;
+constexpr double indentSlack = 0.005;
+
+bool labelMatchesRun(std::string_view run, std::string_view label) {
+    if (text::equalsIgnoringCase(run, label))
+        return true;
+    const std::string a = text::lowercased(run);
+    const std::string b = text::lowercased(label);
+    return a == b + "s" || b == a + "s";
+}
+
+bool findsLabel(const std::vector<TextFragment>& line, std::string_view label,
+                const TemplateColumn* column, std::size_t maximumRun) {
+    for (std::size_t start = 0; start < line.size(); ++start) {
+        std::string run;
+        double left = line[start].provenance.bbox.x;
+        double right = line[start].provenance.bbox.maxX();
+        for (std::size_t length = 1; length <= maximumRun && start + length <= line.size();
+             ++length) {
+            const auto& fragment = line[start + length - 1];
+            if (length > 1)
+                run += ' ';
+            run += fragment.text;
+            left = std::min(left, fragment.provenance.bbox.x);
+            right = std::max(right, fragment.provenance.bbox.maxX());
+            if (!labelMatchesRun(text::trimWhitespace(run), label))
+                continue;
+            if (!column || column->xRange.size() != 2)
+                return true;
+            const double centre = (left + right) / 2;
+            if (centre >= column->xRange[0] - headerLabelSlack &&
+                centre <= column->xRange[1] + headerLabelSlack)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool isTemplateColumnHeaderLine(const std::vector<TextFragment>& fragments,
+                                const StatementTemplate& statementTemplate,
+                                const std::vector<TemplateColumn>& columns) {
+    std::vector<std::vector<std::string>> lists;
+    if (!statementTemplate.matching.headerSignature.empty())
+        lists.push_back(statementTemplate.matching.headerSignature);
+    std::vector<std::string> names;
+    for (const auto& column : columns)
+        names.push_back(column.name);
+    if (!names.empty())
+        lists.push_back(std::move(names));
+    std::vector<TextFragment> line = fragments;
+    std::stable_sort(line.begin(), line.end(), [](const auto& a, const auto& b) {
+        return a.provenance.bbox.x < b.provenance.bbox.x;
+    });
+    const std::size_t maximumRun = RuleSwitch::isRuleEnabled("template-summary-totals") ? 6 : 3;
+    for (const auto& labels : lists) {
+        bool all = true;
+        for (std::size_t v = 0; v < labels.size() && all; ++v) {
+            const std::string_view label = text::trimWhitespace(labels[v]);
+            const TemplateColumn* column = v < columns.size() ? &columns[v] : nullptr;
+            all = findsLabel(line, label, column, maximumRun);
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+bool isTemplateContinuationRow(const std::vector<Cell>& cells,
+                               const std::vector<TemplateColumn>& columns, RowContinuationRule rule,
+                               std::optional<double> indentReference) {
+    if (rule != RowContinuationRule::missingDateAndAmount &&
+        rule != RowContinuationRule::indentation)
+        return false;
+    std::optional<std::size_t> dateColumn;
+    std::optional<std::size_t> descriptionColumn;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!dateColumn && columns[i].role == ColumnRole::date)
+            dateColumn = i;
+        if (!descriptionColumn && columns[i].role == ColumnRole::description)
+            descriptionColumn = i;
+    }
+    const auto hasText = [&](std::size_t index) {
+        return index < cells.size() && cells[index].text.has_value();
+    };
+    if (!descriptionColumn || !hasText(*descriptionColumn))
+        return false;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (isMoneyRole(columns[i].role) && hasText(i))
+            return false;
+    const bool dated = dateColumn && hasText(*dateColumn);
+    if (rule == RowContinuationRule::missingDateAndAmount)
+        return !dated;
+    if (dated || !indentReference)
+        return false;
+    const auto& fragments = cells[*descriptionColumn].fragments;
+    if (fragments.empty())
+        return false;
+    double left = fragments.front().provenance.bbox.x;
+    for (const auto& fragment : fragments)
+        left = std::min(left, fragment.provenance.bbox.x);
+    return left > *indentReference + indentSlack;
+}
+
+} // namespace vx::TemplateExtractor
