@@ -45,13 +45,6 @@ constexpr std::array<std::string_view, 7> openingLabels{"opening balance",
                                                         "b/f"};
 constexpr auto closingLabels = joinedPhrases(finalClosingPhrases, carriedForwardPhrases);
 
-class NoStoredDefaults final : public UserDefaultsReader {
-public:
-    std::optional<std::string> stringValue(std::string_view /*key*/) const override {
-        return std::nullopt;
-    }
-};
-
 // The fragments' texts of each page joined with spaces, the pages with line feeds.
 std::string documentText(const Document& document) {
     std::string text;
@@ -200,8 +193,8 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
     analysis.tables = allTables(document);
     const auto& tables = analysis.tables;
 
-    const NoStoredDefaults noDefaults;
-    const UserDefaultsReader& defaults = options.defaults ? *options.defaults : noDefaults;
+    const InMemorySettings noDefaults;
+    const Settings& defaults = options.defaults ? *options.defaults : noDefaults;
     std::optional<std::string_view> localeName;
     if (options.localeName)
         localeName = *options.localeName;
