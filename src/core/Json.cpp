@@ -162,21 +162,9 @@ Json parse(std::string_view text) {
     }
 }
 
-std::string dump(const Json& json, int indent, Slashes slashes) {
+std::string dump(const Json& json, int indent) {
     checkFinite(json, "");
-    std::string text = json.dump(indent, ' ', false, Json::error_handler_t::replace);
-    if (slashes == Slashes::plain || text.find('/') == std::string::npos)
-        return text;
-    // Outside strings JSON text holds no "/", and in UTF-8 the byte is never
-    // part of a longer character, so every one of them is a string's slash.
-    std::string escaped;
-    escaped.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '/')
-            escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
+    return json.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
 } // namespace json

@@ -124,12 +124,8 @@ void expectObject(const Json& json, std::string_view what);
 inline constexpr int maxNestingDepth = 256;
 Json parse(std::string_view text);
 
-// How "/" inside strings is written. The library's record files write it
-// escaped ("\/"); every reader accepts both forms.
-enum class Slashes { plain, escaped };
-
 // Text of a value; fails with EncodingError when a number is not finite.
-std::string dump(const Json& json, int indent = -1, Slashes slashes = Slashes::plain);
+std::string dump(const Json& json, int indent = -1);
 
 namespace detail {
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/JsonSlashes.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/RegularFile.h"
 #include "platform/concurrency/Tasks.h"
@@ -198,7 +199,7 @@ std::string encodeEnvelope(const StoredDocument& record) {
     Json envelope = Json::object();
     json::put(envelope, "version", DocumentStore::currentVersion);
     json::put(envelope, "item", record);
-    return json::dump(envelope, -1, json::Slashes::escaped);
+    return json::dumpEscapingSlashes(envelope);
 }
 
 DocumentStore::Envelope decodeEnvelope(std::string_view text) {
@@ -213,7 +214,7 @@ DocumentStore::Envelope decodeEnvelope(std::string_view text) {
 }
 
 std::string encodeFolderTree(const FolderTree& tree) {
-    return json::dump(Json(tree), -1, json::Slashes::escaped);
+    return json::dumpEscapingSlashes(Json(tree));
 }
 
 FolderTree decodeFolderTree(std::string_view text) {
