@@ -268,9 +268,13 @@ TEST(AnchorSearch, ReportsTheRunAndItsDistanceFromTheExpectedPlace) {
 }
 
 TEST(AnchorSearch, PatternThatBacktracksWithoutEndFindsNothingAndStops) {
+    // Forty "a" and a "!"; built in place, as g++ 12 at -O1 misreads the
+    // bounds of a concatenation here (-Warray-bounds).
+    std::string backtracking(41, 'a');
+    backtracking.back() = '!';
     const auto started = std::chrono::steady_clock::now();
-    const auto found = findAnchorOnPage(
-        anchorFor("(a+)+$", true), {fragment(std::string(40, 'a') + "!", 0.1, 0.105, 0.15)}, 0);
+    const auto found =
+        findAnchorOnPage(anchorFor("(a+)+$", true), {fragment(backtracking, 0.1, 0.105, 0.15)}, 0);
     EXPECT_FALSE(found);
     // Without the matcher's bounds this search would run for years.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(1));
