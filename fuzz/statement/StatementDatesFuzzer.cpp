@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/settings/Settings.h"
 #include "statement/DateCarryDown.h"
 #include "statement/DateOrder.h"
 #include "statement/PageFurniture.h"
@@ -36,10 +37,7 @@ std::vector<std::string> split(std::string_view text, char separator) {
     return pieces;
 }
 
-class NoDefaults : public vx::UserDefaultsReader {
-public:
-    std::optional<std::string> stringValue(std::string_view) const override { return std::nullopt; }
-};
+using NoDefaults = vx::InMemorySettings;
 
 } // namespace
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/Document.h"
+#include "core/PageReport.h"
 #include "decisions/DecisionQuestion.h"
-#include "pipeline/PageReport.h"
 
 namespace vx {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/Document.h"
+#include "core/PageReport.h"
 #include "core/Table.h"
 #include "pipeline/ExtractionPipeline.h"
-#include "pipeline/PageReport.h"
 #include "statement/PageFurniture.h"
 
 namespace vx::FurnitureStage {

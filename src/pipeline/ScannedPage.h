@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "core/Document.h"
+#include "core/PageReport.h"
 #include "ocr/OCRPageResult.h"
 #include "pipeline/ExtractionPipeline.h"
-#include "pipeline/PageReport.h"
 #include "pipeline/SelectiveCellRecovery.h"
 #include "platform/image/Image.h"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/Document.h"
+#include "core/PageReport.h"
 #include "pipeline/ExtractionPipeline.h"
 #include "pipeline/ExtractionResult.h"
-#include "pipeline/PageReport.h"
 
 namespace vx {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/Document.h"
+#include "core/PageReport.h"
 #include "ingest/TextLayerQuality.h"
 #include "pipeline/ExtractionPipeline.h"
 #include "pipeline/OwnedPdfPage.h"
-#include "pipeline/PageReport.h"
 #include "platform/pdf/PdfDocument.h"
 
 namespace vx {

@@ -310,7 +310,7 @@ std::optional<bool> dateOrderVote(const std::vector<std::string>& texts, int min
 
 namespace DateOrder {
 
-DateOrderPreference storedPreference(const UserDefaultsReader& defaults) {
+DateOrderPreference storedPreference(const Settings& defaults) {
     auto stored = defaults.stringValue("dateOrderPreference");
     if (!stored)
         stored = defaults.stringValue("DateOrderPreference");
@@ -466,8 +466,7 @@ std::optional<bool> localeMonthFirst(std::string_view localeName) {
 }
 
 bool inferDateOrder(const Document& document, std::optional<DateOrderPreference> preference,
-                    const UserDefaultsReader& defaults,
-                    std::optional<std::string_view> localeName) {
+                    const Settings& defaults, std::optional<std::string_view> localeName) {
     switch (preference.value_or(storedPreference(defaults))) {
     case DateOrderPreference::monthFirst:
         return true;
@@ -514,7 +513,7 @@ SettledDateOrder settleDateOrder(const Document& document,
                                  const std::vector<ExtractedTable>& tables,
                                  std::optional<bool> monthFirstOverride,
                                  std::optional<DateOrderPreference> preference,
-                                 const UserDefaultsReader& defaults,
+                                 const Settings& defaults,
                                  std::optional<std::string_view> localeName) {
     if (monthFirstOverride)
         return {*monthFirstOverride, std::nullopt};

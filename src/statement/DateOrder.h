@@ -17,6 +17,7 @@
 #include "core/Document.h"
 #include "core/Json.h"
 #include "core/Table.h"
+#include "platform/settings/Settings.h"
 
 namespace vx {
 
@@ -34,16 +35,6 @@ template <> struct EnumTraits<DateOrderPreference> {
 // The text of the settings picker: "Auto", "MM/DD (US)", "DD/MM (UK)".
 std::string_view label(DateOrderPreference preference);
 
-// Read access to the user's stored settings. The application passes its own
-// store; nothing here writes.
-class UserDefaultsReader {
-public:
-    virtual ~UserDefaultsReader() = default;
-    // The string stored under the key; nothing when the key is missing or
-    // holds no string.
-    virtual std::optional<std::string> stringValue(std::string_view key) const = 0;
-};
-
 namespace StatementVerifier {
 
 // Votes of the first token of each text: 13/05 is day first, 05/13 month
@@ -58,7 +49,7 @@ namespace DateOrder {
 
 // The stored preference: "dateOrderPreference", else the older
 // "DateOrderPreference"; anything unrecognised is `automatic`.
-DateOrderPreference storedPreference(const UserDefaultsReader& defaults);
+DateOrderPreference storedPreference(const Settings& defaults);
 
 // The non-empty trimmed body texts of every date column, table by table.
 std::vector<std::string> dateColumnTexts(const std::vector<ExtractedTable>& tables);
@@ -84,7 +75,7 @@ std::optional<bool> localeMonthFirst(std::string_view localeName);
 // stored one when none is given), then bank identifiers, currency signs and
 // the locale (the process's own when none is given). Always answers.
 bool inferDateOrder(const Document& document, std::optional<DateOrderPreference> preference,
-                    const UserDefaultsReader& defaults,
+                    const Settings& defaults,
                     std::optional<std::string_view> localeName = std::nullopt);
 
 struct SettledDateOrder {
@@ -100,7 +91,7 @@ SettledDateOrder settleDateOrder(const Document& document,
                                  const std::vector<ExtractedTable>& tables,
                                  std::optional<bool> monthFirstOverride,
                                  std::optional<DateOrderPreference> preference,
-                                 const UserDefaultsReader& defaults,
+                                 const Settings& defaults,
                                  std::optional<std::string_view> localeName = std::nullopt);
 
 } // namespace DateOrder

@@ -49,12 +49,6 @@ constexpr std::array<std::string_view, 7> openingLabels{"opening balance",
                                                         "b/f"};
 constexpr auto closingLabels = joinedPhrases(finalClosingPhrases, carriedForwardPhrases);
 
-class NoStoredDefaults final : public UserDefaultsReader {
-public:
-    std::optional<std::string> stringValue(std::string_view /*key*/) const override {
-        return std::nullopt;
-    }
-};
 
 // The magnitude of the last amount on a line, each space-separated piece read
 // without the punctuation around it.
@@ -292,7 +286,7 @@ StatementAnalysis analyzeByTemplate(const Document& document,
     analysis.templateId = document.templateId;
     analysis.monthFirst = options.monthFirst.value_or(statementTemplate.isMonthFirst());
     analysis.cardConvention = statementTemplate.accountType == AccountType::creditCard ||
-                              StatementExtractor::isCardStatementText(documentText(document));
+                              StatementExtractor::isCardStatementText(documentFragmentText(document));
     const bool summaryTotals = RuleSwitch::isRuleEnabled("template-summary-totals");
 
     const auto lines = documentPageLines(document);
@@ -374,8 +368,8 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
     analysis.tables = allTables(document);
     const auto& tables = analysis.tables;
 
-    const NoStoredDefaults noDefaults;
-    const UserDefaultsReader& defaults = options.defaults ? *options.defaults : noDefaults;
+    const InMemorySettings noDefaults;
+    const Settings& defaults = options.defaults ? *options.defaults : noDefaults;
     std::optional<std::string_view> localeName;
     if (options.localeName)
         localeName = *options.localeName;

@@ -85,7 +85,7 @@ struct AnalysisOptions {
     std::optional<DateOrderPreference> dateOrder;
     // The user's stored settings, read when no dateOrder is given; none means
     // nothing is stored.
-    const UserDefaultsReader* defaults = nullptr;
+    const Settings* defaults = nullptr;
     // The locale whose month-day format decides last; the process's own when none.
     std::optional<std::string> localeName;
 };

@@ -10,6 +10,7 @@
 
 #include "core/RuleSwitch.h"
 #include "grid/FragmentBuilder.h"
+#include "platform/settings/Settings.h"
 #include "statement/TableFixtures.h"
 
 namespace vx {
@@ -21,23 +22,8 @@ using StatementVerifier::dateOrderVote;
 using testing::rolesOf;
 using testing::tableOfTexts;
 
-using Settings = std::map<std::string, std::string, std::less<>>;
-
-class MapDefaults : public UserDefaultsReader {
-public:
-    MapDefaults() = default;
-    explicit MapDefaults(Settings values)
-        : values_(std::move(values)) {}
-    std::optional<std::string> stringValue(std::string_view key) const override {
-        const auto found = values_.find(key);
-        if (found == values_.end())
-            return std::nullopt;
-        return found->second;
-    }
-
-private:
-    Settings values_;
-};
+using StoredTexts = std::map<std::string, InMemorySettings::Value, std::less<>>;
+using MapDefaults = InMemorySettings;
 
 // A locale whose month-day format is day first, so that a test reaching the
 // locale step sees it.
@@ -174,12 +160,12 @@ TEST(DateOrderPreferences, HaveRawValuesLabelsAndAStoredFallbackKey) {
 
     using DateOrder::storedPreference;
     EXPECT_EQ(storedPreference(MapDefaults()), DateOrderPreference::automatic);
-    EXPECT_EQ(storedPreference(MapDefaults(Settings{{"DateOrderPreference", "monthFirst"}})),
+    EXPECT_EQ(storedPreference(MapDefaults(StoredTexts{{"DateOrderPreference", "monthFirst"}})),
               DateOrderPreference::monthFirst);
-    EXPECT_EQ(storedPreference(MapDefaults(Settings{{"dateOrderPreference", "dayFirst"},
-                                                    {"DateOrderPreference", "monthFirst"}})),
+    EXPECT_EQ(storedPreference(MapDefaults(StoredTexts{{"dateOrderPreference", "dayFirst"},
+                                                       {"DateOrderPreference", "monthFirst"}})),
               DateOrderPreference::dayFirst);
-    EXPECT_EQ(storedPreference(MapDefaults(Settings{{"dateOrderPreference", "sideways"}})),
+    EXPECT_EQ(storedPreference(MapDefaults(StoredTexts{{"dateOrderPreference", "sideways"}})),
               DateOrderPreference::automatic);
 }
 
@@ -194,7 +180,7 @@ TEST(InferredDateOrder, PreferenceComesBeforeIdentifiersButAfterPrintedDates) {
     EXPECT_TRUE(inferDateOrder(routing, DateOrderPreference::automatic, none, kDayFirstLocale));
     EXPECT_FALSE(inferDateOrder(routing, DateOrderPreference::dayFirst, none, kMonthFirstLocale));
     EXPECT_FALSE(inferDateOrder(routing, std::nullopt,
-                                MapDefaults(Settings{{"dateOrderPreference", "dayFirst"}}),
+                                MapDefaults(StoredTexts{{"dateOrderPreference", "dayFirst"}}),
                                 kMonthFirstLocale));
 
     // A printed date proves the order whatever the preference.

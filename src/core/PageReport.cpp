@@ -1,4 +1,4 @@
-#include "pipeline/PageReport.h"
+#include "core/PageReport.h"
 
 namespace vx {
 
