@@ -408,6 +408,7 @@ struct PdfDocument::Impl {
     std::unique_ptr<BoundedSplashDevice> renderDevice;
     // Per page: 0 not yet measured, 1 drawable, -1 too much to decode.
     std::vector<signed char> drawable;
+    int drawings = 0;
     std::map<std::tuple<int, int, bool>, std::size_t> decodingCosts;
 
     // The operators of the page scanned last: the readers scan one page's
@@ -606,6 +607,10 @@ const PageText& PdfDocument::pageText(int page) const {
     return *slot;
 }
 
+int PdfDocument::drawnPages() const {
+    return impl_->drawings;
+}
+
 PdfObject PdfDocument::pageDictionary(int page) const {
     return impl_->qpdfPage(page);
 }
@@ -656,6 +661,7 @@ std::optional<RgbImage> PdfDocument::render(int page, double scale, int pixelWid
             impl_->renderDevice->startDoc(impl_->poppler.get());
         }
         BoundedSplashDevice& device = *impl_->renderDevice;
+        ++impl_->drawings;
         Deadline deadline;
         impl_->poppler->displayPage(&device, page + 1, 72 * scale, 72 * scale, 0, true, false,
                                     false, Deadline::expired, &deadline);

@@ -54,6 +54,8 @@ public:
     // white, `pixelWidth` × `pixelHeight` pixels; nothing when it cannot be drawn,
     // which includes a page holding an image too large to decode.
     std::optional<RgbImage> render(int page, double scale, int pixelWidth, int pixelHeight) const;
+    // How many times a page of this document was drawn.
+    int drawnPages() const;
 
 private:
     struct Impl;
