@@ -556,6 +556,10 @@ PdfDocument PdfDocument::openBytes(std::string bytes) {
     return PdfDocument(std::move(impl));
 }
 
+PdfDocument PdfDocument::reopened() const {
+    return openBytes(impl_->bytes);
+}
+
 OpenStatus PdfDocument::status() const {
     return impl_->status;
 }

@@ -30,6 +30,10 @@ public:
     // file, or is larger than maxFileBytes) gives a document whose status says so.
     static PdfDocument openFile(const std::filesystem::path& path);
     static PdfDocument openBytes(std::string bytes);
+    // The same document opened again from its bytes, for another thread. It
+    // reads only the bytes, which never change, so another thread may be using
+    // this document meanwhile.
+    PdfDocument reopened() const;
 
     ~PdfDocument();
     PdfDocument(PdfDocument&&) noexcept;
