@@ -403,7 +403,11 @@ struct PdfDocument::Impl {
     OpenStatus status = OpenStatus::unreadable;
     std::shared_ptr<qpdfobjects::Document> qpdf;
     bool qpdfTried = false;
-    std::vector<std::optional<PageText>> texts;
+    // The text layer of the page read last: a page's readers ask for it
+    // several times in a row, and keeping every page's would hold the whole
+    // document's text for as long as the document is open.
+    int textPage = -1;
+    std::optional<PageText> text;
     std::unique_ptr<ColourTextDevice> textDevice;
     std::unique_ptr<BoundedSplashDevice> renderDevice;
     // Per page: 0 not yet measured, 1 drawable, -1 too much to decode.
@@ -545,7 +549,6 @@ PdfDocument PdfDocument::openBytes(std::string bytes) {
         if (impl->poppler->isOk()) {
             impl->status = OpenStatus::open;
             const auto pages = static_cast<std::size_t>(std::max(0, impl->poppler->getNumPages()));
-            impl->texts.resize(pages);
             impl->drawable.resize(pages, 0);
         } else if (impl->poppler->getErrorCode() == errEncrypted) {
             impl->status = OpenStatus::locked;
@@ -586,7 +589,11 @@ const PageText& PdfDocument::pageText(int page) const {
     Page* p = impl_->page(page);
     if (!p)
         return empty;
-    auto& slot = impl_->texts[static_cast<std::size_t>(page)];
+    auto& slot = impl_->text;
+    if (impl_->textPage != page) {
+        slot.reset();
+        impl_->textPage = page;
+    }
     if (!slot && !impl_->isDrawable(page))
         slot = PageText{};
     if (!slot) {
@@ -688,6 +695,9 @@ std::optional<RgbImage> PdfDocument::render(int page, double scale, int pixelWid
                           image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.stride());
             }
         }
+        // The device holds a page's worth of pixels that would otherwise stay
+        // for as long as the document is open; the next drawing makes another.
+        impl_->renderDevice.reset();
         return image;
     } catch (...) {
         return std::nullopt;

@@ -47,7 +47,9 @@ public:
     Rect mediaBox(int page) const;
     int rotation(int page) const;
 
-    // The page's text layer, read once and kept; empty for a page without text.
+    // The page's text layer; empty for a page without text. The text of the
+    // page asked for last is kept: the reference stays valid until the text of
+    // another page is asked for.
     const PageText& pageText(int page) const;
     // The page's dictionary; the null object when the object layer cannot read it.
     PdfObject pageDictionary(int page) const;
