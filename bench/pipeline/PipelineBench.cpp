@@ -1,76 +1,130 @@
-// Pages per second from PDF file to extraction result, on a generated 50-page
-// text-layer statement and on its pages scanned, with and without scored
-// candidate readings, beside the text-with-boxes dump of the system's
-// poppler command-line tools on the same file as a yardstick.
+// A generated text-layer statement of 50 and of 200 pages from PDF file to
+// transactions, beside the text-with-boxes dump of the system's poppler
+// command-line tools on the same file, run in the same process as the
+// yardstick: the whole reading and each of its stages as a multiple of the
+// yardstick's time, and pages per second. Also the 50-page statement and its
+// pages scanned, read with and without scored candidate readings.
+//
+// Stages: read (the page walk, up to the last page's progress report),
+// assembly (table assembly, with the grids of the text-layer pages, which wait
+// for page furniture), analysis (the statement analysis and verification) and
+// export (the transactions CSV).
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "StatementFile.h"
 #include "decisions/DefaultCascade.h"
 #include "pipeline/ExtractionEntry.h"
 #include "platform/pdf/PdfDocument.h"
-#include "StatementFile.h"
-#include "statementpdf/StatementPdf.h"
+#include "export/TransactionExports.h"
+#include "verification/StatementAnalysis.h"
 #include "vx-extract/PipelineSeams.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-constexpr int statementPages = 50;
 constexpr int rowsPerPage = 25;
 
-// The statement, written once per process.
-const fs::path& statementFile() {
-    static const vx::bench::StatementFile file(statementPages, rowsPerPage);
-    return file.path();
+// One statement of each length, written once per process.
+const fs::path& statementFile(int pages) {
+    static std::map<int, std::unique_ptr<vx::bench::StatementFile>> files;
+    auto& file = files[pages];
+    if (!file)
+        file = std::make_unique<vx::bench::StatementFile>(pages, rowsPerPage);
+    return file->path();
 }
 
-void setPageRate(benchmark::State& state) {
-    state.counters["pages/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * statementPages, benchmark::Counter::kIsRate);
+double seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
 }
 
-void BM_ExtractStatement(benchmark::State& state) {
-    const auto seams = vx::extractdriver::pipelineSeams();
-    const fs::path& file = statementFile();
-    for (auto _ : state) {
-        auto result = seams.extract(file, {});
-        benchmark::DoNotOptimize(result);
-    }
-    setPageRate(state);
-}
-BENCHMARK(BM_ExtractStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
+struct StageSeconds {
+    double yardstick = 0;
+    double read = 0;
+    double assembly = 0;
+    double analysis = 0;
+    double exported = 0;
+};
 
-void BM_PdftotextBboxLayout(benchmark::State& state) {
+void BM_StatementBesidePdftotext(benchmark::State& state) {
     if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
         state.SkipWithError("pdftotext is not installed");
         return;
     }
-    const std::string command =
-        "pdftotext -bbox-layout '" + statementFile().string() + "' /dev/null";
-    for (auto _ : state)
+    const int pages = static_cast<int>(state.range(0));
+    const fs::path& file = statementFile(pages);
+    const std::string command = "pdftotext -bbox-layout '" + file.string() + "' /dev/null";
+    const auto seams = vx::extractdriver::pipelineSeams();
+    StageSeconds sum;
+    for (auto _ : state) {
+        const auto start = Clock::now();
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("pdftotext failed");
             return;
         }
-    setPageRate(state);
+        const auto begun = Clock::now();
+        Clock::time_point read = begun;
+        vx::extractdriver::ExtractionControl control;
+        control.progress = [&read](int done, int total) {
+            if (done == total)
+                read = Clock::now();
+        };
+        const auto result = seams.extract(file, control);
+        const auto assembled = Clock::now();
+        const vx::StatementAnalysis analysis =
+            vx::StatementRules::analyzeStatement(result.document, std::nullopt, std::nullopt);
+        const auto analysed = Clock::now();
+        const auto data =
+            vx::TransactionExport::transactionsData(analysis, vx::TransactionExportFormat::csv);
+        const auto exported = Clock::now();
+        benchmark::DoNotOptimize(data);
+        sum.yardstick += seconds(begun - start);
+        sum.read += seconds(read - begun);
+        sum.assembly += seconds(assembled - read);
+        sum.analysis += seconds(analysed - assembled);
+        sum.exported += seconds(exported - analysed);
+    }
+    const double ours = sum.read + sum.assembly + sum.analysis + sum.exported;
+    const auto ratio = [&sum](double stage) {
+        return sum.yardstick > 0 ? stage / sum.yardstick : 0;
+    };
+    state.counters["x pdftotext"] = ratio(ours);
+    state.counters["read x"] = ratio(sum.read);
+    state.counters["assembly x"] = ratio(sum.assembly);
+    state.counters["analysis x"] = ratio(sum.analysis);
+    state.counters["export x"] = ratio(sum.exported);
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["pdftotext ms"] = 1000 * sum.yardstick / iterations;
+    state.counters["ours ms"] = 1000 * ours / iterations;
+    state.counters["pages/s"] = ours > 0 ? iterations * pages / ours : 0;
 }
-BENCHMARK(BM_PdftotextBboxLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StatementBesidePdftotext)
+    ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+constexpr int candidatePages = 50;
 
 // The same statement's pages drawn at 200 dpi into one multi-page TIFF, as a
 // scanner would deliver them; written once per process.
 const fs::path& scannedStatementFile() {
     static const fs::path file = [] {
-        const auto document = vx::pdf::PdfDocument::openFile(statementFile());
+        const auto document = vx::pdf::PdfDocument::openFile(statementFile(candidatePages));
         std::vector<cv::Mat> frames;
         const double scale = 200.0 / 72.0;
         for (int page = 0; page < document.pageCount(); ++page) {
@@ -107,11 +161,12 @@ void extractWithCandidates(benchmark::State& state, const fs::path& file) {
         auto result = vx::extractDocument(pipeline, file, {});
         benchmark::DoNotOptimize(result);
     }
-    setPageRate(state);
+    state.counters["pages/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * candidatePages, benchmark::Counter::kIsRate);
 }
 
 void BM_TextStatementCandidates(benchmark::State& state) {
-    extractWithCandidates(state, statementFile());
+    extractWithCandidates(state, statementFile(candidatePages));
 }
 BENCHMARK(BM_TextStatementCandidates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

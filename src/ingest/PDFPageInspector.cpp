@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include "ingest/PageResources.h"
 
@@ -30,7 +32,36 @@ double largestImageShare(const pdf::PdfPage& page) {
     return maxShare;
 }
 
-std::optional<pdf::RgbImage> renderPageImage(const pdf::PdfPage& page, double scale) {
+bool drawsRasterContent(const pdf::PdfPage& page) {
+    if (!page.document)
+        return false;
+    const pdf::PdfObject dictionary = page.document->pageDictionary(page.index);
+    if (dictionary.isNull())
+        return false;
+    // Annotations are drawn from their appearance streams.
+    const pdf::PdfObject annotations = dictionary.get("Annots");
+    for (int i = 0; i < annotations.count(); ++i)
+        if (!annotations.at(i).get("AP").isNull())
+            return true;
+    const pdf::PdfObject fonts = ingest::pageResources(page).get("Font");
+    if (fonts.isDictionary())
+        for (const auto& key : fonts.keys())
+            if (fonts.get(key).get("Subtype").name() == "Type3")
+                return true;
+    bool raster = false;
+    const bool complete = page.document->scanContents(
+        page.index, [&raster](std::string_view op, pdf::OperandStack& operands) {
+            // Do draws an image or a form; a colour set by name is a pattern.
+            if (op == "Do" || op == "BI" || op == "sh")
+                raster = true;
+            else if ((op == "scn" || op == "SCN") && !operands.operands().empty() &&
+                     operands.operands().back().kind == pdf::ContentOperand::Kind::name)
+                raster = true;
+        });
+    return raster || !complete;
+}
+
+std::optional<PixelSize> renderedSize(const pdf::PdfPage& page, double scale) {
     if (!page.document)
         return std::nullopt;
     const pdf::Rect box = page.document->mediaBox(page.index);
@@ -45,8 +76,14 @@ std::optional<pdf::RgbImage> renderPageImage(const pdf::PdfPage& page, double sc
     if (!std::isfinite(pixelWidth) || !std::isfinite(pixelHeight) || pixelWidth < 1 ||
         pixelHeight < 1 || pixelWidth > 1e6 || pixelHeight > 1e6)
         return std::nullopt;
-    return page.document->render(page.index, scale, static_cast<int>(pixelWidth),
-                                 static_cast<int>(pixelHeight));
+    return PixelSize{static_cast<int>(pixelWidth), static_cast<int>(pixelHeight)};
+}
+
+std::optional<pdf::RgbImage> renderPageImage(const pdf::PdfPage& page, double scale) {
+    const auto size = renderedSize(page, scale);
+    if (!size)
+        return std::nullopt;
+    return page.document->render(page.index, scale, size->width, size->height);
 }
 
 } // namespace vx::PDFPageInspector

@@ -294,14 +294,29 @@ std::vector<DocumentObservation::Table> tablesOfWords(const std::vector<RulingLi
     return tables;
 }
 
+// The tables of known words and the rulings found on a `width` × `height` page picture.
+static OCRPageResult tablesOfFoundRulings(const std::vector<RulingLine>& found,
+                                          const std::vector<PositionedWord>& words, int page,
+                                          int width, int height) {
+    const double aspectRatio = static_cast<double>(width) / std::max(height, 1);
+    DocumentObservation document;
+    document.tables = tablesOfWords(tableRulings(found), words, aspectRatio);
+    return pageResultFromDocuments({std::move(document)}, page, aspectRatio);
+}
+
 OCRPageResult VisionDocumentRecognizer::recognizeTables(const Image& image,
                                                         const std::vector<PositionedWord>& words,
                                                         int page) const {
-    const double aspectRatio = static_cast<double>(image.width()) / std::max(image.height(), 1);
-    DocumentObservation document;
-    document.tables = tablesOfWords(
-        tableRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04)), words, aspectRatio);
-    return pageResultFromDocuments({std::move(document)}, page, aspectRatio);
+    return tablesOfFoundRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04), words, page,
+                                image.width(), image.height());
+}
+
+OCRPageResult VisionDocumentRecognizer::recognizeTables(const std::vector<RulingLine>& rulings,
+                                                        const std::vector<PositionedWord>& words,
+                                                        int page, int width, int height) const {
+    return tablesOfFoundRulings(
+        ImageRulings::scannedVectorRulings(rulings, width, height, 10, 0.04), words, page, width,
+        height);
 }
 
 OCRPageResult VisionDocumentRecognizer::recognizeDocument(const Image& image, int page) const {

@@ -96,6 +96,12 @@ struct VisionDocumentRecognizer : OCREngine {
     // recognition runs, the tables' cells hold the given words.
     OCRPageResult recognizeTables(const Image& image, const std::vector<PositionedWord>& words,
                                   int page) const;
+    // The same tables for a page that is not drawn: its vector `rulings` (page
+    // fractions) count as what the ruling scan of a `width` × `height` drawing
+    // of the page would find (ImageRulings::scannedVectorRulings).
+    OCRPageResult recognizeTables(const std::vector<RulingLine>& rulings,
+                                  const std::vector<PositionedWord>& words, int page, int width,
+                                  int height) const;
     // The encoded image, without the cache; throws ImageError or the recogniser's error.
     OCRPageResult recognize(std::span<const std::uint8_t> imageData, int page) const override;
 

@@ -1,133 +1,115 @@
 #include "ocr/ImageRulings.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+
+#include <opencv2/imgproc.hpp>
 
 namespace vx::ImageRulings {
 
 namespace {
 
-struct Run {
+struct RulingRun {
     int key = 0;
     int start = 0;
     int end = 0;
 };
 
 // Halves away from zero.
-long roundHalfAway(double value) {
+long roundRulingSample(double value) {
     return std::lround(value);
 }
 
-class Scanner {
+// Ink samples along one scan line become runs: gaps of up to three samples
+// are bridged, and a run is kept when it is at least `minLength` long.
+class RulingRunBuilder {
 public:
-    Scanner(const cv::Mat& grey, int threshold, double tangent)
-        : grey_(grey)
-        , threshold_(threshold)
-        , tangent_(tangent)
-        , width_(grey.cols)
-        , height_(grey.rows) {}
-
-    std::vector<Run> verticalRuns(int minLength) const {
-        std::vector<Run> runs;
-        for (int column = 0; column < width_; ++column) {
-            RunBuilder builder(column, minLength, runs);
-            for (int row = 0; row < height_; ++row) {
-                // Unskewed scans (the common case) need no rounding per pixel.
-                const long x = tangent_ == 0
-                                   ? column
-                                   : roundHalfAway(column - tangent_ * (row - height_ / 2.0));
-                if (x < 1 || x > width_ - 2) {
-                    builder.outOfRange();
-                    continue;
-                }
-                const int ix = static_cast<int>(x);
-                builder.sample(row, isInk(ix, row) || isInk(ix - 1, row) || isInk(ix + 1, row));
+    RulingRunBuilder(int key, int minLength, std::vector<RulingRun>& runs)
+        : key_(key)
+        , minLength_(minLength)
+        , runs_(runs) {}
+    void outOfRange() { close(); }
+    void sample(int position, bool ink) {
+        if (ink) {
+            if (!open_) {
+                open_ = true;
+                start_ = position;
             }
-            builder.finish();
+            end_ = position;
+        } else if (open_ && position - end_ > 3) {
+            close();
         }
-        return runs;
     }
-
-    std::vector<Run> horizontalRuns(int minLength) const {
-        std::vector<Run> runs;
-        for (int row = 0; row < height_; ++row) {
-            RunBuilder builder(row, minLength, runs);
-            for (int column = 0; column < width_; ++column) {
-                const long y =
-                    tangent_ == 0 ? row : roundHalfAway(tangent_ * (column - width_ / 2.0) + row);
-                if (y < 1 || y > height_ - 2) {
-                    builder.outOfRange();
-                    continue;
-                }
-                const int iy = static_cast<int>(y);
-                builder.sample(column,
-                               isInk(column, iy) || isInk(column, iy - 1) || isInk(column, iy + 1));
-            }
-            builder.finish();
+    // Ink from `first` to `last`, spans given in the order of their first sample.
+    void inkSpan(int first, int last) {
+        if (open_ && first - end_ > 4)
+            close();
+        if (!open_) {
+            open_ = true;
+            start_ = first;
+            end_ = last;
         }
-        return runs;
+        end_ = std::max(end_, last);
     }
+    void finish() { close(); }
 
 private:
-    class RunBuilder {
-    public:
-        RunBuilder(int key, int minLength, std::vector<Run>& runs)
-            : key_(key)
-            , minLength_(minLength)
-            , runs_(runs) {}
-        void outOfRange() { close(); }
-        void sample(int position, bool ink) {
-            if (ink) {
-                if (!open_) {
-                    open_ = true;
-                    start_ = position;
-                }
-                end_ = position;
-            } else if (open_ && position - end_ > 3) {
-                close();
-            }
-        }
-        void finish() { close(); }
-
-    private:
-        void close() {
-            if (open_ && end_ - start_ >= minLength_)
-                runs_.push_back({key_, start_, end_});
-            open_ = false;
-        }
-        int key_;
-        int minLength_;
-        std::vector<Run>& runs_;
-        bool open_ = false;
-        int start_ = 0;
-        int end_ = 0;
-    };
-
-    bool isInk(int x, int y) const { return grey_.at<std::uint8_t>(y, x) < threshold_; }
-
-    const cv::Mat& grey_;
-    int threshold_;
-    double tangent_;
-    int width_;
-    int height_;
+    void close() {
+        if (open_ && end_ - start_ >= minLength_)
+            runs_.push_back({key_, start_, end_});
+        open_ = false;
+    }
+    int key_;
+    int minLength_;
+    std::vector<RulingRun>& runs_;
+    bool open_ = false;
+    int start_ = 0;
+    int end_ = 0;
 };
 
-struct Group {
+// The runs of every row of a mask whose bytes are 0 (white) or not, row keys
+// from `firstKey` to `lastKey`.
+void maskRowRuns(const cv::Mat& mask, int firstKey, int lastKey, int minLength,
+                 std::vector<RulingRun>& runs) {
+    const int width = mask.cols;
+    for (int row = firstKey; row <= lastKey; ++row) {
+        const auto* samples = mask.ptr<std::uint8_t>(row);
+        RulingRunBuilder builder(row, minLength, runs);
+        int column = 0;
+        while (column < width) {
+            const auto* ink = static_cast<const std::uint8_t*>(
+                std::memchr(samples + column, 255, static_cast<std::size_t>(width - column)));
+            if (!ink)
+                break;
+            const int first = static_cast<int>(ink - samples);
+            int last = first;
+            while (last + 1 < width && samples[last + 1] != 0)
+                ++last;
+            builder.inkSpan(first, last);
+            column = last + 1;
+        }
+        builder.finish();
+    }
+}
+
+struct RulingGroup {
     double position = 0; // middle key
     int start = 0;
     int end = 0;
 };
 
-std::vector<Group> groupRuns(const std::vector<Run>& runs, int maxThickness) {
-    std::vector<Group> groups;
+std::vector<RulingGroup> groupRulingRuns(const std::vector<RulingRun>& runs, int maxThickness) {
+    std::vector<RulingGroup> groups;
     std::size_t first = 0;
     while (first < runs.size()) {
         std::size_t last = first;
         while (last + 1 < runs.size() && runs[last + 1].key - runs[last].key <= 1)
             ++last;
         if (runs[last].key - runs[first].key < maxThickness + 2) {
-            Group group{(runs[first].key + runs[last].key) / 2.0, runs[first].start,
-                        runs[first].end};
+            RulingGroup group{(runs[first].key + runs[last].key) / 2.0, runs[first].start,
+                              runs[first].end};
             for (std::size_t i = first; i <= last; ++i) {
                 group.start = std::min(group.start, runs[i].start);
                 group.end = std::max(group.end, runs[i].end);
@@ -137,6 +119,81 @@ std::vector<Group> groupRuns(const std::vector<Run>& runs, int maxThickness) {
         first = last + 1;
     }
     return groups;
+}
+
+} // namespace
+
+namespace {
+
+// Ink where any of a pixel and its two neighbours across the scan direction
+// is darker than the threshold: one byte per sample, 0 or 255. `across` is 3 × 1
+// for horizontal scans (neighbours above and below), 1 × 3 for vertical ones.
+cv::Mat widenedInkMask(const cv::Mat& grey, int threshold, cv::Size across) {
+    cv::Mat ink;
+    cv::compare(grey, threshold, ink, cv::CMP_LT);
+    cv::Mat widened;
+    cv::dilate(ink, widened, cv::Mat::ones(across, CV_8U));
+    return widened;
+}
+
+// Runs of scan lines tilted by `tangent` about the image centre, read from a
+// widened ink mask: vertical scan lines when `vertical`, else horizontal.
+std::vector<RulingRun> tiltedMaskRuns(const cv::Mat& mask, double tangent, bool vertical,
+                                      int minLength) {
+    const int width = mask.cols;
+    const int height = mask.rows;
+    std::vector<RulingRun> runs;
+    const int keys = vertical ? width : height;
+    const int samples = vertical ? height : width;
+    const int limit = vertical ? width : height;
+    const double middle = (vertical ? height : width) / 2.0;
+    for (int key = 0; key < keys; ++key) {
+        RulingRunBuilder builder(key, minLength, runs);
+        for (int along = 0; along < samples; ++along) {
+            const long across = vertical ? roundRulingSample(key - tangent * (along - middle))
+                                         : roundRulingSample(tangent * (along - middle) + key);
+            if (across < 1 || across > limit - 2) {
+                builder.outOfRange();
+                continue;
+            }
+            const int at = static_cast<int>(across);
+            builder.sample(along, vertical ? mask.at<std::uint8_t>(along, at) != 0
+                                           : mask.at<std::uint8_t>(at, along) != 0);
+        }
+        builder.finish();
+    }
+    return runs;
+}
+
+// The accepted groups of both scans as lines in page fractions of the
+// deskewed page: vertical lines first, in column order, then horizontal ones.
+std::vector<RulingLine> linesOfRulingRuns(const std::vector<RulingRun>& verticalRuns,
+                                          const std::vector<RulingRun>& horizontalRuns, int W,
+                                          int H, int maxThickness, double skewRadians) {
+    const double tangent = std::tan(skewRadians);
+    const auto vertical = groupRulingRuns(verticalRuns, maxThickness);
+    const auto horizontal = groupRulingRuns(horizontalRuns, maxThickness);
+    const double cosine = std::cos(skewRadians);
+    const double sine = std::sin(skewRadians);
+    const auto toPage = [&](double x, double y) {
+        const double dx = x - W / 2.0;
+        const double dy = y - H / 2.0;
+        return std::pair{(dx * cosine + dy * sine) / W + 0.5, (dy * cosine - dx * sine) / H + 0.5};
+    };
+    std::vector<RulingLine> lines;
+    for (const auto& group : vertical) {
+        const auto [ax, ay] =
+            toPage(group.position - tangent * (group.start - H / 2.0), group.start);
+        const auto [bx, by] = toPage(group.position - tangent * (group.end - H / 2.0), group.end);
+        lines.push_back(makeRulingLine(RulingLine::Axis::vertical, (ax + bx) / 2, ay, by));
+    }
+    for (const auto& group : horizontal) {
+        const auto [ax, ay] =
+            toPage(group.start, group.position + tangent * (group.start - W / 2.0));
+        const auto [bx, by] = toPage(group.end, group.position + tangent * (group.end - W / 2.0));
+        lines.push_back(makeRulingLine(RulingLine::Axis::horizontal, (ay + by) / 2, ax, bx));
+    }
+    return lines;
 }
 
 } // namespace
@@ -167,47 +224,81 @@ std::vector<RulingLine> detectImageRulings(const Image& image, int maxThickness,
         }
         const int threshold = static_cast<int>(0.8 * background);
         const double tangent = std::tan(skewRadians);
-        const Scanner scanner(grey, threshold, tangent);
         const int minVertical = static_cast<int>(minLengthFraction * H);
-        const auto verticalRuns = [&] {
-            if (tangent != 0)
-                return scanner.verticalRuns(minVertical);
-            // Unskewed columns are the rows of the transposed image: the same
-            // runs, read along memory instead of across it.
+        const int minHorizontal = static_cast<int>(minLengthFraction * W);
+        std::vector<RulingRun> verticalRuns;
+        std::vector<RulingRun> horizontalRuns;
+        if (tangent == 0) {
+            // Columns are scanned as the rows of the transposed image, along memory.
             cv::Mat transposed;
             cv::transpose(grey, transposed);
-            return Scanner(transposed, threshold, 0).horizontalRuns(minVertical);
-        };
-        const auto vertical = groupRuns(verticalRuns(), maxThickness);
-        const auto horizontal = groupRuns(
-            scanner.horizontalRuns(static_cast<int>(minLengthFraction * W)), maxThickness);
-        const double cosine = std::cos(skewRadians);
-        const double sine = std::sin(skewRadians);
-        const auto toPage = [&](double x, double y) {
-            const double dx = x - W / 2.0;
-            const double dy = y - H / 2.0;
-            return std::pair{(dx * cosine + dy * sine) / W + 0.5,
-                             (dy * cosine - dx * sine) / H + 0.5};
-        };
-        std::vector<RulingLine> lines;
-        for (const auto& group : vertical) {
-            const auto [ax, ay] =
-                toPage(group.position - tangent * (group.start - H / 2.0), group.start);
-            const auto [bx, by] =
-                toPage(group.position - tangent * (group.end - H / 2.0), group.end);
-            lines.push_back(makeRulingLine(RulingLine::Axis::vertical, (ax + bx) / 2, ay, by));
+            maskRowRuns(widenedInkMask(transposed, threshold, {1, 3}), 1, W - 2, minVertical,
+                        verticalRuns);
+            maskRowRuns(widenedInkMask(grey, threshold, {1, 3}), 1, H - 2, minHorizontal,
+                        horizontalRuns);
+        } else {
+            verticalRuns =
+                tiltedMaskRuns(widenedInkMask(grey, threshold, {3, 1}), tangent, true, minVertical);
+            horizontalRuns = tiltedMaskRuns(widenedInkMask(grey, threshold, {1, 3}), tangent, false,
+                                            minHorizontal);
         }
-        for (const auto& group : horizontal) {
-            const auto [ax, ay] =
-                toPage(group.start, group.position + tangent * (group.start - W / 2.0));
-            const auto [bx, by] =
-                toPage(group.end, group.position + tangent * (group.end - W / 2.0));
-            lines.push_back(makeRulingLine(RulingLine::Axis::horizontal, (ay + by) / 2, ax, bx));
-        }
-        return lines;
+        return linesOfRulingRuns(verticalRuns, horizontalRuns, W, H, maxThickness, skewRadians);
     } catch (const cv::Exception&) {
         return {};
     }
+}
+
+std::vector<RulingLine> scannedVectorRulings(const std::vector<RulingLine>& rulings, int width,
+                                             int height, int maxThickness,
+                                             double minLengthFraction) {
+    if (width < 17 || height < 17 || !std::isfinite(minLengthFraction))
+        return {};
+    // Ink spans by axis and key, as a scan of the drawn lines would meet them.
+    struct Span {
+        int key = 0;
+        int first = 0;
+        int last = 0;
+        auto operator<=>(const Span&) const = default;
+    };
+    std::vector<Span> vertical;
+    std::vector<Span> horizontal;
+    for (const RulingLine& line : rulings) {
+        const bool upright = line.axis == RulingLine::Axis::vertical;
+        const int across = upright ? width : height;
+        const int along = upright ? height : width;
+        if (!std::isfinite(line.position) || !std::isfinite(line.start) || !std::isfinite(line.end))
+            continue;
+        const double pixel = std::floor(line.position * across);
+        if (pixel < 0 || pixel >= across)
+            continue;
+        const double first = std::max(std::floor(std::min(line.start, line.end) * along), 0.0);
+        const double last = std::min(std::ceil(std::max(line.start, line.end) * along) - 1,
+                                     static_cast<double>(along - 1));
+        if (last < first)
+            continue;
+        // The scan's three-pixel ink test sees the line from the neighbouring keys too.
+        const int key = static_cast<int>(pixel);
+        for (int neighbour = std::max(key - 1, 1); neighbour <= std::min(key + 1, across - 2);
+             ++neighbour)
+            (upright ? vertical : horizontal)
+                .push_back({neighbour, static_cast<int>(first), static_cast<int>(last)});
+    }
+    const auto runsOf = [](std::vector<Span>& spans, int minLength) {
+        std::sort(spans.begin(), spans.end());
+        std::vector<RulingRun> runs;
+        std::size_t next = 0;
+        while (next < spans.size()) {
+            RulingRunBuilder builder(spans[next].key, minLength, runs);
+            const int key = spans[next].key;
+            for (; next < spans.size() && spans[next].key == key; ++next)
+                builder.inkSpan(spans[next].first, spans[next].last);
+            builder.finish();
+        }
+        return runs;
+    };
+    return linesOfRulingRuns(runsOf(vertical, static_cast<int>(minLengthFraction * height)),
+                             runsOf(horizontal, static_cast<int>(minLengthFraction * width)), width,
+                             height, maxThickness, 0);
 }
 
 } // namespace vx::ImageRulings

@@ -15,4 +15,14 @@ namespace vx::ImageRulings {
 std::vector<RulingLine> detectImageRulings(const Image& image, int maxThickness, double skewRadians,
                                            double minLengthFraction);
 
+// What detectImageRulings finds, without skew, in a `width` × `height` picture
+// of a page that draws these vector rulings (page fractions of the picture):
+// each line put on the pixel grid, seen from its neighbouring rows or columns,
+// gaps of up to three pixels bridged, short runs left out, lines of touching
+// rows or columns joined and bands thicker than `maxThickness` dropped. A page
+// drawn without raster content is read this way instead of being drawn.
+std::vector<RulingLine> scannedVectorRulings(const std::vector<RulingLine>& rulings, int width,
+                                             int height, int maxThickness,
+                                             double minLengthFraction);
+
 } // namespace vx::ImageRulings

@@ -1,7 +1,10 @@
 #include "pipeline/PDFPageReading.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -24,6 +27,7 @@
 #include "pipeline/TextLayerPage.h"
 #include "pipeline/TurnedPage.h"
 #include "platform/concurrency/TaskLocal.h"
+#include "platform/concurrency/Tasks.h"
 
 namespace vx {
 
@@ -78,15 +82,15 @@ std::string joinedTexts(const std::vector<TextFragment>& fragments) {
     return joined;
 }
 
-// The reading of one page, by its text layer or by OCR of its rendering.
+// The reading of one page, by its text layer or by OCR of its rendering,
+// from a document no other page reading uses meanwhile.
 struct PageReading {
     const ExtractionPipeline& pipeline;
-    const std::shared_ptr<const pdf::PdfDocument>& document;
     bool selectiveRecovery;
-    TextLayerPageInputs& inputs;
     std::stop_token stop;
 
-    std::pair<Page, PageReport> read(int index) const {
+    std::pair<Page, PageReport> read(const std::shared_ptr<const pdf::PdfDocument>& document,
+                                     int index, TextLayerPageInputs& inputs) const {
         const PipelineOptions& options = pipeline.options;
         const OwnedPdfPage owned{document, index};
         const pdf::PdfPage page = owned.page();
@@ -196,6 +200,109 @@ struct PageReading {
     }
 };
 
+// Open copies of the reading's document, one for each page read at once: the
+// document is not safe to use from two threads. A page reading borrows one and
+// gives it back; a copy that work shared with other readings still holds is
+// not lent again, and another copy is opened when none is free.
+class LentDocuments {
+public:
+    explicit LentDocuments(std::shared_ptr<const pdf::PdfDocument> first)
+        : first_(first) {
+        idle_.push_back(std::move(first));
+    }
+
+    std::shared_ptr<const pdf::PdfDocument> borrow() {
+        {
+            const std::scoped_lock lock(mutex_);
+            if (!idle_.empty()) {
+                auto document = std::move(idle_.back());
+                idle_.pop_back();
+                return document;
+            }
+        }
+        return std::make_shared<const pdf::PdfDocument>(first_->reopened());
+    }
+
+    void giveBack(std::shared_ptr<const pdf::PdfDocument> document) {
+        if (document.use_count() != 1)
+            return;
+        const std::scoped_lock lock(mutex_);
+        idle_.push_back(std::move(document));
+    }
+
+private:
+    // Kept for opening copies: its bytes never change, whoever uses it.
+    std::shared_ptr<const pdf::PdfDocument> first_;
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<const pdf::PdfDocument>> idle_;
+};
+
+// Progress in page order while pages finish in any order: whichever page
+// reading finishes the next page in line reports it, and every page after it
+// that is already done, one reporter at a time and never under the lock.
+// Nothing more is reported once the reading is stopped.
+class PagesReportedInOrder {
+public:
+    PagesReportedInOrder(const PipelineOptions& options, int count, std::stop_token stop)
+        : options_(options)
+        , count_(count)
+        , stop_(std::move(stop))
+        , states_(static_cast<std::size_t>(count), State::pending) {}
+
+    // `read`: false for a page the document could not hand out, which is
+    // passed over without a report.
+    void finished(int index, bool read) {
+        {
+            const std::scoped_lock lock(mutex_);
+            states_[static_cast<std::size_t>(index)] = read ? State::read : State::passedOver;
+            if (reporting_)
+                return;
+            reporting_ = true;
+        }
+        for (;;) {
+            int next = 0;
+            bool report = false;
+            {
+                const std::scoped_lock lock(mutex_);
+                if (next_ >= count_ || stop_.stop_requested() ||
+                    states_[static_cast<std::size_t>(next_)] == State::pending) {
+                    reporting_ = false;
+                    return;
+                }
+                next = next_++;
+                report = states_[static_cast<std::size_t>(next)] == State::read;
+            }
+            if (report && options_.progress) {
+                try {
+                    options_.progress(next + 1, count_);
+                } catch (...) {
+                    const std::scoped_lock lock(mutex_);
+                    reporting_ = false;
+                    throw;
+                }
+            }
+        }
+    }
+
+private:
+    enum class State { pending, read, passedOver };
+    const PipelineOptions& options_;
+    int count_;
+    std::stop_token stop_;
+    std::mutex mutex_;
+    std::vector<State> states_;
+    int next_ = 0;
+    bool reporting_ = false;
+};
+
+// What one page reading leaves for the document: its page and report (none for
+// a page passed over), its inputs to table assembly, or how it failed.
+struct PageSlot {
+    std::optional<std::pair<Page, PageReport>> read;
+    TextLayerPageInputs inputs;
+    std::exception_ptr failure;
+};
+
 } // namespace
 
 PageRouteChoice choosePageRoute(const TextLayerQuality::Verdict& verdict, double imageCoverage,
@@ -224,27 +331,64 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
     const DefaultTables::DocumentExit release(pipeline, count);
 
     const bool selectiveRecovery = RuleSwitch::isRuleEnabled("selective-cell-recovery");
+    const PageReading reading{pipeline, selectiveRecovery, stop};
+    LentDocuments documents(std::move(document));
+    PagesReportedInOrder progress(pipeline.options, count, stop);
+    std::vector<PageSlot> slots(static_cast<std::size_t>(count));
+    std::atomic<bool> failed = false;
+
+    // Pages are independent until assembly: they are read at once on the
+    // shared pool, each from a document of its own. With a trace callback the
+    // pages go one after another, so that their traces come in page order.
+    const auto readPage = [&](int index) {
+        PageSlot& slot = slots[static_cast<std::size_t>(index)];
+        if (failed)
+            return;
+        try {
+            throwIfCancelled(stop);
+            auto borrowed = documents.borrow();
+            if (!pageExists(*borrowed, index)) {
+                documents.giveBack(std::move(borrowed));
+                progress.finished(index, false);
+                return;
+            }
+            const auto start = Clock::now();
+            auto [page, report] = reading.read(borrowed, index, slot.inputs);
+            documents.giveBack(std::move(borrowed));
+            report.milliseconds =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            slot.read.emplace(std::move(page), std::move(report));
+            if (pipeline.shared)
+                pipeline.shared->completePage(index, pipeline.readingID);
+            progress.finished(index, true);
+        } catch (...) {
+            slot.failure = std::current_exception();
+            failed = true;
+        }
+    };
+    if (pipeline.options.trace) {
+        for (int index = 0; index < count && !failed; ++index)
+            readPage(index);
+    } else {
+        parallelFor(0, count, readPage);
+    }
+
     std::vector<Page> pages;
     std::vector<PageReport> reports;
     TextLayerPageInputs inputs;
-    const PageReading reading{pipeline, document, selectiveRecovery, inputs, stop};
-
-    for (int index = 0; index < count; ++index) {
-        throwIfCancelled(stop);
-        if (!pageExists(*document, index))
-            continue;
-        const auto start = Clock::now();
-        auto [page, report] = reading.read(index);
-        report.milliseconds =
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        pages.push_back(std::move(page));
-        reports.push_back(std::move(report));
-        if (pipeline.options.progress)
-            pipeline.options.progress(index + 1, count);
-        if (pipeline.shared)
-            pipeline.shared->completePage(index, pipeline.readingID);
+    for (PageSlot& slot : slots) {
+        if (slot.failure)
+            std::rethrow_exception(slot.failure);
     }
-
+    for (PageSlot& slot : slots) {
+        if (!slot.read)
+            continue;
+        pages.push_back(std::move(slot.read->first));
+        reports.push_back(std::move(slot.read->second));
+        inputs.deferredGrids.merge(slot.inputs.deferredGrids);
+        inputs.rulingsByPage.merge(slot.inputs.rulingsByPage);
+        inputs.aspectRatios.merge(slot.inputs.aspectRatios);
+    }
     if (pages.empty())
         throw PipelineError(PipelineError::Case::unreadable, name);
     return assembleTables(pipeline, std::move(pages), std::move(reports), name,

@@ -30,12 +30,16 @@ PageRouteChoice choosePageRoute(const TextLayerQuality::Verdict& verdict, double
                                 const PipelineOptions& options);
 
 // `name` is the file name used in errors and handed to table assembly. The
-// document is shared with the work this reading hands to other threads.
-// Throws PipelineError (unreadable) for a document without pages or none of
-// whose pages could be fetched, vx::Cancelled when `stop` is set at a page's
-// start or in a shared wait, and what preparation, page reading and assembly
-// throw. However it ends, the readings waiting for this reading's default
-// tables are released.
+// document is shared with the work this reading hands to other threads. The
+// pages are read at once on the shared pool (one at a time when a trace
+// callback is set), each from a copy of the document of its own; progress is
+// reported in page order, from whichever thread finishes the page next in
+// line, and no more once `stop` is set. Throws PipelineError (unreadable) for
+// a document without pages or none of whose pages could be fetched,
+// vx::Cancelled when `stop` is set at a page's start or in a shared wait, and
+// what preparation, page reading and assembly throw (of a failing page, the
+// first in page order). However it ends, the readings waiting for this
+// reading's default tables are released.
 ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
                             std::shared_ptr<const pdf::PdfDocument> document,
                             const std::string& name, std::stop_token stop);

@@ -109,6 +109,14 @@ std::optional<OCRPageResult> renderAndFindTables(const pdf::PdfPage& page,
         .recognizeTables(*image, words, pageIndex);
 }
 
+OCRPageResult findTablesFromVectors(PDFPageInspector::PixelSize size,
+                                    const std::vector<RulingLine>& rulings,
+                                    const std::vector<PositionedWord>& words,
+                                    const PipelineOptions& options, int pageIndex) {
+    return ScanPreparation::recognitionSettings(options, false)
+        .recognizeTables(rulings, words, pageIndex, size.width, size.height);
+}
+
 std::vector<PPOCRLine> readPPOCRLines(const PPOCRv6Reader& reader, const Image& image,
                                       std::stop_token stop) {
     throwIfCancelled(stop);

@@ -13,6 +13,7 @@
 
 #include "core/Document.h"
 #include "core/Geometry.h"
+#include "ingest/PDFPageInspector.h"
 #include "ocr/DocumentRecognizer.h"
 #include "ocr/PPOCRv6Reader.h"
 #include "pipeline/ExtractionPipeline.h"
@@ -43,6 +44,13 @@ std::optional<OCRPageResult> renderAndFindTables(const pdf::PdfPage& page,
                                                  const std::vector<PositionedWord>& words,
                                                  const PipelineOptions& options, int pageIndex,
                                                  std::stop_token stop);
+// The same tables of a page that draws no raster content, without drawing it:
+// its vector `rulings` (page fractions of the upright page) stand for what the
+// ruling scan of its rendering, `size` pixels, would find.
+OCRPageResult findTablesFromVectors(PDFPageInspector::PixelSize size,
+                                    const std::vector<RulingLine>& rulings,
+                                    const std::vector<PositionedWord>& words,
+                                    const PipelineOptions& options, int pageIndex);
 
 // Throws vx::Cancelled before the reader starts, else what the reader throws.
 std::vector<PPOCRLine> readPPOCRLines(const PPOCRv6Reader& reader, const Image& image,

@@ -1,17 +1,21 @@
 #include "pipeline/TextLayerPage.h"
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "grid/GridBuilder.h"
 #include "grid/RotatedText.h"
 #include "grid/TextOrientation.h"
+#include "ingest/PDFPageInspector.h"
 #include "ingest/PDFRulingExtractor.h"
 #include "ingest/PDFTextLayerExtractor.h"
 #include "pipeline/DefaultTables.h"
 #include "pipeline/PageImages.h"
 #include "pipeline/PageTables.h"
 #include "pipeline/PageWalkUtilities.h"
+#include "pipeline/ScanPreparation.h"
 #include "pipeline/TurnedPage.h"
 
 namespace vx {
@@ -31,30 +35,61 @@ std::vector<PositionedWord> positionedWords(const std::vector<TextFragment>& fra
     return words;
 }
 
+// Whether ruling lines may frame a table for the ruling scan: a table's rules
+// end on rules of the other direction, so it takes rules of both directions,
+// each about as long as the scan's shortest line (4% of the page side) or longer.
+bool rulesOfBothDirections(const std::vector<RulingLine>& rulings) {
+    const auto some = [&rulings](RulingLine::Axis axis) {
+        return std::any_of(rulings.begin(), rulings.end(), [axis](const RulingLine& line) {
+            return line.axis == axis && line.end - line.start >= 0.03;
+        });
+    };
+    return some(RulingLine::Axis::horizontal) && some(RulingLine::Axis::vertical);
+}
+
 // The page's table regions in the reading frame, from the caller's reading
-// when it is of the unturned, unscaled page, else from the ruling lines of the
-// rendered page and the text layer's words (`displayed`, in the frame of the
-// rendered page), which every reading of the document shares.
+// when it is of the unturned, unscaled page, else from the ruling lines and the
+// text layer's words (`displayed`, `rulings`: in the frame of the rendered
+// page), which every reading of the document shares. The page is drawn for its
+// ruling lines only where its drawing shows more than its vector paths say:
+// raster content, or rules that may frame a table, whose ends and crossings the
+// scan of the drawing measures to the pixel. Elsewhere the vector rules stand
+// for what the scan would find.
 std::vector<RegionTables::Region>
 tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int index,
              const std::optional<ExtractionPipeline::Prepared>& prepared,
-             const std::vector<TextFragment>& displayed, int orientation, std::stop_token stop) {
+             const std::vector<TextFragment>& displayed, const std::vector<RulingLine>& rulings,
+             int orientation, std::stop_token stop) {
     if (!pipeline.options.useVisionRegions || pipeline.options.fastMode)
         return {};
     if (prepared && prepared->turns == 0 && prepared->upscale == 1)
         return TurnedPage::unrotatedVisionRegions(prepared->ocr.tables, prepared->ocr.cellBoxes,
                                                   orientation);
+    std::function<std::optional<OCRPageResult>(std::stop_token)> work;
+    const PipelineOptions& options = pipeline.options;
+    if (rulesOfBothDirections(rulings) || PDFPageInspector::drawsRasterContent(page.page())) {
+        // The work owns its share of the document: when this reading stops
+        // waiting, the work may still be drawing the page for another one.
+        work = [options, page, index,
+                words = positionedWords(displayed)](std::stop_token workStop) {
+            return PageImages::renderAndFindTables(page.page(), words, options, index,
+                                                   std::move(workStop));
+        };
+    } else {
+        // Drawn, the page would show nothing but its text and these lines.
+        const auto size = PDFPageInspector::renderedSize(
+            page.page(), ScanPreparation::pageRenderScale(page.page(), options));
+        work = [options, size, rulings, index, words = positionedWords(displayed)](
+                   std::stop_token) -> std::optional<OCRPageResult> {
+            if (!size)
+                return std::nullopt;
+            return PageImages::findTablesFromVectors(*size, rulings, words, options, index);
+        };
+    }
     std::optional<OCRPageResult> ocr;
     try {
-        const PipelineOptions options = pipeline.options;
         ocr = sharedValue<std::optional<OCRPageResult>>(
-            pipeline, [index] { return "regions " + std::to_string(index); },
-            // The work owns its share of the document: when this reading stops
-            // waiting, the work may still be drawing the page for another one.
-            [options, page, index, words = positionedWords(displayed)](std::stop_token workStop) {
-                return PageImages::renderAndFindTables(page.page(), words, options, index,
-                                                       std::move(workStop));
-            },
+            pipeline, [index] { return "regions " + std::to_string(index); }, std::move(work),
             std::move(stop));
     } catch (...) {
         // Regions only refine the tables; the page reads without them.
@@ -98,7 +133,8 @@ buildTextLayerPage(const ExtractionPipeline& pipeline, const OwnedPdfPage& owned
     auto gridFragments = PageWalk::pairFragmentsTagged(withoutRoles, reading);
     auto rulingsReading = TurnedPage::unrotateRulings(rulingsDisplayed, orientation);
 
-    auto regions = tableRegions(pipeline, owned, index, prepared, displayed, orientation, stop);
+    auto regions = tableRegions(pipeline, owned, index, prepared, displayed, rulingsDisplayed,
+                                orientation, stop);
 
     if (orientation == 0)
         inputs.rulingsByPage[index] = rulingsReading;

@@ -88,6 +88,92 @@ TEST(ImageRulings, SkewedRulesComeOutStraightAndVerticalsFirst) {
     EXPECT_NEAR(lines[1].end - lines[1].start, 400.0 / 600, 0.01);
 }
 
+// A one-pixel line of a picture: its axis, the row or column it lies in, and
+// the first and last pixel it covers along its length.
+struct PixelLine {
+    Axis axis;
+    int at;
+    int first;
+    int last;
+};
+
+struct VectorScanCase {
+    const char* name;
+    int width;
+    int height;
+    std::vector<PixelLine> lines;
+};
+
+// Lines drawn into a picture and found by the scan come out the same as the
+// same lines read from vectors: what a page without raster content is read by.
+class VectorRulingsAsScanned : public ::testing::TestWithParam<VectorScanCase> {};
+
+TEST_P(VectorRulingsAsScanned, MatchTheScanOfTheirPicture) {
+    const VectorScanCase& c = GetParam();
+    cv::Mat pixels = white(c.width, c.height);
+    std::vector<RulingLine> vectors;
+    for (const PixelLine& line : c.lines) {
+        const bool upright = line.axis == Axis::vertical;
+        if (upright)
+            cv::line(pixels, {line.at, line.first}, {line.at, line.last}, cv::Scalar(0), 1);
+        else
+            cv::line(pixels, {line.first, line.at}, {line.last, line.at}, cv::Scalar(0), 1);
+        // The line through the middle of its pixels, from the first pixel's
+        // edge to the last one's far edge.
+        const double across = upright ? c.width : c.height;
+        const double along = upright ? c.height : c.width;
+        vectors.push_back(makeRulingLine(line.axis, (line.at + 0.5) / across, line.first / along,
+                                         (line.last + 1) / along));
+    }
+    const auto scanned = detectImageRulings(Image(pixels), 10, 0, 0.04);
+    EXPECT_EQ(ImageRulings::scannedVectorRulings(vectors, c.width, c.height, 10, 0.04), scanned);
+}
+
+std::vector<PixelLine> bandOfRows(int rows) {
+    std::vector<PixelLine> band;
+    for (int row = 0; row < rows; ++row)
+        band.push_back({Axis::horizontal, 200 + row, 20, 380});
+    return band;
+}
+
+const VectorScanCase vectorScanCases[] = {
+    {"OneRuleEachWay", 400, 300, {{Axis::vertical, 50, 10, 290}, {Axis::horizontal, 150, 0, 399}}},
+    {"ThreePixelGapIsBridged",
+     400,
+     300,
+     {{Axis::horizontal, 100, 10, 150}, {Axis::horizontal, 100, 154, 300}}},
+    {"FourPixelGapSplitsTheRunButNotTheLine",
+     400,
+     300,
+     {{Axis::horizontal, 100, 10, 150}, {Axis::horizontal, 100, 155, 300}}},
+    {"ShortPiecesAreNotRules",
+     400,
+     300,
+     {{Axis::horizontal, 100, 10, 20}, {Axis::vertical, 30, 40, 50}}},
+    {"NeighbouringRowsJoin",
+     400,
+     300,
+     {{Axis::horizontal, 100, 10, 300}, {Axis::horizontal, 102, 50, 390}}},
+    {"ABandOfRowsIsNoRule", 400, 300, bandOfRows(12)},
+    {"TheThickestBandThatIsARule", 400, 300, bandOfRows(9)},
+    {"RulesAlongTheEdges",
+     400,
+     300,
+     {{Axis::horizontal, 0, 0, 399}, {Axis::vertical, 399, 0, 299}, {Axis::vertical, 1, 0, 299}}},
+    {"RuledGrid",
+     600,
+     400,
+     {{Axis::vertical, 40, 50, 350},
+      {Axis::vertical, 200, 50, 350},
+      {Axis::vertical, 560, 50, 350},
+      {Axis::horizontal, 50, 40, 560},
+      {Axis::horizontal, 80, 40, 560},
+      {Axis::horizontal, 350, 40, 560}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ImageRulings, VectorRulingsAsScanned, ::testing::ValuesIn(vectorScanCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RuledTables, MissingRulesBecomeMergedCells) {
     // A 3 x 3 grid whose middle row has no rule between columns 0 and 1, and
     // whose last column has no rule between rows 1 and 2.

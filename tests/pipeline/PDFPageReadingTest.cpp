@@ -335,6 +335,34 @@ TEST(PDFPageReading, CancelledMidDocumentStopsAtTheNextPageAndLeavesNothingBehin
     }
 }
 
+// Pages read at once, each from its own copy of the document, give what the
+// same pages read one after another give, and report their progress in order.
+TEST(PDFPageReading, PagesReadAtOnceGiveThePagesReadInTurn) {
+    const std::string bytes = textPages(6);
+    PipelineOptions options = quickPageOptions();
+    options.useVisionRegions = true;
+    std::vector<std::pair<int, int>> progress;
+    options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
+    const auto atOnce = extractPDF(pagePipeline(options), opened(bytes), "six.pdf", {});
+    EXPECT_EQ(progress,
+              (std::vector<std::pair<int, int>>{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
+
+    // A trace callback has the pages read one after another.
+    options.trace = [](const PipelineTrace&) {};
+    const auto inTurn = extractPDF(pagePipeline(options), opened(bytes), "six.pdf", {});
+    ASSERT_EQ(atOnce.document.pages.size(), 6u);
+    ASSERT_EQ(inTurn.document.pages.size(), 6u);
+    for (std::size_t k = 0; k < 6; ++k) {
+        const Page& page = atOnce.document.pages[k];
+        EXPECT_EQ(page.index, static_cast<int>(k));
+        EXPECT_EQ(page.fragments, inTurn.document.pages[k].fragments);
+        ASSERT_EQ(page.tables.size(), inTurn.document.pages[k].tables.size());
+        for (std::size_t t = 0; t < page.tables.size(); ++t)
+            EXPECT_EQ(page.tables[t].textGrid(), inTurn.document.pages[k].tables[t].textGrid());
+        EXPECT_EQ(atOnce.pages[k].route, inTurn.pages[k].route);
+    }
+}
+
 TEST(PDFPageReading, ADocumentWithoutPagesIsUnreadable) {
     PdfWriter writer;
     try {
@@ -369,7 +397,8 @@ TEST(PDFPageReading, SharedRegionWorkOutlivesTheCancelledReadingThatStartedIt) {
             }
             return false;
         });
-    ASSERT_TRUE(testing::eventually([&] { return shared->currentCounts().misses == 1; }));
+    // The pages are read at once: wait for the first page's recognition itself.
+    ASSERT_TRUE(testing::eventually([&] { return shared->hasSharedWork(0); }));
     // Another reading joins the running recognition before the first one stops.
     testing::Reading<std::optional<OCRPageResult>> second([shared](std::stop_token stop) {
         return shared->value<std::optional<OCRPageResult>>(
@@ -384,8 +413,8 @@ TEST(PDFPageReading, SharedRegionWorkOutlivesTheCancelledReadingThatStartedIt) {
     const auto recognised = second.get();
     ASSERT_TRUE(recognised.has_value());
     EXPECT_GT(recognised->aspectRatio, 0);
-    // The work let go of its share when it ended.
-    EXPECT_TRUE(watched.expired());
+    // The work let go of its share when it ended (the other page's work too).
+    EXPECT_TRUE(testing::eventually([&] { return watched.expired(); }));
 }
 
 } // namespace

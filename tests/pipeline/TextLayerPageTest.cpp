@@ -1,13 +1,16 @@
 #include "pipeline/TextLayerPage.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include "decisions/DefaultCascade.h"
 #include "ingest/PdfWriter.h"
+#include "ocr/PageRenderer.h"
 
 namespace vx {
 namespace {
@@ -114,6 +117,93 @@ TEST(TextLayerPage, ReadingsOfOneDocumentRecogniseTheTableRegionsOnce) {
     EXPECT_EQ(shared->currentCounts(), (SharedWork::Counts{1, 1}));
     EXPECT_EQ(inputs[0].deferredGrids.at(0).regions, inputs[1].deferredGrids.at(0).regions);
 }
+
+// A grey picture of a ruled table: three rows of two cells, its rules drawn
+// across `box` (page fractions of the picture).
+std::string ruledTablePicture(testing::PdfWriter& writer, int width, int height,
+                              const BoundingBox& box) {
+    testing::PageCanvas canvas(width, height);
+    cv::Mat pixels = canvas.image().grey();
+    const auto x = [&](double fraction) { return static_cast<int>(fraction * width); };
+    const auto y = [&](double fraction) { return static_cast<int>(fraction * height); };
+    for (int row = 0; row <= 3; ++row) {
+        const double at = box.y + box.height * row / 3;
+        cv::line(pixels, {x(box.x), y(at)}, {x(box.maxX()), y(at)}, cv::Scalar(0), 2);
+    }
+    for (int column = 0; column <= 2; ++column) {
+        const double at = box.x + box.width * column / 2;
+        cv::line(pixels, {x(at), y(box.y)}, {x(at), y(box.maxY())}, cv::Scalar(0), 2);
+    }
+    const std::string samples(reinterpret_cast<const char*>(pixels.data), pixels.total());
+    const int picture = writer.addStream(
+        "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+            std::to_string(height) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+        samples);
+    return "/XObject << /Im1 " + testing::PdfWriter::ref(picture) + " >>";
+}
+
+struct DrawingCase {
+    const char* name;
+    // Content drawn under the statement's text, and whether it holds a picture.
+    std::string content;
+    bool picture;
+    bool drawn;
+};
+
+class TextLayerPageDrawing : public ::testing::TestWithParam<DrawingCase> {};
+
+// The table regions of a text-layer page come from its vector paths unless
+// something on it can only be seen in pixels.
+TEST_P(TextLayerPageDrawing, DrawsThePageOnlyForWhatPixelsAloneShow) {
+    const DrawingCase& c = GetParam();
+    testing::PdfWriter writer;
+    const int font = writer.addSimpleFont("Helvetica");
+    std::string resources = "/Font << /F1 " + testing::PdfWriter::ref(font) + " >>";
+    if (c.picture)
+        resources += " " + ruledTablePicture(writer, 600, 300, {0.05, 0.1, 0.9, 0.8});
+    std::string content = c.content;
+    const char* rows[][2] = {
+        {"01/03/2026", "12.50"}, {"02/03/2026", "800.00"}, {"05/03/2026", "9.99"}};
+    for (int row = 0; row < 3; ++row) {
+        const std::string y = std::to_string(575 - 50 * row);
+        content += "BT /F1 10 Tf 100 " + y + " Td (" + rows[row][0] + ") Tj ET\n";
+        content += "BT /F1 10 Tf 350 " + y + " Td (" + rows[row][1] + ") Tj ET\n";
+    }
+    writer.addPage(content, "<< " + resources + " >>", "[0 0 612 792]");
+    const auto document =
+        std::make_shared<const pdf::PdfDocument>(pdf::PdfDocument::openBytes(writer.build()));
+    PipelineOptions options = defaultPipelineOptions();
+    options.renderScale = 1;
+    auto pipeline = makeExtractionPipeline(options, makeDefaultCascade(), GridBuilder{});
+    TextLayerPageInputs inputs;
+    buildTextLayerPage(pipeline, {document, 0}, 0, goodQuality(), 0.0, std::nullopt, std::nullopt,
+                       true, inputs, {});
+    EXPECT_EQ(document->drawnPages() > 0, c.drawn);
+    if (!c.picture)
+        return;
+    // The picture's rules frame the recognised table, found in the pixels.
+    const auto& regions = inputs.deferredGrids.at(0).regions;
+    const bool framed = std::any_of(regions.begin(), regions.end(), [](const auto& region) {
+        const auto& box = region.table.bbox;
+        return box && std::abs(box->x - 0.05 * 500 / 612 - 56.0 / 612) < 0.01 &&
+               std::abs(box->width - 0.9 * 500 / 612) < 0.01 && region.cells.size() == 6;
+    });
+    EXPECT_TRUE(framed) << regions.size();
+}
+
+// The picture is drawn 500 × 250 points at (56, 470): over the statement's rows.
+const std::string drawPicture = "q 500 0 0 250 56 470 cm /Im1 Do Q\n";
+
+const DrawingCase drawingCases[] = {
+    {"TextOnly", "", false, false},
+    {"RulesOfOneDirection", "0.5 w 50 600 m 560 600 l S 50 520 m 560 520 l S\n", false, false},
+    {"VectorGridIsMeasuredInItsDrawing", "1 w 80 460 400 140 re S 240 460 m 240 600 l S\n", false,
+     true},
+    {"PictureOfATable", drawPicture, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(TextLayerPage, TextLayerPageDrawing, ::testing::ValuesIn(drawingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vx

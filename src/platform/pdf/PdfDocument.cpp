@@ -403,11 +403,16 @@ struct PdfDocument::Impl {
     OpenStatus status = OpenStatus::unreadable;
     std::shared_ptr<qpdfobjects::Document> qpdf;
     bool qpdfTried = false;
-    std::vector<std::optional<PageText>> texts;
+    // The text layer of the page read last: a page's readers ask for it
+    // several times in a row, and keeping every page's would hold the whole
+    // document's text for as long as the document is open.
+    int textPage = -1;
+    std::optional<PageText> text;
     std::unique_ptr<ColourTextDevice> textDevice;
     std::unique_ptr<BoundedSplashDevice> renderDevice;
     // Per page: 0 not yet measured, 1 drawable, -1 too much to decode.
     std::vector<signed char> drawable;
+    int drawings = 0;
     std::map<std::tuple<int, int, bool>, std::size_t> decodingCosts;
 
     // The operators of the page scanned last: the readers scan one page's
@@ -544,7 +549,6 @@ PdfDocument PdfDocument::openBytes(std::string bytes) {
         if (impl->poppler->isOk()) {
             impl->status = OpenStatus::open;
             const auto pages = static_cast<std::size_t>(std::max(0, impl->poppler->getNumPages()));
-            impl->texts.resize(pages);
             impl->drawable.resize(pages, 0);
         } else if (impl->poppler->getErrorCode() == errEncrypted) {
             impl->status = OpenStatus::locked;
@@ -553,6 +557,10 @@ PdfDocument PdfDocument::openBytes(std::string bytes) {
         impl->status = OpenStatus::unreadable;
     }
     return PdfDocument(std::move(impl));
+}
+
+PdfDocument PdfDocument::reopened() const {
+    return openBytes(impl_->bytes);
 }
 
 OpenStatus PdfDocument::status() const {
@@ -581,7 +589,11 @@ const PageText& PdfDocument::pageText(int page) const {
     Page* p = impl_->page(page);
     if (!p)
         return empty;
-    auto& slot = impl_->texts[static_cast<std::size_t>(page)];
+    auto& slot = impl_->text;
+    if (impl_->textPage != page) {
+        slot.reset();
+        impl_->textPage = page;
+    }
     if (!slot && !impl_->isDrawable(page))
         slot = PageText{};
     if (!slot) {
@@ -604,6 +616,10 @@ const PageText& PdfDocument::pageText(int page) const {
         }
     }
     return *slot;
+}
+
+int PdfDocument::drawnPages() const {
+    return impl_->drawings;
 }
 
 PdfObject PdfDocument::pageDictionary(int page) const {
@@ -656,6 +672,7 @@ std::optional<RgbImage> PdfDocument::render(int page, double scale, int pixelWid
             impl_->renderDevice->startDoc(impl_->poppler.get());
         }
         BoundedSplashDevice& device = *impl_->renderDevice;
+        ++impl_->drawings;
         Deadline deadline;
         impl_->poppler->displayPage(&device, page + 1, 72 * scale, 72 * scale, 0, true, false,
                                     false, Deadline::expired, &deadline);
@@ -678,6 +695,9 @@ std::optional<RgbImage> PdfDocument::render(int page, double scale, int pixelWid
                           image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.stride());
             }
         }
+        // The device holds a page's worth of pixels that would otherwise stay
+        // for as long as the document is open; the next drawing makes another.
+        impl_->renderDevice.reset();
         return image;
     } catch (...) {
         return std::nullopt;

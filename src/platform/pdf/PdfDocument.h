@@ -30,6 +30,10 @@ public:
     // file, or is larger than maxFileBytes) gives a document whose status says so.
     static PdfDocument openFile(const std::filesystem::path& path);
     static PdfDocument openBytes(std::string bytes);
+    // The same document opened again from its bytes, for another thread. It
+    // reads only the bytes, which never change, so another thread may be using
+    // this document meanwhile.
+    PdfDocument reopened() const;
 
     ~PdfDocument();
     PdfDocument(PdfDocument&&) noexcept;
@@ -43,7 +47,9 @@ public:
     Rect mediaBox(int page) const;
     int rotation(int page) const;
 
-    // The page's text layer, read once and kept; empty for a page without text.
+    // The page's text layer; empty for a page without text. The text of the
+    // page asked for last is kept: the reference stays valid until the text of
+    // another page is asked for.
     const PageText& pageText(int page) const;
     // The page's dictionary; the null object when the object layer cannot read it.
     PdfObject pageDictionary(int page) const;
@@ -54,6 +60,8 @@ public:
     // white, `pixelWidth` × `pixelHeight` pixels; nothing when it cannot be drawn,
     // which includes a page holding an image too large to decode.
     std::optional<RgbImage> render(int page, double scale, int pixelWidth, int pixelHeight) const;
+    // How many times a page of this document was drawn.
+    int drawnPages() const;
 
 private:
     struct Impl;
