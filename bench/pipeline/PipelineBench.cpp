@@ -26,9 +26,9 @@
 
 #include "StatementFile.h"
 #include "decisions/DefaultCascade.h"
+#include "export/TransactionExports.h"
 #include "pipeline/ExtractionEntry.h"
 #include "platform/pdf/PdfDocument.h"
-#include "export/TransactionExports.h"
 #include "verification/StatementAnalysis.h"
 #include "vx-extract/PipelineSeams.h"
 
