@@ -13,6 +13,8 @@ namespace vx {
 namespace {
 
 using namespace StatementRules;
+using testing::cardDocument;
+using testing::cardTransactions;
 using testing::Grid;
 using testing::statementDocument;
 using R = ColumnRole;
@@ -85,18 +87,6 @@ TEST(ReadCardSummary, WindowEndsTwentyLinesAfterTheAnchor) {
 }
 
 // ---- isCardStatement ---------------------------------------------------------------
-
-const std::vector<R> dateDescriptionAmount{R::date, R::description, R::amount};
-
-// Purchases printed positive, the payment negative: the card way.
-const Grid cardTransactions{{"Date", "Description", "Amount"},
-                            {"03 Jan 2024", "BOOKSHOP", "20.00"},
-                            {"05 Jan 2024", "GROCER", "10.00"},
-                            {"07 Jan 2024", "PAYMENT THANK YOU", "-50.00"}};
-
-Document cardDocument(std::vector<std::string> lines, Grid table = cardTransactions) {
-    return statementDocument({{std::move(lines), std::move(table), dateDescriptionAmount}});
-}
 
 struct DetectionCase {
     std::string name;

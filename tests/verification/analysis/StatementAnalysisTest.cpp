@@ -14,6 +14,7 @@ namespace vx {
 namespace {
 
 using StatementRules::analyzeStatement;
+using testing::cardDocument;
 using testing::Grid;
 using testing::statementDocument;
 using R = ColumnRole;

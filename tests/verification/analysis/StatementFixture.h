@@ -80,4 +80,17 @@ inline Document statementDocument(const std::vector<StatementPage>& pages) {
     return document;
 }
 
+// A card statement's lines over its transactions table: purchases printed
+// positive, the payment negative, the card way.
+inline const Grid cardTransactions{{"Date", "Description", "Amount"},
+                                   {"03 Jan 2024", "BOOKSHOP", "20.00"},
+                                   {"05 Jan 2024", "GROCER", "10.00"},
+                                   {"07 Jan 2024", "PAYMENT THANK YOU", "-50.00"}};
+
+inline Document cardDocument(std::vector<std::string> lines, Grid table = cardTransactions) {
+    return statementDocument(
+        {{std::move(lines), std::move(table),
+          std::vector{ColumnRole::date, ColumnRole::description, ColumnRole::amount}}});
+}
+
 } // namespace vx::testing
