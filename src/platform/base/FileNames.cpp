@@ -62,9 +62,14 @@ std::string fittedName(std::string_view base, std::string_view suffix) {
 }
 
 std::string temporarySiblingName(std::string_view finalName, std::string_view unique) {
-    const std::string tail = "." + std::string(unique) + ".tmp";
+    // Appended piece by piece: g++ 12 at -O3 misreads the bounds of a chain of
+    // `"." + std::string` concatenations (-Wrestrict).
+    std::string tail(".");
+    tail.append(unique).append(".tmp");
     const std::size_t room = maxNameBytes - 1 - std::min(tail.size(), maxNameBytes / 2);
-    return "." + shortened(finalName, room) + tail;
+    std::string name(".");
+    name.append(shortened(finalName, room)).append(tail);
+    return name;
 }
 
 } // namespace vx::FileNames
