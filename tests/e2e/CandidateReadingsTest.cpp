@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include <opencv2/core.hpp>
@@ -66,13 +66,26 @@ TEST(CandidateReadings, ReuseTheOCRAndScoreAtLeastAsWellAsTheSingleReading) {
 
     ASSERT_FALSE(scored.document.pages.empty());
     EXPECT_NE(scored.document.pages[0].textSource, TextSource::textLayer);
-    const std::regex summary("candidates candidate-statement\\.png: default: [^\\n]*\\| "
-                             "grid=builder: [^\\n]*\\| grid=vision: [^\\n]*"
-                             "\\| shared work: ([0-9]+) computed, ([0-9]+) reused[^\\n]*\\n");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(debug, match, summary)) << debug;
-    EXPECT_GT(std::stoi(match[1].str()), 0) << debug;
-    EXPECT_GT(std::stoi(match[2].str()), 0) << debug;
+    // "candidates candidate-statement.png: default: … | grid=builder: … | grid=vision: …
+    // | shared work: N computed, M reused …"
+    const std::string start = "candidates candidate-statement.png: default: ";
+    const std::size_t at = debug.find(start);
+    ASSERT_NE(at, std::string::npos) << debug;
+    const std::string line = debug.substr(at, debug.find('\n', at) - at);
+    const std::size_t builder = line.find("| grid=builder: ");
+    const std::size_t vision = line.find("| grid=vision: ");
+    const std::size_t shared = line.find("| shared work: ");
+    ASSERT_TRUE(builder != std::string::npos && vision > builder && shared > vision &&
+                shared != std::string::npos)
+        << debug;
+    int computed = 0;
+    int reused = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + shared, "| shared work: %d computed, %d reused", &computed,
+                          &reused),
+              2)
+        << debug;
+    EXPECT_GT(computed, 0) << debug;
+    EXPECT_GT(reused, 0) << debug;
     EXPECT_GE(scoreOf(scored), scoreOf(alone)) << debug;
     EXPECT_GE(ScoredCandidates::transactionKeys(
                   StatementRules::analyzeStatement(scored.document, std::nullopt, std::nullopt)
