@@ -80,13 +80,20 @@ function(vx_add_library name)
   endif()
 endfunction()
 
-# vx_add_test(<name> SOURCES ... LINKS ... [LABEL unit|e2e|gui] [ENVIRONMENT ...])
-# One GoogleTest program; each test case becomes a CTest test with the label.
+# vx_add_test(<name> SOURCES ... LINKS ... [LABEL unit|e2e|gui] [ENVIRONMENT ...] [SHARDS n])
+# One GoogleTest program with the label. CTest runs it as SHARDS tests (one by
+# default), each a whole process running its share of the cases through
+# GoogleTest's sharding, so a test run starts a few processes per program rather
+# than one per case. A failing shard's output names the failed cases; run one
+# case with `<program> --gtest_filter=Suite.Case`.
 # Its main is tests/TestMain.cpp, which marks the process as a test run.
 function(vx_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;SHARDS" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
   endif()
   if(VX_UNIT_ONLY AND NOT ARG_LABEL STREQUAL "unit")
     return()
@@ -102,18 +109,23 @@ function(vx_add_test name)
   vx_target_defaults(${name})
   vx_kind_options(${name} Test)
   vx_target_pch(${name} Test)
-  set(properties LABELS ${ARG_LABEL})
-  if(ARG_ENVIRONMENT)
-    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
-  endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    # Listing the tests starts the program; a sanitised one on a busy machine can take a while.
-    DISCOVERY_TIMEOUT 120
-    NO_PRETTY_TYPES NO_PRETTY_VALUES
-    TEST_PREFIX "${name}."
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ${properties})
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    if(ARG_SHARDS EQUAL 1)
+      set(test ${name})
+      set(environment ${ARG_ENVIRONMENT})
+    else()
+      math(EXPR number "${index} + 1")
+      set(test ${name}.${number}-of-${ARG_SHARDS})
+      set(environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index} ${ARG_ENVIRONMENT})
+    endif()
+    add_test(NAME ${test} COMMAND ${name} --gtest_brief=1
+             WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${test} PROPERTIES LABELS ${ARG_LABEL})
+    if(environment)
+      set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+  endforeach()
 endfunction()
 
 # vx_add_fuzzer(<name> SOURCE <file> LINKS ... CORPUS <dir>)
