@@ -49,7 +49,6 @@ constexpr std::array<std::string_view, 7> openingLabels{"opening balance",
                                                         "b/f"};
 constexpr auto closingLabels = joinedPhrases(finalClosingPhrases, carriedForwardPhrases);
 
-
 // The magnitude of the last amount on a line, each space-separated piece read
 // without the punctuation around it.
 std::optional<double> lastAmountOnLine(std::string_view line) {
@@ -285,8 +284,9 @@ StatementAnalysis analyzeByTemplate(const Document& document,
     StatementAnalysis analysis;
     analysis.templateId = document.templateId;
     analysis.monthFirst = options.monthFirst.value_or(statementTemplate.isMonthFirst());
-    analysis.cardConvention = statementTemplate.accountType == AccountType::creditCard ||
-                              StatementExtractor::isCardStatementText(documentFragmentText(document));
+    analysis.cardConvention =
+        statementTemplate.accountType == AccountType::creditCard ||
+        StatementExtractor::isCardStatementText(documentFragmentText(document));
     const bool summaryTotals = RuleSwitch::isRuleEnabled("template-summary-totals");
 
     const auto lines = documentPageLines(document);
