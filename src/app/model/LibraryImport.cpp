@@ -227,13 +227,16 @@ ExtractionPipeline LibraryModel::makeExtractionPipeline(const Uuid& jobID) {
 }
 
 void LibraryModel::updateJobProgress(const Uuid& jobID, int done, int total) {
-    const auto job = std::find_if(jobs_.begin(), jobs_.end(),
-                                  [&](const Job& candidate) { return candidate.id == jobID; });
-    if (job == jobs_.end())
-        return;
-    const auto index = job - jobs_.begin();
-    editJobs([&](auto& jobs) { jobs[static_cast<std::size_t>(index)].done = done; });
-    editJobs([&](auto& jobs) { jobs[static_cast<std::size_t>(index)].total = total; });
+    // Two changes of `jobs`; the job is looked up for each, since a listener of
+    // the first may already have removed it.
+    const auto setField = [&](int Job::*field, int value) {
+        const auto job = std::find_if(jobs_.begin(), jobs_.end(),
+                                      [&](const Job& candidate) { return candidate.id == jobID; });
+        if (job != jobs_.end())
+            editJobs([&](auto&) { (*job).*field = value; });
+    };
+    setField(&Job::done, done);
+    setField(&Job::total, total);
 }
 
 void LibraryModel::addFailure(const std::string& name, const std::string& message,

@@ -166,6 +166,8 @@ public:
 
     // Untracked.
     const std::optional<DocumentStore>& store() const { return store_; }
+    // Extraction threads whose outcome has not come back yet, stopped ones included.
+    int extractionsInFlight() const { return static_cast<int>(extractions_.size()); }
 
     // ---- Browsing ----
     std::vector<StoredDocument> filteredItems();

@@ -68,6 +68,16 @@ inline std::vector<fs::path> stagingFolders() {
     return found;
 }
 
+// The document folders in the library, readable or not.
+inline int documentFolderCount(const DocumentStore& store) {
+    int count = 0;
+    if (fs::exists(store.root)) {
+        for (const auto& entry : fs::directory_iterator(store.root))
+            count += entry.is_directory() ? 1 : 0;
+    }
+    return count;
+}
+
 // A library in a scratch folder. Extractions read one reading without the
 // PP-OCR fill unless a test sets otherwise.
 class ModelHarness {
@@ -79,14 +89,20 @@ public:
         settings.setBool("ppocrFill", false);
     }
 
+    // Without the store, the model opens the library of the process, which a
+    // refused override path makes fail: the model then runs without a store.
     std::unique_ptr<LibraryModel> makeModel(bool withStore = true) {
-        return std::make_unique<LibraryModel>(
+        if (!withStore)
+            settings.setString("VXLibraryPath", "not/an/absolute/path");
+        auto model = std::make_unique<LibraryModel>(
             withStore ? std::optional<DocumentStore>(store) : std::nullopt, settings, provider,
             [this](const LibraryModel::EmptyTrashQuestion& question) {
                 questions.push_back(question);
                 return confirmAnswer;
             },
             [this](const fs::path& file) { revealed.push_back(file); });
+        settings.remove("VXLibraryPath");
+        return model;
     }
 
     fs::path path(const std::string& name) const { return scratch.path() / name; }
