@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixtures.h"
+#include "app/common/DemoSwitches.h"
 #include "ocr/PPOCRv6Reader.h"
 
 namespace vx {
@@ -287,6 +288,28 @@ TEST(ModelProvider, TheModelIsAskedForEveryExtraction) {
     EXPECT_EQ(next.options.ppocr, nullptr);
     EXPECT_FALSE(next.options.ppocrFillOnly);
     EXPECT_TRUE(next.options.progress);
+}
+
+TEST(DemoSettings, WithoutTheSwitchEverySettingIsIgnored) {
+    if (demoHooksEnabled())
+        GTEST_SKIP() << "the environment enables demonstration hooks";
+    ModelHarness harness;
+    harness.store.save(recordNamed("first.pdf", 2));
+    const StoredDocument second = recordNamed("second.pdf", 1);
+    harness.store.save(second);
+    harness.settings.setString("VXDemoDocument", "second");
+    harness.settings.setString("VXDemoFolders", "UK");
+    harness.settings.setString("VXDemoScope", "trash");
+    harness.settings.setString("VXDemoViewMode", "grid");
+    harness.settings.setString("VXDemoColumns", "all");
+    harness.settings.setBool("VXDemoReextract", true);
+    auto model = harness.makeModel();
+    EXPECT_NE(model->selection(), std::unordered_set<Uuid>{second.id});
+    EXPECT_TRUE(model->folders().folders.empty());
+    EXPECT_EQ(model->scope(), LibraryScope::all());
+    EXPECT_EQ(model->viewMode(), LibraryModel::ViewMode::list);
+    EXPECT_TRUE(model->jobs().empty());
+    EXPECT_EQ(demoColumnVisibility(harness.settings), std::nullopt);
 }
 
 } // namespace
