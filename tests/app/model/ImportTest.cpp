@@ -40,6 +40,20 @@ std::vector<std::string> jobNames(const LibraryModel& model) {
     return names;
 }
 
+// A stored statement with its copy in the library: a favourite with a name, in a folder.
+StoredDocument storeStatement(ModelHarness& harness, int transactions) {
+    const fs::path file =
+        writeFile(harness.path("source/statement.pdf"), statementPdf(transactions));
+    StoredDocument record = recordNamed("statement.pdf", 800);
+    record.sourceFileName = harness.store.importSource(file, record.id, "statement.pdf");
+    record.favorite = true;
+    record.displayName = "March";
+    record.folderID = Uuid::random();
+    record.lastOpenedAt = Date{900};
+    harness.store.save(record);
+    return record;
+}
+
 TEST(Import, FailuresBecomeRowsOtherFilesAreSkippedSilentlyAndTheRestIsImported) {
     ModelHarness harness;
     const StoredDocument earlier = recordNamed("earlier.pdf", 500);
@@ -202,21 +216,23 @@ TEST(Import, ProgressForAJobThatIsGoneChangesNothing) {
     EXPECT_EQ(jobs.count(), 0);
 }
 
-// ---- Re-extraction ----
-
-// A stored statement with its copy in the library: a favourite with a name, in a folder.
-StoredDocument storeStatement(ModelHarness& harness, int transactions) {
-    const fs::path file =
-        writeFile(harness.path("source/statement.pdf"), statementPdf(transactions));
-    StoredDocument record = recordNamed("statement.pdf", 800);
-    record.sourceFileName = harness.store.importSource(file, record.id, "statement.pdf");
-    record.favorite = true;
-    record.displayName = "March";
-    record.folderID = Uuid::random();
-    record.lastOpenedAt = Date{900};
-    harness.store.save(record);
-    return record;
+TEST(Import, DestroyingTheModelStopsAndJoinsItsExtractions) {
+    ModelHarness harness;
+    const fs::path file = writeFile(harness.path("long.pdf"), statementPdf(400, 20));
+    const StoredDocument stored = storeStatement(harness, 400);
+    {
+        auto model = harness.makeModel();
+        model->importFiles({file});
+        model->reextract(stored.id);
+        ASSERT_TRUE(waitUntil([&] { return model->extractionsInFlight() == 2; }));
+    }
+    // What the stopped readings post back finds no model.
+    drainEvents();
+    auto model = harness.makeModel();
+    EXPECT_EQ(model->items(), std::vector<StoredDocument>{stored});
 }
+
+// ---- Re-extraction ----
 
 TEST(Reextraction, ReplacesTheContentAndKeepsEveryLibraryField) {
     ModelHarness harness;
