@@ -73,7 +73,8 @@ void LibraryModel::applyDemoSettings() {
                     }
                 }
                 if (!found)
-                    editFolders([&](FolderTree& tree) { found = tree.create(name, parent).id; });
+                    editInPlace(folders_, &LibraryModel::foldersChanged,
+                                [&](FolderTree& tree) { found = tree.create(name, parent).id; });
                 parent = found;
             }
         }
@@ -85,7 +86,8 @@ void LibraryModel::applyDemoSettings() {
             const auto name = demoFolderName(items_[i].document.sourceName);
             const auto folder = name ? folderNamed(folders_, *name) : std::nullopt;
             if (folder)
-                editItems([&](auto& items) { items[i].folderID = folder->id; });
+                editInPlace(items_, &LibraryModel::itemsChanged,
+                            [&](auto& items) { items[i].folderID = folder->id; });
         }
     }
 

@@ -95,7 +95,7 @@ void LibraryModel::markOpened(const Uuid& id) {
 
 void LibraryModel::updateItem(const StoredDocument& record) {
     std::optional<StoredDocument> updated;
-    editItems([&](auto& items) {
+    editInPlace(items_, &LibraryModel::itemsChanged, [&](auto& items) {
         updated = LibraryQuery::applyWorkspaceEdits(items, record, Date::now());
     });
     if (updated)
@@ -106,8 +106,9 @@ void LibraryModel::updateItem(const StoredDocument& record) {
 
 void LibraryModel::createFolder(const std::optional<Uuid>& parent) {
     LibraryFolder created;
-    editFolders([&](FolderTree& tree) { created = tree.create("New Folder", parent); });
-    editExpandedFolders([&](auto& expanded) {
+    editInPlace(folders_, &LibraryModel::foldersChanged,
+                [&](FolderTree& tree) { created = tree.create("New Folder", parent); });
+    editInPlace(expandedFolders_, &LibraryModel::expandedFoldersChanged, [&](auto& expanded) {
         if (parent)
             expanded.insert(*parent);
         expanded.insert(created.id);
@@ -118,18 +119,21 @@ void LibraryModel::createFolder(const std::optional<Uuid>& parent) {
 }
 
 void LibraryModel::renameFolder(const Uuid& id, const std::string& name) {
-    editFolders([&](FolderTree& tree) { tree.rename(id, name); });
+    editInPlace(folders_, &LibraryModel::foldersChanged,
+                [&](FolderTree& tree) { tree.rename(id, name); });
     setRenamingFolder(std::nullopt);
     saveFolders();
 }
 
 void LibraryModel::deleteFolder(const Uuid& id) {
     std::unordered_set<Uuid> removed;
-    editFolders([&](FolderTree& tree) { removed = tree.remove(id); });
+    editInPlace(folders_, &LibraryModel::foldersChanged,
+                [&](FolderTree& tree) { removed = tree.remove(id); });
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (!items_[i].folderID || !removed.contains(*items_[i].folderID))
             continue;
-        editItems([&](auto& items) { items[i].folderID.reset(); });
+        editInPlace(items_, &LibraryModel::itemsChanged,
+                    [&](auto& items) { items[i].folderID.reset(); });
         saveRecord(items_[i]);
     }
     if (scope_.kind() == LibraryScope::Kind::folder && removed.contains(scope_.folderID()))
@@ -139,11 +143,13 @@ void LibraryModel::deleteFolder(const Uuid& id) {
 
 void LibraryModel::moveFolder(const Uuid& id, const std::optional<Uuid>& newParent) {
     bool moved = false;
-    editFolders([&](FolderTree& tree) { moved = tree.move(id, newParent); });
+    editInPlace(folders_, &LibraryModel::foldersChanged,
+                [&](FolderTree& tree) { moved = tree.move(id, newParent); });
     if (!moved)
         return;
     if (newParent)
-        editExpandedFolders([&](auto& expanded) { expanded.insert(*newParent); });
+        editInPlace(expandedFolders_, &LibraryModel::expandedFoldersChanged,
+                    [&](auto& expanded) { expanded.insert(*newParent); });
     saveFolders();
 }
 
@@ -169,8 +175,9 @@ void LibraryModel::reorderFolders(const std::optional<Uuid>& parent,
     }
     staying.insert(staying.begin() + insertAt, moving.begin(), moving.end());
     for (std::size_t i = 0; i < staying.size(); ++i) {
-        editFolders(
-            [&](FolderTree& tree) { tree.reorder(staying[i], static_cast<std::ptrdiff_t>(i)); });
+        editInPlace(folders_, &LibraryModel::foldersChanged, [&](FolderTree& tree) {
+            tree.reorder(staying[i], static_cast<std::ptrdiff_t>(i));
+        });
     }
     saveFolders();
 }
@@ -182,7 +189,7 @@ void LibraryModel::updateItems(const std::unordered_set<Uuid>& ids,
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (!ids.contains(items_[i].id))
             continue;
-        editItems([&](auto& items) { change(items[i]); });
+        editInPlace(items_, &LibraryModel::itemsChanged, [&](auto& items) { change(items[i]); });
         saveRecord(items_[i]);
     }
 }
@@ -222,7 +229,7 @@ void LibraryModel::trash(const std::unordered_set<Uuid>& ids) {
     for (const auto& id : ids)
         cancelReextraction(id);
     markTrashed(ids);
-    editSelection([&](auto& selection) {
+    editInPlace(selection_, &LibraryModel::selectionChanged, [&](auto& selection) {
         for (const auto& id : ids)
             selection.erase(id);
     });
@@ -262,7 +269,7 @@ void LibraryModel::emptyTrash() {
             }
         }
     }
-    editItems([](auto& items) {
+    editInPlace(items_, &LibraryModel::itemsChanged, [](auto& items) {
         std::erase_if(items, [](const StoredDocument& record) { return record.trashedAt; });
     });
     std::unordered_set<Uuid> kept;
@@ -303,7 +310,7 @@ void LibraryModel::revealOriginal(const Uuid& id) {
 }
 
 void LibraryModel::dismissFailure(const Uuid& id) {
-    editFailures([&](auto& failures) {
+    editInPlace(failures_, &LibraryModel::failuresChanged, [&](auto& failures) {
         std::erase_if(failures, [&](const Failure& failure) { return failure.id == id; });
     });
 }

@@ -84,21 +84,22 @@ std::vector<std::uint8_t> bookmarkOf(const fs::path& file) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// Deletes a staged copy: its whole folder when it is a staging folder.
-void removeStaged(const fs::path& url) {
-    std::error_code ignored;
-    const fs::path folder = url.parent_path();
-    if (folder.filename().string().starts_with(LibraryModel::stagingPrefix))
-        fs::remove_all(folder, ignored);
-    else
-        fs::remove(url, ignored);
-}
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace
+
+// Deletes a staged copy: its whole folder when it is a staging folder.
+void LibraryModel::removeStaged(const fs::path& url) {
+    std::error_code ignored;
+    const fs::path folder = url.parent_path();
+    if (folder.filename().string().starts_with(stagingPrefix))
+        fs::remove_all(folder, ignored);
+    else
+        fs::remove(url, ignored);
+    staged_.erase(url);
+}
 
 void LibraryModel::importFiles(const std::vector<fs::path>& urls, std::optional<Uuid> folderID) {
     std::optional<Uuid> target = folderID;
@@ -135,10 +136,12 @@ void LibraryModel::importFiles(const std::vector<fs::path>& urls, std::optional<
                        target);
             continue;
         }
-        editPending([&](auto& pending) {
+        staged_.insert(copy);
+        editInPlace(pending_, &LibraryModel::pendingChanged, [&](auto& pending) {
             pending.push_back({job.id, copy, target, bookmarkOf(candidate.file)});
         });
-        editJobs([&](auto& jobs) { jobs.push_back(std::move(job)); });
+        editInPlace(jobs_, &LibraryModel::jobsChanged,
+                    [&](auto& jobs) { jobs.push_back(std::move(job)); });
     }
     startWorker();
 }
@@ -152,7 +155,7 @@ void LibraryModel::stopQueue() {
     std::unordered_set<Uuid> removedJobs;
     for (const auto& [item, run] : reextractTasksByItem_)
         removedJobs.insert(run.jobID);
-    editJobs([&](auto& jobs) {
+    editInPlace(jobs_, &LibraryModel::jobsChanged, [&](auto& jobs) {
         std::erase_if(jobs, [&](const Job& job) { return removedJobs.contains(job.id); });
     });
     setReextractTasksByItem({});
@@ -161,7 +164,7 @@ void LibraryModel::stopQueue() {
         removeStaged(entry.url);
         queuedJobs.insert(entry.jobID);
     }
-    editJobs([&](auto& jobs) {
+    editInPlace(jobs_, &LibraryModel::jobsChanged, [&](auto& jobs) {
         std::erase_if(jobs, [&](const Job& job) { return queuedJobs.contains(job.id); });
     });
     setPending({});
@@ -192,7 +195,8 @@ std::optional<LibraryModel::Pending> LibraryModel::nextPending() {
     if (pending_.empty())
         return std::nullopt;
     Pending first = pending_.front();
-    editPending([](auto& pending) { pending.erase(pending.begin()); });
+    editInPlace(pending_, &LibraryModel::pendingChanged,
+                [](auto& pending) { pending.erase(pending.begin()); });
     return first;
 }
 
@@ -233,7 +237,7 @@ void LibraryModel::updateJobProgress(const Uuid& jobID, int done, int total) {
         const auto job = std::find_if(jobs_.begin(), jobs_.end(),
                                       [&](const Job& candidate) { return candidate.id == jobID; });
         if (job != jobs_.end())
-            editJobs([&](auto&) { (*job).*field = value; });
+            editInPlace(jobs_, &LibraryModel::jobsChanged, [&](auto&) { (*job).*field = value; });
     };
     setField(&Job::done, done);
     setField(&Job::total, total);
@@ -241,7 +245,7 @@ void LibraryModel::updateJobProgress(const Uuid& jobID, int done, int total) {
 
 void LibraryModel::addFailure(const std::string& name, const std::string& message,
                               const std::optional<Uuid>& folderID) {
-    editFailures([&](auto& failures) {
+    editInPlace(failures_, &LibraryModel::failuresChanged, [&](auto& failures) {
         failures.push_back({Uuid::random(), name, message, folderID});
     });
 }
@@ -287,7 +291,8 @@ void LibraryModel::finishProcessing(const Uuid& workerRun, const Pending& entry,
             record.originalBookmark = entry.bookmark;
             if (store_)
                 store_->save(record);
-            editItems([&](auto& items) { items.insert(items.begin(), std::move(record)); });
+            editInPlace(items_, &LibraryModel::itemsChanged,
+                        [&](auto& items) { items.insert(items.begin(), std::move(record)); });
             setSelection({id});
         } catch (const std::exception& error) {
             // No half-made document folder stays behind.
@@ -308,8 +313,9 @@ void LibraryModel::finishProcessing(const Uuid& workerRun, const Pending& entry,
 
 void LibraryModel::finishPending(const fs::path& url, const Uuid& jobID) {
     removeStaged(url);
-    editJobs(
-        [&](auto& jobs) { std::erase_if(jobs, [&](const Job& job) { return job.id == jobID; }); });
+    editInPlace(jobs_, &LibraryModel::jobsChanged, [&](auto& jobs) {
+        std::erase_if(jobs, [&](const Job& job) { return job.id == jobID; });
+    });
 }
 
 // ---- Re-extraction ----
@@ -320,10 +326,11 @@ void LibraryModel::cancelReextraction(const Uuid& itemID) {
         return;
     const Reextraction run = found->second;
     stopExtraction(run.extraction);
-    editJobs([&](auto& jobs) {
+    editInPlace(jobs_, &LibraryModel::jobsChanged, [&](auto& jobs) {
         std::erase_if(jobs, [&](const Job& job) { return job.id == run.jobID; });
     });
-    editReextractions([&](auto& runs) { runs.erase(itemID); });
+    editInPlace(reextractTasksByItem_, &LibraryModel::reextractTasksByItemChanged,
+                [&](auto& runs) { runs.erase(itemID); });
 }
 
 void LibraryModel::reextract(const Uuid& itemID) {
@@ -335,7 +342,8 @@ void LibraryModel::reextract(const Uuid& itemID) {
     Job job{Uuid::random(), record->displayName.value_or(record->document.sourceName),
             record->folderID, 0, 0};
     const Uuid jobID = job.id;
-    editJobs([&](auto& jobs) { jobs.push_back(std::move(job)); });
+    editInPlace(jobs_, &LibraryModel::jobsChanged,
+                [&](auto& jobs) { jobs.push_back(std::move(job)); });
     const auto start = std::chrono::steady_clock::now();
     auto key = std::make_shared<std::uint64_t>(0);
     *key = startExtraction(
@@ -343,7 +351,9 @@ void LibraryModel::reextract(const Uuid& itemID) {
         [itemID, jobID, before = *record, start, key](LibraryModel& model, Outcome&& outcome) {
             model.finishReextraction(itemID, jobID, *key, before, start, std::move(outcome));
         });
-    editReextractions([&](auto& runs) { runs[itemID] = Reextraction{jobID, *key}; });
+    editInPlace(reextractTasksByItem_, &LibraryModel::reextractTasksByItemChanged, [&](auto& runs) {
+        runs[itemID] = Reextraction{jobID, *key};
+    });
 }
 
 void LibraryModel::finishReextraction(const Uuid& itemID, const Uuid& jobID,
@@ -369,9 +379,11 @@ void LibraryModel::finishReextraction(const Uuid& itemID, const Uuid& jobID,
     }
     const auto found = reextractTasksByItem_.find(itemID);
     if (found != reextractTasksByItem_.end() && found->second.jobID == jobID)
-        editReextractions([&](auto& runs) { runs.erase(itemID); });
-    editJobs(
-        [&](auto& jobs) { std::erase_if(jobs, [&](const Job& job) { return job.id == jobID; }); });
+        editInPlace(reextractTasksByItem_, &LibraryModel::reextractTasksByItemChanged,
+                    [&](auto& runs) { runs.erase(itemID); });
+    editInPlace(jobs_, &LibraryModel::jobsChanged, [&](auto& jobs) {
+        std::erase_if(jobs, [&](const Job& job) { return job.id == jobID; });
+    });
 }
 
 } // namespace vx

@@ -88,6 +88,8 @@ LibraryModel::~LibraryModel() {
         thread.request_stop();
     // Each jthread joins as it goes; results they post find no model and are dropped.
     extractions_.clear();
+    for (const auto& url : std::set<std::filesystem::path>(staged_))
+        removeStaged(url);
 }
 
 void LibraryModel::sweepStaleStagingFolders() {

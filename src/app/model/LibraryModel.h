@@ -114,7 +114,8 @@ public:
     LibraryModel(std::optional<DocumentStore> store, Settings& settings,
                  LayaModelProvider& provider, ConfirmEmptyTrash confirmEmptyTrash,
                  RevealFile reveal, QObject* parent = nullptr);
-    // Stops every extraction and waits for its thread.
+    // Stops every extraction, waits for its thread and deletes the staged copies
+    // of the files it did not finish.
     ~LibraryModel() override;
     LibraryModel(const LibraryModel&) = delete;
     LibraryModel& operator=(const LibraryModel&) = delete;
@@ -270,38 +271,11 @@ private:
     void setWorkerID(Uuid value);
     void setPending(std::vector<Pending> value);
     void setReextractTasksByItem(std::unordered_map<Uuid, Reextraction> value);
-    // In-place edits always notify, whatever they change.
-    template <typename Edit> void editItems(Edit edit) {
-        edit(items_);
-        emit itemsChanged();
-    }
-    template <typename Edit> void editFolders(Edit edit) {
-        edit(folders_);
-        emit foldersChanged();
-    }
-    template <typename Edit> void editJobs(Edit edit) {
-        edit(jobs_);
-        emit jobsChanged();
-    }
-    template <typename Edit> void editFailures(Edit edit) {
-        edit(failures_);
-        emit failuresChanged();
-    }
-    template <typename Edit> void editSelection(Edit edit) {
-        edit(selection_);
-        emit selectionChanged();
-    }
-    template <typename Edit> void editExpandedFolders(Edit edit) {
-        edit(expandedFolders_);
-        emit expandedFoldersChanged();
-    }
-    template <typename Edit> void editPending(Edit edit) {
-        edit(pending_);
-        emit pendingChanged();
-    }
-    template <typename Edit> void editReextractions(Edit edit) {
-        edit(reextractTasksByItem_);
-        emit reextractTasksByItemChanged();
+    // An in-place edit of a tracked property: it always notifies, whatever it changes.
+    template <typename Field, typename Edit>
+    void editInPlace(Field& field, void (LibraryModel::*changed)(), Edit edit) {
+        edit(field);
+        emit(this->*changed)();
     }
 
     void openStore(std::optional<DocumentStore> store);
@@ -317,6 +291,7 @@ private:
     void finishProcessing(const Uuid& workerRun, const Pending& entry, std::uint64_t extraction,
                           std::chrono::steady_clock::time_point start, Outcome&& outcome);
     void finishPending(const std::filesystem::path& url, const Uuid& jobID);
+    void removeStaged(const std::filesystem::path& url);
     void updateJobProgress(const Uuid& jobID, int done, int total);
     void addFailure(const std::string& name, const std::string& message,
                     const std::optional<Uuid>& folderID);
@@ -376,6 +351,8 @@ private:
     RevealFile reveal_;
     std::optional<Uuid> observerToken_;
     std::map<std::uint64_t, std::jthread> extractions_;
+    // Staged copies of the files queued or being read.
+    std::set<std::filesystem::path> staged_;
     std::uint64_t nextExtraction_ = 1;
 };
 

@@ -228,6 +228,7 @@ TEST(Import, DestroyingTheModelStopsAndJoinsItsExtractions) {
     }
     // What the stopped readings post back finds no model.
     drainEvents();
+    EXPECT_TRUE(stagingFolders().empty());
     auto model = harness.makeModel();
     EXPECT_EQ(model->items(), std::vector<StoredDocument>{stored});
 }

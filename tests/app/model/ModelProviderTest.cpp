@@ -22,10 +22,10 @@ TEST(ModelProvider, ACachedModelIsLoadedAndServesTheNextImport) {
 
     auto model =
         std::make_unique<LibraryModel>(harness.store, harness.settings, provider, nullptr, nullptr);
-    EXPECT_EQ(model->laya(), LayaModelProvider::State{LayaModelProvider::Idle{}});
+    EXPECT_TRUE(std::holds_alternative<LayaModelProvider::Idle>(model->laya()));
     EXPECT_EQ(model->makeExtractionPipeline(Uuid::random()).roleClassifier, nullptr);
-    ASSERT_TRUE(waitUntil(
-        [&] { return model->laya() == LayaModelProvider::State{LayaModelProvider::Ready{}}; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return std::holds_alternative<LayaModelProvider::Ready>(model->laya()); }));
     EXPECT_TRUE(served.server.requests().empty()); // nothing was downloaded
 
     const auto pipeline = model->makeExtractionPipeline(Uuid::random());
