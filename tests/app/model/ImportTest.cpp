@@ -204,6 +204,26 @@ TEST(Import, AStopDuringAnExtractionLeavesNothingAndALaterImportStartsAnotherWor
     expectStoreHoldsItems(harness, *model);
 }
 
+TEST(Import, FilesImportedWhileTheWorkerRunsQueueBehindIt) {
+    ModelHarness harness;
+    const fs::path first = writeFile(harness.path("first.pdf"), statementPdf(200, 20));
+    const fs::path second = writeFile(harness.path("second.pdf"), statementPdf(5));
+    auto model = harness.makeModel();
+    model->importFiles({first});
+    ASSERT_TRUE(waitUntil([&] { return model->extractionsInFlight() == 1; }));
+    const auto worker = model->worker();
+    const Uuid workerID = model->workerID();
+    model->importFiles({second});
+    model->startWorker();
+    EXPECT_EQ(model->worker(), worker);
+    EXPECT_EQ(model->workerID(), workerID);
+    EXPECT_EQ(model->extractionsInFlight(), 1);
+    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    ASSERT_EQ(model->items().size(), 2u);
+    EXPECT_EQ(model->items()[0].document.sourceName, "second.pdf");
+    EXPECT_EQ(model->items()[1].document.sourceName, "first.pdf");
+}
+
 TEST(Import, ProgressForAJobThatIsGoneChangesNothing) {
     ModelHarness harness;
     const fs::path file = writeFile(harness.path("one.pdf"), statementPdf(5));
