@@ -283,7 +283,7 @@ void LibraryModel::emptyTrash() {
 LibraryModel::EmptyTrashQuestion LibraryModel::emptyTrashQuestion() {
     return {"Empty Trash?",
             "The documents in Trash and their extracted tables are removed from Vellumark. "
-            "Original files in the file manager are not touched. This can\u2019t be undone.",
+            "Original files in the file manager are not touched. This can't be undone.",
             "Empty Trash", "Cancel"};
 }
 

@@ -221,8 +221,9 @@ TEST(Trash, EmptyingAsksFirstAndRemovesTheFoldersForGood) {
     ASSERT_EQ(harness.questions.size(), 1u);
     const auto& question = harness.questions[0];
     EXPECT_EQ(question.messageText, "Empty Trash?");
-    EXPECT_NE(question.informativeText.find("Original files in the file manager are not touched."),
-              std::string::npos);
+    EXPECT_EQ(question.informativeText,
+              "The documents in Trash and their extracted tables are removed from Vellumark. "
+              "Original files in the file manager are not touched. This can't be undone.");
     EXPECT_EQ(question.confirmButton, "Empty Trash");
     EXPECT_EQ(question.cancelButton, "Cancel");
     EXPECT_EQ(model->items().size(), 2u);
