@@ -1,0 +1,120 @@
+#pragma once
+
+// What the library model's tests share: a scratch library with its settings
+// and model provider, fake confirmation and reveal callbacks, generated
+// statement files, and waiting on the event loop.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "app/model/LibraryModel.h"
+#include "library/LibraryFixtures.h"
+#include "platform/ScratchFolder.h"
+#include "platform/settings/Settings.h"
+#include "statementpdf/StatementPdf.h"
+
+namespace vx::modeltest {
+
+namespace fs = std::filesystem;
+using libraryfixtures::recordNamed;
+
+// Runs queued calls until the condition holds; false when it did not within the time.
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Runs the queued calls already posted (and those they post) for a moment.
+inline void drainEvents(std::chrono::milliseconds time = std::chrono::milliseconds(50)) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+inline std::string statementPdf(int transactions, int rowsPerPage = 25) {
+    return StatementPdf::write(StatementPdf::generatedStatement(transactions, rowsPerPage));
+}
+
+inline fs::path writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// The staging folders in the temporary folder.
+inline std::vector<fs::path> stagingFolders() {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+        if (entry.path().filename().string().starts_with(LibraryModel::stagingPrefix))
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+// The document folders in the library, readable or not.
+inline int documentFolderCount(const DocumentStore& store) {
+    int count = 0;
+    if (fs::exists(store.root)) {
+        for (const auto& entry : fs::directory_iterator(store.root))
+            count += entry.is_directory() ? 1 : 0;
+    }
+    return count;
+}
+
+// A library in a scratch folder. Extractions read one reading without the
+// PP-OCR fill unless a test sets otherwise.
+class ModelHarness {
+public:
+    ModelHarness()
+        : store(scratch.path() / "Library", scratch.path() / "folders.json")
+        , provider({128}, "e8", providerSettings, scratch.path() / "model-cache") {
+        settings.setBool("scoredCandidates", false);
+        settings.setBool("ppocrFill", false);
+    }
+
+    // Without the store, the model opens the library of the process, which a
+    // refused override path makes fail: the model then runs without a store.
+    std::unique_ptr<LibraryModel> makeModel(bool withStore = true) {
+        if (!withStore)
+            settings.setString("VXLibraryPath", "not/an/absolute/path");
+        auto model = std::make_unique<LibraryModel>(
+            withStore ? std::optional<DocumentStore>(store) : std::nullopt, settings, provider,
+            [this](const LibraryModel::EmptyTrashQuestion& question) {
+                questions.push_back(question);
+                return confirmAnswer;
+            },
+            [this](const fs::path& file) { revealed.push_back(file); });
+        settings.remove("VXLibraryPath");
+        return model;
+    }
+
+    fs::path path(const std::string& name) const { return scratch.path() / name; }
+
+    test::ScratchFolder scratch;
+    DocumentStore store;
+    InMemorySettings settings;
+    InMemorySettings providerSettings;
+    LayaModelProvider provider;
+    bool confirmAnswer = true;
+    std::vector<LibraryModel::EmptyTrashQuestion> questions;
+    std::vector<fs::path> revealed;
+};
+
+} // namespace vx::modeltest

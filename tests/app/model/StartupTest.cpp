@@ -1,0 +1,52 @@
+// Start-up steps that depend on the process: the staging sweep, which runs once
+// per process, and the library's location from the environment. This program
+// runs with VX_LIBRARY_DIR set and empty.
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "ModelFixtures.h"
+
+namespace vx {
+namespace {
+
+using namespace modeltest;
+
+// First in the program: no model has been made in this process before it.
+TEST(Startup, TheFirstModelSweepsStagingFoldersAndTheNextDoesNot) {
+    const fs::path temporary = fs::temp_directory_path();
+    const fs::path stale = temporary / "vellumark-staging-1B4E28BA-2FA1-11D2-883F-0016D3CCA427";
+    writeFile(stale / "statement.pdf", "%PDF-1.4");
+    writeFile(temporary / "vellumark-staging-anything" / "nested" / "scan.png", "png");
+    writeFile(temporary / "vellumark-staging-file", "a file with the prefix");
+    writeFile(temporary / "vellumark-staging" / "kept.pdf", "no hyphen at the end");
+    writeFile(temporary / "other-folder" / "kept.pdf", "unrelated");
+
+    ModelHarness harness;
+    auto first = harness.makeModel();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(temporary / "vellumark-staging-anything"));
+    EXPECT_FALSE(fs::exists(temporary / "vellumark-staging-file"));
+    EXPECT_TRUE(fs::exists(temporary / "vellumark-staging" / "kept.pdf"));
+    EXPECT_TRUE(fs::exists(temporary / "other-folder" / "kept.pdf"));
+
+    writeFile(stale / "statement.pdf", "%PDF-1.4");
+    auto second = harness.makeModel();
+    EXPECT_TRUE(fs::exists(stale / "statement.pdf"));
+    fs::remove_all(stale);
+}
+
+TEST(Startup, AnEmptyLibraryOverrideIsRefusedWithItsMessage) {
+    const char* variable = std::getenv("VX_LIBRARY_DIR");
+    ASSERT_NE(variable, nullptr);
+    ASSERT_STREQ(variable, "");
+    ModelHarness harness;
+    const LibraryModel model(std::nullopt, harness.settings, harness.provider, nullptr, nullptr);
+    EXPECT_FALSE(model.store().has_value());
+    EXPECT_EQ(model.lastError(), "Invalid document store override path: ");
+    EXPECT_TRUE(model.items().empty());
+}
+
+} // namespace
+} // namespace vx
