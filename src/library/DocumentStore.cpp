@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/JsonSlashes.h"
+#include "library/DirectDecoding.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/RegularFile.h"
 #include "platform/concurrency/Tasks.h"
@@ -153,7 +154,7 @@ std::vector<StoredDocument> DocumentStore::loadAll() const {
             // record's place is skipped without waiting on it.
             const std::string text =
                 readRegularFile(entries[index] / recordFileName, kMaxRecordBytes);
-            slots[index] = std::move(decodeEnvelope(text).item);
+            slots[index] = std::move(decodeRecordFile(text).item);
         } catch (const std::exception&) {
             // Unreadable, damaged, foreign or newer records stay on disk untouched.
         }
