@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/text/Text.h"
+
 namespace vx::json {
 
 namespace {
@@ -41,24 +43,6 @@ std::size_t utf8SequenceLength(const char* p, const char* end) {
     return 0;
 }
 
-void appendUtf8(std::string& out, unsigned codePoint) {
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-}
-
 } // namespace
 
 void Reader::decline() {
@@ -92,11 +76,11 @@ void Reader::beginObject() {
     enter();
 }
 
-bool Reader::nextKey(std::string_view& key) {
+bool Reader::nextMember(char close) {
     skipSpace();
     if (p_ == end_)
         decline();
-    if (*p_ == '}') {
+    if (*p_ == close) {
         ++p_;
         --depth_;
         first_ = false;
@@ -108,6 +92,12 @@ bool Reader::nextKey(std::string_view& key) {
         ++p_;
     }
     first_ = false;
+    return true;
+}
+
+bool Reader::nextKey(std::string_view& key) {
+    if (!nextMember('}'))
+        return false;
     expect('"');
     key = scanString(keyScratch_);
     expect(':');
@@ -120,22 +110,7 @@ void Reader::beginArray() {
 }
 
 bool Reader::nextElement() {
-    skipSpace();
-    if (p_ == end_)
-        decline();
-    if (*p_ == ']') {
-        ++p_;
-        --depth_;
-        first_ = false;
-        return false;
-    }
-    if (!first_) {
-        if (*p_ != ',')
-            decline();
-        ++p_;
-    }
-    first_ = false;
-    return true;
+    return nextMember(']');
 }
 
 std::string Reader::readString() {
@@ -260,7 +235,7 @@ void Reader::appendEscape(std::string& out) {
             decline();
         codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
     }
-    appendUtf8(out, codePoint);
+    text::appendUtf8(out, static_cast<char32_t>(codePoint));
 }
 
 Reader::Number Reader::scanNumber() {

@@ -66,6 +66,8 @@ private:
     }
     void expect(char c);
     void enter();
+    // Past the closing bracket (false), or at the next member, past its comma.
+    bool nextMember(char close);
     std::string_view scanString(std::string& scratch);
     void appendEscape(std::string& out);
     unsigned readHex4();
