@@ -23,8 +23,8 @@ def record(**extra):
     return item
 
 
-def write(folder, name, value, escaped=True):
-    text = json.dumps(value, separators=(",", ":"), ensure_ascii=False)
+def write(folder, name, value, escaped=True, ascii_only=False):
+    text = json.dumps(value, separators=(",", ":"), ensure_ascii=ascii_only)
     if escaped:
         text = text.replace("/", "\\/")
     os.makedirs(os.path.join(HERE, "corpus", folder), exist_ok=True)
@@ -46,6 +46,9 @@ write("document_json", "lower_case_id.json", envelope(record(id=RECORD_ID.lower(
 write("document_json", "plain_slashes.json", envelope(record()), escaped=False)
 write("document_json", "older_reports.json", envelope(record(pageReports=[OLD_REPORT])))
 write("document_json", "version_zero.json", envelope(record(), version=0))
+# Every text beyond ASCII as \u escapes, one as a surrogate pair.
+write("document_json", "unicode_escapes.json", envelope(record(
+    displayName="M\u00e4rz \U0001F600\t\"Q\"\\", sourceFileName="\u00e9t\u00e9.pdf")), ascii_only=True)
 
 write("folders_json", "empty.json", {"folders": []})
 write("folders_json", "nested.json", {"folders": [

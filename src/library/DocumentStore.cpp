@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/JsonSlashes.h"
+#include "library/DirectDecoding.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/RegularFile.h"
 #include "platform/concurrency/Tasks.h"
@@ -36,6 +37,20 @@ void createFolders(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder, error);
     if (error)
         throwStoreFileError(folder, "created", error.value());
+}
+
+// Each thread reads record after record into one buffer: a new buffer per
+// record would be fresh memory, paid for in page faults, every time.
+std::string& recordBuffer() {
+    thread_local std::string buffer;
+    return buffer;
+}
+
+// A thread keeps no more than a usual record's buffer between loads.
+void releaseIfLarge(std::string& buffer) {
+    constexpr std::size_t kKeptBufferBytes = 4u << 20;
+    if (buffer.capacity() > kKeptBufferBytes)
+        std::string().swap(buffer);
 }
 
 bool isUsableName(const std::string& name) {
@@ -148,15 +163,16 @@ std::vector<StoredDocument> DocumentStore::loadAll() const {
     std::vector<std::optional<StoredDocument>> slots(entries.size());
     parallelFor(0, static_cast<int>(entries.size()), [&](int i) {
         const auto index = static_cast<std::size_t>(i);
+        std::string& text = recordBuffer();
         try {
             // Only a regular file is read: a pipe or a link to a device in a
             // record's place is skipped without waiting on it.
-            const std::string text =
-                readRegularFile(entries[index] / recordFileName, kMaxRecordBytes);
-            slots[index] = std::move(decodeEnvelope(text).item);
+            readRegularFile(entries[index] / recordFileName, kMaxRecordBytes, text);
+            slots[index] = std::move(decodeRecordFile(text).item);
         } catch (const std::exception&) {
             // Unreadable, damaged, foreign or newer records stay on disk untouched.
         }
+        releaseIfLarge(text);
     });
 
     std::vector<StoredDocument> records;

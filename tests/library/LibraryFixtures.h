@@ -92,4 +92,40 @@ inline StoredDocument recordWithEveryField() {
     return record;
 }
 
+// Every optional field of the document and of its pages, tables and fragments
+// present, with escapes and text beyond ASCII.
+inline StoredDocument recordWithEveryDocumentField() {
+    StoredDocument record = recordWithEveryField();
+    Document& document = record.document;
+    document.metadata = makeDocumentMetadata("A. N. Holder", "12345678", "12-34-56", "021000021",
+                                             "1 March \u2013 31 March", {"Bank \"Plc\"\tLine\x01"},
+                                             {"Page 1 / 2", "\u00e9t\u00e9 \U0001F600"});
+    document.ambiguousRows = std::vector<int>{1, 3};
+    document.templateId = "layout-7";
+    document.extractionPath = "text/grid";
+    document.genericVerdict = "checked";
+    Page& page = document.pages.front();
+    page.role = PageRole::tablePage;
+    page.unreadableRegions = {BoundingBox{0.5, 0.6, 0.1, 0.05}};
+    page.discardedGlyphs = {
+        DiscardedGlyph{"x", BoundingBox{0.1, 0.2, 0.01, 0.01}, "zero-contrast", 1}};
+    TextFragment& word = page.fragments.front();
+    word.role = TextRole::pageHeader;
+    word.style = TextStyle{true, 9.5};
+    word.alternatives = std::vector<std::string>{"Co1umn", "Colunm"};
+    word.provenance.confidence = 0.333333333333333314829616256247390992939472198486328125;
+    ExtractedTable& table = page.tables.front();
+    table.bbox = BoundingBox{0.1, 0.1, 0.8, 1e-7};
+    table.needsReview = true;
+    table.geometry = GridGeometry{{{0.1, 0.25}, {0.25, 0.4}}, {{0.1, 0.13}}, -0.001, 1.4142};
+    table.spans = std::vector<CellSpan>{{0, 0, 1, 2}};
+    table.columnRoles = std::vector<ColumnRoleGuess>{{ColumnRole::date, 0.9, "header"},
+                                                     {ColumnRole::balance, 0.75, "chain"}};
+    table.headerConfidence = 0.875;
+    table.rulesOff = std::vector<std::string>{"year-inference"};
+    table.rows.front().front().text = std::nullopt;
+    table.rows.front().front().fragments.clear();
+    return record;
+}
+
 } // namespace vx::libraryfixtures

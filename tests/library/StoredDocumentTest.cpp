@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "library/DirectDecoding.h"
 #include "library/DocumentStore.h"
 #include "library/LibraryFixtures.h"
 #include "platform/text/Text.h"
@@ -31,6 +32,19 @@ TEST_P(StoredDocumentRoundTrip, DecodesEqualFromItsOwnRecordFile) {
     EXPECT_EQ(text.find('\n'), std::string::npos);
 }
 
+// Start-up reads record files with the direct decoder; it must read what the
+// program writes, and read it as the tree decoder does (alternatives included,
+// which fragment equality leaves out).
+TEST_P(StoredDocumentRoundTrip, DecodesDirectlyAsThroughTheTree) {
+    const std::string text = encodeEnvelope(GetParam().make());
+    const auto direct = decodeEnvelopeDirectly(text);
+    ASSERT_TRUE(direct.has_value());
+    const auto reference = decodeEnvelope(text);
+    EXPECT_EQ(direct->version, reference.version);
+    EXPECT_EQ(direct->item, reference.item);
+    EXPECT_EQ(Json(direct->item).dump(), Json(reference.item).dump());
+}
+
 const RoundTripCase kStoredRoundTrips[] = {
     {"fresh", [] { return recordNamed("plain.pdf"); }},
     {"favoriteFalse",
@@ -46,6 +60,7 @@ const RoundTripCase kStoredRoundTrips[] = {
          return record;
      }},
     {"everyOptional", recordWithEveryField},
+    {"everyDocumentField", recordWithEveryDocumentField},
     {"emptyBookmark",
      [] {
          auto record = recordNamed("a.pdf");

@@ -77,7 +77,8 @@ FileDescriptor openRegularFile(const std::filesystem::path& path) {
     return file;
 }
 
-std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
+void readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                     std::string& bytes) {
     const FileDescriptor file = openRegularFile(path);
     struct stat after {};
     if (::fstat(file.get(), &after) != 0)
@@ -85,11 +86,20 @@ std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t ma
     if (after.st_size < 0 || static_cast<std::uintmax_t>(after.st_size) > maxBytes)
         fail(FileError::Kind::tooLarge, path, 0);
 
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(after.st_size));
-    char buffer[1 << 16];
+    // Read straight into the buffer; one byte past the stated size shows a file
+    // that grew while it was read, and the buffer then grows up to one byte
+    // past the limit.
+    const std::uintmax_t limit = maxBytes + 1;
+    bytes.resize(static_cast<std::size_t>(after.st_size) + 1);
+    std::size_t used = 0;
     for (;;) {
-        const ::ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (used == bytes.size()) {
+            if (used >= limit)
+                fail(FileError::Kind::tooLarge, path, 0);
+            const std::uintmax_t grown = std::max<std::uintmax_t>(2 * used, 1 << 16);
+            bytes.resize(static_cast<std::size_t>(std::min(grown, limit)));
+        }
+        const ::ssize_t count = ::read(file.get(), bytes.data() + used, bytes.size() - used);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -97,10 +107,16 @@ std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t ma
         }
         if (count == 0)
             break;
-        if (static_cast<std::uintmax_t>(count) > maxBytes - bytes.size())
+        used += static_cast<std::size_t>(count);
+        if (used > maxBytes)
             fail(FileError::Kind::tooLarge, path, 0);
-        bytes.append(buffer, static_cast<std::size_t>(count));
     }
+    bytes.resize(used);
+}
+
+std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
+    std::string bytes;
+    readRegularFile(path, maxBytes, bytes);
     return bytes;
 }
 

@@ -45,6 +45,10 @@ FileDescriptor openRegularFile(const std::filesystem::path& path);
 // `notRegularFile`, `tooLarge` (the file holds more than `maxBytes`, also when
 // it grows past them while it is read) or `unreadable`.
 std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
+// The same into `bytes`, replacing what it held. A reader of many files keeps
+// one buffer: its memory stays mapped and cached from one file to the next.
+void readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                     std::string& bytes);
 
 // The error for a read from an open regular file that failed with `error`.
 [[noreturn]] void throwUnreadable(const std::filesystem::path& path, int error);
