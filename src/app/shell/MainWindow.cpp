@@ -160,7 +160,7 @@ MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent
     , undo_(std::make_unique<WindowUndo>()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Vellumark"));
-    setMinimumSize(minimumWidth, minimumHeight);
+    setMinimumSize(smallestWidth, smallestHeight);
     resize(defaultWidth, defaultHeight);
     if (!services_.chooseImports)
         services_.chooseImports = pickImports;

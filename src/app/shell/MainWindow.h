@@ -38,8 +38,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    static constexpr int minimumWidth = 960;
-    static constexpr int minimumHeight = 600;
+    static constexpr int smallestWidth = 960;
+    static constexpr int smallestHeight = 600;
     static constexpr int defaultWidth = 1480;
     static constexpr int defaultHeight = 900;
 

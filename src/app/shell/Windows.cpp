@@ -52,7 +52,7 @@ AcknowledgementsWindow::AcknowledgementsWindow(std::optional<std::filesystem::pa
     , file_(std::move(file))
     , text_(new QPlainTextEdit(this)) {
     setWindowTitle(QStringLiteral("Acknowledgements"));
-    setMinimumSize(minimumWidth, minimumHeight);
+    setMinimumSize(smallestWidth, smallestHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     text_->setReadOnly(true);

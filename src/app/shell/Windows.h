@@ -21,8 +21,8 @@ class Settings;
 // The third-party licences as stored, in the monospaced body font, selectable.
 class AcknowledgementsWindow : public QWidget {
 public:
-    static constexpr int minimumWidth = 560;
-    static constexpr int minimumHeight = 420;
+    static constexpr int smallestWidth = 560;
+    static constexpr int smallestHeight = 420;
     static constexpr const char* missingText = "Acknowledgements file missing.";
 
     // `file` is read each time the window is shown; none shows the fallback.
