@@ -23,26 +23,26 @@ TEST_P(CellPatternTest, DecidesAsTheTableSays) {
     EXPECT_EQ(looksLikeNumberOrDate(c.text), c.numeric || c.date) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, CellPatternTest,
-    ::testing::Values(PatternCase{"negative_parens", "(1,234.50)", true, false},
-                      PatternCase{"credit_suffix", "-12.00 CR", true, false},
-                      PatternCase{"trailing_minus", "1,000.00-", true, false},
-                      PatternCase{"currency_code", "USD 1 000", true, false},
-                      PatternCase{"lower_code", "usd 12", false, false},
-                      PatternCase{"euro", "€5", true, false},
-                      PatternCase{"percent", "12%", true, false},
-                      PatternCase{"minus_sign", "−3.5", true, false},
-                      PatternCase{"dotted_junk", "1.2.3x", false, false},
-                      PatternCase{"day_month", "03/04", false, true},
-                      PatternCase{"iso", "2024-01-05", false, true},
-                      PatternCase{"dotted_date", "12.03.2024", true, true},
-                      PatternCase{"day_name", "5 Jan", false, true},
-                      PatternCase{"dashed_name", "05-Jan-24", false, true},
-                      PatternCase{"day_name_year", "12 Mar 2024", false, true},
-                      PatternCase{"name_day", "Jan 5", false, false},
-                      PatternCase{"short_triple", "1/2/3", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, CellPatternTest,
+                         ::testing::Values(PatternCase{"negative_parens", "(1,234.50)", true,
+                                                       false},
+                                           PatternCase{"credit_suffix", "-12.00 CR", true, false},
+                                           PatternCase{"trailing_minus", "1,000.00-", true, false},
+                                           PatternCase{"currency_code", "USD 1 000", true, false},
+                                           PatternCase{"lower_code", "usd 12", false, false},
+                                           PatternCase{"euro", "€5", true, false},
+                                           PatternCase{"percent", "12%", true, false},
+                                           PatternCase{"minus_sign", "−3.5", true, false},
+                                           PatternCase{"dotted_junk", "1.2.3x", false, false},
+                                           PatternCase{"day_month", "03/04", false, true},
+                                           PatternCase{"iso", "2024-01-05", false, true},
+                                           PatternCase{"dotted_date", "12.03.2024", true, true},
+                                           PatternCase{"day_name", "5 Jan", false, true},
+                                           PatternCase{"dashed_name", "05-Jan-24", false, true},
+                                           PatternCase{"day_name_year", "12 Mar 2024", false, true},
+                                           PatternCase{"name_day", "Jan 5", false, false},
+                                           PatternCase{"short_triple", "1/2/3", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CellMarksTest, LengthLimitComesFirst) {
     EXPECT_TRUE(looksLikeNumberOrDate(std::string(39, '1')));
@@ -58,8 +58,7 @@ TEST(CellMarksTest, TintFollowsTheFirstMarkThatApplies) {
     const CellState lowRecovered = CellState::lowConfidence | CellState::recovered;
     EXPECT_EQ(cellTintSpec(false, lowRecovered).colour, MarkColour::lowConfidence);
     EXPECT_DOUBLE_EQ(cellTintSpec(true, lowRecovered).opacity, 0.16);
-    EXPECT_EQ(cellTintSpec(false, CellState::recovered),
-              (CellTint{MarkColour::recovered, 0.08}));
+    EXPECT_EQ(cellTintSpec(false, CellState::recovered), (CellTint{MarkColour::recovered, 0.08}));
     EXPECT_EQ(cellTintSpec(false, CellState::filledDown), CellTint{});
 }
 

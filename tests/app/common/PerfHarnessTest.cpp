@@ -69,9 +69,8 @@ TEST(PerfHarnessTest, EnablingNeedsTheVariableAndTheSetting) {
 
 TEST(PerfHarnessTest, ScriptSchedulesClicksThenKeyStepsThenTheHold) {
     FakeWorld world;
-    InMemorySettings settings =
-        perfSettings({{"VXPerfClicks", std::string("100,200;;300,400;1, 2")},
-                      {"VXPerfKeys", std::int64_t{2}}});
+    InMemorySettings settings = perfSettings(
+        {{"VXPerfClicks", std::string("100,200;;300,400;1, 2")}, {"VXPerfKeys", std::int64_t{2}}});
     Perf::Harness harness(true, settings, world.environment());
     int moves = 0;
     harness.schedulePerfScript([&] { ++moves; });

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -23,13 +22,13 @@
 #include "app/model/ModelFixtures.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/Application.h"
+#include "app/shell/FakeWorkspace.h"
 #include "app/shell/LayaStatusView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SaveAndCopy.h"
 #include "app/shell/Windows.h"
 #include "app/shell/WorkspaceHost.h"
 #include "app/widgets/EmptyStateView.h"
-#include "app/shell/FakeWorkspace.h"
 
 namespace vx {
 namespace {
@@ -147,8 +146,8 @@ TEST(MenuTest, OneTableGivesPlainFormatsAndNoTableSteps) {
     EXPECT_FALSE(f.enabled(Command::tabStatement)); // no transactions
     EXPECT_FALSE(f.enabled(Command::editCell));
     EXPECT_TRUE(f.enabled(Command::review));
-    EXPECT_EQ(f.exportAsTexts(),
-              (QStringList{"Excel (.xlsx)", "CSV", "Markdown", "JSON (vellumark.v1)", "Text (TSV)"}));
+    EXPECT_EQ(f.exportAsTexts(), (QStringList{"Excel (.xlsx)", "CSV", "Markdown",
+                                              "JSON (vellumark.v1)", "Text (TSV)"}));
 }
 
 TEST(MenuTest, ThreeTablesWithTheSecondCurrentGiveSections) {
@@ -212,10 +211,10 @@ TEST(MenuTest, TogglesTabsAndCopyActOnTheWorkspace) {
 
 TEST(ShortcutTest, KeysMatchTheTableAndFireOnlyWhileEnabled) {
     MenuFixture f;
-    for (const auto& [command, action] : std::map<Command, QAction*>{
-             {Command::import, f.commands->action(Command::import)},
-             {Command::zoomIn, f.commands->action(Command::zoomIn)},
-             {Command::nextPage, f.commands->action(Command::nextPage)}})
+    for (const auto& [command, action] :
+         std::map<Command, QAction*>{{Command::import, f.commands->action(Command::import)},
+                                     {Command::zoomIn, f.commands->action(Command::zoomIn)},
+                                     {Command::nextPage, f.commands->action(Command::nextPage)}})
         EXPECT_EQ(action->shortcuts(), commandShortcuts(command));
     EXPECT_EQ(commandShortcuts(Command::zoomIn).size(), 2); // Ctrl+= also zooms in
     EXPECT_EQ(commandShortcuts(Command::import).value(0).toString(QKeySequence::NativeText),
