@@ -97,7 +97,6 @@ void LayaStatusView::refresh() {
         bar_->setRange(0, 1000);
         bar_->setValue(static_cast<int>(*content_.received / *content_.total * 1000.0));
     }
-    setVisible(content_.kind != Kind::nothing);
 }
 
 } // namespace vx

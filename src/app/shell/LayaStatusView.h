@@ -38,6 +38,8 @@ public:
     LayaStatusView(LibraryModel& library, std::function<void()> retry, QWidget* parent = nullptr);
 
     const LayaStatusContent& content() const { return content_; }
+    // False for idle and ready; the toolbar hides the item then.
+    bool showsSomething() const { return content_.kind != LayaStatusContent::Kind::nothing; }
     QToolButton* retryButton() const { return retry_; }
 
 private:

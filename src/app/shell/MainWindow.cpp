@@ -245,7 +245,11 @@ void MainWindow::buildToolbar() {
             .arg(commandShortcuts(Command::import).value(0).toString(QKeySequence::NativeText)));
     connect(import_, &QAction::triggered, this, [this] { library_.setShowImporter(true); });
     laya_ = new LayaStatusView(library_, services_.retryModel, toolbar);
-    toolbar->addWidget(laya_);
+    // A widget in a toolbar is shown and hidden through its action.
+    QAction* layaItem = toolbar->addWidget(laya_);
+    layaItem->setVisible(laya_->showsSomething());
+    connect(&library_, &LibraryModel::layaChanged, layaItem,
+            [this, layaItem] { layaItem->setVisible(laya_->showsSomething()); });
     cancel_ = toolbar->addAction(Icons::icon("xmark.circle"), QStringLiteral("Cancel"));
     cancel_->setToolTip(QStringLiteral("Stop extracting the queued files"));
     cancel_->setVisible(!library_.jobs().empty());
