@@ -1,4 +1,5 @@
-// Every application test program runs under a QCoreApplication, with the
+// Every application test program runs under a QCoreApplication (a
+// QApplication on the offscreen platform for widget tests), with the
 // temporary folder, home and XDG folders pointed at folders of its own: the
 // library sweeps staging folders out of the temporary folder, and the settings
 // and data folders must never be the user's.
@@ -11,6 +12,9 @@
 #include <string>
 
 #include <QCoreApplication>
+#ifdef VX_APP_TEST_WIDGETS
+#include <QApplication>
+#endif
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,7 +32,13 @@ public:
         ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+#ifdef VX_APP_TEST_WIDGETS
+        // Widget tests draw nowhere.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+#else
         application_ = std::make_unique<QCoreApplication>(argc_, argv_);
+#endif
     }
 
     void TearDown() override {

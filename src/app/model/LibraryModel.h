@@ -167,6 +167,7 @@ public:
 
     // Untracked.
     const std::optional<DocumentStore>& store() const { return store_; }
+    Settings& settings() const { return settings_; }
     // Extraction threads whose outcome has not come back yet, stopped ones included.
     int extractionsInFlight() const { return static_cast<int>(extractions_.size()); }
 

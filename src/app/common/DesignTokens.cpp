@@ -1,0 +1,198 @@
+#include "app/common/DesignTokens.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+namespace vx::DesignTokens {
+
+namespace {
+
+// The fixed system colours, light and dark.
+enum class System { orange, purple, blue, green, red, yellow };
+
+QColor systemColour(System which, bool dark) {
+    switch (which) {
+    case System::orange:
+        return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+    case System::purple:
+        return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+    case System::blue:
+        return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+    case System::green:
+        return dark ? QColor(48, 209, 88) : QColor(40, 205, 65);
+    case System::red:
+        return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+    case System::yellow:
+        return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
+    }
+    return {};
+}
+
+QColor withOpacity(QColor colour, double opacity) {
+    colour.setAlphaF(static_cast<float>(static_cast<double>(colour.alphaF()) * opacity));
+    return colour;
+}
+
+QColor secondaryLabel(const QPalette& palette) {
+    return palette.color(QPalette::Active, QPalette::PlaceholderText);
+}
+
+QColor separator(const QPalette& palette) {
+    return palette.color(QPalette::Mid);
+}
+
+QFont applicationFont() {
+    return QGuiApplication::font();
+}
+
+QFont sized(QFont font, double points, QFont::Weight weight) {
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
+// Text styles relative to the application font, as the platform's styles are
+// relative to its body size.
+QFont styled(double offset, QFont::Weight weight) {
+    QFont font = applicationFont();
+    const double base = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
+    font.setPointSizeF(std::max(6.0, base + offset));
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+bool isDark(const QPalette& palette) {
+    return static_cast<double>(palette.color(QPalette::Window).lightnessF()) < 0.5;
+}
+
+bool isDark() {
+    return isDark(QGuiApplication::palette());
+}
+
+QColor colour(Colour token, const QPalette& palette) {
+    const bool dark = isDark(palette);
+    switch (token) {
+    case Colour::accentForeground:
+        return palette.color(QPalette::Active, QPalette::Highlight);
+    case Colour::chipText:
+        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    case Colour::markLowConfidence:
+    case Colour::verdictAttention:
+        return systemColour(System::orange, dark);
+    case Colour::markRecovered:
+        return systemColour(System::purple, dark);
+    case Colour::markEdited:
+        return systemColour(System::blue, dark);
+    case Colour::statusDone:
+    case Colour::verdictGood:
+        return systemColour(System::green, dark);
+    case Colour::statusFailed:
+        return systemColour(System::red, dark);
+    case Colour::favoriteStar:
+        return systemColour(System::yellow, dark);
+    case Colour::warningStripFill:
+    case Colour::verdictAttentionFill:
+        return withOpacity(systemColour(System::orange, dark), 0.08);
+    case Colour::warningStripEdge:
+    case Colour::verdictAttentionEdge:
+        return withOpacity(systemColour(System::orange, dark), 0.3);
+    case Colour::noticeStripFill:
+        return withOpacity(secondaryLabel(palette), 0.06);
+    case Colour::verdictGoodFill:
+        return withOpacity(systemColour(System::green, dark), 0.08);
+    case Colour::verdictGoodEdge:
+        return withOpacity(systemColour(System::green, dark), 0.3);
+    case Colour::stageBackground:
+        return palette.color(QPalette::Dark);
+    case Colour::panelBackground:
+        return palette.color(QPalette::Window);
+    case Colour::contentBackground:
+        return palette.color(QPalette::Base);
+    case Colour::separatorLine:
+        return separator(palette);
+    case Colour::gridLine:
+        return withOpacity(separator(palette), 0.6);
+    case Colour::headerFill:
+        return withOpacity(palette.color(QPalette::Text), 0.08);
+    case Colour::gutterFill:
+        return withOpacity(palette.color(QPalette::Text), 0.03);
+    case Colour::thumbnailShadow:
+        return QColor(0, 0, 0, 38);
+    case Colour::findHighlight:
+        return systemColour(System::yellow, dark);
+    case Colour::badgeFill:
+        return withOpacity(secondaryLabel(palette), 0.12);
+    case Colour::tagFill:
+        return withOpacity(secondaryLabel(palette), 0.1);
+    }
+    return {};
+}
+
+QColor colour(Colour token) {
+    return colour(token, QGuiApplication::palette());
+}
+
+QColor cellTint(bool dark, CellState state) {
+    const CellTint tint = cellTintSpec(dark, state);
+    System which = System::blue;
+    switch (tint.colour) {
+    case MarkColour::none:
+        return QColor(Qt::transparent);
+    case MarkColour::edited:
+        which = System::blue;
+        break;
+    case MarkColour::lowConfidence:
+        which = System::orange;
+        break;
+    case MarkColour::recovered:
+        which = System::purple;
+        break;
+    }
+    return withOpacity(systemColour(which, dark), tint.opacity);
+}
+
+QFont monospaced(const QFont& font) {
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() : fixed.pointSizeF());
+    fixed.setWeight(font.weight());
+    return fixed;
+}
+
+QFont font(Font token) {
+    switch (token) {
+    case Font::cellFont:
+        return sized(applicationFont(), 12, QFont::Normal);
+    case Font::cellNumberFont:
+        return monospaced(sized(applicationFont(), 12, QFont::Normal));
+    case Font::cellHeaderFont:
+        return sized(applicationFont(), 12, QFont::DemiBold);
+    case Font::gutterFont:
+        return monospaced(sized(applicationFont(), 10, QFont::Normal));
+    case Font::markFont:
+        return sized(applicationFont(), 8, QFont::Normal);
+    case Font::markBoldFont:
+        return sized(applicationFont(), 8, QFont::DemiBold);
+    case Font::markSmallFont:
+        return sized(applicationFont(), 7, QFont::DemiBold);
+    case Font::badgeFont:
+    case Font::tileCaptionFont:
+        return styled(-2, QFont::Medium);
+    case Font::captionFont:
+        return styled(-2, QFont::Normal);
+    case Font::calloutFont:
+        return styled(-1, QFont::Normal);
+    case Font::bodyFont:
+        return styled(0, QFont::Normal);
+    case Font::itemTitleFont:
+        return styled(0, QFont::Medium);
+    case Font::sectionTitleFont:
+        return styled(0, QFont::DemiBold);
+    case Font::monoBodyFont:
+        return monospaced(styled(0, QFont::Normal));
+    }
+    return applicationFont();
+}
+
+} // namespace vx::DesignTokens

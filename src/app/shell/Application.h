@@ -1,0 +1,75 @@
+#pragma once
+
+// The running application: the one library model of the process, its main
+// windows, the acknowledgements and keyboard-shortcuts windows (each made at
+// most once and raised when asked again), the settings dialog, the import of
+// files given on the command line, and the latency harness's event filter
+// while the harness is on.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "app/shell/MainWindow.h"
+
+namespace vx {
+
+class AcknowledgementsWindow;
+class LibraryModel;
+class LayaModelProvider;
+class Settings;
+class SettingsDialog;
+class ShortcutsWindow;
+
+class Application : public QObject {
+public:
+    // Views and dialogs the program supplies; empty ones take the defaults.
+    struct Parts {
+        WorkspaceFactory makeWorkspace;
+        DocumentViewFactory makeView;
+    };
+
+    // Makes the library model on `settings` and `provider`.
+    Application(Settings& settings, LayaModelProvider& provider, Parts parts);
+    ~Application() override;
+
+    // The settings file of the application: INI form in
+    // $XDG_CONFIG_HOME/vellumark/ (or ~/.config/vellumark/).
+    static std::filesystem::path settingsFile();
+    // The files among the program's arguments, without "-VXLibraryPath DIR".
+    static std::vector<std::filesystem::path>
+    openedFiles(const std::vector<std::string>& arguments);
+
+    LibraryModel& library() const { return *library_; }
+    MainWindow* newWindow();
+    const std::vector<QPointer<MainWindow>>& windows() const { return windows_; }
+    // Each file imported by its own call, as files opened with the application are.
+    void importOpenedFiles(const std::vector<std::filesystem::path>& files);
+
+    AcknowledgementsWindow* showAcknowledgements();
+    ShortcutsWindow* showShortcuts();
+    SettingsDialog* showSettings();
+
+    // True while the harness's event filter is installed.
+    bool perfFilterInstalled() const { return perfFilter_ != nullptr; }
+
+private:
+    MainWindow::Services windowServices();
+
+    Settings& settings_;
+    LayaModelProvider& provider_;
+    Parts parts_;
+    std::unique_ptr<LibraryModel> library_;
+    std::vector<QPointer<MainWindow>> windows_;
+    QPointer<AcknowledgementsWindow> acknowledgements_;
+    QPointer<ShortcutsWindow> shortcuts_;
+    QPointer<SettingsDialog> settingsDialog_;
+    QObject* perfFilter_ = nullptr;
+};
+
+} // namespace vx

@@ -1,0 +1,463 @@
+#include "app/shell/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include "app/common/DemoSwitches.h"
+#include "app/common/DesignTokens.h"
+#include "app/common/Icons.h"
+#include "app/model/LibraryModel.h"
+#include "app/shell/LayaStatusView.h"
+#include "app/shell/WindowUndo.h"
+#include "app/shell/WorkspaceHost.h"
+#include "app/widgets/EmptyStateView.h"
+
+namespace vx {
+
+namespace {
+
+// Column widths: the sidebar 180–280 (210 at first), the list 240–420 (300).
+constexpr int sidebarMinimum = 180;
+constexpr int sidebarIdeal = 210;
+constexpr int sidebarMaximum = 280;
+constexpr int listMinimum = 240;
+constexpr int listIdeal = 300;
+constexpr int listMaximum = 420;
+
+// The dashed outline over the detail column while files hover over it.
+constexpr double overlayRadius = 14;
+constexpr double overlayLineWidth = 3;
+constexpr double overlayDash = 8;
+constexpr double overlayInset = 8;
+
+constexpr const char* noSelectionTitle = "No Document Selected";
+constexpr const char* noSelectionDescription =
+    "Choose a document in the list, or drag PDFs and scans onto the window.";
+constexpr const char* severalDescription =
+    "Drag them onto a folder, or use the context menu to move, export or delete them together.";
+
+// Only one "Import problem" alert is up at a time, whichever window shows it.
+bool problemShowing = false;
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+class DropOverlay : public QWidget {
+public:
+    explicit DropOverlay(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(DesignTokens::colour(DesignTokens::Colour::accentForeground, palette()));
+        pen.setWidthF(overlayLineWidth);
+        // Qt counts dashes in line widths.
+        pen.setDashPattern({overlayDash / overlayLineWidth, overlayDash / overlayLineWidth});
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        painter.setPen(pen);
+        // Stroked inside the inset rectangle's border.
+        const double half = overlayLineWidth / 2;
+        const QRectF outline = QRectF(rect()).adjusted(overlayInset + half, overlayInset + half,
+                                                       -overlayInset - half, -overlayInset - half);
+        painter.drawRoundedRect(outline, overlayRadius - half, overlayRadius - half);
+    }
+};
+
+std::vector<std::filesystem::path> localFiles(const QMimeData& data) {
+    std::vector<std::filesystem::path> files;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile())
+            files.emplace_back(url.toLocalFile().toStdString());
+    return files;
+}
+
+std::vector<std::filesystem::path> pickImports(QWidget* parent) {
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        parent, QStringLiteral("Import"), QString(),
+        QStringLiteral("PDFs and images (*.pdf *.PDF *.png *.jpg *.jpeg *.tif *.tiff *.heic "
+                       "*.PNG *.JPG *.JPEG *.TIF *.TIFF *.HEIC)"));
+    std::vector<std::filesystem::path> files;
+    for (const QString& file : chosen)
+        files.emplace_back(file.toStdString());
+    return files;
+}
+
+void alertProblem(QWidget* parent, const std::string& message) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Import problem"), q(message),
+                    QMessageBox::Ok, parent);
+    box.setText(QStringLiteral("Import problem"));
+    box.setInformativeText(q(message));
+    box.exec();
+}
+
+} // namespace
+
+DetailPane::DetailPane(LibraryModel& library, QWidget* parent)
+    : QWidget(parent)
+    , library_(library)
+    , overlay_(new DropOverlay(this)) {
+    setAcceptDrops(true);
+}
+
+void DetailPane::setDropTargeted(bool targeted) {
+    dropTargeted_ = targeted;
+    overlay_->setGeometry(rect());
+    overlay_->setVisible(targeted);
+    overlay_->raise();
+}
+
+void DetailPane::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        setDropTargeted(true);
+    }
+}
+
+void DetailPane::dragLeaveEvent(QDragLeaveEvent*) {
+    setDropTargeted(false);
+}
+
+void DetailPane::dropEvent(QDropEvent* event) {
+    setDropTargeted(false);
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty())
+        return;
+    library_.importFiles(localFiles(*event->mimeData()));
+    event->acceptProposedAction();
+}
+
+void DetailPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    overlay_->setGeometry(rect());
+}
+
+MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent)
+    : QMainWindow(parent)
+    , library_(library)
+    , services_(std::move(services))
+    , undo_(std::make_unique<WindowUndo>()) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Vellumark"));
+    setMinimumSize(smallestWidth, smallestHeight);
+    resize(defaultWidth, defaultHeight);
+    if (!services_.chooseImports)
+        services_.chooseImports = pickImports;
+    if (!services_.showProblem)
+        services_.showProblem = alertProblem;
+
+    AppCommands::Hooks hooks = services_.commands;
+    hooks.workspace = [this] { return workspace(); };
+    hooks.undoStack = [this] { return undoStack(); };
+    if (!hooks.closeWindow)
+        hooks.closeWindow = [this] { close(); };
+    if (!hooks.chooseDestination)
+        hooks.chooseDestination = SaveAndCopy::saveDialog(this);
+    if (!hooks.showError)
+        hooks.showError = SaveAndCopy::alert(this);
+    if (!hooks.copyToClipboard)
+        hooks.copyToClipboard = SaveAndCopy::putOnClipboard;
+    commands_ = std::make_unique<AppCommands>(library_, *menuBar(), std::move(hooks));
+    connect(undo_.get(), &WindowUndo::stackReplaced, this, [this](QUndoStack* stack) {
+        if (host_ != nullptr)
+            host_->setUndoStack(stack);
+        commands_->undoStackChanged();
+    });
+
+    buildToolbar();
+    buildColumns();
+
+    connect(&library_, &LibraryModel::selectionChanged, this, [this] { selectionChanged(); });
+    connect(&library_, &LibraryModel::itemsChanged, this, [this] {
+        updateDetail();
+        refreshList();
+        refreshSidebar();
+    });
+    for (auto signal : {&LibraryModel::jobsChanged, &LibraryModel::failuresChanged,
+                        &LibraryModel::scopeChanged, &LibraryModel::searchChanged,
+                        &LibraryModel::sortChanged, &LibraryModel::ascendingChanged})
+        connect(&library_, signal, this, [this] { refreshList(); });
+    for (auto signal : {&LibraryModel::foldersChanged, &LibraryModel::expandedFoldersChanged,
+                        &LibraryModel::scopeChanged})
+        connect(&library_, signal, this, [this] { refreshSidebar(); });
+    connect(&library_, &LibraryModel::jobsChanged, this,
+            [this] { cancel_->setVisible(!library_.jobs().empty()); });
+    connect(&library_, &LibraryModel::showImporterChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { showImporterIfAsked(); }); });
+    connect(&library_, &LibraryModel::lastErrorChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { showProblemIfAny(); }); });
+
+    const auto& selection = library_.selection();
+    if (selection.size() == 1)
+        singleSelection_ = *selection.begin();
+    refreshSidebar();
+    refreshList();
+    updateDetail();
+    QTimer::singleShot(0, this, [this] {
+        showImporterIfAsked();
+        showProblemIfAny();
+    });
+}
+
+MainWindow::~MainWindow() {
+    // The host retires its workspace's commands while the stack still exists.
+    delete host_;
+    host_ = nullptr;
+    commands_.reset();
+}
+
+QUndoStack* MainWindow::undoStack() const {
+    return undo_->stack();
+}
+
+DocumentWorkspace* MainWindow::workspace() const {
+    return host_ != nullptr ? host_->workspace() : nullptr;
+}
+
+void MainWindow::buildToolbar() {
+    QToolBar* toolbar = addToolBar(QStringLiteral("Toolbar"));
+    toolbar->setMovable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    import_ = toolbar->addAction(Icons::icon("plus"), QStringLiteral("Import"));
+    import_->setToolTip(
+        QStringLiteral("Import PDFs and scans (%1)")
+            .arg(commandShortcuts(Command::import).value(0).toString(QKeySequence::NativeText)));
+    connect(import_, &QAction::triggered, this, [this] { library_.setShowImporter(true); });
+    laya_ = new LayaStatusView(library_, services_.retryModel, toolbar);
+    // A widget in a toolbar is shown and hidden through its action.
+    QAction* layaItem = toolbar->addWidget(laya_);
+    layaItem->setVisible(laya_->showsSomething());
+    connect(&library_, &LibraryModel::layaChanged, layaItem,
+            [this, layaItem] { layaItem->setVisible(laya_->showsSomething()); });
+    cancel_ = toolbar->addAction(Icons::icon("xmark.circle"), QStringLiteral("Cancel"));
+    cancel_->setToolTip(QStringLiteral("Stop extracting the queued files"));
+    cancel_->setVisible(!library_.jobs().empty());
+    connect(cancel_, &QAction::triggered, this, [this] { library_.stopQueue(); });
+}
+
+void MainWindow::buildColumns() {
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    sidebar_ = new QListWidget(splitter_);
+    sidebar_->setMinimumWidth(sidebarMinimum);
+    sidebar_->setMaximumWidth(sidebarMaximum);
+    list_ = new QListWidget(splitter_);
+    list_->setMinimumWidth(listMinimum);
+    list_->setMaximumWidth(listMaximum);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    detail_ = new DetailPane(library_, splitter_);
+    auto* layout = new QVBoxLayout(detail_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    detailStack_ = new QStackedWidget(detail_);
+    layout->addWidget(detailStack_);
+    placeholder_ = new EmptyStateView(noSelectionTitle, "tablecells", noSelectionDescription);
+    detailStack_->addWidget(placeholder_);
+    splitter_->addWidget(sidebar_);
+    splitter_->addWidget(list_);
+    splitter_->addWidget(detail_);
+    splitter_->setStretchFactor(2, 1);
+    splitter_->setCollapsible(2, false);
+    splitter_->setSizes({sidebarIdeal, listIdeal, defaultWidth - sidebarIdeal - listIdeal});
+    setCentralWidget(splitter_);
+
+    connect(sidebar_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const QString scope = item->data(Qt::UserRole).toString();
+        if (scope == QLatin1String("all"))
+            library_.setScope(LibraryScope::all());
+        else if (scope == QLatin1String("recents"))
+            library_.setScope(LibraryScope::recents());
+        else if (scope == QLatin1String("needsReview"))
+            library_.setScope(LibraryScope::needsReview());
+        else if (scope == QLatin1String("favorites"))
+            library_.setScope(LibraryScope::favorites());
+        else if (scope == QLatin1String("trash"))
+            library_.setScope(LibraryScope::trash());
+        else if (const auto id = Uuid::parse(scope.toStdString()))
+            library_.setScope(LibraryScope::folder(*id));
+    });
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (syncingList_)
+            return;
+        std::unordered_set<Uuid> selection;
+        for (QListWidgetItem* item : list_->selectedItems())
+            if (const auto id = Uuid::parse(item->data(Qt::UserRole).toString().toStdString()))
+                selection.insert(*id);
+        library_.setSelection(std::move(selection));
+    });
+}
+
+void MainWindow::refreshSidebar() {
+    sidebar_->clear();
+    const std::pair<const char*, LibraryScope> scopes[] = {
+        {"all", LibraryScope::all()},
+        {"recents", LibraryScope::recents()},
+        {"needsReview", LibraryScope::needsReview()},
+        {"favorites", LibraryScope::favorites()},
+        {"trash", LibraryScope::trash()},
+    };
+    const char* titles[] = {"All Documents", "Recents", "Needs Review", "Favorites", "Trash"};
+    for (std::size_t i = 0; i < std::size(scopes); ++i) {
+        auto* item = new QListWidgetItem(QStringLiteral("%1\t%2")
+                                             .arg(QString::fromUtf8(titles[i]))
+                                             .arg(library_.countInScope(scopes[i].second)),
+                                         sidebar_);
+        item->setData(Qt::UserRole, QString::fromUtf8(scopes[i].first));
+        if (library_.scope() == scopes[i].second)
+            item->setSelected(true);
+    }
+    for (const FolderRow& row : library_.folders().flattened(library_.expandedFolders())) {
+        auto* item =
+            new QListWidgetItem(QString(row.depth * 4 + 2, QLatin1Char(' ')) + q(row.folder.name) +
+                                    QStringLiteral("\t%1").arg(
+                                        library_.countInScope(LibraryScope::folder(row.folder.id))),
+                                sidebar_);
+        item->setIcon(Icons::icon("folder"));
+        item->setData(Qt::UserRole, q(row.folder.id.text()));
+        if (library_.scope() == LibraryScope::folder(row.folder.id))
+            item->setSelected(true);
+    }
+}
+
+void MainWindow::refreshList() {
+    syncingList_ = true;
+    list_->clear();
+    for (const StoredDocument& record : library_.filteredItems()) {
+        auto* item = new QListWidgetItem(q(record.title()), list_);
+        item->setData(Qt::UserRole, q(record.id.text()));
+        item->setSelected(library_.selection().contains(record.id));
+    }
+    for (const LibraryModel::Job& job : library_.visibleJobs()) {
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1 — %2 of %3").arg(q(job.name)).arg(job.done).arg(job.total), list_);
+        item->setFlags(Qt::ItemIsEnabled);
+    }
+    for (const LibraryModel::Failure& failure : library_.visibleFailures()) {
+        auto* item = new QListWidgetItem(q(failure.name + " — " + failure.message), list_);
+        item->setFlags(Qt::ItemIsEnabled);
+    }
+    syncingList_ = false;
+}
+
+void MainWindow::selectionChanged() {
+    const auto& selection = library_.selection();
+    const std::optional<Uuid> single =
+        selection.size() == 1 ? std::optional<Uuid>(*selection.begin()) : std::nullopt;
+    if (single != singleSelection_) {
+        singleSelection_ = single;
+        if (single)
+            library_.markOpened(*single);
+    }
+    syncingList_ = true;
+    for (int row = 0; row < list_->count(); ++row) {
+        QListWidgetItem* item = list_->item(row);
+        const auto id = Uuid::parse(item->data(Qt::UserRole).toString().toStdString());
+        item->setSelected(id && selection.contains(*id));
+    }
+    syncingList_ = false;
+    updateDetail();
+}
+
+void MainWindow::leaveDocument() {
+    if (host_ == nullptr)
+        return;
+    detailStack_->removeWidget(host_);
+    delete host_;
+    host_ = nullptr;
+    undo_->dropObsolete();
+    commands_->workspaceChanged();
+}
+
+void MainWindow::updateDetail() {
+    const auto& selection = library_.selection();
+    std::optional<StoredDocument> record;
+    if (selection.size() == 1)
+        record = library_.itemWithID(*selection.begin());
+    if (record) {
+        const std::string key = WorkspaceHost::identityKey(*record);
+        if (host_ != nullptr && host_->key() == key) {
+            host_->setItem(*record);
+            return;
+        }
+        leaveDocument();
+        host_ = new WorkspaceHost(library_, *record, undoStack(), services_.makeWorkspace,
+                                  services_.makeView);
+        detailStack_->addWidget(host_);
+        detailStack_->setCurrentWidget(host_);
+        commands_->workspaceChanged();
+        return;
+    }
+    leaveDocument();
+    if (selection.size() < 2)
+        placeholder_->setContent(noSelectionTitle, "tablecells", noSelectionDescription);
+    else
+        placeholder_->setContent(std::to_string(selection.size()) + " Documents Selected",
+                                 "doc.on.doc", severalDescription);
+    detailStack_->setCurrentWidget(placeholder_);
+}
+
+void MainWindow::showImporterIfAsked() {
+    // The window the user works in opens the picker; with none active, the
+    // first window to get here. The flag is reset first, so no other window
+    // opens a second picker while this one is up.
+    QWidget* active = QApplication::activeWindow();
+    if (!library_.showImporter() || !isVisible() || (active != nullptr && active != this))
+        return;
+    library_.setShowImporter(false);
+    const auto files = services_.chooseImports(this);
+    if (!files.empty())
+        library_.importFiles(files);
+}
+
+void MainWindow::showProblemIfAny() {
+    if (problemShowing || !library_.lastError())
+        return;
+    problemShowing = true;
+    services_.showProblem(this, *library_.lastError());
+    problemShowing = false;
+    library_.setLastError(std::nullopt);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    if (const auto columns = demoColumnVisibility(library_.settings())) {
+        const QList<int> sizes = splitter_->sizes();
+        const int total = sizes.value(0) + sizes.value(1) + sizes.value(2);
+        switch (*columns) {
+        case DemoColumnVisibility::all:
+            break;
+        case DemoColumnVisibility::doubleColumn:
+            sidebar_->hide();
+            splitter_->setSizes({0, listIdeal, total - listIdeal});
+            break;
+        case DemoColumnVisibility::detailOnly:
+            sidebar_->hide();
+            list_->hide();
+            break;
+        }
+    }
+}
+
+} // namespace vx

@@ -1,0 +1,458 @@
+// The shell's windows on the offscreen platform: menus, shortcuts, settings,
+// the main window, model status, save and copy.
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+#include "app/model/ModelFixtures.h"
+#include "app/shell/AppCommands.h"
+#include "app/shell/Application.h"
+#include "app/shell/FakeWorkspace.h"
+#include "app/shell/LayaStatusView.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/SaveAndCopy.h"
+#include "app/shell/Windows.h"
+#include "app/shell/WorkspaceHost.h"
+#include "app/widgets/EmptyStateView.h"
+
+namespace vx {
+namespace {
+
+using modeltest::ModelHarness;
+using testing::FakeWorkspace;
+namespace fs = std::filesystem;
+
+std::string readWhole(const fs::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+ExtractedTable tableWith(int rows, int columns, std::vector<int> pages = {0}) {
+    ExtractedTable table;
+    table.id = Uuid::random();
+    table.pages = std::move(pages);
+    for (int r = 0; r < rows; ++r) {
+        std::vector<Cell> cells;
+        for (int c = 0; c < columns; ++c) {
+            Cell cell;
+            cell.text = std::to_string(r * 10 + c);
+            cells.push_back(cell);
+        }
+        table.rows.push_back(cells);
+    }
+    return table;
+}
+
+StoredDocument recordWith(std::vector<ExtractedTable> tables, std::string name = "March.pdf") {
+    StoredDocument record;
+    record.id = Uuid::random();
+    record.sourceFileName = name;
+    record.document.sourceName = name;
+    Page page;
+    page.tables = std::move(tables);
+    record.document.pages.push_back(page);
+    return record;
+}
+
+// A menu bar with commands over a fake workspace and a library.
+struct MenuFixture {
+    ModelHarness harness;
+    std::unique_ptr<LibraryModel> library = harness.makeModel();
+    std::unique_ptr<FakeWorkspace> workspace;
+    QUndoStack stack;
+    QMainWindow window;
+    std::vector<std::pair<ExportFlows::SaveRequest, std::optional<fs::path>>> requests;
+    std::optional<fs::path> choice;
+    std::vector<std::string> errors;
+    std::vector<ExportFlows::ClipboardCopy> copies;
+    std::unique_ptr<AppCommands> commands;
+
+    MenuFixture() {
+        AppCommands::Hooks hooks;
+        hooks.workspace = [this] { return workspace.get(); };
+        hooks.undoStack = [this] { return &stack; };
+        hooks.chooseDestination = [this](const ExportFlows::SaveRequest& request) {
+            requests.emplace_back(request, choice);
+            return choice;
+        };
+        hooks.showError = [this](const std::string& message) { errors.push_back(message); };
+        hooks.copyToClipboard = [this](const ExportFlows::ClipboardCopy& copy) {
+            copies.push_back(copy);
+        };
+        hooks.sampleStatement = [] { return std::optional<fs::path>(); };
+        commands = std::make_unique<AppCommands>(*library, *window.menuBar(), hooks);
+    }
+    void open(StoredDocument record) {
+        workspace = std::make_unique<FakeWorkspace>(std::move(record));
+        commands->workspaceChanged();
+    }
+    bool enabled(Command command) { return commands->action(command)->isEnabled(); }
+    QStringList exportAsTexts() {
+        QStringList texts;
+        for (QAction* action : commands->exportAsMenu()->actions())
+            texts << (action->isSeparator() ? "[" + action->text() + "]" : action->text());
+        return texts;
+    }
+};
+
+TEST(MenuTest, NoWorkspaceLeavesOnlyLibraryCommands) {
+    MenuFixture f;
+    f.commands->refresh();
+    for (Command command : {Command::acknowledgements, Command::newFolder, Command::import,
+                            Command::findInLibrary, Command::keyboardShortcuts})
+        EXPECT_TRUE(f.enabled(command));
+    for (Command command :
+         {Command::reextract, Command::exportAll, Command::exportExcel, Command::copyTable,
+          Command::editCell, Command::tabTables, Command::tabStatement, Command::showThumbnails,
+          Command::zoomIn, Command::nextIssue, Command::nextTable, Command::nextPage,
+          Command::review, Command::rereadEmptyCells, Command::revertReview, Command::undo})
+        EXPECT_FALSE(f.enabled(command)) << static_cast<int>(command);
+    EXPECT_FALSE(f.commands->exportAsMenu()->menuAction()->isEnabled());
+    EXPECT_FALSE(f.commands->headerRowsMenu()->menuAction()->isEnabled());
+    // Fixed check marks without a workspace.
+    EXPECT_TRUE(f.commands->action(Command::showThumbnails)->isChecked());
+    EXPECT_FALSE(f.commands->action(Command::showAllTables)->isChecked());
+    EXPECT_TRUE(f.commands->action(Command::showFurniture)->isChecked());
+    EXPECT_FALSE(f.commands->action(Command::showLowConfidence)->isChecked());
+    // No sample statement: the item is not offered.
+    EXPECT_FALSE(f.commands->action(Command::openSampleStatement)->isVisible());
+    EXPECT_EQ(f.commands->action(Command::review)->text(), "Review Grid");
+}
+
+TEST(MenuTest, OneTableGivesPlainFormatsAndNoTableSteps) {
+    MenuFixture f;
+    f.open(recordWith({tableWith(3, 2)}));
+    EXPECT_TRUE(f.enabled(Command::exportExcel));
+    EXPECT_TRUE(f.enabled(Command::copyTable));
+    EXPECT_FALSE(f.enabled(Command::nextTable));
+    EXPECT_FALSE(f.enabled(Command::previousTable));
+    EXPECT_FALSE(f.enabled(Command::tabStatement)); // no transactions
+    EXPECT_FALSE(f.enabled(Command::editCell));
+    EXPECT_TRUE(f.enabled(Command::review));
+    EXPECT_EQ(f.exportAsTexts(), (QStringList{"Excel (.xlsx)", "CSV", "Markdown",
+                                              "JSON (vellumark.v1)", "Text (TSV)"}));
+}
+
+TEST(MenuTest, ThreeTablesWithTheSecondCurrentGiveSections) {
+    MenuFixture f;
+    auto record = recordWith({tableWith(2, 2), tableWith(2, 2), tableWith(2, 2)});
+    const Uuid second = record.document.pages[0].tables[1].id;
+    f.open(record);
+    f.workspace->current = second;
+    f.commands->refresh();
+    const QStringList texts = f.exportAsTexts();
+    ASSERT_EQ(texts.size(), 12);
+    EXPECT_EQ(texts[0], "[Current Table (Table 2)]");
+    EXPECT_EQ(texts[6], "[All Tables (3)]");
+    EXPECT_TRUE(f.enabled(Command::nextTable));
+}
+
+TEST(MenuTest, TwoPageTableAndReviewStates) {
+    MenuFixture f;
+    f.open(recordWith({tableWith(2, 2, {0, 1})}));
+    EXPECT_FALSE(f.enabled(Command::review));
+    f.workspace->reviewing = true;
+    emit f.workspace->changed();
+    EXPECT_EQ(f.commands->action(Command::review)->text(), "Finish Review");
+    EXPECT_TRUE(f.enabled(Command::review));
+    EXPECT_TRUE(f.enabled(Command::rereadEmptyCells));
+    EXPECT_TRUE(f.enabled(Command::revertReview));
+}
+
+TEST(MenuTest, SelectionAndTrashDecideLibraryCommands) {
+    MenuFixture f;
+    auto a = recordWith({});
+    auto b = recordWith({});
+    f.library->setItems({a, b});
+    f.library->setSelection({a.id, b.id});
+    EXPECT_FALSE(f.enabled(Command::reextract));
+    EXPECT_TRUE(f.enabled(Command::exportAll));
+    f.library->setSelection({a.id});
+    EXPECT_TRUE(f.enabled(Command::reextract));
+    a.trashedAt = Date{1};
+    b.trashedAt = Date{1};
+    f.library->setItems({a, b});
+    EXPECT_FALSE(f.enabled(Command::exportAll));
+}
+
+TEST(MenuTest, TogglesTabsAndCopyActOnTheWorkspace) {
+    MenuFixture f;
+    f.open(recordWith({tableWith(12, 4)}));
+    f.commands->action(Command::tabTables)->trigger();
+    EXPECT_EQ(f.workspace->tabWrites, 0); // already shown
+    f.commands->action(Command::tabText)->trigger();
+    EXPECT_EQ(f.workspace->tab, PanelTab::text);
+    f.commands->action(Command::showFurniture)->trigger();
+    EXPECT_FALSE(f.workspace->furniture);
+    EXPECT_EQ(f.workspace->refreshes, 1);
+    f.commands->action(Command::showLowConfidence)->trigger();
+    EXPECT_EQ(f.workspace->filter, std::optional(CellState::lowConfidence));
+    f.commands->action(Command::copyTable)->trigger();
+    ASSERT_EQ(f.copies.size(), 1u);
+    EXPECT_EQ(f.workspace->toast, "Copied 12 rows × 4 columns");
+}
+
+TEST(ShortcutTest, KeysMatchTheTableAndFireOnlyWhileEnabled) {
+    MenuFixture f;
+    for (const auto& [command, action] :
+         std::map<Command, QAction*>{{Command::import, f.commands->action(Command::import)},
+                                     {Command::zoomIn, f.commands->action(Command::zoomIn)},
+                                     {Command::nextPage, f.commands->action(Command::nextPage)}})
+        EXPECT_EQ(action->shortcuts(), commandShortcuts(command));
+    EXPECT_EQ(commandShortcuts(Command::zoomIn).size(), 2); // Ctrl+= also zooms in
+    EXPECT_EQ(commandShortcuts(Command::import).value(0).toString(QKeySequence::NativeText),
+              "Ctrl+O");
+
+    f.window.show();
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    QTest::keyClick(&f.window, Qt::Key_Down, Qt::AltModifier | Qt::ControlModifier);
+    f.open(recordWith({tableWith(2, 2)}));
+    QTest::keyClick(&f.window, Qt::Key_Down, Qt::AltModifier | Qt::ControlModifier);
+    EXPECT_EQ(f.workspace->pageSteps, 1); // the first press found the command disabled
+}
+
+TEST(ShortcutTest, CardShowsTheMenusKeys) {
+    const auto& sections = shortcutSections();
+    ASSERT_EQ(sections.size(), 4u);
+    EXPECT_EQ(sections[0].title, "Grid");
+    EXPECT_EQ(sections[3].title, "File");
+    for (const auto& section : sections)
+        for (const auto& row : section.rows) {
+            QStringList expected;
+            for (Command command : row.commands)
+                expected << commandShortcuts(command).value(0).toString(QKeySequence::NativeText);
+            if (!row.commands.empty()) {
+                EXPECT_EQ(QString::fromStdString(row.keys), expected.join(" / "));
+            }
+        }
+    EXPECT_EQ(sections[1].rows[5].keys, "Ctrl+Z / Ctrl+Shift+Z");
+    ShortcutsWindow card;
+    card.show();
+    const QSize size = card.size();
+    EXPECT_EQ(card.minimumSize(), card.maximumSize()); // fixed
+    const auto keys = card.findChildren<QLabel*>("keys");
+    ASSERT_FALSE(keys.isEmpty());
+    for (QLabel* label : keys)
+        EXPECT_GE(label->parentWidget()->width(), 132);
+    EXPECT_GT(size.width(), 2 * 132);
+}
+
+TEST(SettingsTest, PickerWritesTheRawValue) {
+    ModelHarness harness;
+    SettingsDialog dialog(harness.settings, {}, {});
+    EXPECT_EQ(dialog.size(), QSize(480, 240));
+    EXPECT_EQ(dialog.datePicker()->currentText(), "Auto");
+    dialog.datePicker()->setCurrentIndex(dialog.datePicker()->findText("DD/MM (UK)"));
+    EXPECT_EQ(harness.settings.stringValue("dateOrderPreference"), "dayFirst");
+}
+
+TEST(SettingsTest, FolderButtonOpensTheResolvedRoot) {
+    ModelHarness harness;
+    std::vector<fs::path> opened;
+    const fs::path root = harness.path("override-library");
+    harness.settings.setString("VXLibraryPath", root.string());
+    SettingsDialog dialog(
+        harness.settings, [&] { return SettingsDialog::currentLibraryRoot(harness.settings); },
+        [&](const fs::path& folder) { opened.push_back(folder); });
+    dialog.folderButton()->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(fs::weakly_canonical(opened[0]), fs::weakly_canonical(root));
+    EXPECT_TRUE(fs::is_directory(root)); // a missing root is created
+    harness.settings.setString("VXLibraryPath", "relative/path");
+    dialog.folderButton()->click();
+    EXPECT_EQ(opened.size(), 1u); // a refused override does nothing
+}
+
+TEST(LayaStatusTest, TextsAndArithmetic) {
+    using P = LayaModelProvider;
+    using Kind = LayaStatusContent::Kind;
+    const auto zero = layaStatusContent(P::Downloading{0, 0});
+    EXPECT_EQ(zero.kind, Kind::spinner);
+    EXPECT_EQ(zero.text, "Smart Extract model…");
+    EXPECT_EQ(zero.toolTip,
+              "Downloading the on-device Laya model (0 of 0 MB). Extraction works meanwhile.");
+    const auto early = layaStatusContent(P::Downloading{1'999'999, 600'000'000});
+    EXPECT_EQ(early.kind, Kind::progress);
+    EXPECT_EQ(early.text, "Smart Extract model 0%");
+    EXPECT_EQ(early.toolTip,
+              "Downloading the on-device Laya model (1 of 600 MB). Extraction works meanwhile.");
+    EXPECT_EQ(layaStatusContent(P::Downloading{5, 5}).text, "Smart Extract model 100%");
+    const auto failed = layaStatusContent(P::Failed{"offline"});
+    EXPECT_EQ(failed.kind, Kind::retry);
+    EXPECT_EQ(failed.toolTip,
+              "Model download failed: offline. Extraction keeps working without it.");
+    EXPECT_EQ(layaStatusContent(P::Ready{}).kind, Kind::nothing);
+    EXPECT_EQ(layaStatusContent(P::Idle{}).kind, Kind::nothing);
+    EXPECT_EQ(layaStatusContent(P::Loading{}).text, "Loading model…");
+}
+
+// A main window over a library whose workspaces are fakes.
+struct WindowFixture {
+    ModelHarness harness;
+    std::unique_ptr<LibraryModel> library = harness.makeModel();
+    std::vector<std::string> problems;
+    std::vector<FakeWorkspace*> made;
+    MainWindow* window = nullptr;
+
+    WindowFixture() {
+        MainWindow::Services services;
+        services.makeWorkspace = [this](const StoredDocument& record, auto, auto) {
+            auto workspace = std::make_unique<FakeWorkspace>(record);
+            made.push_back(workspace.get());
+            return std::unique_ptr<DocumentWorkspace>(std::move(workspace));
+        };
+        services.showProblem = [this](QWidget*, const std::string& message) {
+            problems.push_back(message);
+        };
+        window = new MainWindow(*library, services);
+    }
+    ~WindowFixture() { delete window; }
+};
+
+TEST(MainWindowTest, SizesAndPlaceholders) {
+    WindowFixture f;
+    EXPECT_EQ(f.window->minimumSize(), QSize(960, 600));
+    EXPECT_EQ(f.window->size(), QSize(1480, 900));
+    EXPECT_EQ(f.window->splitter()->count(), 3);
+    EXPECT_EQ(f.window->placeholder()->title(), "No Document Selected");
+    auto a = recordWith({});
+    auto b = recordWith({});
+    f.library->setItems({a, b});
+    f.library->setSelection({a.id, b.id});
+    EXPECT_EQ(f.window->placeholder()->title(), "2 Documents Selected");
+    EXPECT_EQ(f.window->placeholder()->symbol(), "doc.on.doc");
+}
+
+TEST(MainWindowTest, StopButtonFollowsTheJobs) {
+    WindowFixture f;
+    EXPECT_FALSE(f.window->cancelAction()->isVisible());
+    f.library->setJobs({LibraryModel::Job{Uuid::random(), "a.pdf", std::nullopt, 0, 1}});
+    EXPECT_TRUE(f.window->cancelAction()->isVisible());
+    f.library->setJobs({});
+    EXPECT_FALSE(f.window->cancelAction()->isVisible());
+}
+
+TEST(MainWindowTest, ImportProblemIsShownAndClearedByOK) {
+    WindowFixture f;
+    f.library->importFiles({f.harness.path("notes.txt")});
+    QTest::qWait(20);
+    ASSERT_EQ(f.problems.size(), 1u);
+    EXPECT_EQ(f.problems[0], "No PDFs or images to import.");
+    EXPECT_FALSE(f.library->lastError());
+}
+
+TEST(MainWindowTest, HostIsKeptOnRenameAndRebuiltOnNewExtraction) {
+    WindowFixture f;
+    auto record = recordWith({tableWith(2, 2)});
+    auto other = recordWith({});
+    f.library->setItems({record, other});
+    std::vector<Uuid> opened;
+    f.library->setSelection({record.id});
+    ASSERT_NE(f.window->workspace(), nullptr);
+    ASSERT_EQ(f.made.size(), 1u);
+    EXPECT_TRUE(f.library->itemWithID(record.id)->lastOpenedAt.has_value());
+    auto renamed = *f.library->itemWithID(record.id);
+    renamed.displayName = "April";
+    f.library->updateItems({record.id}, [](StoredDocument& r) { r.displayName = "April"; });
+    EXPECT_EQ(f.made.size(), 1u);
+    EXPECT_EQ(f.made[0]->merges, 1);
+    auto reextracted = *f.library->itemWithID(record.id);
+    reextracted.document.createdAt = Date{12345};
+    f.library->setItems({reextracted, other});
+    EXPECT_EQ(f.made.size(), 2u);
+    // markOpened once per change of the single selection.
+    const auto stamp = f.library->itemWithID(record.id)->lastOpenedAt;
+    f.library->setSelection({record.id});
+    EXPECT_EQ(f.library->itemWithID(record.id)->lastOpenedAt, stamp);
+}
+
+TEST(MainWindowTest, LeavingADocumentDropsItsUndoStepsOnly) {
+    WindowFixture f;
+    auto record = recordWith({tableWith(2, 2)});
+    auto other = recordWith({});
+    f.library->setItems({record, other});
+    f.library->setSelection({other.id});
+    f.library->moveToTrash({other.id}, f.window->undoStack());
+    f.library->setSelection({record.id});
+    ASSERT_EQ(f.made.size(), 2u);
+    f.made.back()->pushEdit("Edit Cell");
+    EXPECT_EQ(f.window->undoStack()->undoText(), "Edit Cell");
+    f.library->setSelection({});
+    QUndoStack* stack = f.window->undoStack();
+    EXPECT_EQ(stack->count(), 1);
+    EXPECT_EQ(stack->undoText(), "Move to Trash");
+    EXPECT_EQ(f.window->commands().action(Command::undo)->text(), "Undo Move to Trash");
+    stack->undo();
+    EXPECT_FALSE(f.library->itemWithID(other.id)->trashedAt.has_value());
+}
+
+TEST(ApplicationTest, SingleWindowsAndAcknowledgementsFallback) {
+    ModelHarness harness;
+    Application app(harness.settings, harness.provider, {});
+    auto* first = app.showShortcuts();
+    EXPECT_EQ(app.showShortcuts(), first);
+    auto* acks = app.showAcknowledgements();
+    EXPECT_EQ(app.showAcknowledgements(), acks);
+    EXPECT_GE(acks->minimumWidth(), 560);
+    EXPECT_EQ(AcknowledgementsWindow::textOf(std::nullopt), "Acknowledgements file missing.");
+    const fs::path bad = modeltest::writeFile(harness.path("bad.md"), "\xff\xfe# x");
+    EXPECT_EQ(AcknowledgementsWindow::textOf(bad), "Acknowledgements file missing.");
+    const fs::path good = modeltest::writeFile(harness.path("good.md"), "# Title\n- item\n");
+    EXPECT_EQ(AcknowledgementsWindow::textOf(good), "# Title\n- item\n");
+    EXPECT_FALSE(app.perfFilterInstalled());
+    EXPECT_EQ(Application::openedFiles({"vellumark", "-VXLibraryPath", "/tmp/x", "a.pdf", "b.png"}),
+              (std::vector<fs::path>{"a.pdf", "b.png"}));
+}
+
+TEST(SaveAndCopyTest, DialogChoiceWritesCancelAndErrorsDoNot) {
+    MenuFixture f;
+    f.open(recordWith({tableWith(2, 2)}));
+    f.choice = f.harness.path("out.csv");
+    f.commands->exportFocused(ExportFormat::csv);
+    ASSERT_EQ(f.requests.size(), 1u);
+    EXPECT_EQ(f.requests[0].first.suggestedName, "March.csv");
+    EXPECT_EQ(readWhole(*f.choice), "0,1\r\n10,11\r\n");
+    f.choice = std::nullopt;
+    f.commands->exportFocused(ExportFormat::json);
+    EXPECT_FALSE(fs::exists(f.harness.path("March.json")));
+    const fs::path locked = f.harness.path("locked");
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    f.choice = locked / "out.csv";
+    f.commands->exportFocused(ExportFormat::csv);
+    fs::permissions(locked, fs::perms::owner_all);
+    if (::geteuid() != 0) { // root writes anywhere
+        EXPECT_EQ(f.errors.size(), 1u);
+        EXPECT_FALSE(fs::exists(locked / "out.csv"));
+    }
+}
+
+TEST(SaveAndCopyTest, ClipboardCarriesBothTypes) {
+    const auto copy = ExportFlows::tableCopy(tableWith(2, 2));
+    SaveAndCopy::putOnClipboard(copy);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text().toStdString(), copy.text);
+    EXPECT_EQ(data->data("text/tab-separated-values").toStdString(), copy.text);
+}
+
+} // namespace
+} // namespace vx
