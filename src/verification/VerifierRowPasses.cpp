@@ -152,7 +152,8 @@ private:
             nearest.assign(static_cast<std::size_t>(table.rowCount()), -1);
             int last = -1;
             for (int r = std::max(headerRows, 0); r < table.rowCount(); ++r) {
-                if (!amountLineDates(table.id, r, table.rows[static_cast<std::size_t>(r)], roles)
+                if (!datesDownToAmountLine(table.id, r, table.rows[static_cast<std::size_t>(r)],
+                                           roles)
                          .empty())
                     last = r;
                 nearest[static_cast<std::size_t>(r)] = last;
@@ -199,7 +200,7 @@ private:
             return fitsOwnBand(k, dates, kDateTolerance);
         }
 
-        const auto printed = amountLineDates(t.table, t.row, cells, roles);
+        const auto printed = datesDownToAmountLine(t.table, t.row, cells, roles);
         if (std::any_of(printed.begin(), printed.end(),
                         [&](const std::string& text) { return !namesDay(text, needle); }))
             return false; // the amount line prints some other date
@@ -212,7 +213,7 @@ private:
             for (int c = 0; c < static_cast<int>(above.size()); ++c)
                 if (cellMentionsTransactionDate(c, roles, kMoneyRoles, needle, table, r))
                     return true;
-            const auto dated = amountLineDates(table.id, r, above, roles);
+            const auto dated = datesDownToAmountLine(table.id, r, above, roles);
             return std::any_of(dated.begin(), dated.end(),
                                [&](const std::string& text) { return namesDay(text, needle); });
         }
@@ -234,14 +235,16 @@ private:
     }
 
     // The texts, cell by cell outside the money columns, that print a date on
-    // the amount line of the transaction read from the row. A description
-    // wrapped below the amounts may name a date of its own (a card payment's
-    // date, say) on a later line: that line is not the amount line. Cells
-    // without fragments, and rows that no transaction was read from, give
-    // their whole text.
-    std::vector<std::string> amountLineDates(const Uuid& table, int row,
-                                             const std::vector<Cell>& cells,
-                                             const std::vector<ColumnRole>& roles) const {
+    // the lines of the row down to the amount line of the transaction read
+    // from it. A description wrapped below the amounts may name a date of its
+    // own (a card payment's date, say) on a later line: that line is not the
+    // row's. Lines above the amounts stay the row's own (a date printed with
+    // the first line of a description whose last line carries the amounts).
+    // Cells without fragments, and rows that no transaction was read from,
+    // give their whole text.
+    std::vector<std::string> datesDownToAmountLine(const Uuid& table, int row,
+                                                   const std::vector<Cell>& cells,
+                                                   const std::vector<ColumnRole>& roles) const {
         const auto band = bandOfRow(table, row);
         const double tolerance = halfHeight(table);
         std::vector<std::string> dates;
@@ -261,7 +264,7 @@ private:
                 if (fragment.provenance.page != band->page)
                     continue;
                 const double centre = deskewedCentre(fragment, slopes_);
-                if (centre < band->lo - tolerance || centre > band->hi + tolerance)
+                if (centre > band->hi + tolerance)
                     continue;
                 if (!text.empty())
                     text += ' ';

@@ -170,6 +170,17 @@ const std::vector<AlignmentCase> kAlignmentCases{
          page.transactions[2].date = "05/01/2024";
      },
      {}},
+    // Amounts printed with the last line of a description, the date with its
+    // first: the undated line below still finds that date as its day's.
+    {"UndatedLineBelowADayWhoseAmountsStandLow",
+     [](Page& page) {
+         const double first = StatementSheet::lineY(2) - 0.018;
+         page.sheet.moveCell(2, 0, first);
+         page.sheet.setCell(2, 1, StatementSheet::wrappedCellAt(1, first, {"Grocery", "store"}));
+         page.sheet.setCell(3, 0, noCell());
+         page.transactions[2].date = "06/01/2024";
+     },
+     {}},
     {"UndatedLineNamingAnotherDayOnItsAmountLine",
      [](Page& page) {
          page.sheet.setCell(2, 0, noCell());
