@@ -114,9 +114,7 @@ private:
         const WorkingTable& working = found->second;
         const ExtractedTable& table = working.table;
         const auto& cells = table.rows[static_cast<std::size_t>(t.row)];
-        const auto amounts = amountsPrintedInRow(cells, dotThousands(working));
-        if (std::none_of(amounts.begin(), amounts.end(),
-                         [&](double amount) { return sameMagnitude(amount, t.amount); }))
+        if (!rowPrintsAmount(cells, t.amount, dotThousands(working)))
             return false;
 
         const std::vector<ColumnRole> roles =
@@ -362,6 +360,25 @@ std::unordered_map<Uuid, WorkingTable> workingTables(const std::vector<Extracted
         working.emplace(table.id, WorkingTable{std::move(copy), std::move(layout)});
     }
     return working;
+}
+
+bool rowPrintsAmount(const std::vector<Cell>& cells, double amount, bool dotThousands) {
+    const auto shows = [&](std::string_view candidate) {
+        const auto read = AmountParser::amountInText(candidate, dotThousands);
+        return read && sameMagnitude(*read, amount);
+    };
+    // The money cells stand to the right of the description in most layouts,
+    // so the search starts there; the answer does not depend on the order.
+    for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
+        if (!cell->text)
+            continue;
+        if (shows(*cell->text))
+            return true;
+        for (const auto piece : text::splitPieces(*cell->text, ' '))
+            if (shows(piece))
+                return true;
+    }
+    return false;
 }
 
 std::vector<double> amountsPrintedInRow(const std::vector<Cell>& cells, bool dotThousands) {
