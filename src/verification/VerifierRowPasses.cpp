@@ -9,6 +9,7 @@
 #include "core/RuleSwitch.h"
 #include "platform/text/SplitPieces.h"
 #include "statement/DateOrder.h"
+#include "statement/LeadingDates.h"
 #include "statement/MoneyCellUnstacking.h"
 #include "statement/RowTextMatching.h"
 #include "verification/RowBands.h"
@@ -55,6 +56,10 @@ public:
             heights_[table.id] = typicalTextHeight(found->second.table);
         }
         bands_ = transactionRowBands(transactions_, copies, roles, slopes_);
+        // The first transaction read from a row stands for it.
+        for (std::size_t k = 0; k < transactions_.size(); ++k)
+            transactionByRow_[transactions_[k].table].try_emplace(transactions_[k].row,
+                                                                  static_cast<int>(k));
     }
 
     std::vector<int> run() {
@@ -109,9 +114,7 @@ private:
         const WorkingTable& working = found->second;
         const ExtractedTable& table = working.table;
         const auto& cells = table.rows[static_cast<std::size_t>(t.row)];
-        const auto amounts = amountsPrintedInRow(cells, dotThousands(working));
-        if (std::none_of(amounts.begin(), amounts.end(),
-                         [&](double amount) { return sameMagnitude(amount, t.amount); }))
+        if (!rowPrintsAmount(cells, t.amount, dotThousands(working)))
             return false;
 
         const std::vector<ColumnRole> roles =
@@ -147,7 +150,9 @@ private:
             nearest.assign(static_cast<std::size_t>(table.rowCount()), -1);
             int last = -1;
             for (int r = std::max(headerRows, 0); r < table.rowCount(); ++r) {
-                if (rowHasDateCell(table.rows[static_cast<std::size_t>(r)], roles, kMoneyRoles))
+                if (!datesDownToAmountLine(table.id, r, table.rows[static_cast<std::size_t>(r)],
+                                           roles)
+                         .empty())
                     last = r;
                 nearest[static_cast<std::size_t>(r)] = last;
             }
@@ -193,7 +198,9 @@ private:
             return fitsOwnBand(k, dates, kDateTolerance);
         }
 
-        if (rowHasDateCell(cells, roles, kMoneyRoles))
+        const auto printed = datesDownToAmountLine(t.table, t.row, cells, roles);
+        if (std::any_of(printed.begin(), printed.end(),
+                        [&](const std::string& text) { return !namesDay(text, needle); }))
             return false; // the amount line prints some other date
         if (hasNoLettersOrDigits(t.description))
             return false;
@@ -204,10 +211,91 @@ private:
             for (int c = 0; c < static_cast<int>(above.size()); ++c)
                 if (cellMentionsTransactionDate(c, roles, kMoneyRoles, needle, table, r))
                     return true;
-            return false;
+            const auto dated = datesDownToAmountLine(table.id, r, above, roles);
+            return std::any_of(dated.begin(), dated.end(),
+                               [&](const std::string& text) { return namesDay(text, needle); });
         }
         return k >= 1 && transaction(k - 1).date &&
                normalisedText(*transaction(k - 1).date) == dateNorm;
+    }
+
+    std::optional<Band> bandOfRow(const Uuid& table, int row) const {
+        const auto rows = transactionByRow_.find(table);
+        if (rows == transactionByRow_.end())
+            return std::nullopt;
+        const auto k = rows->second.find(row);
+        if (k == rows->second.end())
+            return std::nullopt;
+        const auto band = bands_.byTransaction.find(k->second);
+        if (band == bands_.byTransaction.end())
+            return std::nullopt;
+        return band->second;
+    }
+
+    // The texts, cell by cell outside the money columns, that print a date on
+    // the lines of the row down to the amount line of the transaction read
+    // from it. A description wrapped below the amounts may name a date of its
+    // own (a card payment's date, say) on a later line: that line is not the
+    // row's. Lines above the amounts stay the row's own (a date printed with
+    // the first line of a description whose last line carries the amounts).
+    // Cells without fragments, and rows that no transaction was read from,
+    // give their whole text.
+    std::vector<std::string> datesDownToAmountLine(const Uuid& table, int row,
+                                                   const std::vector<Cell>& cells,
+                                                   const std::vector<ColumnRole>& roles) const {
+        const auto band = bandOfRow(table, row);
+        const double tolerance = halfHeight(table);
+        std::vector<std::string> dates;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c < roles.size() &&
+                std::find(kMoneyRoles.begin(), kMoneyRoles.end(), roles[c]) != kMoneyRoles.end())
+                continue;
+            const auto& cell = cells[c];
+            if (!band || cell.fragments.empty()) {
+                if (cellReadsAsDate(cell.text, cell.fragments))
+                    dates.push_back(*cell.text);
+                continue;
+            }
+            std::vector<TextFragment> onLine;
+            std::string text;
+            for (const auto& fragment : cell.fragments) {
+                if (fragment.provenance.page != band->page)
+                    continue;
+                const double centre = deskewedCentre(fragment, slopes_);
+                if (centre > band->hi + tolerance)
+                    continue;
+                if (!text.empty())
+                    text += ' ';
+                text += fragment.text;
+                onLine.push_back(fragment);
+            }
+            if (!onLine.empty() && cellReadsAsDate(text, onLine))
+                dates.push_back(std::move(text));
+        }
+        return dates;
+    }
+
+    // Whether a text that reads as a date names the transaction's own day: the
+    // text itself, or a date among its words or at its start. A date that
+    // cannot be told apart from the day does not name it.
+    bool namesDay(const std::string& text, const DateNeedle& needle) const {
+        if (!needle.referenceDay)
+            return false;
+        std::vector<std::string> candidates{text};
+        if (const auto found = StatementExtractor::findDateInTexts({text}))
+            candidates.push_back(*found);
+        if (const auto leading = StatementExtractor::splitLeadingDate(text + " x", false))
+            candidates.push_back(leading->date);
+        const auto& day = *needle.referenceDay;
+        return std::any_of(candidates.begin(), candidates.end(), [&](const std::string& candidate) {
+            const auto read = StatementDate::parseStatementDate(candidate, monthFirst_, period_);
+            if (!read)
+                return false;
+            if (read->year == day.year && read->month == day.month && read->day == day.day)
+                return true;
+            return (needle.yearInferred || !read->year) && read->month == day.month &&
+                   read->day == day.day;
+        });
     }
 
     bool descriptionInPlace(int k, const ExtractedTable& table, bool descAligned) const {
@@ -249,6 +337,7 @@ private:
     RowBands bands_;
     std::unordered_map<Uuid, bool> dotThousands_;
     std::unordered_map<Uuid, std::vector<int>> nearestDated_;
+    std::unordered_map<Uuid, std::unordered_map<int, int>> transactionByRow_;
 };
 
 } // namespace
@@ -271,6 +360,25 @@ std::unordered_map<Uuid, WorkingTable> workingTables(const std::vector<Extracted
         working.emplace(table.id, WorkingTable{std::move(copy), std::move(layout)});
     }
     return working;
+}
+
+bool rowPrintsAmount(const std::vector<Cell>& cells, double amount, bool dotThousands) {
+    const auto shows = [&](std::string_view candidate) {
+        const auto read = AmountParser::amountInText(candidate, dotThousands);
+        return read && sameMagnitude(*read, amount);
+    };
+    // The money cells stand to the right of the description in most layouts,
+    // so the search starts there; the answer does not depend on the order.
+    for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
+        if (!cell->text)
+            continue;
+        if (shows(*cell->text))
+            return true;
+        for (const auto piece : text::splitPieces(*cell->text, ' '))
+            if (shows(piece))
+                return true;
+    }
+    return false;
 }
 
 std::vector<double> amountsPrintedInRow(const std::vector<Cell>& cells, bool dotThousands) {

@@ -42,6 +42,10 @@ std::unordered_map<Uuid, WorkingTable> workingTables(const std::vector<Extracted
 // words, read with the table's thousands convention.
 std::vector<double> amountsPrintedInRow(const std::vector<Cell>& cells, bool dotThousands);
 
+// Whether some amount the row prints (as above) has the magnitude of `amount`,
+// to within half a cent.
+bool rowPrintsAmount(const std::vector<Cell>& cells, double amount, bool dotThousands);
+
 // Indices (ascending, each once) of the transactions whose row prints their
 // amount but whose date or description stands on another line. Rows whose
 // amount is not printed on their own line are never flagged.

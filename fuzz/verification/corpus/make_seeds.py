@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed records of the statement verification reader."""
 import json
+import struct
 import pathlib
 
 out = pathlib.Path(__file__).parent / "statement_verification"
@@ -49,3 +50,30 @@ readings = {
 }
 for name, data in readings.items():
     (checks / name).write_bytes(data)
+
+# The template gate's pages: page records (fuzz/grid/PageRecords.h). This one prints a
+# statement in the layout of a shipped template (us/lakeshore_checking.json), so that the
+# matcher lets it through to the reader and the gate's later steps.
+gate = pathlib.Path(__file__).parent / "template_gate"
+
+
+def fragment(text, x, y, width, height=0.0107):
+    def coordinate(value):
+        return struct.pack("<H", int(round((value + 0.05) * 50000)))
+    data = text.encode()
+    return (b"F" + coordinate(x) + coordinate(y) + coordinate(width) + coordinate(height)
+            + bytes([len(data)]) + data)
+
+
+words = [("Lakeshore", 0.1405, 0.0465, 0.114, 0.0166), ("National", 0.261, 0.0465, 0.091, 0.0166),
+         ("Bank", 0.358, 0.0465, 0.056, 0.0166), ("Date", 0.096, 0.222, 0.032),
+         ("Description", 0.160, 0.222, 0.081), ("Amount", 0.704, 0.222, 0.056),
+         ("Balance", 0.849, 0.222, 0.056)]
+lines = [("10/01", "Beginning balance", None, "1,354.02"), ("10/01", "ACH DEBIT", "-94.18", "1,259.84"),
+         ("10/02", "MOBILE DEPOSIT", "458.54", "1,718.38")]
+for i, (day, description, amount, balance) in enumerate(lines):
+    y = 0.243 + 0.02 * i
+    words += [(day, 0.096, y, 0.037), (description, 0.160, y, 0.12), (balance, 0.848, y, 0.057)]
+    if amount:
+        words.append((amount, 0.715, y, 0.045))
+(gate / "shipped_layout").write_bytes(b"".join(fragment(*w) for w in words))

@@ -129,6 +129,68 @@ const std::vector<AlignmentCase> kAlignmentCases{
      wrapSalaryDescription,
      {2},
      {"wrapped-row-alignment"}},
+    // The day's second line, undated, whose description wraps below the
+    // amounts onto a line naming the day again (a card payment's date): that
+    // date is not printed on the amount line, so it is no other date there.
+    {"UndatedLineWhoseWrappedDescriptionNamesItsDay",
+     [](Page& page) {
+         page.sheet.setCell(2, 0, noCell());
+         page.sheet.setCell(2, 1,
+                            StatementSheet::wrappedCellAt(1, StatementSheet::lineY(2),
+                                                          {"Card payment on", "05-01-2024"}));
+         page.transactions[1].date = "05/01/2024";
+         page.transactions[1].printedDate = "05/01/2024";
+         page.transactions[1].description = "Card payment on 05-01-2024";
+     },
+     {}},
+    // The line after it, undated too, looks past that wrapped line for the
+    // day's dated line.
+    {"UndatedLineBelowAWrappedLineNamingTheDay",
+     [](Page& page) {
+         page.sheet.setCell(2, 0, noCell());
+         page.sheet.setCell(3, 0, noCell());
+         page.sheet.setCell(2, 1,
+                            StatementSheet::wrappedCellAt(1, StatementSheet::lineY(2),
+                                                          {"Card payment on", "05-01-2024"}));
+         page.transactions[1].date = "05/01/2024";
+         page.transactions[1].description = "Card payment on 05-01-2024";
+         page.transactions[2].date = "05/01/2024";
+     },
+     {}},
+    // A line that names its own day inside the description prints no other
+    // date, and stands as the day's dated line for the undated line below.
+    {"UndatedLinesBelowOneNamingTheDayOnItsAmountLine",
+     [](Page& page) {
+         page.sheet.setCell(2, 0, noCell());
+         page.sheet.setCell(3, 0, noCell());
+         page.sheet.setCell(
+             2, 1, StatementSheet::cellAt(1, StatementSheet::lineY(2), "Card payment 05-01-2024"));
+         page.transactions[1].date = "05/01/2024";
+         page.transactions[1].description = "Card payment 05-01-2024";
+         page.transactions[2].date = "05/01/2024";
+     },
+     {}},
+    // Amounts printed with the last line of a description, the date with its
+    // first: the undated line below still finds that date as its day's.
+    {"UndatedLineBelowADayWhoseAmountsStandLow",
+     [](Page& page) {
+         const double first = StatementSheet::lineY(2) - 0.018;
+         page.sheet.moveCell(2, 0, first);
+         page.sheet.setCell(2, 1, StatementSheet::wrappedCellAt(1, first, {"Grocery", "store"}));
+         page.sheet.setCell(3, 0, noCell());
+         page.transactions[2].date = "06/01/2024";
+     },
+     {}},
+    {"UndatedLineNamingAnotherDayOnItsAmountLine",
+     [](Page& page) {
+         page.sheet.setCell(2, 0, noCell());
+         page.sheet.setCell(
+             2, 1, StatementSheet::cellAt(1, StatementSheet::lineY(2), "Card payment 09-01-2024"));
+         page.transactions[1].date = "05/01/2024";
+         page.transactions[1].printedDate = "05/01/2024";
+         page.transactions[1].description = "Card payment 09-01-2024";
+     },
+     {1}},
     {"TiltedScan", [](Page& page) { page.sheet.tilt(0.06); }, {}},
     {"TiltedScanNotStraightened",
      [](Page& page) { page.sheet.tilt(0.06); },
