@@ -257,13 +257,14 @@ TEST_P(GateSteps, JudgeAPreparedReading) {
                 EXPECT_EQ(accepted->verification.verdict, accepted->genericVerdict);
                 EXPECT_FALSE(accepted->verification.verified);
             }
-        } else {
-            const auto& fallback = *outcome.fallback();
-            EXPECT_EQ(fallback.reason, step.reason);
-            EXPECT_EQ(fallback.matchedTemplateId, "first_bank");
+        } else if (const auto* fallback = outcome.fallback()) {
+            EXPECT_EQ(fallback->reason, step.reason);
+            EXPECT_EQ(fallback->matchedTemplateId, "first_bank");
             if (step.genericVerdict) {
-                EXPECT_EQ(fallback.genericVerdict, step.genericVerdict);
+                EXPECT_EQ(fallback->genericVerdict, step.genericVerdict);
             }
+        } else {
+            ADD_FAILURE() << "the gate gave neither a match nor a fallback";
         }
     });
 }
