@@ -34,6 +34,10 @@ function(vx_kind_options target set)
     # they are optimised lightly and keep line tables only, which still gives file:line traces.
     if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
       target_compile_options(${target} PRIVATE -O1 -g1)
+    elseif(CMAKE_BUILD_TYPE STREQUAL "Debug")
+      # The sanitiser build (CI) compiles them unoptimised: about half the compile time, while
+      # the code under test keeps the build's own optimisation.
+      target_compile_options(${target} PRIVATE -O0)
     endif()
   endif()
 endfunction()
