@@ -13,23 +13,13 @@
 #include "app/libraryview/DocumentListModel.h"
 #include "app/libraryview/StatusBadge.h"
 #include "app/libraryview/Symbols.h"
+#include "app/libraryview/ViewHelpers.h"
 
 namespace vx {
 
+using namespace ViewHelpers;
+
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QColor secondaryText(const QPalette& palette) {
-    return palette.color(QPalette::Active, QPalette::PlaceholderText);
-}
-
-QColor withAlpha(QColor colour, double alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
 
 const DocumentListModel* listModel(const QModelIndex& index) {
     return qobject_cast<const DocumentListModel*>(index.model());
@@ -82,9 +72,7 @@ void paintThumbnail(QPainter& painter, const QRect& frame, const QVariant& image
         const double side = 0.4 * frame.height();
         const QRectF symbol(frame.center().x() + 0.5 - side / 2,
                             frame.center().y() + 0.5 - side / 2, side, side);
-        QColor tertiary = secondaryText(palette);
-        tertiary.setAlphaF(0.6f);
-        Symbols::paint(painter, symbol, "doc.text", tertiary);
+        Symbols::paint(painter, symbol, "doc.text", tertiaryText(palette));
     }
     painter.restore();
 }
@@ -211,9 +199,7 @@ void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                            QFontMetrics(caption).height());
         if (job.total < 1) {
             painter->setFont(caption);
-            QColor tertiary = secondaryText(palette);
-            tertiary.setAlphaF(0.7f);
-            painter->setPen(tertiary);
+            painter->setPen(tertiaryText(palette));
             painter->drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
                               QStringLiteral("Processing\u2026"));
         } else {

@@ -29,15 +29,14 @@
 #include "app/common/Icons.h"
 #include "app/libraryview/DocumentDelegates.h"
 #include "app/libraryview/DocumentListModel.h"
+#include "app/libraryview/ViewHelpers.h"
 #include "app/widgets/EmptyStateView.h"
 
 namespace vx {
 
-namespace {
+using namespace ViewHelpers;
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+namespace {
 
 constexpr int columnMinimum = 240;
 constexpr int columnMaximum = 420;
@@ -57,7 +56,7 @@ EmptyContent emptyContent(LibraryScope::Kind kind) {
                 "them into this folder."};
     case LibraryScope::Kind::all:
         return {"No Documents", "tray.and.arrow.down",
-                "Drop PDFs or scans here, or choose Import (Ctrl+O). On-device: no upload, no "
+                "Drop PDFs or scans here, or choose Import (%1). On-device: no upload, no "
                 "account."};
     case LibraryScope::Kind::recents:
         return {"No Recent Documents", "clock",
@@ -517,7 +516,11 @@ void DocumentListColumn::updateEmptyState() {
             sampleButton_->hide();
         } else {
             const EmptyContent content = emptyContent(library_.scope().kind());
-            emptyView_->setContent(content.title, content.symbol, content.description);
+            QString description = QString::fromUtf8(content.description);
+            if (description.contains(QStringLiteral("%1")))
+                description =
+                    description.arg(hooks_.importShortcut.toString(QKeySequence::NativeText));
+            emptyView_->setContent(content.title, content.symbol, description.toStdString());
             const bool all = library_.scope() == LibraryScope::all();
             importButton_->setVisible(all);
             sampleButton_->setVisible(all && hooks_.sampleStatement().has_value());

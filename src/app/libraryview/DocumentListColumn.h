@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <QKeySequence>
 #include <QWidget>
 
 #include "app/model/LibraryModel.h"
@@ -50,6 +51,8 @@ public:
         std::function<std::optional<std::filesystem::path>()> sampleStatement;
         // The rename dialog: the name typed, or nothing when cancelled.
         std::function<std::optional<std::string>(QWidget* parent, const std::string& name)> askName;
+        // The Import command's key, named in the empty library's hint.
+        QKeySequence importShortcut = QKeySequence(Qt::CTRL | Qt::Key_O);
     };
 
     static constexpr int gridMinimumColumn = 132;

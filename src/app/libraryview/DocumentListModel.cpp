@@ -1,15 +1,14 @@
 #include "app/libraryview/DocumentListModel.h"
 
 #include "app/libraryview/StatusBadge.h"
+#include "app/libraryview/ViewHelpers.h"
 #include "platform/text/LocaleDateFormat.h"
 
 namespace vx {
 
-namespace {
+using namespace ViewHelpers;
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+namespace {
 
 std::string plural(int count, const char* word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
@@ -25,7 +24,9 @@ DocumentFacts DocumentFacts::of(const StoredDocument& record) {
     DocumentFacts facts;
     facts.name = record.displayName ? *record.displayName : record.document.sourceName;
     facts.pages = static_cast<int>(record.document.pages.size());
-    facts.tables = static_cast<int>(allTables(record.document).size());
+    // The number of allTables' entries, counted without copying the tables.
+    for (const Page& page : record.document.pages)
+        facts.tables += static_cast<int>(page.tables.size());
     facts.status = shownStatus(record);
     const Date shown = record.modifiedAt ? *record.modifiedAt : record.importedAt;
     facts.date = text::mediumDate(shown.unixSeconds(), text::currentLocaleName());
@@ -43,7 +44,7 @@ std::string DocumentFacts::tileCounts() const {
 
 DocumentListModel::DocumentListModel(LibraryModel& library, QSize thumbnail, bool showsQueue,
                                      QObject* parent)
-    : QAbstractListModel(parent)
+    : RowListModel<DocumentListEntry>(parent)
     , library_(library)
     , thumbnail_(thumbnail)
     , showsQueue_(showsQueue)
@@ -65,23 +66,9 @@ void DocumentListModel::refresh(const std::vector<StoredDocument>& docs) {
     }
     for (const StoredDocument& record : docs)
         fresh.emplace_back(record);
-    const bool sameRows = std::equal(fresh.begin(), fresh.end(), entries_.begin(), entries_.end(),
-                                     [](const Entry& a, const Entry& b) {
-                                         return a.index() == b.index() && idOf(a) == idOf(b);
-                                     });
-    if (!sameRows) {
-        beginResetModel();
-        entries_ = std::move(fresh);
-        endResetModel();
-        return;
-    }
-    entries_ = std::move(fresh);
-    if (!entries_.empty())
-        emit dataChanged(index(0), index(count() - 1));
-}
-
-int DocumentListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
+    replaceRows(std::move(fresh), [](const Entry& a, const Entry& b) {
+        return a.index() == b.index() && idOf(a) == idOf(b);
+    });
 }
 
 DocumentListModel::Kind DocumentListModel::kind(int row) const {

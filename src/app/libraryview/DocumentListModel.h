@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include <QAbstractListModel>
 #include <QSet>
 #include <QSize>
 
+#include "app/libraryview/RowListModel.h"
 #include "app/libraryview/Thumbnail.h"
 #include "app/model/LibraryModel.h"
 
@@ -35,29 +35,28 @@ struct DocumentFacts {
     std::string tileCounts() const;
 };
 
-class DocumentListModel : public QAbstractListModel {
+using DocumentListEntry = std::variant<LibraryModel::Job, LibraryModel::Failure, StoredDocument>;
+
+class DocumentListModel : public RowListModel<DocumentListEntry> {
     Q_OBJECT
 
 public:
     enum Role { KindRole = Qt::UserRole + 1, IdRole, SelectedRole };
     enum class Kind { job, failure, document };
-    using Entry = std::variant<LibraryModel::Job, LibraryModel::Failure, StoredDocument>;
+    using Entry = DocumentListEntry;
 
     // `thumbnail` is the picture's size in points; pictures are made at twice it.
     DocumentListModel(LibraryModel& library, QSize thumbnail, bool showsQueue,
                       QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Takes the rows: a reset when the rows change, else a repaint.
     void refresh(const std::vector<StoredDocument>& docs);
     Kind kind(int row) const;
-    const Entry& entry(int row) const { return entries_.at(static_cast<std::size_t>(row)); }
     const StoredDocument* document(int row) const;
     int rowOf(const Uuid& id) const;
-    int count() const { return static_cast<int>(entries_.size()); }
     bool showsQueue() const { return showsQueue_; }
     QSize thumbnailSize() const { return thumbnail_; }
     // The cache key of the row's picture; empty for a job or failure row.
@@ -70,7 +69,6 @@ private:
     LibraryModel& library_;
     QSize thumbnail_;
     bool showsQueue_;
-    std::vector<Entry> entries_;
     ThumbnailRequests* requests_;
 };
 

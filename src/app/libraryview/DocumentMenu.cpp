@@ -4,16 +4,15 @@
 #include <QMenu>
 
 #include "app/libraryview/DocumentListColumn.h"
+#include "app/libraryview/ViewHelpers.h"
 #include "core/Document.h"
 #include "library/LibraryQuery.h"
 
 namespace vx {
 
-namespace {
+using namespace ViewHelpers;
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+namespace {
 
 // A menu item's text shown as it stands: "&" is no mnemonic.
 QString plainText(const std::string& text) {
@@ -109,12 +108,8 @@ void DocumentListColumn::exportSelection(const std::unordered_set<Uuid>& ids, Ex
         if (const auto record = library_.itemWithID(id))
             found.push_back(*record);
     std::vector<Document> documents;
-    for (const StoredDocument& record : LibraryQuery::exportable(found)) {
-        Document document = record.document;
-        if (record.displayName)
-            document.sourceName = *record.displayName;
-        documents.push_back(std::move(document));
-    }
+    for (const StoredDocument& record : LibraryQuery::exportable(found))
+        documents.push_back(LibraryQuery::exportedDocument(record));
     if (documents.empty())
         return;
     try {

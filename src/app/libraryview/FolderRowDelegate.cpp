@@ -8,26 +8,14 @@
 #include "app/common/DesignTokens.h"
 #include "app/libraryview/LibrarySidebar.h"
 #include "app/libraryview/Symbols.h"
+#include "app/libraryview/ViewHelpers.h"
 #include "app/model/LibraryModel.h"
 
 namespace vx {
 
-namespace {
+using namespace ViewHelpers;
 
-QColor secondaryText(const QPalette& palette) {
-    return palette.color(QPalette::Active, QPalette::PlaceholderText);
-}
-
-QColor withAlpha(QColor colour, double alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
+namespace {} // namespace
 
 FolderNameEditor::FolderNameEditor(LibraryModel& library, const Uuid& folder, QWidget* parent)
     : QLineEdit(parent)

@@ -16,14 +16,13 @@
 
 #include "app/common/DesignTokens.h"
 #include "app/libraryview/FolderRowDelegate.h"
+#include "app/libraryview/ViewHelpers.h"
 
 namespace vx {
 
-namespace {
+using namespace ViewHelpers;
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+namespace {
 
 constexpr LibraryScope::Kind scopeKinds[] = {
     LibraryScope::Kind::all, LibraryScope::Kind::recents, LibraryScope::Kind::needsReview,
@@ -232,21 +231,7 @@ std::optional<ScopeBadge> scopeBadge(LibraryScope::Kind kind, int count) {
 }
 
 std::string scopeRowTitle(LibraryScope::Kind kind) {
-    switch (kind) {
-    case LibraryScope::Kind::all:
-        return "All Documents";
-    case LibraryScope::Kind::recents:
-        return "Recents";
-    case LibraryScope::Kind::needsReview:
-        return "Needs Review";
-    case LibraryScope::Kind::favorites:
-        return "Favorites";
-    case LibraryScope::Kind::trash:
-        return "Trash";
-    case LibraryScope::Kind::folder:
-        return "Folder";
-    }
-    return {};
+    return LibraryQuery::scopeTitle(kind);
 }
 
 std::string scopeRowSymbol(LibraryScope::Kind kind) {
@@ -283,9 +268,10 @@ std::optional<LibraryModel::DropTarget> scopeDropTarget(LibraryScope::Kind kind)
 // ---- SidebarModel ----
 
 SidebarModel::SidebarModel(LibraryModel& library, QObject* parent)
-    : QAbstractListModel(parent)
-    , library_(library)
-    , entries_(build()) {}
+    : RowListModel<SidebarEntry>(parent)
+    , library_(library) {
+    entries_ = build();
+}
 
 std::vector<SidebarEntry> SidebarModel::build() const {
     std::vector<SidebarEntry> entries;
@@ -304,25 +290,9 @@ std::vector<FolderRow> SidebarModel::folderRows() const {
 }
 
 void SidebarModel::refresh() {
-    std::vector<SidebarEntry> fresh = build();
-    const bool sameRows =
-        std::equal(fresh.begin(), fresh.end(), entries_.begin(), entries_.end(),
-                   [](const SidebarEntry& a, const SidebarEntry& b) {
-                       return a.kind == b.kind && a.scope == b.scope && a.depth == b.depth;
-                   });
-    if (!sameRows) {
-        beginResetModel();
-        entries_ = std::move(fresh);
-        endResetModel();
-        return;
-    }
-    entries_ = std::move(fresh);
-    if (!entries_.empty())
-        emit dataChanged(index(0), index(count() - 1));
-}
-
-int SidebarModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
+    replaceRows(build(), [](const SidebarEntry& a, const SidebarEntry& b) {
+        return a.kind == b.kind && a.scope == b.scope && a.depth == b.depth;
+    });
 }
 
 int SidebarModel::rowOf(const LibraryScope& scope) const {
@@ -403,9 +373,7 @@ LibrarySidebar::LibrarySidebar(LibraryModel& library, std::function<QUndoStack*(
     hint_->setAlignment(Qt::AlignCenter);
     hint_->setWordWrap(true);
     QPalette tertiary = hint_->palette();
-    QColor faint = tertiary.color(QPalette::PlaceholderText);
-    faint.setAlphaF(0.7f);
-    tertiary.setColor(QPalette::WindowText, faint);
+    tertiary.setColor(QPalette::WindowText, tertiaryText(tertiary));
     hint_->setPalette(tertiary);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

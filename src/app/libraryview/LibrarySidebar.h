@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractListModel>
 #include <QKeySequence>
 #include <QWidget>
 
+#include "app/libraryview/RowListModel.h"
 #include "app/model/LibraryModel.h"
 #include "library/FolderTree.h"
 #include "library/LibraryQuery.h"
@@ -53,18 +53,15 @@ std::string scopeRowSymbol(LibraryScope::Kind kind);
 // Where a drop on the scope's row goes; none for Recents and Needs Review.
 std::optional<LibraryModel::DropTarget> scopeDropTarget(LibraryScope::Kind kind);
 
-class SidebarModel : public QAbstractListModel {
+class SidebarModel : public RowListModel<SidebarEntry> {
     Q_OBJECT
 
 public:
     explicit SidebarModel(LibraryModel& library, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    const SidebarEntry& entry(int row) const { return entries_.at(static_cast<std::size_t>(row)); }
-    int count() const { return static_cast<int>(entries_.size()); }
     // The row of the scope (a folder's only while it is visible); -1 when none.
     int rowOf(const LibraryScope& scope) const;
     int firstFolderRow() const { return 7; }
@@ -78,7 +75,6 @@ private:
     std::vector<SidebarEntry> build() const;
 
     LibraryModel& library_;
-    std::vector<SidebarEntry> entries_;
 };
 
 class LibrarySidebar : public QWidget {

@@ -4,8 +4,11 @@
 
 #include "app/common/DesignTokens.h"
 #include "app/libraryview/Symbols.h"
+#include "app/libraryview/ViewHelpers.h"
 
 namespace vx {
+
+using namespace ViewHelpers;
 
 std::string StatusBadge::symbol() const {
     switch (status) {
@@ -24,7 +27,7 @@ std::string StatusBadge::symbol() const {
 QColor StatusBadge::colour(const QPalette& palette) const {
     switch (status) {
     case DocumentStatus::processing:
-        return palette.color(QPalette::Active, QPalette::PlaceholderText);
+        return secondaryText(palette);
     case DocumentStatus::needsReview:
         return DesignTokens::colour(DesignTokens::Colour::statusWarning, palette);
     case DocumentStatus::done:

@@ -258,6 +258,7 @@ void MainWindow::buildColumns() {
         SaveAndCopy::alert(this)(message);
     };
     listHooks.sampleStatement = services_.commands.sampleStatement;
+    listHooks.importShortcut = commandShortcuts(Command::import).value(0);
     list_ = new DocumentListColumn(
         library_, [this] { return undoStack(); }, std::move(listHooks), splitter_);
     list_->setMinimumWidth(listMinimum);

@@ -39,8 +39,13 @@ std::string mediumDate(double unixSeconds, std::string_view localeName) {
     const icu::Locale locale(std::string(localeName).c_str());
     if (locale.isBogus() || !std::isfinite(unixSeconds))
         return {};
-    const std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale));
+    // Making a format loads the locale's data: one is kept per thread.
+    thread_local std::string cachedLocale;
+    thread_local std::unique_ptr<icu::DateFormat> format;
+    if (!format || cachedLocale != localeName) {
+        format.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale));
+        cachedLocale = std::string(localeName);
+    }
     if (!format)
         return {};
     icu::UnicodeString text;

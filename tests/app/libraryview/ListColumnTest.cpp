@@ -161,6 +161,9 @@ TEST_F(ListColumnTest, EmptyStatesPerScopeAndForASearch) {
               "Drag documents here from the list, or drop PDFs from the file manager to import "
               "them into this folder.");
     model().setScope(LibraryScope::all());
+    EXPECT_EQ(column->emptyStateView()->description().toStdString(),
+              "Drop PDFs or scans here, or choose Import (Ctrl+O). On-device: no upload, no "
+              "account.");
     column->importButton()->click();
     EXPECT_TRUE(model().showImporter());
     // The sample is imported like any file, into no folder.
