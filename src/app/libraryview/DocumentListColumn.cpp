@@ -357,7 +357,10 @@ DocumentListColumn::DocumentListColumn(LibraryModel& library,
     showViewMode();
 }
 
-DocumentListColumn::~DocumentListColumn() = default;
+DocumentListColumn::~DocumentListColumn() {
+    // The views go after this destructor; nothing the library says may reach this half.
+    disconnect(&library_, nullptr, this, nullptr);
+}
 
 void DocumentListColumn::buildToolbar(QWidget* bar) {
     auto* layout = new QVBoxLayout(bar);

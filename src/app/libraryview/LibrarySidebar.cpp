@@ -403,6 +403,12 @@ LibrarySidebar::LibrarySidebar(LibraryModel& library, std::function<QUndoStack*(
     syncRenaming();
 }
 
+LibrarySidebar::~LibrarySidebar() {
+    // The rows go after this destructor; a rename field that loses the focus
+    // then still edits the library, whose signals must not reach this half.
+    disconnect(&library_, nullptr, this, nullptr);
+}
+
 QString LibrarySidebar::newFolderHelp() const {
     return QStringLiteral("New Folder (%1)")
         .arg(newFolderShortcut_.toString(QKeySequence::NativeText));

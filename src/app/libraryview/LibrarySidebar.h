@@ -88,6 +88,7 @@ public:
     // `newFolderShortcut` is the New Folder command's key, shown in hints.
     LibrarySidebar(LibraryModel& library, std::function<QUndoStack*()> undoStack,
                    QKeySequence newFolderShortcut, QWidget* parent = nullptr);
+    ~LibrarySidebar() override;
 
     LibraryModel& library() const { return library_; }
     QListView* listView() const { return list_; }
