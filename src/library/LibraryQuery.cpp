@@ -90,6 +90,31 @@ bool inScope(const StoredDocument& record, const LibraryScope& scope, const Fold
     return false;
 }
 
+Document exportedDocument(const StoredDocument& record) {
+    Document document = record.document;
+    if (record.displayName)
+        document.sourceName = *record.displayName;
+    return document;
+}
+
+std::string scopeTitle(LibraryScope::Kind kind) {
+    switch (kind) {
+    case LibraryScope::Kind::all:
+        return "All Documents";
+    case LibraryScope::Kind::recents:
+        return "Recents";
+    case LibraryScope::Kind::needsReview:
+        return "Needs Review";
+    case LibraryScope::Kind::favorites:
+        return "Favorites";
+    case LibraryScope::Kind::trash:
+        return "Trash";
+    case LibraryScope::Kind::folder:
+        break;
+    }
+    return "Folder";
+}
+
 std::string searchText(const StoredDocument& record) {
     std::string text = record.title();
     text += ' ';

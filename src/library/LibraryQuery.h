@@ -76,6 +76,10 @@ bool needsReview(const StoredDocument& record);
 DocumentStatus status(const StoredDocument& record);
 // The records not in the trash, in the given order.
 std::vector<StoredDocument> exportable(const std::vector<StoredDocument>& records);
+// The record's document as it is exported: named by the display name when one is set.
+Document exportedDocument(const StoredDocument& record);
+// "All Documents", "Recents", "Needs Review", "Favorites", "Trash"; "Folder" for a folder.
+std::string scopeTitle(LibraryScope::Kind kind);
 
 inline constexpr double recentSeconds = 2'592'000; // 30 days
 bool inScope(const StoredDocument& record, const LibraryScope& scope, const FolderTree& tree,

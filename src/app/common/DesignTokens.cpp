@@ -79,6 +79,7 @@ QColor colour(Colour token, const QPalette& palette) {
     case Colour::chipText:
         return palette.color(QPalette::Active, QPalette::HighlightedText);
     case Colour::markLowConfidence:
+    case Colour::statusWarning:
     case Colour::verdictAttention:
         return systemColour(System::orange, dark);
     case Colour::markRecovered:

@@ -25,6 +25,7 @@ enum class Colour {
     markRecovered,
     markEdited,
     statusDone,
+    statusWarning,
     statusFailed,
     favoriteStar,
     warningStripFill,

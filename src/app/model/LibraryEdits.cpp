@@ -235,7 +235,9 @@ void LibraryModel::trash(const std::unordered_set<Uuid>& ids) {
     });
 }
 
-void LibraryModel::moveToTrash(const std::unordered_set<Uuid>& ids, QUndoStack* undo) {
+void LibraryModel::moveToTrash(const std::unordered_set<Uuid>& targets, QUndoStack* undo) {
+    // A copy: the caller may pass the selection itself, which trashing empties.
+    const std::unordered_set<Uuid> ids = targets;
     if (ids.empty())
         return;
     trash(ids);

@@ -305,22 +305,10 @@ int LibraryModel::countInScope(const LibraryScope& scope) const {
 }
 
 std::string LibraryModel::scopeTitle() const {
-    switch (scope_.kind()) {
-    case LibraryScope::Kind::all:
-        return "All Documents";
-    case LibraryScope::Kind::recents:
-        return "Recents";
-    case LibraryScope::Kind::needsReview:
-        return "Needs Review";
-    case LibraryScope::Kind::favorites:
-        return "Favorites";
-    case LibraryScope::Kind::trash:
-        return "Trash";
-    case LibraryScope::Kind::folder:
-        break;
-    }
+    if (scope_.kind() != LibraryScope::Kind::folder)
+        return LibraryQuery::scopeTitle(scope_.kind());
     const auto folder = folders_.folder(scope_.folderID());
-    return folder ? folder->name : "Folder";
+    return folder ? folder->name : LibraryQuery::scopeTitle(scope_.kind());
 }
 
 namespace {

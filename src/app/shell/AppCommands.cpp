@@ -376,12 +376,8 @@ void AppCommands::exportCurrentTable(const Uuid& tableID, ExportFormat format) {
 
 void AppCommands::exportAll() {
     std::vector<Document> documents;
-    for (const StoredDocument& record : exportable_) {
-        Document document = record.document;
-        if (record.displayName)
-            document.sourceName = *record.displayName;
-        documents.push_back(std::move(document));
-    }
+    for (const StoredDocument& record : exportable_)
+        documents.push_back(LibraryQuery::exportedDocument(record));
     if (documents.empty())
         return;
     SaveAndCopy::runExport(

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QFileDialog>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -19,8 +18,11 @@
 #include "app/common/DemoSwitches.h"
 #include "app/common/DesignTokens.h"
 #include "app/common/Icons.h"
+#include "app/libraryview/DocumentListColumn.h"
+#include "app/libraryview/LibrarySidebar.h"
 #include "app/model/LibraryModel.h"
 #include "app/shell/LayaStatusView.h"
+#include "app/shell/SaveAndCopy.h"
 #include "app/shell/WindowUndo.h"
 #include "app/shell/WorkspaceHost.h"
 #include "app/widgets/EmptyStateView.h"
@@ -189,18 +191,7 @@ MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent
     buildColumns();
 
     connect(&library_, &LibraryModel::selectionChanged, this, [this] { selectionChanged(); });
-    connect(&library_, &LibraryModel::itemsChanged, this, [this] {
-        updateDetail();
-        refreshList();
-        refreshSidebar();
-    });
-    for (auto signal : {&LibraryModel::jobsChanged, &LibraryModel::failuresChanged,
-                        &LibraryModel::scopeChanged, &LibraryModel::searchChanged,
-                        &LibraryModel::sortChanged, &LibraryModel::ascendingChanged})
-        connect(&library_, signal, this, [this] { refreshList(); });
-    for (auto signal : {&LibraryModel::foldersChanged, &LibraryModel::expandedFoldersChanged,
-                        &LibraryModel::scopeChanged})
-        connect(&library_, signal, this, [this] { refreshSidebar(); });
+    connect(&library_, &LibraryModel::itemsChanged, this, [this] { updateDetail(); });
     connect(&library_, &LibraryModel::jobsChanged, this,
             [this] { cancel_->setVisible(!library_.jobs().empty()); });
     connect(&library_, &LibraryModel::showImporterChanged, this,
@@ -211,8 +202,6 @@ MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent
     const auto& selection = library_.selection();
     if (selection.size() == 1)
         singleSelection_ = *selection.begin();
-    refreshSidebar();
-    refreshList();
     updateDetail();
     QTimer::singleShot(0, this, [this] {
         showImporterIfAsked();
@@ -258,13 +247,22 @@ void MainWindow::buildToolbar() {
 
 void MainWindow::buildColumns() {
     splitter_ = new QSplitter(Qt::Horizontal, this);
-    sidebar_ = new QListWidget(splitter_);
+    sidebar_ = new LibrarySidebar(
+        library_, [this] { return undoStack(); }, commandShortcuts(Command::newFolder).value(0),
+        splitter_);
     sidebar_->setMinimumWidth(sidebarMinimum);
     sidebar_->setMaximumWidth(sidebarMaximum);
-    list_ = new QListWidget(splitter_);
+    DocumentListColumn::Hooks listHooks;
+    listHooks.chooseDestination = SaveAndCopy::saveDialog(this);
+    listHooks.showError = [this](QWidget*, const std::string& message) {
+        SaveAndCopy::alert(this)(message);
+    };
+    listHooks.sampleStatement = services_.commands.sampleStatement;
+    listHooks.importShortcut = commandShortcuts(Command::import).value(0);
+    list_ = new DocumentListColumn(
+        library_, [this] { return undoStack(); }, std::move(listHooks), splitter_);
     list_->setMinimumWidth(listMinimum);
     list_->setMaximumWidth(listMaximum);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     detail_ = new DetailPane(library_, splitter_);
     auto* layout = new QVBoxLayout(detail_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -279,83 +277,6 @@ void MainWindow::buildColumns() {
     splitter_->setCollapsible(2, false);
     splitter_->setSizes({sidebarIdeal, listIdeal, defaultWidth - sidebarIdeal - listIdeal});
     setCentralWidget(splitter_);
-
-    connect(sidebar_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const QString scope = item->data(Qt::UserRole).toString();
-        if (scope == QLatin1String("all"))
-            library_.setScope(LibraryScope::all());
-        else if (scope == QLatin1String("recents"))
-            library_.setScope(LibraryScope::recents());
-        else if (scope == QLatin1String("needsReview"))
-            library_.setScope(LibraryScope::needsReview());
-        else if (scope == QLatin1String("favorites"))
-            library_.setScope(LibraryScope::favorites());
-        else if (scope == QLatin1String("trash"))
-            library_.setScope(LibraryScope::trash());
-        else if (const auto id = Uuid::parse(scope.toStdString()))
-            library_.setScope(LibraryScope::folder(*id));
-    });
-    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
-        if (syncingList_)
-            return;
-        std::unordered_set<Uuid> selection;
-        for (QListWidgetItem* item : list_->selectedItems())
-            if (const auto id = Uuid::parse(item->data(Qt::UserRole).toString().toStdString()))
-                selection.insert(*id);
-        library_.setSelection(std::move(selection));
-    });
-}
-
-void MainWindow::refreshSidebar() {
-    sidebar_->clear();
-    const std::pair<const char*, LibraryScope> scopes[] = {
-        {"all", LibraryScope::all()},
-        {"recents", LibraryScope::recents()},
-        {"needsReview", LibraryScope::needsReview()},
-        {"favorites", LibraryScope::favorites()},
-        {"trash", LibraryScope::trash()},
-    };
-    const char* titles[] = {"All Documents", "Recents", "Needs Review", "Favorites", "Trash"};
-    for (std::size_t i = 0; i < std::size(scopes); ++i) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1\t%2")
-                                             .arg(QString::fromUtf8(titles[i]))
-                                             .arg(library_.countInScope(scopes[i].second)),
-                                         sidebar_);
-        item->setData(Qt::UserRole, QString::fromUtf8(scopes[i].first));
-        if (library_.scope() == scopes[i].second)
-            item->setSelected(true);
-    }
-    for (const FolderRow& row : library_.folders().flattened(library_.expandedFolders())) {
-        auto* item =
-            new QListWidgetItem(QString(row.depth * 4 + 2, QLatin1Char(' ')) + q(row.folder.name) +
-                                    QStringLiteral("\t%1").arg(
-                                        library_.countInScope(LibraryScope::folder(row.folder.id))),
-                                sidebar_);
-        item->setIcon(Icons::icon("folder"));
-        item->setData(Qt::UserRole, q(row.folder.id.text()));
-        if (library_.scope() == LibraryScope::folder(row.folder.id))
-            item->setSelected(true);
-    }
-}
-
-void MainWindow::refreshList() {
-    syncingList_ = true;
-    list_->clear();
-    for (const StoredDocument& record : library_.filteredItems()) {
-        auto* item = new QListWidgetItem(q(record.title()), list_);
-        item->setData(Qt::UserRole, q(record.id.text()));
-        item->setSelected(library_.selection().contains(record.id));
-    }
-    for (const LibraryModel::Job& job : library_.visibleJobs()) {
-        auto* item = new QListWidgetItem(
-            QStringLiteral("%1 — %2 of %3").arg(q(job.name)).arg(job.done).arg(job.total), list_);
-        item->setFlags(Qt::ItemIsEnabled);
-    }
-    for (const LibraryModel::Failure& failure : library_.visibleFailures()) {
-        auto* item = new QListWidgetItem(q(failure.name + " — " + failure.message), list_);
-        item->setFlags(Qt::ItemIsEnabled);
-    }
-    syncingList_ = false;
 }
 
 void MainWindow::selectionChanged() {
@@ -367,13 +288,6 @@ void MainWindow::selectionChanged() {
         if (single)
             library_.markOpened(*single);
     }
-    syncingList_ = true;
-    for (int row = 0; row < list_->count(); ++row) {
-        QListWidgetItem* item = list_->item(row);
-        const auto id = Uuid::parse(item->data(Qt::UserRole).toString().toStdString());
-        item->setSelected(id && selection.contains(*id));
-    }
-    syncingList_ = false;
     updateDetail();
 }
 

@@ -20,7 +20,6 @@
 #include "platform/base/Uuid.h"
 
 class QAction;
-class QListWidget;
 class QSplitter;
 class QStackedWidget;
 class QUndoStack;
@@ -29,6 +28,8 @@ namespace vx {
 
 class EmptyStateView;
 class LayaStatusView;
+class LibrarySidebar;
+class DocumentListColumn;
 class LibraryModel;
 class WindowUndo;
 class WorkspaceHost;
@@ -70,7 +71,8 @@ public:
     LayaStatusView* layaStatus() const { return laya_; }
     EmptyStateView* placeholder() const { return placeholder_; }
     DetailPane* detail() const { return detail_; }
-    QListWidget* documentList() const { return list_; }
+    DocumentListColumn* documentList() const { return list_; }
+    LibrarySidebar* sidebar() const { return sidebar_; }
 
     // Builds the detail column for the current selection.
     void updateDetail();
@@ -81,8 +83,6 @@ protected:
 private:
     void buildToolbar();
     void buildColumns();
-    void refreshSidebar();
-    void refreshList();
     void selectionChanged();
     void showImporterIfAsked();
     void showProblemIfAny();
@@ -93,8 +93,8 @@ private:
     std::unique_ptr<WindowUndo> undo_;
     std::unique_ptr<AppCommands> commands_;
     QSplitter* splitter_ = nullptr;
-    QListWidget* sidebar_ = nullptr;
-    QListWidget* list_ = nullptr;
+    LibrarySidebar* sidebar_ = nullptr;
+    DocumentListColumn* list_ = nullptr;
     DetailPane* detail_ = nullptr;
     QStackedWidget* detailStack_ = nullptr;
     EmptyStateView* placeholder_ = nullptr;
@@ -104,7 +104,6 @@ private:
     LayaStatusView* laya_ = nullptr;
     std::optional<Uuid> singleSelection_;
     bool shownOnce_ = false;
-    bool syncingList_ = false;
 };
 
 // The detail column: it takes dropped files and draws a dashed outline while

@@ -1,6 +1,7 @@
 #include "platform/image/ImageLoader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -259,7 +260,30 @@ declaredSize(std::span<const std::uint8_t> bytes) {
     return std::nullopt;
 }
 
-Image decodeOther(std::span<const std::uint8_t> bytes) {
+// The picture shrunk so that its longer side is at most maxSide pixels.
+Image fittedWithin(const Image& image, int maxSide) {
+    const int longer = std::max(image.width(), image.height());
+    if (image.isEmpty() || maxSide < 1 || longer <= maxSide)
+        return image;
+    const double scale = static_cast<double>(maxSide) / longer;
+    const int width = std::max(1, static_cast<int>(std::lround(image.width() * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(image.height() * scale)));
+    cv::Mat small;
+    cv::resize(image.pixels(), small, cv::Size(std::min(width, maxSide), std::min(height, maxSide)),
+               0, 0, cv::INTER_AREA);
+    return Image(small);
+}
+
+// The JPEG decoder's reduced reading: the largest of 1/8, 1/4 and 1/2 that
+// still leaves the longer side at least maxSide pixels.
+int jpegReduction(std::int64_t longer, int maxSide) {
+    for (int factor : {8, 4, 2})
+        if (maxSide > 0 && longer / factor >= maxSide)
+            return factor;
+    return 1;
+}
+
+Image decodeOther(std::span<const std::uint8_t> bytes, int maxSide = 0) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         undecodable();
     // Only the formats a statement scan arrives in; the decoder knows more,
@@ -275,7 +299,23 @@ Image decodeOther(std::span<const std::uint8_t> bytes) {
         // PNG keeps its alpha (flattened onto white later); JPEG is read in colour,
         // which also turns it upright by its EXIF orientation.
         const bool png = startsWith(bytes, {0x89, 'P', 'N', 'G'});
-        decoded = cv::imdecode(buffer, png ? cv::IMREAD_UNCHANGED : cv::IMREAD_COLOR);
+        int flags = png ? cv::IMREAD_UNCHANGED : cv::IMREAD_COLOR;
+        if (!png) {
+            switch (jpegReduction(std::max(size->first, size->second), maxSide)) {
+            case 8:
+                flags = cv::IMREAD_REDUCED_COLOR_8;
+                break;
+            case 4:
+                flags = cv::IMREAD_REDUCED_COLOR_4;
+                break;
+            case 2:
+                flags = cv::IMREAD_REDUCED_COLOR_2;
+                break;
+            default:
+                break;
+            }
+        }
+        decoded = cv::imdecode(buffer, flags);
     } catch (const cv::Exception&) {
         undecodable();
     }
@@ -359,16 +399,35 @@ Image ImagePages::page(int index) {
     return decodeTIFFPage(tiff);
 }
 
-Image load(const std::filesystem::path& path) {
-    std::string bytes;
+namespace {
+
+std::string readImageFile(const std::filesystem::path& path) {
     try {
-        bytes = readRegularFile(path, maxFileBytes);
+        return readRegularFile(path, maxFileBytes);
     } catch (const FileError& error) {
         if (error.kind() == FileError::Kind::tooLarge)
             throw ImageError(ImageError::Kind::tooLarge, "The image file is too large to read.");
         throw ImageError(ImageError::Kind::unreadable, "The image file could not be opened.");
     }
+}
+
+} // namespace
+
+Image load(const std::filesystem::path& path) {
+    const std::string bytes = readImageFile(path);
     return decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+Image decodeThumbnail(std::span<const std::uint8_t> bytes, int maxSide) {
+    if (isHEIF(bytes) || isTIFF(bytes))
+        return fittedWithin(decode(bytes), maxSide);
+    return fittedWithin(decodeOther(bytes, maxSide), maxSide);
+}
+
+Image loadThumbnail(const std::filesystem::path& path, int maxSide) {
+    const std::string bytes = readImageFile(path);
+    return decodeThumbnail(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), maxSide);
 }
 
 std::vector<std::uint8_t> encodePNG(const Image& image) {

@@ -69,6 +69,14 @@ private:
 // Reads the file (a regular file of at most maxFileBytes) and decodes its
 // first picture; throws ImageError.
 Image load(const std::filesystem::path& path);
+// The first picture of the bytes made small: turned upright like decode(), its
+// longer side at most `maxSide` pixels (a smaller picture is left as it is),
+// decoded at a reduced size where the format allows (JPEG), within the same
+// bounds as decode(); throws ImageError.
+Image decodeThumbnail(std::span<const std::uint8_t> bytes, int maxSide);
+// The same for a file (a regular file of at most maxFileBytes).
+Image loadThumbnail(const std::filesystem::path& path, int maxSide);
+
 // PNG bytes of an image (for fixtures and the engine interface); empty on failure.
 std::vector<std::uint8_t> encodePNG(const Image& image);
 

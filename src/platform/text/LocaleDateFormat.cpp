@@ -1,7 +1,9 @@
 #include "platform/text/LocaleDateFormat.h"
 
+#include <cmath>
 #include <memory>
 
+#include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -30,6 +32,26 @@ std::optional<std::string> localeDatePattern(std::string_view skeleton,
         return std::nullopt;
     std::string result;
     pattern.toUTF8String(result);
+    return result;
+}
+
+std::string mediumDate(double unixSeconds, std::string_view localeName) {
+    const icu::Locale locale(std::string(localeName).c_str());
+    if (locale.isBogus() || !std::isfinite(unixSeconds))
+        return {};
+    // Making a format loads the locale's data: one is kept per thread.
+    thread_local std::string cachedLocale;
+    thread_local std::unique_ptr<icu::DateFormat> format;
+    if (!format || cachedLocale != localeName) {
+        format.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale));
+        cachedLocale = std::string(localeName);
+    }
+    if (!format)
+        return {};
+    icu::UnicodeString text;
+    format->format(unixSeconds * 1000.0, text);
+    std::string result;
+    text.toUTF8String(result);
     return result;
 }
 

@@ -17,4 +17,9 @@ std::string currentLocaleName();
 std::optional<std::string> localeDatePattern(std::string_view skeleton,
                                              std::string_view localeName);
 
+// The date of the moment (seconds since 1970, UTC) in the locale's medium style,
+// month abbreviated and no time ("Mar 4, 2026" in en_US), in the process's time
+// zone. Empty when ICU cannot format it.
+std::string mediumDate(double unixSeconds, std::string_view localeName);
+
 } // namespace vx::text

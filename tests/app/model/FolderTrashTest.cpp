@@ -205,6 +205,24 @@ TEST(Trash, UndoTitlesCountTheDocumentsAndUndoDoesNotReselect) {
     EXPECT_TRUE(model->items()[0].trashedAt.has_value());
 }
 
+TEST(Trash, TheSelectionItselfCanBeTrashedAsOneStep) {
+    ModelHarness harness;
+    std::vector<StoredDocument> records;
+    for (int i = 0; i < 3; ++i) {
+        records.push_back(recordNamed("doc" + std::to_string(i) + ".pdf", 10 - i));
+        harness.store.save(records.back());
+    }
+    auto model = harness.makeModel();
+    QUndoStack undo;
+    model->setSelection({records[0].id, records[1].id, records[2].id});
+    model->moveToTrash(model->selection(), &undo);
+    EXPECT_EQ(model->countInScope(LibraryScope::trash()), 3);
+    EXPECT_TRUE(model->selection().empty());
+    EXPECT_EQ(undo.undoText(), "Move 3 Documents to Trash");
+    undo.undo();
+    EXPECT_EQ(model->countInScope(LibraryScope::trash()), 0);
+}
+
 TEST(Trash, EmptyingAsksFirstAndRemovesTheFoldersForGood) {
     ModelHarness harness;
     const StoredDocument kept = recordNamed("kept.pdf", 2);

@@ -1,0 +1,35 @@
+#pragma once
+
+// Small helpers the library's views share: text conversion and the secondary
+// and tertiary text colours.
+
+#include <string>
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+namespace vx::ViewHelpers {
+
+inline QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+inline QColor secondaryText(const QPalette& palette) {
+    return palette.color(QPalette::Active, QPalette::PlaceholderText);
+}
+
+// Fainter than the secondary colour.
+inline QColor tertiaryText(const QPalette& palette) {
+    QColor colour = secondaryText(palette);
+    colour.setAlphaF(colour.alphaF() * 0.6f);
+    return colour;
+}
+
+// The colour at the opacity given (0 to 1).
+inline QColor withAlpha(QColor colour, double alpha) {
+    colour.setAlphaF(static_cast<float>(alpha));
+    return colour;
+}
+
+} // namespace vx::ViewHelpers
