@@ -51,6 +51,8 @@ WorkspaceHost::WorkspaceHost(LibraryModel& library, const StoredDocument& item, 
 WorkspaceHost::~WorkspaceHost() {
     if (workspace_)
         workspace_->retireUndoSteps();
+    // The document views go before the workspace they show.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 std::string WorkspaceHost::identityKey(const StoredDocument& item) {
