@@ -308,6 +308,7 @@ ThumbnailStrip::ThumbnailStrip(std::weak_ptr<Workspace> workspace, QWidget* pare
     , workspace_(std::move(workspace)) {
     setFixedWidth(stripWidth);
     setIconSize({thumbnailWidth, thumbnailHeight});
+    setGridSize({stripWidth - 8, thumbnailHeight + 24});
     setViewMode(QListView::IconMode);
     setFlow(QListView::TopToBottom);
     setWrapping(false);

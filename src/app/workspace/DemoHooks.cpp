@@ -7,22 +7,11 @@
 #include "app/common/DemoSwitches.h"
 #include "app/workspace/Workspace.h"
 #include "platform/settings/Settings.h"
+#include "platform/text/SplitPieces.h"
 
 namespace vx {
 
 namespace {
-
-std::vector<std::string_view> piecesOf(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(separator, start), text.size());
-        if (end > start)
-            pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
 
 std::optional<double> parseNumber(std::string_view text) {
     if (text.empty())
@@ -57,7 +46,7 @@ std::optional<int> parseInteger(std::string_view text) {
 
 std::optional<std::array<int, 3>> parseSelection(std::string_view text) {
     std::vector<int> numbers;
-    for (std::string_view piece : piecesOf(text, ','))
+    for (std::string_view piece : text::splitPieces(text, ','))
         if (auto number = parseInteger(piece))
             numbers.push_back(*number);
     if (numbers.size() != 3)
@@ -76,7 +65,7 @@ std::vector<CellNavigator::Move> parseKeys(std::string_view text) {
                                                         {"return", Move::returnKey},
                                                         {"shiftreturn", Move::shiftReturn}};
     std::vector<Move> moves;
-    for (std::string_view piece : piecesOf(text, ','))
+    for (std::string_view piece : text::splitPieces(text, ','))
         if (auto found = names.find(piece); found != names.end())
             moves.push_back(found->second);
     return moves;
@@ -84,8 +73,8 @@ std::vector<CellNavigator::Move> parseKeys(std::string_view text) {
 
 std::map<std::string, double, std::less<>> parseGrid(std::string_view text) {
     std::map<std::string, double, std::less<>> edits;
-    for (std::string_view piece : piecesOf(text, ',')) {
-        const auto parts = piecesOf(piece, '=');
+    for (std::string_view piece : text::splitPieces(text, ',')) {
+        const auto parts = text::splitPieces(piece, '=');
         if (parts.size() != 2)
             continue;
         double value = parseNumber(parts[1]).value_or(0);

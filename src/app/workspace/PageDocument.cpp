@@ -4,8 +4,6 @@
 #include <cctype>
 #include <cmath>
 
-#include <opencv2/imgproc.hpp>
-
 #include "ingest/PDFPageInspector.h"
 #include "pipeline/PageImages.h"
 
@@ -26,15 +24,6 @@ bool hasPdfExtension(const std::filesystem::path& path) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == ".pdf";
-}
-
-Image imageOfRgb(const pdf::RgbImage& rendered) {
-    const cv::Mat rgb(rendered.height, rendered.width, CV_8UC3,
-                      const_cast<std::uint8_t*>(rendered.pixels.data()),
-                      static_cast<std::size_t>(rendered.stride()));
-    cv::Mat bgr;
-    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
-    return Image(std::move(bgr));
 }
 
 } // namespace
@@ -124,7 +113,7 @@ std::optional<Image> PageDocument::ocrImage(int page) const {
         PDFPageInspector::renderPageImage(pdf::PdfPage{pdf_.get(), page}, ocrRenderScale);
     if (!rendered || rendered->width < 1 || rendered->height < 1)
         return std::nullopt;
-    return imageOfRgb(*rendered);
+    return PageImages::imageFromRgb(*rendered);
 }
 
 std::shared_ptr<PageDocument> PageDocument::reopened() const {

@@ -268,39 +268,40 @@ bool PageOverlayModel::keyPress(int key, Qt::KeyboardModifiers modifiers, QSizeF
     const double step = modifiers.testFlag(Qt::ShiftModifier) ? 10 : 1;
     GridEdges edges = *workspace->edges();
     const auto selection = validSelection(edges);
+    // An arrow nudges the selected line of its axis, else the first inner one
+    // (the only one of one or two), by the step in page fractions.
+    auto nudge = [&](bool vertical, double sign) {
+        const std::vector<double>& positions = vertical ? edges.xs : edges.ys;
+        int index = 0;
+        if (selection && std::holds_alternative<GridEdges::Vertical>(*selection) == vertical)
+            index = vertical ? std::get<GridEdges::Vertical>(*selection).index
+                             : std::get<GridEdges::Horizontal>(*selection).index;
+        else if (positions.size() >= 3)
+            index = 1;
+        else if (positions.empty())
+            return false;
+        const double length = vertical ? size.width() : size.height();
+        const double moved =
+            positions[static_cast<std::size_t>(index)] + sign * step / std::max(length, 1.0);
+        if (vertical) {
+            edges.moveColumnEdge(index, moved);
+            selectedLine_ = GridEdges::Vertical{index};
+        } else {
+            edges.moveRowEdge(index, moved);
+            selectedLine_ = GridEdges::Horizontal{index};
+        }
+        commit(edges);
+        return true;
+    };
     switch (key) {
     case Qt::Key_Left:
-    case Qt::Key_Right: {
-        int index = 0;
-        if (selection && std::holds_alternative<GridEdges::Vertical>(*selection))
-            index = std::get<GridEdges::Vertical>(*selection).index;
-        else if (edges.xs.size() >= 3)
-            index = 1;
-        else if (edges.xs.empty())
-            return false;
-        const double delta = step / std::max(size.width(), 1.0);
-        edges.moveColumnEdge(index, edges.xs[static_cast<std::size_t>(index)] +
-                                        (key == Qt::Key_Left ? -delta : delta));
-        selectedLine_ = GridEdges::Vertical{index};
-        commit(edges);
-        return true;
-    }
+        return nudge(true, -1);
+    case Qt::Key_Right:
+        return nudge(true, 1);
     case Qt::Key_Up:
-    case Qt::Key_Down: {
-        int index = 0;
-        if (selection && std::holds_alternative<GridEdges::Horizontal>(*selection))
-            index = std::get<GridEdges::Horizontal>(*selection).index;
-        else if (edges.ys.size() >= 3)
-            index = 1;
-        else if (edges.ys.empty())
-            return false;
-        const double delta = step / std::max(size.height(), 1.0);
-        edges.moveRowEdge(index, edges.ys[static_cast<std::size_t>(index)] +
-                                     (key == Qt::Key_Up ? -delta : delta));
-        selectedLine_ = GridEdges::Horizontal{index};
-        commit(edges);
-        return true;
-    }
+        return nudge(false, -1);
+    case Qt::Key_Down:
+        return nudge(false, 1);
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         selectedLine_ = nextLine(selection, edges.xs, edges.ys,

@@ -16,17 +16,10 @@ double centreY(const TextFragment& fragment) {
 }
 
 BoundingBox enclosing(const std::vector<TextFragment>& fragments) {
-    double minX = fragments.front().bbox().x;
-    double minY = fragments.front().bbox().y;
-    double maxX = fragments.front().bbox().maxX();
-    double maxY = fragments.front().bbox().maxY();
-    for (const TextFragment& fragment : fragments) {
-        minX = std::min(minX, fragment.bbox().x);
-        minY = std::min(minY, fragment.bbox().y);
-        maxX = std::max(maxX, fragment.bbox().maxX());
-        maxY = std::max(maxY, fragment.bbox().maxY());
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
+    BoundingBox box = fragments.front().bbox();
+    for (const TextFragment& fragment : fragments)
+        box = BoundingBox::unionOf(box, fragment.bbox());
+    return box;
 }
 
 } // namespace

@@ -12,12 +12,6 @@ namespace {
 constexpr double repeatRevealInterval = 0.1;
 constexpr double navigationHold = 0.6;
 
-BoundingBox unionOf(const BoundingBox& a, const BoundingBox& b) {
-    const double minX = std::min(a.x, b.x);
-    const double minY = std::min(a.y, b.y);
-    return {minX, minY, std::max(a.maxX(), b.maxX()) - minX, std::max(a.maxY(), b.maxY()) - minY};
-}
-
 } // namespace
 
 std::optional<ExtractedTable> Workspace::tableWithID(const std::optional<Uuid>& id) const {
@@ -212,7 +206,7 @@ std::optional<CellLocation> Workspace::cellLocation(const CellRef& ref) const {
         std::optional<BoundingBox> box;
         for (const TextFragment& fragment : cell.fragments)
             if (fragment.provenance.page == page)
-                box = box ? unionOf(*box, fragment.bbox()) : fragment.bbox();
+                box = box ? BoundingBox::unionOf(*box, fragment.bbox()) : fragment.bbox();
         return CellLocation{page, box};
     }
     if (table->pages.size() == 1)
@@ -230,7 +224,7 @@ std::optional<BoundingBox> Workspace::tableBox(const ExtractedTable& table, int 
         for (const Cell& cell : row)
             for (const TextFragment& fragment : cell.fragments)
                 if (fragment.provenance.page == page)
-                    box = box ? unionOf(*box, fragment.bbox()) : fragment.bbox();
+                    box = box ? BoundingBox::unionOf(*box, fragment.bbox()) : fragment.bbox();
     if (box)
         return box;
     if (!table.pages.empty() && table.pages.front() == page)

@@ -13,12 +13,6 @@ namespace {
 
 constexpr double cropScale = 3.0;
 
-BoundingBox unionBox(const BoundingBox& a, const BoundingBox& b) {
-    const double minX = std::min(a.x, b.x);
-    const double minY = std::min(a.y, b.y);
-    return {minX, minY, std::max(a.maxX(), b.maxX()) - minX, std::max(a.maxY(), b.maxY()) - minY};
-}
-
 } // namespace
 
 const std::vector<TextLine>& Workspace::textLines(int page) {
@@ -120,7 +114,7 @@ std::optional<Workspace::RowImage> Workspace::rowImage(const TransactionRow& tra
     std::optional<BoundingBox> rowBox;
     for (const TextFragment& fragment : fragments)
         if (fragment.provenance.page == page)
-            rowBox = rowBox ? unionBox(*rowBox, fragment.bbox()) : fragment.bbox();
+            rowBox = rowBox ? BoundingBox::unionOf(*rowBox, fragment.bbox()) : fragment.bbox();
     const auto box = tableBox(*table, page);
 
     QImage image;

@@ -237,3 +237,41 @@ TEST(GridGestures, InactiveOverlaysPassClicksThrough) {
 
 } // namespace
 } // namespace vx
+
+namespace vx {
+namespace {
+
+// A PDF of three pages, each 612 × 792, and a ruled table on the first.
+TEST(PageViewer, OnlyPagesOnScreenHaveOverlaysAndTheSelectionIsDrawn) {
+    testing::TemporaryPdf file;
+    Page page = testing::pageAt(0);
+    ExtractedTable table = testing::gridTable(page, {{"Date", "Amount"}, {"03/04", "1.00"}});
+    page.tables = {table};
+    StoredDocument stored = testing::recordOf({page, testing::pageAt(1), testing::pageAt(2)});
+    TestWorld world;
+    WorkspaceServices services = world.services();
+    services.schedule = WorkspaceServices::ofProcess(world.settings).schedule;
+    auto workspace = Workspace::create(stored, file.path, world.persist(), services);
+    ASSERT_TRUE(workspace->pdf());
+    DocumentHostView view(workspace);
+    view.resize(800, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    PageView* pages = view.viewer()->pageView();
+    EXPECT_TRUE(pages->overlay(0));
+    EXPECT_FALSE(pages->overlay(2));
+    EXPECT_EQ(workspace->viewer().overlays().size(), workspace->viewer().visiblePages().size());
+
+    workspace->selectCell(table.id, CellRef{table.id, 1, 1});
+    QTest::qWait(50);
+    const QImage shot = pages->viewport()->grab().toImage();
+    const QRectF cell = workspace->viewer().boxRect(0, testing::cellBoxAt(GridPlace{}, 1, 1));
+    const QPointF inside = cell.center() - workspace->viewer().scrollOffset();
+    EXPECT_NE(shot.pixelColor(inside.toPoint()), QColor(Qt::white));
+
+    view.viewer()->setShowThumbnails(false);
+    EXPECT_TRUE(view.viewer()->thumbnails()->isHidden());
+}
+
+} // namespace
+} // namespace vx

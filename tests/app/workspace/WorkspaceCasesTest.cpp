@@ -250,3 +250,35 @@ TEST(PageDocuments, OpenPdfsAndImagesByTheirExtension) {
 
 } // namespace
 } // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(RowImage, CutsTheRowFromTheFramesOwnPixelsAcrossTheTable) {
+    // A 1000 × 2000 image page; the table spans x 0.1–0.55, row 1 at y 0.13–0.16.
+    testing::TemporaryFile scan("scan.png");
+    ASSERT_TRUE(
+        cv::imwrite(scan.path().string(), cv::Mat(2000, 1000, CV_8UC3, cv::Scalar(255, 255, 255))));
+    Page page = testing::pageAt(0);
+    ExtractedTable table = testing::gridTable(
+        page, {{"Date", "Details", "Amount"}, {"03/04", "", "1.00"}, {"", "", ""}});
+    page.tables = {table};
+    TestWorld world;
+    auto workspace = Workspace::create(testing::recordOf({page}), scan.path(), world.persist(),
+                                       world.services());
+    const auto image = workspace->rowImage({table.id, 1});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->page, 0);
+    // Left 0.11 − 0.01, right 0.54 + 0.01; the row's fragments 0.135–0.155 high,
+    // 1.8 rows above and half a row below: 0.099 to 0.165.
+    EXPECT_NEAR(image->image.width(), 450, 2);
+    EXPECT_NEAR(image->image.height(), 0.066 * 2000, 2);
+    EXPECT_FALSE(workspace->rowImage({table.id, 2})); // no fragments
+    EXPECT_FALSE(workspace->rowImage({table.id, 9})); // no such row
+
+    auto without = world.open(testing::recordOf({page}));
+    EXPECT_FALSE(without->rowImage({table.id, 1}));
+}
+
+} // namespace
+} // namespace vx

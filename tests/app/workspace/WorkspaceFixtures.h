@@ -11,9 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <QUndoStack>
 
 #include "app/workspace/Workspace.h"
+#include "ingest/PdfWriter.h"
 #include "platform/settings/Settings.h"
 
 namespace vx::testing {
@@ -92,6 +98,25 @@ inline Page pageAt(int index) {
     page.index = index;
     return page;
 }
+
+// Blank 612 × 792 pages in a PDF file of the temporary folder.
+struct TemporaryPdf {
+    std::filesystem::path path;
+    explicit TemporaryPdf(int pages = 3)
+        : path(std::filesystem::temp_directory_path() /
+               ("vx-workspace-" + std::to_string(::getpid()) + ".pdf")) {
+        PdfWriter writer;
+        for (int page = 0; page < pages; ++page)
+            writer.addPage("", "<< >>");
+        std::ofstream(path, std::ios::binary) << writer.build();
+    }
+    ~TemporaryPdf() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    TemporaryPdf(const TemporaryPdf&) = delete;
+    TemporaryPdf& operator=(const TemporaryPdf&) = delete;
+};
 
 // A clock the test steps and the deferred calls it runs.
 struct TestWorld {
