@@ -239,7 +239,8 @@ TEST(PageDocuments, OpenPdfsAndImagesByTheirExtension) {
     EXPECT_EQ(images->ocrImage(1)->width(), 20);
 
     testing::TemporaryFile bad("broken.png");
-    bad.write(std::string("\x89PNG\r\n\x1a\n not an image", 24));
+    const char header[] = "\x89PNG\r\n\x1a\n not an image";
+    bad.write(std::string(header, sizeof header - 1));
     EXPECT_FALSE(PageDocument::open(bad.path()));
 
     testing::TemporaryFile locked("locked.pdf");
