@@ -7,7 +7,7 @@
 //   - the time from the last scroll step until every visible row has its picture;
 //   - renders started, skipped (cancelled before they started) and dropped
 //     (cancelled while rendering).
-// Usage: app_ThumbnailScrollBench [documents] [scroll step in pixels]
+// Usage: app_thumbnail_scroll_bench [documents] [scroll step in pixels]
 
 #include <unistd.h>
 

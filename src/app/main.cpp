@@ -1,6 +1,10 @@
 // vellumark: the desktop application. Files given on the command line are
 // imported into the library, one by one, as files opened with the program are.
 
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,8 @@
 
 #include "app/common/QSettingsStore.h"
 #include "app/shell/Application.h"
+#include "app/viewer/PDFViewerView.h"
+#include "app/workspace/Workspace.h"
 #include "laya/LayaModelProvider.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +24,20 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("vellumark"));
 
     vx::QSettingsStore settings(QString::fromStdString(vx::Application::settingsFile().string()));
-    vx::Application app(settings, vx::sharedLayaModelProvider(settings), {});
+    // The document window shows the open document's workspace in the page viewer.
+    vx::Application::Parts parts;
+    parts.makeWorkspace = [&settings](const vx::StoredDocument& record,
+                                      std::optional<std::filesystem::path> original,
+                                      std::function<void(const vx::StoredDocument&)> persist)
+        -> std::shared_ptr<vx::DocumentWorkspace> {
+        return vx::Workspace::create(record, std::move(original), std::move(persist),
+                                     vx::WorkspaceServices::ofProcess(settings));
+    };
+    parts.makeView = [](vx::DocumentWorkspace& workspace) -> QWidget* {
+        auto* own = dynamic_cast<vx::Workspace*>(&workspace);
+        return own != nullptr ? new vx::DocumentHostView(own->weak_from_this()) : nullptr;
+    };
+    vx::Application app(settings, vx::sharedLayaModelProvider(settings), std::move(parts));
 
     vx::MainWindow* window = app.newWindow();
     window->show();
@@ -27,5 +46,8 @@ int main(int argc, char** argv) {
     for (const QString& argument : QApplication::arguments())
         arguments.push_back(argument.toStdString());
     app.importOpenedFiles(vx::Application::openedFiles(arguments));
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A second OCR pass still reading finishes before the program ends.
+    vx::Workspace::waitForRereads();
+    return status;
 }

@@ -56,6 +56,8 @@ Image fitted(const Image& page, int side) {
     return page;
 }
 
+} // namespace
+
 Image imageFromRgb(const pdf::RgbImage& rendered) {
     const cv::Mat rgb(rendered.height, rendered.width, CV_8UC3,
                       const_cast<std::uint8_t*>(rendered.pixels.data()),
@@ -64,8 +66,6 @@ Image imageFromRgb(const pdf::RgbImage& rendered) {
     cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
     return Image(std::move(bgr));
 }
-
-} // namespace
 
 std::optional<Image> renderPage(const pdf::PdfPage& page, const PipelineOptions& options) {
     const double scale = ScanPreparation::pageRenderScale(page, options);

@@ -23,6 +23,8 @@
 
 namespace vx::PageImages {
 
+// A rendered page as an image (blue, green, red samples).
+Image imageFromRgb(const pdf::RgbImage& rendered);
 // The page drawn at its render scale; none when it cannot be drawn.
 std::optional<Image> renderPage(const pdf::PdfPage& page, const PipelineOptions& options);
 

@@ -16,9 +16,9 @@
 #include <QMetaObject>
 #include <QObject>
 
-#include "app/shell/DocumentWorkspace.h"
 #include "app/shell/SaveAndCopy.h"
 #include "app/shell/Shortcuts.h"
+#include "app/workspace/DocumentWorkspace.h"
 #include "export/ExportFlows.h"
 #include "library/StoredDocument.h"
 

@@ -16,7 +16,7 @@
 #include <QMainWindow>
 
 #include "app/shell/AppCommands.h"
-#include "app/shell/DocumentWorkspace.h"
+#include "app/workspace/DocumentWorkspace.h"
 #include "platform/base/Uuid.h"
 
 class QAction;

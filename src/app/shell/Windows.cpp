@@ -27,7 +27,7 @@ namespace {
 
 constexpr qint64 maximumAcknowledgementsBytes = 8 * 1024 * 1024;
 
-QString q(std::string_view text) {
+QString utf8Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -106,18 +106,18 @@ ShortcutsWindow::ShortcutsWindow(QWidget* parent)
             const ShortcutSection& section = sections[index];
             auto* stack = new QVBoxLayout;
             stack->setSpacing(4);
-            stack->addWidget(sectionTitle(q(section.title), this));
+            stack->addWidget(sectionTitle(utf8Text(section.title), this));
             auto* grid = new QGridLayout;
             grid->setHorizontalSpacing(12);
             grid->setVerticalSpacing(4);
             grid->setColumnMinimumWidth(0, keyColumnMinimum);
             int row = 0;
             for (const ShortcutRow& entry : section.rows) {
-                auto* keys = new QLabel(q(entry.keys), this);
+                auto* keys = new QLabel(utf8Text(entry.keys), this);
                 keys->setFont(keysFont);
                 keys->setPalette(secondaryPalette(keys->palette()));
                 keys->setObjectName(QStringLiteral("keys"));
-                auto* action = new QLabel(q(entry.action), this);
+                auto* action = new QLabel(utf8Text(entry.action), this);
                 action->setFont(callout);
                 action->setObjectName(QStringLiteral("action"));
                 grid->addWidget(keys, row, 0, Qt::AlignLeft);
@@ -157,7 +157,7 @@ SettingsDialog::SettingsDialog(Settings& settings, LibraryRoot libraryRoot, Open
     generalLayout->addWidget(sectionTitle(QStringLiteral("Date Format"), general));
     auto* form = new QFormLayout;
     for (const auto& entry : EnumTraits<DateOrderPreference>::entries)
-        picker_->addItem(q(label(entry.value)), q(entry.raw));
+        picker_->addItem(utf8Text(label(entry.value)), utf8Text(entry.raw));
     picker_->setToolTip(QStringLiteral("Default date order when a statement's dates do not "
                                        "disambiguate (e.g. all days ≤ 12)."));
     form->addRow(QStringLiteral("Date Order:"), picker_);
@@ -191,7 +191,7 @@ SettingsDialog::SettingsDialog(Settings& settings, LibraryRoot libraryRoot, Open
     tabs->addTab(privacy, Icons::icon("hand.raised"), QStringLiteral("Privacy"));
 
     const DateOrderPreference stored = DateOrder::storedPreference(settings_);
-    picker_->setCurrentIndex(picker_->findData(q(toRaw(stored))));
+    picker_->setCurrentIndex(picker_->findData(utf8Text(toRaw(stored))));
     connect(picker_, &QComboBox::currentIndexChanged, this, [this](int index) {
         settings_.setString("dateOrderPreference",
                             picker_->itemData(index).toString().toStdString());

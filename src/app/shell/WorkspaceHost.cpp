@@ -49,8 +49,13 @@ WorkspaceHost::WorkspaceHost(LibraryModel& library, const StoredDocument& item, 
 }
 
 WorkspaceHost::~WorkspaceHost() {
-    if (workspace_)
+    if (workspace_) {
         workspace_->retireUndoSteps();
+        // A second OCR pass that outlives the document commits without an undo step.
+        workspace_->setUndoStack(nullptr);
+    }
+    // The document views go before the workspace they show.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 std::string WorkspaceHost::identityKey(const StoredDocument& item) {

@@ -12,7 +12,7 @@
 
 #include <QWidget>
 
-#include "app/shell/DocumentWorkspace.h"
+#include "app/workspace/DocumentWorkspace.h"
 
 class QUndoStack;
 
@@ -41,7 +41,7 @@ public:
 private:
     StoredDocument item_;
     std::string key_;
-    std::unique_ptr<DocumentWorkspace> workspace_;
+    std::shared_ptr<DocumentWorkspace> workspace_;
 };
 
 } // namespace vx

@@ -6,7 +6,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
-#include "app/shell/DocumentWorkspace.h"
+#include "app/workspace/DocumentWorkspace.h"
 
 namespace vx::testing {
 

@@ -101,7 +101,7 @@ signals:
 
 // Builds the workspace of a record: the library's copy of its original (none
 // without a store) and the callback that saves every changed record.
-using WorkspaceFactory = std::function<std::unique_ptr<DocumentWorkspace>(
+using WorkspaceFactory = std::function<std::shared_ptr<DocumentWorkspace>(
     const StoredDocument& record, std::optional<std::filesystem::path> original,
     std::function<void(const StoredDocument&)> persist)>;
 // Builds the document views of a workspace.

@@ -1,0 +1,386 @@
+#include "app/workspace/Workspace.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include "app/common/PerfHarness.h"
+#include "app/workspace/HeaderRoles.h"
+#include "grid/GridAssignment.h"
+#include "platform/settings/Settings.h"
+
+namespace vx {
+
+// One commit on the window's stack: the table before and after, under the
+// commit's action name. Pushing it does nothing (the commit is made); undo and
+// redo commit the held tables again, persist included.
+class CommitCommand : public QUndoCommand {
+public:
+    CommitCommand(std::weak_ptr<Workspace> workspace, ExtractedTable before, ExtractedTable after,
+                  const std::string& name)
+        : QUndoCommand(QString::fromStdString(name))
+        , workspace_(std::move(workspace))
+        , before_(std::move(before))
+        , after_(std::move(after)) {}
+    ~CommitCommand() override {
+        if (auto workspace = workspace_.lock())
+            workspace->commands_.erase(this);
+    }
+
+    void undo() override {
+        if (auto workspace = workspace_.lock())
+            workspace->undoCommit(before_);
+    }
+    void redo() override {
+        if (pushed_) {
+            pushed_ = false;
+            return;
+        }
+        if (auto workspace = workspace_.lock())
+            workspace->undoCommit(after_);
+    }
+
+private:
+    std::weak_ptr<Workspace> workspace_;
+    ExtractedTable before_;
+    ExtractedTable after_;
+    bool pushed_ = true;
+};
+
+namespace {
+
+std::mutex rereadMutex;
+
+std::vector<std::jthread>& rereadThreads() {
+    static std::vector<std::jthread> threads;
+    return threads;
+}
+
+} // namespace
+
+bool reduceMotion(const Settings& settings) {
+    return settings.boolValue("reduceMotion").value_or(false);
+}
+
+bool differentiateWithoutColor(const Settings& settings) {
+    return settings.boolValue("differentiateWithoutColor").value_or(false);
+}
+
+WorkspaceServices WorkspaceServices::ofProcess(Settings& settings) {
+    WorkspaceServices services;
+    services.settings = &settings;
+    services.uptime = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    services.schedule = [](double seconds, std::function<void()> work) {
+        const int milliseconds = static_cast<int>(std::max(0.0, seconds) * 1000 + 0.5);
+        QTimer::singleShot(milliseconds, QCoreApplication::instance(), std::move(work));
+    };
+    services.harness.recordSelectionTime = [] { Perf::shared().recordSelectionTime(); };
+    services.harness.countReveal = [] { Perf::shared().countReveal(); };
+    services.harness.logSelectionLatency = [] { Perf::shared().logSelectionLatency(); };
+    services.harness.schedulePerfScript = [](std::function<void()> moveDown) {
+        Perf::shared().schedulePerfScript(std::move(moveDown));
+    };
+    services.rereadReader = pageRegionReader();
+    return services;
+}
+
+std::shared_ptr<Workspace> Workspace::create(StoredDocument item,
+                                             std::optional<std::filesystem::path> original,
+                                             std::function<void(const StoredDocument&)> persist,
+                                             WorkspaceServices services) {
+    std::shared_ptr<Workspace> workspace(
+        new Workspace(std::move(item), std::move(persist), std::move(services)));
+    workspace->start(original);
+    return workspace;
+}
+
+Workspace::Workspace(StoredDocument item, std::function<void(const StoredDocument&)> persist,
+                     WorkspaceServices services)
+    : item_(std::move(item))
+    , persist_(std::move(persist))
+    , services_(std::move(services)) {}
+
+Workspace::~Workspace() {
+    retireUndoSteps();
+}
+
+std::set<Uuid>& Workspace::automaticReviews() {
+    static std::set<Uuid> documents;
+    return documents;
+}
+
+void Workspace::waitForRereads() {
+    std::vector<std::jthread> threads;
+    {
+        std::lock_guard lock(rereadMutex);
+        threads.swap(rereadThreads());
+    }
+    for (std::jthread& thread : threads)
+        if (thread.joinable())
+            thread.join();
+}
+
+void Workspace::start(const std::optional<std::filesystem::path>& original) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (original)
+        pdf_ = PageDocument::open(*original);
+    viewer_.setPageChanged([this](int page) { pageDidChange(page); });
+    viewer_.setDocument(pdf_);
+
+    if (services_.harness.schedulePerfScript) {
+        std::weak_ptr<Workspace> weak = weak_from_this();
+        services_.harness.schedulePerfScript([weak] {
+            if (auto workspace = weak.lock())
+                workspace->moveSelection(CellNavigator::Move::down);
+        });
+    }
+    if (applyDemoHooks())
+        return;
+
+    if (automaticReviews().contains(item_.id))
+        return;
+    for (const ExtractedTable& table : allTables(item_.document)) {
+        if (!table.needsReview || table.pages.size() != 1 || !gridEdgesOfTable(table))
+            continue;
+        automaticReviews().insert(item_.id);
+        std::weak_ptr<Workspace> weak = weak_from_this();
+        const Uuid id = table.id;
+        later(0, [weak, id] {
+            if (auto workspace = weak.lock())
+                workspace->beginReview(id);
+        });
+        return;
+    }
+}
+
+double Workspace::now() const {
+    return services_.uptime ? services_.uptime() : 0;
+}
+
+void Workspace::later(double seconds, std::function<void()> work) const {
+    if (services_.schedule)
+        services_.schedule(seconds, std::move(work));
+}
+
+void Workspace::notify(Property property) {
+    emit propertyChanged(property);
+    emit changed();
+}
+
+// ---- Setters ----
+
+void Workspace::setEdges(std::optional<GridEdges> edges) {
+    assign(edges_, std::move(edges), Property::edges);
+}
+
+void Workspace::setPanelTab(PanelTab tab) {
+    if (tab == panelTab_)
+        return;
+    panelTab_ = tab;
+    notify(Property::panelTab);
+    refreshHighlights();
+}
+
+void Workspace::setShowAllTables(bool value) {
+    assign(showAllTables_, value, Property::showAllTables);
+}
+
+void Workspace::setIssueFilter(std::optional<CellState> filter) {
+    assign(issueFilter_, filter, Property::issueFilter);
+}
+
+void Workspace::setColumnWidth(const Uuid& table, int column, double width) {
+    columnWidths_[table][column] = width;
+    notify(Property::columnWidths);
+}
+
+void Workspace::setReviewTool(ReviewTool tool) {
+    assign(reviewTool_, tool, Property::reviewTool);
+}
+
+void Workspace::setToast(std::optional<std::string> text) {
+    assign(toast_, std::move(text), Property::toast);
+}
+
+void Workspace::setShowFurniture(bool value) {
+    assign(showFurniture_, value, Property::showFurniture);
+}
+
+void Workspace::setShowThumbnails(bool value) {
+    assign(showThumbnails_, value, Property::showThumbnails);
+}
+
+// ---- Library record ----
+
+void Workspace::mergeLibraryFields(const StoredDocument& record) {
+    auto copy = [&](auto member) {
+        if (item_.*member == record.*member)
+            return;
+        item_.*member = record.*member;
+        notify(Property::item);
+    };
+    copy(&StoredDocument::displayName);
+    copy(&StoredDocument::favorite);
+    copy(&StoredDocument::folderID);
+    copy(&StoredDocument::lastOpenedAt);
+    copy(&StoredDocument::trashedAt);
+    copy(&StoredDocument::originalBookmark);
+}
+
+void Workspace::setUndoStack(QUndoStack* stack) {
+    undoStack_ = stack;
+}
+
+void Workspace::retireUndoSteps() {
+    for (QUndoCommand* command : commands_)
+        command->setObsolete(true);
+    commands_.clear();
+}
+
+// ---- Commit ----
+
+void Workspace::commitTable(const ExtractedTable& table, const std::string& actionName) {
+    const auto current = tableWithID(table.id);
+    if (!current)
+        return;
+    applyTable(table);
+    if (undoStack_) {
+        auto* command = new CommitCommand(weak_from_this(), *current, table, actionName);
+        commands_.insert(command);
+        undoStack_->push(command);
+    }
+    if (persist_)
+        persist_(item_);
+    highlightCache_.clear();
+    viewer_.refreshOverlays();
+}
+
+void Workspace::applyTable(const ExtractedTable& table) {
+    for (Page& page : item_.document.pages)
+        for (ExtractedTable& held : page.tables)
+            if (held.id == table.id) {
+                held = table;
+                notify(Property::item);
+                break;
+            }
+    statementCache_.reset();
+    auto outside = [&](const std::optional<CellRef>& cell) {
+        return cell && cell->table == table.id &&
+               (cell->row >= table.rowCount() || cell->column >= table.columnCount());
+    };
+    if (outside(selectedCell_))
+        assign(selectedCell_, std::optional<CellRef>(), Property::selectedCell);
+    if (outside(editingCell_))
+        assign(editingCell_, std::optional<CellRef>(), Property::editingCell);
+}
+
+void Workspace::undoCommit(const ExtractedTable& table) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!tableWithID(table.id))
+        return;
+    applyTable(table);
+    if (persist_)
+        persist_(item_);
+    highlightCache_.clear();
+    viewer_.refreshOverlays();
+    if (reviewTable_ == table.id)
+        setEdges(gridEdgesOfTable(table));
+}
+
+// ---- Cell and header edits ----
+
+namespace {
+
+std::string trimmedSpaces(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+bool replaceCell(ExtractedTable& table, const CellRef& ref, Cell cell) {
+    if (ref.row < 0 || ref.row >= table.rowCount())
+        return false;
+    auto& row = table.rows[static_cast<std::size_t>(ref.row)];
+    if (ref.column < 0 || ref.column >= static_cast<int>(row.size()))
+        return false;
+    row[static_cast<std::size_t>(ref.column)] = std::move(cell);
+    return true;
+}
+
+} // namespace
+
+void Workspace::commitEdit(const CellRef& ref, const std::string& text) {
+    assign(editingCell_, std::optional<CellRef>(), Property::editingCell);
+    const auto table = tableWithID(ref.table);
+    if (!table || ref.row < 0 || ref.row >= table->rowCount())
+        return;
+    const auto& row = table->rows[static_cast<std::size_t>(ref.row)];
+    if (ref.column < 0 || ref.column >= static_cast<int>(row.size()))
+        return;
+    const Cell& cell = row[static_cast<std::size_t>(ref.column)];
+    if (trimmedSpaces(text) == cell.text.value_or(""))
+        return;
+    const auto location = cellLocation(ref);
+    int page = 0;
+    if (location && location->page)
+        page = *location->page;
+    else if (!table->pages.empty())
+        page = table->pages.front();
+    const std::optional<BoundingBox> box = location ? location->box : std::nullopt;
+    ExtractedTable changed = *table;
+    replaceCell(changed, ref, GridAssignment::userEditCell(text, page, box));
+    if (changed != *table)
+        commitTable(changed, "Edit Cell");
+}
+
+void Workspace::toggleHeaderRow(int row) {
+    const auto current = currentTable();
+    if (!current)
+        return;
+    const int wanted = row >= current->headerRowCount ? row + 1 : row;
+    auto table = tableWithID(current->id);
+    if (!table)
+        return;
+    const int count = std::min({std::max(wanted, 0), table->rowCount(), 3});
+    ExtractedTable changed = *table;
+    changed.headerRowCount = count;
+    changed.columnRoles = rolesFromHeaderRows(changed, count);
+    if (changed != *table)
+        commitTable(changed, "Header Rows");
+}
+
+void Workspace::setHeaderRows(int count) {
+    const std::optional<Uuid> id = reviewTable_ ? reviewTable_ : selectedTable_;
+    if (!id)
+        return;
+    const auto table = tableWithID(id);
+    if (!table)
+        return;
+    ExtractedTable changed = *table;
+    changed.headerRowCount = std::min(std::max(count, 0), table->rowCount());
+    changed.columnRoles = rolesFromHeaderRows(changed, changed.headerRowCount);
+    if (changed != *table)
+        commitTable(changed, "Header Rows");
+}
+
+// ---- Re-read bookkeeping ----
+
+void rereadThreadStarted(std::jthread thread);
+void rereadThreadStarted(std::jthread thread) {
+    std::lock_guard lock(rereadMutex);
+    auto& threads = rereadThreads();
+    threads.push_back(std::move(thread));
+}
+
+} // namespace vx
