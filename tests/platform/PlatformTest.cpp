@@ -57,6 +57,15 @@ TEST(Text, AsciiTextsFollowTheFullRules) {
     EXPECT_FALSE(text::equalsIgnoringCase("Balance", "Balances"));
     EXPECT_FALSE(text::equalsIgnoringCase("a@", "A`"));
     EXPECT_TRUE(text::equalsIgnoringCase("k", "\xE2\x84\xAA")); // Kelvin sign
+    EXPECT_EQ(text::trimWhitespace("\x1F"
+                                   "a \x0B"),
+              "\x1F"
+              "a");
+    EXPECT_EQ(text::trimWhitespace("\xC2\xA0"
+                                   "a"),
+              "a");
+    EXPECT_EQ(text::trimSpacesAndTabs("\ta\n"), "a\n");
+    EXPECT_EQ(text::trimSpacesAndTabs("a\xE2\x80\xAF"), "a"); // narrow no-break space
     EXPECT_TRUE(text::equalsIgnoringCase("MASSE", "ma\xC3\x9F"
                                                   "e"));
 }

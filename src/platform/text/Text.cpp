@@ -190,6 +190,13 @@ int decimalDigitValue(char32_t c) {
 }
 
 std::string_view trimWhitespace(std::string_view text) {
+    // An ASCII byte that is no space, tab or line break at both ends leaves
+    // nothing to trim.
+    const auto kept = [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != ' ' && (c < '\t' || c > '\r');
+    };
+    if (!text.empty() && kept(text.front()) && kept(text.back()))
+        return text;
     return trim(text, [](char32_t c) { return isWhiteSpace(c); });
 }
 
