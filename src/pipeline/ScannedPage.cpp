@@ -159,10 +159,10 @@ readScannedPage(const ExtractionPipeline& pipeline, const OCRPageResult& ocr,
     OCRPageResult working = ocr;
 
     bool ppocrWords = false;
-    const auto reader = image ? ppocrReaderOf(options) : nullptr;
-    if (reader) {
-        const PPOCRv6Reader& ppocrReader = *reader;
-        if (PPOCRLines lines = readPPOCR(pipeline, reader, *image, page, stop)) {
+    const auto ppocr = image ? ppocrReaderOf(options) : nullptr;
+    if (ppocr) {
+        const PPOCRv6Reader& ppocrReader = *ppocr;
+        if (PPOCRLines lines = readPPOCR(pipeline, ppocr, *image, page, stop)) {
             // The recogniser's words mark the spaces the PP-OCR lines still lack.
             lines = WordSpaces::restoreFromWords(std::move(*lines), ocr.fragments);
             const double imageRatio = static_cast<double>(image->width()) /
