@@ -51,6 +51,12 @@ bool containsNumeric(std::string_view value) {
     return false;
 }
 
+void trimInPlace(std::string& value) {
+    const std::string_view trimmed = trimInline(value);
+    if (trimmed.size() != value.size())
+        value = std::string(trimmed);
+}
+
 // The readings of the sign and currency markers, run twice so that a sign may
 // stand on either side of a currency code or symbol ("€ -12.50", "-$12.50").
 // Each marker found negates the sign once.
@@ -81,17 +87,23 @@ std::string stripMarkers(std::string_view start, int& sign) {
             value.erase(value.size() - minusSign.size());
             sign = -sign;
         }
-        value = std::string(trimInline(value));
+        trimInPlace(value);
         for (const std::string_view code : currencyCodes) {
             if (value.starts_with(code))
                 value.erase(0, code.size());
             else if (value.ends_with(code))
                 value.erase(value.size() - code.size());
-            value = std::string(trimInline(value));
+            trimInPlace(value);
         }
-        std::u32string scalars = text::toScalars(value);
-        std::erase_if(scalars, isCurrencySymbol);
-        value = std::string(trimInline(text::fromScalars(scalars)));
+        if (text::isAscii(value)) {
+            // The one ASCII symbol; the text needs no decoding.
+            std::erase(value, '$');
+        } else {
+            std::u32string scalars = text::toScalars(value);
+            std::erase_if(scalars, isCurrencySymbol);
+            value = text::fromScalars(scalars);
+        }
+        trimInPlace(value);
     }
     return value;
 }

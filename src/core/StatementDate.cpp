@@ -312,6 +312,10 @@ std::string lineText(const Line& line) {
     return result;
 }
 
+bool inHeaderBand(const TextFragment& fragment) {
+    return fragment.role == TextRole::pageHeader || fragment.bbox().y < 0.2;
+}
+
 // The lines of text at the top of each page outside every table, top to bottom.
 std::vector<Line> headerLines(const Page& page,
                               const std::unordered_set<TextFragment>& tableFragments) {
@@ -323,9 +327,7 @@ std::vector<Line> headerLines(const Page& page,
         if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.height) ||
             !std::isfinite(centre(fragment)))
             continue;
-        if (tableFragments.contains(fragment))
-            continue;
-        if (fragment.role == TextRole::pageHeader || box.y < 0.2)
+        if (inHeaderBand(fragment) && !tableFragments.contains(fragment))
             fragments.push_back(&fragment);
     }
     std::stable_sort(
@@ -491,8 +493,11 @@ std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool mo
     for (const Page& page : document.pages) {
         for (const ExtractedTable& table : page.tables) {
             for (const auto& row : table.rows) {
+                // Only a fragment in the header band can equal one there.
                 for (const Cell& cell : row)
-                    tableFragments.insert(cell.fragments.begin(), cell.fragments.end());
+                    for (const TextFragment& fragment : cell.fragments)
+                        if (inHeaderBand(fragment))
+                            tableFragments.insert(fragment);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "ocr/PPOCRv6Reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -92,7 +93,16 @@ PPOCRv6Reader::ReadError::ReadError(Kind kind)
     : Error(kind == Kind::image ? "image" : "detector")
     , kind_(kind) {}
 
+namespace {
+std::atomic<bool> sharedReaderRequested{false};
+} // namespace
+
+bool PPOCRv6Reader::sharedRequested() {
+    return sharedReaderRequested.load();
+}
+
 PPOCRv6Reader* PPOCRv6Reader::shared() {
+    sharedReaderRequested.store(true);
     static const std::unique_ptr<PPOCRv6Reader> reader = [] {
         const char* configured = std::getenv("VX_PPOCR_MODELS");
         const std::filesystem::path folder =

@@ -38,6 +38,9 @@ public:
     // The process-wide reader from the installed model folder (VX_PPOCR_MODELS
     // names another); none when the models are missing or damaged.
     static PPOCRv6Reader* shared();
+    // Whether anything in this process has asked for the process-wide reader
+    // (and so loaded its models).
+    static bool sharedRequested();
     // A reader from a model folder, or none; never throws.
     static std::unique_ptr<PPOCRv6Reader> loadPPOCRModels(const std::filesystem::path& folder,
                                                           const Model::Options& options = {});

@@ -7,16 +7,17 @@ namespace vx {
 namespace {
 
 auto settings(const PipelineOptions& o) {
-    return std::tie(o.renderScale, o.maxRenderSide, o.ppocr, o.ppocrFillOnly, o.detectPageFurniture,
-                    o.dropRotatedText, o.useVisionRegions, o.fastMode, o.skipBlankRecoveryCells,
-                    o.headerConfidenceToAsk, o.maxColumnRoleQuestions, o.minimumTextHeightFraction,
-                    o.columnRoleMode, o.carryForwardDates, o.gridPreference, o.isAlternativeReading,
-                    o.scoredCandidates, o.detectOrientation, o.rectifyImages, o.imageRulings,
-                    o.splitLeadColumn, o.tightenOCRBoxes, o.minTextPixels, o.maxUpscale,
-                    o.maxImageSide, o.minTextLayerAgreement, o.scanCoverage, o.useVisionTables,
-                    o.languages, o.recoveryPerBatch, o.recoveryScales, o.customWords,
-                    o.useLanguageCorrection, o.recoverEmptyCells, o.maxRecoveryCellsPerColumn,
-                    o.recoveryMinConfidence, o.recoveryConsensus);
+    return std::tie(o.renderScale, o.maxRenderSide, o.ppocr, o.ppocrShared, o.ppocrFillOnly,
+                    o.detectPageFurniture, o.dropRotatedText, o.useVisionRegions, o.fastMode,
+                    o.skipBlankRecoveryCells, o.headerConfidenceToAsk, o.maxColumnRoleQuestions,
+                    o.minimumTextHeightFraction, o.columnRoleMode, o.carryForwardDates,
+                    o.gridPreference, o.isAlternativeReading, o.scoredCandidates,
+                    o.detectOrientation, o.rectifyImages, o.imageRulings, o.splitLeadColumn,
+                    o.tightenOCRBoxes, o.minTextPixels, o.maxUpscale, o.maxImageSide,
+                    o.minTextLayerAgreement, o.scanCoverage, o.useVisionTables, o.languages,
+                    o.recoveryPerBatch, o.recoveryScales, o.customWords, o.useLanguageCorrection,
+                    o.recoverEmptyCells, o.maxRecoveryCellsPerColumn, o.recoveryMinConfidence,
+                    o.recoveryConsensus);
 }
 
 } // namespace
@@ -38,6 +39,15 @@ bool operator==(const PipelineOptions& a, const PipelineOptions& b) {
 
 PipelineOptions defaultPipelineOptions() {
     return PipelineOptions{};
+}
+
+std::shared_ptr<const PPOCRv6Reader> ppocrReaderOf(const PipelineOptions& options) {
+    if (options.ppocr || !options.ppocrShared)
+        return options.ppocr;
+    // The process-wide reader outlives every reading; the pointer only borrows it.
+    if (const PPOCRv6Reader* reader = PPOCRv6Reader::shared())
+        return std::shared_ptr<const PPOCRv6Reader>(std::shared_ptr<void>(), reader);
+    return nullptr;
 }
 
 } // namespace vx

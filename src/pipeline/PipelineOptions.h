@@ -22,6 +22,10 @@ struct PipelineOptions {
     double maxRenderSide = 7016;
     // The PP-OCR reader shared by every reading, or none.
     std::shared_ptr<const PPOCRv6Reader> ppocr;
+    // Without `ppocr`: the process-wide reader, its models loaded only when a
+    // page first needs it (PPOCRv6Reader::shared()), so that a text-layer
+    // document never waits for them. See ppocrReaderOf.
+    bool ppocrShared = false;
     bool ppocrFillOnly = false;
     bool detectPageFurniture = true;
     bool dropRotatedText = true;
@@ -69,5 +73,9 @@ struct PipelineOptions {
 };
 
 PipelineOptions defaultPipelineOptions();
+
+// The reader the options name: `ppocr`, else with `ppocrShared` the process-wide
+// reader (loaded on the first call, once, from any thread), else none.
+std::shared_ptr<const PPOCRv6Reader> ppocrReaderOf(const PipelineOptions& options);
 
 } // namespace vx

@@ -36,9 +36,9 @@ void writeLine(const std::string& line) {
 
 // The PP-OCR reader's lines of the image, read once for every reading that
 // holds this very image. None when the reader failed; vx::Cancelled passes.
-PPOCRLines readPPOCR(const ExtractionPipeline& pipeline, const Image& image, int page,
-                     std::stop_token stop) {
-    const auto& reader = pipeline.options.ppocr;
+PPOCRLines readPPOCR(const ExtractionPipeline& pipeline,
+                     const std::shared_ptr<const PPOCRv6Reader>& reader, const Image& image,
+                     int page, std::stop_token stop) {
     try {
         if (!pipeline.shared)
             return PageImages::readPPOCRLines(*reader, image, std::move(stop));
@@ -159,9 +159,10 @@ readScannedPage(const ExtractionPipeline& pipeline, const OCRPageResult& ocr,
     OCRPageResult working = ocr;
 
     bool ppocrWords = false;
-    if (options.ppocr && image) {
-        const PPOCRv6Reader& ppocrReader = *options.ppocr;
-        if (PPOCRLines lines = readPPOCR(pipeline, *image, page, stop)) {
+    const auto ppocr = image ? ppocrReaderOf(options) : nullptr;
+    if (ppocr) {
+        const PPOCRv6Reader& ppocrReader = *ppocr;
+        if (PPOCRLines lines = readPPOCR(pipeline, ppocr, *image, page, stop)) {
             // The recogniser's words mark the spaces the PP-OCR lines still lack.
             lines = WordSpaces::restoreFromWords(std::move(*lines), ocr.fragments);
             const double imageRatio = static_cast<double>(image->width()) /

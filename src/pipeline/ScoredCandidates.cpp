@@ -50,9 +50,11 @@ std::vector<CandidateReading> candidateReadings(const PipelineOptions& base, boo
         options.gridPreference = grid;
         candidates.push_back(candidateReading(std::string("grid=") + grid, std::move(options)));
     }
-    if (base.ppocr && scanned) {
+    // Only a scanned document asks for the reader, which may load its models.
+    if (scanned && ppocrReaderOf(base)) {
         PipelineOptions visionWords = base;
         visionWords.ppocr = nullptr;
+        visionWords.ppocrShared = false;
         visionWords.gridPreference = "";
         candidates.push_back(candidateReading("words=vision", std::move(visionWords)));
         if (base.ppocrFillOnly) {

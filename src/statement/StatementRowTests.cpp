@@ -30,11 +30,21 @@ std::vector<std::string> bodyTexts(int column, const ExtractedTable& table, int 
     return texts;
 }
 
+// Stops as soon as the texts still to test cannot change the answer.
 template <typename Test> bool atLeastHalfOfThree(const std::vector<std::string>& texts, Test test) {
     if (texts.size() < 3)
         return false;
-    const auto count = std::count_if(texts.begin(), texts.end(), test);
-    return static_cast<double>(count) >= 0.5 * static_cast<double>(texts.size());
+    const double needed = 0.5 * static_cast<double>(texts.size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (test(texts[i]))
+            ++count;
+        if (static_cast<double>(count) >= needed)
+            return true;
+        if (static_cast<double>(count + (texts.size() - i - 1)) < needed)
+            return false;
+    }
+    return false;
 }
 
 const std::vector<Cell>& rowCells(int row, const ExtractedTable& table) {

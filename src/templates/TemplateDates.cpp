@@ -1,5 +1,7 @@
 #include "templates/TemplateDates.h"
 
+#include <algorithm>
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -211,6 +213,12 @@ const std::optional<text::Regex>& periodLabelPattern() {
             text::Regex::caseInsensitive)
             .regex;
     return pattern;
+}
+
+// Whether the lowercase ASCII needle stands in the text, ASCII letters of any case.
+bool containsAsciiIgnoringCase(std::string_view text, std::string_view needle) {
+    return std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                       [](char a, char b) { return text::asciiLowercased(a) == b; }) != text.end();
 }
 
 const std::optional<text::Regex>& yearToDatePattern() {
@@ -436,6 +444,12 @@ templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
     if (!yearToDate)
         return std::nullopt;
     for (const auto& fragments : pages) {
+        // Lines are joined with spaces, so the unspaced "Year-to-Date" stands
+        // within one word; no other letters fold to its letters.
+        if (std::none_of(fragments.begin(), fragments.end(), [](const TextFragment& fragment) {
+                return containsAsciiIgnoringCase(fragment.text, "year-to-date");
+            }))
+            continue;
         for (const auto& line : groupedLineTexts(fragments)) {
             const auto match = yearToDate->firstMatch(line);
             if (!match)

@@ -300,15 +300,22 @@ private:
         const bool closingLabel = containsLowered(lower, balance.closingBalanceLabels) ||
                                   text::containsAny(lower, {"closing balance", "carried forward",
                                                             "balance c/f", "bal c/f"});
-        const bool bfMark = broughtForwardMark().contains(lower);
-        const bool cfMark = carriedForwardMark().contains(lower);
+        // The marks are searched for only where their letters stand.
+        const bool bfMark =
+            lower.find("b/f") != std::string::npos && broughtForwardMark().contains(lower);
+        const bool cfMark =
+            lower.find("c/f") != std::string::npos && carriedForwardMark().contains(lower);
+        const bool carriedForward = lower.find("carried forward") != std::string::npos;
+        // Without a label or a mark the line is no balance line, moving or not.
+        if (!openingLabel && !closingLabel && !bfMark && !cfMark && !carriedForward)
+            return false;
         const auto cells = templateRowCells(line, columns_, false);
         const bool moving = rowHasNonZeroDebitOrCredit(cells, template_, columns_);
         const bool openingLike = openingLabel || (bfMark && !moving);
         bool isBalance = false;
         bool closingLike = false;
         bool provisional = false;
-        if (lower.find("carried forward") != std::string::npos) {
+        if (carriedForward) {
             isBalance = closingLike = provisional = true;
         } else if (moving) {
             isBalance = closingLabel || openingLike;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "core/RuleSwitch.h"
 #include "grid/Deskew.h"
@@ -75,20 +76,28 @@ PageSlopes pageSlopes(const std::vector<ExtractedTable>& tables) {
         for (const int page : table.pages)
             if (std::find(pages.begin(), pages.end(), page) == pages.end())
                 pages.push_back(page);
+    // Each page's fragments in table, row and cell order, gathered in one walk.
+    std::map<int, std::vector<const TextFragment*>> onPage;
+    for (const auto& table : tables)
+        for (const auto& row : table.rows)
+            for (const auto& cell : row)
+                for (const auto& fragment : cell.fragments)
+                    onPage[fragment.provenance.page].push_back(&fragment);
     for (const int page : pages) {
-        std::vector<TextFragment> fragments;
-        for (const auto& table : tables)
-            for (const auto& row : table.rows)
-                for (const auto& cell : row)
-                    for (const auto& fragment : cell.fragments)
-                        if (fragment.provenance.page == page)
-                            fragments.push_back(fragment);
-        const bool scanned = std::any_of(fragments.begin(), fragments.end(), [](const auto& f) {
-            return f.provenance.source == TextSource::ocr ||
-                   f.provenance.source == TextSource::recovered;
+        const auto found = onPage.find(page);
+        if (found == onPage.end())
+            continue;
+        const auto& gathered = found->second;
+        const bool scanned = std::any_of(gathered.begin(), gathered.end(), [](const auto* f) {
+            return f->provenance.source == TextSource::ocr ||
+                   f->provenance.source == TextSource::recovered;
         });
         if (!scanned)
             continue;
+        std::vector<TextFragment> fragments;
+        fragments.reserve(gathered.size());
+        for (const auto* fragment : gathered)
+            fragments.push_back(*fragment);
         const auto first = firstTableOnPage(tables, page);
         const double aspect = first && first->geometry ? first->geometry->aspectRatio : 1.0;
         bool tableAngle = false;

@@ -101,6 +101,15 @@ bool blocks(const StatementVerification& verification, bool exceptNotReconciled)
         });
 }
 
+// The generic reading as the analysis sees it when no template reads it.
+StatementAnalysis analyzeGenericReading(const Document& document) {
+    if (!document.templateId)
+        return StatementRules::analyzeStatement(document, std::nullopt, std::nullopt);
+    Document generic = document;
+    generic.templateId.reset();
+    return StatementRules::analyzeStatement(generic, std::nullopt, std::nullopt);
+}
+
 TemplateGateOutcome runGate(const Document& document,
                             const std::optional<std::vector<StatementTemplate>>& templates,
                             const std::optional<std::vector<std::optional<double>>>& aspectRatios,
@@ -144,12 +153,18 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
                     [](const auto& table) { return !table.allTextCellsHaveFragments(); }))
         return refusal("missing_provenance", chosen);
 
-    Document generic = document;
-    generic.templateId.reset();
-    if (RuleSwitch::isRuleEnabled(gateDehyphenateRule) && !reading->dehyphenatedRowIndices.empty())
+    // Only a reading that repaired credits has the generic tables completed
+    // first; otherwise the document is analysed as it stands, without a copy.
+    std::optional<StatementAnalysis> completed;
+    if (RuleSwitch::isRuleEnabled(gateDehyphenateRule) &&
+        !reading->dehyphenatedRowIndices.empty()) {
+        Document generic = document;
+        generic.templateId.reset();
         completeGenericTables(generic, rulings);
-    const auto genericAnalysis =
-        StatementRules::analyzeStatement(generic, std::nullopt, std::nullopt);
+        completed = StatementRules::analyzeStatement(generic, std::nullopt, std::nullopt);
+    }
+    const StatementAnalysis genericAnalysis =
+        completed ? std::move(*completed) : analyzeGenericReading(document);
     const ImportVerdict vG = genericAnalysis.verification.verdict;
 
     const bool monthFirst = chosen.isMonthFirst();

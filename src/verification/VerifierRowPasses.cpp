@@ -374,6 +374,9 @@ bool rowPrintsAmount(const std::vector<Cell>& cells, double amount, bool dotThou
             continue;
         if (shows(*cell->text))
             return true;
+        // Without a space the only piece is the text just read.
+        if (cell->text->find(' ') == std::string::npos)
+            continue;
         for (const auto piece : text::splitPieces(*cell->text, ' '))
             if (shows(piece))
                 return true;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/Document.h"
+#include "ocr/PPOCRv6Reader.h"
 #include "ocr/PageRectifier.h"
 #include "platform/image/ImageLoader.h"
 #include "platform/pdf/PdfDocument.h"
@@ -174,6 +176,25 @@ TEST(EndToEnd, DriverListsTheTransactionsOfACleanStatementWithItsVerdict) {
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_EQ(out.str(), expectedTransactionsCsv(statement));
     EXPECT_TRUE(err.str().starts_with("verdict: safe\n")) << err.str();
+}
+
+// The driver names the process-wide PP-OCR reader without loading its models:
+// a text-layer statement is read to its verdict and nothing asks for them. Run
+// in a fresh process, where no other test has asked for the reader yet.
+TEST(EndToEnd, ATextLayerStatementLeavesTheOcrModelsUnloaded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path file = writeStatement(StatementPdf::sampleStatement(), "text-only.pdf");
+    EXPECT_EXIT(
+        {
+            std::ostringstream out;
+            std::ostringstream err;
+            const int status = extractdriver::run(
+                {.mode = extractdriver::DriverMode::transactions, .files = {file}},
+                extractdriver::pipelineSeams(), out, err);
+            const bool read = status == 0 && err.str().starts_with("verdict: safe\n");
+            std::_Exit(!read ? 2 : PPOCRv6Reader::sharedRequested() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A statement whose file name is 240 bytes long: the transactions file keeps

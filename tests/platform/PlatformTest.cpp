@@ -43,6 +43,33 @@ TEST(Text, CharactersAreGraphemeClusters) {
     EXPECT_EQ(text::graphemeCount(""), 0);
 }
 
+// ASCII texts take a shorter way through case mapping and clusters; the
+// answers must stay those of the full rules, also beside non-ASCII texts.
+TEST(Text, AsciiTextsFollowTheFullRules) {
+    EXPECT_EQ(text::graphemes("a\r\nb\n\r"),
+              (std::vector<std::string_view>{"a", "\r\n", "b", "\n", "\r"}));
+    EXPECT_EQ(text::graphemeCount("\r\r\n"), 2);
+    EXPECT_EQ(text::prefixCharacters("\r\nab", 1), "\r\n");
+    EXPECT_EQ(text::lowercased("Opening BALANCE 1,234.56 @Z["), "opening balance 1,234.56 @z[");
+    EXPECT_EQ(text::uppercased("cr 12.50 `a{"), "CR 12.50 `A{");
+    EXPECT_EQ(text::caseFolded("Total DUE"), "total due");
+    EXPECT_TRUE(text::equalsIgnoringCase("Balance", "bALANCE"));
+    EXPECT_FALSE(text::equalsIgnoringCase("Balance", "Balances"));
+    EXPECT_FALSE(text::equalsIgnoringCase("a@", "A`"));
+    EXPECT_TRUE(text::equalsIgnoringCase("k", "\xE2\x84\xAA")); // Kelvin sign
+    EXPECT_EQ(text::trimWhitespace("\x1F"
+                                   "a \x0B"),
+              "\x1F"
+              "a");
+    EXPECT_EQ(text::trimWhitespace("\xC2\xA0"
+                                   "a"),
+              "a");
+    EXPECT_EQ(text::trimSpacesAndTabs("\ta\n"), "a\n");
+    EXPECT_EQ(text::trimSpacesAndTabs("a\xE2\x80\xAF"), "a"); // narrow no-break space
+    EXPECT_TRUE(text::equalsIgnoringCase("MASSE", "ma\xC3\x9F"
+                                                  "e"));
+}
+
 TEST(Text, PropertiesCaseAndNormalisation) {
     EXPECT_TRUE(text::isDecimalDigit(U'\u0661'));     // Arabic-Indic one
     EXPECT_EQ(text::decimalDigitValue(U'\uFF15'), 5); // fullwidth five

@@ -16,9 +16,8 @@ namespace vx::extractdriver {
 
 PipelineOptions driverOptions() {
     PipelineOptions options = defaultPipelineOptions();
-    // The process-wide reader outlives every reading; the options only borrow it.
-    if (const PPOCRv6Reader* reader = PPOCRv6Reader::shared())
-        options.ppocr = std::shared_ptr<const PPOCRv6Reader>(std::shared_ptr<void>(), reader);
+    // The process-wide reader, its models loaded when a page first needs them.
+    options.ppocrShared = true;
     return options;
 }
 

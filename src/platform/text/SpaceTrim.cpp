@@ -11,6 +11,12 @@ bool isSpaceOrTab(char32_t c) {
 }
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
+    // An ASCII byte other than a space or tab at both ends leaves nothing to trim.
+    const auto kept = [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != ' ' && c != '\t';
+    };
+    if (!text.empty() && kept(text.front()) && kept(text.back()))
+        return text;
     return trim(text, isSpaceOrTab);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/text/Text.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -85,7 +86,40 @@ const icu::Normalizer2* nfdInstance(UErrorCode& status) {
     return icu::Normalizer2::getNFDInstance(status);
 }
 
+// Most statement text is ASCII, where case mapping and grapheme clusters have
+// simple answers: the full Unicode rules give the same for ASCII, so those
+// texts skip the conversions.
+char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string asciiMapped(std::string_view text, char (*map)(char)) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), map);
+    return result;
+}
+
+// In ASCII every character is a cluster of its own, except that a carriage
+// return followed by a line feed is one.
+template <typename Visit> void asciiClusters(std::string_view text, Visit visit) {
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t length =
+            text[begin] == '\r' && begin + 1 < text.size() && text[begin + 1] == '\n' ? 2 : 1;
+        visit(text.substr(begin, length));
+        begin += length;
+    }
+}
+
 } // namespace
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char asciiLowercased(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::u32string toScalars(std::string_view utf8) {
     std::u32string result;
@@ -156,6 +190,13 @@ int decimalDigitValue(char32_t c) {
 }
 
 std::string_view trimWhitespace(std::string_view text) {
+    // An ASCII byte that is no space, tab or line break at both ends leaves
+    // nothing to trim.
+    const auto kept = [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != ' ' && (c < '\t' || c > '\r');
+    };
+    if (!text.empty() && kept(text.front()) && kept(text.back()))
+        return text;
     return trim(text, [](char32_t c) { return isWhiteSpace(c); });
 }
 
@@ -163,6 +204,10 @@ std::vector<std::string_view> graphemes(std::string_view text) {
     std::vector<std::string_view> result;
     if (text.empty())
         return result;
+    if (isAscii(text)) {
+        asciiClusters(text, [&](std::string_view cluster) { result.push_back(cluster); });
+        return result;
+    }
     static std::once_flag once;
     static std::unique_ptr<icu::BreakIterator> prototype;
     std::call_once(once, [] {
@@ -200,6 +245,11 @@ std::vector<std::string_view> graphemes(std::string_view text) {
 }
 
 int graphemeCount(std::string_view text) {
+    if (isAscii(text)) {
+        int count = 0;
+        asciiClusters(text, [&](std::string_view) { ++count; });
+        return count;
+    }
     return static_cast<int>(graphemes(text).size());
 }
 
@@ -214,24 +264,33 @@ std::string_view prefixCharacters(std::string_view text, int n) {
 }
 
 std::string lowercased(std::string_view text) {
+    if (isAscii(text))
+        return asciiMapped(text, asciiLowercased);
     icu::UnicodeString value = toUnicode(text);
     value.toLower(icu::Locale::getRoot());
     return toUtf8(value);
 }
 
 std::string uppercased(std::string_view text) {
+    if (isAscii(text))
+        return asciiMapped(text, asciiUpper);
     icu::UnicodeString value = toUnicode(text);
     value.toUpper(icu::Locale::getRoot());
     return toUtf8(value);
 }
 
 std::string caseFolded(std::string_view text) {
+    if (isAscii(text))
+        return asciiMapped(text, asciiLowercased);
     icu::UnicodeString value = toUnicode(text);
     value.foldCase(U_FOLD_CASE_DEFAULT);
     return toUtf8(value);
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (isAscii(a) && isAscii(b))
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](char x, char y) { return asciiLowercased(x) == asciiLowercased(y); });
     return toUnicode(a).caseCompare(toUnicode(b), U_FOLD_CASE_DEFAULT) == 0;
 }
 
