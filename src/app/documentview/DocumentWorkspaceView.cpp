@@ -347,7 +347,7 @@ QToolButton* ResultsPanel::tabButton(PanelTab tab) const {
 void ResultsPanel::refresh(Workspace::Property property) {
     using P = Workspace::Property;
     if (property != P::item && property != P::panelTab && property != P::selectedTable &&
-        property != P::selectedCell)
+        property != P::selectedCell && property != P::editingCell)
         return;
     const auto tabs = availableTabs();
     const bool statement = tabs.size() == 3;

@@ -150,8 +150,8 @@ ConfidenceBadge::ConfidenceBadge(std::shared_ptr<Workspace> workspace, QWidget* 
 }
 
 void ConfidenceBadge::refresh() {
+    // Whether the badge shows is the panel's choice: only on the Tables tab.
     const auto table = workspace_->currentTable();
-    setVisible(table.has_value());
     if (!table)
         return;
     const ReadCounts counts = readCounts(*table);

@@ -160,7 +160,7 @@ TextPane::TextPane(std::shared_ptr<Workspace> workspace, QWidget* parent)
     count_ = new QLabel(bar);
     row->addWidget(count_);
     furniture_ = new QToolButton(bar);
-    furniture_->setText(tr("Headers & Footers"));
+    furniture_->setText(tr("Headers && Footers"));
     furniture_->setCheckable(true);
     furniture_->setToolTip(tr("Show running headers, footers and watermarks"));
     row->addWidget(furniture_);
