@@ -21,6 +21,7 @@
 #include "app/common/DesignTokens.h"
 #include "app/common/Icons.h"
 #include "app/documentview/Panes.h"
+#include "app/documentview/QtText.h"
 #include "app/documentview/TextPane.h"
 #include "app/documentview/ViewTexts.h"
 #include "app/viewer/PDFViewerView.h"
@@ -35,10 +36,6 @@ namespace {
 
 using DesignTokens::Colour;
 using DesignTokens::Font;
-
-QString qtext(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 int pageCount(Workspace& workspace) {
     return workspace.pdf() ? workspace.pdf()->pageCount()

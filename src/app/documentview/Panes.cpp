@@ -16,6 +16,7 @@
 
 #include "app/common/DesignTokens.h"
 #include "app/common/Icons.h"
+#include "app/documentview/QtText.h"
 #include "app/documentview/TableGrid.h"
 #include "app/documentview/ViewTexts.h"
 #include "app/widgets/EmptyStateView.h"
@@ -27,10 +28,6 @@ namespace {
 
 using DesignTokens::Colour;
 using DesignTokens::Font;
-
-QString qtext(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* captionLabel(QWidget* parent, Font font = Font::captionFont) {
     auto* label = new QLabel(parent);

@@ -15,6 +15,7 @@
 
 #include "app/common/DesignTokens.h"
 #include "app/common/PerfHarness.h"
+#include "app/documentview/QtText.h"
 #include "app/documentview/ViewTexts.h"
 #include "app/workspace/WorkspaceServices.h"
 #include "export/XLSXExporter.h"
@@ -31,10 +32,6 @@ QFont gridFont(bool header, bool numeric) {
     if (header)
         return DesignTokens::font(Font::cellHeaderFont);
     return DesignTokens::font(numeric ? Font::cellNumberFont : Font::cellFont);
-}
-
-QString qtext(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 QColor withAlpha(QColor colour, double opacity) {

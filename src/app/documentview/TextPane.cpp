@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/DesignTokens.h"
+#include "app/documentview/QtText.h"
 #include "export/ExportFlows.h"
 
 namespace vx {
@@ -31,10 +32,6 @@ using DesignTokens::Font;
 constexpr int headingRole = Qt::UserRole + 1;
 constexpr int pageRole = Qt::UserRole + 2;
 constexpr int indexRole = Qt::UserRole + 3;
-
-QString qtext(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Draws a line with its find matches on the highlight colour, or a page heading.
 class LineDelegate : public QStyledItemDelegate {
