@@ -1,5 +1,7 @@
 #include "app/documentview/TextPane.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -21,6 +23,7 @@
 #include "app/common/DesignTokens.h"
 #include "app/documentview/QtText.h"
 #include "export/ExportFlows.h"
+#include "platform/text/Text.h"
 
 namespace vx {
 
@@ -127,15 +130,41 @@ PageTextSaving PageTextSaving::dialogs(QWidget* parent) {
 
 std::vector<std::pair<int, int>> findMatches(const QString& text, const QString& query) {
     std::vector<std::pair<int, int>> matches;
-    if (query.isEmpty())
+    const std::string needle = text::caseFolded(query.toStdString());
+    if (needle.empty())
         return matches;
-    qsizetype from = 0;
+    // The line folded grapheme by grapheme, remembering where each one starts
+    // in the folded text and in the line's UTF-16 units.
+    const std::string line = text.toStdString();
+    std::string folded;
+    std::vector<std::size_t> foldedStarts;
+    std::vector<int> unitStarts;
+    int units = 0;
+    for (std::string_view grapheme : text::graphemes(line)) {
+        foldedStarts.push_back(folded.size());
+        unitStarts.push_back(units);
+        folded += text::caseFolded(grapheme);
+        units += static_cast<int>(
+            QString::fromUtf8(grapheme.data(), static_cast<qsizetype>(grapheme.size())).size());
+    }
+    foldedStarts.push_back(folded.size());
+    unitStarts.push_back(units);
+    std::size_t from = 0;
     while (true) {
-        const qsizetype found = text.indexOf(query, from, Qt::CaseInsensitive);
-        if (found < 0)
+        const std::size_t found = folded.find(needle, from);
+        if (found == std::string::npos)
             break;
-        matches.emplace_back(static_cast<int>(found), static_cast<int>(query.size()));
-        from = found + query.size();
+        // Only matches that begin and end on grapheme boundaries count.
+        const auto begin = std::find(foldedStarts.begin(), foldedStarts.end(), found);
+        const auto end = std::find(foldedStarts.begin(), foldedStarts.end(), found + needle.size());
+        if (begin == foldedStarts.end() || end == foldedStarts.end()) {
+            from = found + 1;
+            continue;
+        }
+        const int first = unitStarts[static_cast<std::size_t>(begin - foldedStarts.begin())];
+        const int last = unitStarts[static_cast<std::size_t>(end - foldedStarts.begin())];
+        matches.emplace_back(first, last - first);
+        from = found + needle.size();
     }
     return matches;
 }
@@ -289,7 +318,7 @@ int TextPane::matchCount() const {
     const int pages = static_cast<int>(workspace_->item().document.pages.size());
     for (int page = 0; page < pages; ++page)
         for (const TextLine& line : visibleLines(page))
-            if (qtext(line.text).contains(query, Qt::CaseInsensitive))
+            if (!findMatches(qtext(line.text), query).empty())
                 ++count;
     return count;
 }
