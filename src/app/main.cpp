@@ -12,8 +12,8 @@
 #include <QString>
 
 #include "app/common/QSettingsStore.h"
+#include "app/documentview/DocumentWorkspaceView.h"
 #include "app/shell/Application.h"
-#include "app/viewer/PDFViewerView.h"
 #include "app/workspace/Workspace.h"
 #include "laya/LayaModelProvider.h"
 
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("vellumark"));
 
     vx::QSettingsStore settings(QString::fromStdString(vx::Application::settingsFile().string()));
-    // The document window shows the open document's workspace in the page viewer.
+    // The document window shows the open document's workspace: the page beside its results.
     vx::Application::Parts parts;
     parts.makeWorkspace = [&settings](const vx::StoredDocument& record,
                                       std::optional<std::filesystem::path> original,
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     };
     parts.makeView = [](vx::DocumentWorkspace& workspace) -> QWidget* {
         auto* own = dynamic_cast<vx::Workspace*>(&workspace);
-        return own != nullptr ? new vx::DocumentHostView(own->weak_from_this()) : nullptr;
+        return own != nullptr ? new vx::DocumentWorkspaceView(own->shared_from_this()) : nullptr;
     };
     vx::Application app(settings, vx::sharedLayaModelProvider(settings), std::move(parts));
 

@@ -203,6 +203,14 @@ void Workspace::setColumnWidth(const Uuid& table, int column, double width) {
     notify(Property::columnWidths);
 }
 
+void Workspace::clearColumnWidth(const Uuid& table, int column) {
+    const auto found = columnWidths_.find(table);
+    if (found == columnWidths_.end())
+        return;
+    found->second.erase(column);
+    notify(Property::columnWidths);
+}
+
 void Workspace::setReviewTool(ReviewTool tool) {
     assign(reviewTool_, tool, Property::reviewTool);
 }

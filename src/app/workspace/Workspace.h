@@ -131,6 +131,8 @@ public:
     void setIssueFilter(std::optional<CellState> filter) override;
     const std::map<Uuid, std::map<int, double>>& columnWidths() const { return columnWidths_; }
     void setColumnWidth(const Uuid& table, int column, double width);
+    // Gives the column back its measured width; the table's map stays.
+    void clearColumnWidth(const Uuid& table, int column);
     ReviewTool reviewTool() const { return reviewTool_; }
     void setReviewTool(ReviewTool tool);
     double pulseUntil() const { return pulseUntil_; }
@@ -177,6 +179,10 @@ public:
     std::optional<ExtractedTable> currentTable() const override;
     void selectCell(const Uuid& table, std::optional<CellRef> cell) override;
     void beginEditing(std::optional<std::string> seed) override;
+    // Opens the inline editor on a cell, or closes it without storing.
+    void setEditingCell(std::optional<CellRef> cell);
+    // The pending edit seed, handed out once; taking none notifies nobody.
+    std::optional<std::string> takeEditSeed();
     bool moveSelection(CellNavigator::Move move) override;
     void stepTable(int step) override;
     void stepPage(int step) override;

@@ -131,6 +131,16 @@ void Workspace::beginEditing(std::optional<std::string> seed) {
     assign(editingCell_, selectedCell_, Property::editingCell);
 }
 
+void Workspace::setEditingCell(std::optional<CellRef> cell) {
+    assign(editingCell_, std::move(cell), Property::editingCell);
+}
+
+std::optional<std::string> Workspace::takeEditSeed() {
+    std::optional<std::string> seed = editSeed_;
+    assign(editSeed_, std::optional<std::string>(), Property::editSeed);
+    return seed;
+}
+
 bool Workspace::moveSelection(CellNavigator::Move move) {
     using Move = CellNavigator::Move;
     selectionFromKeyboard_ = true;

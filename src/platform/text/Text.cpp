@@ -185,6 +185,9 @@ bool isLowercase(char32_t c) {
 bool isPunctuation(char32_t c) {
     return u_ispunct(asIcu(c)) != 0;
 }
+bool isSymbol(char32_t c) {
+    return (U_GET_GC_MASK(asIcu(c)) & U_GC_S_MASK) != 0;
+}
 int decimalDigitValue(char32_t c) {
     return u_charDigitValue(asIcu(c));
 }

@@ -40,6 +40,7 @@ bool isLetterOrDigit(char32_t c);
 bool isUppercase(char32_t c);
 bool isLowercase(char32_t c);
 bool isPunctuation(char32_t c);
+bool isSymbol(char32_t c); // general categories Sm, Sc, Sk, So
 // The value 0-9 of a decimal digit of any script, or -1.
 int decimalDigitValue(char32_t c);
 

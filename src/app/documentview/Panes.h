@@ -1,0 +1,144 @@
+#pragma once
+
+// The Tables tab and the pieces around the grid: the table strip, the issue
+// banners, the review bar, the status bar, the read-quality badge and the
+// toast that floats over the results panel.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+#include "app/workspace/Workspace.h"
+
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vx {
+
+class TableGrid;
+class EmptyStateView;
+
+// A command's shortcut as this platform writes it: "Ctrl+'".
+QString shortcutText(const char* portable);
+
+class StatusBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StatusBar(std::shared_ptr<Workspace> workspace, QWidget* parent = nullptr);
+    void refresh();
+    QString reference() const;
+    QString value() const;
+    QString provenance() const;
+    bool provenanceIsOrange() const { return orange_; }
+    QString hint() const;
+
+private:
+    std::shared_ptr<Workspace> workspace_;
+    QLabel* reference_;
+    QLabel* value_;
+    QLabel* provenance_;
+    QLabel* hint_;
+    bool orange_ = false;
+};
+
+class ConfidenceBadge : public QToolButton {
+    Q_OBJECT
+
+public:
+    ConfidenceBadge(std::shared_ptr<Workspace> workspace, QWidget* parent = nullptr);
+    void refresh();
+    // Filters the grid to one mark and selects its first cell.
+    void showIssues(CellState bit);
+    QColor ringColour() const;
+    QString percentText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void openPopup();
+
+    std::shared_ptr<Workspace> workspace_;
+    double fraction_ = 1;
+};
+
+class ReviewBar : public QWidget {
+    Q_OBJECT
+
+public:
+    ReviewBar(std::shared_ptr<Workspace> workspace, QWidget* parent = nullptr);
+    void refresh();
+    QString title() const;
+    QToolButton* toolButton(ReviewTool tool) const;
+    QPushButton* rereadButton() const { return reread_; }
+    QPushButton* doneButton() const { return done_; }
+    // The gesture and effect pairs of the help.
+    static std::vector<std::pair<QString, QString>> helpRows();
+
+private:
+    std::shared_ptr<Workspace> workspace_;
+    QLabel* title_;
+    QToolButton* tools_[4] = {};
+    QPushButton* reread_;
+    QPushButton* done_;
+};
+
+class ToastView : public QLabel {
+    Q_OBJECT
+
+public:
+    ToastView(std::shared_ptr<Workspace> workspace, QWidget* parent);
+    ~ToastView() override;
+    void refresh();
+    bool timerRunning() const { return timer_.isActive(); }
+
+private:
+    void place();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    std::shared_ptr<Workspace> workspace_;
+    QTimer timer_;
+    std::optional<std::string> shown_;
+};
+
+class TablesPane : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TablesPane(std::shared_ptr<Workspace> workspace, QWidget* parent = nullptr);
+    TableGrid* grid() const { return grid_; }
+    StatusBar* statusBar() const { return status_; }
+    ReviewBar* reviewBar() const { return review_; }
+    QWidget* strip() const { return strip_; }
+    QString bannerText() const;
+    bool bannerShown() const;
+    std::vector<QString> chipTexts() const;
+
+private:
+    void refresh(Workspace::Property property);
+    void rebuildStrip();
+    void refreshBanner();
+
+    std::shared_ptr<Workspace> workspace_;
+    QWidget* strip_;
+    QHBoxLayout* chips_;
+    QWidget* banner_;
+    QLabel* bannerIcon_;
+    QLabel* bannerText_;
+    QPushButton* next_;
+    QPushButton* showAll_;
+    QPushButton* reviewGrid_;
+    ReviewBar* review_;
+    TableGrid* grid_;
+    EmptyStateView* empty_;
+    StatusBar* status_;
+};
+
+} // namespace vx

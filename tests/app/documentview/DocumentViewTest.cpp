@@ -1,0 +1,268 @@
+// The window's texts and pieces: captions, chips and banners, the status bar
+// and badge, panel, toolbar and stage, the review bar, the cell actions and
+// the toast.
+
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+#include "DocumentViewFixtures.h"
+#include "app/common/DesignTokens.h"
+#include "app/documentview/CellActions.h"
+#include "app/documentview/DocumentWorkspaceView.h"
+#include "app/documentview/Panes.h"
+#include "app/documentview/ViewTexts.h"
+
+namespace vx {
+namespace {
+
+using testing::ViewWorld;
+
+ExtractedTable tableOnPages(std::vector<int> pages) {
+    ExtractedTable table;
+    table.id = Uuid::random();
+    table.pages = std::move(pages);
+    return table;
+}
+
+TEST(ViewTexts, ChipsCaptionsAndBanners) {
+    EXPECT_EQ(chipLabel(4, tableOnPages({4})), "Table 5 · p5");
+    EXPECT_EQ(chipLabel(0, tableOnPages({4, 5})), "Table 1 · p5\u20136");
+    EXPECT_EQ(chipLabel(0, tableOnPages({4, 6, 7})), "Table 1 · p5\u20138");
+    EXPECT_EQ(chipLabel(0, tableOnPages({})), "Table 1 · p1");
+    EXPECT_EQ(reviewNoticeText(1), "1 cell needs a quick check");
+    EXPECT_EQ(reviewNoticeText(4), "4 cells need a quick check");
+    EXPECT_EQ(filterBannerText(CellState::edited, 1), "Showing edited by you · 1 cell");
+    EXPECT_EQ(filterBannerText(CellState{3}, 2), "Showing flagged cells · 2 cells");
+    EXPECT_EQ(cellReference(2, 1), "B3");
+    EXPECT_EQ(cellReference(0, 26), "AA1");
+    PageReport scanned;
+    scanned.page = 1;
+    scanned.route = "ocr-tesseract";
+    EXPECT_EQ(stagePageLabel(1, 5, {scanned}), "Page 2 of 5 · OCR");
+    EXPECT_EQ(stagePageLabel(0, 0, {}), "Page 1 of 1");
+
+    Document document;
+    document.documentType = DocumentType::bankStatement;
+    Page page;
+    document.pages = {page, page, page};
+    ExtractedTable a = tableOnPages({0});
+    ExtractedTable b = tableOnPages({1, 2});
+    b.rows.assign(41, std::vector<Cell>(5));
+    ExtractedTable c = tableOnPages({2});
+    document.pages[0].tables = {a};
+    document.pages[1].tables = {b, c};
+    EXPECT_EQ(tableCaption(document, b), "Table 2 of 3 · 41 rows × 5 columns · pages 2\u20133");
+    EXPECT_EQ(tableCaption(document, std::nullopt), "No tables");
+    EXPECT_EQ(documentSubtitle(document, 5), "Bank statement · 3 pages · 3 tables · 5 to check");
+    Document single;
+    single.pages = {page};
+    single.pages[0].tables = {a};
+    EXPECT_EQ(documentSubtitle(single, 0), "Document · 1 page · 1 table");
+}
+
+struct BadgeCase {
+    const char* name;
+    int clean;
+    int low;
+    int percent;
+    RingColour ring;
+};
+
+class BadgeFigures : public ::testing::TestWithParam<BadgeCase> {};
+
+TEST_P(BadgeFigures, CountsPercentAndRing) {
+    const BadgeCase& c = GetParam();
+    ReadCounts counts;
+    counts.nonEmpty = c.clean + c.low;
+    counts.low = c.low;
+    EXPECT_EQ(counts.clean(), c.clean);
+    EXPECT_EQ(counts.percent(), c.percent);
+    EXPECT_EQ(ringColour(counts.fraction()), c.ring);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadgeFigures,
+    ::testing::Values(BadgeCase{"exactly98", 98, 2, 98, RingColour::green},
+                      BadgeCase{"exactly90", 90, 10, 90, RingColour::secondary},
+                      BadgeCase{"below90", 89, 11, 89, RingColour::orange},
+                      BadgeCase{"fiftyEight", 58, 42, 58, RingColour::orange},
+                      BadgeCase{"neverRoundedUp", 999, 1, 99, RingColour::green},
+                      BadgeCase{"noCells", 0, 0, 100, RingColour::green}),
+    [](const ::testing::TestParamInfo<BadgeCase>& value) { return std::string(value.param.name); });
+
+TEST(StatusBar, ReferenceValueProvenanceAndHint) {
+    ViewWorld view;
+    auto& ws = *view.workspace;
+    StatusBar bar(view.workspace);
+    EXPECT_EQ(bar.reference(), QStringLiteral("Click a cell to see where it came from"));
+    EXPECT_FALSE(bar.hint().isEmpty());
+    ws.selectCell(view.first, CellRef{view.first, 2, 0});
+    EXPECT_EQ(bar.reference(), QStringLiteral("A3"));
+    ws.selectCell(view.first, CellRef{view.first, 3, 1});
+    EXPECT_EQ(bar.value(), QStringLiteral("Empty"));
+    ws.selectCell(view.first, CellRef{view.first, 4, 0});
+    EXPECT_EQ(bar.provenance(), QStringLiteral("· Text layer · page 1 · High (0.95)"));
+    EXPECT_FALSE(bar.provenanceIsOrange());
+    ws.selectCell(view.first, CellRef{view.first, 1, 1});
+    EXPECT_TRUE(bar.provenanceIsOrange());
+    ws.selectCell(view.first, CellRef{view.first, 9, 9});
+    EXPECT_EQ(bar.reference(), QStringLiteral("Click a cell to see where it came from"));
+}
+
+TEST(TablesPane, ChipsBannersAndFollowingThePage) {
+    ViewWorld view;
+    auto& ws = *view.workspace;
+    ws.selectCell(view.first, std::nullopt);
+    TablesPane pane(view.workspace);
+    const auto chips = pane.chipTexts();
+    ASSERT_EQ(chips.size(), 2u);
+    EXPECT_TRUE(chips[0].startsWith(QStringLiteral("Table 1 · p1")));
+    EXPECT_TRUE(chips[1].startsWith(QStringLiteral("Table 2 · p2")));
+    EXPECT_TRUE(pane.bannerText().endsWith(QStringLiteral("need a quick check")));
+    ws.setIssueFilter(CellState::edited);
+    EXPECT_EQ(pane.bannerText(), QStringLiteral("Showing edited by you · 2 cells"));
+    ws.setIssueFilter(CellState{5});
+    EXPECT_TRUE(pane.bannerText().startsWith(QStringLiteral("Showing flagged cells")));
+    ws.setIssueFilter(std::nullopt);
+    ws.pageDidChange(1);
+    EXPECT_EQ(ws.selectedTable(), view.second);
+}
+
+TEST(TablesPane, NoNoticeDuringAReview) {
+    ViewWorld view;
+    auto& ws = *view.workspace;
+    TablesPane pane(view.workspace);
+    ws.beginReview(view.second);
+    ASSERT_TRUE(ws.isReviewing());
+    EXPECT_FALSE(pane.bannerShown());
+    EXPECT_EQ(pane.reviewBar()->title(), QStringLiteral("Reviewing Table 2"));
+    pane.reviewBar()->toolButton(ReviewTool::addRow)->click();
+    EXPECT_EQ(ws.reviewTool(), ReviewTool::addRow);
+    EXPECT_TRUE(pane.reviewBar()->rereadButton()->isEnabled());
+    EXPECT_EQ(ReviewBar::helpRows().size(), 7u);
+    pane.reviewBar()->doneButton()->click();
+    EXPECT_FALSE(ws.isReviewing());
+}
+
+TEST(DocumentWorkspaceView, PanelToolbarAndStage) {
+    ViewWorld view;
+    auto& ws = *view.workspace;
+    QUndoStack undo;
+    ws.setUndoStack(&undo);
+    DocumentWorkspaceView window(view.workspace);
+    ws.selectCell(view.second, std::nullopt);
+    EXPECT_EQ(window.subtitle(),
+              QStringLiteral("Bank statement · 2 pages · 2 tables · ") +
+                  QString::number(ws.issueCells(allTables(ws.item().document)).size()) +
+                  QStringLiteral(" to check"));
+    EXPECT_TRUE(window.windowTitleText().startsWith(QStringLiteral("statement.pdf \u2014 ")));
+    // The Statement tab is offered only with transactions.
+    const bool transactions = !ws.statementAnalysis(std::nullopt).summary.transactions.empty();
+    EXPECT_EQ(window.panel()->availableTabs().size(), transactions ? 3u : 2u);
+    EXPECT_EQ(window.panel()->tableCaption(),
+              QStringLiteral("Table 2 of 2 · 3 rows × 2 columns · page 2"));
+    EXPECT_EQ(window.toolbar()->pageCounter(), QStringLiteral("1 of 2"));
+    window.toolbar()->exportMenu()->menu()->aboutToShow();
+    const auto sections = window.toolbar()->exportSections();
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0], QStringLiteral("Current Table (Table 2)"));
+    EXPECT_EQ(sections[1], QStringLiteral("All Tables (2)"));
+    window.toolbar()->copyCurrentTable();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("text/plain")));
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("text/tab-separated-values")));
+    EXPECT_EQ(ws.toast(), "Copied 3 rows × 2 columns · paste into Numbers or Excel");
+    // No original: the notice, the caption from the record's pages.
+    EXPECT_NE(window.stage()->notice(), nullptr);
+    EXPECT_EQ(window.stage()->pageLabel(), QStringLiteral("Page 1 of 2"));
+}
+
+TEST(DocumentWorkspaceView, ZoomPillActsOnTheViewer) {
+    testing::TemporaryPdf pdf(2);
+    testing::TestWorld world;
+    StoredDocument record = testing::recordOf({testing::pageAt(0), testing::pageAt(1)});
+    auto workspace = Workspace::create(record, pdf.path, world.persist(), world.services());
+    ASSERT_TRUE(workspace->pdf());
+    DocumentWorkspaceView window(workspace);
+    window.resize(1200, 800);
+    ZoomPill* pill = window.stage()->pill();
+    ASSERT_NE(pill, nullptr);
+    pill->choosePreset(150);
+    EXPECT_FALSE(workspace->viewer().autoScales());
+    EXPECT_EQ(pill->percentText(), QStringLiteral("150%"));
+    pill->fitWidth();
+    EXPECT_TRUE(workspace->viewer().autoScales());
+}
+
+TEST(CellActions, BindingCases) {
+    ViewWorld view;
+    auto& ws = *view.workspace;
+    QUndoStack undo;
+    ws.setUndoStack(&undo);
+    std::weak_ptr<Workspace> weak = view.workspace;
+    ws.selectCell(view.first, CellRef{view.first, 1, 0});
+    {
+        CellActions actions = makeCellActions(view.workspace);
+        actions.commitAndMove(CellRef{view.first, 1, 0}, " 01/05 ", CellNavigator::Move::down);
+        EXPECT_EQ(undo.count(), 0);
+        EXPECT_EQ(ws.selectedCell(), (CellRef{view.first, 2, 0}));
+
+        int notified = 0;
+        QObject::connect(&ws, &Workspace::changed, [&] { ++notified; });
+        ws.beginEditing(std::string("x"));
+        notified = 0;
+        EXPECT_EQ(actions.takeSeed(), std::optional<std::string>("x"));
+        EXPECT_EQ(notified, 1);
+        EXPECT_EQ(actions.takeSeed(), std::nullopt);
+        EXPECT_EQ(notified, 1);
+        actions.cancel();
+        notified = 0;
+        actions.cancel();
+        EXPECT_EQ(notified, 0);
+
+        actions.edit(CellRef{view.second, 1, 1});
+        EXPECT_EQ(ws.selectedTable(), view.second);
+        EXPECT_EQ(ws.editingCell(), (CellRef{view.second, 1, 1}));
+
+        // A removed table: nothing stored, the move still made.
+        ws.selectCell(view.first, CellRef{view.first, 1, 1});
+        actions.commitAndMove(CellRef{Uuid::random(), 0, 0}, "gone", CellNavigator::Move::down);
+        EXPECT_EQ(undo.count(), 0);
+        EXPECT_EQ(ws.selectedCell(), (CellRef{view.first, 2, 1}));
+
+        CellActions copy = actions;
+        view.workspace.reset();
+        EXPECT_FALSE(weak.expired());
+        actions = CellActions{};
+        EXPECT_FALSE(weak.expired());
+        undo.clear();
+        ws.setUndoStack(nullptr);
+    }
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(Toast, ReplacingGetsItsOwnTimeAndTheSameTextDoesNotRestart) {
+    ViewWorld view;
+    auto& ws = *view.workspace;
+    QWidget panel;
+    panel.resize(400, 300);
+    ToastView toast(view.workspace, &panel);
+    ws.setToast("one");
+    EXPECT_TRUE(toast.timerRunning());
+    QTest::qWait(1000);
+    ws.setToast("two");
+    QTest::qWait(1300);
+    EXPECT_EQ(ws.toast(), std::optional<std::string>("two")); // the first timer cleared nothing
+    ws.setToast("two");
+    QTest::qWait(900);
+    EXPECT_EQ(ws.toast(), std::nullopt); // not restarted by the same text
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,164 @@
+// The text pane: find, the furniture switch, copies, keys, and the page-text
+// save flow.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QClipboard>
+#include <QListView>
+#include <gtest/gtest.h>
+
+#include "DocumentViewFixtures.h"
+#include "app/documentview/TextPane.h"
+
+namespace vx {
+namespace {
+
+using testing::fragmentAt;
+using testing::pageAt;
+using testing::recordOf;
+using testing::TestWorld;
+
+TEST(FindMatches, NonOverlappingAndCaseInsensitive) {
+    EXPECT_EQ(findMatches(QStringLiteral("Banana"), QStringLiteral("an")),
+              (std::vector<std::pair<int, int>>{{1, 2}, {3, 2}}));
+    EXPECT_EQ(findMatches(QStringLiteral("Banana"), QStringLiteral("ana")).size(), 1u);
+    EXPECT_EQ(findMatches(QStringLiteral("Total due"), QStringLiteral("TOTAL")).size(), 1u);
+    EXPECT_TRUE(findMatches(QStringLiteral("Banana"), QString()).empty());
+}
+
+Page pageWithLines(int index,
+                   const std::vector<std::pair<std::string, std::optional<TextRole>>>& lines) {
+    Page page = pageAt(index);
+    double y = 0.1;
+    for (const auto& [text, role] : lines) {
+        TextFragment fragment = fragmentAt(text, index, {0.1, y, 0.5, 0.02});
+        fragment.role = role;
+        page.fragments.push_back(fragment);
+        y += 0.05;
+    }
+    return page;
+}
+
+struct TextWorld {
+    TestWorld world;
+    std::shared_ptr<Workspace> workspace;
+    TextWorld() {
+        workspace = world.open(recordOf({pageWithLines(0, {{"Running header", TextRole::pageHeader},
+                                                           {"Total due", std::nullopt},
+                                                           {"Balance", std::nullopt}}),
+                                         pageWithLines(1, {{"Second page", std::nullopt}})}));
+    }
+};
+
+TEST(TextPane, FurnitureSwitchChangesListCountAndCopies) {
+    TextWorld text;
+    auto& ws = *text.workspace;
+    TextPane pane(text.workspace);
+    pane.setQuery(QStringLiteral("e"));
+    const int withFurniture = pane.matchCount();
+    EXPECT_EQ(pane.list()->model()->rowCount(), 2 + 4);
+    ws.setShowFurniture(false);
+    EXPECT_EQ(pane.list()->model()->rowCount(), 2 + 3);
+    EXPECT_EQ(pane.matchCount(), withFurniture - 1);
+    pane.setQuery(QStringLiteral("TOTAL"));
+    EXPECT_EQ(pane.matchCount(), 1);
+    pane.copyPageText();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Total due\nBalance"));
+    EXPECT_EQ(ws.toast(), std::optional<std::string>("Copied text"));
+    ws.setShowFurniture(true);
+    pane.copyPageText();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("Running header\nTotal due\nBalance"));
+}
+
+TEST(TextPane, CopyAllTextSeparatesPages) {
+    TestWorld world;
+    auto workspace = world.open(recordOf({pageWithLines(0, {{"A", std::nullopt}}), pageAt(1),
+                                          pageWithLines(2, {{"C", std::nullopt}})}));
+    TextPane pane(workspace);
+    pane.copyAllText();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("A\n\f\n\n\f\nC"));
+}
+
+TEST(TextPane, KeysMoveClearAndCopyTheSelectedLine) {
+    TextWorld text;
+    auto& ws = *text.workspace;
+    TextPane pane(text.workspace);
+    ws.setToast(std::nullopt);
+    ws.selectLine(TextLineRef{0, 1});
+    testing::sendKey(pane.list(), Qt::Key_Down);
+    EXPECT_EQ(ws.selectedLine(), (TextLineRef{0, 2}));
+    testing::sendKey(pane.list(), Qt::Key_Up);
+    EXPECT_EQ(ws.selectedLine(), (TextLineRef{0, 1}));
+    QApplication::clipboard()->clear();
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(pane.list(), &override);
+    EXPECT_TRUE(override.isAccepted());
+    testing::sendKey(pane.list(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Total due"));
+    EXPECT_EQ(ws.toast(), std::nullopt);
+    testing::sendKey(pane.list(), Qt::Key_Escape);
+    EXPECT_EQ(ws.selectedLine(), std::nullopt);
+}
+
+struct SaveProbe {
+    std::optional<std::filesystem::path> answer;
+    std::vector<std::pair<std::string, std::string>> asked;
+    std::vector<std::string> alerts;
+    PageTextSaving saving() {
+        PageTextSaving saving;
+        saving.choose = [this](const std::string& name, const std::string& type) {
+            asked.emplace_back(name, type);
+            return answer;
+        };
+        saving.alert = [this](const std::string& message) { alerts.push_back(message); };
+        return saving;
+    }
+};
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+TEST(PageTextSave, NamesTypesBytesCancelAndFailure) {
+    EXPECT_EQ(suggestedTextFileName("May 2024.pdf", "md"), "May 2024.md");
+    EXPECT_EQ(suggestedTextFileName("Statement", "txt"), "Statement.txt");
+    EXPECT_EQ(suggestedTextFileName("statement.final.pdf", "txt"), "statement.final.txt");
+    EXPECT_EQ(textContentType("md"), "text/markdown");
+    EXPECT_EQ(textContentType("txt"), "text/plain");
+
+    const auto folder = std::filesystem::temp_directory_path() / "page-text";
+    std::filesystem::create_directories(folder);
+    SaveProbe probe;
+    probe.answer = folder / "out.txt";
+    exportPageText("A\n\f\nC", "doc.pdf", "txt", probe.saving());
+    ASSERT_EQ(probe.asked.size(), 1u);
+    EXPECT_EQ(probe.asked[0], (std::pair<std::string, std::string>{"doc.txt", "text/plain"}));
+    EXPECT_EQ(readAll(folder / "out.txt"), "A\n\f\nC");
+    probe.answer = folder / "empty.txt";
+    exportPageText("", "doc.pdf", "txt", probe.saving());
+    EXPECT_TRUE(std::filesystem::exists(folder / "empty.txt"));
+    EXPECT_EQ(std::filesystem::file_size(folder / "empty.txt"), 0u);
+
+    SaveProbe cancelled;
+    exportPageText("text", "doc.pdf", "md", cancelled.saving());
+    EXPECT_EQ(cancelled.asked.size(), 1u);
+    EXPECT_TRUE(cancelled.alerts.empty());
+
+    // A folder that cannot be written: its place is taken by a plain file.
+    const auto blocked = folder / "blocked";
+    std::ofstream(blocked) << "x";
+    SaveProbe failing;
+    failing.answer = blocked / "out.md";
+    exportPageText("text", "doc.pdf", "md", failing.saving());
+    EXPECT_EQ(failing.alerts.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(blocked / "out.md"));
+}
+
+} // namespace
+} // namespace vx
