@@ -51,6 +51,49 @@ void paintBar(QWidget* widget) {
                      DesignTokens::colour(DesignTokens::Colour::separatorLine, widget->palette()));
 }
 
+// The row's image, fitted into the preview's width and at most 96 high,
+// never distorted, at the leading edge, with a thin frame.
+class FittedImage : public QWidget {
+public:
+    explicit FittedImage(QWidget* parent)
+        : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setImage(const QImage& image) {
+        image_ = image;
+        updateGeometry();
+        update();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return fitted(width).height(); }
+    QSize sizeHint() const override { return {200, heightForWidth(std::max(width(), 200))}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (fitted(width()).height() != height())
+            updateGeometry();
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (image_.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize size = fitted(width());
+        painter.drawImage(QRect(QPoint(0, 0), size), image_);
+        painter.setPen(
+            QPen(DesignTokens::colour(DesignTokens::Colour::separatorLine, palette()), 0.5));
+        painter.drawRect(QRectF(0.25, 0.25, width() - 0.5, size.height() - 0.5));
+    }
+
+private:
+    QSize fitted(int width) const {
+        if (image_.isNull() || width <= 0)
+            return {0, 0};
+        return image_.size().scaled(width, 96, Qt::KeepAspectRatio);
+    }
+    QImage image_;
+};
+
 class CaptionStrip : public QWidget {
 public:
     using QWidget::QWidget;
@@ -222,8 +265,7 @@ RowPreview::RowPreview(QWidget* parent)
     title_ = wrappingLabel(this, DesignTokens::font(DesignTokens::Font::captionFont));
     setSecondary(title_);
     column->addWidget(title_);
-    picture_ = new QLabel(this);
-    picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picture_ = new FittedImage(this);
     column->addWidget(picture_);
     notesLayout_ = new QVBoxLayout;
     notesLayout_->setSpacing(4);
@@ -233,10 +275,7 @@ RowPreview::RowPreview(QWidget* parent)
 void RowPreview::setRow(const StatementRow& row, const QImage& image, int page) {
     image_ = image;
     title_->setText(qs(previewTitle(row.index, page)));
-    // Fitted into the width and at most 96 high, never distorted.
-    const int maxWidth = std::max(40, width() - 16);
-    QImage shown = image.scaled(maxWidth, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    picture_->setPixmap(QPixmap::fromImage(shown));
+    static_cast<FittedImage*>(picture_)->setImage(image);
     picture_->setAccessibleName(
         tr("Image of row %1 as printed on page %2").arg(row.index + 1).arg(page + 1));
     for (QLabel* label : noteLabels_)
@@ -265,12 +304,6 @@ QStringList RowPreview::notes() const {
 
 void RowPreview::paintEvent(QPaintEvent*) {
     paintBar(this);
-    if (const QPixmap pixmap = picture_->pixmap(); !pixmap.isNull()) {
-        QPainter painter(this);
-        painter.setPen(
-            QPen(DesignTokens::colour(DesignTokens::Colour::separatorLine, palette()), 0.5));
-        painter.drawRect(QRectF(picture_->geometry().topLeft(), pixmap.deviceIndependentSize()));
-    }
 }
 
 // ---- Pane ----

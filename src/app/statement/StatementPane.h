@@ -81,7 +81,7 @@ protected:
 
 private:
     QLabel* title_;
-    QLabel* picture_;
+    QWidget* picture_;
     QVBoxLayout* notesLayout_;
     std::vector<QLabel*> noteLabels_;
     QImage image_;
