@@ -22,10 +22,6 @@ namespace vx {
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QLabel* wrappingLabel(QWidget* parent, const QFont& font) {
     auto* label = new QLabel(parent);
     label->setWordWrap(true);
@@ -200,7 +196,7 @@ void VerdictBanner::setAnalysis(const StatementAnalysis& analysis) {
     iconLabel_->setAccessibleName({});
 
     const std::string titleText = verdictTitle(analysis);
-    title_->setText(qs(titleText));
+    title_->setText(qText(titleText));
     const auto explanation = verdictExplanation(analysis);
     while (sentenceLabels_.size() > explanation.size()) {
         delete sentenceLabels_.back();
@@ -214,17 +210,17 @@ void VerdictBanner::setAnalysis(const StatementAnalysis& analysis) {
     }
     std::string value;
     for (std::size_t i = 0; i < explanation.size(); ++i) {
-        sentenceLabels_[i]->setText(qs(explanation[i]));
+        sentenceLabels_[i]->setText(qText(explanation[i]));
         value += (i ? " " : "") + explanation[i];
     }
     const auto advised = advice(verdict);
     advice_->setVisible(advised.has_value());
-    advice_->setText(advised ? qs(*advised) : QString());
+    advice_->setText(advised ? qText(*advised) : QString());
     if (advised)
         value += (value.empty() ? "" : " ") + *advised;
 
-    column_->setAccessibleName(tr("Import verdict: %1").arg(qs(titleText)));
-    column_->setAccessibleDescription(qs(value));
+    column_->setAccessibleName(tr("Import verdict: %1").arg(qText(titleText)));
+    column_->setAccessibleDescription(qText(value));
     update();
 }
 
@@ -274,7 +270,7 @@ RowPreview::RowPreview(QWidget* parent)
 
 void RowPreview::setRow(const StatementRow& row, const QImage& image, int page) {
     image_ = image;
-    title_->setText(qs(previewTitle(row.index, page)));
+    title_->setText(qText(previewTitle(row.index, page)));
     static_cast<FittedImage*>(picture_)->setImage(image);
     picture_->setAccessibleName(
         tr("Image of row %1 as printed on page %2").arg(row.index + 1).arg(page + 1));
@@ -285,7 +281,7 @@ void RowPreview::setRow(const StatementRow& row, const QImage& image, int page) 
     notes.insert(notes.end(), row.repairs.begin(), row.repairs.end());
     for (const std::string& note : notes) {
         auto* label = wrappingLabel(this, DesignTokens::font(DesignTokens::Font::captionFont));
-        label->setText(qs("\u2022 " + note));
+        label->setText(qText("\u2022 " + note));
         notesLayout_->addWidget(label);
         noteLabels_.push_back(label);
     }
@@ -314,13 +310,13 @@ StatementPane::StatementPane(std::shared_ptr<Workspace> workspace, QWidget* pare
     choose_ =
         [this](const ExportFlows::SaveRequest& request) -> std::optional<std::filesystem::path> {
         const QString path = QFileDialog::getSaveFileName(this, tr("Export Transactions"),
-                                                          qs(request.suggestedName));
+                                                          qText(request.suggestedName));
         if (path.isEmpty())
             return std::nullopt;
         return std::filesystem::path(path.toStdString());
     };
     showError_ = [this](const std::string& text) {
-        QMessageBox::warning(this, tr("Export Failed"), qs(text));
+        QMessageBox::warning(this, tr("Export Failed"), qText(text));
     };
 
     auto* stack = new QVBoxLayout(this);
@@ -426,7 +422,7 @@ void StatementPane::refresh() {
     const int count = static_cast<int>(rows.size());
     hint_->setText(selected ? tr("Double-click or press Return to open the row in Tables")
                             : tr("Click a row to see it on the page"));
-    count_->setText(qs(captionCount(count, marked)));
+    count_->setText(qText(captionCount(count, marked)));
     model_->setRows(std::move(rows), selected);
 }
 

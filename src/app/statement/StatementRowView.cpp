@@ -19,10 +19,6 @@ namespace vx {
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QFont pixelFont(int pixels, bool monospaced = false, QFont::Weight weight = QFont::Normal) {
     QFont font = monospaced ? DesignTokens::monospaced(QFont()) : QFont();
     font.setPixelSize(pixels);
@@ -145,9 +141,9 @@ QVariant StatementRowModel::data(const QModelIndex& index, int role) const {
     const StatementRow& row = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return qs(row.transaction.description);
+        return qText(row.transaction.description);
     case Qt::AccessibleTextRole:
-        return qs(rowLabel(row));
+        return qText(rowLabel(row));
     default:
         return {};
     }
@@ -167,7 +163,7 @@ int StatementRowDelegate::notesHeight(const StatementRow& row, int width) const 
         width - StatementColumns::notesLeft - StatementColumns::inset - noteIcon - noteGap;
     int height = 0;
     for (const Note& note : notes)
-        height += wrappedHeight(qs(*note.text), captionFont(), textWidth) + 1;
+        height += wrappedHeight(qText(*note.text), captionFont(), textWidth) + 1;
     return height - 1 + 4;
 }
 
@@ -226,21 +222,21 @@ void StatementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(pixelFont(12, true));
     if (row.transaction.date)
         painter->drawText(cell(columns.dateLeft(), StatementColumns::date),
-                          Qt::AlignLeft | Qt::AlignVCenter, qs(*row.transaction.date));
+                          Qt::AlignLeft | Qt::AlignVCenter, qText(*row.transaction.date));
     const QFont body = pixelFont(12);
     painter->setFont(body);
     const QRect description =
         cell(columns.descriptionLeft(), columns.amountLeft() - columns.descriptionLeft());
     painter->drawText(description, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(body).elidedText(qs(row.transaction.description), Qt::ElideRight,
-                                                    description.width()));
+                      QFontMetrics(body).elidedText(qText(row.transaction.description),
+                                                    Qt::ElideRight, description.width()));
     // Money cells.
     const auto money = [&](int left, std::optional<double> value, bool repaired) {
         if (!value)
             return;
         const QRect box = cell(left, StatementColumns::money);
         const QFont mono = pixelFont(12, true);
-        const QString shown = qs(moneyText(*value));
+        const QString shown = qText(moneyText(*value));
         painter->setFont(mono);
         painter->setPen(text);
         painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter, shown);
@@ -259,7 +255,7 @@ void StatementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int textLeft = rect.left() + StatementColumns::notesLeft + noteIcon + noteGap;
     const int textWidth = rect.right() + 1 - inset - textLeft;
     for (const Note& note : notesOf(row)) {
-        const QString shown = qs(*note.text);
+        const QString shown = qText(*note.text);
         const int height = wrappedHeight(shown, caption, textWidth);
         const int ascent = QFontMetrics(caption).ascent();
         painter->drawPixmap(rect.left() + StatementColumns::notesLeft, y + ascent - noteIcon,
@@ -286,9 +282,9 @@ QString StatementRowDelegate::toolTipAt(const StatementRow& row, QPoint point, i
     const StatementColumns columns{width};
     const int x = point.x();
     if (x >= columns.dateLeft() && x < columns.descriptionLeft())
-        return qs(dateHelpText(row.transaction));
+        return qText(dateHelpText(row.transaction));
     if (x >= columns.descriptionLeft() && x < columns.amountLeft())
-        return qs(row.transaction.description);
+        return qText(row.transaction.description);
     if (x >= columns.amountLeft() && x < columns.balanceLeft())
         return row.amountRepaired ? QObject::tr(repairedHelp) : QString();
     if (x >= columns.balanceLeft())

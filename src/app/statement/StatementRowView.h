@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QAbstractListModel>
@@ -114,6 +115,11 @@ private:
     Actions actions_;
     StatementHeaderRow* header_;
 };
+
+// A text of the statement texts as shown.
+inline QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // Paints a symbol in a colour at a square size.
 QPixmap tintedSymbol(std::string_view symbol, const QColor& colour, int size, qreal ratio = 1.0);

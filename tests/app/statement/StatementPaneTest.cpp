@@ -106,6 +106,21 @@ TEST_F(PaneFixture, TheBrokenRowIsMarkedCountedAndFollowsTheWorkspaceSelection) 
     EXPECT_EQ(spy[1][0].value<QModelIndex>().row(), broken);
 }
 
+TEST_F(PaneFixture, AnEditedTableIsShownAtOnce) {
+    open();
+    const StatementTransaction t = rows()[0].transaction;
+    const auto table = workspace->tableWithID(t.table);
+    ASSERT_TRUE(table);
+    const auto& cells = table->rows[static_cast<std::size_t>(t.row)];
+    int column = -1;
+    for (int c = 0; c < static_cast<int>(cells.size()); ++c)
+        if (cells[static_cast<std::size_t>(c)].text == t.description)
+            column = c;
+    ASSERT_GE(column, 0);
+    workspace->commitEdit(CellRef{t.table, t.row, column}, "Standing order Edited");
+    EXPECT_EQ(rows()[0].transaction.description, "Standing order Edited");
+}
+
 TEST_F(PaneFixture, ArrowKeysAndReturnMoveAndOpenTheSelection) {
     open();
     EXPECT_EQ(workspace->panelTab(), PanelTab::statement);
@@ -213,6 +228,15 @@ TEST_F(PaneFixture, WithoutTheOriginalThereIsNoPreview) {
     workspace->selectCell(t.table, CellRef{t.table, t.row, 0});
     EXPECT_EQ(selected(), broken);
     EXPECT_TRUE(pane->preview()->isHidden());
+}
+
+TEST_F(PaneFixture, TheStoredDateOrderIsReadUnderEitherKey) {
+    settings.setString("DateOrderPreference", "dayFirst"); // the older key alone
+    open();
+    EXPECT_EQ(workspace->statementCacheKey(), "dayFirst");
+    settings.setString("dateOrderPreference", "monthFirst");
+    pane->refresh();
+    EXPECT_EQ(workspace->statementCacheKey(), "monthFirst");
 }
 
 TEST(StatementPaneEmptyTest, ADocumentThatIsNoStatementShowsOnlyTheEmptyState) {
