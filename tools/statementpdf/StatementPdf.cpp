@@ -157,10 +157,15 @@ std::string write(const Statement& statement) {
         const std::size_t end = std::min(rows, next + perPage);
         for (; next < end; ++next) {
             y -= rowHeight;
-            writeRow(
-                page, layout,
-                rowTexts(statement.transactions[next], balances[next], statement.amountColumns), y,
-                Face::regular);
+            writeRow(page, layout,
+                     rowTexts(statement.transactions[next],
+                              balances[next] + (statement.misprintedBalance &&
+                                                        static_cast<std::size_t>(
+                                                            *statement.misprintedBalance) == next
+                                                    ? 100
+                                                    : 0),
+                              statement.amountColumns),
+                     y, Face::regular);
             if (statement.rulings)
                 page.line(leftMargin, y - 5, rightMargin, y - 5);
         }

@@ -12,6 +12,7 @@
 // statement puts them.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ struct Statement {
     std::string footerText = "Harbour Lane Bank plc. Registered office: 1 Harbour Lane, Portsby.";
     // Paragraphs of a last page without a table; no such page when empty.
     std::vector<std::string> prosePage;
+    // The transaction whose printed balance is misprinted, 1.00 too high (for
+    // tests of a broken balance chain); none prints every balance as it runs.
+    std::optional<int> misprintedBalance;
 };
 
 inline constexpr int maxRowsPerPage = 30;

@@ -273,6 +273,8 @@ void Workspace::commitTable(const ExtractedTable& table, const std::string& acti
 }
 
 void Workspace::applyTable(const ExtractedTable& table) {
+    // Dropped before observers hear of the change, so that they read the new analysis.
+    statementCache_.reset();
     for (Page& page : item_.document.pages)
         for (ExtractedTable& held : page.tables)
             if (held.id == table.id) {
@@ -280,7 +282,6 @@ void Workspace::applyTable(const ExtractedTable& table) {
                 notify(Property::item);
                 break;
             }
-    statementCache_.reset();
     auto outside = [&](const std::optional<CellRef>& cell) {
         return cell && cell->table == table.id &&
                (cell->row >= table.rowCount() || cell->column >= table.columnCount());

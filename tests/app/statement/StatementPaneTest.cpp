@@ -1,0 +1,261 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/statement/StatementPane.h"
+#include "app/statement/StatementRowView.h"
+#include "app/widgets/EmptyStateView.h"
+#include "app/workspace/Workspace.h"
+#include "decisions/DefaultCascade.h"
+#include "pipeline/ExtractionEntry.h"
+#include "platform/settings/Settings.h"
+#include "statementpdf/StatementPdf.h"
+
+namespace vx {
+namespace {
+
+// A generated statement of eight transactions whose last printed balance is
+// 1.00 off, read by the real pipeline, in a workspace with the file as its original.
+struct PaneFixture : ::testing::Test {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("vx-statement-pane-" + std::to_string(::getpid()) + ".pdf");
+    InMemorySettings settings;
+    std::shared_ptr<Workspace> workspace;
+    std::unique_ptr<StatementPane> pane;
+
+    void open(bool misprint = true, bool keepFile = true) {
+        StatementPdf::Statement statement = StatementPdf::generatedStatement(8, 25);
+        if (misprint)
+            statement.misprintedBalance = 7;
+        std::ofstream(path, std::ios::binary) << StatementPdf::write(statement);
+        const ExtractionPipeline pipeline =
+            makeExtractionPipeline(defaultPipelineOptions(), makeDefaultCascade(), GridBuilder());
+        StoredDocument record;
+        record.id = Uuid::random();
+        record.sourceFileName = "March.pdf";
+        record.document = extractDocument(pipeline, path, {}).document;
+        record.document.sourceName = "March.pdf";
+        WorkspaceServices services = WorkspaceServices::ofProcess(settings);
+        services.harness = {};
+        services.schedule = {}; // no automatic review opening the Tables tab
+        if (!keepFile)
+            std::filesystem::remove(path);
+        workspace =
+            Workspace::create(record, keepFile ? std::optional(path) : std::nullopt, {}, services);
+        workspace->setPanelTab(PanelTab::statement);
+        pane = std::make_unique<StatementPane>(workspace);
+        pane->resize(900, 600);
+    }
+    void TearDown() override {
+        pane.reset();
+        workspace.reset();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    const std::vector<StatementRow>& rows() const { return pane->rowModel()->rows(); }
+    std::optional<int> selected() const { return pane->rowModel()->selectedIndex(); }
+    void key(int key, bool repeat = false) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(pane->listView(), &press);
+    }
+    int brokenRow() const {
+        for (const StatementRow& row : rows())
+            if (!row.checks.empty() &&
+                row.checks.front() == "Balance does not follow from the row before")
+                return row.index;
+        return -1;
+    }
+};
+
+TEST_F(PaneFixture, TheBrokenRowIsMarkedCountedAndFollowsTheWorkspaceSelection) {
+    open();
+    ASSERT_EQ(rows().size(), 8u);
+    const int broken = brokenRow();
+    ASSERT_GE(broken, 0);
+    EXPECT_EQ(pane->countText(), QString::fromUtf8("8 transactions \u00B7 1 marked"));
+    EXPECT_EQ(pane->hintText(), "Click a row to see it on the page");
+    EXPECT_NE(pane->banner()->title(), "Safe to import");
+
+    const StatementTransaction& t = rows()[static_cast<std::size_t>(broken)].transaction;
+    workspace->selectCell(t.table, CellRef{t.table, t.row, 0});
+    EXPECT_EQ(selected(), broken);
+    EXPECT_EQ(pane->hintText(), "Double-click or press Return to open the row in Tables");
+    EXPECT_TRUE(pane->rowModel()
+                    ->data(pane->rowModel()->index(broken), Qt::AccessibleTextRole)
+                    .toString()
+                    .contains("Marked: Balance does not follow from the row before"));
+
+    // Another row: exactly the two rows whose selected flag changes are reported.
+    QSignalSpy spy(pane->rowModel(), &QAbstractItemModel::dataChanged);
+    const StatementTransaction& first = rows()[0].transaction;
+    workspace->selectCell(first.table, CellRef{first.table, first.row, 1});
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy[0][0].value<QModelIndex>().row(), 0);
+    EXPECT_EQ(spy[1][0].value<QModelIndex>().row(), broken);
+}
+
+TEST_F(PaneFixture, AnEditedTableIsShownAtOnce) {
+    open();
+    const StatementTransaction t = rows()[0].transaction;
+    const auto table = workspace->tableWithID(t.table);
+    ASSERT_TRUE(table);
+    const auto& cells = table->rows[static_cast<std::size_t>(t.row)];
+    int column = -1;
+    for (int c = 0; c < static_cast<int>(cells.size()); ++c)
+        if (cells[static_cast<std::size_t>(c)].text == t.description)
+            column = c;
+    ASSERT_GE(column, 0);
+    workspace->commitEdit(CellRef{t.table, t.row, column}, "Standing order Edited");
+    EXPECT_EQ(rows()[0].transaction.description, "Standing order Edited");
+}
+
+TEST_F(PaneFixture, ArrowKeysAndReturnMoveAndOpenTheSelection) {
+    open();
+    EXPECT_EQ(workspace->panelTab(), PanelTab::statement);
+    key(Qt::Key_Return);
+    EXPECT_EQ(selected(), std::nullopt);
+    EXPECT_EQ(workspace->panelTab(), PanelTab::statement);
+    key(Qt::Key_Down);
+    EXPECT_EQ(selected(), 0);
+    key(Qt::Key_Down, true);
+    key(Qt::Key_Down, true);
+    EXPECT_EQ(selected(), 2);
+    for (int i = 0; i < 10; ++i)
+        key(Qt::Key_Down);
+    EXPECT_EQ(selected(), 7);
+    EXPECT_EQ(workspace->panelTab(), PanelTab::statement);
+    key(Qt::Key_Up);
+    EXPECT_EQ(selected(), 6);
+    EXPECT_EQ(workspace->panelTab(), PanelTab::statement);
+    key(Qt::Key_Return, true);
+    EXPECT_EQ(workspace->panelTab(), PanelTab::statement);
+    key(Qt::Key_Return);
+    EXPECT_EQ(workspace->panelTab(), PanelTab::tables);
+    ASSERT_TRUE(workspace->selectedCell());
+    EXPECT_EQ(workspace->selectedCell()->row, rows()[6].transaction.row);
+}
+
+TEST_F(PaneFixture, AClickSelectsAndADoubleClickOpensTables) {
+    open();
+    pane->show();
+    QApplication::processEvents();
+    auto* list = pane->listView();
+    const QRect second = list->visualRect(pane->rowModel()->index(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(selected(), 1);
+    EXPECT_EQ(workspace->panelTab(), PanelTab::statement);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(workspace->panelTab(), PanelTab::tables);
+}
+
+TEST_F(PaneFixture, TheBannerShowsTheVerdictAndExportsUnderTheDocumentName) {
+    open();
+    auto* banner = pane->banner();
+    EXPECT_EQ(banner->icon(), VerdictBanner::iconName(workspace->statementAnalysis({}).verdict()));
+    EXPECT_EQ(banner->textColumn()->accessibleName(), "Import verdict: " + banner->title());
+    EXPECT_FALSE(banner->adviceText().isEmpty());
+    EXPECT_TRUE(banner->textColumn()->accessibleDescription().endsWith(banner->adviceText()));
+    QStringList items;
+    for (QAction* action : banner->exportButton()->menu()->actions())
+        items << action->text();
+    EXPECT_EQ(items, (QStringList{"CSV", "Excel (.xlsx)", "JSON"}));
+
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("vx-statement-export-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::string suggested;
+    pane->setChooseDestination([&](const ExportFlows::SaveRequest& request) {
+        suggested = request.suggestedName;
+        return std::optional(folder / request.suggestedName);
+    });
+    banner->exportButton()->menu()->actions()[0]->trigger();
+    EXPECT_EQ(suggested, "March transactions.csv");
+    EXPECT_TRUE(std::filesystem::exists(folder / suggested));
+
+    std::string error;
+    pane->setShowError([&](const std::string& text) { error = text; });
+    pane->setChooseDestination([&](const ExportFlows::SaveRequest&) {
+        return std::optional(folder / "missing" / "file.csv");
+    });
+    pane->exportAs(TransactionExportFormat::csv);
+    EXPECT_FALSE(error.empty());
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(PaneFixture, TheMarkedRowIsPreviewedAsPrinted) {
+    open();
+    const int broken = brokenRow();
+    ASSERT_GE(broken, 0);
+    const StatementTransaction& t = rows()[static_cast<std::size_t>(broken)].transaction;
+    workspace->selectCell(t.table, CellRef{t.table, t.row, 0});
+    ASSERT_FALSE(pane->preview()->isHidden());
+    const auto image = workspace->rowImage({t.table, t.row});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(pane->preview()->title(), QString::fromStdString(previewTitle(broken, image->page)));
+    EXPECT_EQ(pane->preview()->image().size(), image->image.size());
+    bool dark = false;
+    const QImage shown = pane->preview()->image();
+    for (int y = 0; y < shown.height() && !dark; ++y)
+        for (int x = 0; x < shown.width() && !dark; ++x)
+            dark = qGray(shown.pixel(x, y)) < 100;
+    EXPECT_TRUE(dark);
+    EXPECT_EQ(pane->preview()->notes(),
+              QStringList{QString::fromUtf8("\u2022 Balance does not follow from the row before")});
+
+    // An unmarked row has no preview.
+    const StatementTransaction& first = rows()[0].transaction;
+    workspace->selectCell(first.table, CellRef{first.table, first.row, 0});
+    EXPECT_TRUE(pane->preview()->isHidden());
+}
+
+TEST_F(PaneFixture, WithoutTheOriginalThereIsNoPreview) {
+    open(true, false);
+    const int broken = brokenRow();
+    ASSERT_GE(broken, 0);
+    const StatementTransaction& t = rows()[static_cast<std::size_t>(broken)].transaction;
+    workspace->selectCell(t.table, CellRef{t.table, t.row, 0});
+    EXPECT_EQ(selected(), broken);
+    EXPECT_TRUE(pane->preview()->isHidden());
+}
+
+TEST_F(PaneFixture, TheStoredDateOrderIsReadUnderEitherKey) {
+    settings.setString("DateOrderPreference", "dayFirst"); // the older key alone
+    open();
+    EXPECT_EQ(workspace->statementCacheKey(), "dayFirst");
+    settings.setString("dateOrderPreference", "monthFirst");
+    pane->refresh();
+    EXPECT_EQ(workspace->statementCacheKey(), "monthFirst");
+}
+
+TEST(StatementPaneEmptyTest, ADocumentThatIsNoStatementShowsOnlyTheEmptyState) {
+    InMemorySettings settings;
+    StoredDocument record;
+    record.id = Uuid::random();
+    record.document.sourceName = "letter.pdf";
+    Page page;
+    page.index = 0;
+    record.document.pages = {page};
+    WorkspaceServices services = WorkspaceServices::ofProcess(settings);
+    services.harness = {};
+    auto workspace = Workspace::create(record, std::nullopt, {}, services);
+    StatementPane pane(workspace);
+    EXPECT_FALSE(pane.emptyState()->isHidden());
+    EXPECT_EQ(pane.emptyState()->title(), "No transactions found");
+    EXPECT_EQ(pane.emptyState()->symbol(), "list.bullet.rectangle");
+    EXPECT_TRUE(pane.banner()->isHidden() || !pane.banner()->isVisibleTo(&pane));
+}
+
+} // namespace
+} // namespace vx
