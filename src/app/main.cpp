@@ -14,6 +14,7 @@
 #include "app/common/QSettingsStore.h"
 #include "app/documentview/DocumentWorkspaceView.h"
 #include "app/shell/Application.h"
+#include "app/statement/StatementPane.h"
 #include "app/workspace/Workspace.h"
 #include "laya/LayaModelProvider.h"
 
@@ -35,7 +36,14 @@ int main(int argc, char** argv) {
     };
     parts.makeView = [](vx::DocumentWorkspace& workspace) -> QWidget* {
         auto* own = dynamic_cast<vx::Workspace*>(&workspace);
-        return own != nullptr ? new vx::DocumentWorkspaceView(own->shared_from_this()) : nullptr;
+        if (own == nullptr)
+            return nullptr;
+        // The Statement tab: the statement's transactions under its import verdict.
+        return new vx::DocumentWorkspaceView(
+            own->shared_from_this(),
+            [](std::shared_ptr<vx::Workspace> shown, QWidget* parent) -> QWidget* {
+                return new vx::StatementPane(std::move(shown), parent);
+            });
     };
     vx::Application app(settings, vx::sharedLayaModelProvider(settings), std::move(parts));
 
