@@ -552,7 +552,15 @@ DocumentWorkspaceView::DocumentWorkspaceView(std::shared_ptr<Workspace> workspac
     connect(workspace_.get(), &Workspace::changed, this, &DocumentWorkspaceView::refreshTitle);
 }
 
+ResultsPanel::~ResultsPanel() {
+    // Its panes are deleted after this body, and the toast clears the
+    // workspace's message as it goes: no change may reach this half-destroyed
+    // panel then.
+    disconnect(workspace_.get(), nullptr, this, nullptr);
+}
+
 DocumentWorkspaceView::~DocumentWorkspaceView() {
+    disconnect(workspace_.get(), nullptr, this, nullptr);
     if (auto* main = qobject_cast<QMainWindow*>(toolbar_->parentWidget()))
         main->removeToolBar(toolbar_);
     delete toolbar_;

@@ -110,6 +110,7 @@ class ResultsPanel : public QWidget {
 public:
     ResultsPanel(std::shared_ptr<Workspace> workspace, StatementPaneFactory makeStatement,
                  QWidget* parent = nullptr);
+    ~ResultsPanel() override;
     std::vector<PanelTab> availableTabs();
     QString tableCaption() const;
     QString pickerHelp() const;

@@ -33,7 +33,10 @@ std::optional<ExtractedTable> Workspace::currentTable() const {
     return std::nullopt;
 }
 
-void Workspace::selectCell(const Uuid& table, std::optional<CellRef> cell) {
+void Workspace::selectCell(const Uuid& tableID, std::optional<CellRef> cell) {
+    // Callers pass ids held by views that rebuild their rows on the change
+    // signals below, so the id is copied before any is sent.
+    const Uuid table = tableID;
     const std::optional<Uuid> oldTable = selectedTable_;
     const std::optional<CellRef> oldCell = selectedCell_;
     assign(selectedTable_, std::optional<Uuid>(table), Property::selectedTable);

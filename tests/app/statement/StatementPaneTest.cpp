@@ -88,7 +88,7 @@ TEST_F(PaneFixture, TheBrokenRowIsMarkedCountedAndFollowsTheWorkspaceSelection) 
     EXPECT_EQ(pane->hintText(), "Click a row to see it on the page");
     EXPECT_NE(pane->banner()->title(), "Safe to import");
 
-    const StatementTransaction& t = rows()[static_cast<std::size_t>(broken)].transaction;
+    const StatementTransaction t = rows()[static_cast<std::size_t>(broken)].transaction;
     workspace->selectCell(t.table, CellRef{t.table, t.row, 0});
     EXPECT_EQ(selected(), broken);
     EXPECT_EQ(pane->hintText(), "Double-click or press Return to open the row in Tables");
@@ -198,7 +198,7 @@ TEST_F(PaneFixture, TheMarkedRowIsPreviewedAsPrinted) {
     open();
     const int broken = brokenRow();
     ASSERT_GE(broken, 0);
-    const StatementTransaction& t = rows()[static_cast<std::size_t>(broken)].transaction;
+    const StatementTransaction t = rows()[static_cast<std::size_t>(broken)].transaction;
     workspace->selectCell(t.table, CellRef{t.table, t.row, 0});
     ASSERT_FALSE(pane->preview()->isHidden());
     const auto image = workspace->rowImage({t.table, t.row});
@@ -224,7 +224,7 @@ TEST_F(PaneFixture, WithoutTheOriginalThereIsNoPreview) {
     open(true, false);
     const int broken = brokenRow();
     ASSERT_GE(broken, 0);
-    const StatementTransaction& t = rows()[static_cast<std::size_t>(broken)].transaction;
+    const StatementTransaction t = rows()[static_cast<std::size_t>(broken)].transaction;
     workspace->selectCell(t.table, CellRef{t.table, t.row, 0});
     EXPECT_EQ(selected(), broken);
     EXPECT_TRUE(pane->preview()->isHidden());
