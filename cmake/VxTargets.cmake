@@ -63,6 +63,15 @@ function(vx_target_pch target set)
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
+# The application's own code (windows, views, models over the library) does little work of its
+# own, so in the sanitiser build (CI) it compiles unoptimised like the test programs, which
+# saves about a tenth of its compile time; the pipeline it drives keeps the build's optimisation.
+function(vx_app_options target)
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 function(vx_target_defaults target)
   target_compile_options(${target} PRIVATE ${VX_WARNINGS})
   target_compile_features(${target} PUBLIC cxx_std_20)
@@ -77,6 +86,9 @@ function(vx_add_library name)
   target_include_directories(vx_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vx_${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   vx_target_defaults(vx_${name})
+  if(name MATCHES "^app_")
+    vx_app_options(vx_${name})
+  endif()
   if(name MATCHES "^platform_" OR NOT ARG_PUBLIC_LINKS)
     vx_target_pch(vx_${name} Std)
   else()
