@@ -43,6 +43,23 @@ void setSecondary(QLabel* label, double opacity = 1.0) {
     label->setPalette(palette);
 }
 
+// One line of text that ends in an ellipsis when its width runs short, so it
+// never widens what holds it.
+class ElidedLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
 // A bar on the window colour with its divider.
 void makeBar(QWidget* bar) {
     bar->setAutoFillBackground(true);
@@ -258,6 +275,7 @@ ReviewBar::ReviewBar(std::shared_ptr<Workspace> workspace, QWidget* parent)
     column->setContentsMargins(8, 4, 8, 4);
     column->setSpacing(4);
     auto* controls = new QFrame(this);
+    controls_ = controls;
     controls->setFixedHeight(40);
     controls->setAutoFillBackground(true);
     controls->setFrameShape(QFrame::StyledPanel);
@@ -298,6 +316,7 @@ ReviewBar::ReviewBar(std::shared_ptr<Workspace> workspace, QWidget* parent)
     reread_->setToolTip(
         tr("Second OCR pass on empty cells (numbers only; two readings must agree) — %1")
             .arg(shortcutText("Ctrl+Shift+R")));
+    reread_->setAccessibleName(tr("Re-read empty cells"));
     connect(reread_, &QPushButton::clicked, this, [this] { workspace_->rereadEmptyCells(); });
     row->addWidget(reread_);
     auto* revert = new QPushButton(tr("Revert"), controls);
@@ -331,10 +350,11 @@ ReviewBar::ReviewBar(std::shared_ptr<Workspace> workspace, QWidget* parent)
     });
     row->addWidget(help);
     column->addWidget(controls);
-    auto* instruction = new QLabel(tr("Drag lines to fix columns and rows. Click a row number to "
-                                      "set header rows. Values only move between cells; nothing "
-                                      "is invented."),
-                                   this);
+    auto* instruction =
+        new ElidedLine(tr("Drag lines to fix columns and rows. Click a row number to set header "
+                          "rows. Values only move between cells; nothing is invented."),
+                       this);
+    instruction->setToolTip(instruction->text());
     instruction->setFont(DesignTokens::font(Font::captionFont));
     setSecondary(instruction);
     column->addWidget(instruction);
@@ -362,7 +382,21 @@ void ReviewBar::refresh() {
     if (tool >= 0 && tool < 4)
         tools_[tool]->setChecked(true);
     reread_->setEnabled(!workspace_->isRereading());
+    fitControls();
+}
+
+void ReviewBar::fitControls() {
+    // The re-read button keeps its label while the row has room for it, else
+    // shows its symbol alone (the label stays its accessible name).
     reread_->setText(workspace_->isRereading() ? QStringLiteral("…") : tr("Re-read empty cells"));
+    const QMargins margins = layout()->contentsMargins();
+    if (controls_->minimumSizeHint().width() > width() - margins.left() - margins.right())
+        reread_->setText(QString());
+}
+
+void ReviewBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitControls();
 }
 
 QString ReviewBar::title() const {

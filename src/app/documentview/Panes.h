@@ -15,6 +15,7 @@
 
 #include "app/workspace/Workspace.h"
 
+class QFrame;
 class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -82,8 +83,14 @@ public:
     // The gesture and effect pairs of the help.
     static std::vector<std::pair<QString, QString>> helpRows();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitControls();
+
     std::shared_ptr<Workspace> workspace_;
+    QFrame* controls_;
     QLabel* title_;
     QToolButton* tools_[4] = {};
     QPushButton* reread_;

@@ -2,6 +2,7 @@
 // and badge, panel, toolbar and stage, the review bar, the cell actions and
 // the toast.
 
+#include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
@@ -147,6 +148,30 @@ TEST(TablesPane, NoNoticeDuringAReview) {
     EXPECT_EQ(ReviewBar::helpRows().size(), 7u);
     pane.reviewBar()->doneButton()->click();
     EXPECT_FALSE(ws.isReviewing());
+}
+
+// At the results panel's narrowest the review bar's buttons are whole: the
+// re-read button gives up its label for its symbol (its name stays), and
+// nothing runs past the bar's end; with room it shows its label.
+TEST(TablesPane, TheReviewBarFitsTheNarrowestPanel) {
+    ViewWorld view;
+    TablesPane pane(view.workspace);
+    view.workspace->beginReview(view.second);
+    pane.show();
+    ReviewBar* bar = pane.reviewBar();
+    QPushButton* reread = bar->rereadButton();
+    for (int width : {420, 1000}) {
+        pane.resize(width, 500);
+        QApplication::processEvents();
+        SCOPED_TRACE(width);
+        EXPECT_EQ(reread->text().isEmpty(), width == 420);
+        EXPECT_EQ(reread->accessibleName(), "Re-read empty cells");
+        for (QWidget* button :
+             {static_cast<QWidget*>(reread), static_cast<QWidget*>(bar->doneButton())}) {
+            EXPECT_GE(button->width(), button->sizeHint().width());
+            EXPECT_LE(button->geometry().right(), button->parentWidget()->contentsRect().right());
+        }
+    }
 }
 
 TEST(DocumentWorkspaceView, PanelToolbarAndStage) {
