@@ -141,6 +141,31 @@ TEST_F(GridFixture, KeyboardSelectionScrollsAndAClickDoesNot) {
     EXPECT_LE(rect->bottom(), grid->viewport()->height());
 }
 
+// A keyboard move scrolls sideways only to bring a cell's hidden left edge into
+// view; a wide cell whose left edge shows is left where it is.
+TEST_F(GridFixture, KeyboardRevealKeepsACellsLeftEdgeInView) {
+    ws().setColumnWidth(view.first, 0, 100);
+    ws().setColumnWidth(view.first, 1, 500);
+    ws().setColumnWidth(view.first, 2, 100);
+    click(ref(1, 0));
+    auto* horizontal = grid->horizontalScrollBar();
+    const int viewWidth = grid->viewport()->width();
+    sendKey(grid.get(), Qt::Key_Right); // wide cell, left edge in view
+    EXPECT_EQ(horizontal->value(), 0);
+    sendKey(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(horizontal->value(), 0);
+    sendKey(grid.get(), Qt::Key_Right); // left edge past the view's right
+    auto rect = grid->cellRect(ref(2, 2));
+    ASSERT_TRUE(rect);
+    EXPECT_GT(horizontal->value(), 0);
+    EXPECT_GE(rect->left(), TableGrid::gutterWidth);
+    EXPECT_LT(rect->right(), viewWidth);
+    sendKey(grid.get(), Qt::Key_Left); // left edge under the gutter
+    rect = grid->cellRect(ref(2, 1));
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->left(), TableGrid::gutterWidth);
+}
+
 TEST_F(GridFixture, ColumnBandDragsAndRestores) {
     ws().setColumnWidth(view.first, 1, 120);
     const int edge = *grid->columnEdge(view.first, 1);
