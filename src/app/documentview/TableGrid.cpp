@@ -131,6 +131,7 @@ TableGrid::TableGrid(std::shared_ptr<Workspace> workspace, QWidget* parent)
     editor_->hide();
     editor_->installEventFilter(this);
     connect(workspace_.get(), &Workspace::propertyChanged, this, &TableGrid::propertyChanged);
+    installGridAccessibility();
     rebuild();
 }
 

@@ -25,8 +25,14 @@ namespace vx {
 void drawCellMarks(QPainter& painter, const QRectF& cell, CellState state,
                    bool differentiateWithoutColor, bool dark);
 
+// Makes every table grid, once shown to assistive technology, a table whose
+// children are its cells.
+void installGridAccessibility();
+
 class TableGrid : public QAbstractScrollArea {
     Q_OBJECT
+    friend class TableGridAccessible;
+    friend class TableGridCellAccessible;
 
 public:
     static constexpr int rowHeight = 24;

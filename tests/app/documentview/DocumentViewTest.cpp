@@ -30,6 +30,16 @@ ExtractedTable tableOnPages(std::vector<int> pages) {
     return table;
 }
 
+TEST(ViewTexts, CellAccessibleTexts) {
+    EXPECT_EQ(cellAccessibleLabel(0, 1, true), "Header row 1, Column B");
+    EXPECT_EQ(cellAccessibleLabel(2, 26, false), "Row 3, Column AA");
+    EXPECT_EQ(cellAccessibleValue(" 12.50 \n", CellState::recovered | CellState::filledDown),
+              "12.50, Recovered, Carried down");
+    EXPECT_EQ(cellAccessibleValue(" \t", CellState::edited | CellState::lowConfidence),
+              "Empty, Low confidence, Edited");
+    EXPECT_EQ(cellAccessibleValue("", CellState()), "Empty");
+}
+
 TEST(ViewTexts, ChipsCaptionsAndBanners) {
     EXPECT_EQ(chipLabel(4, tableOnPages({4})), "Table 5 · p5");
     EXPECT_EQ(chipLabel(0, tableOnPages({4, 5})), "Table 1 · p5\u20136");
