@@ -23,9 +23,12 @@ public:
         , cell_(std::move(cell)) {}
 
     const CellRef& ref() const { return cell_; }
-    bool isValid() const override { return grid_ != nullptr && found() != nullptr; }
+    bool isValid() const override { return found() != nullptr; }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QWindow* window() const override {
+        TableGrid* grid = grid_.data();
+        return grid ? grid->window()->windowHandle() : nullptr;
+    }
     QAccessibleInterface* parent() const override {
         return QAccessible::queryAccessibleInterface(grid_);
     }
@@ -43,15 +46,15 @@ public:
         case QAccessible::Name:
             return QObject::tr(cellAccessibleLabel(cell_.row, cell_.column, header).c_str());
         case QAccessible::Value: {
-            if (editing())
-                return grid_->editor()->text();
+            if (const QLineEdit* editor = openEditor())
+                return editor->text();
             const Cell* cell = cellOf(*table);
             return qtext(cellAccessibleValue(cell ? cell->text.value_or("") : std::string(),
                                              cell ? cellState(*cell) : CellState()));
         }
         case QAccessible::Help:
         case QAccessible::Description:
-            return QObject::tr(cellAccessibleHint(editing()).c_str());
+            return QObject::tr(cellAccessibleHint(openEditor() != nullptr).c_str());
         default:
             return {};
         }
@@ -59,10 +62,11 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override {
-        const auto area = grid_ ? grid_->cellRect(cell_) : std::nullopt;
-        if (!area)
+        TableGrid* grid = grid_.data();
+        const auto area = grid ? grid->cellRect(cell_) : std::nullopt;
+        if (!grid || !area)
             return {};
-        return QRect(grid_->viewport()->mapToGlobal(area->topLeft()), area->size());
+        return QRect(grid->viewport()->mapToGlobal(area->topLeft()), area->size());
     }
     QAccessible::Role role() const override {
         const ExtractedTable* table = found();
@@ -73,9 +77,10 @@ public:
         QAccessible::State state;
         state.focusable = true;
         state.selectable = true;
-        const auto selected = grid_ ? grid_->workspace_->selectedCell() : std::nullopt;
-        state.selected = selected && *selected == cell_;
-        state.focused = state.selected && grid_->hasFocus();
+        TableGrid* grid = grid_.data();
+        const auto selected = grid ? grid->workspace_->selectedCell() : std::nullopt;
+        state.selected = grid && selected && *selected == cell_;
+        state.focused = grid && state.selected && grid->hasFocus();
         state.editable = true;
         const auto area = rect();
         state.invisible = area.isEmpty();
@@ -84,9 +89,10 @@ public:
 
 private:
     const ExtractedTable* found() const {
-        if (grid_ == nullptr)
+        const TableGrid* grid = grid_.data();
+        if (grid == nullptr)
             return nullptr;
-        for (const auto& section : grid_->sections_)
+        for (const auto& section : grid->sections_)
             if (section.table.id == cell_.table)
                 return cell_.row >= 0 && cell_.row < section.table.rowCount() &&
                                cell_.column >= 0 && cell_.column < section.table.columnCount()
@@ -100,9 +106,14 @@ private:
                    ? &row[static_cast<std::size_t>(cell_.column)]
                    : nullptr;
     }
-    bool editing() const {
-        const auto edited = grid_->workspace_->editingCell();
-        return edited && *edited == cell_ && grid_->editor()->isVisible();
+    // The editor while it is open on this cell.
+    const QLineEdit* openEditor() const {
+        const TableGrid* grid = grid_.data();
+        if (grid == nullptr)
+            return nullptr;
+        const auto edited = grid->workspace_->editingCell();
+        const QLineEdit* editor = grid->editor();
+        return edited && *edited == cell_ && editor && editor->isVisible() ? editor : nullptr;
     }
 
     QPointer<TableGrid> grid_;
@@ -122,14 +133,14 @@ public:
 
     int childCount() const override {
         int count = 0;
-        for (const auto& section : grid()->sections_)
+        for (const auto& section : sections())
             count += section.table.rowCount() * section.table.columnCount();
         return count;
     }
     QAccessibleInterface* child(int index) const override {
         if (index < 0)
             return nullptr;
-        for (const auto& section : grid()->sections_) {
+        for (const auto& section : sections()) {
             const int columns = section.table.columnCount();
             const int cells = section.table.rowCount() * columns;
             if (index < cells)
@@ -140,24 +151,28 @@ public:
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         const auto* cell = dynamic_cast<const TableGridCellAccessible*>(child);
-        if (cell == nullptr)
-            return -1;
+        return cell ? indexOf(cell->ref()) : -1;
+    }
+    int indexOf(const CellRef& ref) const {
         int index = 0;
-        for (const auto& section : grid()->sections_) {
+        for (const auto& section : sections()) {
             const int columns = section.table.columnCount();
-            if (section.table.id == cell->ref().table)
-                return index + cell->ref().row * columns + cell->ref().column;
+            if (section.table.id == ref.table)
+                return index + ref.row * columns + ref.column;
             index += section.table.rowCount() * columns;
         }
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        const QPoint point = grid()->viewport()->mapFromGlobal(QPoint(x, y));
-        for (const auto& section : grid()->sections_)
+        const TableGrid* grid = this->grid();
+        if (grid == nullptr)
+            return nullptr;
+        const QPoint point = grid->viewport()->mapFromGlobal(QPoint(x, y));
+        for (const auto& section : grid->sections_)
             for (int row = 0; row < section.table.rowCount(); ++row)
                 for (int column = 0; column < section.table.columnCount(); ++column) {
                     const CellRef ref{section.table.id, row, column};
-                    const auto area = grid()->cellRect(ref);
+                    const auto area = grid->cellRect(ref);
                     if (area && area->contains(point))
                         return cellInterface(ref);
                 }
@@ -166,6 +181,12 @@ public:
 
 private:
     TableGrid* grid() const { return static_cast<TableGrid*>(widget()); }
+    // The grid's tables as laid out now; none once the grid is gone.
+    const std::vector<TableGrid::Section>& sections() const {
+        static const std::vector<TableGrid::Section> none;
+        const TableGrid* grid = this->grid();
+        return grid ? grid->sections_ : none;
+    }
     QAccessibleInterface* cellInterface(const CellRef& ref) const {
         const auto key = std::make_tuple(ref.table, ref.row, ref.column);
         const auto found = cells_.find(key);
@@ -183,6 +204,19 @@ QAccessibleInterface* tableGridAccessible(const QString&, QObject* object) {
     if (auto* grid = qobject_cast<TableGrid*>(object))
         return new TableGridAccessible(grid);
     return nullptr;
+}
+
+void announceSelectedCell(TableGrid* grid, const CellRef& cell) {
+    if (!QAccessible::isActive())
+        return;
+    const auto* table =
+        dynamic_cast<TableGridAccessible*>(QAccessible::queryAccessibleInterface(grid));
+    const int index = table ? table->indexOf(cell) : -1;
+    if (index < 0)
+        return;
+    QAccessibleEvent event(grid, QAccessible::Focus);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
 }
 
 void installGridAccessibility() {

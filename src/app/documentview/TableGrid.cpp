@@ -155,6 +155,7 @@ void TableGrid::propertyChanged(Workspace::Property property) {
         shownSelection_ = workspace_->selectedCell();
         updateCell(shownSelection_);
         if (shownSelection_) {
+            announceSelectedCell(this, *shownSelection_);
             if (!workspace_->editingCell())
                 setFocus();
             if (workspace_->selectionFromKeyboard()) {

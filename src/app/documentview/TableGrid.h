@@ -28,6 +28,9 @@ void drawCellMarks(QPainter& painter, const QRectF& cell, CellState state,
 // Makes every table grid, once shown to assistive technology, a table whose
 // children are its cells.
 void installGridAccessibility();
+class TableGrid;
+// Tells assistive technology, when it listens, that the cell is the grid's focus.
+void announceSelectedCell(TableGrid* grid, const CellRef& cell);
 
 class TableGrid : public QAbstractScrollArea {
     Q_OBJECT
