@@ -363,12 +363,12 @@ ReviewBar::ReviewBar(std::shared_ptr<Workspace> workspace, QWidget* parent)
 }
 
 std::vector<std::pair<QString, QString>> ReviewBar::helpRows() {
-    return {{tr("Drag a line"), tr("Move a column or row boundary")},
+    return {{tr("Drag"), tr("Move a line")},
             {tr("%1-click").arg(shortcutText("Alt")), tr("Add a column line")},
             {tr("%1-click").arg(shortcutText("Shift+Alt")), tr("Add a row line")},
-            {tr("Double-click a line"), tr("Remove it")},
-            {tr("Click a row number"), tr("Set header rows down to there")},
-            {shortcutText("Ctrl+Z"), tr("Undo the last change")},
+            {tr("Double-click"), tr("Remove a line")},
+            {tr("Row number"), tr("Toggle header rows")},
+            {shortcutText("Ctrl+Z"), tr("Undo a change")},
             {tr("Return"), tr("Done")}};
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -155,7 +156,15 @@ TEST(TablesPane, NoNoticeDuringAReview) {
     pane.reviewBar()->toolButton(ReviewTool::addRow)->click();
     EXPECT_EQ(ws.reviewTool(), ReviewTool::addRow);
     EXPECT_TRUE(pane.reviewBar()->rereadButton()->isEnabled());
-    EXPECT_EQ(ReviewBar::helpRows().size(), 7u);
+    const auto help = ReviewBar::helpRows();
+    ASSERT_EQ(help.size(), 7u);
+    EXPECT_EQ(help[0], std::make_pair(QStringLiteral("Drag"), QStringLiteral("Move a line")));
+    EXPECT_EQ(help[4],
+              std::make_pair(QStringLiteral("Row number"), QStringLiteral("Toggle header rows")));
+    EXPECT_EQ(
+        help[5],
+        std::make_pair(QKeySequence(QStringLiteral("Ctrl+Z")).toString(QKeySequence::NativeText),
+                       QStringLiteral("Undo a change")));
     pane.reviewBar()->doneButton()->click();
     EXPECT_FALSE(ws.isReviewing());
 }
