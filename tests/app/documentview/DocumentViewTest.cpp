@@ -169,26 +169,32 @@ TEST(TablesPane, NoNoticeDuringAReview) {
     EXPECT_FALSE(ws.isReviewing());
 }
 
-// At the results panel's narrowest the review bar's buttons are whole: the
-// re-read button gives up its label for its symbol (its name stays), and
-// nothing runs past the bar's end; with room it shows its label.
-TEST(TablesPane, TheReviewBarFitsTheNarrowestPanel) {
+// However narrow the panel, the review bar's title and buttons are whole and
+// inside the bar: the re-read button first gives up its label for its symbol
+// (its name stays), then the buttons move to a second line.
+TEST(TablesPane, TheReviewBarFitsANarrowPanel) {
     ViewWorld view;
     TablesPane pane(view.workspace);
     view.workspace->beginReview(view.second);
     pane.show();
     ReviewBar* bar = pane.reviewBar();
     QPushButton* reread = bar->rereadButton();
-    for (int width : {420, 1000}) {
+    for (int width : {300, 420, 1000}) {
         pane.resize(width, 500);
         QApplication::processEvents();
         SCOPED_TRACE(width);
-        EXPECT_EQ(reread->text().isEmpty(), width == 420);
         EXPECT_EQ(reread->accessibleName(), "Re-read empty cells");
-        for (QWidget* button :
-             {static_cast<QWidget*>(reread), static_cast<QWidget*>(bar->doneButton())}) {
-            EXPECT_GE(button->width(), button->sizeHint().width());
-            EXPECT_LE(button->geometry().right(), button->parentWidget()->contentsRect().right());
+        for (QWidget* part :
+             {static_cast<QWidget*>(bar->titleLabel()), static_cast<QWidget*>(reread),
+              static_cast<QWidget*>(bar->doneButton())}) {
+            EXPECT_GE(part->width(), part->sizeHint().width());
+            EXPECT_LE(part->mapTo(bar, QPoint(part->width(), 0)).x(), bar->width());
+        }
+        const bool twoLines = bar->doneButton()->mapTo(bar, QPoint()).y() >
+                              bar->titleLabel()->mapTo(bar, QPoint()).y() + 10;
+        if (width != 420) { // there either way, as the fonts allow
+            EXPECT_EQ(twoLines, width == 300);
+            EXPECT_EQ(reread->text(), "Re-read empty cells");
         }
     }
 }
