@@ -221,9 +221,9 @@ TextPane::TextPane(std::shared_ptr<Workspace> workspace, QWidget* parent)
     QFont headingFont = DesignTokens::font(Font::captionFont);
     headingFont.setBold(true);
     pinned_->setFont(headingFont);
-    QPalette headingPalette = pinned_->palette();
-    headingPalette.setColor(QPalette::WindowText, headingPalette.color(QPalette::PlaceholderText));
-    pinned_->setPalette(headingPalette);
+    // Its own roles: a child of the list's viewport would take the list's.
+    pinned_->setBackgroundRole(QPalette::Window);
+    pinned_->setForegroundRole(QPalette::PlaceholderText);
     pinned_->setAutoFillBackground(true);
     pinned_->setAttribute(Qt::WA_TransparentForMouseEvents);
     pinned_->hide();
