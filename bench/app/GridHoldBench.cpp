@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "AppBench.h"
 #include "app/documentview/TableGrid.h"
 #include "app/workspace/Workspace.h"
 #include "platform/settings/Settings.h"
@@ -50,9 +51,7 @@ struct Grid {
         page.tables = {vx::makeExtractedTable(table, {0}, std::nullopt, std::move(rows), 1, false,
                                               std::nullopt)};
         record.document.pages = {page};
-        vx::WorkspaceServices services = vx::WorkspaceServices::ofProcess(settings);
-        services.harness = {};
-        workspace = vx::Workspace::create(record, std::nullopt, {}, services);
+        workspace = vx::bench::benchWorkspace(settings, record, std::nullopt);
         workspace->selectCell(table, vx::CellRef{table, 1, 1});
         grid = std::make_unique<vx::TableGrid>(workspace);
         grid->resize(560, 800);
@@ -68,25 +67,26 @@ struct Grid {
     }
 };
 
+// Made by the first run and dropped before the application goes.
+std::unique_ptr<Grid>& sharedGrid() {
+    static std::unique_ptr<Grid> grid;
+    return grid;
+}
+
 void BM_HoldDown(benchmark::State& state) {
-    static Grid shared;
+    if (!sharedGrid())
+        sharedGrid() = std::make_unique<Grid>();
     std::vector<double> times;
     for (auto _ : state) {
-        times.push_back(shared.move());
+        times.push_back(sharedGrid()->move());
         state.SetIterationTime(times.back());
     }
-    std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2] * 1000;
+    vx::bench::reportMedian(state, std::move(times));
 }
 BENCHMARK(BM_HoldDown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vx::bench::runOffscreen(argc, argv, [] { sharedGrid().reset(); });
 }

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include "AppBench.h"
 #include "StatementFile.h"
 #include "app/viewer/PDFViewerView.h"
 #include "app/workspace/Workspace.h"
@@ -38,10 +39,8 @@ struct Window {
         record.id = vx::Uuid::random();
         record.sourceFileName = file.path().filename().string();
         record.document = vx::extractDocument(pipeline, file.path(), {}).document;
-        vx::WorkspaceServices services = vx::WorkspaceServices::ofProcess(settings);
-        services.harness = {};
-        services.harness.logSelectionLatency = [this] { drawn = true; };
-        workspace = vx::Workspace::create(record, file.path(), {}, services);
+        workspace =
+            vx::bench::benchWorkspace(settings, record, file.path(), [this] { drawn = true; });
         view = std::make_unique<vx::DocumentHostView>(workspace);
         view->resize(1280, 800);
         view->show();
@@ -65,13 +64,6 @@ struct Window {
     }
 };
 
-void reportMedian(benchmark::State& state, std::vector<double> seconds) {
-    if (seconds.empty())
-        return;
-    std::sort(seconds.begin(), seconds.end());
-    state.counters["median_ms"] = seconds[seconds.size() / 2] * 1000;
-}
-
 Window& window() {
     static Window shared;
     return shared;
@@ -87,7 +79,7 @@ void BM_SelectWithinPage(benchmark::State& state) {
         times.push_back(w.select(table, row, 1));
         state.SetIterationTime(times.back());
     }
-    reportMedian(state, std::move(times));
+    vx::bench::reportMedian(state, std::move(times));
 }
 BENCHMARK(BM_SelectWithinPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
@@ -101,19 +93,15 @@ void BM_SelectBetweenPages(benchmark::State& state) {
         times.push_back(w.select(table, table.rowCount() / 2, 1));
         state.SetIterationTime(times.back());
     }
-    reportMedian(state, std::move(times));
+    vx::bench::reportMedian(state, std::move(times));
 }
 BENCHMARK(BM_SelectBetweenPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    window().view.reset();
-    window().workspace.reset();
-    benchmark::Shutdown();
-    return 0;
+    return vx::bench::runOffscreen(argc, argv, [] {
+        window().view.reset();
+        window().workspace.reset();
+    });
 }

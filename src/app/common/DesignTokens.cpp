@@ -45,8 +45,10 @@ QFont applicationFont() {
     return QGuiApplication::font();
 }
 
-QFont sized(QFont font, double points, QFont::Weight weight) {
-    font.setPointSizeF(points);
+// The grid's fixed sizes are in the design's points, which are logical
+// pixels: a 12-point cell font is 12 pixels high at a scale of 1.
+QFont sized(QFont font, int points, QFont::Weight weight) {
+    font.setPixelSize(points);
     font.setWeight(weight);
     return font;
 }
@@ -156,7 +158,10 @@ QColor cellTint(bool dark, CellState state) {
 
 QFont monospaced(const QFont& font) {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() : fixed.pointSizeF());
+    if (font.pixelSize() > 0)
+        fixed.setPixelSize(font.pixelSize());
+    else if (font.pointSizeF() > 0)
+        fixed.setPointSizeF(font.pointSizeF());
     fixed.setWeight(font.weight());
     return fixed;
 }

@@ -43,6 +43,23 @@ void setSecondary(QLabel* label, double opacity = 1.0) {
     label->setPalette(palette);
 }
 
+// One line of text that ends in an ellipsis when its width runs short, so it
+// never widens what holds it.
+class ElidedLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
 // A bar on the window colour with its divider.
 void makeBar(QWidget* bar) {
     bar->setAutoFillBackground(true);
@@ -258,18 +275,28 @@ ReviewBar::ReviewBar(std::shared_ptr<Workspace> workspace, QWidget* parent)
     column->setContentsMargins(8, 4, 8, 4);
     column->setSpacing(4);
     auto* controls = new QFrame(this);
-    controls->setFixedHeight(40);
+    controls_ = controls;
+    controls->setFixedHeight(oneLineHeight);
     controls->setAutoFillBackground(true);
     controls->setFrameShape(QFrame::StyledPanel);
-    auto* row = new QHBoxLayout(controls);
-    row->setContentsMargins(12, 0, 12, 0);
+    // The title and tools lead, the buttons trail; on a narrow panel the
+    // buttons go to a second line (see fitControls).
+    lines_ = new QBoxLayout(QBoxLayout::LeftToRight, controls);
+    lines_->setContentsMargins(12, 0, 12, 0);
+    lines_->setSpacing(8);
+    auto* leading = new QWidget(controls);
+    auto* trailing = new QWidget(controls);
+    for (QWidget* part : {leading, trailing})
+        lines_->addWidget(part, 1);
+    auto* row = new QHBoxLayout(leading);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    title_ = new QLabel(controls);
+    title_ = new QLabel(leading);
     QFont font = DesignTokens::font(Font::calloutFont);
     font.setWeight(QFont::DemiBold);
     title_->setFont(font);
     row->addWidget(title_);
-    auto* divider = new QFrame(controls);
+    auto* divider = new QFrame(leading);
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedHeight(18);
     row->addWidget(divider);
@@ -281,7 +308,7 @@ ReviewBar::ReviewBar(std::shared_ptr<Workspace> workspace, QWidget* parent)
         {"rectangle.split.1x2", tr("Add a row line (or %1-click)").arg(shortcutText("Shift+Alt"))},
         {"eraser", tr("Remove a line (or double-click it)")}};
     for (int index = 0; index < 4; ++index) {
-        auto* button = new QToolButton(controls);
+        auto* button = new QToolButton(leading);
         button->setCheckable(true);
         button->setIcon(Icons::icon(tools[index].first));
         button->setToolTip(tools[index].second);
@@ -293,21 +320,26 @@ ReviewBar::ReviewBar(std::shared_ptr<Workspace> workspace, QWidget* parent)
                 [this, index] { workspace_->setReviewTool(static_cast<ReviewTool>(index)); });
     }
     row->addStretch(1);
+    auto* buttons = new QHBoxLayout(trailing);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
     reread_ = new QPushButton(Icons::icon("arrow.trianglehead.2.clockwise"),
-                              tr("Re-read empty cells"), controls);
+                              tr("Re-read empty cells"), trailing);
     reread_->setToolTip(
         tr("Second OCR pass on empty cells (numbers only; two readings must agree) — %1")
             .arg(shortcutText("Ctrl+Shift+R")));
+    reread_->setAccessibleName(tr("Re-read empty cells"));
     connect(reread_, &QPushButton::clicked, this, [this] { workspace_->rereadEmptyCells(); });
-    row->addWidget(reread_);
-    auto* revert = new QPushButton(tr("Revert"), controls);
+    buttons->addWidget(reread_);
+    auto* revert = new QPushButton(tr("Revert"), trailing);
     connect(revert, &QPushButton::clicked, this, [this] { workspace_->revertReview(); });
-    row->addWidget(revert);
-    done_ = new QPushButton(tr("Done"), controls);
+    buttons->addWidget(revert);
+    done_ = new QPushButton(tr("Done"), trailing);
     done_->setDefault(true);
     connect(done_, &QPushButton::clicked, this, [this] { workspace_->finishReview(); });
-    row->addWidget(done_);
-    auto* help = new QToolButton(controls);
+    buttons->addWidget(done_);
+    auto* help = new QToolButton(trailing);
     help->setIcon(Icons::icon("questionmark.circle"));
     help->setText(QStringLiteral("?"));
     help->setAutoRaise(true);
@@ -329,12 +361,13 @@ ReviewBar::ReviewBar(std::shared_ptr<Workspace> workspace, QWidget* parent)
         popup->move(help->mapToGlobal(QPoint(0, help->height())));
         popup->show();
     });
-    row->addWidget(help);
+    buttons->addWidget(help);
     column->addWidget(controls);
-    auto* instruction = new QLabel(tr("Drag lines to fix columns and rows. Click a row number to "
-                                      "set header rows. Values only move between cells; nothing "
-                                      "is invented."),
-                                   this);
+    auto* instruction =
+        new ElidedLine(tr("Drag lines to fix columns and rows. Click a row number to set header "
+                          "rows. Values only move between cells; nothing is invented."),
+                       this);
+    instruction->setToolTip(instruction->text());
     instruction->setFont(DesignTokens::font(Font::captionFont));
     setSecondary(instruction);
     column->addWidget(instruction);
@@ -343,12 +376,12 @@ ReviewBar::ReviewBar(std::shared_ptr<Workspace> workspace, QWidget* parent)
 }
 
 std::vector<std::pair<QString, QString>> ReviewBar::helpRows() {
-    return {{tr("Drag a line"), tr("Move a column or row boundary")},
+    return {{tr("Drag"), tr("Move a line")},
             {tr("%1-click").arg(shortcutText("Alt")), tr("Add a column line")},
             {tr("%1-click").arg(shortcutText("Shift+Alt")), tr("Add a row line")},
-            {tr("Double-click a line"), tr("Remove it")},
-            {tr("Click a row number"), tr("Set header rows down to there")},
-            {shortcutText("Ctrl+Z"), tr("Undo the last change")},
+            {tr("Double-click"), tr("Remove a line")},
+            {tr("Row number"), tr("Toggle header rows")},
+            {shortcutText("Ctrl+Z"), tr("Undo a change")},
             {tr("Return"), tr("Done")}};
 }
 
@@ -362,7 +395,38 @@ void ReviewBar::refresh() {
     if (tool >= 0 && tool < 4)
         tools_[tool]->setChecked(true);
     reread_->setEnabled(!workspace_->isRereading());
-    reread_->setText(workspace_->isRereading() ? QStringLiteral("…") : tr("Re-read empty cells"));
+    fitControls();
+}
+
+void ReviewBar::fitControls() {
+    // One line with the re-read button's label while it fits; else one line
+    // with its symbol alone (the label stays its accessible name); else the
+    // buttons, labelled again, on a second line under the title and tools.
+    const QString label =
+        workspace_->isRereading() ? QStringLiteral("…") : tr("Re-read empty cells");
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    const auto fits = [&] { return controls_->minimumSizeHint().width() <= room; };
+    lines_->setDirection(QBoxLayout::LeftToRight);
+    lines_->setContentsMargins(12, 0, 12, 0);
+    lines_->setSpacing(8);
+    controls_->setFixedHeight(oneLineHeight);
+    reread_->setText(label);
+    if (fits())
+        return;
+    reread_->setText(QString());
+    if (fits())
+        return;
+    reread_->setText(label);
+    lines_->setDirection(QBoxLayout::TopToBottom);
+    lines_->setContentsMargins(12, 4, 12, 4);
+    lines_->setSpacing(2);
+    controls_->setFixedHeight(2 * oneLineHeight - 4);
+}
+
+void ReviewBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitControls();
 }
 
 QString ReviewBar::title() const {

@@ -15,6 +15,8 @@
 
 #include "app/workspace/Workspace.h"
 
+class QBoxLayout;
+class QFrame;
 class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -79,11 +81,21 @@ public:
     QToolButton* toolButton(ReviewTool tool) const;
     QPushButton* rereadButton() const { return reread_; }
     QPushButton* doneButton() const { return done_; }
+    QLabel* titleLabel() const { return title_; }
+    // The height of the bar's line of controls; twice less a little on two lines.
+    static constexpr int oneLineHeight = 40;
     // The gesture and effect pairs of the help.
     static std::vector<std::pair<QString, QString>> helpRows();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitControls();
+
     std::shared_ptr<Workspace> workspace_;
+    QFrame* controls_;
+    QBoxLayout* lines_;
     QLabel* title_;
     QToolButton* tools_[4] = {};
     QPushButton* reread_;

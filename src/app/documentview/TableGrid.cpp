@@ -131,6 +131,7 @@ TableGrid::TableGrid(std::shared_ptr<Workspace> workspace, QWidget* parent)
     editor_->hide();
     editor_->installEventFilter(this);
     connect(workspace_.get(), &Workspace::propertyChanged, this, &TableGrid::propertyChanged);
+    installGridAccessibility();
     rebuild();
 }
 
@@ -154,6 +155,7 @@ void TableGrid::propertyChanged(Workspace::Property property) {
         shownSelection_ = workspace_->selectedCell();
         updateCell(shownSelection_);
         if (shownSelection_) {
+            announceSelectedCell(this, *shownSelection_);
             if (!workspace_->editingCell())
                 setFocus();
             if (workspace_->selectionFromKeyboard()) {
@@ -326,11 +328,14 @@ void TableGrid::revealCell(const CellRef& cell) {
         vertical->setValue(vertical->value() - (pinned - rect->top()));
     else if (rect->bottom() >= viewport()->height())
         vertical->setValue(vertical->value() + rect->bottom() - viewport()->height() + 1);
+    // Sideways only while the cell's left edge is hidden, and never past it:
+    // a cell wider than the view keeps its start in view.
     auto* horizontal = horizontalScrollBar();
     if (rect->left() < gutterWidth)
         horizontal->setValue(horizontal->value() - (gutterWidth - rect->left()));
-    else if (rect->right() >= viewport()->width())
-        horizontal->setValue(horizontal->value() + rect->right() - viewport()->width() + 1);
+    else if (rect->left() >= viewport()->width())
+        horizontal->setValue(horizontal->value() + std::min(rect->right() - viewport()->width() + 1,
+                                                            rect->left() - gutterWidth));
 }
 
 void TableGrid::paintEvent(QPaintEvent* event) {

@@ -25,8 +25,17 @@ namespace vx {
 void drawCellMarks(QPainter& painter, const QRectF& cell, CellState state,
                    bool differentiateWithoutColor, bool dark);
 
+// Makes every table grid, once shown to assistive technology, a table whose
+// children are its cells.
+void installGridAccessibility();
+class TableGrid;
+// Tells assistive technology, when it listens, that the cell is the grid's focus.
+void announceSelectedCell(TableGrid* grid, const CellRef& cell);
+
 class TableGrid : public QAbstractScrollArea {
     Q_OBJECT
+    friend class TableGridAccessible;
+    friend class TableGridCellAccessible;
 
 public:
     static constexpr int rowHeight = 24;

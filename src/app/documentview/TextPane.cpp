@@ -35,6 +35,7 @@ using DesignTokens::Font;
 constexpr int headingRole = Qt::UserRole + 1;
 constexpr int pageRole = Qt::UserRole + 2;
 constexpr int indexRole = Qt::UserRole + 3;
+constexpr int headingHeight = 24;
 
 // Draws a line with its find matches on the highlight colour, or a page heading.
 class LineDelegate : public QStyledItemDelegate {
@@ -78,7 +79,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(index.data(headingRole).toBool() ? 24 : 20);
+        size.setHeight(index.data(headingRole).toBool() ? headingHeight : 20);
         return size;
     }
 
@@ -203,21 +204,29 @@ TextPane::TextPane(std::shared_ptr<Workspace> workspace, QWidget* parent)
     more->setMenu(menu);
     row->addWidget(more);
     column->addWidget(bar);
-    pinned_ = new QLabel(this);
-    pinned_->setContentsMargins(12, 4, 12, 4);
-    QFont headingFont = DesignTokens::font(Font::captionFont);
-    headingFont.setBold(true);
-    pinned_->setFont(headingFont);
-    pinned_->setAutoFillBackground(true);
-    column->addWidget(pinned_);
     list_ = new QListView(this);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(false);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setItemDelegate(new LineDelegate(find_, list_));
     model_ = new QStandardItemModel(this);
     list_->setModel(model_);
     list_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
     column->addWidget(list_, 1);
+    // The current page's heading, laid over the top of the list while the
+    // page's own heading row is scrolled away; drawn as that row is.
+    pinned_ = new QLabel(list_->viewport());
+    pinned_->setContentsMargins(12, 0, 12, 0);
+    QFont headingFont = DesignTokens::font(Font::captionFont);
+    headingFont.setBold(true);
+    pinned_->setFont(headingFont);
+    // Its own roles: a child of the list's viewport would take the list's.
+    pinned_->setBackgroundRole(QPalette::Window);
+    pinned_->setForegroundRole(QPalette::PlaceholderText);
+    pinned_->setAutoFillBackground(true);
+    pinned_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pinned_->hide();
 
     connect(find_, &QLineEdit::textChanged, this, [this] {
         count_->setText(countText());
@@ -291,19 +300,31 @@ void TextPane::syncSelection() {
             index.data(indexRole).toInt() == selected->index) {
             list_->setCurrentIndex(index);
             list_->scrollTo(index);
+            // Not under the pinned heading.
+            updatePinned();
+            const int top = list_->visualRect(index).top();
+            if (!pinned_->isHidden() && top < headingHeight)
+                list_->verticalScrollBar()->setValue(list_->verticalScrollBar()->value() -
+                                                     (headingHeight - top));
             return;
         }
     }
 }
 
 void TextPane::updatePinned() {
-    const QModelIndex top = list_->indexAt(QPoint(4, 2));
-    const int page = top.isValid() ? top.data(pageRole).toInt() : workspace_->currentPage();
-    pinned_->setText(tr("Page %1").arg(page + 1));
+    const QModelIndex top = list_->indexAt(QPoint(4, 0));
+    // At a page's top its own heading row is in view: no second one over it.
+    if (!top.isValid() || (top.data(headingRole).toBool() && list_->visualRect(top).top() >= 0)) {
+        pinned_->hide();
+        return;
+    }
+    pinned_->setText(tr("Page %1").arg(top.data(pageRole).toInt() + 1));
+    pinned_->setGeometry(0, 0, list_->viewport()->width(), headingHeight);
+    pinned_->show();
 }
 
 QString TextPane::pinnedHeading() const {
-    return pinned_->text();
+    return pinned_->isHidden() ? QString() : pinned_->text();
 }
 
 void TextPane::setQuery(const QString& query) {
@@ -359,6 +380,8 @@ void TextPane::exportText(bool markdown) {
 }
 
 bool TextPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize)
+        updatePinned();
     if (watched != list_)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {

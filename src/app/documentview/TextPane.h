@@ -59,6 +59,8 @@ public:
     void exportText(bool markdown);
     void setSaving(PageTextSaving saving) { saving_ = std::move(saving); }
     QListView* list() const { return list_; }
+    // The heading pinned over the list's top, empty while none is (at a
+    // page's top, where the page's own heading row shows).
     QString pinnedHeading() const;
 
 protected:

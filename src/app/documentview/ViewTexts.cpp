@@ -122,6 +122,32 @@ std::string cellReference(int row, int column) {
     return XLSXExporter::columnLetter(column) + std::to_string(row + 1);
 }
 
+std::string cellAccessibleLabel(int row, int column, bool header) {
+    return (header ? "Header row " : "Row ") + std::to_string(row + 1) + ", Column " +
+           XLSXExporter::columnLetter(column);
+}
+
+std::string cellAccessibleValue(const std::string& text, CellState marks) {
+    const char* const space = " \t\n\r\f\v";
+    const std::size_t first = text.find_first_not_of(space);
+    std::string value = first == std::string::npos
+                            ? "Empty"
+                            : text.substr(first, text.find_last_not_of(space) + 1 - first);
+    const std::pair<CellState, const char*> names[] = {{CellState::lowConfidence, "Low confidence"},
+                                                       {CellState::recovered, "Recovered"},
+                                                       {CellState::edited, "Edited"},
+                                                       {CellState::filledDown, "Carried down"}};
+    for (const auto& [mark, name] : names)
+        if (marks.contains(mark))
+            value += std::string(", ") + name;
+    return value;
+}
+
+std::string cellAccessibleHint(bool editing) {
+    return editing ? "Editing cell value. Press Return to save or Escape to cancel"
+                   : "Double-click, press F2, or type to edit";
+}
+
 std::optional<std::string> provenanceText(const Cell& cell) {
     if (cell.fragments.empty())
         return std::nullopt;

@@ -45,6 +45,12 @@ std::string filterBannerText(CellState filter, int count);
 std::string cellSourceLabel(const Cell& cell);
 // "B3".
 std::string cellReference(int row, int column);
+// A grid cell as an accessible element: "Header row 1, Column B" or "Row 3,
+// Column A"; its value, the text trimmed ("Empty" when none) followed by the
+// names of its marks ("12.50, Recovered, Carried down"); and its hint.
+std::string cellAccessibleLabel(int row, int column, bool header);
+std::string cellAccessibleValue(const std::string& text, CellState marks);
+std::string cellAccessibleHint(bool editing);
 // "· Text layer · page 2 · Good (0.87)"; none for a cell without fragments.
 std::optional<std::string> provenanceText(const Cell& cell);
 // Whether the provenance shows in orange: low and not edited by the user.

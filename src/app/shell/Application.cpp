@@ -188,14 +188,22 @@ ShortcutsWindow* Application::showShortcuts() {
 }
 
 SettingsDialog* Application::showSettings() {
-    if (settingsDialog_.isNull())
+    if (settingsDialog_.isNull()) {
         settingsDialog_ = new SettingsDialog(
             settings_, [this] { return SettingsDialog::currentLibraryRoot(settings_); },
             [](const std::filesystem::path& folder) {
                 QDesktopServices::openUrl(
                     QUrl::fromLocalFile(QString::fromStdString(folder.string())));
             });
+        settingsDialog_->setDateOrderChanged([this] { storedDateOrderChanged(); });
+    }
     return raise(settingsDialog_.data());
+}
+
+void Application::storedDateOrderChanged() {
+    for (const QPointer<MainWindow>& window : windows_)
+        if (!window.isNull() && window->workspace() != nullptr)
+            window->workspace()->storedDateOrderChanged();
 }
 
 } // namespace vx

@@ -54,6 +54,8 @@ public:
     AcknowledgementsWindow* showAcknowledgements();
     ShortcutsWindow* showShortcuts();
     SettingsDialog* showSettings();
+    // Tells every open document's workspace that the stored date order changed.
+    void storedDateOrderChanged();
 
     // True while the harness's event filter is installed.
     bool perfFilterInstalled() const { return perfFilter_ != nullptr; }

@@ -195,6 +195,8 @@ SettingsDialog::SettingsDialog(Settings& settings, LibraryRoot libraryRoot, Open
     connect(picker_, &QComboBox::currentIndexChanged, this, [this](int index) {
         settings_.setString("dateOrderPreference",
                             picker_->itemData(index).toString().toStdString());
+        if (dateOrderChanged_)
+            dateOrderChanged_();
     });
     connect(folder_, &QPushButton::clicked, this, [this] { openLibraryFolder(); });
 }

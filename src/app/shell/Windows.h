@@ -63,6 +63,10 @@ public:
 
     SettingsDialog(Settings& settings, LibraryRoot libraryRoot, OpenFolder openFolder,
                    QWidget* parent = nullptr);
+    // Called after the picker stored another date order.
+    void setDateOrderChanged(std::function<void()> changed) {
+        dateOrderChanged_ = std::move(changed);
+    }
     QComboBox* datePicker() const { return picker_; }
     QPushButton* folderButton() const { return folder_; }
     // The library's root as the process would open it now: an override from
@@ -75,6 +79,7 @@ private:
     Settings& settings_;
     LibraryRoot libraryRoot_;
     OpenFolder openFolder_;
+    std::function<void()> dateOrderChanged_;
     QComboBox* picker_;
     QPushButton* folder_;
 };

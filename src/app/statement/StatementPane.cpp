@@ -364,7 +364,8 @@ StatementPane::StatementPane(std::shared_ptr<Workspace> workspace, QWidget* pare
     connect(workspace_.get(), &Workspace::propertyChanged, this,
             [this](Workspace::Property property) {
                 if (property == Workspace::Property::item ||
-                    property == Workspace::Property::selectedCell)
+                    property == Workspace::Property::selectedCell ||
+                    property == Workspace::Property::storedDateOrder)
                     refresh();
             });
     refresh();

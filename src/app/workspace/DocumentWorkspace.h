@@ -87,6 +87,9 @@ public:
     // Cached per date order; none is the stored preference.
     virtual const StatementAnalysis&
     statementAnalysis(std::optional<DateOrderPreference> order) = 0;
+    // The stored date order was changed: views that analyse the statement
+    // under the stored preference read it again.
+    virtual void storedDateOrderChanged() { emit changed(); }
 
     // ---- The page view ----
     virtual void zoomIn() = 0;

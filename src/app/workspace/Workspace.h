@@ -91,6 +91,7 @@ public:
         showThumbnails,
         isRereading,
         lastRereadCount,
+        storedDateOrder,
     };
     Q_ENUM(Property)
 
@@ -212,6 +213,7 @@ public:
 
     // ---- Statement ----
     const StatementAnalysis& statementAnalysis(std::optional<DateOrderPreference> order) override;
+    void storedDateOrderChanged() override { notify(Property::storedDateOrder); }
     // The preference the cached analysis was made for ("auto", "monthFirst", "dayFirst").
     std::optional<std::string> statementCacheKey() const {
         return statementCache_ ? std::optional<std::string>(statementCache_->first) : std::nullopt;

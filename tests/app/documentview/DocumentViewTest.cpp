@@ -2,7 +2,9 @@
 // and badge, panel, toolbar and stage, the review bar, the cell actions and
 // the toast.
 
+#include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -27,6 +29,16 @@ ExtractedTable tableOnPages(std::vector<int> pages) {
     table.id = Uuid::random();
     table.pages = std::move(pages);
     return table;
+}
+
+TEST(ViewTexts, CellAccessibleTexts) {
+    EXPECT_EQ(cellAccessibleLabel(0, 1, true), "Header row 1, Column B");
+    EXPECT_EQ(cellAccessibleLabel(2, 26, false), "Row 3, Column AA");
+    EXPECT_EQ(cellAccessibleValue(" 12.50 \n", CellState::recovered | CellState::filledDown),
+              "12.50, Recovered, Carried down");
+    EXPECT_EQ(cellAccessibleValue(" \t", CellState::edited | CellState::lowConfidence),
+              "Empty, Low confidence, Edited");
+    EXPECT_EQ(cellAccessibleValue("", CellState()), "Empty");
 }
 
 TEST(ViewTexts, ChipsCaptionsAndBanners) {
@@ -144,9 +156,47 @@ TEST(TablesPane, NoNoticeDuringAReview) {
     pane.reviewBar()->toolButton(ReviewTool::addRow)->click();
     EXPECT_EQ(ws.reviewTool(), ReviewTool::addRow);
     EXPECT_TRUE(pane.reviewBar()->rereadButton()->isEnabled());
-    EXPECT_EQ(ReviewBar::helpRows().size(), 7u);
+    const auto help = ReviewBar::helpRows();
+    ASSERT_EQ(help.size(), 7u);
+    EXPECT_EQ(help[0], std::make_pair(QStringLiteral("Drag"), QStringLiteral("Move a line")));
+    EXPECT_EQ(help[4],
+              std::make_pair(QStringLiteral("Row number"), QStringLiteral("Toggle header rows")));
+    EXPECT_EQ(
+        help[5],
+        std::make_pair(QKeySequence(QStringLiteral("Ctrl+Z")).toString(QKeySequence::NativeText),
+                       QStringLiteral("Undo a change")));
     pane.reviewBar()->doneButton()->click();
     EXPECT_FALSE(ws.isReviewing());
+}
+
+// However narrow the panel, the review bar's title and buttons are whole and
+// inside the bar: the re-read button first gives up its label for its symbol
+// (its name stays), then the buttons move to a second line.
+TEST(TablesPane, TheReviewBarFitsANarrowPanel) {
+    ViewWorld view;
+    TablesPane pane(view.workspace);
+    view.workspace->beginReview(view.second);
+    pane.show();
+    ReviewBar* bar = pane.reviewBar();
+    QPushButton* reread = bar->rereadButton();
+    for (int width : {300, 420, 1000}) {
+        pane.resize(width, 500);
+        QApplication::processEvents();
+        SCOPED_TRACE(width);
+        EXPECT_EQ(reread->accessibleName(), "Re-read empty cells");
+        for (QWidget* part :
+             {static_cast<QWidget*>(bar->titleLabel()), static_cast<QWidget*>(reread),
+              static_cast<QWidget*>(bar->doneButton())}) {
+            EXPECT_GE(part->width(), part->sizeHint().width());
+            EXPECT_LE(part->mapTo(bar, QPoint(part->width(), 0)).x(), bar->width());
+        }
+        const bool twoLines = bar->doneButton()->mapTo(bar, QPoint()).y() >
+                              bar->titleLabel()->mapTo(bar, QPoint()).y() + 10;
+        if (width != 420) { // there either way, as the fonts allow
+            EXPECT_EQ(twoLines, width == 300);
+            EXPECT_EQ(reread->text(), "Re-read empty cells");
+        }
+    }
 }
 
 TEST(DocumentWorkspaceView, PanelToolbarAndStage) {

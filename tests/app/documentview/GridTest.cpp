@@ -1,6 +1,7 @@
 // The tables grid: editing through the view, keyboard control, the marks of
 // each cell state drawn in pixels, and the column band.
 
+#include <QAccessible>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -139,6 +140,71 @@ TEST_F(GridFixture, KeyboardSelectionScrollsAndAClickDoesNot) {
     const auto rect = grid->cellRect(*ws().selectedCell());
     ASSERT_TRUE(rect);
     EXPECT_LE(rect->bottom(), grid->viewport()->height());
+}
+
+// A keyboard move scrolls sideways only to bring a cell's hidden left edge into
+// view; a wide cell whose left edge shows is left where it is.
+TEST_F(GridFixture, KeyboardRevealKeepsACellsLeftEdgeInView) {
+    ws().setColumnWidth(view.first, 0, 100);
+    ws().setColumnWidth(view.first, 1, 500);
+    ws().setColumnWidth(view.first, 2, 100);
+    click(ref(1, 0));
+    auto* horizontal = grid->horizontalScrollBar();
+    const int viewWidth = grid->viewport()->width();
+    sendKey(grid.get(), Qt::Key_Right); // wide cell, left edge in view
+    EXPECT_EQ(horizontal->value(), 0);
+    sendKey(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(horizontal->value(), 0);
+    sendKey(grid.get(), Qt::Key_Right); // left edge past the view's right
+    auto rect = grid->cellRect(ref(2, 2));
+    ASSERT_TRUE(rect);
+    EXPECT_GT(horizontal->value(), 0);
+    EXPECT_GE(rect->left(), TableGrid::gutterWidth);
+    EXPECT_LT(rect->right(), viewWidth);
+    sendKey(grid.get(), Qt::Key_Left); // left edge under the gutter
+    rect = grid->cellRect(ref(2, 1));
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->left(), TableGrid::gutterWidth);
+}
+
+// The painted cells reach assistive technology as the grid's children, each
+// with its label, value (marks named), hint and states.
+TEST_F(GridFixture, EachCellIsAnAccessibleElement) {
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid.get());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    const auto named = [&](const QString& name) -> QAccessibleInterface* {
+        for (int index = 0; index < table->childCount(); ++index)
+            if (QAccessibleInterface* child = table->child(index);
+                child && child->text(QAccessible::Name) == name)
+                return child;
+        return nullptr;
+    };
+    QAccessibleInterface* header = named("Header row 1, Column B");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(header->text(QAccessible::Value), "Details");
+    ASSERT_NE(named("Row 4, Column B"), nullptr);
+    EXPECT_EQ(named("Row 4, Column B")->text(QAccessible::Value), "Empty");
+
+    QAccessibleInterface* cell = named("Row 4, Column C");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->role(), QAccessible::Cell);
+    EXPECT_EQ(cell->text(QAccessible::Value), "12.00, Low confidence, Recovered");
+    EXPECT_EQ(cell->text(QAccessible::Help), "Double-click, press F2, or type to edit");
+    EXPECT_EQ(cell->parent(), table);
+    EXPECT_EQ(table->child(table->indexOfChild(cell)), cell);
+    EXPECT_EQ(table->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
+    EXPECT_FALSE(cell->state().selected);
+
+    click(ref(3, 2));
+    EXPECT_TRUE(cell->state().selected);
+    sendKey(grid.get(), Qt::Key_F2);
+    ASSERT_TRUE(ws().editingCell());
+    grid->editor()->setText("13.00");
+    EXPECT_EQ(cell->text(QAccessible::Value), "13.00");
+    EXPECT_EQ(cell->text(QAccessible::Help),
+              "Editing cell value. Press Return to save or Escape to cancel");
 }
 
 TEST_F(GridFixture, ColumnBandDragsAndRestores) {

@@ -7,6 +7,8 @@
 
 #include <QClipboard>
 #include <QListView>
+#include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "DocumentViewFixtures.h"
@@ -101,6 +103,46 @@ TEST(TextPane, KeysMoveClearAndCopyTheSelectedLine) {
     EXPECT_EQ(ws.toast(), std::nullopt);
     testing::sendKey(pane.list(), Qt::Key_Escape);
     EXPECT_EQ(ws.selectedLine(), std::nullopt);
+}
+
+// One page heading at the list's top whatever the scroll: the page's own row
+// at its top, else the pinned one; a selected line is not hidden under it.
+TEST(TextPane, OneHeadingShowsAtTheTopOfTheList) {
+    TestWorld world;
+    std::vector<std::pair<std::string, std::optional<TextRole>>> lines;
+    for (int i = 0; i < 18; ++i)
+        lines.emplace_back("Line " + std::to_string(i), std::nullopt);
+    auto workspace = world.open(recordOf({pageWithLines(0, lines), pageWithLines(1, lines)}));
+    TextPane pane(workspace);
+    pane.resize(400, 300);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QListView* list = pane.list();
+    const auto ownHeadingAtTop = [&] {
+        const QModelIndex top = list->indexAt(QPoint(4, 0));
+        const QString text = top.data(Qt::DisplayRole).toString();
+        return text.startsWith("Page ") && list->visualRect(top).top() >= 0 ? text : QString();
+    };
+    struct Case {
+        int scroll;
+        QString own;
+        QString pinned;
+    };
+    const int lineHeight = list->visualRect(list->model()->index(1, 0)).height();
+    const int secondHeading = list->visualRect(list->model()->index(19, 0)).top();
+    for (const Case& c :
+         {Case{0, "Page 1", ""}, Case{10, "", "Page 1"}, Case{8 * lineHeight, "", "Page 1"},
+          Case{secondHeading, "Page 2", ""}, Case{secondHeading + 5 * lineHeight, "", "Page 2"}}) {
+        list->verticalScrollBar()->setValue(c.scroll);
+        EXPECT_EQ(ownHeadingAtTop(), c.own) << c.scroll;
+        EXPECT_EQ(pane.pinnedHeading(), c.pinned) << c.scroll;
+    }
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    workspace->selectLine(TextLineRef{1, 2});
+    const QModelIndex selected = list->currentIndex();
+    ASSERT_EQ(selected.data(Qt::DisplayRole).toString(), "Line 2");
+    EXPECT_EQ(pane.pinnedHeading(), "Page 2");
+    EXPECT_GE(list->visualRect(selected).top(), 24);
 }
 
 struct SaveProbe {

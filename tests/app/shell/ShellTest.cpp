@@ -28,7 +28,12 @@
 #include "app/shell/SaveAndCopy.h"
 #include "app/shell/Windows.h"
 #include "app/shell/WorkspaceHost.h"
+#include "app/statement/StatementPane.h"
+#include "app/statement/StatementRowView.h"
 #include "app/widgets/EmptyStateView.h"
+#include "app/workspace/Workspace.h"
+#include "decisions/DefaultCascade.h"
+#include "pipeline/ExtractionEntry.h"
 
 namespace vx {
 namespace {
@@ -420,6 +425,53 @@ TEST(ApplicationTest, SingleWindowsAndAcknowledgementsFallback) {
     EXPECT_FALSE(app.perfFilterInstalled());
     EXPECT_EQ(Application::openedFiles({"vellumark", "-VXLibraryPath", "/tmp/x", "a.pdf", "b.png"}),
               (std::vector<fs::path>{"a.pdf", "b.png"}));
+}
+
+TEST(ApplicationTest, ADateOrderPickedInSettingsRedatesAnOpenStatementPane) {
+    ModelHarness harness;
+    // Day and month both up to 12 and no year: the order comes from the setting.
+    StatementPdf::Statement statement = StatementPdf::generatedStatement(6, 25);
+    statement.periodText = "01/01/2026 to 12/12/2026";
+    const std::vector<std::string> dates{"01/02", "03/04", "05/06", "07/08", "09/10", "11/12"};
+    for (std::size_t i = 0; i < dates.size(); ++i)
+        statement.transactions[i].date = dates[i];
+    const fs::path pdf =
+        modeltest::writeFile(harness.path("ambiguous.pdf"), StatementPdf::write(statement));
+    const ExtractionPipeline pipeline =
+        makeExtractionPipeline(defaultPipelineOptions(), makeDefaultCascade(), GridBuilder());
+    StoredDocument record = recordWith({}, "ambiguous.pdf");
+    record.document = extractDocument(pipeline, pdf, {}).document;
+    harness.settings.setString("dateOrderPreference", "monthFirst");
+
+    Application::Parts parts;
+    parts.makeWorkspace = [&](const StoredDocument& item, auto, auto persist) {
+        WorkspaceServices services = WorkspaceServices::ofProcess(harness.settings);
+        services.harness = {};
+        services.schedule = {};
+        return std::shared_ptr<DocumentWorkspace>(
+            Workspace::create(item, std::nullopt, std::move(persist), services));
+    };
+    parts.makeView = [](DocumentWorkspace& workspace) -> QWidget* {
+        return new StatementPane(dynamic_cast<Workspace&>(workspace).shared_from_this());
+    };
+    Application app(harness.settings, harness.provider, std::move(parts));
+    MainWindow* window = app.newWindow();
+    app.library().setItems({record});
+    app.library().setSelection({record.id});
+    auto* pane = window->findChild<StatementPane*>();
+    ASSERT_NE(pane, nullptr);
+    const auto firstDate = [&] {
+        const auto& rows = pane->rowModel()->rows();
+        return rows.empty() ? std::string() : rows.front().transaction.date.value_or("");
+    };
+    ASSERT_EQ(pane->rowModel()->rows().size(), 6u);
+    EXPECT_EQ(firstDate(), "2026-01-02");
+
+    QComboBox* picker = app.showSettings()->datePicker();
+    picker->setCurrentIndex(picker->findData("dayFirst"));
+    EXPECT_EQ(firstDate(), "2026-02-01");
+    picker->setCurrentIndex(picker->findData("monthFirst"));
+    EXPECT_EQ(firstDate(), "2026-01-02");
 }
 
 TEST(SaveAndCopyTest, DialogChoiceWritesCancelAndErrorsDoNot) {

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/common/DesignTokens.h"
 #include "app/statement/StatementPane.h"
 #include "app/statement/StatementRowView.h"
 #include "app/widgets/EmptyStateView.h"
@@ -237,6 +240,83 @@ TEST_F(PaneFixture, TheStoredDateOrderIsReadUnderEitherKey) {
     settings.setString("dateOrderPreference", "monthFirst");
     pane->refresh();
     EXPECT_EQ(workspace->statementCacheKey(), "monthFirst");
+}
+
+// Drawn in pixels: a row the balance chain corrected carries the purple tint,
+// the purple gutter mark, a purple mark beside the corrected balance only and a
+// purple note icon; the plain row above it has none of them.
+TEST(StatementRowPaintTest, ACorrectedRowIsTintedAndMarkedInPurple) {
+    StatementAnalysis analysis;
+    for (double balance : {10.0, 12.0}) {
+        StatementTransaction t;
+        t.date = "01/02";
+        t.description = "Rent";
+        t.amount = 2;
+        t.balance = balance;
+        analysis.summary.transactions.push_back(t);
+    }
+    analysis.verification.rows = {
+        {1, std::nullopt, {StatementVerification::Flag::repairedByChain}}};
+    analysis.summary.repairs = {{1, 3, "l2.00", 12.0, true}};
+    StatementRowModel model;
+    model.setRows(statementRows(analysis), std::nullopt);
+    StatementListView list(&model, {});
+    list.resize(600, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QImage image = list.viewport()->grab().toImage();
+    const QPalette palette = list.palette();
+    const QColor purple = DesignTokens::colour(DesignTokens::Colour::markRecovered, palette);
+    const QColor base = palette.color(QPalette::Base);
+    const auto near = [](const QColor& a, const QColor& b, int tolerance) {
+        return std::abs(a.red() - b.red()) <= tolerance &&
+               std::abs(a.green() - b.green()) <= tolerance &&
+               std::abs(a.blue() - b.blue()) <= tolerance;
+    };
+    const auto anyPurple = [&](QRect area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (near(image.pixelColor(x, y), purple, 60))
+                    return true;
+        return false;
+    };
+    const QRect plain = list.visualRect(model.index(0));
+    const QRect repaired = list.visualRect(model.index(1));
+    ASSERT_GT(repaired.height(), plain.height()); // the note under it
+    const StatementColumns columns{repaired.width()};
+    const auto line = [](const QRect& row, int left, int right) {
+        return QRect(row.left() + left, row.top() + 1, right - left,
+                     StatementColumns::lineHeight - 2);
+    };
+
+    // The tint: base with purple at 8 %, against the untinted row above.
+    const int blankX = columns.amountLeft() - 4;
+    const double alpha = DesignTokens::isDark(palette) ? 0.128 : 0.08;
+    const auto blend = [&](int under, int over) {
+        return static_cast<int>(std::lround(under * (1 - alpha) + over * alpha));
+    };
+    const QColor expected(blend(base.red(), purple.red()), blend(base.green(), purple.green()),
+                          blend(base.blue(), purple.blue()));
+    EXPECT_TRUE(near(image.pixelColor(blankX, repaired.top() + 2), expected, 3));
+    EXPECT_EQ(image.pixelColor(blankX, plain.top() + 2), base);
+
+    // The marks: gutter, balance (not amount), note.
+    EXPECT_TRUE(anyPurple(line(repaired, 0, StatementColumns::gutter)));
+    EXPECT_FALSE(anyPurple(line(plain, 0, StatementColumns::gutter)));
+    EXPECT_TRUE(anyPurple(line(repaired, columns.balanceLeft(), repaired.width())));
+    EXPECT_FALSE(anyPurple(line(repaired, columns.amountLeft(), columns.balanceLeft())));
+    EXPECT_TRUE(anyPurple(QRect(repaired.left() + StatementColumns::notesLeft,
+                                repaired.top() + StatementColumns::lineHeight, 9,
+                                repaired.height() - StatementColumns::lineHeight)));
+
+    // The corrected cell explains itself; the amount beside it does not.
+    auto* delegate = static_cast<StatementRowDelegate*>(list.itemDelegate());
+    EXPECT_EQ(
+        delegate->toolTipAt(model.rows()[1], {columns.balanceLeft() + 10, 10}, repaired.width()),
+        "Corrected so the balances add up. The printed text is under the description.");
+    EXPECT_TRUE(
+        delegate->toolTipAt(model.rows()[1], {columns.amountLeft() + 10, 10}, repaired.width())
+            .isEmpty());
 }
 
 TEST(StatementPaneEmptyTest, ADocumentThatIsNoStatementShowsOnlyTheEmptyState) {
