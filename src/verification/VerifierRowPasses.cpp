@@ -304,9 +304,8 @@ private:
         if (!longWord)
             return true;
         const std::string word = normalisedText(*longWord);
-        const auto hits = fragmentsContainingText(joinedFragments(cells), word);
-        if (!hits.empty())
-            return (descAligned && wrapped_) || fitsOwnBand(k, {hits.front()}, kWordTolerance);
+        if (const TextFragment* hit = firstFragmentContainingText(cells, word))
+            return (descAligned && wrapped_) || fitsOwnBand(k, {*hit}, kWordTolerance);
         if (cellsContainText(cells, word))
             return true;
         // A description may continue below the amount line, down to the next
