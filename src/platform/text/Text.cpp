@@ -316,6 +316,11 @@ std::string withoutDiacritics(std::string_view text) {
     return nfc(result);
 }
 
+bool containsAsciiIgnoringCase(std::string_view text, std::string_view needle) {
+    return std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                       [](char a, char b) { return asciiLowercased(a) == b; }) != text.end();
+}
+
 std::vector<std::string_view> splitWhitespace(std::string_view text) {
     std::vector<std::string_view> pieces;
     std::size_t start = std::string_view::npos;

@@ -65,6 +65,9 @@ std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
 std::string caseFolded(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// Whether the lowercase ASCII needle stands in the text, ASCII letters in any
+// case; no other letter is folded.
+bool containsAsciiIgnoringCase(std::string_view text, std::string_view needle);
 std::string nfc(std::string_view text);
 std::string nfkc(std::string_view text);
 // Removes combining marks after canonical decomposition ("É" -> "E").
