@@ -410,6 +410,10 @@ std::optional<int> monthNumberFromName(std::string_view name) {
 
 std::optional<YMD> parseStatementDate(std::string_view printed, bool monthFirst,
                                       const std::optional<Period>& period) {
+    // Every form below reads its day with ASCII digits (std::from_chars): a
+    // text without one names no date, whatever its script.
+    if (printed.find_first_of("0123456789") == std::string_view::npos)
+        return std::nullopt;
     const std::string lower = text::lowercased(text::trimWhitespace(printed));
     const std::vector<std::string_view> pieces = splitAt(lower, " ");
     if (pieces.empty())
