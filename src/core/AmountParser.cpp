@@ -1,5 +1,6 @@
 #include "core/AmountParser.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -132,6 +133,22 @@ void readSoftHyphen(std::string& value, int& sign, std::string_view original,
     sign = -1;
 }
 
+// An ASCII text without a digit, which no reading below can take for an
+// amount; any other text has to be read.
+bool lacksDigits(std::string_view value) {
+    return text::isAscii(value) &&
+           std::none_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// ASCII digits with commas or full stops between them, short enough to be an amount.
+bool isPlainNumber(std::string_view value) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return !value.empty() && value.size() <= maxAmountCharacters && digit(value.front()) &&
+           digit(value.back()) && std::all_of(value.begin(), value.end(), [&](char c) {
+               return digit(c) || c == ',' || c == '.';
+           });
+}
+
 int characterCount(std::string_view value) {
     return static_cast<int>(text::toScalars(value).size());
 }
@@ -163,34 +180,9 @@ bool acceptsGrouping(std::string_view integerPart) {
     return western || indian;
 }
 
-} // namespace
-
-std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
-    const std::string_view trimmed = text::trimWhitespace(printed);
-    if (trimmed.empty())
-        return std::nullopt;
-    const std::string upper = text::uppercased(trimmed);
-    if (text::graphemeCount(upper) > static_cast<int>(maxAmountCharacters) ||
-        !containsNumeric(upper))
-        return std::nullopt;
-
-    std::string_view body = upper;
-    int sign = 1;
-    if (body.ends_with("DR")) {
-        body.remove_suffix(2);
-        sign = -1;
-    } else if (body.ends_with("CR")) {
-        body.remove_suffix(2);
-    } else if (body.ends_with(" OD") && RuleSwitch::isRuleEnabled("od-suffix")) {
-        body.remove_suffix(3);
-        sign = -1;
-    } else if (const auto letterSign = signLetterSuffix(body)) {
-        body.remove_suffix(2);
-        sign = *letterSign;
-    }
-    std::string value = stripMarkers(trimInline(body), sign);
-    readSoftHyphen(value, sign, printed, upper);
-
+// The number written in digits and separators, with its sign; nothing when
+// anything else is left or the separators do not make sense.
+std::optional<double> digitsValue(std::string_view value, int sign, bool dotThousands) {
     // Digits only of ASCII: digits of other scripts, superscripts and
     // fractions are numeric but no amount this program can vouch for.
     const std::u32string scalars = text::toScalars(value);
@@ -234,6 +226,40 @@ std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
     if (error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
     return sign * number;
+}
+
+} // namespace
+
+std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
+    const std::string_view trimmed = text::trimWhitespace(printed);
+    if (trimmed.empty() || lacksDigits(trimmed))
+        return std::nullopt;
+    // Digits and separators alone carry no marker to read: the text is the
+    // number the steps below would leave.
+    if (isPlainNumber(trimmed))
+        return digitsValue(trimmed, 1, dotThousands);
+    const std::string upper = text::uppercased(trimmed);
+    if (text::graphemeCount(upper) > static_cast<int>(maxAmountCharacters) ||
+        !containsNumeric(upper))
+        return std::nullopt;
+
+    std::string_view body = upper;
+    int sign = 1;
+    if (body.ends_with("DR")) {
+        body.remove_suffix(2);
+        sign = -1;
+    } else if (body.ends_with("CR")) {
+        body.remove_suffix(2);
+    } else if (body.ends_with(" OD") && RuleSwitch::isRuleEnabled("od-suffix")) {
+        body.remove_suffix(3);
+        sign = -1;
+    } else if (const auto letterSign = signLetterSuffix(body)) {
+        body.remove_suffix(2);
+        sign = *letterSign;
+    }
+    std::string value = stripMarkers(trimInline(body), sign);
+    readSoftHyphen(value, sign, printed, upper);
+    return digitsValue(value, sign, dotThousands);
 }
 
 bool usesDotThousands(const std::vector<std::string>& texts) {
@@ -363,6 +389,14 @@ std::optional<double> amountBeforeInstalments(const std::string& line, bool dotT
 } // namespace
 
 std::optional<double> amountInText(std::string_view printed, bool dotThousands) {
+    // Every reading below needs a digit of the text's own.
+    if (lacksDigits(printed))
+        return std::nullopt;
+    // A plain number is one token that the steps below leave as it is; only
+    // when it does not read do the other readings follow.
+    if (isPlainNumber(printed))
+        if (const auto value = parseAmount(printed, dotThousands))
+            return value;
     std::vector<std::string> tokens;
     std::size_t start = 0;
     while (start <= printed.size()) {

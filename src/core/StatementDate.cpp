@@ -287,8 +287,19 @@ const text::Regex& periodLabel() {
     return pattern;
 }
 
+// Whether an ASCII text has fewer digits than the shortest date with a year
+// ("1/1/24"); any other text may hold more.
+bool tooFewDigitsForADate(std::string_view text) {
+    constexpr std::ptrdiff_t fewestDigits = 4;
+    return text::isAscii(text) && std::count_if(text.begin(), text.end(), [](char c) {
+                                      return c >= '0' && c <= '9';
+                                  }) < fewestDigits;
+}
+
 // The period read from the text after the first label match that yields one.
 std::optional<Period> periodAfterLabel(std::string_view line, bool monthFirst) {
+    if (!mayHoldPeriodLabel(line))
+        return std::nullopt;
     for (const auto& match : periodLabel().allMatches(line)) {
         if (auto period = periodFromFirstTwoDates(line.substr(match.range.begin), monthFirst))
             return period;
@@ -399,6 +410,10 @@ std::optional<int> monthNumberFromName(std::string_view name) {
 
 std::optional<YMD> parseStatementDate(std::string_view printed, bool monthFirst,
                                       const std::optional<Period>& period) {
+    // Every form below reads its day with ASCII digits (std::from_chars): a
+    // text without one names no date, whatever its script.
+    if (printed.find_first_of("0123456789") == std::string_view::npos)
+        return std::nullopt;
     const std::string lower = text::lowercased(text::trimWhitespace(printed));
     const std::vector<std::string_view> pieces = splitAt(lower, " ");
     if (pieces.empty())
@@ -457,6 +472,8 @@ std::optional<Period> periodFromFirstTwoDates(std::string_view printed, bool mon
         text::Regex(R"(\b\d{1,2}[ \-][A-Za-zéû]{3,9}\.?[ \-,]+\d{4}\b)"),
         text::Regex(R"(\b[A-Za-z]{3,9}\.? \d{1,2},? \d{4}\b)"),
     };
+    if (tooFewDigitsForADate(printed))
+        return std::nullopt;
     std::vector<std::pair<std::size_t, YMD>> dates;
     std::unordered_set<std::size_t> starts;
     for (const text::Regex& pattern : patterns) {
@@ -474,6 +491,13 @@ std::optional<Period> periodFromFirstTwoDates(std::string_view printed, bool mon
     if (dates.size() < 2 || dates[0].second > dates[1].second)
         return std::nullopt;
     return Period{dates[0].second, dates[1].second};
+}
+
+bool mayHoldPeriodLabel(std::string_view line) {
+    // Every label names a period or a date range; no other ASCII letters
+    // fold to these.
+    return !text::isAscii(line) || text::containsAsciiIgnoringCase(line, "period") ||
+           text::containsAsciiIgnoringCase(line, "range");
 }
 
 std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool monthFirst) {
@@ -510,7 +534,8 @@ std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool mo
                 continue;
             }
             // A label at the end of one line with its dates on the next.
-            if (i + 1 == lines.size() || !periodLabel().contains(joined))
+            if (i + 1 == lines.size() || !mayHoldPeriodLabel(joined) ||
+                !periodLabel().contains(joined))
                 continue;
             if (std::abs(centre(*lines[i].front()) - centre(*lines[i + 1].front())) > 0.035)
                 continue;

@@ -87,6 +87,11 @@ std::string statementDateText(const YMD& date);
 // The period formed by the first two dates with a year that the text mentions.
 std::optional<Period> periodFromFirstTwoDates(std::string_view text, bool monthFirst);
 
+// False when the line cannot hold a period label ("statement period", "date
+// range", ...), judged without the label's pattern: an ASCII line naming
+// neither "period" nor "range" in any letter case. Any other line may.
+bool mayHoldPeriodLabel(std::string_view line);
+
 // The statement period printed in the document's metadata, header lines or page
 // headers; nothing when none is found or two different periods are.
 std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool monthFirst);

@@ -151,9 +151,37 @@ bool readsDayFirst(const std::string& value) {
     return StatementDate::parseStatementDate(value, false, std::nullopt).has_value();
 }
 
+// False when no pattern can split the text, judged without them for an ASCII
+// text (any other goes to the patterns): every pattern opens with a digit, a
+// broad one also with a letter; a narrow date is at least five characters
+// long and is followed by white space and more text.
+bool mayOpenWithDate(std::string_view value, bool broad) {
+    if (!text::isAscii(value))
+        return true;
+    if (value.empty())
+        return false;
+    const char first = value.front();
+    const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+    if (!(first >= '0' && first <= '9') && !(broad && letter))
+        return false;
+    if (broad)
+        return true;
+    constexpr std::size_t shortestNarrowDate = 5;
+    for (std::size_t i = shortestNarrowDate; i < value.size(); ++i) {
+        if (!text::isAsciiWhiteSpace(value[i]))
+            continue;
+        // The rest after this space holds more than white space.
+        return std::any_of(value.begin() + static_cast<std::ptrdiff_t>(i), value.end(),
+                           [](char c) { return !text::isAsciiWhiteSpace(c); });
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<SplitDate> splitLeadingDate(std::string_view value, bool broad) {
+    if (!mayOpenWithDate(value, broad))
+        return std::nullopt;
     return broad ? splitBroad(value) : splitNarrow(value);
 }
 

@@ -58,6 +58,23 @@ bool cellShowsDate(const Cell& cell, const DateNeedle& needle) {
 } // namespace
 
 std::string normalisedText(std::string_view text) {
+    // An ASCII text is folded in one pass, to the same result as below.
+    if (text::isAscii(text)) {
+        std::string joined;
+        joined.reserve(text.size());
+        bool gap = false;
+        for (const char c : text) {
+            if (text::isAsciiWhiteSpace(c)) {
+                gap = true;
+                continue;
+            }
+            if (gap && !joined.empty())
+                joined += ' ';
+            gap = false;
+            joined += text::asciiLowercased(c);
+        }
+        return joined;
+    }
     const std::string lower = text::lowercased(text);
     std::string joined;
     for (const auto piece : text::splitWhitespace(lower)) {
@@ -180,13 +197,13 @@ bool tableRowContainsText(int row, const ExtractedTable& table, std::string_view
     return cellsContainText(table.rows[static_cast<std::size_t>(row)], needle);
 }
 
-std::vector<TextFragment> fragmentsContainingText(const std::vector<TextFragment>& fragments,
-                                                  std::string_view needle) {
-    std::vector<TextFragment> found;
-    for (const auto& fragment : fragments)
-        if (contains(normalisedText(fragment.text), needle))
-            found.push_back(fragment);
-    return found;
+const TextFragment* firstFragmentContainingText(const std::vector<Cell>& cells,
+                                                std::string_view needle) {
+    for (const auto& cell : cells)
+        for (const auto& fragment : cell.fragments)
+            if (contains(normalisedText(fragment.text), needle))
+                return &fragment;
+    return nullptr;
 }
 
 std::optional<std::string> firstLongWord(const std::vector<std::string>& words) {

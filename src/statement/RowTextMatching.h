@@ -73,8 +73,9 @@ bool isLaterRowOfSameTable(int later, int current,
                            const Uuid& table);
 bool tableRowContainsText(int row, const ExtractedTable& table, std::string_view needle);
 bool cellsContainText(const std::vector<Cell>& cells, std::string_view needle);
-std::vector<TextFragment> fragmentsContainingText(const std::vector<TextFragment>& fragments,
-                                                  std::string_view needle);
+// The first fragment, in cell order, whose normalised text holds the needle.
+const TextFragment* firstFragmentContainingText(const std::vector<Cell>& cells,
+                                                std::string_view needle);
 
 // The first word holding more than two letters.
 std::optional<std::string> firstLongWord(const std::vector<std::string>& words);

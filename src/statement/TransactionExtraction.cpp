@@ -197,6 +197,16 @@ bool isIdentifier(std::string_view text) {
     static const text::Regex longIdentifier(R"(^\d{11,}$)");
     static const text::Regex bareNumber(R"(^\d{7,}$)");
     const std::string_view trimmed = text::trimWhitespace(text);
+    // An ASCII text is judged without the patterns; digits of other scripts
+    // count too, so any other text goes to them.
+    if (text::isAscii(trimmed)) {
+        const bool digits =
+            !trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+        return digits &&
+               (trimmed.size() >= 11 ||
+                (RuleSwitch::isRuleEnabled("account-number-not-money") && trimmed.size() >= 7));
+    }
     return longIdentifier.matches(trimmed) ||
            (RuleSwitch::isRuleEnabled("account-number-not-money") && bareNumber.matches(trimmed));
 }

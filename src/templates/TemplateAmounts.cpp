@@ -25,7 +25,10 @@ bool isInvisibleGlyph(char32_t c) {
            c == U'\u200F';
 }
 
+// `drop` is one of the tests above, which drop only scalars above 0x7F.
 std::string withoutScalars(std::string_view text, bool (*drop)(char32_t)) {
+    if (text::isAscii(text))
+        return std::string(text);
     std::u32string kept;
     for (const char32_t c : text::toScalars(text))
         if (!drop(c))

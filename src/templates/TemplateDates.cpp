@@ -5,6 +5,8 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
@@ -215,12 +217,6 @@ const std::optional<text::Regex>& periodLabelPattern() {
     return pattern;
 }
 
-// Whether the lowercase ASCII needle stands in the text, ASCII letters of any case.
-bool containsAsciiIgnoringCase(std::string_view text, std::string_view needle) {
-    return std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                       [](char a, char b) { return text::asciiLowercased(a) == b; }) != text.end();
-}
-
 const std::optional<text::Regex>& yearToDatePattern() {
     static const std::optional<text::Regex> pattern =
         text::Regex::compileBounded("\\b(19\\d{2}|20\\d{2})\\s+Totals\\s+Year-to-Date\\b",
@@ -232,6 +228,8 @@ const std::optional<text::Regex>& yearToDatePattern() {
 // The period named after the first label of the line that is followed by two dates.
 std::optional<StatementDate::Period> periodAfterLabel(const text::Regex& label,
                                                       std::string_view line, bool monthFirst) {
+    if (!StatementDate::mayHoldPeriodLabel(line))
+        return std::nullopt;
     for (const auto& match : label.allMatches(line)) {
         if (const auto period =
                 StatementDate::periodFromFirstTwoDates(line.substr(match.range.begin), monthFirst))
@@ -406,6 +404,19 @@ templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
     const double headerLimit = statementTemplate.furniture.headerTop
                                    ? *statementTemplate.furniture.headerTop - 0.005
                                    : 0.145;
+    // Pages repeat their header lines: each distinct line is read once.
+    using Readings = std::unordered_map<std::string, std::optional<StatementDate::Period>>;
+    Readings afterLabel;
+    Readings firstTwoDates;
+    const auto readOnce = [](Readings& readings, const std::string& line, const auto& read) {
+        const auto found = readings.find(line);
+        return found != readings.end() ? found->second
+                                       : readings.emplace(line, read()).first->second;
+    };
+    const auto periodOf = [&](const std::string& line) {
+        return readOnce(firstTwoDates, line,
+                        [&] { return StatementDate::periodFromFirstTwoDates(line, monthFirst); });
+    };
     for (const auto& fragments : pages) {
         std::vector<TextFragment> header;
         for (const auto& fragment : fragments)
@@ -414,19 +425,20 @@ templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
         const auto lines = groupedLineTexts(header);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const auto& line = lines[i];
-            if (const auto period = periodAfterLabel(*label, line, monthFirst)) {
+            if (const auto period = readOnce(
+                    afterLabel, line, [&] { return periodAfterLabel(*label, line, monthFirst); })) {
                 candidates.push_back({*period, line});
                 continue;
             }
             if (RuleSwitch::isRuleEnabled(dateSummaryTotalsRule)) {
-                if (const auto period = StatementDate::periodFromFirstTwoDates(line, monthFirst)) {
+                if (const auto period = periodOf(line)) {
                     candidates.push_back({*period, line});
                     continue;
                 }
             }
-            if (label->contains(line) && i + 1 < lines.size()) {
-                if (const auto period =
-                        StatementDate::periodFromFirstTwoDates(lines[i + 1], monthFirst))
+            if (i + 1 < lines.size() && StatementDate::mayHoldPeriodLabel(line) &&
+                label->contains(line)) {
+                if (const auto period = periodOf(lines[i + 1]))
                     candidates.push_back({*period, line + " " + lines[i + 1]});
             }
         }
@@ -447,7 +459,7 @@ templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
         // Lines are joined with spaces, so the unspaced "Year-to-Date" stands
         // within one word; no other letters fold to its letters.
         if (std::none_of(fragments.begin(), fragments.end(), [](const TextFragment& fragment) {
-                return containsAsciiIgnoringCase(fragment.text, "year-to-date");
+                return text::containsAsciiIgnoringCase(fragment.text, "year-to-date");
             }))
             continue;
         for (const auto& line : groupedLineTexts(fragments)) {

@@ -182,9 +182,12 @@ public:
             result.printedTotals = {box.opening, box.closing, box.credits, box.debits};
             result.componentCredits = box.componentCredits;
             result.componentDebits = box.componentDebits;
-            if (!printedInterest_)
+            // Without labels there is nothing to find; without a box, the
+            // box's lines are already every page's lines.
+            const auto& interestLabels = template_.summary->interestTotalLabels;
+            if (!printedInterest_ && !interestLabels.empty())
                 printedInterest_ = StatementExtractor::findLabelledAmount(
-                    template_.summary->interestTotalLabels, textLines(allFragments));
+                    interestLabels, template_.summary->bbox ? textLines(allFragments) : box.lines);
         }
         const auto& balance = template_.balanceConfig;
         const auto counts = checkTemplateBalanceChain(transactions_, opening_, balance.mode,

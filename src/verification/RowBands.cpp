@@ -26,13 +26,6 @@ double skewShift(const TextFragment& fragment, const PageSlopes& slopes) {
     return (fragment.bbox().midX() - 0.5) * slopeOf(fragment, slopes);
 }
 
-const ExtractedTable* tableWithId(const std::vector<ExtractedTable>& tables, const Uuid& id) {
-    for (const auto& table : tables)
-        if (table.id == id)
-            return &table;
-    return nullptr;
-}
-
 } // namespace
 
 std::optional<ExtractedTable> firstTableOnPage(const std::vector<ExtractedTable>& tables,
@@ -186,11 +179,21 @@ std::optional<Band> rowBand(const std::vector<TextFragment>& fragments, const Pa
 RowBands transactionRowBands(const std::vector<StatementTransaction>& transactions,
                              const std::vector<ExtractedTable>& tables, const RolesByTable& roles,
                              const PageSlopes& slopes) {
+    TablesById byId;
+    for (const auto& table : tables)
+        byId.try_emplace(table.id, &table);
+    return transactionRowBands(transactions, byId, roles, slopes);
+}
+
+RowBands transactionRowBands(const std::vector<StatementTransaction>& transactions,
+                             const TablesById& tables, const RolesByTable& roles,
+                             const PageSlopes& slopes) {
     static const std::vector<ColumnRole> noRoles;
     RowBands bands;
     for (std::size_t i = 0; i < transactions.size(); ++i) {
         const auto& transaction = transactions[i];
-        const ExtractedTable* table = tableWithId(tables, transaction.table);
+        const auto byId = tables.find(transaction.table);
+        const ExtractedTable* table = byId == tables.end() ? nullptr : byId->second;
         if (!table || transaction.row < 0 || transaction.row >= table->rowCount())
             continue;
         const auto& row = table->rows[static_cast<std::size_t>(transaction.row)];

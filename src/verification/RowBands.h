@@ -66,11 +66,17 @@ struct RowBands {
 // money columns.
 using RolesByTable = std::unordered_map<Uuid, std::vector<ColumnRole>>;
 
+// The tables a pass reads, by id, borrowed from their owner.
+using TablesById = std::unordered_map<Uuid, const ExtractedTable*>;
+
 // Each transaction's band: its row's money cells, or the row's other
 // fragments without carried-down dates when the money cells are empty. Of two
 // tables with one id the first is used.
 RowBands transactionRowBands(const std::vector<StatementTransaction>& transactions,
                              const std::vector<ExtractedTable>& tables, const RolesByTable& roles,
+                             const PageSlopes& slopes);
+RowBands transactionRowBands(const std::vector<StatementTransaction>& transactions,
+                             const TablesById& tables, const RolesByTable& roles,
                              const PageSlopes& slopes);
 
 // Whether the fragments (not empty) end within half a typical height of

@@ -431,15 +431,22 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
 } // namespace
 
 Document documentWithTables(const Document& document, const std::vector<ExtractedTable>& tables) {
-    Document copy = document;
-    for (std::size_t p = 0; p < copy.pages.size(); ++p) {
-        auto& pageTables = copy.pages[p].tables;
-        pageTables.clear();
+    // The pages are built field by field so that the tables they replace are
+    // never copied.
+    std::vector<Page> pages;
+    pages.reserve(document.pages.size());
+    for (std::size_t p = 0; p < document.pages.size(); ++p) {
+        const Page& page = document.pages[p];
+        std::vector<ExtractedTable> pageTables;
         for (const auto& table : tables)
             if ((table.pages.empty() ? 0 : table.pages.front()) == static_cast<int>(p))
                 pageTables.push_back(table);
+        pages.push_back(makePage(page.index, page.textSource, page.fragments, std::move(pageTables),
+                                 page.role, page.unreadableRegions, page.discardedGlyphs));
     }
-    return copy;
+    return makeDocument(document.id, document.sourceName, std::move(pages), document.documentType,
+                        document.createdAt, document.metadata, document.ambiguousRows,
+                        document.templateId, document.extractionPath, document.genericVerdict);
 }
 
 std::optional<StatementDate::Period>

@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "columns/ContinuationRegrid.h"
 #include "core/StatementDate.h"
@@ -21,18 +23,49 @@ namespace {
 
 using Group = std::vector<TextFragment>;
 
-// A used table's own fragment reappears among the page's fragments with
-// (nearly) the same centre.
-bool withinUsedBox(const TextFragment& fragment, const std::vector<BoundingBox>& used) {
-    constexpr double sameCentre = 0.002;
-    const BoundingBox& box = fragment.bbox();
-    const double x = box.x + box.width / 2;
-    const double y = box.y + box.height / 2;
-    return std::any_of(used.begin(), used.end(), [&](const BoundingBox& other) {
-        return std::abs(other.x + other.width / 2 - x) < sameCentre &&
-               std::abs(other.y + other.height / 2 - y) < sameCentre;
-    });
-}
+constexpr double sameCentre = 0.002;
+
+// The centres of a page's used fragments, ordered by height on the page, so
+// that a fragment is compared only with those at about its own height.
+class UsedCentres {
+public:
+    void add(const BoundingBox& box) {
+        const double x = box.x + box.width / 2;
+        const double y = box.y + box.height / 2;
+        // A NaN centre is never near anything.
+        if (!std::isnan(y))
+            centres_.emplace_back(y, x);
+    }
+    void sort() { std::sort(centres_.begin(), centres_.end(), lower); }
+
+    // A used table's own fragment reappears among the page's fragments with
+    // (nearly) the same centre.
+    bool holds(const TextFragment& fragment) const {
+        const BoundingBox& box = fragment.bbox();
+        const double x = box.x + box.width / 2;
+        const double y = box.y + box.height / 2;
+        if (std::isnan(y))
+            return false;
+        // Twice the distance on either side: every centre the test below can
+        // accept lies inside, whatever the rounding.
+        const auto first = std::lower_bound(centres_.begin(), centres_.end(),
+                                            std::pair{y - 2 * sameCentre, 0.0}, lower);
+        for (auto other = first; other != centres_.end() && other->first <= y + 2 * sameCentre;
+             ++other) {
+            if (std::abs(other->second - x) < sameCentre && std::abs(other->first - y) < sameCentre)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    // By height alone: a NaN across the page must not upset the order.
+    static bool lower(const std::pair<double, double>& a, const std::pair<double, double>& b) {
+        return a.first < b.first;
+    }
+
+    std::vector<std::pair<double, double>> centres_; // (y, x)
+};
 
 bool isMoneyText(std::string_view text) {
     static const text::Regex money(
@@ -115,7 +148,7 @@ bool textJoinsToDate(const std::vector<std::vector<TextFragment>>& groups, int f
 }
 
 int findUnusedTransactionLines(const Document& document, const std::unordered_set<Uuid>& used) {
-    std::map<int, std::vector<BoundingBox>> usedBoxes;
+    std::map<int, UsedCentres> usedCentres;
     std::vector<ClosedRange> dateRanges;
     for (const ExtractedTable& table : allTables(document)) {
         if (!used.contains(table.id))
@@ -123,7 +156,7 @@ int findUnusedTransactionLines(const Document& document, const std::unordered_se
         for (const auto& row : table.rows)
             for (const Cell& cell : row)
                 for (const TextFragment& fragment : cell.fragments)
-                    usedBoxes[fragment.provenance.page].push_back(fragment.bbox());
+                    usedCentres[fragment.provenance.page].add(fragment.bbox());
         const auto layout = StatementExtractor::statementColumnLayout(table);
         if (!layout)
             continue;
@@ -138,16 +171,17 @@ int findUnusedTransactionLines(const Document& document, const std::unordered_se
     if (dateRanges.empty())
         return 0;
 
-    static const std::vector<BoundingBox> noBoxes;
+    for (auto& [page, centres] : usedCentres)
+        centres.sort();
+    static const UsedCentres none;
     int counted = 0;
     for (const Page& page : document.pages) {
-        const auto boxes = usedBoxes.find(page.index);
-        const std::vector<BoundingBox>& pageBoxes =
-            boxes == usedBoxes.end() ? noBoxes : boxes->second;
+        const auto found = usedCentres.find(page.index);
+        const UsedCentres& centres = found == usedCentres.end() ? none : found->second;
         std::vector<TextFragment> free;
         for (const TextFragment& fragment : page.fragments) {
             if (!fragment.role && fragment.provenance.source == TextSource::textLayer &&
-                !withinUsedBox(fragment, pageBoxes))
+                !centres.holds(fragment))
                 free.push_back(fragment);
         }
         for (const auto& line : groupIntoLines(std::move(free))) {

@@ -44,18 +44,14 @@ public:
         , working_(workingTables(tables))
         , slopes_(pageSlopes(tables))
         , wrapped_(RuleSwitch::isRuleEnabled("wrapped-row-alignment")) {
-        std::vector<ExtractedTable> copies;
+        TablesById byId;
         RolesByTable roles;
-        for (const auto& table : tables) {
-            const auto found = working_.find(table.id);
-            if (roles.contains(table.id) || found == working_.end())
-                continue;
-            copies.push_back(found->second.table);
-            roles[table.id] =
-                found->second.layout ? found->second.layout->roles : std::vector<ColumnRole>{};
-            heights_[table.id] = typicalTextHeight(found->second.table);
+        for (const auto& [id, working] : working_) {
+            byId.emplace(id, &working.table);
+            roles[id] = working.layout ? working.layout->roles : std::vector<ColumnRole>{};
+            heights_[id] = typicalTextHeight(working.table);
         }
-        bands_ = transactionRowBands(transactions_, copies, roles, slopes_);
+        bands_ = transactionRowBands(transactions_, byId, roles, slopes_);
         // The first transaction read from a row stands for it.
         for (std::size_t k = 0; k < transactions_.size(); ++k)
             transactionByRow_[transactions_[k].table].try_emplace(transactions_[k].row,
@@ -308,9 +304,8 @@ private:
         if (!longWord)
             return true;
         const std::string word = normalisedText(*longWord);
-        const auto hits = fragmentsContainingText(joinedFragments(cells), word);
-        if (!hits.empty())
-            return (descAligned && wrapped_) || fitsOwnBand(k, {hits.front()}, kWordTolerance);
+        if (const TextFragment* hit = firstFragmentContainingText(cells, word))
+            return (descAligned && wrapped_) || fitsOwnBand(k, {*hit}, kWordTolerance);
         if (cellsContainText(cells, word))
             return true;
         // A description may continue below the amount line, down to the next

@@ -113,6 +113,8 @@ const DateCase kDateCases[] = {
     {"Words", "Opening balance", false, std::nullopt, std::nullopt},
     {"Amount", "1,234.56", false, std::nullopt, std::nullopt},
     {"ShortDecimal", "12.50", false, std::nullopt, std::nullopt},
+    // Days are read in ASCII digits only (see also ArabicIndicDigits).
+    {"FullwidthDay", "\uFF11\uFF15 Jan 2024", false, std::nullopt, std::nullopt},
 };
 
 class ParseStatementDate : public ::testing::TestWithParam<DateCase> {};

@@ -29,6 +29,14 @@ TEST(LeadingDates, SplitsADateOffTheStartOfAText) {
              SplitCase{"12 Jan Ref 99", false, SplitDate{"12 Jan", "Ref 99"}},
              SplitCase{"12 Jan 2024", false, std::nullopt},
              SplitCase{"03/01/2024 CARD PAYMENT", false, SplitDate{"03/01/2024", "CARD PAYMENT"}},
+             // The shortest narrow date, and what must follow it.
+             SplitCase{"1 Jan x", false, SplitDate{"1 Jan", "x"}},
+             SplitCase{"1 Jan\tRef 9", false, SplitDate{"1 Jan", "Ref 9"}},
+             SplitCase{"1 Jan \t ", false, std::nullopt},
+             SplitCase{"12 Jan\u00A0Rent", false, SplitDate{"12 Jan", "Rent"}},
+             SplitCase{"Card 03/01/2024 x", false, std::nullopt},
+             SplitCase{"Jan 12th, 2024 Rent", false, std::nullopt},
+             SplitCase{" 12 Jan 2024 Rent", true, std::nullopt},
          }) {
         SCOPED_TRACE(std::string(c.text) + (c.broad ? " broad" : " narrow"));
         EXPECT_EQ(splitLeadingDate(c.text, c.broad), c.expected);

@@ -9,7 +9,6 @@
 #include "app/model/LibraryModel.h"
 #include "app/model/MainThread.h"
 #include "decisions/DefaultCascade.h"
-#include "ocr/PPOCRv6Reader.h"
 
 namespace vx {
 
@@ -204,11 +203,11 @@ PipelineOptions LibraryModel::makeExtractionOptions(const Uuid& jobID) {
     PipelineOptions options = defaultPipelineOptions();
     options.scoredCandidates = settings_.boolValue("scoredCandidates").value_or(true);
     if (settings_.boolValue("ppocrFill") != std::optional<bool>(false)) {
-        // The process-wide reader outlives every extraction; the options only borrow it.
-        if (const PPOCRv6Reader* reader = PPOCRv6Reader::shared()) {
-            options.ppocr = std::shared_ptr<const PPOCRv6Reader>(std::shared_ptr<void>(), reader);
-            options.ppocrFillOnly = true;
-        }
+        // The process-wide reader, its models loaded only when a page first
+        // needs them. Fill-only matters only where there is a reader, so it
+        // can be set before anyone knows whether the models load.
+        options.ppocrShared = true;
+        options.ppocrFillOnly = true;
     }
     const QPointer<LibraryModel> self(this);
     options.progress = [self, jobID](int done, int total) {

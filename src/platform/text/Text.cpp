@@ -196,7 +196,7 @@ std::string_view trimWhitespace(std::string_view text) {
     // An ASCII byte that is no space, tab or line break at both ends leaves
     // nothing to trim.
     const auto kept = [](char c) {
-        return static_cast<unsigned char>(c) < 0x80 && c != ' ' && (c < '\t' || c > '\r');
+        return static_cast<unsigned char>(c) < 0x80 && !isAsciiWhiteSpace(c);
     };
     if (!text.empty() && kept(text.front()) && kept(text.back()))
         return text;
@@ -316,13 +316,22 @@ std::string withoutDiacritics(std::string_view text) {
     return nfc(result);
 }
 
+bool containsAsciiIgnoringCase(std::string_view text, std::string_view needle) {
+    return std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                       [](char a, char b) { return asciiLowercased(a) == b; }) != text.end();
+}
+
 std::vector<std::string_view> splitWhitespace(std::string_view text) {
     std::vector<std::string_view> pieces;
     std::size_t start = std::string_view::npos;
+    // Below 0x80 a byte is its own scalar, tested without ICU.
+    const auto isSpace = [](char32_t c) {
+        return c < 0x80 ? isAsciiWhiteSpace(static_cast<char>(c)) : isWhiteSpace(c);
+    };
     for (std::size_t offset = 0; offset < text.size();) {
         const std::size_t here = offset;
         const char32_t c = detail::decodeAt(text, offset);
-        if (isWhiteSpace(c)) {
+        if (isSpace(c)) {
             if (start != std::string_view::npos) {
                 pieces.push_back(text.substr(start, here - start));
                 start = std::string_view::npos;

@@ -57,10 +57,17 @@ std::string_view prefixCharacters(std::string_view text, int n);
 // Case and normalisation (locale-independent).
 bool isAscii(std::string_view text); // every byte below 0x80
 char asciiLowercased(char c);        // A-Z to a-z, any other byte as it is
+// The White_Space characters below 0x80: space, tab and the line breaks.
+constexpr bool isAsciiWhiteSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
 std::string caseFolded(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// Whether the lowercase ASCII needle stands in the text, ASCII letters in any
+// case; no other letter is folded.
+bool containsAsciiIgnoringCase(std::string_view text, std::string_view needle);
 std::string nfc(std::string_view text);
 std::string nfkc(std::string_view text);
 // Removes combining marks after canonical decomposition ("É" -> "E").

@@ -2,6 +2,7 @@
 // statements read by the real pipeline.
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include <QSignalSpy>
@@ -9,6 +10,7 @@
 
 #include "ModelFixtures.h"
 #include "ingest/QpdfFixtures.h"
+#include "ocr/PPOCRv6Reader.h"
 #include "pipeline/PipelineError.h"
 
 namespace vx {
@@ -98,6 +100,26 @@ TEST(Import, FailuresBecomeRowsOtherFilesAreSkippedSilentlyAndTheRestIsImported)
     EXPECT_TRUE(model->pending().empty());
     EXPECT_TRUE(stagingFolders().empty());
     expectStoreHoldsItems(harness, *model);
+}
+
+// With the PP-OCR fill on, the extraction options name the shared reader
+// without loading it, and a text-layer statement is imported without anyone
+// asking for the models (checked in a fresh process, where nothing else has).
+TEST(Import, ATextLayerStatementLeavesTheOcrModelsUnloaded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ModelHarness harness;
+            harness.settings.setBool("ppocrFill", true);
+            auto model = harness.makeModel();
+            const PipelineOptions options = model->makeExtractionOptions(Uuid::random());
+            const bool named = options.ppocrShared && options.ppocrFillOnly && !options.ppocr;
+            model->importFiles({writeFile(harness.path("drop/statement.pdf"), statementPdf(8))});
+            const bool imported =
+                waitUntil([&] { return idle(*model); }) && model->items().size() == 1;
+            std::_Exit(!named || !imported ? 2 : PPOCRv6Reader::sharedRequested() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Import, NothingImportableSetsTheMessageAndStartsNoWorker) {

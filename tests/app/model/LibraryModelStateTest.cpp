@@ -279,13 +279,16 @@ TEST(ModelProvider, TheModelIsAskedForEveryExtraction) {
     auto model = harness.makeModel();
     const auto pipeline = model->makeExtractionPipeline(Uuid::random());
     EXPECT_FALSE(pipeline.options.scoredCandidates);
-    EXPECT_EQ(pipeline.options.ppocr.get(), PPOCRv6Reader::shared());
-    EXPECT_EQ(pipeline.options.ppocrFillOnly, PPOCRv6Reader::shared() != nullptr);
+    // The shared reader is named, not loaded: it loads when a page needs it.
+    EXPECT_TRUE(pipeline.options.ppocrShared);
+    EXPECT_TRUE(pipeline.options.ppocrFillOnly);
+    EXPECT_EQ(ppocrReaderOf(pipeline.options).get(), PPOCRv6Reader::shared());
     harness.settings.remove("scoredCandidates");
     harness.settings.setBool("ppocrFill", false);
     const auto next = model->makeExtractionPipeline(Uuid::random());
     EXPECT_TRUE(next.options.scoredCandidates);
-    EXPECT_EQ(next.options.ppocr, nullptr);
+    EXPECT_FALSE(next.options.ppocrShared);
+    EXPECT_EQ(ppocrReaderOf(next.options), nullptr);
     EXPECT_FALSE(next.options.ppocrFillOnly);
     EXPECT_TRUE(next.options.progress);
 }

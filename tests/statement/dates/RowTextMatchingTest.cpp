@@ -95,11 +95,17 @@ TEST(RowTextMatching, WordsTextsAndAmounts) {
     EXPECT_TRUE(hasNoLettersOrDigits(""));
     EXPECT_FALSE(hasNoLettersOrDigits("#1"));
     EXPECT_EQ(normalisedText("  Card\tPAYMENT  x "), "card payment x");
+    EXPECT_EQ(normalisedText("\r\nA\v\fB\x1f"), "a b\x1f") << "0x1F is no white space";
+    EXPECT_EQ(normalisedText(" Caf\u00C9\u00A0\u00C9T\u00C9\u2003x"), "caf\u00E9 \u00E9t\u00E9 x");
 
     const std::vector<Cell> cells{cellOf({"Card", "Payment"}), emptyCell()};
     EXPECT_TRUE(cellsContainText(cells, "card payment"));
     EXPECT_FALSE(cellsContainText(cells, "tesco"));
-    EXPECT_EQ(fragmentsContainingText(cells[0].fragments, "pay").size(), 1u);
+    const std::vector<Cell> twice{emptyCell(), cellOf({"Card", "Payment"}), cellOf({"Pay"})};
+    const TextFragment* hit = firstFragmentContainingText(twice, "pay");
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit, &twice[1].fragments[1]) << "the first in cell order";
+    EXPECT_EQ(firstFragmentContainingText(twice, "tesco"), nullptr);
 
     std::vector<StatementTransaction> transactions(2);
     const Uuid table = Uuid::random();
