@@ -163,6 +163,85 @@ bool attachThrough(const Layout& layout, const Line& line, std::vector<Extracted
     return true;
 }
 
+std::optional<std::size_t> descriptionColumn(const ExtractedTable& table) {
+    if (!table.columnRoles)
+        return std::nullopt;
+    for (std::size_t i = 0; i < table.columnRoles->size(); ++i)
+        if ((*table.columnRoles)[i].role == ColumnRole::description)
+            return i;
+    return std::nullopt;
+}
+
+// The greatest y + height of the row's fragments on `page`.
+std::optional<double> rowBottomOn(const std::vector<Cell>& row, int page) {
+    std::optional<double> bottom;
+    for (const auto& cell : row)
+        for (const auto& fragment : cell.fragments)
+            if (fragment.provenance.page == page)
+                bottom = std::max(bottom.value_or(fragment.bbox().maxY()), fragment.bbox().maxY());
+    return bottom;
+}
+
+// A line of a wrapped description that the grid left out: no date, every word
+// group between the left edge of the layout's description column and the
+// next column's, and its top within one line
+// height under the bottom of a row of a table of the layout. The line then
+// becomes a row of its own under that row, holding only the description, for
+// the transaction rules to join to the row above.
+bool attachContinuation(const Layout& layout, const std::vector<TextFragment>& fragments,
+                        const DeskewMap& deskewMap, std::vector<ExtractedTable>& tables) {
+    const auto description = descriptionColumn(layout.table);
+    if (!description || fragments.empty())
+        return false;
+    // The description's room: from its column's left edge to the next column's.
+    const double height = fragments.front().bbox().height;
+    const double left = layout.extents[*description].lower - height;
+    const double right = *description + 1 < layout.extents.size()
+                             ? layout.extents[*description + 1].lower
+                             : std::numeric_limits<double>::infinity();
+    std::vector<TextFragment> words;
+    for (const auto& group : ContinuationRegrid::wordGroups(fragments)) {
+        const auto span = ContinuationRegrid::groupSpan(group);
+        if (span.lower < left || span.upper >= right ||
+            StatementDate::parseStatementDate(group.front().text, false, std::nullopt))
+            return false;
+        const auto onPage = pageFragmentsOf(group, deskewMap);
+        words.insert(words.end(), onPage.begin(), onPage.end());
+    }
+    const int page = words.front().provenance.page;
+    double top = words.front().bbox().y;
+    double lineHeight = 0;
+    for (const auto& word : words) {
+        top = std::min(top, word.bbox().y);
+        lineHeight = std::max(lineHeight, word.bbox().height);
+    }
+    for (auto& table : tables) {
+        if (!tableMatchesLayout(table, layout))
+            continue;
+        const auto first =
+            static_cast<std::size_t>(std::clamp(table.headerRowCount, 0, table.rowCount()));
+        for (std::size_t r = first; r < table.rows.size(); ++r) {
+            const auto bottom = rowBottomOn(table.rows[r], page);
+            if (!bottom || top < *bottom - lineHeight / 2 || top > *bottom + lineHeight)
+                continue;
+            const auto next = r + 1;
+            if (next < table.rows.size()) {
+                const auto nextTop = rowTop(table.rows[next]);
+                if (rowLiesOnPage(table.rows[next], page) && nextTop && *nextTop <= top)
+                    continue;
+            }
+            std::vector<Cell> row(layout.extents.size(), emptyCell());
+            row[*description] = ContinuationRegrid::cellInReadingOrder(std::move(words));
+            table.rows.insert(table.rows.begin() + static_cast<std::ptrdiff_t>(next),
+                              std::move(row));
+            table.spans.reset();
+            table.geometry.reset();
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<std::vector<TextFragment>> linesOfFragments(std::vector<TextFragment> fragments) {
@@ -278,8 +357,17 @@ int attachOrphanLines(std::vector<std::vector<ExtractedTable>>& pageTables,
 
         for (const auto& fragments : linesOfFragments(std::move(worked))) {
             const auto line = transactionLine(fragments, deskewMap);
-            if (!line)
+            if (!line) {
+                for (const auto& layout : layouts) {
+                    if (!attachContinuation(layout, fragments, deskewMap, tables))
+                        continue;
+                    ++count;
+                    const auto onPage = pageFragmentsOf(fragments, deskewMap);
+                    used.insert(onPage.begin(), onPage.end());
+                    break;
+                }
                 continue;
+            }
             for (const auto& layout : layouts) {
                 if (!attachThrough(layout, *line, tables))
                     continue;
