@@ -182,32 +182,34 @@ std::optional<double> rowBottomOn(const std::vector<Cell>& row, int page) {
     return bottom;
 }
 
+// The room of a table's description column: from the left edge of its text
+// to the left edge of the next column's text.
+std::optional<ClosedRange> descriptionRoom(const ExtractedTable& table, std::size_t column) {
+    const auto extents = ContinuationRegrid::columnTextExtents(table, table.headerRowCount);
+    if (column >= extents.size() || !extents[column])
+        return std::nullopt;
+    for (std::size_t next = column + 1; next < extents.size(); ++next)
+        if (extents[next])
+            return ClosedRange{extents[column]->lower, extents[next]->lower};
+    return ClosedRange{extents[column]->lower, std::numeric_limits<double>::infinity()};
+}
+
 // A line of a wrapped description that the grid left out: no date, every word
-// group between the left edge of the layout's description column and the
-// next column's, and its top within one line
-// height under the bottom of a row of a table of the layout. The line then
-// becomes a row of its own under that row, holding only the description, for
-// the transaction rules to join to the row above.
-bool attachContinuation(const Layout& layout, const std::vector<TextFragment>& fragments,
-                        const DeskewMap& deskewMap, std::vector<ExtractedTable>& tables) {
-    const auto description = descriptionColumn(layout.table);
-    if (!description || fragments.empty())
+// group in the room of a table's description column, and its top within one
+// line height under the bottom of a row of that table. The line then becomes
+// a row of its own under that row, holding only the description, for the
+// transaction rules to join to the row above.
+bool attachContinuation(const std::vector<TextFragment>& fragments, const DeskewMap& deskewMap,
+                        std::vector<ExtractedTable>& tables) {
+    if (fragments.empty())
         return false;
-    // The description's room: from its column's left edge to the next column's.
-    const double height = fragments.front().bbox().height;
-    const double left = layout.extents[*description].lower - height;
-    const double right = *description + 1 < layout.extents.size()
-                             ? layout.extents[*description + 1].lower
-                             : std::numeric_limits<double>::infinity();
-    std::vector<TextFragment> words;
-    for (const auto& group : ContinuationRegrid::wordGroups(fragments)) {
-        const auto span = ContinuationRegrid::groupSpan(group);
-        if (span.lower < left || span.upper >= right ||
-            StatementDate::parseStatementDate(group.front().text, false, std::nullopt))
-            return false;
-        const auto onPage = pageFragmentsOf(group, deskewMap);
-        words.insert(words.end(), onPage.begin(), onPage.end());
-    }
+    const auto groups = ContinuationRegrid::wordGroups(fragments);
+    if (std::any_of(groups.begin(), groups.end(), [](const auto& group) {
+            return StatementDate::parseStatementDate(group.front().text, false, std::nullopt)
+                .has_value();
+        }))
+        return false;
+    const auto words = pageFragmentsOf(fragments, deskewMap);
     const int page = words.front().provenance.page;
     double top = words.front().bbox().y;
     double lineHeight = 0;
@@ -216,7 +218,14 @@ bool attachContinuation(const Layout& layout, const std::vector<TextFragment>& f
         lineHeight = std::max(lineHeight, word.bbox().height);
     }
     for (auto& table : tables) {
-        if (!tableMatchesLayout(table, layout))
+        const auto description = descriptionColumn(table);
+        if (!description)
+            continue;
+        const auto room = descriptionRoom(table, *description);
+        if (!room || std::any_of(groups.begin(), groups.end(), [&](const auto& group) {
+                const auto span = ContinuationRegrid::groupSpan(group);
+                return span.lower < room->lower - lineHeight || span.upper >= room->upper;
+            }))
             continue;
         const auto first =
             static_cast<std::size_t>(std::clamp(table.headerRowCount, 0, table.rowCount()));
@@ -230,8 +239,8 @@ bool attachContinuation(const Layout& layout, const std::vector<TextFragment>& f
                 if (rowLiesOnPage(table.rows[next], page) && nextTop && *nextTop <= top)
                     continue;
             }
-            std::vector<Cell> row(layout.extents.size(), emptyCell());
-            row[*description] = ContinuationRegrid::cellInReadingOrder(std::move(words));
+            std::vector<Cell> row(static_cast<std::size_t>(table.columnCount()), emptyCell());
+            row[*description] = ContinuationRegrid::cellInReadingOrder(words);
             table.rows.insert(table.rows.begin() + static_cast<std::ptrdiff_t>(next),
                               std::move(row));
             table.spans.reset();
@@ -343,7 +352,7 @@ int attachOrphanLines(std::vector<std::vector<ExtractedTable>>& pageTables,
                  fragment.provenance.source == TextSource::ocr) &&
                 !used.contains(fragment))
                 orphans.push_back(fragment);
-        if (layouts.empty() || orphans.empty())
+        if (orphans.empty())
             continue;
 
         DeskewMap deskewMap;
@@ -356,15 +365,13 @@ int attachOrphanLines(std::vector<std::vector<ExtractedTable>>& pageTables,
         }
 
         for (const auto& fragments : linesOfFragments(std::move(worked))) {
-            const auto line = transactionLine(fragments, deskewMap);
+            const auto line =
+                layouts.empty() ? std::nullopt : transactionLine(fragments, deskewMap);
             if (!line) {
-                for (const auto& layout : layouts) {
-                    if (!attachContinuation(layout, fragments, deskewMap, tables))
-                        continue;
+                if (attachContinuation(fragments, deskewMap, tables)) {
                     ++count;
                     const auto onPage = pageFragmentsOf(fragments, deskewMap);
                     used.insert(onPage.begin(), onPage.end());
-                    break;
                 }
                 continue;
             }

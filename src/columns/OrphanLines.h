@@ -5,8 +5,9 @@
 // columns of a known statement layout and inserted, in reading position, into
 // the matching table of their page. A scan's grid may also leave out a line of
 // a wrapped description: a line without a date whose words all stand in the
-// description column, within one line height under a row of such a table,
-// becomes a row of its own there holding only that description line.
+// room of a table's description column, within one line height under a row
+// of that table (with or without a balance column), becomes a row of its own
+// there holding only that description line.
 
 #include <optional>
 #include <unordered_map>

@@ -125,6 +125,28 @@ TEST(OrphanLines, DescriptionLinesJoinUnderTheirRow) {
     EXPECT_EQ(grid[6], (std::vector<std::string>{"", "46885289", "", "", ""}));
 }
 
+// A table without a running balance has no statement layout for whole
+// transaction lines, yet its description lines are joined the same way.
+TEST(OrphanLines, DescriptionLinesJoinATableWithoutBalances) {
+    auto table = gridTable(0, 0.20, {0.05, 0.15, 0.50, 0.62},
+                           {{"Date", "Description", "Debit", "Credit"},
+                            {"03.02.2025", "Dauerauftrag", "157,10", ""},
+                            {"04.02.2025", "Gutschrift", "", "179,60"},
+                            {"09.02.2025", "Zinsen", "", "1,07"}},
+                           1);
+    table.columnRoles =
+        guesses({ColumnRole::date, ColumnRole::description, ColumnRole::debit, ColumnRole::credit},
+                "header");
+    std::vector<std::vector<ExtractedTable>> pageTables{{table}};
+    auto fragments = tableFragments(table);
+    const auto name = line({{"Lea", 0.15}, {"Krüger", 0.175}}, 0.252);
+    fragments.insert(fragments.end(), name.begin(), name.end());
+    EXPECT_EQ(attachOrphanLines(pageTables, {fragments}, std::nullopt, {}), 1);
+    const auto grid = texts(pageTables[0][0]);
+    ASSERT_EQ(grid.size(), 5u);
+    EXPECT_EQ(grid[3], (std::vector<std::string>{"", "Lea Krüger", "", ""}));
+}
+
 TEST(OrphanLines, OtherLinesUnderATableStayOut) {
     const std::vector<std::pair<std::string, std::vector<TextFragment>>> cases{
         {"a line further down", line({{"REF", 0.15}, {"77", 0.18}}, 0.305)},
