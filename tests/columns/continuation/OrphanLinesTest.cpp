@@ -128,15 +128,14 @@ TEST(OrphanLines, DescriptionLinesJoinUnderTheirRow) {
 // A table without a running balance has no statement layout for whole
 // transaction lines, yet its description lines are joined the same way.
 TEST(OrphanLines, DescriptionLinesJoinATableWithoutBalances) {
-    auto table = gridTable(0, 0.20, {0.05, 0.15, 0.50, 0.62},
-                           {{"Date", "Description", "Debit", "Credit"},
-                            {"03.02.2025", "Dauerauftrag", "157,10", ""},
-                            {"04.02.2025", "Gutschrift", "", "179,60"},
-                            {"09.02.2025", "Zinsen", "", "1,07"}},
-                           1);
-    table.columnRoles =
-        guesses({ColumnRole::date, ColumnRole::description, ColumnRole::debit, ColumnRole::credit},
-                "header");
+    const auto table = withHeaderRoles(
+        gridTable(0, 0.20, {0.05, 0.15, 0.50, 0.62},
+                  {{"Date", "Description", "Debit", "Credit"},
+                   {"03.02.2025", "Dauerauftrag", "157,10", ""},
+                   {"04.02.2025", "Gutschrift", "", "179,60"},
+                   {"09.02.2025", "Zinsen", "", "1,07"}},
+                  1),
+        {ColumnRole::date, ColumnRole::description, ColumnRole::debit, ColumnRole::credit});
     std::vector<std::vector<ExtractedTable>> pageTables{{table}};
     auto fragments = tableFragments(table);
     const auto name = line({{"Lea", 0.15}, {"Krüger", 0.175}}, 0.252);
