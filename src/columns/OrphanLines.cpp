@@ -163,6 +163,94 @@ bool attachThrough(const Layout& layout, const Line& line, std::vector<Extracted
     return true;
 }
 
+std::optional<std::size_t> descriptionColumn(const ExtractedTable& table) {
+    if (!table.columnRoles)
+        return std::nullopt;
+    for (std::size_t i = 0; i < table.columnRoles->size(); ++i)
+        if ((*table.columnRoles)[i].role == ColumnRole::description)
+            return i;
+    return std::nullopt;
+}
+
+// The greatest y + height of the row's fragments on `page`.
+std::optional<double> rowBottomOn(const std::vector<Cell>& row, int page) {
+    std::optional<double> bottom;
+    for (const auto& cell : row)
+        for (const auto& fragment : cell.fragments)
+            if (fragment.provenance.page == page)
+                bottom = std::max(bottom.value_or(fragment.bbox().maxY()), fragment.bbox().maxY());
+    return bottom;
+}
+
+// The room of a table's description column: from the left edge of its text
+// to the left edge of the next column's text.
+std::optional<ClosedRange> descriptionRoom(const ExtractedTable& table, std::size_t column) {
+    const auto extents = ContinuationRegrid::columnTextExtents(table, table.headerRowCount);
+    if (column >= extents.size() || !extents[column])
+        return std::nullopt;
+    for (std::size_t next = column + 1; next < extents.size(); ++next)
+        if (extents[next])
+            return ClosedRange{extents[column]->lower, extents[next]->lower};
+    return ClosedRange{extents[column]->lower, std::numeric_limits<double>::infinity()};
+}
+
+// A line of a wrapped description that the grid left out: no date, every word
+// group in the room of a table's description column, and its top within one
+// line height under the bottom of a row of that table. The line then becomes
+// a row of its own under that row, holding only the description, for the
+// transaction rules to join to the row above.
+bool attachContinuation(const std::vector<TextFragment>& fragments, const DeskewMap& deskewMap,
+                        std::vector<ExtractedTable>& tables) {
+    if (fragments.empty())
+        return false;
+    const auto groups = ContinuationRegrid::wordGroups(fragments);
+    if (std::any_of(groups.begin(), groups.end(), [](const auto& group) {
+            return StatementDate::parseStatementDate(group.front().text, false, std::nullopt)
+                .has_value();
+        }))
+        return false;
+    const auto words = pageFragmentsOf(fragments, deskewMap);
+    const int page = words.front().provenance.page;
+    double top = words.front().bbox().y;
+    double lineHeight = 0;
+    for (const auto& word : words) {
+        top = std::min(top, word.bbox().y);
+        lineHeight = std::max(lineHeight, word.bbox().height);
+    }
+    for (auto& table : tables) {
+        const auto description = descriptionColumn(table);
+        if (!description)
+            continue;
+        const auto room = descriptionRoom(table, *description);
+        if (!room || std::any_of(groups.begin(), groups.end(), [&](const auto& group) {
+                const auto span = ContinuationRegrid::groupSpan(group);
+                return span.lower < room->lower - lineHeight || span.upper >= room->upper;
+            }))
+            continue;
+        const auto first =
+            static_cast<std::size_t>(std::clamp(table.headerRowCount, 0, table.rowCount()));
+        for (std::size_t r = first; r < table.rows.size(); ++r) {
+            const auto bottom = rowBottomOn(table.rows[r], page);
+            if (!bottom || top < *bottom - lineHeight / 2 || top > *bottom + lineHeight)
+                continue;
+            const auto next = r + 1;
+            if (next < table.rows.size()) {
+                const auto nextTop = rowTop(table.rows[next]);
+                if (rowLiesOnPage(table.rows[next], page) && nextTop && *nextTop <= top)
+                    continue;
+            }
+            std::vector<Cell> row(static_cast<std::size_t>(table.columnCount()), emptyCell());
+            row[*description] = ContinuationRegrid::cellInReadingOrder(words);
+            table.rows.insert(table.rows.begin() + static_cast<std::ptrdiff_t>(next),
+                              std::move(row));
+            table.spans.reset();
+            table.geometry.reset();
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<std::vector<TextFragment>> linesOfFragments(std::vector<TextFragment> fragments) {
@@ -264,7 +352,7 @@ int attachOrphanLines(std::vector<std::vector<ExtractedTable>>& pageTables,
                  fragment.provenance.source == TextSource::ocr) &&
                 !used.contains(fragment))
                 orphans.push_back(fragment);
-        if (layouts.empty() || orphans.empty())
+        if (orphans.empty())
             continue;
 
         DeskewMap deskewMap;
@@ -277,9 +365,16 @@ int attachOrphanLines(std::vector<std::vector<ExtractedTable>>& pageTables,
         }
 
         for (const auto& fragments : linesOfFragments(std::move(worked))) {
-            const auto line = transactionLine(fragments, deskewMap);
-            if (!line)
+            const auto line =
+                layouts.empty() ? std::nullopt : transactionLine(fragments, deskewMap);
+            if (!line) {
+                if (attachContinuation(fragments, deskewMap, tables)) {
+                    ++count;
+                    const auto onPage = pageFragmentsOf(fragments, deskewMap);
+                    used.insert(onPage.begin(), onPage.end());
+                }
                 continue;
+            }
             for (const auto& layout : layouts) {
                 if (!attachThrough(layout, *line, tables))
                     continue;

@@ -3,7 +3,11 @@
 // (a row printed a little apart, or cut off by a page furniture band). Lines
 // that read like transactions (a date, two amounts, no total) are cut into the
 // columns of a known statement layout and inserted, in reading position, into
-// the matching table of their page.
+// the matching table of their page. A scan's grid may also leave out a line of
+// a wrapped description: a line without a date whose words all stand in the
+// room of a table's description column, within one line height under a row
+// of that table (with or without a balance column), becomes a row of its own
+// there holding only that description line.
 
 #include <optional>
 #include <unordered_map>
@@ -31,7 +35,8 @@ struct Layout {
 // Turned fragment to the page fragment it came from.
 using DeskewMap = std::unordered_map<TextFragment, TextFragment>;
 
-// Attaches transaction lines left outside the tables to their table. Pages
+// Attaches transaction lines and description lines left outside the tables to
+// their table. Pages
 // beyond the end of `pageFragments` or of `pageSkews` count as having no
 // fragments or no skew. Returns the number of lines attached; 0 means nothing
 // changed.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "core/RuleSwitch.h"
 #include "grid/Deskew.h"
@@ -26,31 +27,57 @@ int cellsWithText(const std::vector<Cell>& row) {
                                           [](const Cell& cell) { return cell.text.has_value(); }));
 }
 
-// The first candidate row holding the column's two labels under nothing but
-// lone running lines.
-std::optional<std::size_t> headerRow(const ExtractedTable& table, std::size_t column) {
-    const int candidates =
-        RuleSwitch::isRuleEnabled("running-header-split") ? std::min(table.rowCount() - 3, 2) : 1;
-    for (int n = 0; n < candidates; ++n) {
-        const auto row = static_cast<std::size_t>(n);
-        bool above = true;
-        for (std::size_t r = 0; r < row; ++r)
-            above = above && cellsWithText(table.rows[r]) <= 1;
-        if (!above)
-            continue;
-        const auto& fragments = table.rows[row][column].fragments;
-        if (fragments.size() != 2)
-            continue;
-        if (std::none_of(fragments.begin(), fragments.end(), isFigure))
-            return row;
+// The header cell's words in two labels, split at the widest gap between
+// neighbouring words (turned into the grid frame): the fragment indices of
+// the left label and of the right one, left to right. None for fewer than two
+// words or when a word is a figure.
+struct LabelGroups {
+    std::vector<std::size_t> left;
+    std::vector<std::size_t> right;
+};
+
+std::optional<LabelGroups> labelGroups(const Cell& header, double skewRadians, double aspectRatio) {
+    const auto& fragments = header.fragments;
+    if (fragments.size() < 2 || std::any_of(fragments.begin(), fragments.end(), isFigure))
+        return std::nullopt;
+    const auto turned = Deskew::rotateFragments(fragments, skewRadians, aspectRatio);
+    std::vector<std::size_t> order(turned.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return turned[a].bbox().x < turned[b].bbox().x;
+    });
+    std::size_t cut = 1;
+    double widest = -std::numeric_limits<double>::infinity();
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const double gap = turned[order[k]].bbox().x - turned[order[k - 1]].bbox().maxX();
+        if (gap > widest) {
+            widest = gap;
+            cut = k;
+        }
     }
-    return std::nullopt;
+    const auto begin = order.begin();
+    return LabelGroups{{begin, begin + static_cast<std::ptrdiff_t>(cut)},
+                       {begin + static_cast<std::ptrdiff_t>(cut), order.end()}};
+}
+
+// One label of several words as one fragment: the words' texts joined by
+// spaces in a box around them all.
+TextFragment joinedLabel(const std::vector<TextFragment>& turned,
+                         const std::vector<std::size_t>& indices) {
+    TextFragment label = turned[indices.front()];
+    for (std::size_t k = 1; k < indices.size(); ++k) {
+        const TextFragment& word = turned[indices[k]];
+        label.text += " " + word.text;
+        label.provenance.bbox = BoundingBox::unionOf(label.bbox(), word.bbox());
+    }
+    return label;
 }
 
 struct Labels {
     TextFragment left;  // turned
     TextFragment right; // turned
-    std::size_t leftIndex = 0;
+    LabelGroups groups;
     double height = 0;
     double gap = 0;
     bool debitCreditPair = false;
@@ -58,8 +85,13 @@ struct Labels {
 
 Labels labelsOf(const Cell& header, double skewRadians, double aspectRatio) {
     const auto turned = Deskew::rotateFragments(header.fragments, skewRadians, aspectRatio);
-    const std::size_t leftIndex = turned[1].bbox().x < turned[0].bbox().x ? 1 : 0;
-    Labels labels{turned[leftIndex], turned[1 - leftIndex], leftIndex, 0, 0, false};
+    LabelGroups groups = *labelGroups(header, skewRadians, aspectRatio);
+    Labels labels{joinedLabel(turned, groups.left),
+                  joinedLabel(turned, groups.right),
+                  std::move(groups),
+                  0,
+                  0,
+                  false};
     labels.height = std::max(labels.left.bbox().height, labels.right.bbox().height);
     labels.gap = labels.right.bbox().x - labels.left.bbox().maxX();
     if (RuleSwitch::isRuleEnabled("exclusive-debit-credit")) {
@@ -72,6 +104,30 @@ Labels labelsOf(const Cell& header, double skewRadians, double aspectRatio) {
             roles == std::set<ColumnRole>{ColumnRole::debit, ColumnRole::credit};
     }
     return labels;
+}
+
+// The first candidate row holding the column's two labels under nothing but
+// lone running lines. Two words are two labels; more words are taken as two
+// labels only when they name the debit and the credit side ("Soll (EUR)" and
+// "Haben (EUR)").
+std::optional<std::size_t> headerRow(const ExtractedTable& table, std::size_t column,
+                                     double skewRadians, double aspectRatio) {
+    const int candidates =
+        RuleSwitch::isRuleEnabled("running-header-split") ? std::min(table.rowCount() - 3, 2) : 1;
+    for (int n = 0; n < candidates; ++n) {
+        const auto row = static_cast<std::size_t>(n);
+        bool above = true;
+        for (std::size_t r = 0; r < row; ++r)
+            above = above && cellsWithText(table.rows[r]) <= 1;
+        if (!above)
+            continue;
+        const Cell& cell = table.rows[row][column];
+        if (!labelGroups(cell, skewRadians, aspectRatio))
+            continue;
+        if (cell.fragments.size() == 2 || labelsOf(cell, skewRadians, aspectRatio).debitCreditPair)
+            return row;
+    }
+    return std::nullopt;
 }
 
 struct BodyParts {
@@ -158,7 +214,7 @@ void insertColumn(ExtractedTable& table, std::size_t column, std::size_t header,
 
 bool splitColumn(ExtractedTable& table, std::size_t column, double skewRadians,
                  double aspectRatio) {
-    const auto header = headerRow(table, column);
+    const auto header = headerRow(table, column, skewRadians, aspectRatio);
     if (!header)
         return false;
     const Cell& headerCell = table.rows[*header][column];
@@ -177,8 +233,14 @@ bool splitColumn(ExtractedTable& table, std::size_t column, double skewRadians,
         ranges[column] = {whole.lower, cut};
         ranges.insert(ranges.begin() + static_cast<std::ptrdiff_t>(column) + 1, {cut, whole.upper});
     }
-    const Cell leftHeader = cellFromFragments({headerCell.fragments[labels.leftIndex]});
-    const Cell rightHeader = cellFromFragments({headerCell.fragments[1 - labels.leftIndex]});
+    const auto pick = [&](const std::vector<std::size_t>& indices) {
+        std::vector<TextFragment> words;
+        for (const std::size_t i : indices)
+            words.push_back(headerCell.fragments[i]);
+        return cellFromFragments(std::move(words));
+    };
+    const Cell leftHeader = pick(labels.groups.left);
+    const Cell rightHeader = pick(labels.groups.right);
     insertColumn(table, column, *header, leftHeader, rightHeader, *parts);
     return true;
 }

@@ -230,7 +230,11 @@ std::vector<DocumentObservation> VisionDocumentRecognizer::observe(const Image& 
     RecognizedPage recognized = recognizeText(prepared, options);
     if (languages.empty()) {
         if (const auto language = detectedLanguage(recognized)) {
-            options.languages = {*language, "eng"};
+            // That language alone: paired with English, the recogniser reads
+            // many a marked capital of a scan as the English plain letter
+            // ("Uberweisung"), while the language's own model reads the
+            // English words of a statement as well.
+            options.languages = {*language};
             recognized = recognizeText(prepared, options);
         }
     }

@@ -48,6 +48,32 @@ std::optional<std::string> withMarks(const std::string& own, const std::string& 
     return text::nfc(other);
 }
 
+// Whether `own` differs from `other` only where `other` holds a marked letter
+// and `own` a plain one: the PP-OCR reader, short of such letters, reads a
+// marked capital as some other plain letter ("Oberweisung" for "Überweisung").
+bool differsOnlyAtMarks(const std::string& own, const std::string& other) {
+    const std::string otherNfc = text::nfc(other);
+    const auto ownCharacters = text::graphemes(own);
+    const auto otherCharacters = text::graphemes(otherNfc);
+    if (ownCharacters.size() != otherCharacters.size() || text::withoutDiacritics(own) != own)
+        return false;
+    bool differs = false;
+    for (std::size_t i = 0; i < ownCharacters.size(); ++i) {
+        const std::string_view mine = ownCharacters[i];
+        const std::string_view theirs = otherCharacters[i];
+        if (mine == theirs)
+            continue;
+        const auto isLetter = [](std::string_view character) {
+            const std::u32string scalars = text::toScalars(character);
+            return !scalars.empty() && text::isLetter(scalars.front());
+        };
+        if (!isLetter(mine) || !isLetter(theirs) || text::withoutDiacritics(theirs) == theirs)
+            return false;
+        differs = true;
+    }
+    return differs;
+}
+
 } // namespace
 
 const TextFragment* counterpart(const TextFragment& word, const std::vector<TextFragment>& others) {
@@ -87,6 +113,13 @@ std::vector<TextFragment> reconcile(std::vector<TextFragment> words,
             taken = withMarks(word.text, other->text);
         if (taken) {
             word.text = std::move(*taken);
+            continue;
+        }
+        // A letter of the word stays in doubt: the recogniser's reading is
+        // the likelier one, and the PP-OCR reading stays as the alternative.
+        if (differsOnlyAtMarks(word.text, other->text)) {
+            word.alternatives = std::vector<std::string>{word.text};
+            word.text = text::nfc(other->text);
             continue;
         }
         if (disagree(word.text, other->text))

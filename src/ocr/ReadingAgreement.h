@@ -4,7 +4,9 @@
 // the same places. Where the recogniser reads characters the PP-OCR reader
 // has no class for (the umlauts and accents of its character list's gaps),
 // or the same word with the accents and umlauts the PP-OCR reader tends to
-// drop, its word is taken; where the two otherwise disagree, the PP-OCR word keeps
+// drop, its word is taken; where they differ only at letters the recogniser
+// reads with a mark, its word is taken and the PP-OCR word kept as the
+// alternative; where the two otherwise disagree, the PP-OCR word keeps
 // its text and carries the recogniser's as its one alternative, so that the
 // balance chain can settle a money cell and a row whose text stays in doubt
 // is flagged rather than guessed.

@@ -84,6 +84,12 @@ double leftmostX(const Cell& cell) {
     return x;
 }
 
+std::optional<ColumnRole> roleOf(const ExtractedTable& table, std::size_t column) {
+    if (!table.columnRoles || column >= table.columnRoles->size())
+        return std::nullopt;
+    return (*table.columnRoles)[column].role;
+}
+
 } // namespace
 
 CarryDownResult applyStatementRules(const ExtractedTable& table) {
@@ -137,7 +143,10 @@ CarryDownResult applyStatementRules(const ExtractedTable& table) {
             if (!cell.fragments.empty() && leftmostX(cell) < rightEdge &&
                 StatementExtractor::splitLeadingDate(*cell.text, false))
                 dateInAnotherCell = true;
-            if (HeaderRules::isNumericCellText(*cell.text))
+            // A wrapped description's line of digits ("02-07-2024", an account
+            // number) is not the row's amount.
+            if (HeaderRules::isNumericCellText(*cell.text) &&
+                roleOf(table, c) != ColumnRole::description)
                 hasAmount = true;
         }
         if (dateInAnotherCell || !hasAmount || !rowFirst || isBalanceOrTotalRow(row))

@@ -18,7 +18,8 @@ struct CarryDownResult {
     friend bool operator==(const CarryDownResult&, const CarryDownResult&) = default;
 };
 
-// Fills the empty date cells of amount rows below a printed date. Tables of
+// Fills the empty date cells of amount rows below a printed date; numbers in
+// a column whose role is the description are no amounts. Tables of
 // two columns or two data rows at most, and tables without a date column, come
 // back unchanged.
 CarryDownResult applyStatementRules(const ExtractedTable& table);

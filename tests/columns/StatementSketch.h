@@ -76,6 +76,12 @@ inline std::vector<ColumnRoleGuess> guesses(const std::vector<ColumnRole>& roles
     return out;
 }
 
+// The table with the given roles, as read from its header.
+inline ExtractedTable withHeaderRoles(ExtractedTable table, const std::vector<ColumnRole>& roles) {
+    table.columnRoles = guesses(roles, "header");
+    return table;
+}
+
 inline const std::vector<ColumnRole> kStatementRoles{ColumnRole::date, ColumnRole::description,
                                                      ColumnRole::debit, ColumnRole::credit,
                                                      ColumnRole::balance};

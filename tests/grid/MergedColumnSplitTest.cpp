@@ -26,10 +26,17 @@ struct Layout {
     double gapHeights = 2;
     bool title = false;      // a lone running line above the labels
     bool thirdLabel = false; // a third word in the header cell
+    bool units = false;      // "(EUR)" after each label, a word of its own
 };
 
+constexpr double unitWidth = 0.03;
+
 double cutOf(const Layout& layout) {
-    return labelX + labelWidth + layout.gapHeights * h;
+    return labelX + labelWidth + (layout.units ? 0.005 + unitWidth : 0) + layout.gapHeights * h;
+}
+
+std::string rightHeaderOf(const Layout& layout) {
+    return layout.rightLabel + (layout.units ? " (EUR)" : "");
 }
 
 // A date column beside one merged money column; each body row holds one
@@ -46,6 +53,10 @@ ExtractedTable merged(const std::vector<Side>& body, const Layout& layout = {}) 
                                      word(layout.rightLabel, cut, y, 0.045)};
     if (layout.thirdLabel)
         labels.push_back(word("due", cut + 0.05, y, 0.02));
+    if (layout.units) {
+        labels.push_back(word("(EUR)", labelX + labelWidth + 0.005, y, unitWidth));
+        labels.push_back(word("(EUR)", cut + 0.05, y, unitWidth));
+    }
     rows.push_back({{word("Date", 0.1, y, 0.03)}, labels});
     for (std::size_t i = 0; i < body.size(); ++i) {
         y += 0.02;
@@ -117,6 +128,10 @@ const SplitCase kSplitCases[] = {
      {"Debit", "Credit", 2, true, false},
      false,
      "running-header-split"},
+    // Labels of several words: taken apart at their widest gap when they name
+    // the two sides, left whole otherwise.
+    {"DebitCreditLabelsWithUnits", sides(5, 3), {"Soll", "Haben", 2, false, false, true}, true},
+    {"OtherLabelsWithUnits", sides(2, 6), {"Amount", "Balance", 2, false, false, true}, false},
     {"FourRowsLookOnlyAtRowZero", sides(1, 1), {"Debit", "Credit", 2, true, false}, false},
 };
 
@@ -133,7 +148,9 @@ TEST_P(MergedColumn, IsSplitOnlyWhenTheBodySidesAreClear) {
     if (param.split) {
         ASSERT_EQ(result.columnCount(), 3);
         const auto header = static_cast<std::size_t>(param.layout.title ? 1 : 0);
-        EXPECT_EQ(result.textGrid()[header][2], param.layout.rightLabel);
+        EXPECT_EQ(result.textGrid()[header][1],
+                  param.layout.leftLabel + (param.layout.units ? " (EUR)" : ""));
+        EXPECT_EQ(result.textGrid()[header][2], rightHeaderOf(param.layout));
         if (param.layout.title) {
             EXPECT_EQ(result.textGrid()[0], (std::vector<std::string>{"Statement", "", ""}));
         }

@@ -49,6 +49,13 @@ const AgreementCase agreementCases[] = {
     {"CaseOnly", "jan", "Jan", "jan", std::nullopt},
     // An umlaut the PP-OCR reading has and the recogniser lacks stays, marked.
     {"RecogniserDropsTheMark", "\u00dcbertrag", "Ubertrag", "\u00dcbertrag", "Ubertrag"},
+    // A marked capital read as another plain letter: the recogniser's word is
+    // taken and the row keeps the doubt.
+    {"MarkedLetterReadAsAnother", "Oberweisung", "\u00dcberweisung", "\u00dcberweisung",
+     "Oberweisung"},
+    {"MarkedLetterAndAnotherDifference", "Oberweisunq", "\u00dcberweisung", "Oberweisunq",
+     "\u00dcberweisung"},
+    {"DigitWhereTheMarkStands", "0bertrag", "\u00dcbertrag", "0bertrag", "\u00dcbertrag"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadingAgreement, Reconcile, ::testing::ValuesIn(agreementCases),

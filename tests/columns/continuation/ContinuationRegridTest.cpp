@@ -57,14 +57,13 @@ TEST(ContinuationRegrid, NothingToDoWithoutAReference) {
 }
 
 TEST(ContinuationRegrid, AHeaderRowOfDataIsNoReferenceAndBecomesData) {
-    auto continuation = gridTable(1, 0.1, {0.05, 0.15, 0.62, 0.76},
-                                  {{"05/04/2024", "Books", "30.00", "1,234.56"},
-                                   {"06/04/2024", "Fuel", "40.00", "1,194.56"},
-                                   {"07/04/2024", "Gym", "10.00", "1,184.56"}},
-                                  1);
-    continuation.columnRoles =
-        guesses({ColumnRole::date, ColumnRole::description, ColumnRole::debit, ColumnRole::balance},
-                "header");
+    const auto continuation = withHeaderRoles(
+        gridTable(1, 0.1, {0.05, 0.15, 0.62, 0.76},
+                  {{"05/04/2024", "Books", "30.00", "1,234.56"},
+                   {"06/04/2024", "Fuel", "40.00", "1,194.56"},
+                   {"07/04/2024", "Gym", "10.00", "1,184.56"}},
+                  1),
+        {ColumnRole::date, ColumnRole::description, ColumnRole::debit, ColumnRole::balance});
     EXPECT_TRUE(headerRowLooksLikeData(continuation));
     std::vector<ExtractedTable> tables{firstStatementPage(), continuation};
     ASSERT_EQ(regridContinuationTables(tables, std::nullopt), 1);

@@ -110,6 +110,56 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"bodyRole", withRole(line(kLine, 0.4), TextRole::body)}),
     [](const auto& info) { return info.param.name; });
 
+// A scan's grid can leave out a line of a wrapped description; directly under
+// its row it becomes a row holding only that line, for the transaction rules
+// to join to the row above.
+TEST(OrphanLines, DescriptionLinesJoinUnderTheirRow) {
+    const auto underRent = line({{"STANDING", 0.15}, {"ORDER", 0.21}}, 0.272);
+    const auto underCoffee = line({{"46885289", 0.15}}, 0.292);
+    const auto [count, table] = attach({underCoffee, underRent});
+    EXPECT_EQ(count, 2);
+    const auto grid = texts(table);
+    ASSERT_EQ(grid.size(), 7u);
+    EXPECT_EQ(grid[3], (std::vector<std::string>{"03/04/2024", "Rent", "400.00", "", "1,100.00"}));
+    EXPECT_EQ(grid[4], (std::vector<std::string>{"", "STANDING ORDER", "", "", ""}));
+    EXPECT_EQ(grid[6], (std::vector<std::string>{"", "46885289", "", "", ""}));
+}
+
+// A table without a running balance has no statement layout for whole
+// transaction lines, yet its description lines are joined the same way.
+TEST(OrphanLines, DescriptionLinesJoinATableWithoutBalances) {
+    const auto table = withHeaderRoles(
+        gridTable(0, 0.20, {0.05, 0.15, 0.50, 0.62},
+                  {{"Date", "Description", "Debit", "Credit"},
+                   {"03.02.2025", "Dauerauftrag", "157,10", ""},
+                   {"04.02.2025", "Gutschrift", "", "179,60"},
+                   {"09.02.2025", "Zinsen", "", "1,07"}},
+                  1),
+        {ColumnRole::date, ColumnRole::description, ColumnRole::debit, ColumnRole::credit});
+    std::vector<std::vector<ExtractedTable>> pageTables{{table}};
+    auto fragments = tableFragments(table);
+    const auto name = line({{"Lea", 0.15}, {"Krüger", 0.175}}, 0.252);
+    fragments.insert(fragments.end(), name.begin(), name.end());
+    EXPECT_EQ(attachOrphanLines(pageTables, {fragments}, std::nullopt, {}), 1);
+    const auto grid = texts(pageTables[0][0]);
+    ASSERT_EQ(grid.size(), 5u);
+    EXPECT_EQ(grid[3], (std::vector<std::string>{"", "Lea Krüger", "", ""}));
+}
+
+TEST(OrphanLines, OtherLinesUnderATableStayOut) {
+    const std::vector<std::pair<std::string, std::vector<TextFragment>>> cases{
+        {"a line further down", line({{"REF", 0.15}, {"77", 0.18}}, 0.305)},
+        {"a line from the date column", line({{"Page", 0.05}, {"1", 0.08}}, 0.292)},
+        {"a date in the description column", line({{"05/04/2024", 0.15}}, 0.292)},
+        {"words in a money column", line({{"Note", 0.15}, {"see", 0.50}}, 0.292)},
+    };
+    for (const auto& [name, fragments] : cases) {
+        const auto [count, table] = attach({fragments});
+        EXPECT_EQ(count, 0) << name;
+        EXPECT_EQ(table.rowCount(), 5) << name;
+    }
+}
+
 TEST(OrphanLines, NothingWithoutAStatementLayout) {
     std::vector<std::vector<ExtractedTable>> none;
     EXPECT_EQ(attachOrphanLines(none, {}, std::nullopt, {}), 0);

@@ -72,6 +72,31 @@ TEST(DateCarryDown, FillsAmountRowsBelowAPrintedDate) {
     EXPECT_DOUBLE_EQ(filled.bbox().y, table.rows[3][1].fragments.front().bbox().y);
 }
 
+// A scan's grid keeps each line of a wrapped description as a row of its
+// own; a line of digits there is no amount and gets no date, so that it
+// stays a continuation of the transaction above.
+TEST(DateCarryDown, NumbersInTheDescriptionColumnAreNoAmounts) {
+    ExtractedTable table = statement({
+        {"Date", "Description", "Paid out", "Balance"},
+        {"02 Jul 24", "FASTER PAYMENT TO S KOWALSKI", "140.81", "1,848.39"},
+        {"", "CARD PAYMENT TO WHSMITH ON", "45.91", "1,802.48"},
+        {"", "02-07-2024", "", ""},
+        {"", "TRANSFER FROM SAVINGS 45-48-27", "", "1,280.48"},
+        {"", "46885289", "", ""},
+        {"03 Jul 24", "BOOTS 1182 CARDIFF GB", "44.92", "1,235.56"},
+    });
+    const std::vector<std::string> withoutRoles{"02 Jul 24", "02 Jul 24", "02 Jul 24",
+                                                "02 Jul 24", "02 Jul 24", "03 Jul 24"};
+    EXPECT_EQ(datesAfter(table), withoutRoles) << "without roles every number counts";
+    std::vector<ColumnRoleGuess> roles;
+    for (const ColumnRole role :
+         {ColumnRole::date, ColumnRole::description, ColumnRole::debit, ColumnRole::balance})
+        roles.push_back({role, 0.9, "header"});
+    table.columnRoles = roles;
+    EXPECT_EQ(datesAfter(table), std::vector<std::string>(
+                                     {"02 Jul 24", "02 Jul 24", "", "02 Jul 24", "", "03 Jul 24"}));
+}
+
 struct UnchangedCase {
     std::string_view name;
     std::vector<std::vector<std::string>> texts;
