@@ -210,12 +210,18 @@ std::vector<std::string> VisionDocumentRecognizer::cacheTags(int page) const {
     std::vector<std::string> minimal;
     for (const auto& language : languages)
         minimal.push_back(minimalLanguage(language));
-    return {"page " + std::to_string(page), "langs " + listNotation(minimal),
-            std::string("correction ") + (useLanguageCorrection ? "true" : "false"),
-            "words " + listNotation(customWords),
-            "minHeight " + (minimumTextHeightFraction
-                                ? OCRCache::decimalTag(*minimumTextHeightFraction)
-                                : "default")};
+    std::vector<std::string> tags{
+        "page " + std::to_string(page), "langs " + listNotation(minimal),
+        std::string("correction ") + (useLanguageCorrection ? "true" : "false"),
+        "words " + listNotation(customWords),
+        "minHeight " + (minimumTextHeightFraction ? OCRCache::decimalTag(*minimumTextHeightFraction)
+                                                  : "default")};
+    // Without languages a page is read again in the language its words show, and that reading
+    // changed (the detected language alone, no longer paired with English): entries stored
+    // before it must not answer for it.
+    if (languages.empty())
+        tags.emplace_back("reread detected-only");
+    return tags;
 }
 
 std::vector<DocumentObservation> VisionDocumentRecognizer::observe(const Image& image) const {

@@ -154,6 +154,10 @@ TEST(OCRCacheTags, NumbersKeepADecimalPoint) {
                                   R"(words ["Sort \"code\""])", "minHeight 0.004"}));
     EXPECT_EQ(VisionDocumentRecognizer().cacheTags(0)[1], "langs []");
     EXPECT_EQ(VisionDocumentRecognizer().cacheTags(0)[4], "minHeight default");
+    // Automatic languages: the page's own language is read again alone, a reading that
+    // entries of earlier versions do not hold.
+    EXPECT_EQ(VisionDocumentRecognizer().cacheTags(0).back(), "reread detected-only");
+    EXPECT_EQ(VisionDocumentRecognizer({"de"}, true, {}, std::nullopt).cacheTags(0).size(), 5u);
 }
 
 } // namespace
