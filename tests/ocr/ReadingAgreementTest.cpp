@@ -12,6 +12,14 @@ TextFragment word(std::string text, double x, double width, double y = 0.5) {
     return fragment;
 }
 
+// The ASCII characters from '0' to 'z'.
+std::unordered_set<std::string> plainCharacters() {
+    std::unordered_set<std::string> characters;
+    for (char k = '0'; k <= 'z'; ++k)
+        characters.emplace(1, k);
+    return characters;
+}
+
 struct AgreementCase {
     std::string_view name;
     std::string ppocr;
@@ -25,9 +33,7 @@ class Reconcile : public ::testing::TestWithParam<AgreementCase> {};
 TEST_P(Reconcile, TakesOrMarksTheRecognisersReading) {
     const auto& c = GetParam();
     // The reader's characters: plain Latin letters and digits, no sharp s.
-    std::unordered_set<std::string> readable;
-    for (char k = '0'; k <= 'z'; ++k)
-        readable.emplace(1, k);
+    std::unordered_set<std::string> readable = plainCharacters();
     readable.emplace("\u00dc");
     const auto result = ReadingAgreement::reconcile({word(c.ppocr, 0.1, 0.1)},
                                                     {word(c.recognised, 0.102, 0.096)}, readable);
@@ -74,9 +80,7 @@ class ReconcileDate : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(ReconcileDate, TakesTheReadingThatMakesADate) {
     const auto& c = GetParam();
-    std::unordered_set<std::string> readable;
-    for (char k = '0'; k <= 'z'; ++k)
-        readable.emplace(1, k);
+    const std::unordered_set<std::string> readable = plainCharacters();
     // Words of 0.01 per character with a space of 0.004 between them.
     std::vector<TextFragment> words;
     std::optional<TextFragment> recognised;
