@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/StatementDate.h"
 #include "platform/text/Text.h"
 
 namespace vx::ReadingAgreement {
@@ -74,6 +75,104 @@ bool differsOnlyAtMarks(const std::string& own, const std::string& other) {
     return differs;
 }
 
+// The number of characters to insert, delete or replace to turn one word
+// into the other, letter case aside.
+std::size_t characterEdits(std::string_view a, std::string_view b) {
+    const std::string aFolded = text::caseFolded(a);
+    const std::string bFolded = text::caseFolded(b);
+    const auto from = text::graphemes(aFolded);
+    const auto to = text::graphemes(bFolded);
+    std::vector<std::size_t> row(to.size() + 1);
+    for (std::size_t j = 0; j <= to.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= from.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= to.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min(
+                {above + 1, row[j - 1] + 1, diagonal + (from[i - 1] == to[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[to.size()];
+}
+
+// Whether two readings of one word are near enough to be the same printed
+// word: one character differs, or at most one in three.
+bool nearReadings(std::string_view a, std::string_view b) {
+    const auto longer = static_cast<std::size_t>(std::max(
+        text::graphemeCount(text::caseFolded(a)), text::graphemeCount(text::caseFolded(b))));
+    return characterEdits(a, b) <= std::max<std::size_t>(1, longer / 3);
+}
+
+// The words printed beside words[index] on its line, nearest first, up to
+// two on the side `step` (-1 left, +1 right) points to: each one's vertical
+// centre within the word's box and its gap to the word before it under two
+// character widths, as between the day, month and year of a date.
+std::vector<std::size_t> besideOnTheLine(const std::vector<TextFragment>& words, std::size_t index,
+                                         int step) {
+    constexpr int farthest = 2;
+    std::vector<std::size_t> found;
+    const auto characterWidth = [](const TextFragment& word) {
+        return word.bbox().width / std::max(text::graphemeCount(word.text), 1);
+    };
+    const BoundingBox line = words[index].bbox();
+    std::size_t from = index;
+    while (static_cast<int>(found.size()) < farthest) {
+        const BoundingBox& b = words[from].bbox();
+        std::optional<std::size_t> nearest;
+        double nearestGap = 0;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const BoundingBox& c = words[i].bbox();
+            const double centreY = c.y + c.height / 2;
+            if (i == from || centreY < line.y || centreY > line.y + line.height)
+                continue;
+            const double gap = step < 0 ? b.x - (c.x + c.width) : c.x - (b.x + b.width);
+            const double reach =
+                2 * std::max(characterWidth(words[from]), characterWidth(words[i]));
+            // Boxes cut from one line's character steps may touch or overlap a little.
+            if (gap < -0.5 * characterWidth(words[i]) || gap > reach)
+                continue;
+            if (!nearest || gap < nearestGap) {
+                nearest = i;
+                nearestGap = gap;
+            }
+        }
+        if (!nearest || std::find(found.begin(), found.end(), *nearest) != found.end() ||
+            *nearest == index)
+            break;
+        found.push_back(*nearest);
+        from = *nearest;
+    }
+    return found;
+}
+
+// Whether `reading`, standing for words[index], reads as a date alone or with
+// the words beside it: a span of at most three words holding it.
+bool makesADate(const std::vector<TextFragment>& words, std::size_t index,
+                const std::vector<std::string>& texts, const std::string& reading) {
+    const auto left = besideOnTheLine(words, index, -1);
+    const auto right = besideOnTheLine(words, index, +1);
+    constexpr std::size_t longestDate = 3;
+    for (std::size_t before = 0; before <= left.size(); ++before) {
+        for (std::size_t after = 0; after <= right.size() && before + 1 + after <= longestDate;
+             ++after) {
+            std::vector<std::string> span;
+            for (std::size_t k = before; k > 0; --k)
+                span.push_back(texts[left[k - 1]]);
+            span.push_back(reading);
+            for (std::size_t k = 0; k < after; ++k)
+                span.push_back(texts[right[k]]);
+            const std::string cell = text::joined(span, " ");
+            if (StatementDate::parseStatementDate(cell, false, std::nullopt) ||
+                StatementDate::parseStatementDate(cell, true, std::nullopt))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 const TextFragment* counterpart(const TextFragment& word, const std::vector<TextFragment>& others) {
@@ -104,7 +203,13 @@ bool disagree(std::string_view a, std::string_view b) {
 std::vector<TextFragment> reconcile(std::vector<TextFragment> words,
                                     const std::vector<TextFragment>& recognised,
                                     const std::unordered_set<std::string>& readable) {
-    for (auto& word : words) {
+    // The PP-OCR readings as they came, for the words beside a word.
+    std::vector<std::string> texts;
+    texts.reserve(words.size());
+    for (const auto& word : words)
+        texts.push_back(word.text);
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        TextFragment& word = words[index];
         const TextFragment* other = counterpart(word, recognised);
         if (!other || other->text == word.text)
             continue;
@@ -122,8 +227,18 @@ std::vector<TextFragment> reconcile(std::vector<TextFragment> words,
             word.text = text::nfc(other->text);
             continue;
         }
-        if (disagree(word.text, other->text))
-            word.alternatives = std::vector<std::string>{other->text};
+        if (!disagree(word.text, other->text))
+            continue;
+        // A date whose month or digit one reader garbled ("16 ul 24"): the
+        // reading that makes the cell a date is taken, the other kept.
+        const std::string theirs = text::nfc(other->text);
+        if (nearReadings(word.text, theirs) && makesADate(words, index, texts, theirs) &&
+            !makesADate(words, index, texts, word.text)) {
+            word.alternatives = std::vector<std::string>{word.text};
+            word.text = theirs;
+            continue;
+        }
+        word.alternatives = std::vector<std::string>{other->text};
     }
     return words;
 }

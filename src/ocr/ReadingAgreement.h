@@ -6,7 +6,10 @@
 // or the same word with the accents and umlauts the PP-OCR reader tends to
 // drop, its word is taken; where they differ only at letters the recogniser
 // reads with a mark, its word is taken and the PP-OCR word kept as the
-// alternative; where the two otherwise disagree, the PP-OCR word keeps
+// alternative; where the recogniser's word, near the PP-OCR one, makes a
+// date with the words beside it and the PP-OCR word makes none ("16 ul 24"),
+// its word is taken and the PP-OCR word kept as the alternative; where the
+// two otherwise disagree, the PP-OCR word keeps
 // its text and carries the recogniser's as its one alternative, so that the
 // balance chain can settle a money cell and a row whose text stays in doubt
 // is flagged rather than guessed.
