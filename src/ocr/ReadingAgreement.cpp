@@ -1,6 +1,7 @@
 #include "ocr/ReadingAgreement.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "core/StatementDate.h"
@@ -148,10 +149,31 @@ std::vector<std::size_t> besideOnTheLine(const std::vector<TextFragment>& words,
     return found;
 }
 
+bool isADate(const std::string& cell) {
+    return StatementDate::parseStatementDate(cell, false, std::nullopt) ||
+           StatementDate::parseStatementDate(cell, true, std::nullopt);
+}
+
+// A day glued to its month inside a description ("02JUL", "2Jul"): one or two
+// digits directly followed by a month name.
+bool isGluedDayAndMonth(const std::string& word) {
+    const auto digits = static_cast<std::size_t>(
+        std::find_if(word.begin(), word.end(),
+                     [](unsigned char c) { return std::isdigit(c) == 0; }) -
+        word.begin());
+    if (digits == 0 || digits > 2 || digits == word.size())
+        return false;
+    const auto first = static_cast<unsigned char>(word[digits]);
+    return (std::isalpha(first) != 0 || first >= 0x80) &&
+           isADate(word.substr(0, digits) + " " + word.substr(digits));
+}
+
 // Whether `reading`, standing for words[index], reads as a date alone or with
 // the words beside it: a span of at most three words holding it.
 bool makesADate(const std::vector<TextFragment>& words, std::size_t index,
                 const std::vector<std::string>& texts, const std::string& reading) {
+    if (isGluedDayAndMonth(reading))
+        return true;
     const auto left = besideOnTheLine(words, index, -1);
     const auto right = besideOnTheLine(words, index, +1);
     constexpr std::size_t longestDate = 3;
@@ -164,9 +186,7 @@ bool makesADate(const std::vector<TextFragment>& words, std::size_t index,
             span.push_back(reading);
             for (std::size_t k = 0; k < after; ++k)
                 span.push_back(texts[right[k]]);
-            const std::string cell = text::joined(span, " ");
-            if (StatementDate::parseStatementDate(cell, false, std::nullopt) ||
-                StatementDate::parseStatementDate(cell, true, std::nullopt))
+            if (isADate(text::joined(span, " ")))
                 return true;
         }
     }

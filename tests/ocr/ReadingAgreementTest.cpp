@@ -112,11 +112,16 @@ const DateCase dateCases[] = {
     {"GluedDayAndMonth", {"05Ju", "24"}, 0, "05Jul", "05Jul", "05Ju"},
     {"YearlessDate", {"3O", "Sep", "|", "GROCER"}, 0, "30", "30", "3O"},
     {"NumericDate", {"16/O7/24"}, 0, "16/07/24", "16/07/24", "16/O7/24"},
+    // A day glued to its month inside a description makes a date alone.
+    {"GluedInADescription", {"HIGH", "ST", "O2JUL"}, 2, "02JUL", "02JUL", "O2JUL"},
+    {"GluedOneDigitDay", {"CARD", "2Ju1"}, 1, "2Jul", "2Jul", "2Ju1"},
     // Either reading makes a date: nothing tells them apart, the PP-OCR
     // reading stays and the row is flagged.
     {"BothMakeADate", {"16", "Jun", "24"}, 1, "Jan", "Jun", "Jan"},
     // The recogniser's word makes no date either.
     {"NoDate", {"PAYMENT", "T0", "SHOP"}, 1, "TO", "T0", "TO"},
+    {"GluedLettersAreNoMonth", {"REF", "O2XYZ"}, 1, "02XYZ", "O2XYZ", "02XYZ"},
+    {"GluedDayTooLong", {"REF", "1O2JUL"}, 1, "102JUL", "1O2JUL", "102JUL"},
     // The day and year stand in another column.
     {"NumbersInAnotherColumn", {"16", "|", "ul", "|", "24"}, 2, "Jul", "ul", "Jul"},
     // A month far from the PP-OCR word is a different word, not its reading.
