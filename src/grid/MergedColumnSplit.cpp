@@ -27,20 +27,21 @@ int cellsWithText(const std::vector<Cell>& row) {
                                           [](const Cell& cell) { return cell.text.has_value(); }));
 }
 
-// The header cell's words in two labels, split at the widest gap between
-// neighbouring words (turned into the grid frame): the fragment indices of
-// the left label and of the right one, left to right. None for fewer than two
-// words or when a word is a figure.
+// Whether a header cell can hold two labels: two words or more, none a figure.
+bool mayHoldTwoLabels(const Cell& header) {
+    const auto& fragments = header.fragments;
+    return fragments.size() >= 2 && std::none_of(fragments.begin(), fragments.end(), isFigure);
+}
+
+// The header cell's words, turned into the grid frame, in two labels split at
+// the widest gap between neighbouring words: the fragment indices of the left
+// label and of the right one, left to right. The cell must hold two labels.
 struct LabelGroups {
     std::vector<std::size_t> left;
     std::vector<std::size_t> right;
 };
 
-std::optional<LabelGroups> labelGroups(const Cell& header, double skewRadians, double aspectRatio) {
-    const auto& fragments = header.fragments;
-    if (fragments.size() < 2 || std::any_of(fragments.begin(), fragments.end(), isFigure))
-        return std::nullopt;
-    const auto turned = Deskew::rotateFragments(fragments, skewRadians, aspectRatio);
+LabelGroups labelGroups(const std::vector<TextFragment>& turned) {
     std::vector<std::size_t> order(turned.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -85,7 +86,7 @@ struct Labels {
 
 Labels labelsOf(const Cell& header, double skewRadians, double aspectRatio) {
     const auto turned = Deskew::rotateFragments(header.fragments, skewRadians, aspectRatio);
-    LabelGroups groups = *labelGroups(header, skewRadians, aspectRatio);
+    LabelGroups groups = labelGroups(turned);
     Labels labels{joinedLabel(turned, groups.left),
                   joinedLabel(turned, groups.right),
                   std::move(groups),
@@ -122,7 +123,7 @@ std::optional<std::size_t> headerRow(const ExtractedTable& table, std::size_t co
         if (!above)
             continue;
         const Cell& cell = table.rows[row][column];
-        if (!labelGroups(cell, skewRadians, aspectRatio))
+        if (!mayHoldTwoLabels(cell))
             continue;
         if (cell.fragments.size() == 2 || labelsOf(cell, skewRadians, aspectRatio).debitCreditPair)
             return row;

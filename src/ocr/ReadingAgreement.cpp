@@ -168,14 +168,20 @@ bool isGluedDayAndMonth(const std::string& word) {
            isADate(word.substr(0, digits) + " " + word.substr(digits));
 }
 
-// Whether `reading`, standing for words[index], reads as a date alone or with
-// the words beside it: a span of at most three words holding it.
-bool makesADate(const std::vector<TextFragment>& words, std::size_t index,
-                const std::vector<std::string>& texts, const std::string& reading) {
+// The words printed beside one word on its line (`besideOnTheLine` both ways).
+struct Neighbours {
+    std::vector<std::size_t> left;
+    std::vector<std::size_t> right;
+};
+
+// Whether `reading`, standing for the word between `beside`, reads as a date
+// alone or with the words beside it: a span of at most three words holding it.
+bool makesADate(const Neighbours& beside, const std::vector<std::string>& texts,
+                const std::string& reading) {
     if (isGluedDayAndMonth(reading))
         return true;
-    const auto left = besideOnTheLine(words, index, -1);
-    const auto right = besideOnTheLine(words, index, +1);
+    const auto& left = beside.left;
+    const auto& right = beside.right;
     constexpr std::size_t longestDate = 3;
     for (std::size_t before = 0; before <= left.size(); ++before) {
         for (std::size_t after = 0; after <= right.size() && before + 1 + after <= longestDate;
@@ -252,8 +258,14 @@ std::vector<TextFragment> reconcile(std::vector<TextFragment> words,
         // A date whose month or digit one reader garbled ("16 ul 24"): the
         // reading that makes the cell a date is taken, the other kept.
         const std::string theirs = text::nfc(other->text);
-        if (nearReadings(word.text, theirs) && makesADate(words, index, texts, theirs) &&
-            !makesADate(words, index, texts, word.text)) {
+        const auto takesTheirs = [&] {
+            if (!nearReadings(word.text, theirs))
+                return false;
+            const Neighbours beside{besideOnTheLine(words, index, -1),
+                                    besideOnTheLine(words, index, +1)};
+            return makesADate(beside, texts, theirs) && !makesADate(beside, texts, word.text);
+        };
+        if (takesTheirs()) {
             word.alternatives = std::vector<std::string>{word.text};
             word.text = theirs;
             continue;
