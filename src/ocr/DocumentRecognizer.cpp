@@ -224,16 +224,39 @@ std::vector<std::string> VisionDocumentRecognizer::cacheTags(int page) const {
     return tags;
 }
 
-std::vector<DocumentObservation> VisionDocumentRecognizer::observe(const Image& image) const {
-    const auto rulings = tableRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04));
+std::vector<DocumentObservation>
+VisionDocumentRecognizer::observe(const Image& image, PictureReadings* readings) const {
+    const auto findRulings = [&image] {
+        return tableRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04));
+    };
+    const auto rulings = readings ? readings->rulings(findRulings) : findRulings();
     TextRecognitionOptions options;
     options.languages = recognitionLanguageCodes(languages);
     options.languageCorrection = useLanguageCorrection;
     options.customWords = customWords;
-    if (minimumTextHeightFraction)
-        options.minimumTextHeightFraction = static_cast<double>(*minimumTextHeightFraction);
-    const Image prepared = withoutRulings(image, rulings);
-    RecognizedPage recognized = recognizeText(prepared, options);
+    std::optional<Image> prepared;
+    // The recogniser's reading under `options`, with this recognition's
+    // minimum text height: kept without the height in `readings`, so that a
+    // recognition under another height reads the picture no more.
+    const auto read = [&]() {
+        if (!prepared)
+            prepared = withoutRulings(image, rulings);
+        return recognizeText(*prepared, options);
+    };
+    const auto recognize = [&]() {
+        std::optional<double> height;
+        if (minimumTextHeightFraction)
+            height = static_cast<double>(*minimumTextHeightFraction);
+        if (!readings) {
+            options.minimumTextHeightFraction = height;
+            return read();
+        }
+        const std::string settings = listNotation(options.languages) +
+                                     (options.languageCorrection ? " c1 " : " c0 ") +
+                                     listNotation(options.customWords);
+        return withMinimumTextHeight(readings->reading(settings, read), height);
+    };
+    RecognizedPage recognized = recognize();
     if (languages.empty()) {
         if (const auto language = detectedLanguage(recognized)) {
             // That language alone: paired with English, the recogniser reads
@@ -241,7 +264,7 @@ std::vector<DocumentObservation> VisionDocumentRecognizer::observe(const Image& 
             // ("Uberweisung"), while the language's own model reads the
             // English words of a statement as well.
             options.languages = {*language};
-            recognized = recognizeText(prepared, options);
+            recognized = recognize();
         }
     }
     const int W = recognized.width;
@@ -329,7 +352,8 @@ OCRPageResult VisionDocumentRecognizer::recognizeTables(const std::vector<Ruling
         height);
 }
 
-OCRPageResult VisionDocumentRecognizer::recognizeDocument(const Image& image, int page) const {
+OCRPageResult VisionDocumentRecognizer::recognizeDocument(const Image& image, int page,
+                                                          PictureReadings* readings) const {
     const double aspectRatio = static_cast<double>(image.width()) / std::max(image.height(), 1);
     const auto url = OCRCache::cacheEntryURL("document", image, cacheTags(page));
     OCRPageResult result;
@@ -339,11 +363,11 @@ OCRPageResult VisionDocumentRecognizer::recognizeDocument(const Image& image, in
             result = std::move(*cached);
         } else {
             OCRCache::countMiss();
-            result = pageResultFromDocuments(observe(image), page, aspectRatio);
+            result = pageResultFromDocuments(observe(image, readings), page, aspectRatio);
             OCRCache::store(Json(result), *url);
         }
     } else {
-        result = pageResultFromDocuments(observe(image), page, aspectRatio);
+        result = pageResultFromDocuments(observe(image, readings), page, aspectRatio);
     }
     if (OCRCache::isEnabled()) {
         for (auto& table : result.tables)

@@ -4,6 +4,8 @@
 // confidences, ruled tables with merged-cell spans, cell and paragraph boxes
 // and the skew of the text lines.
 
+#include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +15,7 @@
 #include "core/Document.h"
 #include "ocr/OCRPageResult.h"
 #include "platform/image/Image.h"
+#include "platform/ocr/TextRecognizer.h"
 
 namespace vx {
 
@@ -76,6 +79,49 @@ struct PositionedWord {
     int line = 0; // index of the recognised line it belongs to
 };
 
+// The text recogniser's readings of one picture, kept while the picture is
+// recognised under other settings: a recognition that differs only in its
+// minimum text height reads nothing again, and neither do the picture's
+// ruling lines. Only ever given the one picture; safe to share between threads.
+class PictureReadings {
+public:
+    // The picture's table rulings, found on the first call.
+    template <typename Find> std::vector<RulingLine> rulings(Find&& find) {
+        {
+            const std::scoped_lock lock(mutex_);
+            if (rulings_)
+                return *rulings_;
+        }
+        auto found = find();
+        const std::scoped_lock lock(mutex_);
+        if (!rulings_)
+            rulings_ = std::move(found);
+        return *rulings_;
+    }
+    // The recogniser's reading without minimum height under `settings` (a
+    // text naming every other setting), read on the first call.
+    template <typename Read> RecognizedPage reading(const std::string& settings, Read&& read) {
+        {
+            const std::scoped_lock lock(mutex_);
+            if (const auto found = readings_.find(settings); found != readings_.end())
+                return found->second;
+        }
+        RecognizedPage page = read();
+        const std::scoped_lock lock(mutex_);
+        return readings_.try_emplace(settings, std::move(page)).first->second;
+    }
+    // How many readings the recogniser made for it.
+    int readingCount() const {
+        const std::scoped_lock lock(mutex_);
+        return static_cast<int>(readings_.size());
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<std::vector<RulingLine>> rulings_;
+    std::map<std::string, RecognizedPage> readings_;
+};
+
 struct VisionDocumentRecognizer : OCREngine {
     // Language identifiers ("en", "de-DE", ...) in order of preference; empty
     // leaves the choice to the recogniser.
@@ -89,8 +135,10 @@ struct VisionDocumentRecognizer : OCREngine {
                              std::vector<std::string> customWords,
                              std::optional<float> minimumTextHeightFraction);
 
-    // Through the OCR result cache; throws the recogniser's error.
-    OCRPageResult recognizeDocument(const Image& image, int page) const;
+    // Through the OCR result cache; throws the recogniser's error. With
+    // `readings` of the same picture, what they hold already is not read again.
+    OCRPageResult recognizeDocument(const Image& image, int page,
+                                    PictureReadings* readings = nullptr) const;
     // The tables of `recognizeDocument` for a page whose words are known
     // already (its text layer, page fractions of the image): no text
     // recognition runs, the tables' cells hold the given words.
@@ -108,7 +156,8 @@ struct VisionDocumentRecognizer : OCREngine {
     // The recognition itself: words from the text recogniser, tables built from
     // the image's ruling lines and the words inside their cells, and tables
     // of the remaining words that stand in open columns.
-    std::vector<DocumentObservation> observe(const Image& image) const;
+    std::vector<DocumentObservation> observe(const Image& image,
+                                             PictureReadings* readings = nullptr) const;
     // The five cache tags of these settings for `page`.
     std::vector<std::string> cacheTags(int page) const;
 };

@@ -42,6 +42,10 @@ struct ExtractionPipeline {
     };
 
     // A page image made ready for OCR, with the recognition of that image.
+    // A page image turned upright and rectified, with the recogniser's
+    // readings of it (see ScanPreparation::PreparedPicture).
+    struct PreparedPicture;
+
     struct Prepared {
         // Fragment boxes are fractions of `image`.
         OCRPageResult ocr;
@@ -52,6 +56,10 @@ struct ExtractionPipeline {
         // Scale of `image` relative to the turned and rectified image.
         double upscale = 1;
         bool rectified = false;
+        // Kept by a preparation without the minimum text height, so that the
+        // page can be recognised again with it without being drawn, turned or
+        // read again; none otherwise.
+        std::shared_ptr<PreparedPicture> picture;
     };
 
     PipelineOptions options;

@@ -138,20 +138,25 @@ struct PageReading {
         std::optional<OCRPageResult> earlier;
         if (prepared && prepared->upscale == 1)
             earlier = prepared->ocr;
-        // With a minimum text height the page is recognised again under it.
-        if (options.minimumTextHeightFraction)
+        // With a minimum text height the page is recognised again under it,
+        // from the scan check's picture and readings where they serve.
+        std::shared_ptr<ExtractionPipeline::PreparedPicture> drawn;
+        if (options.minimumTextHeightFraction) {
+            if (prepared)
+                drawn = std::move(prepared->picture);
             prepared.reset();
+        }
         const bool rectify = text.empty();
         if (rectify && prepared && options.rectifyImages)
             prepared.reset();
         if (!prepared) {
             prepared = sharedPreparation(
                 pipeline, SharedWorkKeys::ocr(index),
-                [index, earlier, rectify](const pdf::PdfPage& work,
-                                          const PipelineOptions& workOptions,
-                                          std::stop_token workStop) {
+                [index, earlier, rectify, drawn](const pdf::PdfPage& work,
+                                                 const PipelineOptions& workOptions,
+                                                 std::stop_token workStop) {
                     return PageImages::renderAndPrepareForOCR(work, workOptions, index, earlier,
-                                                              rectify, std::move(workStop));
+                                                              rectify, std::move(workStop), drawn);
                 },
                 owned, stop);
         }

@@ -82,14 +82,23 @@ std::optional<ExtractionPipeline::Prepared> renderAndPreparePage(const pdf::PdfP
     const auto image = renderPage(page, options);
     if (!image)
         return std::nullopt;
-    return ScanPreparation::preparePageImage(*image, pageIndex, false, std::nullopt, false, options,
-                                             std::move(stop));
+    auto prepared = ScanPreparation::preparePageImage(*image, pageIndex, false, std::nullopt, false,
+                                                      options, std::move(stop));
+    if (prepared.picture)
+        prepared.picture->renderScale = ScanPreparation::pageRenderScale(page, options);
+    return prepared;
 }
 
 std::optional<ExtractionPipeline::Prepared>
 renderAndPrepareForOCR(const pdf::PdfPage& page, const PipelineOptions& options, int pageIndex,
                        const std::optional<OCRPageResult>& earlier, bool rectify,
-                       std::stop_token stop) {
+                       std::stop_token stop,
+                       std::shared_ptr<ExtractionPipeline::PreparedPicture> drawn) {
+    if (drawn && drawn->renderScale == ScanPreparation::pageRenderScale(page, options) &&
+        drawn->orientationDetected == options.detectOrientation &&
+        drawn->rectificationAsked == (rectify && options.rectifyImages))
+        return ScanPreparation::recognisePicture(std::move(drawn), pageIndex, true, earlier,
+                                                 options, std::move(stop));
     const auto image = renderPage(page, options);
     if (!image)
         return std::nullopt;

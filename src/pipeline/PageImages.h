@@ -35,11 +35,16 @@ std::optional<ExtractionPipeline::Prepared> renderAndPreparePage(const pdf::PdfP
                                                                  int pageIndex,
                                                                  std::stop_token stop);
 // Rendered and prepared with the minimum text height, the page's earlier
-// reading and the rectification flag; none when rendering fails.
+// reading and the rectification flag; none when rendering fails. The picture
+// of an earlier preparation of the page (`drawn`, from renderAndPreparePage)
+// is recognised again instead when it is what this preparation would draw,
+// turn and rectify: the page is then neither drawn nor turned again, and
+// what the recogniser read of it is not read again.
 std::optional<ExtractionPipeline::Prepared>
 renderAndPrepareForOCR(const pdf::PdfPage& page, const PipelineOptions& options, int pageIndex,
                        const std::optional<OCRPageResult>& earlier, bool rectify,
-                       std::stop_token stop);
+                       std::stop_token stop,
+                       std::shared_ptr<ExtractionPipeline::PreparedPicture> drawn = nullptr);
 // Rendered for its ruling lines only: the tables of a page whose words are
 // known, without text recognition; none when rendering fails.
 std::optional<OCRPageResult> renderAndFindTables(const pdf::PdfPage& page,

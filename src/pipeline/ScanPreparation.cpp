@@ -12,6 +12,18 @@
 #include "pipeline/PageWalkUtilities.h"
 #include "platform/concurrency/TaskLocal.h"
 
+namespace vx {
+
+PictureReadings& ExtractionPipeline::PreparedPicture::enlargedReadings(double factor) {
+    const std::scoped_lock lock(mutex_);
+    auto& enlarged = enlarged_[factor];
+    if (!enlarged)
+        enlarged = std::make_unique<PictureReadings>();
+    return *enlarged;
+}
+
+} // namespace vx
+
 namespace vx::ScanPreparation {
 
 namespace {
@@ -66,36 +78,51 @@ ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool
                                               const std::optional<OCRPageResult>& givenOCR,
                                               bool rectify, const PipelineOptions& options,
                                               std::stop_token stop) {
-    const VisionDocumentRecognizer recognizer = recognitionSettings(options, useMinimumHeight);
-    ExtractionPipeline::Prepared prepared;
-    prepared.image = image;
+    auto picture = std::make_shared<ExtractionPipeline::PreparedPicture>();
+    picture->image = image;
+    picture->orientationDetected = options.detectOrientation;
+    picture->rectificationAsked = rectify && options.rectifyImages;
 
     if (options.detectOrientation) {
-        const int turns = OrientationDetector::detectOrientation(prepared.image, 1.6);
+        const int turns = OrientationDetector::detectOrientation(picture->image, 1.6);
         if (turns != 0) {
-            if (auto turned = OrientationDetector::rotateImageQuarterTurns(prepared.image, turns)) {
-                prepared.image = std::move(*turned);
-                prepared.turns = turns;
+            if (auto turned = OrientationDetector::rotateImageQuarterTurns(picture->image, turns)) {
+                picture->image = std::move(*turned);
+                picture->turns = turns;
             }
         }
     }
 
     if (rectify && options.rectifyImages) {
-        PageRectifier::Result rectified = PageRectifier::rectifyPage(prepared.image);
+        PageRectifier::Result rectified = PageRectifier::rectifyPage(picture->image);
         if (rectified.plan.quad || std::abs(rectified.plan.angle) >= 1e-9) {
-            prepared.image = std::move(rectified.image);
-            prepared.rectified = true;
+            picture->image = std::move(rectified.image);
+            picture->rectified = true;
         }
     }
+    return recognisePicture(std::move(picture), page, useMinimumHeight, givenOCR, options,
+                            std::move(stop));
+}
+
+ExtractionPipeline::Prepared
+recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, int page,
+                 bool useMinimumHeight, const std::optional<OCRPageResult>& givenOCR,
+                 const PipelineOptions& options, std::stop_token stop) {
+    const VisionDocumentRecognizer recognizer = recognitionSettings(options, useMinimumHeight);
+    ExtractionPipeline::Prepared prepared;
+    prepared.image = picture->image;
+    prepared.turns = picture->turns;
+    prepared.rectified = picture->rectified;
 
     throwIfCancelled(stop);
-    prepared.ocr = recognizer.recognizeDocument(prepared.image, page);
+    prepared.ocr = recognizer.recognizeDocument(prepared.image, page, &picture->readings);
 
     if (useMinimumHeight && options.minimumTextHeightFraction) {
         throwIfCancelled(stop);
         OCRPageResult alternative =
             givenOCR ? *givenOCR
-                     : recognitionSettings(options, false).recognizeDocument(prepared.image, page);
+                     : recognitionSettings(options, false)
+                           .recognizeDocument(prepared.image, page, &picture->readings);
         if (clearlyLonger(alternative, prepared.ocr))
             prepared.ocr = std::move(alternative);
     }
@@ -108,7 +135,8 @@ ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool
     if (const auto factor = upscaleFactor(std::move(heights), longerSide, options)) {
         if (auto scaled = OrientationDetector::scaleImage(prepared.image, *factor)) {
             throwIfCancelled(stop);
-            OCRPageResult enlarged = recognizer.recognizeDocument(*scaled, page);
+            OCRPageResult enlarged =
+                recognizer.recognizeDocument(*scaled, page, &picture->enlargedReadings(*factor));
             if (clearlyLonger(enlarged, prepared.ocr)) {
                 prepared.ocr = std::move(enlarged);
                 prepared.image = std::move(*scaled);
@@ -120,6 +148,8 @@ ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool
     if (options.tightenOCRBoxes)
         prepared.ocr.fragments =
             InkDetector::tightenFragmentBoxes(std::move(prepared.ocr.fragments), prepared.image);
+    if (!useMinimumHeight)
+        prepared.picture = std::move(picture);
     return prepared;
 }
 

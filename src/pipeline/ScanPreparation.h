@@ -5,6 +5,9 @@
 // when that gives more text, and upscaled and read again when the text is too
 // small. Also the route text that tells a page's report what was done.
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -13,6 +16,33 @@
 #include "ocr/DocumentRecognizer.h"
 #include "pipeline/ExtractionPipeline.h"
 #include "platform/pdf/PdfDocument.h"
+
+namespace vx {
+
+// The page image as preparation turned it upright and rectified it, before
+// any upscaling, with how it was made and what the recogniser read of it and
+// of its enlargements. Safe to share between threads.
+struct ExtractionPipeline::PreparedPicture {
+    Image image;
+    int turns = 0;
+    bool rectified = false;
+    // How it was made: whether its orientation was detected, whether
+    // rectification was asked for, and the render scale of the drawn page it
+    // came from (none for an image that was not drawn here).
+    bool orientationDetected = false;
+    bool rectificationAsked = false;
+    std::optional<double> renderScale;
+    PictureReadings readings;
+
+    // The readings of `image` enlarged by `factor`.
+    PictureReadings& enlargedReadings(double factor);
+
+private:
+    std::mutex mutex_;
+    std::map<double, std::unique_ptr<PictureReadings>> enlarged_;
+};
+
+} // namespace vx
 
 namespace vx::ScanPreparation {
 
@@ -36,6 +66,15 @@ ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool
                                               const std::optional<OCRPageResult>& givenOCR,
                                               bool rectify, const PipelineOptions& options,
                                               std::stop_token stop);
+
+// The rest of preparePageImage for a picture already turned and rectified:
+// recognised (what its readings hold is not read again), read again without
+// the minimum text height when asked, upscaled. Keeps the picture in the
+// result when recognised without the minimum text height.
+ExtractionPipeline::Prepared
+recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, int page,
+                 bool useMinimumHeight, const std::optional<OCRPageResult>& givenOCR,
+                 const PipelineOptions& options, std::stop_token stop);
 
 // `base`, followed by what preparation did in brackets when it did anything.
 std::string routeText(const std::string& base, const ExtractionPipeline::Prepared& prepared);

@@ -240,10 +240,9 @@ std::vector<std::string> csvFields(std::string_view line) {
 }
 
 // Each transaction's description and amount as the driver lists them.
-std::vector<std::pair<std::string, std::string>> descriptionsAndAmounts(const fs::path& file) {
-    const auto seams = extractdriver::pipelineSeams();
+std::vector<std::pair<std::string, std::string>> descriptionsAndAmounts(const Document& document) {
     const auto output =
-        seams.transactions(seams.extract(file, {}).document, TransactionExportFormat::csv);
+        extractdriver::pipelineSeams().transactions(document, TransactionExportFormat::csv);
     std::vector<std::pair<std::string, std::string>> rows;
     std::istringstream lines(std::string(output.data.begin(), output.data.end()));
     std::string line;
@@ -254,6 +253,30 @@ std::vector<std::pair<std::string, std::string>> descriptionsAndAmounts(const fs
             rows.emplace_back(fields[1], fields[2]);
     }
     return rows;
+}
+
+std::vector<std::pair<std::string, std::string>> descriptionsAndAmounts(const fs::path& file) {
+    return descriptionsAndAmounts(extractdriver::pipelineSeams().extract(file, {}).document);
+}
+
+// A page whose text layer a broken character map spoils while the page shows
+// the real text: the scan check finds the layer disagreeing with what the
+// recogniser reads, the page is read by OCR, and the statement's
+// transactions come out as printed.
+TEST(EndToEnd, APageWithASpoiledTextLayerIsReadByOCRAsPrinted) {
+    StatementPdf::Statement statement = StatementPdf::generatedStatement(12, 6);
+    const auto printed = descriptionsAndAmounts(writeStatement(statement, "unspoiled.pdf"));
+    ASSERT_EQ(printed.size(), 12u);
+    statement.scrambledTextLayerPage = 2;
+    const auto result =
+        extractdriver::pipelineSeams().extract(writeStatement(statement, "spoiled.pdf"), {});
+    ASSERT_EQ(result.pages.size(), 2u);
+    EXPECT_EQ(result.pages[0].route, "textLayer");
+    EXPECT_EQ(result.pages[1].textLayerVerdict, "uncertain");
+    EXPECT_TRUE(result.pages[1].route.starts_with(
+        "ocr (text layer rejected: needsOCR(reason: \"OCR agreement "))
+        << result.pages[1].route;
+    EXPECT_EQ(descriptionsAndAmounts(result.document), printed);
 }
 
 struct ScanCase {

@@ -189,6 +189,71 @@ TEST(DocumentRecognition, CancellationStopsRecognitionAndEveryStepAroundIt) {
         Cancelled);
 }
 
+// Two readings of one picture agree apart from the random ids of their tables.
+OCRPageResult withoutTableIds(OCRPageResult result) {
+    for (auto& table : result.tables)
+        table.id = Uuid();
+    return result;
+}
+
+struct PictureCase {
+    const char* name;
+    Image picture;
+    // Languages of the recognitions; none lets the page's words choose.
+    std::vector<std::string> languages;
+    float minimumHeight;
+};
+
+// Large heading words over small body text, so that the minimum height
+// leaves the body text out.
+Image headingOverSmallText() {
+    testing::PageCanvas canvas;
+    canvas.text("Statement of account", 60, 120, 56);
+    canvas.text("Opening balance 1,204.50 carried forward", 60, 220, 22);
+    canvas.text("03/10/2024 Card payment Grocer 12.50", 60, 260, 22);
+    canvas.text("04/10/2024 Direct debit Energy 78.00", 60, 300, 22);
+    return canvas.image();
+}
+
+Image germanPage() {
+    testing::PageCanvas canvas;
+    canvas.text("Kontoauszug Nr. 5/2024", 60, 100, 40);
+    canvas.text("Buchungstag Valuta Verwendungszweck Betrag", 60, 170);
+    canvas.text("03.10.2024 Überweisung Müller Rückzahlung 12,50-", 60, 220);
+    canvas.text("04.10.2024 Lastschrift Gebühren Schäfer 7,80-", 60, 260);
+    return canvas.image();
+}
+
+// A picture recognised without a minimum text height and then with one, from
+// the same readings, gives what the recognition with that height gives alone,
+// and the recogniser reads the picture no more for it, also when the page's
+// language is read again in its own language.
+TEST(PictureReadings, ARecognitionUnderAnotherMinimumHeightReadsThePictureNoMore) {
+    const PictureCase cases[] = {
+        {"SmallTextLeftOut", headingOverSmallText(), {"en"}, 0.03F},
+        {"NothingLeftOut", testing::statementPage(), {"en"}, 0.004F},
+        {"LanguageReadAgain", germanPage(), {}, 0.025F},
+    };
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VisionDocumentRecognizer plain(c.languages, true, {}, std::nullopt);
+        const VisionDocumentRecognizer limited(c.languages, true, {}, c.minimumHeight);
+        const OCRPageResult alone = limited.recognizeDocument(c.picture, 1);
+
+        PictureReadings readings;
+        EXPECT_EQ(withoutTableIds(plain.recognizeDocument(c.picture, 1, &readings)),
+                  withoutTableIds(plain.recognizeDocument(c.picture, 1)));
+        const auto before = recognitionCount();
+        EXPECT_EQ(withoutTableIds(limited.recognizeDocument(c.picture, 1, &readings)),
+                  withoutTableIds(alone));
+        EXPECT_EQ(recognitionCount(), before);
+        if (std::string(c.name) == "SmallTextLeftOut") {
+            EXPECT_LT(alone.fragments.size(),
+                      plain.recognizeDocument(c.picture, 1).fragments.size());
+        }
+    }
+}
+
 using Observation = DocumentObservation;
 
 // A line record from a box given in page fractions (top-left origin).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "ocr/PageRenderer.h"
 #include "pipeline/PipelineError.h"
 #include "platform/base/Error.h"
+#include "platform/ocr/TextRecognizer.h"
 
 namespace vx {
 namespace {
@@ -243,6 +245,35 @@ TEST(PDFPageReading, EachPageTakesItsRouteAndReportsIt) {
               "needsOCR(reason: \"OCR agreement " + std::to_string(percent) + "%\")");
     EXPECT_EQ(failed.info.at("upscale"), "1.0");
     EXPECT_TRUE(failed.image.has_value());
+}
+
+// With the minimum text height on, as by default, a page read by OCR is read
+// by the recogniser once: the readings with and without the height come from
+// one reading, and a page whose scan check rejected its text layer is not
+// drawn and read again for the OCR route.
+TEST(PDFPageReading, EveryPageReadByOCRIsRecognisedOnce) {
+    PipelineOptions options = quickPageOptions();
+    options.minimumTextHeightFraction = defaultPipelineOptions().minimumTextHeightFraction;
+    ASSERT_TRUE(options.minimumTextHeightFraction.has_value());
+    // Rectification measures a page without text by reading it as well.
+    options.rectifyImages = false;
+    // Pages in turn, each tracing its route when it ends.
+    std::vector<std::int64_t> readingsAtTraces;
+    options.trace = [&readingsAtTraces](const PipelineTrace& trace) {
+        if (trace.stage == "route")
+            readingsAtTraces.push_back(recognitionCount());
+    };
+    const auto start = recognitionCount();
+    const auto result =
+        extractPDF(pagePipeline(options), opened(fivePageDocument()), "five.pdf", {});
+    ASSERT_EQ(readingsAtTraces.size(), std::size(pageKinds));
+    for (std::size_t k = 0; k < std::size(pageKinds); ++k) {
+        SCOPED_TRACE(pageKinds[k].name);
+        expectPage(pageKinds[k], static_cast<int>(k), result.document.pages[k], result.pages[k]);
+        const auto readings = readingsAtTraces[k] - (k == 0 ? start : readingsAtTraces[k - 1]);
+        // The text-layer pages without a check are not recognised at all.
+        EXPECT_EQ(readings, k == 0 ? 0 : 1);
+    }
 }
 
 struct RouteCase {

@@ -13,6 +13,7 @@
 #include "TemporaryFile.h"
 #include "ingest/PdfWriter.h"
 #include "pipeline/PipelineError.h"
+#include "platform/ocr/TextRecognizer.h"
 
 namespace vx {
 namespace {
@@ -93,6 +94,83 @@ TEST(RenderPage, DrawsAtTheRenderScaleAndGivesNothingWithoutAPage) {
     EXPECT_LT(image->grey().at<std::uint8_t>(3508 - 200 * 300 / 72, 150 * 300 / 72), 60);
     EXPECT_FALSE(PageImages::renderPage({nullptr, 0}, options).has_value());
     EXPECT_FALSE(PageImages::renderAndFindTables({nullptr, 0}, {}, options, 0, {}).has_value());
+}
+
+// A page of statement lines in Helvetica at `size` points; turned a quarter
+// when `sideways`, as a page scanned on its side.
+std::string linesPage(int size, bool sideways) {
+    testing::PdfWriter writer;
+    const int font = writer.addSimpleFont("Helvetica");
+    const std::vector<std::string> lines{
+        "Statement of account March 2026", "01/03/2026 Groceries Market Street 12.50",
+        "02/03/2026 Rent Harbour Lettings 800.00", "05/03/2026 Salary Arden Logistics 2,400.00",
+        "09/03/2026 Fuel Station Road 61.20"};
+    std::string content;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const int offset = 30 + static_cast<int>(k) * (size + 10);
+        const std::string matrix = sideways ? "0 1 -1 0 " + std::to_string(370 - offset) + " 20"
+                                            : "1 0 0 1 20 " + std::to_string(270 - offset);
+        content +=
+            "BT /F1 " + std::to_string(size) + " Tf " + matrix + " Tm (" + lines[k] + ") Tj ET\n";
+    }
+    writer.addPage(content, "<< /Font << /F1 " + testing::PdfWriter::ref(font) + " >> >>",
+                   "[0 0 400 300]");
+    return writer.build();
+}
+
+OCRPageResult withoutTableIds(OCRPageResult result) {
+    for (auto& table : result.tables)
+        table.id = Uuid();
+    return result;
+}
+
+// The OCR route's preparation of a page that the scan check has prepared
+// already: recognising the check's picture again gives what drawing and
+// preparing the page afresh gives, and reads no more than the enlargement the
+// check did not read.
+TEST(PageImageJobs, TheOCRPreparationRecognisesTheScanChecksPictureAgain) {
+    struct Case {
+        const char* name;
+        int size;
+        bool sideways;
+        double renderScale;
+        int mostNewReadings;
+    };
+    const Case cases[] = {
+        {"TextLargeEnough", 14, false, 3, 0},
+        {"SmallTextUpscaled", 7, false, 2, 1},
+        {"SidewaysPage", 14, true, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = pdf::PdfDocument::openBytes(linesPage(c.size, c.sideways));
+        const pdf::PdfPage page{&document, 0};
+        PipelineOptions options = defaultPipelineOptions();
+        options.renderScale = c.renderScale;
+        const auto checked = PageImages::renderAndPreparePage(page, options, 0, {});
+        ASSERT_TRUE(checked.has_value());
+        ASSERT_TRUE(checked->picture);
+        std::optional<OCRPageResult> earlier;
+        if (checked->upscale == 1)
+            earlier = checked->ocr;
+
+        const auto fresh = PageImages::renderAndPrepareForOCR(page, options, 0, earlier, false, {});
+        const auto readings = recognitionCount();
+        const auto again = PageImages::renderAndPrepareForOCR(page, options, 0, earlier, false, {},
+                                                              checked->picture);
+        EXPECT_LE(recognitionCount() - readings, c.mostNewReadings);
+        ASSERT_TRUE(fresh && again);
+        EXPECT_EQ(withoutTableIds(again->ocr), withoutTableIds(fresh->ocr));
+        EXPECT_EQ(again->turns, fresh->turns);
+        EXPECT_EQ(again->upscale, fresh->upscale);
+        EXPECT_EQ(again->rectified, fresh->rectified);
+        ASSERT_EQ(again->image.pixels().size(), fresh->image.pixels().size());
+        EXPECT_EQ(cv::norm(again->image.pixels(), fresh->image.pixels(), cv::NORM_INF), 0);
+        EXPECT_FALSE(again->picture);
+        if (c.sideways) {
+            EXPECT_NE(fresh->turns, 0);
+        }
+    }
 }
 
 TEST(PageImageJobs, StoppedReadsNeverStartTheReader) {

@@ -174,12 +174,82 @@ void writeRunningLines(PageContent& page, std::string_view bankName, std::string
                       rightMargin, 40, Face::regular, 8);
 }
 
+namespace {
+
+// What the scrambling character map reads for a code of the fonts.
+unsigned scrambledCharacter(unsigned char code) {
+    if (code >= 'a' && code <= 'z')
+        return 'a' + (code - 'a' + 13u) % 26u;
+    if (code >= 'A' && code <= 'Z')
+        return 'A' + (code - 'A' + 13u) % 26u;
+    if (code >= '0' && code <= '9')
+        return '0' + (code - '0' + 5u) % 10u;
+    if (code == '.')
+        return 0xE000;
+    return code;
+}
+
+std::string scrambledCharacterMap() {
+    std::string entries;
+    int count = 0;
+    std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                      "/CMapName /Scrambled def /CMapType 2 def\n"
+                      "1 begincodespacerange <00> <FF> endcodespacerange\n";
+    const auto flush = [&] {
+        if (count == 0)
+            return;
+        map += std::to_string(count) + " beginbfchar\n" + entries + "endbfchar\n";
+        entries.clear();
+        count = 0;
+    };
+    for (int code = 32; code <= softHyphen; ++code) {
+        if (code > 126 && code != softHyphen)
+            continue;
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "<%02X> <%04X>\n", static_cast<unsigned>(code),
+                      scrambledCharacter(static_cast<unsigned char>(code)));
+        entries += entry;
+        if (++count == 100)
+            flush();
+    }
+    flush();
+    return map + "endcmap CMapName currentdict /CMap defineresource pop end end";
+}
+
+std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+} // namespace
+
 PageFrame addPageFrame(testing::PdfWriter& writer) {
     const int regular = writer.add(fontObject(Face::regular));
     const int bold = writer.add(fontObject(Face::bold));
     return {"<< /Font << /F1 " + testing::PdfWriter::ref(regular) + " /F2 " +
                 testing::PdfWriter::ref(bold) + " >> >>",
             "[0 0 " + number(pageWidth) + " " + number(pageHeight) + "]"};
+}
+
+PageFrame addScrambledPageFrame(testing::PdfWriter& writer) {
+    PageFrame frame = addPageFrame(writer);
+    const int map = writer.addStream("", scrambledCharacterMap());
+    const std::string toUnicode = " /ToUnicode " + testing::PdfWriter::ref(map) + " >>";
+    std::string regular = fontObject(Face::regular);
+    std::string bold = fontObject(Face::bold);
+    regular.replace(regular.size() - 3, 3, toUnicode);
+    bold.replace(bold.size() - 3, 3, toUnicode);
+    const std::string fonts = " /F3 " + testing::PdfWriter::ref(writer.add(regular)) + " /F4 " +
+                              testing::PdfWriter::ref(writer.add(bold));
+    frame.resources.insert(frame.resources.size() - 6, fonts);
+    return frame;
+}
+
+std::string scrambled(std::string stream) {
+    return replacedAll(replacedAll(std::move(stream), "BT /F1 ", "BT /F3 "), "BT /F2 ", "BT /F4 ");
 }
 
 } // namespace vx::StatementPdf::detail

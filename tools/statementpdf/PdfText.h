@@ -47,6 +47,11 @@ struct PageFrame {
     std::string mediaBox;
 };
 PageFrame addPageFrame(testing::PdfWriter& writer);
+// The same frame with a second pair of the fonts (F3 regular, F4 bold) whose
+// character map reads every letter and digit as another one and a full stop
+// as a private-use character; scrambled() moves a page's text onto them.
+PageFrame addScrambledPageFrame(testing::PdfWriter& writer);
+std::string scrambled(std::string stream);
 
 // One page's content stream.
 class PageContent {

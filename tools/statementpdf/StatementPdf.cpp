@@ -133,7 +133,13 @@ std::string write(const Statement& statement) {
         throw InvalidStatement("rows per page must be between 1 and " +
                                std::to_string(maxRowsPerPage));
     testing::PdfWriter writer;
-    const auto [resources, mediaBox] = detail::addPageFrame(writer);
+    const auto [resources, mediaBox] = statement.scrambledTextLayerPage
+                                           ? detail::addScrambledPageFrame(writer)
+                                           : detail::addPageFrame(writer);
+    const auto pageStream = [&statement](const PageContent& page, int number) {
+        return statement.scrambledTextLayerPage == number ? detail::scrambled(page.stream())
+                                                          : page.stream();
+    };
 
     const int pages = pageCount(statement);
     const auto layout = columns(statement.amountColumns);
@@ -169,7 +175,7 @@ std::string write(const Statement& statement) {
             if (statement.rulings)
                 page.line(leftMargin, y - 5, rightMargin, y - 5);
         }
-        writer.addPage(page.stream(), resources, mediaBox);
+        writer.addPage(pageStream(page, pageNumber), resources, mediaBox);
     } while (next < rows);
 
     if (!statement.prosePage.empty()) {
@@ -185,7 +191,7 @@ std::string write(const Statement& statement) {
             }
             y -= 9;
         }
-        writer.addPage(page.stream(), resources, mediaBox);
+        writer.addPage(pageStream(page, pageNumber), resources, mediaBox);
     }
     return writer.build();
 }

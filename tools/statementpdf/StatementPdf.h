@@ -58,6 +58,11 @@ struct Statement {
     // The transaction whose printed balance is misprinted, 1.00 too high (for
     // tests of a broken balance chain); none prints every balance as it runs.
     std::optional<int> misprintedBalance;
+    // The page (counted from 1) whose text layer a broken character map spoils
+    // while the page shows the real text: letters and digits read as other
+    // letters and digits, full stops as private-use characters. None leaves
+    // every page's text layer as printed.
+    std::optional<int> scrambledTextLayerPage;
 };
 
 inline constexpr int maxRowsPerPage = 30;

@@ -2,7 +2,10 @@
 
 #include "platform/concurrency/TaskLocal.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,10 +145,19 @@ bool isBlank(const char* text) {
 
 } // namespace
 
+namespace {
+std::atomic<std::int64_t> recognitions = 0;
+} // namespace
+
+std::int64_t recognitionCount() {
+    return recognitions.load();
+}
+
 RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& options) {
     throwIfCancelled();
     if (image.isEmpty())
         throw TextRecognitionError("The page image is empty.");
+    ++recognitions;
     // The engine's own spinning threads compete with the page-level parallelism
     // of the callers and slow a busy machine down many times over, so every
     // call reads on its own thread only (no parallel region becomes active).
@@ -185,8 +197,6 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
         throw TextRecognitionError("Text recognition failed on the page image.");
     }
     std::unique_ptr<tesseract::ResultIterator> iterator(api.GetIterator());
-    const double minimumHeight =
-        options.minimumTextHeightFraction ? *options.minimumTextHeightFraction * grey.rows : 0.0;
     if (iterator && !iterator->Empty(tesseract::RIL_WORD)) {
         iterator->Begin();
         do {
@@ -221,8 +231,6 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
                 continue;
             RecognizedWord word{text.get(), rectAt(*iterator, tesseract::RIL_WORD),
                                 confidenceAt(*iterator, tesseract::RIL_WORD)};
-            if (word.box.height < minimumHeight)
-                continue;
             auto& line = paragraph.lines.back();
             if (!line.text.empty())
                 line.text += ' ';
@@ -231,10 +239,28 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
         } while (iterator->Next(tesseract::RIL_WORD));
     }
     api.Clear();
-    // Lines whose words all fell below the height limit carry nothing.
-    for (auto& paragraph : page.paragraphs)
+    return withMinimumTextHeight(std::move(page), options.minimumTextHeightFraction);
+}
+
+RecognizedPage withMinimumTextHeight(RecognizedPage page, std::optional<double> fraction) {
+    const double minimumHeight = fraction ? *fraction * page.height : 0.0;
+    for (auto& paragraph : page.paragraphs) {
+        for (auto& line : paragraph.lines) {
+            if (std::none_of(line.words.begin(), line.words.end(), [&](const RecognizedWord& word) {
+                    return word.box.height < minimumHeight;
+                }))
+                continue;
+            std::erase_if(line.words, [&](const RecognizedWord& word) {
+                return word.box.height < minimumHeight;
+            });
+            line.text.clear();
+            for (const RecognizedWord& word : line.words)
+                line.text += (line.text.empty() ? "" : " ") + word.text;
+        }
+        // Lines whose words all fell below the height limit carry nothing.
         std::erase_if(paragraph.lines,
                       [](const RecognizedLine& line) { return line.words.empty(); });
+    }
     std::erase_if(page.paragraphs,
                   [](const RecognizedParagraph& paragraph) { return paragraph.lines.empty(); });
     return page;

@@ -4,6 +4,7 @@
 // boxes and confidences. Every call runs on the calling thread; each thread
 // keeps its own engines, made once per setting and reused.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,14 @@ inline constexpr int maxRecognitionSecondsPerPage = 300;
 // or the page takes longer than the limit, and vx::Cancelled when the current
 // stop token is set before or during recognition.
 RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& options);
+
+// How many images recognizeText has begun to read in this process.
+std::int64_t recognitionCount();
+
+// The page as recognizeText reads it with the minimum text height `fraction`
+// (of the page's height), from its reading without one: the lower words left
+// out, and the lines and paragraphs they leave empty.
+RecognizedPage withMinimumTextHeight(RecognizedPage page, std::optional<double> fraction);
 
 // The engine codes this machine can read.
 std::vector<std::string> availableRecognitionLanguages();
