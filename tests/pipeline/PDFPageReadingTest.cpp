@@ -413,6 +413,10 @@ TEST(PDFPageReading, SharedRegionWorkOutlivesTheCancelledReadingThatStartedIt) {
     shared->registerReadings({"default", "other"});
     PipelineOptions options = quickPageOptions();
     options.useVisionRegions = true;
+    // The first reading is held at its first page's report until it has been
+    // cancelled, so that it cannot end before.
+    const auto held = std::make_shared<testing::Gate>();
+    options.progress = [held](int, int) { held->pass(); };
     auto pipeline = pagePipeline(options);
     pipeline.shared = shared;
     pipeline.readingID = "default";
@@ -438,6 +442,7 @@ TEST(PDFPageReading, SharedRegionWorkOutlivesTheCancelledReadingThatStartedIt) {
     });
     ASSERT_TRUE(testing::eventually([&] { return shared->currentCounts().hits == 1; }));
     first.cancel();
+    held->open();
     EXPECT_TRUE(first.get());
 
     // The work's own result reaches the second reading, not its fallback.
