@@ -329,21 +329,31 @@ int attachOrphanLines(std::vector<std::vector<ExtractedTable>>& pageTables,
                     used.insert(cell.fragments.begin(), cell.fragments.end());
 
     int count = 0;
+    // The fallback's layout stays the same on every page, and the widest
+    // table's changes only when another table takes its place: each is
+    // measured once, not on every page.
+    const auto fallbackLayout = layoutOf(fallback, 0, fallback);
     std::optional<ExtractedTable> widest;
+    std::optional<Layout> widestLayout;
     for (std::size_t p = 0; p < pageTables.size(); ++p) {
         if (p >= pageFragments.size())
             continue;
         auto& tables = pageTables[p];
+        bool widened = false;
         for (const auto& table : tables)
             if (ContinuationRegrid::hasStatementLayout(table) &&
-                (!widest || widest->columnCount() <= table.columnCount()))
+                (!widest || widest->columnCount() <= table.columnCount())) {
                 widest = table;
+                widened = true;
+            }
+        if (widened)
+            widestLayout = layoutOf(widest, widest->headerRowCount, fallback);
 
-        std::vector<Layout> layouts;
-        if (auto layout = layoutOf(fallback, 0, fallback))
-            layouts.push_back(std::move(*layout));
-        if (auto layout = layoutOf(widest, widest ? widest->headerRowCount : 0, fallback))
-            layouts.push_back(std::move(*layout));
+        std::vector<const Layout*> layouts;
+        if (fallbackLayout)
+            layouts.push_back(&*fallbackLayout);
+        if (widestLayout)
+            layouts.push_back(&*widestLayout);
 
         std::vector<TextFragment> orphans;
         for (const auto& fragment : pageFragments[p])
@@ -375,8 +385,8 @@ int attachOrphanLines(std::vector<std::vector<ExtractedTable>>& pageTables,
                 }
                 continue;
             }
-            for (const auto& layout : layouts) {
-                if (!attachThrough(layout, *line, tables))
+            for (const Layout* layout : layouts) {
+                if (!attachThrough(*layout, *line, tables))
                     continue;
                 ++count;
                 used.insert(line->pageFragments.begin(), line->pageFragments.end());
