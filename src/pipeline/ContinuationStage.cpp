@@ -153,10 +153,14 @@ CrossPageOutcome continueAcrossPages(std::vector<Page>& pages, const AskContinua
         const auto* continuation = std::get_if<ContinuationVerdict::Continuation>(&verdict.value);
         if (!continuation)
             continue;
-        ExtractedTable merged =
-            CrossPageRules::mergeContinuation(previous, next, continuation->dropRepeatedHeader);
-        merged.columnRoles = previous.columnRoles ? previous.columnRoles : next.columnRoles;
-        merged.headerConfidence = previous.headerConfidence;
+        auto columnRoles = previous.columnRoles ? previous.columnRoles : next.columnRoles;
+        const auto headerConfidence = previous.headerConfidence;
+        // The table so far moves into the merge: it grows page by page and is
+        // not copied again at each one.
+        ExtractedTable merged = CrossPageRules::mergeContinuation(
+            std::move(pages[i].tables.back()), next, continuation->dropRepeatedHeader);
+        merged.columnRoles = std::move(columnRoles);
+        merged.headerConfidence = headerConfidence;
         pages[i].tables.back() = std::move(merged);
         pages[j].tables.erase(pages[j].tables.begin());
         outcome.mergedPages.insert(static_cast<int>(i));
