@@ -10,6 +10,7 @@
 #include "pipeline/AssemblyTrace.h"
 #include "pipeline/PageTables.h"
 #include "pipeline/PageWalkUtilities.h"
+#include "platform/concurrency/Slots.h"
 #include "platform/text/Text.h"
 
 namespace vx::FurnitureStage {
@@ -60,6 +61,13 @@ std::optional<DocumentMetadata> runFurnitureStage(
         return std::nullopt;
     const auto furniture =
         PageFurniture::findPageFurniture(PageWalk::fragmentsOfPages(pages), furnitureBand);
+    // The deferred grids and the body fragments each may use, built below.
+    struct WaitingGrid {
+        int page = 0;
+        const ExtractionPipeline::DeferredGrid* grid = nullptr;
+        std::optional<std::set<int>> body;
+    };
+    std::vector<WaitingGrid> waiting;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         checkCancellation(stop);
         const int pageIndex = static_cast<int>(p);
@@ -82,15 +90,30 @@ std::optional<DocumentMetadata> runFurnitureStage(
             std::optional<std::set<int>> body;
             if (static_cast<int>(indices.size()) != fragmentCount)
                 body = std::set<int>(indices.begin(), indices.end());
-            page.tables = regionAndGridTables(pipeline, grid->second, pageIndex, body);
-            for (auto& report : reports) {
-                if (report.page == pageIndex) {
-                    report.gridBuilderTables = static_cast<int>(page.tables.size());
-                    break;
-                }
-            }
+            waiting.push_back({pageIndex, &grid->second, std::move(body)});
         } else if (!lines.empty()) {
             page.tables = tablesWithoutFurniture(page.tables, lines);
+        }
+    }
+
+    // Each page's grid needs only its own fragments and furniture: the pages
+    // are built at once.
+    const int count = static_cast<int>(waiting.size());
+    Slots<std::vector<ExtractedTable>> built(count);
+    PageWalk::forEachPage(pipeline.options, count, [&](int k) {
+        checkCancellation(stop);
+        const WaitingGrid& item = waiting[static_cast<std::size_t>(k)];
+        built.store(regionAndGridTables(pipeline, *item.grid, item.page, item.body), k);
+    });
+    for (int k = 0; k < count; ++k) {
+        const int pageIndex = waiting[static_cast<std::size_t>(k)].page;
+        auto& tables = pages[static_cast<std::size_t>(pageIndex)].tables;
+        tables = built.take(k);
+        for (auto& report : reports) {
+            if (report.page == pageIndex) {
+                report.gridBuilderTables = static_cast<int>(tables.size());
+                break;
+            }
         }
     }
     return PageFurniture::furnitureMetadata([&] {
