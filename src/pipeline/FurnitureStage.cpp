@@ -1,7 +1,9 @@
 #include "pipeline/FurnitureStage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -10,7 +12,6 @@
 #include "pipeline/AssemblyTrace.h"
 #include "pipeline/PageTables.h"
 #include "pipeline/PageWalkUtilities.h"
-#include "platform/concurrency/Slots.h"
 #include "platform/text/Text.h"
 
 namespace vx::FurnitureStage {
@@ -59,25 +60,29 @@ std::optional<DocumentMetadata> runFurnitureStage(
     const std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids, std::stop_token stop) {
     if (!pipeline.options.detectPageFurniture)
         return std::nullopt;
-    const auto furniture =
+    auto furniture =
         PageFurniture::findPageFurniture(PageWalk::fragmentsOfPages(pages), furnitureBand);
-    // The deferred grids and the body fragments each may use, built below.
-    struct WaitingGrid {
-        int page = 0;
-        const ExtractionPipeline::DeferredGrid* grid = nullptr;
-        std::optional<std::set<int>> body;
+    const auto linesOfPage = [&](std::size_t p) {
+        return p < furniture.size() ? nonBodyFurnitureLines(furniture[p])
+                                    : std::vector<PageFurniture::Line>{};
     };
-    std::vector<WaitingGrid> waiting;
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        checkCancellation(stop);
-        const int pageIndex = static_cast<int>(p);
-        Page& page = pages[p];
-        const auto lines = p < furniture.size() ? nonBodyFurnitureLines(furniture[p])
-                                                : std::vector<PageFurniture::Line>{};
-        if (std::getenv("VX_DEBUG_MERGE")) {
+    const int pageCount = static_cast<int>(pages.size());
+    if (std::getenv("VX_DEBUG_MERGE")) {
+        for (int pageIndex = 0; pageIndex < pageCount; ++pageIndex) {
+            const auto lines = linesOfPage(static_cast<std::size_t>(pageIndex));
             for (std::size_t item = 0; item < lines.size(); ++item)
                 writeDebug(furnitureDebugLine(pageIndex, static_cast<int>(item), lines[item]));
         }
+    }
+
+    // Once furniture is known, each page needs only its own furniture lines:
+    // the pages are marked, and their waiting grids built, at once.
+    std::vector<char> gridBuilt(pages.size(), 0);
+    PageWalk::forEachPage(pipeline.options, pageCount, [&](int pageIndex) {
+        checkCancellation(stop);
+        const auto p = static_cast<std::size_t>(pageIndex);
+        Page& page = pages[p];
+        const auto lines = linesOfPage(p);
         std::unordered_map<TextFragment, TextRole> roles;
         for (const auto& line : lines)
             for (const auto& fragment : line.fragments)
@@ -90,38 +95,27 @@ std::optional<DocumentMetadata> runFurnitureStage(
             std::optional<std::set<int>> body;
             if (static_cast<int>(indices.size()) != fragmentCount)
                 body = std::set<int>(indices.begin(), indices.end());
-            waiting.push_back({pageIndex, &grid->second, std::move(body)});
+            page.tables = regionAndGridTables(pipeline, grid->second, pageIndex, body);
+            gridBuilt[p] = 1;
         } else if (!lines.empty()) {
             page.tables = tablesWithoutFurniture(page.tables, lines);
         }
-    }
-
-    // Each page's grid needs only its own fragments and furniture: the pages
-    // are built at once.
-    const int count = static_cast<int>(waiting.size());
-    Slots<std::vector<ExtractedTable>> built(count);
-    PageWalk::forEachPage(pipeline.options, count, [&](int k) {
-        checkCancellation(stop);
-        const WaitingGrid& item = waiting[static_cast<std::size_t>(k)];
-        built.store(regionAndGridTables(pipeline, *item.grid, item.page, item.body), k);
     });
-    for (int k = 0; k < count; ++k) {
-        const int pageIndex = waiting[static_cast<std::size_t>(k)].page;
-        auto& tables = pages[static_cast<std::size_t>(pageIndex)].tables;
-        tables = built.take(k);
+    for (int pageIndex = 0; pageIndex < pageCount; ++pageIndex) {
+        if (!gridBuilt[static_cast<std::size_t>(pageIndex)])
+            continue;
         for (auto& report : reports) {
             if (report.page == pageIndex) {
-                report.gridBuilderTables = static_cast<int>(tables.size());
+                report.gridBuilderTables =
+                    static_cast<int>(pages[static_cast<std::size_t>(pageIndex)].tables.size());
                 break;
             }
         }
     }
-    return PageFurniture::furnitureMetadata([&] {
-        std::vector<PageFurniture::Line> all;
-        for (const auto& pageLines : furniture)
-            all.insert(all.end(), pageLines.begin(), pageLines.end());
-        return all;
-    }());
+    std::vector<PageFurniture::Line> all;
+    for (auto& pageLines : furniture)
+        std::move(pageLines.begin(), pageLines.end(), std::back_inserter(all));
+    return PageFurniture::furnitureMetadata(all);
 }
 
 } // namespace vx::FurnitureStage
