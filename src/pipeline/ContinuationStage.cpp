@@ -79,11 +79,12 @@ void regridAndInheritRoles(std::vector<Page>& pages, const std::optional<Extract
         writeBackByPosition(pages, all);
 }
 
-void attachOrphans(std::vector<Page>& pages, const std::optional<ExtractedTable>& layout,
-                   const TableSkews& skews) {
+void attachOrphans(std::vector<Page>& pages,
+                   const std::vector<std::vector<TextFragment>>& pageFragments,
+                   const std::optional<ExtractedTable>& layout, const TableSkews& skews) {
     auto perPage = PageWalk::tablesOfPages(pages);
-    const int attached = OrphanLines::attachOrphanLines(perPage, PageWalk::fragmentsOfPages(pages),
-                                                        layout, orphanSkews(skews));
+    const int attached =
+        OrphanLines::attachOrphanLines(perPage, pageFragments, layout, orphanSkews(skews));
     if (attached < 1)
         return;
     for (std::size_t p = 0; p < pages.size() && p < perPage.size(); ++p)
@@ -186,12 +187,13 @@ void runContinuationStages(const ExtractionPipeline& pipeline, std::vector<Page>
     traceDocumentStage(options, "crossPageMerge", pages, std::move(outcome.verdicts));
 
     // The fragments do not change between the regrid and the orphan lines, so
-    // one header layout serves both.
-    const auto layout = HeaderLineLayout::layoutHeaderLines(PageWalk::fragmentsOfPages(pages));
+    // one header layout, and one copy of the fragments, serves both.
+    const auto fragments = PageWalk::fragmentsOfPages(pages);
+    const auto layout = HeaderLineLayout::layoutHeaderLines(fragments);
     regridAndInheritRoles(pages, layout);
     traceDocumentStage(options, "regrid", pages, {});
 
-    attachOrphans(pages, layout, skews);
+    attachOrphans(pages, fragments, layout, skews);
     traceDocumentStage(options, "orphanLines", pages, {});
 
     if (RuleSwitch::isRuleEnabled("post-regrid-merge")) {
