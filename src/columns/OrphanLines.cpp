@@ -44,7 +44,7 @@ std::optional<Layout> layoutOf(const ExtractedTable* candidate, int skipRows,
         extents = ContinuationRegrid::columnTextExtents(*fallback, 0);
     if (missing(extents))
         return std::nullopt;
-    Layout layout{*candidate, *dateColumn, {}};
+    Layout layout{candidate->columnRoles, *dateColumn, {}};
     for (const auto& extent : extents)
         layout.extents.push_back(*extent);
     return layout;
@@ -289,7 +289,7 @@ bool tableMatchesLayout(const ExtractedTable& table, const Layout& layout) {
     if (static_cast<std::size_t>(table.columnCount()) != layout.extents.size())
         return false;
     const auto& a = table.columnRoles;
-    const auto& b = layout.table.columnRoles;
+    const auto& b = layout.columnRoles;
     if (!a || !b)
         return !a && !b;
     return std::equal(a->begin(), a->end(), b->begin(), b->end(),
