@@ -1,8 +1,10 @@
 #include "pipeline/ContinuationStage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "columns/ContinuationRegrid.h"
 #include "columns/HeaderLineLayout.h"
@@ -11,7 +13,6 @@
 #include "core/RuleSwitch.h"
 #include "grid/HeaderDetector.h"
 #include "pipeline/AssemblyTrace.h"
-#include "pipeline/DocumentBuild.h"
 #include "pipeline/PageWalkUtilities.h"
 #include "statement/SamePageMerge.h"
 #include "statement/SectionSigns.h"
@@ -71,12 +72,15 @@ std::vector<std::optional<OrphanLines::PageSkew>> orphanSkews(const TableSkews& 
     return converted;
 }
 
+// The tables move out of the pages and back: neither step changes their
+// count, and a table neither changes stays as it was.
 void regridAndInheritRoles(std::vector<Page>& pages, const std::optional<ExtractedTable>& layout) {
-    auto all = DocumentBuild::allTablesOfPages(pages);
-    const int regridded = ContinuationRegrid::regridContinuationTables(all, layout);
-    const int inherited = RoleInheritance::inheritColumnRoles(all, layout);
-    if (regridded + inherited >= 1)
-        writeBackByPosition(pages, all);
+    std::vector<ExtractedTable> all;
+    for (auto& page : pages)
+        std::move(page.tables.begin(), page.tables.end(), std::back_inserter(all));
+    ContinuationRegrid::regridContinuationTables(all, layout);
+    RoleInheritance::inheritColumnRoles(all, layout);
+    writeBackByPosition(pages, all);
 }
 
 void attachOrphans(std::vector<Page>& pages,
