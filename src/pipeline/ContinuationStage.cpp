@@ -86,12 +86,14 @@ void regridAndInheritRoles(std::vector<Page>& pages, const std::optional<Extract
 void attachOrphans(std::vector<Page>& pages,
                    const std::vector<std::vector<TextFragment>>& pageFragments,
                    const std::optional<ExtractedTable>& layout, const TableSkews& skews) {
-    auto perPage = PageWalk::tablesOfPages(pages);
-    const int attached =
-        OrphanLines::attachOrphanLines(perPage, pageFragments, layout, orphanSkews(skews));
-    if (attached < 1)
-        return;
-    for (std::size_t p = 0; p < pages.size() && p < perPage.size(); ++p)
+    // The tables move out of the pages and back; when no line is attached
+    // they come back as they were.
+    std::vector<std::vector<ExtractedTable>> perPage;
+    perPage.reserve(pages.size());
+    for (auto& page : pages)
+        perPage.push_back(std::move(page.tables));
+    OrphanLines::attachOrphanLines(perPage, pageFragments, layout, orphanSkews(skews));
+    for (std::size_t p = 0; p < pages.size(); ++p)
         pages[p].tables = std::move(perPage[p]);
 }
 
