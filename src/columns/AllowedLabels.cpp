@@ -4,6 +4,7 @@
 
 #include "grid/CellText.h"
 #include "grid/HeaderDetector.h"
+#include "platform/concurrency/Tasks.h"
 
 namespace vx::ColumnRoleQuestion {
 
@@ -39,12 +40,18 @@ const std::set<Label>& textLabels() {
 } // namespace
 
 std::set<Label> allowedLabels(const ExtractedTable& table, int column, int headerRowCount) {
-    std::vector<ValueKind> kinds;
-    for (const auto& text :
-         HeaderDetector::columnBodyTexts(table.textGrid(), column, headerRowCount)) {
+    const auto texts = HeaderDetector::columnBodyTexts(table.textGrid(), column, headerRowCount);
+    // Each cell's kind depends on its text alone: a long column is read at once.
+    std::vector<ValueKind> cellKinds(texts.size(), ValueKind::empty);
+    parallelFor(0, static_cast<int>(texts.size()), [&](int row) {
+        const auto& text = texts[static_cast<std::size_t>(row)];
         if (!text.empty())
-            kinds.push_back(CellText::valueKind(text));
-    }
+            cellKinds[static_cast<std::size_t>(row)] = CellText::valueKind(text);
+    });
+    std::vector<ValueKind> kinds;
+    for (std::size_t row = 0; row < texts.size(); ++row)
+        if (!texts[row].empty())
+            kinds.push_back(cellKinds[row]);
     if (kinds.empty())
         return everyLabel();
     const auto filled = static_cast<int>(kinds.size());

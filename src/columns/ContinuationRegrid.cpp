@@ -453,7 +453,9 @@ std::optional<ExtractedTable> regridOnto(const ExtractedTable& table,
 
 int regridContinuationTables(std::vector<ExtractedTable>& tables,
                              const std::optional<ExtractedTable>& fallback) {
-    std::optional<ExtractedTable> previous;
+    // The last table that sets the layout; a table it points to is never
+    // regridded, so it stays as it was when chosen.
+    const ExtractedTable* previous = nullptr;
     int count = 0;
     for (std::size_t j = 0; j < tables.size(); ++j) {
         const ExtractedTable& current = tables[j];
@@ -461,7 +463,7 @@ int regridContinuationTables(std::vector<ExtractedTable>& tables,
             !headerRowLooksLikeData(current) && !isSqueezedTransactionTable(current) &&
             (!previous || previous->headerRowCount >= 1 ||
              current.columnCount() >= previous->columnCount())) {
-            previous = current;
+            previous = &current;
             continue;
         }
         bool wider = true;
@@ -473,10 +475,10 @@ int regridContinuationTables(std::vector<ExtractedTable>& tables,
                 wider = previous->columnCount() < current.columnCount();
         }
         if (wider && hasStatementLayout(current)) {
-            previous = current;
+            previous = &current;
             continue;
         }
-        const ExtractedTable* reference = previous ? &*previous : nullptr;
+        const ExtractedTable* reference = previous;
         if (fallback && (!previous || previous->columnCount() < fallback->columnCount()))
             reference = &*fallback;
 

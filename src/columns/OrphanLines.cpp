@@ -29,7 +29,7 @@ std::optional<int> firstDateColumn(const ExtractedTable& table) {
     return std::nullopt;
 }
 
-std::optional<Layout> layoutOf(const std::optional<ExtractedTable>& candidate, int skipRows,
+std::optional<Layout> layoutOf(const ExtractedTable* candidate, int skipRows,
                                const std::optional<ExtractedTable>& fallback) {
     if (!candidate)
         return std::nullopt;
@@ -44,7 +44,7 @@ std::optional<Layout> layoutOf(const std::optional<ExtractedTable>& candidate, i
         extents = ContinuationRegrid::columnTextExtents(*fallback, 0);
     if (missing(extents))
         return std::nullopt;
-    Layout layout{*candidate, *dateColumn, {}};
+    Layout layout{candidate->columnRoles, *dateColumn, {}};
     for (const auto& extent : extents)
         layout.extents.push_back(*extent);
     return layout;
@@ -289,7 +289,7 @@ bool tableMatchesLayout(const ExtractedTable& table, const Layout& layout) {
     if (static_cast<std::size_t>(table.columnCount()) != layout.extents.size())
         return false;
     const auto& a = table.columnRoles;
-    const auto& b = layout.table.columnRoles;
+    const auto& b = layout.columnRoles;
     if (!a || !b)
         return !a && !b;
     return std::equal(a->begin(), a->end(), b->begin(), b->end(),
@@ -321,29 +321,50 @@ int attachOrphanLines(std::vector<std::vector<ExtractedTable>>& pageTables,
                       const std::vector<std::vector<TextFragment>>& pageFragments,
                       const std::optional<ExtractedTable>& fallback,
                       const std::vector<std::optional<PageSkew>>& pageSkews) {
+    // A line can only join a table of its own page, so pages without tables
+    // are passed over, and only the fragments of the pages looked at need to
+    // be known as used.
+    const std::size_t pagesLookedAt = std::min(pageTables.size(), pageFragments.size());
+    std::unordered_set<int> fragmentPages;
+    for (std::size_t p = 0; p < pagesLookedAt; ++p)
+        if (!pageTables[p].empty())
+            for (const auto& fragment : pageFragments[p])
+                fragmentPages.insert(fragment.provenance.page);
     FragmentSet used;
     for (const auto& tables : pageTables)
         for (const auto& table : tables)
             for (const auto& row : table.rows)
                 for (const auto& cell : row)
-                    used.insert(cell.fragments.begin(), cell.fragments.end());
+                    for (const auto& fragment : cell.fragments)
+                        if (fragmentPages.contains(fragment.provenance.page))
+                            used.insert(fragment);
 
     int count = 0;
-    std::optional<ExtractedTable> widest;
-    for (std::size_t p = 0; p < pageTables.size(); ++p) {
-        if (p >= pageFragments.size())
-            continue;
+    // The fallback's layout stays the same on every page, and the widest
+    // table's changes only when another table takes its place: each is
+    // measured once, not on every page.
+    const auto fallbackLayout = layoutOf(fallback ? &*fallback : nullptr, 0, fallback);
+    std::optional<int> widestColumns;
+    std::optional<Layout> widestLayout;
+    for (std::size_t p = 0; p < pagesLookedAt; ++p) {
         auto& tables = pageTables[p];
+        if (tables.empty())
+            continue;
+        const ExtractedTable* widened = nullptr;
         for (const auto& table : tables)
             if (ContinuationRegrid::hasStatementLayout(table) &&
-                (!widest || widest->columnCount() <= table.columnCount()))
-                widest = table;
+                (!widestColumns || *widestColumns <= table.columnCount())) {
+                widestColumns = table.columnCount();
+                widened = &table;
+            }
+        if (widened)
+            widestLayout = layoutOf(widened, widened->headerRowCount, fallback);
 
-        std::vector<Layout> layouts;
-        if (auto layout = layoutOf(fallback, 0, fallback))
-            layouts.push_back(std::move(*layout));
-        if (auto layout = layoutOf(widest, widest ? widest->headerRowCount : 0, fallback))
-            layouts.push_back(std::move(*layout));
+        std::vector<const Layout*> layouts;
+        if (fallbackLayout)
+            layouts.push_back(&*fallbackLayout);
+        if (widestLayout)
+            layouts.push_back(&*widestLayout);
 
         std::vector<TextFragment> orphans;
         for (const auto& fragment : pageFragments[p])
@@ -375,8 +396,8 @@ int attachOrphanLines(std::vector<std::vector<ExtractedTable>>& pageTables,
                 }
                 continue;
             }
-            for (const auto& layout : layouts) {
-                if (!attachThrough(layout, *line, tables))
+            for (const Layout* layout : layouts) {
+                if (!attachThrough(*layout, *line, tables))
                     continue;
                 ++count;
                 used.insert(line->pageFragments.begin(), line->pageFragments.end());

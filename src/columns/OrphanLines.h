@@ -25,9 +25,10 @@ struct PageSkew {
     friend bool operator==(const PageSkew&, const PageSkew&) = default;
 };
 
-// A statement layout: the table, its first date column and one x range per column.
+// A statement layout: the table's column roles, its first date column and one
+// x range per column.
 struct Layout {
-    ExtractedTable table;
+    std::optional<std::vector<ColumnRoleGuess>> columnRoles;
     int dateColumn = 0;
     std::vector<ClosedRange> extents;
 };

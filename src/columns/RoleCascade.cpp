@@ -5,6 +5,8 @@
 
 #include "columns/AllowedLabels.h"
 #include "grid/HeaderDetector.h"
+#include "platform/concurrency/Slots.h"
+#include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
 
 namespace vx::RoleCascade {
@@ -32,10 +34,17 @@ std::vector<ColumnRoleGuess> guessesForColumns(const ExtractedTable& table,
     return result;
 }
 
+// Each column's labels come from the table alone: the columns are judged at once.
 std::vector<LabelSet> allowedSets(const ExtractedTable& table, int headerRowCount) {
+    const int columns = table.columnCount();
+    Slots<LabelSet> allowed(columns);
+    parallelFor(0, columns, [&](int column) {
+        allowed.store(ColumnRoleQuestion::allowedLabels(table, column, headerRowCount), column);
+    });
     std::vector<LabelSet> sets;
-    for (int column = 0; column < table.columnCount(); ++column)
-        sets.push_back(ColumnRoleQuestion::allowedLabels(table, column, headerRowCount));
+    sets.reserve(static_cast<std::size_t>(columns));
+    for (int column = 0; column < columns; ++column)
+        sets.push_back(allowed.take(column));
     return sets;
 }
 

@@ -88,14 +88,16 @@ std::vector<std::optional<int>> mapColumns(const ExtractedTable& target,
 
 int inheritColumnRoles(std::vector<ExtractedTable>& tables,
                        const std::optional<ExtractedTable>& fallback) {
-    std::optional<ExtractedTable> current;
+    // The last table with header roles; a table it points to is never changed
+    // here, so it stays as it was when chosen.
+    const ExtractedTable* current = nullptr;
     int result = 0;
     for (auto& table : tables) {
         if (ContinuationRegrid::hasHeaderRoles(table) && table.headerRowCount >= 1) {
-            current = table;
+            current = &table;
             continue;
         }
-        const ExtractedTable* reference = current ? &*current : fallback ? &*fallback : nullptr;
+        const ExtractedTable* reference = current ? current : fallback ? &*fallback : nullptr;
         if (!reference)
             continue;
         if (table.headerRowCount > 0 || !table.columnRoles ||

@@ -1,8 +1,10 @@
 #include "pipeline/ContinuationStage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "columns/ContinuationRegrid.h"
 #include "columns/HeaderLineLayout.h"
@@ -11,7 +13,6 @@
 #include "core/RuleSwitch.h"
 #include "grid/HeaderDetector.h"
 #include "pipeline/AssemblyTrace.h"
-#include "pipeline/DocumentBuild.h"
 #include "pipeline/PageWalkUtilities.h"
 #include "statement/SamePageMerge.h"
 #include "statement/SectionSigns.h"
@@ -71,22 +72,28 @@ std::vector<std::optional<OrphanLines::PageSkew>> orphanSkews(const TableSkews& 
     return converted;
 }
 
+// The tables move out of the pages and back: neither step changes their
+// count, and a table neither changes stays as it was.
 void regridAndInheritRoles(std::vector<Page>& pages, const std::optional<ExtractedTable>& layout) {
-    auto all = DocumentBuild::allTablesOfPages(pages);
-    const int regridded = ContinuationRegrid::regridContinuationTables(all, layout);
-    const int inherited = RoleInheritance::inheritColumnRoles(all, layout);
-    if (regridded + inherited >= 1)
-        writeBackByPosition(pages, all);
+    std::vector<ExtractedTable> all;
+    for (auto& page : pages)
+        std::move(page.tables.begin(), page.tables.end(), std::back_inserter(all));
+    ContinuationRegrid::regridContinuationTables(all, layout);
+    RoleInheritance::inheritColumnRoles(all, layout);
+    writeBackByPosition(pages, all);
 }
 
-void attachOrphans(std::vector<Page>& pages, const std::optional<ExtractedTable>& layout,
-                   const TableSkews& skews) {
-    auto perPage = PageWalk::tablesOfPages(pages);
-    const int attached = OrphanLines::attachOrphanLines(perPage, PageWalk::fragmentsOfPages(pages),
-                                                        layout, orphanSkews(skews));
-    if (attached < 1)
-        return;
-    for (std::size_t p = 0; p < pages.size() && p < perPage.size(); ++p)
+void attachOrphans(std::vector<Page>& pages,
+                   const std::vector<std::vector<TextFragment>>& pageFragments,
+                   const std::optional<ExtractedTable>& layout, const TableSkews& skews) {
+    // The tables move out of the pages and back; when no line is attached
+    // they come back as they were.
+    std::vector<std::vector<ExtractedTable>> perPage;
+    perPage.reserve(pages.size());
+    for (auto& page : pages)
+        perPage.push_back(std::move(page.tables));
+    OrphanLines::attachOrphanLines(perPage, pageFragments, layout, orphanSkews(skews));
+    for (std::size_t p = 0; p < pages.size(); ++p)
         pages[p].tables = std::move(perPage[p]);
 }
 
@@ -153,10 +160,14 @@ CrossPageOutcome continueAcrossPages(std::vector<Page>& pages, const AskContinua
         const auto* continuation = std::get_if<ContinuationVerdict::Continuation>(&verdict.value);
         if (!continuation)
             continue;
-        ExtractedTable merged =
-            CrossPageRules::mergeContinuation(previous, next, continuation->dropRepeatedHeader);
-        merged.columnRoles = previous.columnRoles ? previous.columnRoles : next.columnRoles;
-        merged.headerConfidence = previous.headerConfidence;
+        auto columnRoles = previous.columnRoles ? previous.columnRoles : next.columnRoles;
+        const auto headerConfidence = previous.headerConfidence;
+        // The table so far moves into the merge: it grows page by page and is
+        // not copied again at each one.
+        ExtractedTable merged = CrossPageRules::mergeContinuation(
+            std::move(pages[i].tables.back()), next, continuation->dropRepeatedHeader);
+        merged.columnRoles = std::move(columnRoles);
+        merged.headerConfidence = headerConfidence;
         pages[i].tables.back() = std::move(merged);
         pages[j].tables.erase(pages[j].tables.begin());
         outcome.mergedPages.insert(static_cast<int>(i));
@@ -182,12 +193,13 @@ void runContinuationStages(const ExtractionPipeline& pipeline, std::vector<Page>
     traceDocumentStage(options, "crossPageMerge", pages, std::move(outcome.verdicts));
 
     // The fragments do not change between the regrid and the orphan lines, so
-    // one header layout serves both.
-    const auto layout = HeaderLineLayout::layoutHeaderLines(PageWalk::fragmentsOfPages(pages));
+    // one header layout, and one copy of the fragments, serves both.
+    const auto fragments = PageWalk::fragmentsOfPages(pages);
+    const auto layout = HeaderLineLayout::layoutHeaderLines(fragments);
     regridAndInheritRoles(pages, layout);
     traceDocumentStage(options, "regrid", pages, {});
 
-    attachOrphans(pages, layout, skews);
+    attachOrphans(pages, fragments, layout, skews);
     traceDocumentStage(options, "orphanLines", pages, {});
 
     if (RuleSwitch::isRuleEnabled("post-regrid-merge")) {

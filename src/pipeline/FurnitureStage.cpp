@@ -1,7 +1,9 @@
 #include "pipeline/FurnitureStage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -58,18 +60,29 @@ std::optional<DocumentMetadata> runFurnitureStage(
     const std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids, std::stop_token stop) {
     if (!pipeline.options.detectPageFurniture)
         return std::nullopt;
-    const auto furniture =
+    auto furniture =
         PageFurniture::findPageFurniture(PageWalk::fragmentsOfPages(pages), furnitureBand);
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        checkCancellation(stop);
-        const int pageIndex = static_cast<int>(p);
-        Page& page = pages[p];
-        const auto lines = p < furniture.size() ? nonBodyFurnitureLines(furniture[p])
-                                                : std::vector<PageFurniture::Line>{};
-        if (std::getenv("VX_DEBUG_MERGE")) {
+    const auto linesOfPage = [&](std::size_t p) {
+        return p < furniture.size() ? nonBodyFurnitureLines(furniture[p])
+                                    : std::vector<PageFurniture::Line>{};
+    };
+    const int pageCount = static_cast<int>(pages.size());
+    if (std::getenv("VX_DEBUG_MERGE")) {
+        for (int pageIndex = 0; pageIndex < pageCount; ++pageIndex) {
+            const auto lines = linesOfPage(static_cast<std::size_t>(pageIndex));
             for (std::size_t item = 0; item < lines.size(); ++item)
                 writeDebug(furnitureDebugLine(pageIndex, static_cast<int>(item), lines[item]));
         }
+    }
+
+    // Once furniture is known, each page needs only its own furniture lines:
+    // the pages are marked, and their waiting grids built, at once.
+    std::vector<char> gridBuilt(pages.size(), 0);
+    PageWalk::forEachPage(pipeline.options, pageCount, [&](int pageIndex) {
+        checkCancellation(stop);
+        const auto p = static_cast<std::size_t>(pageIndex);
+        Page& page = pages[p];
+        const auto lines = linesOfPage(p);
         std::unordered_map<TextFragment, TextRole> roles;
         for (const auto& line : lines)
             for (const auto& fragment : line.fragments)
@@ -83,22 +96,26 @@ std::optional<DocumentMetadata> runFurnitureStage(
             if (static_cast<int>(indices.size()) != fragmentCount)
                 body = std::set<int>(indices.begin(), indices.end());
             page.tables = regionAndGridTables(pipeline, grid->second, pageIndex, body);
-            for (auto& report : reports) {
-                if (report.page == pageIndex) {
-                    report.gridBuilderTables = static_cast<int>(page.tables.size());
-                    break;
-                }
-            }
+            gridBuilt[p] = 1;
         } else if (!lines.empty()) {
             page.tables = tablesWithoutFurniture(page.tables, lines);
         }
+    });
+    for (int pageIndex = 0; pageIndex < pageCount; ++pageIndex) {
+        if (!gridBuilt[static_cast<std::size_t>(pageIndex)])
+            continue;
+        for (auto& report : reports) {
+            if (report.page == pageIndex) {
+                report.gridBuilderTables =
+                    static_cast<int>(pages[static_cast<std::size_t>(pageIndex)].tables.size());
+                break;
+            }
+        }
     }
-    return PageFurniture::furnitureMetadata([&] {
-        std::vector<PageFurniture::Line> all;
-        for (const auto& pageLines : furniture)
-            all.insert(all.end(), pageLines.begin(), pageLines.end());
-        return all;
-    }());
+    std::vector<PageFurniture::Line> all;
+    for (auto& pageLines : furniture)
+        std::move(pageLines.begin(), pageLines.end(), std::back_inserter(all));
+    return PageFurniture::furnitureMetadata(all);
 }
 
 } // namespace vx::FurnitureStage

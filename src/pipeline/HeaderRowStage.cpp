@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "pipeline/AssemblyTrace.h"
+#include "platform/concurrency/Slots.h"
+#include "platform/concurrency/Tasks.h"
 
 namespace vx::HeaderRowStage {
 
@@ -23,11 +25,10 @@ std::string joinedSignals(const std::vector<std::string>& signals) {
     return text;
 }
 
-// One table through detection, questions and repeated-header removal.
-ExtractedTable settleTable(ExtractedTable table, const std::vector<RulingLine>& rulings,
+// One table, with its detection, through questions and repeated-header removal.
+ExtractedTable settleTable(ExtractedTable table, HeaderDetector::Result detection,
                            const ExtractionPipeline& pipeline, AssemblyQuestions::State& state,
                            std::stop_token stop, std::string& signals) {
-    auto detection = HeaderDetector::detectHeader(table, rulings);
     if (detection.droppedLeadingRows > 0)
         HeaderDetector::dropLeadingRows(table, detection.droppedLeadingRows);
     const auto& options = pipeline.options;
@@ -61,19 +62,36 @@ void detectHeaderRows(std::vector<Page>& pages,
     const bool tracing = isTracing(pipeline.options);
     std::map<std::string, std::string> info;
     const int pageCount = static_cast<int>(pages.size());
+    std::vector<std::vector<RulingLine>> rulings;
+    rulings.reserve(pages.size());
+    // Detection looks at one table and its page's rulings only: every table is
+    // measured at once. The questions that follow count against limits shared
+    // by the document, so they are asked table by table in order.
+    std::vector<std::pair<int, std::size_t>> tableAt;
     for (int pageIndex = 0; pageIndex < pageCount; ++pageIndex) {
-        if (pageIndex > 0)
-            checkCancellation(stop);
-        const auto rulings = headerRulings(deferredGrids, pageIndex);
+        rulings.push_back(headerRulings(deferredGrids, pageIndex));
+        const auto tableCount = pages[static_cast<std::size_t>(pageIndex)].tables.size();
+        for (std::size_t t = 0; t < tableCount; ++t)
+            tableAt.emplace_back(pageIndex, t);
+    }
+    const int count = static_cast<int>(tableAt.size());
+    Slots<HeaderDetector::Result> detections(count);
+    parallelFor(0, count, [&](int k) {
+        checkCancellation(stop);
+        const auto [pageIndex, t] = tableAt[static_cast<std::size_t>(k)];
+        const auto page = static_cast<std::size_t>(pageIndex);
+        detections.store(HeaderDetector::detectHeader(pages[page].tables[t], rulings[page]), k);
+    });
+
+    for (int k = 0; k < count; ++k) {
+        const auto [pageIndex, t] = tableAt[static_cast<std::size_t>(k)];
+        checkCancellation(stop);
         auto& tables = pages[static_cast<std::size_t>(pageIndex)].tables;
-        const auto tableCount = tables.size();
-        for (std::size_t t = 0; t < tableCount; ++t) {
-            checkCancellation(stop);
-            std::string signals;
-            tables[t] = settleTable(tables[t], rulings, pipeline, state, stop, signals);
-            if (tracing)
-                info[tables[t].id.text()] = std::move(signals);
-        }
+        std::string signals;
+        tables[t] =
+            settleTable(std::move(tables[t]), detections.take(k), pipeline, state, stop, signals);
+        if (tracing)
+            info[tables[t].id.text()] = std::move(signals);
     }
     if (tracing)
         traceDocumentStage(pipeline.options, "headers", pages, std::move(info));

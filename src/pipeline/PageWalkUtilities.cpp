@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
 
 namespace vx::PageWalk {
@@ -147,6 +148,15 @@ std::vector<int> bodyFragmentIndices(int start, int end, const std::vector<Page>
 
 void appendBoolText(bool value, std::string& text) {
     text += value ? "true" : "false";
+}
+
+void forEachPage(const PipelineOptions& options, int count, const std::function<void(int)>& body) {
+    if (options.trace) {
+        for (int i = 0; i < count; ++i)
+            body(i);
+        return;
+    }
+    parallelFor(0, count, body);
 }
 
 } // namespace vx::PageWalk

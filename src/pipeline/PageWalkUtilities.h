@@ -3,6 +3,7 @@
 // Small pure helpers of the page walk and of table assembly over fragments,
 // pages and tables.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "core/Document.h"
 #include "core/Geometry.h"
 #include "core/Table.h"
+#include "pipeline/PipelineOptions.h"
 
 namespace vx::PageWalk {
 
@@ -52,5 +54,10 @@ std::vector<std::string> numberedRowLines(const std::vector<std::string>& texts)
 std::vector<int> bodyFragmentIndices(int start, int end, const std::vector<Page>& pages,
                                      int pageIndex);
 void appendBoolText(bool value, std::string& text);
+
+// Calls body(i) for every i in [0, count): on the shared pool, or one after
+// another in order when the reading has a trace callback, so that its traces
+// come in page order. Either way the failure of the lowest i is rethrown.
+void forEachPage(const PipelineOptions& options, int count, const std::function<void(int)>& body);
 
 } // namespace vx::PageWalk

@@ -7,6 +7,7 @@
 
 #include "core/AmountParser.h"
 #include "core/RuleSwitch.h"
+#include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
 #include "statement/CarryForwardPhrases.h"
 #include "statement/StatementColumnLayout.h"
@@ -186,10 +187,12 @@ AmountLineJoin joinLinesAboveAmounts(const ExtractedTable& table) {
     for (const auto& row : table.textGrid())
         texts.insert(texts.end(), row.begin(), row.end());
     const bool dotThousands = AmountParser::usesDotThousands(texts);
+    // Each row is read on its own: the rows are read at once.
     std::vector<Line> lines(static_cast<std::size_t>(count));
-    for (int r = first; r < count; ++r)
+    parallelFor(first, count, [&](int r) {
         lines[static_cast<std::size_t>(r)] =
             lineOf(table.rows[static_cast<std::size_t>(r)], layout->roles, dotThousands);
+    });
     const double tolerance = 0.25 * medianLineHeight(lines);
 
     // Evidence, run by run, of which amount line the text lines belong to.

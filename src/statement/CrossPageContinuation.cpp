@@ -73,15 +73,15 @@ ContinuationVerdict continuationVerdict(const ExtractedTable& previous, const Ex
     return ContinuationVerdict::continuation(repeatsFirstRow(previous, next));
 }
 
-ExtractedTable mergeContinuation(const ExtractedTable& previous, const ExtractedTable& next,
+ExtractedTable mergeContinuation(ExtractedTable previous, const ExtractedTable& next,
                                  bool dropRepeatedHeader) {
     const std::size_t dropped =
         dropRepeatedHeader ? static_cast<std::size_t>(std::max(previous.headerRowCount, 1)) : 0;
-    std::vector<std::vector<Cell>> rows = previous.rows;
+    std::vector<std::vector<Cell>> rows = std::move(previous.rows);
     if (dropped < next.rows.size())
         rows.insert(rows.end(), next.rows.begin() + static_cast<std::ptrdiff_t>(dropped),
                     next.rows.end());
-    std::vector<int> pages = previous.pages;
+    std::vector<int> pages = std::move(previous.pages);
     pages.insert(pages.end(), next.pages.begin(), next.pages.end());
     return makeExtractedTable(previous.id, std::move(pages), previous.bbox, std::move(rows),
                               previous.headerRowCount, previous.needsReview || next.needsReview,

@@ -52,8 +52,10 @@ ContinuationVerdict continuationVerdict(const ExtractedTable& previous, const Ex
 // repeats left out when dropRepeatedHeader is true (at least one row). The id,
 // box and header-row count are those of `previous`; pages are both tables'
 // pages in order. Geometry, spans, column roles, header confidence and switched-
-// off rules are left for the caller to set.
-ExtractedTable mergeContinuation(const ExtractedTable& previous, const ExtractedTable& next,
+// off rules are left for the caller to set. A caller that no longer needs
+// `previous` moves it in, so that a table continued over many pages is not
+// copied again at every page.
+ExtractedTable mergeContinuation(ExtractedTable previous, const ExtractedTable& next,
                                  bool dropRepeatedHeader);
 
 } // namespace CrossPageRules

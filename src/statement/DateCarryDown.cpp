@@ -4,9 +4,11 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/RuleSwitch.h"
 #include "grid/HeaderRules.h"
+#include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "statement/LeadingDates.h"
@@ -34,9 +36,28 @@ const Cell* cellAt(const ExtractedTable& table, std::size_t row, std::size_t col
     return column < cells.size() ? &cells[column] : nullptr;
 }
 
-std::optional<std::size_t> findDateColumn(const ExtractedTable& table, std::size_t firstData) {
+// For every row from firstData on, whether its cell in `column` holds a
+// date-shaped text; the rows are read at once.
+std::vector<char> dateShapedRows(const ExtractedTable& table, std::size_t firstData,
+                                 std::size_t column) {
+    std::vector<char> shaped(table.rows.size(), 0);
+    parallelFor(static_cast<int>(firstData), static_cast<int>(table.rows.size()), [&](int r) {
+        const Cell* cell = cellAt(table, static_cast<std::size_t>(r), column);
+        shaped[static_cast<std::size_t>(r)] = cell && isDateShaped(cell->text) ? 1 : 0;
+    });
+    return shaped;
+}
+
+// The date column, with which of its rows are date-shaped.
+struct DateColumn {
+    std::size_t column = 0;
+    std::vector<char> shaped;
+};
+
+std::optional<DateColumn> findDateColumn(const ExtractedTable& table, std::size_t firstData) {
     const std::size_t columnCount = table.rows.front().size();
     for (std::size_t c = 0; c < columnCount; ++c) {
+        auto shaped = dateShapedRows(table, firstData, c);
         int withText = 0;
         int dates = 0;
         for (std::size_t r = firstData; r < table.rows.size(); ++r) {
@@ -44,18 +65,18 @@ std::optional<std::size_t> findDateColumn(const ExtractedTable& table, std::size
             if (!cell || !cell->text)
                 continue;
             ++withText;
-            dates += isDateShaped(cell->text) ? 1 : 0;
+            dates += shaped[r] ? 1 : 0;
         }
         if (dates < kMinimumDates ||
             static_cast<double>(dates) < kMinimumDateShare * static_cast<double>(withText))
             continue;
         if (c == 0)
-            return c;
+            return DateColumn{c, std::move(shaped)};
         for (std::size_t r = 0; r < firstData; ++r) {
             const Cell* cell = cellAt(table, r, c);
             if (cell && cell->text &&
                 text::lowercased(*cell->text).find("date") != std::string::npos)
-                return c;
+                return DateColumn{c, std::move(shaped)};
         }
     }
     return std::nullopt;
@@ -98,13 +119,15 @@ CarryDownResult applyStatementRules(const ExtractedTable& table) {
         std::min(static_cast<std::size_t>(std::max(0, table.headerRowCount)), rowCount);
     if (table.columnCount() <= 2 || rowCount - firstData <= 2)
         return {table, 0};
-    const auto dateColumn = findDateColumn(table, firstData);
-    if (!dateColumn)
+    const auto found = findDateColumn(table, firstData);
+    if (!found)
         return {table, 0};
+    const std::size_t dateColumn = found->column;
+    const std::vector<char>& dateShaped = found->shaped;
 
     double rightEdge = 0;
     for (std::size_t r = firstData; r < rowCount; ++r)
-        if (const Cell* cell = cellAt(table, r, *dateColumn); cell && isDateShaped(cell->text))
+        if (const Cell* cell = cellAt(table, r, dateColumn); cell && dateShaped[r])
             for (const auto& fragment : cell->fragments)
                 rightEdge = std::max(rightEdge, fragment.bbox().maxX());
 
@@ -115,14 +138,15 @@ CarryDownResult applyStatementRules(const ExtractedTable& table) {
         double confidence = 0;
     };
     std::optional<Remembered> remembered;
-    ExtractedTable filled = table;
+    // Copied at the first date filled down.
+    std::optional<ExtractedTable> filled;
     int count = 0;
     for (std::size_t r = firstData; r < rowCount; ++r) {
         const auto& row = table.rows[r];
-        const Cell* dateCell = cellAt(table, r, *dateColumn);
+        const Cell* dateCell = cellAt(table, r, dateColumn);
         if (!dateCell)
             continue;
-        if (!dateCell->fragments.empty() && isDateShaped(dateCell->text)) {
+        if (!dateCell->fragments.empty() && dateShaped[r]) {
             const auto& first = dateCell->fragments.front();
             remembered = Remembered{*dateCell->text, first.bbox().x, first.bbox().width,
                                     first.provenance.confidence};
@@ -138,7 +162,7 @@ CarryDownResult applyStatementRules(const ExtractedTable& table) {
             const Cell& cell = row[c];
             if (!rowFirst && !cell.fragments.empty())
                 rowFirst = &cell.fragments.front();
-            if (c == *dateColumn || !cell.text)
+            if (c == dateColumn || !cell.text)
                 continue;
             if (!cell.fragments.empty() && leftmostX(cell) < rightEdge &&
                 StatementExtractor::splitLeadingDate(*cell.text, false))
@@ -157,13 +181,15 @@ CarryDownResult applyStatementRules(const ExtractedTable& table) {
         provenance.bbox.width = remembered->width;
         provenance.source = TextSource::filledDown;
         provenance.confidence = remembered->confidence;
-        filled.rows[r][*dateColumn] = cellFromFragments(
+        if (!filled)
+            filled = table;
+        filled->rows[r][dateColumn] = cellFromFragments(
             {TextFragment{remembered->text, provenance, std::nullopt, std::nullopt, std::nullopt}});
         ++count;
     }
     if (count == 0)
         return {table, 0};
-    return {std::move(filled), count};
+    return {std::move(*filled), count};
 }
 
 } // namespace vx::StatementRules

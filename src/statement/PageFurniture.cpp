@@ -10,6 +10,7 @@
 #include "core/StatementDate.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
+#include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 
@@ -358,19 +359,20 @@ std::vector<Line> buildPageLines(const std::vector<TextFragment>& fragments, int
 
 std::vector<std::vector<Line>>
 findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double band) {
-    std::vector<std::vector<Line>> lines;
-    for (std::size_t p = 0; p < pages.size(); ++p)
-        lines.push_back(buildPageLines(pages[p], static_cast<int>(p)));
     const int pageCount = static_cast<int>(pages.size());
+    // Each page's lines, and the keys of every line so that the repetition test
+    // computes each once; pages are cut into lines at once.
+    std::vector<std::vector<Line>> lines(pages.size());
+    std::vector<std::vector<std::string>> keys(pages.size());
+    parallelFor(0, pageCount, [&](int page) {
+        const auto p = static_cast<std::size_t>(page);
+        lines[p] = buildPageLines(pages[p], page);
+        for (const auto& line : lines[p])
+            keys[p].push_back(furnitureKey(line.text));
+    });
     if (pageCount == 0)
         return lines;
     const int required = std::max(2, (pageCount + 1) / 2);
-
-    // Keys of every line, so that the repetition test computes each once.
-    std::vector<std::vector<std::string>> keys(lines.size());
-    for (std::size_t p = 0; p < lines.size(); ++p)
-        for (const auto& line : lines[p])
-            keys[p].push_back(furnitureKey(line.text));
 
     for (std::size_t p = 0; p < lines.size(); ++p) {
         auto& pageLines = lines[p];
@@ -424,7 +426,8 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
                 const std::string& key = keys[p][l];
                 if (!isColumnHeaderRow(std::move(rowFragments)) && letterCount(key) >= 3) {
                     int similarPages = 1;
-                    for (std::size_t q = 0; q < lines.size(); ++q) {
+                    // Counting stops once enough pages repeat the line.
+                    for (std::size_t q = 0; q < lines.size() && similarPages < required; ++q) {
                         if (q == p)
                             continue;
                         for (std::size_t m = 0; m < lines[q].size(); ++m)

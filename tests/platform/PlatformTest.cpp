@@ -1,6 +1,8 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <unordered_set>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,22 @@ TEST(Concurrency, ErrorsReachTheCaller) {
                                      throw std::runtime_error("x");
                              }),
                  std::runtime_error);
+    // Of several failures the lowest index's comes back, as in a plain loop,
+    // even when a later index failed first.
+    std::atomic<int> failures = 0;
+    try {
+        parallelFor(0, 64, [&](int i) {
+            if (i < 5)
+                return;
+            for (int spin = 0; i == 5 && spin < 100000 && failures == 0; ++spin)
+                std::this_thread::yield();
+            ++failures;
+            throw std::runtime_error(std::to_string(i));
+        });
+        ADD_FAILURE() << "no failure came back";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "5");
+    }
     TaskGroup group;
     group.run([] { throw Cancelled(); });
     group.run([] {});

@@ -56,14 +56,17 @@ void parallelFor(int begin, int end, const std::function<void(int)>& body) {
     const TaskContext context = TaskContext::current();
     std::mutex mutex;
     std::exception_ptr firstError;
+    int firstFailed = end;
     tbb::parallel_for(begin, end, [&](int index) {
         TaskContext::Scope scope(context);
         try {
             body(index);
         } catch (...) {
             std::scoped_lock lock(mutex);
-            if (!firstError)
+            if (index < firstFailed) {
+                firstFailed = index;
                 firstError = std::current_exception();
+            }
         }
     });
     if (firstError)

@@ -30,8 +30,9 @@ private:
 };
 
 // Calls body(i) for every i in [begin, end) on the shared thread pool and
-// returns when all calls have finished; rethrows the first exception. Write
-// results into slots by index.
+// returns when all calls have finished; rethrows the exception of the lowest i
+// that threw, whichever failed first in time, so a loop fails as it would one
+// call after another. Write results into slots by index.
 void parallelFor(int begin, int end, const std::function<void(int)>& body);
 
 // Starts a thread that runs work(stopToken). Its stop token is set when the
