@@ -201,6 +201,10 @@ SettingsDialog::SettingsDialog(Settings& settings, LibraryRoot libraryRoot, Open
     connect(folder_, &QPushButton::clicked, this, [this] { openLibraryFolder(); });
 }
 
+void SettingsDialog::setDateOrderChanged(std::function<void()> changed) {
+    dateOrderChanged_ = std::move(changed);
+}
+
 std::optional<std::filesystem::path> SettingsDialog::currentLibraryRoot(const Settings& settings) {
     std::vector<std::string> arguments;
     for (const QString& argument : QCoreApplication::arguments())

@@ -64,9 +64,7 @@ public:
     SettingsDialog(Settings& settings, LibraryRoot libraryRoot, OpenFolder openFolder,
                    QWidget* parent = nullptr);
     // Called after the picker stored another date order.
-    void setDateOrderChanged(std::function<void()> changed) {
-        dateOrderChanged_ = std::move(changed);
-    }
+    void setDateOrderChanged(std::function<void()> changed);
     QComboBox* datePicker() const { return picker_; }
     QPushButton* folderButton() const { return folder_; }
     // The library's root as the process would open it now: an override from
