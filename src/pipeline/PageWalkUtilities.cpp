@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "platform/text/Text.h"
 
@@ -147,6 +148,46 @@ std::vector<int> bodyFragmentIndices(int start, int end, const std::vector<Page>
 
 void appendBoolText(bool value, std::string& text) {
     text += value ? "true" : "false";
+}
+
+PagesReportedInOrder::PagesReportedInOrder(const PipelineOptions& options, int count,
+                                           std::stop_token stop)
+    : options_(options)
+    , count_(count)
+    , stop_(std::move(stop))
+    , states_(index(count), State::pending) {}
+
+void PagesReportedInOrder::finished(int page, bool reported) {
+    {
+        const std::scoped_lock lock(mutex_);
+        states_[index(page)] = reported ? State::reported : State::silent;
+        if (reporting_)
+            return;
+        reporting_ = true;
+    }
+    for (;;) {
+        int next = 0;
+        bool report = false;
+        {
+            const std::scoped_lock lock(mutex_);
+            if (next_ >= count_ || stop_.stop_requested() ||
+                states_[index(next_)] == State::pending) {
+                reporting_ = false;
+                return;
+            }
+            next = next_++;
+            report = states_[index(next)] == State::reported;
+        }
+        if (report && options_.progress) {
+            try {
+                options_.progress(next + 1, count_);
+            } catch (...) {
+                const std::scoped_lock lock(mutex_);
+                reporting_ = false;
+                throw;
+            }
+        }
+    }
 }
 
 } // namespace vx::PageWalk
