@@ -1,16 +1,16 @@
 // The generated 50-page statement drawn at 200 dpi into one TIFF and read end
-// to end as `vx-extract --transactions` reads it, beside the time the
-// recognition engines spent in their own calls during that reading (every
-// text recognition, the PP-OCR detector's and recogniser's runs and the
-// re-reads, added up over all threads), as a ratio. The engines' time is
-// divided by the number of pages read at once, min(pool threads, pages), to
-// compare it with the wall time: "x engines" is what the reading costs over
-// its recognition passes alone run as widely.
-//
-// Also: process CPU time over the engines' time ("cpu x engines", the work
-// around recognition whatever the parallelism), the stages (read, assembly,
-// analysis, export), and the text recognitions per page with their average
-// size.
+// to end as `vx-extract --transactions` reads it, beside the recognition
+// passes alone: the processor time the engines spent in their own calls
+// during that reading (every text recognition, the PP-OCR detector's and
+// recogniser's runs and the re-reads, added up over all threads; both engines
+// work on the calling thread). Processor time, not wall time, because the
+// engines' calls run at once and a busy machine stretches their wall time:
+//   "cpu x engines"  the reading's processor time over the engines' (what
+//                    everything around recognition costs, however wide);
+//   "x engines"      wall time over the engines' time spread evenly over the
+//                    pages read at once, min(pool threads, pages).
+// Also the stages (read, assembly, analysis, export) and the text recognitions
+// per page with their average size.
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +43,7 @@ double processCPUSeconds() {
 }
 
 double engineSeconds(Engine engine) {
-    return std::chrono::duration<double>(vx::EngineTime::total(engine).time).count();
+    return std::chrono::duration<double>(vx::EngineTime::total(engine).processorTime).count();
 }
 
 void BM_ScannedStatementBesideEngines(benchmark::State& state) {
@@ -74,12 +74,13 @@ void BM_ScannedStatementBesideEngines(benchmark::State& state) {
     const double engines = recognizer + models;
     const int atOnce = std::min(vx::poolConcurrency(), scan.pages());
     state.counters["wall s"] = wall / iterations;
-    state.counters["engines s"] = engines / iterations;
+    state.counters["cpu s"] = cpu / iterations;
+    state.counters["engines cpu s"] = engines / iterations;
     state.counters["x engines"] = engines > 0 ? wall / (engines / atOnce) : 0;
     state.counters["cpu x engines"] = engines > 0 ? cpu / engines : 0;
     state.counters["at once"] = atOnce;
-    state.counters["tesseract s"] = recognizer / iterations;
-    state.counters["models s"] = models / iterations;
+    state.counters["tesseract cpu s"] = recognizer / iterations;
+    state.counters["models cpu s"] = models / iterations;
     state.counters["read s"] = stages.read / iterations;
     state.counters["assembly s"] = stages.assembly / iterations;
     state.counters["analysis s"] = stages.analysis / iterations;
