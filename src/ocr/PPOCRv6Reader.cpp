@@ -107,7 +107,12 @@ PPOCRv6Reader* PPOCRv6Reader::shared() {
         const char* configured = std::getenv("VX_PPOCR_MODELS");
         const std::filesystem::path folder =
             configured && *configured ? configured : VX_PPOCR_MODEL_DIR;
-        return loadPPOCRModels(folder);
+        // Pages are read at once and each page's run goes on the thread that
+        // asks for it: the runtime's own threads would only compete with the
+        // other pages' runs for the same cores.
+        Model::Options options;
+        options.threads = 1;
+        return loadPPOCRModels(folder, options);
     }();
     return reader.get();
 }
@@ -193,10 +198,8 @@ std::vector<PPOCRLine> PPOCRv6Reader::readPPOCR(const Image& image) const {
                                   "char-steps", "slope"};
     if (RuleSwitch::isRuleEnabled("ocr-word-spaces"))
         tags.emplace_back("word-gaps");
-    return OCRCache::cachedValue<std::vector<PPOCRLine>>("ppocrv6-tiny", image, tags, [&] {
-        const std::scoped_lock guard(lock_);
-        return runPPOCR(image);
-    });
+    return OCRCache::cachedValue<std::vector<PPOCRLine>>("ppocrv6-tiny", image, tags,
+                                                         [&] { return runPPOCR(image); });
 }
 
 std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {

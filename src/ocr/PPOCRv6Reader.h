@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -36,7 +35,8 @@ public:
     static constexpr const char* charsFile = "ppocr_keys_v1.txt";
 
     // The process-wide reader from the installed model folder (VX_PPOCR_MODELS
-    // names another); none when the models are missing or damaged.
+    // names another), each run on one thread; none when the models are missing
+    // or damaged.
     static PPOCRv6Reader* shared();
     // Whether anything in this process has asked for the process-wide reader
     // (and so loaded its models).
@@ -48,7 +48,8 @@ public:
     // Through the OCR result cache. Throws ReadError, ModelError of the detector
     // and vx::Cancelled.
     std::vector<PPOCRLine> readPPOCR(const Image& image) const;
-    // The model run itself; callers hold the reader's lock.
+    // The model run itself, without the cache. Runs of one reader may go on at
+    // once on several threads.
     std::vector<PPOCRLine> runPPOCR(const Image& image) const;
 
     const std::vector<std::string>& chars() const { return chars_; }
@@ -75,7 +76,6 @@ private:
     std::vector<std::string> chars_;
     std::unordered_set<std::string> readable_;
     std::string fingerprint_;
-    mutable std::mutex lock_;
 };
 
 } // namespace vx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include <opencv2/imgproc.hpp>
@@ -155,21 +156,49 @@ void from_json(const Json& json, Plan& plan) {
     plan.angle = json::required<double>(json, "angle");
 }
 
+namespace {
+
+using TextLines = std::function<std::vector<Line>()>;
+
+std::optional<std::vector<double>> documentQuad(const Image& image, const TextLines& lines) {
+    const auto segmentation = segmentDocument(image);
+    if (!segmentation || static_cast<float>(segmentation->confidence) < 0.6f)
+        return std::nullopt;
+    return acceptQuad(image, *segmentation, lines());
+}
+
+std::optional<double> textLineAngle(const Image& image, const TextLines& lines) {
+    if (image.isEmpty())
+        return std::nullopt;
+    return angleFromLines(lines(),
+                          static_cast<double>(image.width()) / std::max(image.height(), 1));
+}
+
+} // namespace
+
+// The page's text lines are recognised once for the outline's acceptance and
+// the deskew angle together, and only when one of them asks.
 Result rectifyPage(const Image& image) {
+    std::optional<std::vector<Line>> lines;
+    const TextLines textLines = [&image, &lines] {
+        if (!lines)
+            lines = detectTextLines(image);
+        return *lines;
+    };
     try {
         if (!RuleSwitch::isRuleEnabled("image-rectify"))
             return {image, {}};
         if (RuleSwitch::isRuleEnabled("image-perspective")) {
             const auto quad = cachedOptional<std::vector<double>>(
-                "rectify-quad", image, {"v2"}, [&] { return detectDocumentQuad(image); });
+                "rectify-quad", image, {"v2"}, [&] { return documentQuad(image, textLines); });
             if (quad) {
                 if (auto corrected = correctPerspective(image, *quad))
                     return {evenLighting(*corrected), {quad, 0}};
             }
         }
         if (RuleSwitch::isRuleEnabled("image-deskew")) {
-            const auto angle = cachedOptional<double>("rectify-angle", image, {"v10"},
-                                                      [&] { return estimateTextLineAngle(image); });
+            const auto angle = cachedOptional<double>(
+                "rectify-angle", image, {"v10"}, [&] { return textLineAngle(image, textLines); });
             if (angle && std::abs(*angle) >= smallestDeskew && std::abs(*angle) <= 15 * degree) {
                 if (auto rotated = rotateOnWhite(image, -*angle))
                     return {std::move(*rotated), {std::nullopt, *angle}};
@@ -252,10 +281,7 @@ std::optional<Segmentation> segmentDocument(const Image& image) {
 }
 
 std::optional<std::vector<double>> detectDocumentQuad(const Image& image) {
-    const auto segmentation = segmentDocument(image);
-    if (!segmentation || static_cast<float>(segmentation->confidence) < 0.6f)
-        return std::nullopt;
-    return acceptQuad(image, *segmentation, detectTextLines(image));
+    return documentQuad(image, [&image] { return detectTextLines(image); });
 }
 
 std::optional<std::vector<double>> acceptQuad(const Image& image, const Segmentation& segmentation,
@@ -419,10 +445,7 @@ std::optional<double> angleFromLines(const std::vector<Line>& lines, double aspe
 }
 
 std::optional<double> estimateTextLineAngle(const Image& image) {
-    if (image.isEmpty())
-        return std::nullopt;
-    return angleFromLines(detectTextLines(image),
-                          static_cast<double>(image.width()) / std::max(image.height(), 1));
+    return textLineAngle(image, [&image] { return detectTextLines(image); });
 }
 
 std::optional<Image> correctPerspective(const Image& image, const std::vector<double>& quad) {

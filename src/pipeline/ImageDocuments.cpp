@@ -1,22 +1,31 @@
 #include "pipeline/ImageDocuments.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/DecimalText.h"
 #include "pipeline/DefaultTables.h"
+#include "pipeline/PageWalkUtilities.h"
 #include "pipeline/PipelineError.h"
 #include "pipeline/ScanPreparation.h"
 #include "pipeline/ScannedPage.h"
 #include "pipeline/TableAssembly.h"
 #include "pipeline/TurnedPage.h"
 #include "platform/concurrency/TaskLocal.h"
+#include "platform/concurrency/Tasks.h"
 
 namespace vx {
 
 namespace {
 
 using Prepared = ExtractionPipeline::Prepared;
+using Clock = std::chrono::steady_clock;
 
 Prepared preparedImage(const ExtractionPipeline& pipeline, const Image& image, int index,
                        std::stop_token stop) {
@@ -33,6 +42,38 @@ Prepared preparedImage(const ExtractionPipeline& pipeline, const Image& image, i
         .value;
 }
 
+// The page read from one decoded frame, numbered `index`; `start` is when its
+// decoding began.
+std::pair<Page, PageReport> readFrame(const ExtractionPipeline& pipeline, const Image& image,
+                                      int index, Clock::time_point start, std::stop_token stop) {
+    const PipelineOptions& options = pipeline.options;
+    const Prepared prepared = preparedImage(pipeline, image, index, stop);
+    const std::string route = ScanPreparation::routeText("ocr", prepared);
+    auto [page, report] = readScannedPage(pipeline, prepared.ocr, prepared.image, index, route,
+                                          "n/a (image)", 1.0, stop);
+    if (prepared.turns != 0)
+        page = TurnedPage::unrotatePage(page, prepared.turns);
+    report.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (options.trace) {
+        PipelineTrace trace;
+        trace.stage = "route";
+        trace.page = index;
+        trace.pages = {page};
+        trace.info = {{"turns", std::to_string(prepared.turns)},
+                      {"upscale", decimalText(prepared.upscale)}};
+        trace.image = prepared.image;
+        options.trace(trace);
+    }
+    return {std::move(page), std::move(report)};
+}
+
+// What the reading of one frame leaves: its page and report (none for a frame
+// passed over or not reached), or how it failed.
+struct FrameSlot {
+    std::optional<std::pair<Page, PageReport>> read;
+    std::exception_ptr failure;
+};
+
 } // namespace
 
 ExtractionResult extractImage(const ExtractionPipeline& pipeline, const ImageSource& images,
@@ -40,46 +81,76 @@ ExtractionResult extractImage(const ExtractionPipeline& pipeline, const ImageSou
     const int count = images.count;
     const DefaultTables::DocumentExit release(pipeline, count);
     const PipelineOptions& options = pipeline.options;
+    PageWalk::PagesReportedInOrder progress(options, count, stop);
+    std::vector<FrameSlot> slots(static_cast<std::size_t>(count));
+    std::mutex decoding;
+    int nextFrame = 0;
+    int nextIndex = 0;
+    std::atomic<bool> failed = false;
+
+    // Frames are decoded one at a time and in order, under the lock, so that
+    // pages are numbered in frame order; the pages themselves are read at once.
+    // A reader takes the next frame only when it has finished its page, so no
+    // more pages are held decoded than there are readers.
+    const auto readFrames = [&] {
+        for (;;) {
+            int frame = 0;
+            int index = 0;
+            std::optional<Image> image;
+            Clock::time_point start;
+            {
+                const std::scoped_lock lock(decoding);
+                if (failed || nextFrame >= count)
+                    return;
+                frame = nextFrame++;
+                try {
+                    throwIfCancelled(stop);
+                    start = Clock::now();
+                    image = images.page(frame);
+                } catch (...) {
+                    slots[static_cast<std::size_t>(frame)].failure = std::current_exception();
+                    failed = true;
+                    return;
+                }
+                if (image)
+                    index = nextIndex++;
+            }
+            FrameSlot& slot = slots[static_cast<std::size_t>(frame)];
+            try {
+                if (image) {
+                    slot.read = readFrame(pipeline, *image, index, start, stop);
+                    image.reset();
+                    if (pipeline.shared)
+                        pipeline.shared->completePage(index, pipeline.readingID);
+                }
+                progress.finished(frame, true);
+            } catch (...) {
+                slot.failure = std::current_exception();
+                failed = true;
+                return;
+            }
+        }
+    };
+    // With a trace callback the pages go one after another, so that their
+    // traces come in page order.
+    const int readers = options.trace ? 1 : std::min(poolConcurrency(), count);
+    if (readers <= 1)
+        readFrames();
+    else
+        parallelFor(0, readers, [&readFrames](int) { readFrames(); });
+
+    for (FrameSlot& slot : slots) {
+        if (slot.failure)
+            std::rethrow_exception(slot.failure);
+    }
     std::vector<Page> pages;
     std::vector<PageReport> reports;
-
-    for (int frame = 0; frame < count; ++frame) {
-        throwIfCancelled(stop);
-        const auto start = std::chrono::steady_clock::now();
-        const std::optional<Image> image = images.page(frame);
-        if (!image) {
-            if (options.progress)
-                options.progress(frame + 1, count);
+    for (FrameSlot& slot : slots) {
+        if (!slot.read)
             continue;
-        }
-        const int index = static_cast<int>(pages.size());
-        const Prepared prepared = preparedImage(pipeline, *image, index, stop);
-        const std::string route = ScanPreparation::routeText("ocr", prepared);
-        auto [page, report] = readScannedPage(pipeline, prepared.ocr, prepared.image, index, route,
-                                              "n/a (image)", 1.0, stop);
-        if (prepared.turns != 0)
-            page = TurnedPage::unrotatePage(page, prepared.turns);
-        report.milliseconds =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        if (options.trace) {
-            PipelineTrace trace;
-            trace.stage = "route";
-            trace.page = index;
-            trace.pages = {page};
-            trace.info = {{"turns", std::to_string(prepared.turns)},
-                          {"upscale", decimalText(prepared.upscale)}};
-            trace.image = prepared.image;
-            options.trace(trace);
-        }
-        pages.push_back(std::move(page));
-        reports.push_back(std::move(report));
-        if (options.progress)
-            options.progress(frame + 1, count);
-        if (pipeline.shared)
-            pipeline.shared->completePage(index, pipeline.readingID);
+        pages.push_back(std::move(slot.read->first));
+        reports.push_back(std::move(slot.read->second));
     }
-
     if (count > 0 && pages.empty())
         throw PipelineError(PipelineError::Case::unreadable, name);
     return assembleTables(pipeline, std::move(pages), std::move(reports), name, {}, {}, {},

@@ -20,6 +20,7 @@
 #include "pipeline/DefaultTables.h"
 #include "pipeline/OwnedPdfPage.h"
 #include "pipeline/PageImages.h"
+#include "pipeline/PageWalkUtilities.h"
 #include "pipeline/PipelineError.h"
 #include "pipeline/ScanPreparation.h"
 #include "pipeline/ScannedPage.h"
@@ -242,64 +243,6 @@ private:
     std::vector<std::shared_ptr<const pdf::PdfDocument>> idle_;
 };
 
-// Progress in page order while pages finish in any order: whichever page
-// reading finishes the next page in line reports it, and every page after it
-// that is already done, one reporter at a time and never under the lock.
-// Nothing more is reported once the reading is stopped.
-class PagesReportedInOrder {
-public:
-    PagesReportedInOrder(const PipelineOptions& options, int count, std::stop_token stop)
-        : options_(options)
-        , count_(count)
-        , stop_(std::move(stop))
-        , states_(static_cast<std::size_t>(count), State::pending) {}
-
-    // `read`: false for a page the document could not hand out, which is
-    // passed over without a report.
-    void finished(int index, bool read) {
-        {
-            const std::scoped_lock lock(mutex_);
-            states_[static_cast<std::size_t>(index)] = read ? State::read : State::passedOver;
-            if (reporting_)
-                return;
-            reporting_ = true;
-        }
-        for (;;) {
-            int next = 0;
-            bool report = false;
-            {
-                const std::scoped_lock lock(mutex_);
-                if (next_ >= count_ || stop_.stop_requested() ||
-                    states_[static_cast<std::size_t>(next_)] == State::pending) {
-                    reporting_ = false;
-                    return;
-                }
-                next = next_++;
-                report = states_[static_cast<std::size_t>(next)] == State::read;
-            }
-            if (report && options_.progress) {
-                try {
-                    options_.progress(next + 1, count_);
-                } catch (...) {
-                    const std::scoped_lock lock(mutex_);
-                    reporting_ = false;
-                    throw;
-                }
-            }
-        }
-    }
-
-private:
-    enum class State { pending, read, passedOver };
-    const PipelineOptions& options_;
-    int count_;
-    std::stop_token stop_;
-    std::mutex mutex_;
-    std::vector<State> states_;
-    int next_ = 0;
-    bool reporting_ = false;
-};
-
 // What one page reading leaves for the document: its page and report (none for
 // a page passed over), its inputs to table assembly, or how it failed.
 struct PageSlot {
@@ -338,7 +281,7 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
     const bool selectiveRecovery = RuleSwitch::isRuleEnabled("selective-cell-recovery");
     const PageReading reading{pipeline, selectiveRecovery, stop};
     LentDocuments documents(std::move(document));
-    PagesReportedInOrder progress(pipeline.options, count, stop);
+    PageWalk::PagesReportedInOrder progress(pipeline.options, count, stop);
     std::vector<PageSlot> slots(static_cast<std::size_t>(count));
     std::atomic<bool> failed = false;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
@@ -157,6 +158,46 @@ void forEachPage(const PipelineOptions& options, int count, const std::function<
         return;
     }
     parallelFor(0, count, body);
+}
+
+PagesReportedInOrder::PagesReportedInOrder(const PipelineOptions& options, int count,
+                                           std::stop_token stop)
+    : options_(options)
+    , count_(count)
+    , stop_(std::move(stop))
+    , states_(index(count), State::pending) {}
+
+void PagesReportedInOrder::finished(int page, bool reported) {
+    {
+        const std::scoped_lock lock(mutex_);
+        states_[index(page)] = reported ? State::reported : State::silent;
+        if (reporting_)
+            return;
+        reporting_ = true;
+    }
+    for (;;) {
+        int next = 0;
+        bool report = false;
+        {
+            const std::scoped_lock lock(mutex_);
+            if (next_ >= count_ || stop_.stop_requested() ||
+                states_[index(next_)] == State::pending) {
+                reporting_ = false;
+                return;
+            }
+            next = next_++;
+            report = states_[index(next)] == State::reported;
+        }
+        if (report && options_.progress) {
+            try {
+                options_.progress(next + 1, count_);
+            } catch (...) {
+                const std::scoped_lock lock(mutex_);
+                reporting_ = false;
+                throw;
+            }
+        }
+    }
 }
 
 } // namespace vx::PageWalk

@@ -1,10 +1,12 @@
 #pragma once
 
-// Small pure helpers of the page walk and of table assembly over fragments,
-// pages and tables.
+// Small helpers of the page walk and of table assembly over fragments, pages
+// and tables, and the page walk's progress in page order.
 
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -59,5 +61,28 @@ void appendBoolText(bool value, std::string& text);
 // another in order when the reading has a trace callback, so that its traces
 // come in page order. Either way the failure of the lowest i is rethrown.
 void forEachPage(const PipelineOptions& options, int count, const std::function<void(int)>& body);
+
+// Progress in page order while pages finish in any order: whichever page
+// reading finishes the next page in line reports it, and every page after it
+// that is already done, one reporter at a time and never under the lock.
+// Nothing more is reported once the reading is stopped.
+class PagesReportedInOrder {
+public:
+    PagesReportedInOrder(const PipelineOptions& options, int count, std::stop_token stop);
+
+    // `reported`: false for a page passed over without a report. Rethrows what
+    // the progress callback throws.
+    void finished(int index, bool reported);
+
+private:
+    enum class State { pending, reported, silent };
+    const PipelineOptions& options_;
+    int count_;
+    std::stop_token stop_;
+    std::mutex mutex_;
+    std::vector<State> states_;
+    int next_ = 0;
+    bool reporting_ = false;
+};
 
 } // namespace vx::PageWalk

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "decisions/DefaultCascade.h"
 #include "ocr/PageRenderer.h"
 #include "pipeline/ExtractionEntry.h"
+#include "platform/base/Error.h"
 
 namespace vx {
 namespace {
@@ -118,6 +121,122 @@ TEST(ImageDocuments, TurnsASidewaysJPEGUprightAndKeepsBoxesInTheStoredImage) {
     const double width = word->bbox().width * sideways.width();
     const double height = word->bbox().height * sideways.height();
     EXPECT_GT(height, 2 * width);
+}
+
+// Frames held in memory and handed out through an image source that notes
+// which frames were asked for; a frame without an image cannot be decoded.
+class Frames {
+public:
+    explicit Frames(std::vector<std::optional<Image>> frames)
+        : frames_(std::move(frames)) {}
+
+    ImageSource source() {
+        return {static_cast<int>(frames_.size()), [this](int index) {
+                    asked_.push_back(index);
+                    return frames_[static_cast<std::size_t>(index)];
+                }};
+    }
+    const std::vector<int>& asked() const { return asked_; }
+
+private:
+    std::vector<std::optional<Image>> frames_;
+    // Written without a lock: the source is asked from one thread at a time.
+    std::vector<int> asked_;
+};
+
+const std::vector<std::string> frameHeadings{"Northwind", "Eastbridge", "",
+                                             "Harbour",   "Millbrook",  "Riverside"};
+
+// One frame per heading; the empty heading is a frame that cannot be decoded.
+Frames headedFrames() {
+    std::vector<std::optional<Image>> frames;
+    for (const std::string& heading : frameHeadings)
+        frames.push_back(heading.empty() ? std::nullopt : std::optional<Image>(scan(heading)));
+    return Frames(std::move(frames));
+}
+
+// Pages read at once give what the same pages read one after another give:
+// the same pages under the same numbers (the undecodable frame left out),
+// progress for every frame in frame order, and every frame decoded once, in
+// order.
+TEST(ImageDocuments, PagesReadAtOnceGiveThePagesReadInTurn) {
+    std::vector<std::pair<int, int>> progress;
+    PipelineOptions options = imageOptions();
+    options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
+    Frames atOnceFrames = headedFrames();
+    const auto atOnce =
+        extractImage(imagePipeline(options), atOnceFrames.source(), "frames.tiff", {});
+    const std::vector<std::pair<int, int>> inFrameOrder{{1, 6}, {2, 6}, {3, 6},
+                                                        {4, 6}, {5, 6}, {6, 6}};
+    EXPECT_EQ(progress, inFrameOrder);
+    EXPECT_EQ(atOnceFrames.asked(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+
+    // A trace callback has the pages read one after another, traced in order.
+    progress.clear();
+    std::vector<int> traced;
+    options.trace = [&traced](const PipelineTrace& trace) {
+        if (trace.stage == "route")
+            traced.push_back(trace.page.value_or(-1));
+    };
+    Frames inTurnFrames = headedFrames();
+    const auto inTurn =
+        extractImage(imagePipeline(options), inTurnFrames.source(), "frames.tiff", {});
+    EXPECT_EQ(progress, inFrameOrder);
+    EXPECT_EQ(traced, (std::vector<int>{0, 1, 2, 3, 4}));
+
+    const std::vector<std::string> read{"Northwind", "Eastbridge", "Harbour", "Millbrook",
+                                        "Riverside"};
+    ASSERT_EQ(atOnce.document.pages.size(), read.size());
+    ASSERT_EQ(inTurn.document.pages.size(), read.size());
+    ASSERT_EQ(atOnce.pages.size(), read.size());
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        const Page& page = atOnce.document.pages[k];
+        EXPECT_EQ(page.index, static_cast<int>(k));
+        EXPECT_EQ(atOnce.pages[k].page, static_cast<int>(k));
+        EXPECT_NE(fragmentWith(page, read[k]), nullptr) << read[k];
+        EXPECT_EQ(page.fragments, inTurn.document.pages[k].fragments) << k;
+        EXPECT_EQ(atOnce.pages[k].route, inTurn.pages[k].route) << k;
+    }
+}
+
+// A page that fails fails the reading with its own error, however many pages
+// are read beside it, and no page after it is reported.
+TEST(ImageDocuments, APageThatFailsFailsTheReading) {
+    std::vector<std::optional<Image>> frames;
+    for (const std::string& heading : frameHeadings)
+        frames.push_back(scan(heading.empty() ? "Westgate" : heading));
+    frames[1] = Image();
+    Frames failing(std::move(frames));
+    std::vector<std::pair<int, int>> progress;
+    PipelineOptions options = imageOptions();
+    options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
+    try {
+        extractImage(imagePipeline(options), failing.source(), "failing.tiff", {});
+        ADD_FAILURE() << "read";
+    } catch (const Cancelled&) {
+        ADD_FAILURE() << "cancelled";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("empty"), std::string::npos) << error.what();
+    }
+    // Nothing is reported from the failed page on.
+    EXPECT_LE(progress.size(), 1u);
+}
+
+// Stopped after its first page, a reading ends cancelled without reporting
+// another page.
+TEST(ImageDocuments, CancelledAfterThePageStopsAtTheNextPage) {
+    std::stop_source source;
+    std::vector<std::pair<int, int>> progress;
+    PipelineOptions options = imageOptions();
+    options.progress = [&](int done, int total) {
+        progress.emplace_back(done, total);
+        source.request_stop();
+    };
+    Frames frames = headedFrames();
+    EXPECT_THROW(
+        extractImage(imagePipeline(options), frames.source(), "frames.tiff", source.get_token()),
+        Cancelled);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 6}}));
 }
 
 TEST(ImageDocuments, AnImageDocumentWithoutImagesIsAssembledEmpty) {

@@ -7,6 +7,7 @@
 #include "platform/base/Error.h"
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 namespace vx {
@@ -48,6 +49,10 @@ void TaskGroup::wait() {
     }
     if (error)
         std::rethrow_exception(error);
+}
+
+int poolConcurrency() {
+    return tbb::this_task_arena::max_concurrency();
 }
 
 void parallelFor(int begin, int end, const std::function<void(int)>& body) {

@@ -29,6 +29,9 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// How many tasks the shared thread pool runs at once.
+int poolConcurrency();
+
 // Calls body(i) for every i in [begin, end) on the shared thread pool and
 // returns when all calls have finished; rethrows the exception of the lowest i
 // that threw, whichever failed first in time, so a loop fails as it would one

@@ -1,5 +1,7 @@
 #include "platform/ml/Model.h"
 
+#include "platform/base/EngineTime.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -168,6 +170,7 @@ const std::map<std::string, std::string>& Model::metadata() const {
 
 std::vector<ModelTensor> Model::run(std::span<const ModelInput> inputs,
                                     std::span<const std::string> outputNames) const {
+    const EngineTime::Timed timed(EngineTime::Engine::model);
     try {
         const auto memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
         std::vector<Ort::Value> tensors;

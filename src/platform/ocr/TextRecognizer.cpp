@@ -1,5 +1,6 @@
 #include "platform/ocr/TextRecognizer.h"
 
+#include "platform/base/EngineTime.h"
 #include "platform/concurrency/TaskLocal.h"
 
 #include <algorithm>
@@ -167,6 +168,8 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
         return true;
     }();
     (void)singleThreaded;
+    const EngineTime::Timed timed(EngineTime::Engine::textRecognizer,
+                                  static_cast<std::int64_t>(image.width()) * image.height());
     tesseract::TessBaseAPI& api = engineFor(options);
     const cv::Mat grey = image.grey();
     api.SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
