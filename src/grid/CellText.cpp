@@ -36,9 +36,62 @@ const text::Regex& timeOfDayPattern() {
     return pattern;
 }
 
+// The longest date shape, "May 12, 2024", has twelve characters.
+constexpr std::size_t maximumDateCharacters = 12;
+
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// How an ASCII date shape opens: a month name, or one or two digits and then a
+// separator or a month name, or four digits and a dash.
+bool opensLikeDate(std::string_view text) {
+    const auto at = [&](std::size_t index) { return index < text.size() ? text[index] : '\0'; };
+    const auto separatorOrLetter = [](char c) {
+        return c == '/' || c == '.' || c == '-' || c == ' ' || isAsciiLetter(c);
+    };
+    if (isAsciiLetter(at(0)))
+        return true;
+    if (!isAsciiDigit(at(0)))
+        return false;
+    if (separatorOrLetter(at(1)))
+        return true;
+    if (!isAsciiDigit(at(1)))
+        return false;
+    if (separatorOrLetter(at(2)))
+        return true;
+    return isAsciiDigit(at(2)) && isAsciiDigit(at(3)) && at(4) == '-';
+}
+
+// False for a text no date shape can match, so that amounts and longer words
+// skip the regex: every shape has a digit and at most twelve characters. Each
+// byte that is not a UTF-8 continuation byte starts a character of its own, so
+// counting them never overcounts. A byte above ASCII may belong to a digit of
+// another script, so only an all-ASCII text is ruled out by its characters.
+bool mayBeDateShape(std::string_view trimmed) {
+    std::size_t characters = 0;
+    bool ascii = true;
+    bool digit = false;
+    for (const char c : trimmed) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0u) != 0x80u)
+            ++characters;
+        ascii = ascii && byte < 0x80u;
+        digit = digit || isAsciiDigit(c);
+    }
+    if (characters > maximumDateCharacters)
+        return false;
+    return !ascii || (digit && opensLikeDate(trimmed));
+}
+
 // The date test on a text already trimmed.
 bool isDateShape(std::string_view trimmed) {
-    return datePattern().matches(trimmed) && !dayDotMonthPattern().matches(trimmed);
+    return mayBeDateShape(trimmed) && datePattern().matches(trimmed) &&
+           !dayDotMonthPattern().matches(trimmed);
 }
 
 bool hasNumeric(std::string_view value) {

@@ -598,7 +598,9 @@ private:
                 value.pop_back();
             if (value.find(softHyphen) != std::string::npos)
                 continue;
-            if (moneyTokenPattern().matches(value))
+            // Every money token has a decimal mark; most words have none and skip the regex.
+            if (value.find_first_of(".,") != std::string::npos &&
+                moneyTokenPattern().matches(value))
                 moneyTokens_.push_back({value, trailingSoftHyphen, point});
         }
     }

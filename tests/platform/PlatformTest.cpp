@@ -109,6 +109,12 @@ TEST(Regex, WholeMatchFlagsAndReplace) {
     const text::Regex word("total", text::Regex::caseInsensitive);
     EXPECT_TRUE(word.matches("TOTAL"));
     EXPECT_FALSE(word.matches("subtotal"));
+    // Whole matches over text beyond ASCII and over bytes that are not UTF-8.
+    EXPECT_TRUE(text::Regex(R"(\d{2}\.\d{2})").matches("\u0661\u0662.\U0001D7CE\U0001D7CF"));
+    EXPECT_TRUE(text::Regex("a.b").matches("a\xE2\x82"
+                                           "b"));
+    EXPECT_FALSE(text::Regex("a.b").matches("a\xE2\x82\x80\x80"
+                                            "b"));
     EXPECT_TRUE(word.contains("Subtotal"));
     EXPECT_EQ(text::Regex(R"((\d+)/(\d+))").replaceAll("1/5 and 2/6", "$2-$1"), "5-1 and 6-2");
     EXPECT_THROW(text::Regex("("), std::logic_error);

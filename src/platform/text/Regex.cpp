@@ -32,14 +32,16 @@ struct Regex::Compiled {
 
 namespace {
 
-// UTF-16 index -> UTF-8 byte offset for every position of the text.
+// UTF-16 index -> UTF-8 byte offset for every position of the text; without
+// `keepOffsets` only the UTF-16 text is built (enough for a yes/no match).
 class Utf16Offsets {
 public:
-    explicit Utf16Offsets(std::string_view utf8) {
+    explicit Utf16Offsets(std::string_view utf8, bool keepOffsets = true) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
         const auto length = static_cast<std::int32_t>(utf8.size());
         std::int32_t index = 0;
-        offsets_.reserve(utf8.size() + 1);
+        if (keepOffsets)
+            offsets_.reserve(utf8.size() + 1);
         unicode_.remove();
         while (index < length) {
             const std::int32_t start = index;
@@ -48,11 +50,14 @@ public:
             if (c < 0)
                 c = 0xFFFD;
             unicode_.append(c);
+            if (!keepOffsets)
+                continue;
             const std::int32_t units = U16_LENGTH(c);
             for (std::int32_t unit = 0; unit < units; ++unit)
                 offsets_.push_back(static_cast<std::size_t>(start));
         }
-        offsets_.push_back(utf8.size());
+        if (keepOffsets)
+            offsets_.push_back(utf8.size());
     }
 
     const icu::UnicodeString& unicode() const { return unicode_; }
@@ -148,7 +153,7 @@ Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 
 bool Regex::matches(std::string_view text) const {
-    const Utf16Offsets offsets(text);
+    const Utf16Offsets offsets(text, false);
     const auto matcher = compiled_->matcher(offsets.unicode());
     if (!matcher)
         return false;
