@@ -28,7 +28,6 @@
 #include "pipeline/TextLayerPage.h"
 #include "pipeline/TurnedPage.h"
 #include "platform/concurrency/TaskLocal.h"
-#include "platform/concurrency/Tasks.h"
 
 namespace vx {
 
@@ -314,12 +313,7 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
             failed = true;
         }
     };
-    if (pipeline.options.trace) {
-        for (int index = 0; index < count && !failed; ++index)
-            readPage(index);
-    } else {
-        parallelFor(0, count, readPage);
-    }
+    PageWalk::forEachPage(pipeline.options, count, readPage);
 
     std::vector<Page> pages;
     std::vector<PageReport> reports;

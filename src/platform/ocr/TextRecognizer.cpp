@@ -4,7 +4,6 @@
 #include "platform/concurrency/TaskLocal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -146,19 +145,14 @@ bool isBlank(const char* text) {
 
 } // namespace
 
-namespace {
-std::atomic<std::int64_t> recognitions = 0;
-} // namespace
-
 std::int64_t recognitionCount() {
-    return recognitions.load();
+    return EngineTime::total(EngineTime::Engine::textRecognizer).calls;
 }
 
 RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& options) {
     throwIfCancelled();
     if (image.isEmpty())
         throw TextRecognitionError("The page image is empty.");
-    ++recognitions;
     // The engine's own spinning threads compete with the page-level parallelism
     // of the callers and slow a busy machine down many times over, so every
     // call reads on its own thread only (no parallel region becomes active).

@@ -80,7 +80,7 @@ inline constexpr int maxRecognitionSecondsPerPage = 300;
 // stop token is set before or during recognition.
 RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& options);
 
-// How many images recognizeText has begun to read in this process.
+// How many images recognizeText has read (or failed on) in this process.
 std::int64_t recognitionCount();
 
 // The page as recognizeText reads it with the minimum text height `fraction`
