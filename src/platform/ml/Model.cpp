@@ -3,6 +3,7 @@
 #include "platform/base/EngineTime.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <onnxruntime_cxx_api.h>
@@ -11,8 +12,23 @@ namespace vx {
 
 namespace {
 
+// The runtime's usage reporting starts with its first environment: it keeps a
+// device id and a queue of events about every model session in the user's cache
+// folder, for upload. Switching events off on the environment stops neither the
+// id nor the queue; only this variable, read when the first environment is made,
+// does. It is set before main, while the process has one thread, so no model
+// can be loaded before it.
+[[maybe_unused]] const bool reportingOff = [] {
+    ::setenv("ORT_DISABLE_TELEMETRY", "1", 1);
+    return true;
+}();
+
 Ort::Env& environment() {
-    static Ort::Env env(ORT_LOGGING_LEVEL_ERROR, "vellumark");
+    static Ort::Env env = [] {
+        Ort::Env made(ORT_LOGGING_LEVEL_ERROR, "vellumark");
+        made.DisableTelemetryEvents();
+        return made;
+    }();
     return env;
 }
 
