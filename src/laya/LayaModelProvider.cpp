@@ -67,6 +67,19 @@ std::string layaFailureText(const std::exception& error) {
         laya->reason());
 }
 
+std::string layaFailureMessage(const std::exception& error) {
+    const auto* laya = dynamic_cast<const LayaError*>(&error);
+    if (!laya)
+        return error.what();
+    if (const auto* asset = std::get_if<LayaError::InvalidAsset>(&laya->reason()))
+        return asset->text;
+    if (const auto* model = std::get_if<LayaError::InvalidModel>(&laya->reason()))
+        return model->text;
+    if (const auto* output = std::get_if<LayaError::InvalidOutput>(&laya->reason()))
+        return output->text;
+    return laya->what();
+}
+
 std::optional<double> LayaModelProvider::downloadFraction(const State& state) {
     const auto* downloading = std::get_if<Downloading>(&state);
     if (!downloading || downloading->total < 1)
@@ -82,12 +95,12 @@ LayaModelProvider::LayaModelProvider(std::vector<int> lengths, std::string preci
     , precision_(std::move(precision))
     , cacheDirectory_(cacheDirectory ? std::move(*cacheDirectory)
                                      : LayaModelStore::defaultModelCacheDirectory()) {
+    if (!settings.hasValue(LayaModelSource::settingKey))
+        return;
     try {
         source_ = LayaModelSource::fromSettings(settings);
-        state_ = Idle{};
     } catch (const LayaError& error) {
-        sourceProblem_ = layaFailureText(error);
-        state_ = Failed{sourceProblem_};
+        sourceFailure_ = Failed{layaFailureText(error), layaFailureMessage(error)};
     }
 }
 
@@ -214,6 +227,8 @@ void LayaModelProvider::publish(State state, const std::stop_token& stop) {
 }
 
 void LayaModelProvider::ensureReady() {
+    if (!hasSourceSetting())
+        return;
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !removing_ || closing_; });
     if (closing_ || std::holds_alternative<Ready>(state_))
@@ -233,6 +248,8 @@ void LayaModelProvider::ensureReady() {
 }
 
 void LayaModelProvider::startPreparing() {
+    if (!hasSourceSetting())
+        return;
     std::jthread finished;
     {
         std::scoped_lock lock(mutex_);
@@ -271,7 +288,7 @@ void LayaModelProvider::removeModel() {
 
 void LayaModelProvider::prepare(const std::stop_token& stop) {
     if (!source_) {
-        publish(Failed{sourceProblem_}, stop);
+        publish(*sourceFailure_, stop);
         return;
     }
     try {
@@ -301,7 +318,8 @@ void LayaModelProvider::prepare(const std::stop_token& stop) {
         runtime_.reset();
         if (isDigestFailure(error))
             checksumFailure_.store(true);
-        deliverThrough(lock, enqueue(Failed{layaFailureText(error)}, std::nullopt));
+        deliverThrough(
+            lock, enqueue(Failed{layaFailureText(error), layaFailureMessage(error)}, std::nullopt));
     }
 }
 

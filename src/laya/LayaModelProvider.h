@@ -4,7 +4,8 @@
 // whether the model's files are complete in the cache, fetches the missing ones
 // from the configured source with progress, verifies every file against its pinned
 // digest, loads the runtime and publishes its state to observers. After a digest
-// failure it refuses to prepare again until the model is removed.
+// failure it refuses to prepare again until the model is removed. Without a
+// configured source it stays idle and touches neither the cache nor the network.
 
 #include <atomic>
 #include <condition_variable>
@@ -50,9 +51,12 @@ public:
     struct Ready {
         friend bool operator==(const Ready&, const Ready&) = default;
     };
-    // The last preparation failed; the text renders the error (layaFailureText).
+    // The last preparation failed. `text` renders the error as its case and
+    // payload (layaFailureText); `message` says what went wrong in words, for the
+    // user (layaFailureMessage).
     struct Failed {
         std::string text;
+        std::string message;
         friend bool operator==(const Failed&, const Failed&) = default;
     };
     using State = std::variant<Idle, Downloading, Loading, Ready, Failed>;
@@ -61,9 +65,10 @@ public:
     // received / total, at most 1, for a download with a total of at least 1.
     static std::optional<double> downloadFraction(const State& state);
 
-    // Reads the model source from `settings` now. Without a readable source the
-    // provider starts `failed`, saying why, and every preparation ends there at once
-    // without touching the cache or the network.
+    // Reads the model source from `settings` now; the provider starts `idle`.
+    // Without the setting a preparation does nothing at all. With a setting that
+    // does not read, every preparation fails at once, saying why, without touching
+    // the cache or the network.
     LayaModelProvider(std::vector<int> lengths, std::string precision, const Settings& settings,
                       std::optional<std::filesystem::path> cacheDirectory = std::nullopt);
     // Stops a running preparation and waits for the provider's own thread.
@@ -83,6 +88,8 @@ public:
     // The address of a file; nothing without a source.
     std::optional<std::string> downloadURL(std::string_view relativePath) const;
 
+    // True when the settings name a model source, whether or not it reads.
+    bool hasSourceSetting() const { return source_.has_value() || sourceFailure_.has_value(); }
     bool hasChecksumFailure() const { return checksumFailure_.load(); }
     // True when a source is set, no digest failure is remembered and no required
     // file is missing.
@@ -98,11 +105,12 @@ public:
     // Present from `ready` until the next failed preparation or removal.
     std::shared_ptr<OnnxLayaRuntime> runtime() const;
 
-    // Prepares the model unless it is ready, on the calling thread; a caller that
-    // arrives while a preparation runs waits for that one. Never throws: the
-    // outcome is in `state` and `runtime`.
+    // Prepares the model unless it is ready or no source is set, on the calling
+    // thread; a caller that arrives while a preparation runs waits for that one.
+    // Never throws: the outcome is in `state` and `runtime`.
     void ensureReady();
-    // `ensureReady` on the provider's own thread; returns at once.
+    // `ensureReady` on the provider's own thread; returns at once. Starts nothing
+    // when no source is set.
     void startPreparing();
     // Stops a running preparation and waits for it (the stopped preparation
     // publishes nothing), clears the digest failure, deletes the model folder and
@@ -128,7 +136,7 @@ private:
     const std::string precision_;
     const std::filesystem::path cacheDirectory_;
     std::optional<LayaModelSource> source_;
-    std::string sourceProblem_; // the failure text when there is no source
+    std::optional<Failed> sourceFailure_; // why a source setting does not read
     std::atomic<bool> checksumFailure_{false};
 
     mutable std::mutex mutex_;
@@ -158,5 +166,9 @@ LayaModelProvider& sharedLayaModelProvider(const Settings& settings);
 // (`invalidAsset("…")`, `promptTooLong(tokens: 600, maximumLength: 512)`), any
 // other error as its message.
 std::string layaFailureText(const std::exception& error);
+// The message of a `failed` state: what went wrong, as words. A LayaError about
+// files, the model or its output gives its own text without the case; any other
+// error its message.
+std::string layaFailureMessage(const std::exception& error);
 
 } // namespace vx

@@ -140,7 +140,7 @@ TEST(LayaExtraction, WithoutASourceTheRuleRolesStay) {
     ScratchFolder folder;
     LayaModelProvider provider({128}, "e8", settings, folder.path() / "cache");
     provider.ensureReady();
-    ASSERT_TRUE(std::holds_alternative<LayaModelProvider::Failed>(provider.state()));
+    ASSERT_TRUE(std::holds_alternative<LayaModelProvider::Idle>(provider.state()));
     ASSERT_EQ(provider.runtime(), nullptr);
 
     const fs::path file = writeStatement(folder.path());

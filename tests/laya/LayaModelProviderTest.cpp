@@ -323,22 +323,48 @@ TEST_F(Provider, StoppedWhenDestroyedDuringAStall) {
     SUCCEED();
 }
 
-TEST_F(Provider, WithoutASourceNothingIsTouched) {
-    InMemorySettings empty;
+// Without a source the provider stays idle; a source setting that does not read
+// fails every preparation, saying why. Neither touches the cache or the network.
+TEST_F(Provider, WithoutAReadableSourceNothingIsTouched) {
+    const std::string unreadable = "The setting layaModelSource does not read: "
+                                   "\"url\" must be an https address ending in \"/\"";
+    const Failed refused{layaFailureText(LayaError(LayaError::InvalidAsset{unreadable})),
+                         unreadable};
+    struct Case {
+        std::string_view name;
+        InMemorySettings settings;
+        bool hasSetting;
+        std::vector<State> states; // seen by an observer added before two preparations
+    };
+    const Case cases[] = {
+        {"NoSetting", InMemorySettings(), false, {Idle{}}},
+        {"Unreadable",
+         InMemorySettings(
+             {{"layaModelSource", std::string(R"({"url": "ftp://x/", "revision": "a"})")}}),
+         true,
+         {Idle{}, refused, refused}},
+    };
     served.fillCache(modelFolder());
-    LayaModelProvider local({128}, "e8", empty, cache.path());
-    const std::string text =
-        R"(invalidAsset("No model source: the setting layaModelSource is not set"))";
-    EXPECT_EQ(failedText(local.state()), text);
-    EXPECT_FALSE(local.isModelCached());
-    EXPECT_EQ(local.downloadURL("tokenizer.json"), std::nullopt);
-    Recorder seen;
-    local.addObserver(seen.observer());
-    local.ensureReady();
-    EXPECT_EQ(seen.states(), (std::vector<State>{Failed{text}, Failed{text}}));
-    EXPECT_FALSE(local.hasChecksumFailure());
-    EXPECT_EQ(local.runtime(), nullptr);
+    const auto cached = filesUnder(modelFolder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder seen;
+        LayaModelProvider local({128}, "e8", c.settings, cache.path());
+        EXPECT_EQ(local.state(), State{Idle{}});
+        EXPECT_EQ(local.hasSourceSetting(), c.hasSetting);
+        EXPECT_FALSE(local.isModelCached());
+        EXPECT_EQ(local.downloadURL("tokenizer.json"), std::nullopt);
+        local.addObserver(seen.observer());
+        local.ensureReady();
+        local.startPreparing();
+        EXPECT_TRUE(seen.waitFor(
+            [&](const std::vector<State>& states) { return states.size() >= c.states.size(); }));
+        EXPECT_EQ(seen.states(), c.states);
+        EXPECT_FALSE(local.hasChecksumFailure());
+        EXPECT_EQ(local.runtime(), nullptr);
+    }
     EXPECT_TRUE(served.server.requests().empty());
+    EXPECT_EQ(filesUnder(modelFolder()), cached);
 }
 
 TEST_F(Provider, OverlappingCallsShareOnePreparation) {
@@ -386,6 +412,16 @@ TEST(ProviderState, FailureTexts) {
               "invalidOptionCount(1)");
     EXPECT_EQ(layaFailureText(LayaError(LayaError::EmptyInstructions{})), "emptyInstructions");
     EXPECT_EQ(layaFailureText(std::runtime_error("no connection")), "no connection");
+}
+
+TEST(ProviderState, FailureMessagesAreTheErrorsOwnWords) {
+    EXPECT_EQ(layaFailureMessage(LayaError(LayaError::InvalidAsset{"Download of a failed (404)"})),
+              "Download of a failed (404)");
+    EXPECT_EQ(layaFailureMessage(LayaError(LayaError::InvalidModel{"no bucket"})), "no bucket");
+    EXPECT_EQ(layaFailureMessage(LayaError(LayaError::InvalidOutput{"bad logits"})), "bad logits");
+    EXPECT_EQ(layaFailureMessage(LayaError(LayaError::EmptyInstructions{})),
+              "laya requires nonempty question instructions.");
+    EXPECT_EQ(layaFailureMessage(std::runtime_error("no connection")), "no connection");
 }
 
 } // namespace

@@ -131,8 +131,10 @@ void LibraryModel::registerWithProvider() {
     observerToken_ = provider_.addObserver([self](const LayaModelProvider::State& state) {
         postToModel(self, [state](LibraryModel& model) { model.setLaya(state); });
     });
-    // Nothing is downloaded at launch: only a complete model is verified and loaded.
-    if (provider_.isModelCached())
+    // The model comes only from a source the user has named: with one, a complete
+    // model is verified and loaded, and what is missing is fetched; without one
+    // the provider stays idle and nothing is read or fetched.
+    if (provider_.hasSourceSetting())
         provider_.startPreparing();
 }
 

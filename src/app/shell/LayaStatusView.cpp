@@ -43,10 +43,15 @@ LayaStatusContent layaStatusContent(const LayaModelProvider::State& state) {
         return downloadingContent(*downloading);
     if (std::holds_alternative<LayaModelProvider::Loading>(state))
         return {LayaStatusContent::Kind::spinner, "Loading model…", "", std::nullopt, std::nullopt};
-    if (const auto* failed = std::get_if<LayaModelProvider::Failed>(&state))
+    if (const auto* failed = std::get_if<LayaModelProvider::Failed>(&state)) {
+        // The message is a sentence of its own inside this one.
+        std::string message = failed->message.empty() ? failed->text : failed->message;
+        while (!message.empty() && (message.back() == '.' || message.back() == ' '))
+            message.pop_back();
         return {LayaStatusContent::Kind::retry, "",
-                "Model download failed: " + failed->text + ". Extraction keeps working without it.",
+                "Model download failed: " + message + ". Extraction keeps working without it.",
                 std::nullopt, std::nullopt};
+    }
     return {};
 }
 

@@ -260,14 +260,12 @@ TEST(Startup, OnlyTrashedDocumentsLeaveTheSelectionEmpty) {
     EXPECT_TRUE(harness.makeModel()->selection().empty());
 }
 
-TEST(ModelProvider, WithAnEmptyCacheTheStateReachesLayaAndNothingIsPrepared) {
+TEST(ModelProvider, WithoutASourceTheStateStaysIdleAndNothingIsPrepared) {
     ModelHarness harness;
     auto model = harness.makeModel();
-    // Without a model source the provider starts failed, and says why.
-    ASSERT_TRUE(waitUntil(
-        [&] { return std::holds_alternative<LayaModelProvider::Failed>(model->laya()); }));
-    EXPECT_EQ(model->laya(), harness.provider.state());
     drainEvents();
+    EXPECT_EQ(model->laya(), LayaModelProvider::State{LayaModelProvider::Idle{}});
+    EXPECT_EQ(harness.provider.state(), model->laya());
     EXPECT_EQ(harness.provider.runtime(), nullptr);
     EXPECT_FALSE(fs::exists(harness.provider.modelDirectory()));
     EXPECT_EQ(model->makeExtractionPipeline(Uuid::random()).roleClassifier, nullptr);

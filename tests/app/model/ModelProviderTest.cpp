@@ -1,6 +1,9 @@
-// The library model with an on-device model in the provider's cache: the
-// model is verified and loaded at start-up without a download, its states reach
-// `laya`, and the next import gets a column-role classifier.
+// The library model with a model source: a model complete in the provider's
+// cache is verified and loaded at start-up without a download, a missing one is
+// fetched, its states reach `laya`, and the next import gets a column-role
+// classifier.
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,29 @@ TEST(ModelProvider, ACachedModelIsLoadedAndServesTheNextImport) {
     ASSERT_TRUE(waitUntil([&] { return model->jobs().empty() && !model->worker(); }));
     ASSERT_EQ(model->items().size(), 1u);
     EXPECT_TRUE(model->failures().empty());
+}
+
+TEST(ModelProvider, AMissingModelIsFetchedFromTheSourceAtStartUp) {
+    test::ServedModel served({"tokenizer.json", test::model128});
+    const InMemorySettings source = served.settings();
+    ModelHarness harness;
+    LayaModelProvider provider({128}, "e8", source, harness.path("model-cache-empty"));
+    ASSERT_FALSE(provider.isModelCached());
+
+    auto model =
+        std::make_unique<LibraryModel>(harness.store, harness.settings, provider, nullptr, nullptr);
+    std::vector<LayaModelProvider::State> seen{model->laya()};
+    QObject::connect(model.get(), &LibraryModel::layaChanged,
+                     [&] { seen.push_back(model->laya()); });
+    ASSERT_TRUE(
+        waitUntil([&] { return std::holds_alternative<LayaModelProvider::Ready>(model->laya()); }));
+    EXPECT_EQ(seen.front(), LayaModelProvider::State{LayaModelProvider::Idle{}});
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& state) {
+        return std::holds_alternative<LayaModelProvider::Downloading>(state);
+    }));
+    EXPECT_EQ(served.server.requests().size(), 4u); // a size probe and a transfer per file
+    EXPECT_TRUE(provider.isModelCached());
+    EXPECT_NE(model->makeExtractionPipeline(Uuid::random()).roleClassifier, nullptr);
 }
 
 } // namespace

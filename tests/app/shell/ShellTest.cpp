@@ -16,9 +16,11 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QToolBar>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
+#include "../../laya/LayaTestSupport.h"
 #include "app/model/ModelFixtures.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/Application.h"
@@ -300,24 +302,33 @@ TEST(LayaStatusTest, TextsAndArithmetic) {
     EXPECT_EQ(early.toolTip,
               "Downloading the on-device Laya model (1 of 600 MB). Extraction works meanwhile.");
     EXPECT_EQ(layaStatusContent(P::Downloading{5, 5}).text, "Smart Extract model 100%");
-    const auto failed = layaStatusContent(P::Failed{"offline"});
+    const auto failed =
+        layaStatusContent(P::Failed{R"x(invalidAsset("Download of tokenizer.json failed (404)"))x",
+                                    "Download of tokenizer.json failed (404)"});
     EXPECT_EQ(failed.kind, Kind::retry);
-    EXPECT_EQ(failed.toolTip,
-              "Model download failed: offline. Extraction keeps working without it.");
+    EXPECT_EQ(failed.toolTip, "Model download failed: Download of tokenizer.json failed (404). "
+                              "Extraction keeps working without it.");
+    // A message that ends its own sentence is not given a second full stop.
+    EXPECT_EQ(layaStatusContent(P::Failed{"", "The transfer failed."}).toolTip,
+              "Model download failed: The transfer failed. Extraction keeps working without it.");
     EXPECT_EQ(layaStatusContent(P::Ready{}).kind, Kind::nothing);
     EXPECT_EQ(layaStatusContent(P::Idle{}).kind, Kind::nothing);
     EXPECT_EQ(layaStatusContent(P::Loading{}).text, "Loading model…");
 }
 
 // A main window over a library whose workspaces are fakes.
+// The library's model provider is the harness's (no source) unless one is given.
 struct WindowFixture {
     ModelHarness harness;
-    std::unique_ptr<LibraryModel> library = harness.makeModel();
+    std::unique_ptr<LibraryModel> library;
     std::vector<std::string> problems;
     std::vector<FakeWorkspace*> made;
     MainWindow* window = nullptr;
 
-    WindowFixture() {
+    explicit WindowFixture(LayaModelProvider* provider = nullptr) {
+        library = provider ? std::make_unique<LibraryModel>(harness.store, harness.settings,
+                                                            *provider, nullptr, nullptr)
+                           : harness.makeModel();
         MainWindow::Services services;
         services.makeWorkspace = [this](const StoredDocument& record, auto, auto) {
             auto workspace = std::make_unique<FakeWorkspace>(record);
@@ -330,7 +341,64 @@ struct WindowFixture {
         window = new MainWindow(*library, services);
     }
     ~WindowFixture() { delete window; }
+
+    // The toolbar item that holds the model status.
+    QAction* layaItem() const {
+        for (auto* toolbar : window->findChildren<QToolBar*>()) {
+            for (QAction* action : toolbar->actions()) {
+                if (toolbar->widgetForAction(action) == window->layaStatus())
+                    return action;
+            }
+        }
+        return nullptr;
+    }
 };
+
+// What the toolbar's model item showed after each change of the model's state.
+struct ShownStatus {
+    bool visible = false;
+    LayaStatusContent content;
+};
+
+TEST(LayaStatusTest, NothingWithoutASourceProgressThenNothingWhenTheModelIsReady) {
+    {
+        WindowFixture f;
+        modeltest::drainEvents();
+        ASSERT_NE(f.layaItem(), nullptr);
+        EXPECT_FALSE(f.layaItem()->isVisible());
+        EXPECT_EQ(f.window->layaStatus()->content().kind, LayaStatusContent::Kind::nothing);
+        EXPECT_TRUE(std::holds_alternative<LayaModelProvider::Idle>(f.library->laya()));
+    }
+
+    test::ServedModel served({"tokenizer.json", test::model128});
+    test::LoopbackServer::Reply slow; // a transfer slow enough to be seen
+    slow.body = test::readBytes(test::modelsFolder() / test::model128);
+    slow.delay = std::chrono::milliseconds(300);
+    served.server.setReply(served.path(test::model128), slow);
+    const InMemorySettings source = served.settings();
+    test::ScratchFolder cache;
+    LayaModelProvider provider({128}, "e8", source, cache.path());
+    WindowFixture f(&provider);
+    std::vector<ShownStatus> shown;
+    QObject::connect(f.library.get(), &LibraryModel::layaChanged, [&] {
+        shown.push_back({f.layaItem()->isVisible(), f.window->layaStatus()->content()});
+    });
+    ASSERT_TRUE(modeltest::waitUntil(
+        [&] { return std::holds_alternative<LayaModelProvider::Ready>(f.library->laya()); }));
+    const auto progress = std::find_if(shown.begin(), shown.end(), [](const ShownStatus& status) {
+        return status.content.kind == LayaStatusContent::Kind::progress;
+    });
+    ASSERT_NE(progress, shown.end());
+    EXPECT_TRUE(progress->visible);
+    EXPECT_TRUE(progress->content.text.starts_with("Smart Extract model "))
+        << progress->content.text;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_FALSE(shown.back().visible);
+    EXPECT_EQ(shown.back().content.kind, LayaStatusContent::Kind::nothing);
+    EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](const ShownStatus& status) {
+        return status.content.kind == LayaStatusContent::Kind::retry;
+    }));
+}
 
 TEST(MainWindowTest, SizesAndPlaceholders) {
     WindowFixture f;
