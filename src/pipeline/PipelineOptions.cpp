@@ -17,7 +17,7 @@ auto settings(const PipelineOptions& o) {
                     o.minTextLayerAgreement, o.scanCoverage, o.useVisionTables, o.languages,
                     o.recoveryPerBatch, o.recoveryScales, o.customWords, o.useLanguageCorrection,
                     o.recoverEmptyCells, o.maxRecoveryCellsPerColumn, o.recoveryMinConfidence,
-                    o.recoveryConsensus);
+                    o.recoveryConsensus, o.dateOrder);
 }
 
 } // namespace

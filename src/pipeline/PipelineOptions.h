@@ -14,6 +14,7 @@
 #include "ocr/PPOCRv6Reader.h"
 #include "pipeline/ColumnRoleClassifier.h"
 #include "pipeline/PipelineTrace.h"
+#include "statement/DateOrder.h"
 
 namespace vx {
 
@@ -63,6 +64,9 @@ struct PipelineOptions {
     double recoveryMinConfidence = 0.5;
     bool recoveryConsensus = true;
     std::function<void(const PipelineTrace&)> trace;
+    // The user's stored date order: the scored run reads the dates of every
+    // reading in it where a statement's own dates leave the order open.
+    DateOrderPreference dateOrder = DateOrderPreference::automatic;
 
     // The custom vocabulary handed to text recognition by default.
     static const std::vector<std::string>& defaultCustomWords();

@@ -132,6 +132,7 @@ void logStage(std::string_view stage, StageLog& log, StageLog::Clock::time_point
 }
 
 std::optional<DefaultReadingAssessment> gateDefaultReading(const ExtractionResult& defaultResult,
+                                                           DateOrderPreference dateOrder,
                                                            const CandidateRunSwitches& switches,
                                                            std::string_view documentName,
                                                            const CandidateDebugWriter& write) {
@@ -143,7 +144,7 @@ std::optional<DefaultReadingAssessment> gateDefaultReading(const ExtractionResul
     }
     if (assessment.recognisedPages.empty())
         return std::nullopt;
-    assessment.analysis = StatementRules::analyzeStatement(document, std::nullopt, std::nullopt);
+    assessment.analysis = StatementRules::analyzeStatement(document, std::nullopt, dateOrder);
     if (document.documentType != DocumentType::bankStatement ||
         assessment.analysis.summary.transactions.size() < 3 ||
         assessment.analysis.verification.chainChecked < 2)

@@ -68,8 +68,11 @@ struct DefaultReadingAssessment {
 // Nothing keeps the default reading: no recognised page, not a bank statement
 // of at least 3 transactions with at least 2 tested links, or (unless
 // switches.full) a reading that is already complete, which with debugging on is
-// said in one line.
+// said in one line. The default reading is analysed in the user's date order
+// `dateOrder` where its dates leave the order open; every later analysis of the
+// contest takes the order that analysis settles.
 std::optional<DefaultReadingAssessment> gateDefaultReading(const ExtractionResult& defaultResult,
+                                                           DateOrderPreference dateOrder,
                                                            const CandidateRunSwitches& switches,
                                                            std::string_view documentName,
                                                            const CandidateDebugWriter& write);

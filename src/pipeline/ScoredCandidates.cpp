@@ -266,7 +266,8 @@ ExtractionResult runScoredCandidates(const std::filesystem::path& path,
     logStage("default", stageLog, start);
 
     const std::string documentName = path.filename().string();
-    const auto assessment = gateDefaultReading(defaultResult, switches, documentName, write);
+    const auto assessment = gateDefaultReading(defaultResult, pipeline.options.dateOrder, switches,
+                                               documentName, write);
     if (!assessment) {
         speculative.cancelAll();
         return defaultResult;

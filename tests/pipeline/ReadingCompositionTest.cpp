@@ -60,7 +60,8 @@ class Composition : public ::testing::Test {
 protected:
     std::optional<ComposedReading> compose(const std::vector<Document>& readings) {
         const auto defaultResult = extractionOf(readings.front());
-        const auto assessment = gateDefaultReading(defaultResult, switches, "scan.png", writer());
+        const auto assessment =
+            gateDefaultReading(defaultResult, dateOrder, switches, "scan.png", writer());
         if (!assessment) {
             ADD_FAILURE() << "the gate keeps the default reading";
             return std::nullopt;
@@ -84,6 +85,7 @@ protected:
     }
 
     CandidateRunSwitches switches;
+    DateOrderPreference dateOrder = DateOrderPreference::automatic;
     StageLog stageLog;
     std::unique_ptr<SharedWork> shared;
     std::string written;
@@ -158,8 +160,8 @@ TEST(DefaultReadingGateCases, OneChainLinkIsTheOnlyShortfall) {
 TEST_P(DefaultReadingGate, KeepsTheDefaultUnlessCandidatesCanPay) {
     switches.debug = true;
     switches.full = GetParam().full;
-    const auto assessment =
-        gateDefaultReading(extractionOf(GetParam().document()), switches, "scan.png", writer());
+    const auto assessment = gateDefaultReading(extractionOf(GetParam().document()), dateOrder,
+                                               switches, "scan.png", writer());
     EXPECT_EQ(assessment.has_value(), GetParam().searches);
     EXPECT_EQ(written, GetParam().debugLine);
     if (assessment) {
@@ -257,6 +259,50 @@ TEST_F(Composition, SkipsThePageSearchWhenTheCutReadsDifferently) {
               std::string::npos)
         << composed->summary;
     EXPECT_EQ(composed->result.document, defaultReading);
+}
+
+// Year-less dates whose day and month are both up to 12: day first they run
+// from 3 January to 9 February; month first, 02/02 (2 February) comes after
+// 12/01 (1 December).
+std::vector<ScannedRows> yearlessRows() {
+    const char* dates[] = {"03/01", "04/01", "05/01", "08/01", "10/01",
+                           "12/01", "02/02", "05/02", "07/02", "09/02"};
+    auto rows = threePageStatementRows();
+    int next = 0;
+    for (auto& page : rows)
+        for (auto& row : page)
+            row[0] = dates[next++];
+    return rows;
+}
+
+TEST_F(Composition, EveryReadingIsAnalysedInTheStoredDateOrder) {
+    switches.full = true;
+    switches.documentLevel = true;
+    const Document reading = scannedStatement(yearlessRows());
+    struct Case {
+        DateOrderPreference order;
+        bool monthFirst;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {DateOrderPreference::dayFirst, false,
+         "default: links 9 totals 1 repairs 0 flagged 0 * | "
+         "grid=builder: links 9 totals 1 repairs 0 flagged 0"},
+        {DateOrderPreference::monthFirst, true,
+         "default: links 9 totals 1 repairs 0 flagged 1 * | "
+         "grid=builder: links 9 totals 1 repairs 0 flagged 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(toRaw(c.order)));
+        dateOrder = c.order;
+        const auto assessment =
+            gateDefaultReading(extractionOf(reading), dateOrder, switches, "scan.png", writer());
+        ASSERT_TRUE(assessment);
+        EXPECT_EQ(assessment->analysis.monthFirst, c.monthFirst);
+        const auto composed = compose({reading, reading});
+        ASSERT_TRUE(composed);
+        EXPECT_EQ(composed->summary, c.summary);
+    }
 }
 
 TEST_F(Composition, WritesOneSummaryLine) {

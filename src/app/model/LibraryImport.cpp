@@ -9,6 +9,7 @@
 #include "app/model/LibraryModel.h"
 #include "app/model/MainThread.h"
 #include "decisions/DefaultCascade.h"
+#include "statement/DateOrder.h"
 
 namespace vx {
 
@@ -202,6 +203,7 @@ std::optional<LibraryModel::Pending> LibraryModel::nextPending() {
 PipelineOptions LibraryModel::makeExtractionOptions(const Uuid& jobID) {
     PipelineOptions options = defaultPipelineOptions();
     options.scoredCandidates = settings_.boolValue("scoredCandidates").value_or(true);
+    options.dateOrder = DateOrder::storedPreference(settings_);
     if (settings_.boolValue("ppocrFill") != std::optional<bool>(false)) {
         // The process-wide reader, its models loaded only when a page first
         // needs them. Fill-only matters only where there is a reader, so it
