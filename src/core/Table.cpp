@@ -7,6 +7,44 @@
 
 namespace vx {
 
+bool sameCanonicalText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (!a || !b)
+        return !a && !b;
+    return text::canonicallyEqual(*a, *b);
+}
+
+std::uint64_t canonicalTextHash(const std::optional<std::string>& text) {
+    if (!text)
+        return Hasher().add(std::uint64_t{0}).value();
+    return Hasher().add(std::uint64_t{1}).add(text::nfc(*text)).value();
+}
+
+bool sameCanonicalTexts(const std::optional<std::vector<std::string>>& a,
+                        const std::optional<std::vector<std::string>>& b) {
+    if (!a || !b)
+        return !a && !b;
+    return std::equal(
+        a->begin(), a->end(), b->begin(), b->end(),
+        [](const std::string& x, const std::string& y) { return text::canonicallyEqual(x, y); });
+}
+
+std::uint64_t canonicalTextsHash(const std::optional<std::vector<std::string>>& texts) {
+    Hasher hasher;
+    if (!texts)
+        return hasher.add(std::uint64_t{0}).value();
+    hasher.add(std::uint64_t{1}).add(static_cast<std::uint64_t>(texts->size()));
+    for (const auto& text : *texts)
+        hasher.add(text::nfc(text));
+    return hasher.value();
+}
+
+bool operator==(const ExtractedTable& a, const ExtractedTable& b) {
+    return a.id == b.id && a.pages == b.pages && a.bbox == b.bbox && a.rows == b.rows &&
+           a.headerRowCount == b.headerRowCount && a.needsReview == b.needsReview &&
+           a.geometry == b.geometry && a.spans == b.spans && a.columnRoles == b.columnRoles &&
+           a.headerConfidence == b.headerConfidence && sameCanonicalTexts(a.rulesOff, b.rulesOff);
+}
+
 std::optional<double> Cell::minimumConfidence() const {
     std::optional<double> minimum;
     for (const auto& fragment : fragments) {
@@ -101,7 +139,7 @@ ExtractedTable makeExtractedTable(Uuid id, std::vector<int> pages, std::optional
 namespace {
 
 bool sameText(const Cell& a, const Cell& b) {
-    return a.text == b.text;
+    return sameCanonicalText(a.text, b.text);
 }
 
 // A cell of a row, or nothing when a row read from storage is shorter than the first.

@@ -3,6 +3,7 @@
 // An extracted table and its parts: cells, merged spans, the measured grid,
 // column roles and the cell boxes document OCR reports.
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,16 @@
 
 namespace vx {
 
+// The texts of tables compare and hash by canonical equivalence: a letter
+// with its accent built in equals the letter followed by a combining accent,
+// however the reader that made the text composed it.
+bool sameCanonicalText(const std::optional<std::string>& a, const std::optional<std::string>& b);
+// The canonical form's hash, with a presence marker as Hasher gives optionals.
+std::uint64_t canonicalTextHash(const std::optional<std::string>& text);
+bool sameCanonicalTexts(const std::optional<std::vector<std::string>>& a,
+                        const std::optional<std::vector<std::string>>& b);
+std::uint64_t canonicalTextsHash(const std::optional<std::vector<std::string>>& texts);
+
 struct Cell {
     // Absent means nothing was read or entered; the empty string is a text.
     std::optional<std::string> text;
@@ -24,7 +35,9 @@ struct Cell {
     std::optional<double> minimumConfidence() const;
     std::set<TextSource> sources() const;
 
-    friend bool operator==(const Cell&, const Cell&) = default;
+    friend bool operator==(const Cell& a, const Cell& b) {
+        return sameCanonicalText(a.text, b.text) && a.fragments == b.fragments;
+    }
 };
 
 // Joins the fragments' texts with single spaces and trims the ends; a blank
@@ -95,7 +108,10 @@ struct ColumnRoleGuess {
     double confidence = 0;
     std::string source; // the stage or decider that made the guess
 
-    friend bool operator==(const ColumnRoleGuess&, const ColumnRoleGuess&) = default;
+    friend bool operator==(const ColumnRoleGuess& a, const ColumnRoleGuess& b) {
+        return a.role == b.role && a.confidence == b.confidence &&
+               sameCanonicalText(a.source, b.source);
+    }
 };
 
 // One cell of a table recognised by document OCR.
@@ -128,7 +144,7 @@ struct ExtractedTable {
     // False as soon as one cell has a text but no fragments.
     bool allTextCellsHaveFragments() const;
 
-    friend bool operator==(const ExtractedTable&, const ExtractedTable&) = default;
+    friend bool operator==(const ExtractedTable& a, const ExtractedTable& b);
 };
 
 // The table initialiser: pads every row with empty cells to the longest row.
@@ -159,7 +175,7 @@ void from_json(const Json& json, ExtractedTable& table);
 
 template <> struct std::hash<vx::Cell> {
     std::size_t operator()(const vx::Cell& cell) const noexcept {
-        return vx::Hasher().add(cell.text).add(cell.fragments).value();
+        return vx::Hasher().add(vx::canonicalTextHash(cell.text)).add(cell.fragments).value();
     }
 };
 
@@ -188,7 +204,11 @@ template <> struct std::hash<vx::GridGeometry> {
 
 template <> struct std::hash<vx::ColumnRoleGuess> {
     std::size_t operator()(const vx::ColumnRoleGuess& g) const noexcept {
-        return vx::Hasher().add(g.role).add(g.confidence).add(g.source).value();
+        return vx::Hasher()
+            .add(g.role)
+            .add(g.confidence)
+            .add(vx::canonicalTextHash(g.source))
+            .value();
     }
 };
 
@@ -211,7 +231,7 @@ template <> struct std::hash<vx::ExtractedTable> {
             .add(t.spans)
             .add(t.columnRoles)
             .add(t.headerConfidence)
-            .add(t.rulesOff)
+            .add(vx::canonicalTextsHash(t.rulesOff))
             .value();
     }
 };

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 
+#include "core/RuleSwitch.h"
 #include "grid/RuledGrid.h"
 #include "platform/text/Text.h"
 
@@ -42,6 +44,21 @@ std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragm
         return {};
     if (rows.empty())
         rows = textRows(kept, options);
+    if (RuleSwitch::isRuleEnabled(sideBySideRuleName)) {
+        const auto parts = sideBySideParts(rows);
+        if (!parts.empty()) {
+            std::vector<ExtractedTable> tables;
+            for (const auto& part : parts) {
+                auto built = tablesOfRows(textRows(part, options), page);
+                std::move(built.begin(), built.end(), std::back_inserter(tables));
+            }
+            return tables;
+        }
+    }
+    return tablesOfRows(std::move(rows), page);
+}
+
+std::vector<ExtractedTable> GridBuilder::tablesOfRows(std::vector<TextRow> rows, int page) const {
     const std::vector<Region> regions = tableRegions(rows, options);
     if (regions.empty())
         return {};

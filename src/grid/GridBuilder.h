@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -108,6 +109,20 @@ struct GridBuilder {
     // The table with the most cells; the earlier one on a tie.
     std::optional<ExtractedTable> buildLargestTable(const std::vector<TextFragment>& fragments,
                                                     int page) const;
+    // The tables of the table regions of a page's text rows, top to bottom.
+    std::vector<ExtractedTable> tablesOfRows(std::vector<TextRow> rows, int page) const;
+
+    // Pages printed two-up: two tables side by side, each under a column
+    // header line of its own that names a date and a money column. Each half
+    // is a table read top to bottom, the left half before the right; read
+    // across the page their rows would interleave.
+    static constexpr std::string_view sideBySideRuleName = "side-by-side-tables";
+    // The page's fragments in the parts to be read one after another: the
+    // lines above a side-by-side band, its left half, its right half, the
+    // lines below (and so on for further bands). Nothing when the page has no
+    // such band. The band runs from the header line down to the first line
+    // that crosses the gutter between the halves.
+    static std::vector<std::vector<TextFragment>> sideBySideParts(const std::vector<TextRow>& rows);
 
     // Shared measures.
     // The middle value, or the mean of the two middle values; nothing when empty.

@@ -31,21 +31,22 @@ std::vector<ExtractedTable> allTablesOfPages(const std::vector<Page>& pages) {
 }
 
 std::vector<std::vector<RulingLine>>
-rulingsForPages(int count, const std::map<int, std::vector<RulingLine>>& pageRulings) {
-    std::vector<std::vector<RulingLine>> rulings(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i)
-        if (const auto found = pageRulings.find(i); found != pageRulings.end())
-            rulings[static_cast<std::size_t>(i)] = found->second;
+rulingsForPages(const std::vector<Page>& pages,
+                const std::map<int, std::vector<RulingLine>>& pageRulings) {
+    std::vector<std::vector<RulingLine>> rulings(pages.size());
+    for (std::size_t position = 0; position < pages.size(); ++position)
+        if (const auto found = pageRulings.find(pages[position].index); found != pageRulings.end())
+            rulings[position] = found->second;
     return rulings;
 }
 
-std::vector<std::optional<double>> aspectRatiosForPages(int count,
+std::vector<std::optional<double>> aspectRatiosForPages(const std::vector<Page>& pages,
                                                         const std::map<int, double>& aspectRatios,
                                                         const TableSkews& tableSkews) {
-    std::vector<std::optional<double>> ratios(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        const auto position = static_cast<std::size_t>(i);
-        if (const auto found = aspectRatios.find(i); found != aspectRatios.end())
+    std::vector<std::optional<double>> ratios(pages.size());
+    for (std::size_t position = 0; position < pages.size(); ++position) {
+        if (const auto found = aspectRatios.find(pages[position].index);
+            found != aspectRatios.end())
             ratios[position] = found->second;
         else if (position < tableSkews.size() && tableSkews[position])
             ratios[position] = tableSkews[position]->second;
@@ -75,14 +76,12 @@ void acceptTemplateReading(const TemplateGate::TemplateGateMatch& match, Extract
     std::set<int> covered;
     for (const auto& table : match.tables)
         covered.insert(table.pages.begin(), table.pages.end());
-    const int pageCount = static_cast<int>(document.pages.size());
-    for (int i = 0; i < pageCount; ++i) {
-        auto& page = document.pages[static_cast<std::size_t>(i)];
-        page.tables = tablesStartingOnPage(match.tables, i);
-        const bool templatePage = covered.contains(i) || !page.tables.empty();
+    for (auto& page : document.pages) {
+        page.tables = tablesStartingOnPage(match.tables, page.index);
+        const bool templatePage = covered.contains(page.index) || !page.tables.empty();
         page.role = templatePage ? PageRole::tablePage : roleWithoutTables(page);
         for (auto& report : result.pages) {
-            if (report.page != i)
+            if (report.page != page.index)
                 continue;
             report.chosen = templatePage ? "template(" + id + ")" : "none";
             report.gridBuilderTables = templatePage ? static_cast<int>(page.tables.size()) : 0;
@@ -111,11 +110,11 @@ ExtractionResult buildDocument(Inputs inputs, const PipelineOptions& options,
 
     if (RuleSwitch::isRuleEnabled(TemplateGate::templateExtractionRuleName)) {
         const auto& templates = registry ? *registry : TemplateRegistry::shared();
-        const int count = static_cast<int>(result.document.pages.size());
+        const auto& pages = result.document.pages;
         const auto outcome = TemplateGate::evaluateTemplateGate(
             result.document, templates.allTemplates(),
-            aspectRatiosForPages(count, inputs.pageAspectRatios, inputs.tableSkews),
-            rulingsForPages(count, inputs.pageRulings), templates);
+            aspectRatiosForPages(pages, inputs.pageAspectRatios, inputs.tableSkews),
+            rulingsForPages(pages, inputs.pageRulings), templates);
         if (const auto* match = outcome.accepted())
             acceptTemplateReading(*match, result, options);
         else if (const auto* refusal = outcome.fallback())

@@ -39,9 +39,14 @@ struct Inputs {
 };
 
 std::vector<ExtractedTable> allTablesOfPages(const std::vector<Page>& pages);
+// One entry per page of the list, in its order, looked up by the page's own
+// index: the list may leave pages of the document out.
 std::vector<std::vector<RulingLine>>
-rulingsForPages(int count, const std::map<int, std::vector<RulingLine>>& pageRulings);
-std::vector<std::optional<double>> aspectRatiosForPages(int count,
+rulingsForPages(const std::vector<Page>& pages,
+                const std::map<int, std::vector<RulingLine>>& pageRulings);
+// A page without a measured ratio takes its first skewed table's, from
+// `tableSkews` (one entry per page of the list).
+std::vector<std::optional<double>> aspectRatiosForPages(const std::vector<Page>& pages,
                                                         const std::map<int, double>& aspectRatios,
                                                         const TableSkews& tableSkews);
 // The tables whose first listed page is `page` (no listed page counts as 0), in list order.

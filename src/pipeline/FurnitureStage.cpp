@@ -66,21 +66,25 @@ std::optional<DocumentMetadata> runFurnitureStage(
         return p < furniture.size() ? nonBodyFurnitureLines(furniture[p])
                                     : std::vector<PageFurniture::Line>{};
     };
+    // Pages are found by position in the list and known by their own index:
+    // the deferred grids and the reports are keyed by that index, and a list
+    // need not hold every page of the document.
     const int pageCount = static_cast<int>(pages.size());
     if (std::getenv("VX_DEBUG_MERGE")) {
-        for (int pageIndex = 0; pageIndex < pageCount; ++pageIndex) {
-            const auto lines = linesOfPage(static_cast<std::size_t>(pageIndex));
+        for (int position = 0; position < pageCount; ++position) {
+            const auto p = static_cast<std::size_t>(position);
+            const auto lines = linesOfPage(p);
             for (std::size_t item = 0; item < lines.size(); ++item)
-                writeDebug(furnitureDebugLine(pageIndex, static_cast<int>(item), lines[item]));
+                writeDebug(furnitureDebugLine(pages[p].index, static_cast<int>(item), lines[item]));
         }
     }
 
     // Once furniture is known, each page needs only its own furniture lines:
     // the pages are marked, and their waiting grids built, at once.
     std::vector<char> gridBuilt(pages.size(), 0);
-    PageWalk::forEachPage(pipeline.options, pageCount, [&](int pageIndex) {
+    PageWalk::forEachPage(pipeline.options, pageCount, [&](int position) {
         checkCancellation(stop);
-        const auto p = static_cast<std::size_t>(pageIndex);
+        const auto p = static_cast<std::size_t>(position);
         Page& page = pages[p];
         const auto lines = linesOfPage(p);
         std::unordered_map<TextFragment, TextRole> roles;
@@ -89,25 +93,24 @@ std::optional<DocumentMetadata> runFurnitureStage(
                 roles.insert_or_assign(fragment, line.role);
         page.fragments = PageWalk::applyFurnitureRoles(page.fragments, roles);
 
-        if (const auto grid = deferredGrids.find(pageIndex); grid != deferredGrids.end()) {
+        if (const auto grid = deferredGrids.find(page.index); grid != deferredGrids.end()) {
             const int fragmentCount = static_cast<int>(page.fragments.size());
-            const auto indices = PageWalk::bodyFragmentIndices(0, fragmentCount, pages, pageIndex);
+            const auto indices = PageWalk::bodyFragmentIndices(0, fragmentCount, pages, position);
             std::optional<std::set<int>> body;
             if (static_cast<int>(indices.size()) != fragmentCount)
                 body = std::set<int>(indices.begin(), indices.end());
-            page.tables = regionAndGridTables(pipeline, grid->second, pageIndex, body);
+            page.tables = regionAndGridTables(pipeline, grid->second, page.index, body);
             gridBuilt[p] = 1;
         } else if (!lines.empty()) {
             page.tables = tablesWithoutFurniture(page.tables, lines);
         }
     });
-    for (int pageIndex = 0; pageIndex < pageCount; ++pageIndex) {
-        if (!gridBuilt[static_cast<std::size_t>(pageIndex)])
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (!gridBuilt[p])
             continue;
         for (auto& report : reports) {
-            if (report.page == pageIndex) {
-                report.gridBuilderTables =
-                    static_cast<int>(pages[static_cast<std::size_t>(pageIndex)].tables.size());
+            if (report.page == pages[p].index) {
+                report.gridBuilderTables = static_cast<int>(pages[p].tables.size());
                 break;
             }
         }

@@ -69,7 +69,9 @@ void detectHeaderRows(std::vector<Page>& pages,
     // by the document, so they are asked table by table in order.
     std::vector<std::pair<int, std::size_t>> tableAt;
     for (int pageIndex = 0; pageIndex < pageCount; ++pageIndex) {
-        rulings.push_back(headerRulings(deferredGrids, pageIndex));
+        // The deferred grids are keyed by the page's own index.
+        rulings.push_back(
+            headerRulings(deferredGrids, pages[static_cast<std::size_t>(pageIndex)].index));
         const auto tableCount = pages[static_cast<std::size_t>(pageIndex)].tables.size();
         for (std::size_t t = 0; t < tableCount; ++t)
             tableAt.emplace_back(pageIndex, t);

@@ -41,10 +41,18 @@ template <typename T> bool holds(const Verdict& verdict) {
     return std::holds_alternative<T>(verdict);
 }
 
-// A page the document cannot hand out (its page object is missing or broken)
-// is passed over.
-bool pageExists(const pdf::PdfDocument& document, int index) {
-    return !document.pageDictionary(index).isNull();
+// A page the document lists but cannot hand out (its page object is missing
+// or broken) stays in the document as a page nothing could be read from, so
+// that its loss is shown rather than hidden.
+std::pair<Page, PageReport> unreadablePage(int index) {
+    Page page = makePage(index, TextSource::textLayer, {}, {}, PageRole::unknown,
+                         {BoundingBox{0, 0, 1, 1}}, {});
+    PageReport report;
+    report.page = index;
+    report.route = std::string(unreadablePageRoute);
+    report.textLayerVerdict = TextLayerQuality::verdictText(
+        TextLayerQuality::textLayerVerdict(TextLayerQuality::measureTextLayer("", 0)));
+    return {std::move(page), std::move(report)};
 }
 
 // The prepared page under `key`, computed once for every reading that shares
@@ -242,10 +250,11 @@ private:
     std::vector<std::shared_ptr<const pdf::PdfDocument>> idle_;
 };
 
-// What one page reading leaves for the document: its page and report (none for
-// a page passed over), its inputs to table assembly, or how it failed.
+// What one page reading leaves for the document: its page and report, its
+// inputs to table assembly, or how it failed.
 struct PageSlot {
     std::optional<std::pair<Page, PageReport>> read;
+    bool fetched = false;
     TextLayerPageInputs inputs;
     std::exception_ptr failure;
 };
@@ -294,12 +303,16 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
         try {
             throwIfCancelled(stop);
             auto borrowed = documents.borrow();
-            if (!pageExists(*borrowed, index)) {
+            if (!borrowed->hasPage(index)) {
                 documents.giveBack(std::move(borrowed));
-                progress.finished(index, false);
+                slot.read.emplace(unreadablePage(index));
+                if (pipeline.shared)
+                    pipeline.shared->completePage(index, pipeline.readingID);
+                progress.finished(index, true);
                 return;
             }
             const auto start = Clock::now();
+            slot.fetched = true;
             auto [page, report] = reading.read(borrowed, index, slot.inputs);
             documents.giveBack(std::move(borrowed));
             report.milliseconds =
@@ -318,10 +331,14 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
     std::vector<Page> pages;
     std::vector<PageReport> reports;
     TextLayerPageInputs inputs;
+    bool anyFetched = false;
     for (PageSlot& slot : slots) {
         if (slot.failure)
             std::rethrow_exception(slot.failure);
+        anyFetched = anyFetched || slot.fetched;
     }
+    if (!anyFetched)
+        throw PipelineError(PipelineError::Case::unreadable, name);
     for (PageSlot& slot : slots) {
         if (!slot.read)
             continue;
@@ -331,8 +348,6 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
         inputs.rulingsByPage.merge(slot.inputs.rulingsByPage);
         inputs.aspectRatios.merge(slot.inputs.aspectRatios);
     }
-    if (pages.empty())
-        throw PipelineError(PipelineError::Case::unreadable, name);
     return assembleTables(pipeline, std::move(pages), std::move(reports), name,
                           inputs.deferredGrids, inputs.rulingsByPage, inputs.aspectRatios,
                           std::move(stop));

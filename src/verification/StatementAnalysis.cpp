@@ -142,6 +142,21 @@ void addTemplateReason(StatementVerification& verification, const Document& docu
     std::rotate(reasons.begin(), reasons.end() - 1, reasons.end());
 }
 
+// A page marked unreadable may have held rows that no check can miss: the
+// reading is never better than review.
+void noteUnreadablePages(StatementVerification& verification, const Document& document) {
+    for (const Page& page : document.pages) {
+        if (page.unreadableRegions.empty())
+            continue;
+        const std::string reason = "page " + std::to_string(page.index + 1) +
+                                   " could not be read: rows printed on it may be missing";
+        if (verification.verdict != ImportVerdict::review)
+            lowerVerdict(verification, ImportVerdict::review, reason);
+        else
+            verification.reasons.push_back(reason);
+    }
+}
+
 void noteAlternativeReadings(StatementVerification& verification, const Document& document,
                              const StatementSummary& summary) {
     if (document.ambiguousRows)
@@ -435,11 +450,10 @@ Document documentWithTables(const Document& document, const std::vector<Extracte
     // never copied.
     std::vector<Page> pages;
     pages.reserve(document.pages.size());
-    for (std::size_t p = 0; p < document.pages.size(); ++p) {
-        const Page& page = document.pages[p];
+    for (const Page& page : document.pages) {
         std::vector<ExtractedTable> pageTables;
         for (const auto& table : tables)
-            if ((table.pages.empty() ? 0 : table.pages.front()) == static_cast<int>(p))
+            if ((table.pages.empty() ? 0 : table.pages.front()) == page.index)
                 pageTables.push_back(table);
         pages.push_back(makePage(page.index, page.textSource, page.fragments, std::move(pageTables),
                                  page.role, page.unreadableRegions, page.discardedGlyphs));
@@ -495,16 +509,21 @@ StatementAnalysis analyzeStatement(const Document& document, const AnalysisOptio
     // A document accepted under a template is read by it again; without the
     // template or a reading, the generic path still caps the verdict and names
     // the template in the reasons.
-    if (document.templateId) {
-        if (const auto statementTemplate =
-                TemplateRegistry::shared().templateWithId(*document.templateId)) {
-            if (auto reading =
-                    TemplateExtractor::extractDocumentWithTemplate(document, *statementTemplate))
-                return analyzeByTemplate(document, *statementTemplate, std::move(*reading),
-                                         options);
+    const auto analysis = [&] {
+        if (document.templateId) {
+            if (const auto statementTemplate =
+                    TemplateRegistry::shared().templateWithId(*document.templateId)) {
+                if (auto reading = TemplateExtractor::extractDocumentWithTemplate(
+                        document, *statementTemplate))
+                    return analyzeByTemplate(document, *statementTemplate, std::move(*reading),
+                                             options);
+            }
         }
-    }
-    return analyzeGenerically(document, options);
+        return analyzeGenerically(document, options);
+    };
+    StatementAnalysis result = analysis();
+    noteUnreadablePages(result.verification, document);
+    return result;
 }
 
 StatementAnalysis analyzeStatement(const Document& document, std::optional<bool> monthFirst,

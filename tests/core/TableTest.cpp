@@ -81,6 +81,8 @@ const SameRowsCase kSameRowsCases[] = {
      1,
      false},
     {"EmptyTextDiffersFromNoText", {{"''", "a"}}, 0, {{"-", "a"}}, 0, false},
+    {"PrecomposedEqualsDecomposed", {{"Caf\u00E9", "3,00"}}, 0, {{"Cafe\u0301", "3,00"}}, 0, true},
+    {"DifferentAccentsDiffer", {{"Caf\u00E9"}}, 0, {{"Caf\u00E8"}}, 0, false},
 };
 
 class SameRows : public ::testing::TestWithParam<SameRowsCase> {};
@@ -112,6 +114,32 @@ TEST(ExtractedTable, EqualityIncludesIdAndHashFollowsEquality) {
     b.id = Uuid::random();
     EXPECT_NE(a, b);
     EXPECT_TRUE(sameRows(a, b));
+}
+
+// A reader may compose an accented letter or write it as the letter and a
+// combining accent; the two are one text.
+TEST(ExtractedTable, TextsCompareAndHashCanonically) {
+    const std::string precomposed = "Soci\u00E9t\u00E9 G\u00E9n\u00E9rale";
+    const std::string decomposed = "Socie\u0301te\u0301 Ge\u0301ne\u0301rale";
+    const Cell a{precomposed, {}};
+    const Cell b{decomposed, {}};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::hash<Cell>{}(a), std::hash<Cell>{}(b));
+    EXPECT_NE(a, (Cell{"Societe Generale", {}}));
+    EXPECT_NE(a, Cell{});
+
+    ExtractedTable left = tableOf({{"a"}});
+    left.rows[0][0] = a;
+    left.columnRoles = {{ColumnRole::description, 0.9, "r\u00E8gle"}};
+    left.rulesOff = {{"r\u00E8gle"}};
+    ExtractedTable right = left;
+    right.rows[0][0] = b;
+    right.columnRoles = {{ColumnRole::description, 0.9, "re\u0300gle"}};
+    right.rulesOff = {{"re\u0300gle"}};
+    EXPECT_EQ(left, right);
+    EXPECT_EQ(std::hash<ExtractedTable>{}(left), std::hash<ExtractedTable>{}(right));
+    right.rulesOff = {{"regle"}};
+    EXPECT_NE(left, right);
 }
 
 TEST(ExtractedTable, TypedCellWithoutFragmentsFailsTheProvenanceTest) {

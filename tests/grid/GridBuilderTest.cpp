@@ -8,6 +8,7 @@
 #include <random>
 
 #include "FragmentBuilder.h"
+#include "core/RuleSwitch.h"
 
 namespace vx {
 namespace {
@@ -51,6 +52,78 @@ TEST(GridBuilder, WhitespaceAlignedColumnsBecomeOneTable) {
     EXPECT_DOUBLE_EQ(table.bbox->x, 0.05);
     EXPECT_DOUBLE_EQ(table.bbox->y, 0.1);
     EXPECT_NEAR(table.bbox->maxY(), 0.19, 1e-12);
+}
+
+// A landscape sheet printed two-up: two tables side by side, each under its
+// own header line, the right one shorter. Each half is a table of its own,
+// the left before the right, its rows top to bottom.
+FragmentBuilder twoUpSheet() {
+    FragmentBuilder sheet;
+    sheet.at(0.05, 0.05, "Statement of account for March");
+    const Grid left{{"Date", "Description", "Amount", "Balance"},
+                    {"01 Mar", "Coffee shop", "-3.50", "96.50"},
+                    {"02 Mar", "Rent", "-850.00", "-753.50"},
+                    {"03 Mar", "Salary", "2,000.00", "1,246.50"},
+                    {"04 Mar", "Books", "-12.00", "1,234.50"}};
+    const Grid right{{"Date", "Description", "Amount", "Balance"},
+                     {"05 Mar", "Bakery", "-4.00", "1,230.50"},
+                     {"06 Mar", "Refund", "20.00", "1,250.50"},
+                     {"07 Mar", "Garage", "-50.00", "1,200.50"}};
+    sheet.table(0.2, 0.03, {0.03, 0.11, 0.3, 0.39}, left);
+    sheet.table(0.2, 0.03, {0.53, 0.61, 0.8, 0.89}, right);
+    sheet.at(0.3, 0.9, "Harbour Lane Bank plc registered office 1 Harbour Lane Portsby");
+    return sheet;
+}
+
+TEST(GridBuilder, SideBySideTablesAreReadHalfByHalf) {
+    const auto tables = GridBuilder{}.buildTables(twoUpSheet(), 0);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].textGrid(), (Grid{{"Date", "Description", "Amount", "Balance"},
+                                          {"01 Mar", "Coffee shop", "-3.50", "96.50"},
+                                          {"02 Mar", "Rent", "-850.00", "-753.50"},
+                                          {"03 Mar", "Salary", "2,000.00", "1,246.50"},
+                                          {"04 Mar", "Books", "-12.00", "1,234.50"}}));
+    EXPECT_EQ(tables[1].textGrid(), (Grid{{"Date", "Description", "Amount", "Balance"},
+                                          {"05 Mar", "Bakery", "-4.00", "1,230.50"},
+                                          {"06 Mar", "Refund", "20.00", "1,250.50"},
+                                          {"07 Mar", "Garage", "-50.00", "1,200.50"}}));
+
+    // Switched off, the sheet reads across as one table of eight columns.
+    const auto across =
+        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::sideBySideRuleName)},
+                                 [] { return GridBuilder{}.buildTables(twoUpSheet(), 0); });
+    ASSERT_EQ(across.size(), 1u);
+    EXPECT_EQ(across[0].columnCount(), 8);
+}
+
+TEST(GridBuilder, SideBySideNeedsTwoHeaderLinesOfTablesAndAGutter) {
+    // One table of six columns whose headings could be cut in two halves of
+    // three: the left three name no money column, so it stays one table.
+    FragmentBuilder wide;
+    wide.table(0.1, 0.03, {0.03, 0.15, 0.3, 0.5, 0.65, 0.8},
+               {{"Date", "Type", "Description", "Paid out", "Paid in", "Balance"},
+                {"01 Mar", "DD", "Gas", "60.00", "", "940.00"},
+                {"02 Mar", "CR", "Salary", "", "1,500.00", "2,440.00"},
+                {"03 Mar", "SO", "Rent", "800.00", "", "1,640.00"}});
+    const auto tables = GridBuilder{}.buildTables(wide, 0);
+    const auto without =
+        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::sideBySideRuleName)},
+                                 [&] { return GridBuilder{}.buildTables(wide, 0); });
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(without.size(), 1u);
+    EXPECT_EQ(tables[0].textGrid(), without[0].textGrid());
+    EXPECT_TRUE(GridBuilder::sideBySideParts(
+                    GridBuilder::textRows(wide.fragments(), GridBuilder::Options{}))
+                    .empty());
+
+    // A line that runs across the gutter ends the band: what follows is read
+    // across the page again.
+    const auto parts = GridBuilder::sideBySideParts(
+        GridBuilder::textRows(twoUpSheet().fragments(), GridBuilder::Options{}));
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[0].front().text, "Statement");
+    EXPECT_EQ(parts[1].front().text, "Date");
+    EXPECT_EQ(parts[3].front().text, "Harbour");
 }
 
 TEST(GridBuilder, TooLittleTextGivesNoTable) {

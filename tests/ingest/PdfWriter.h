@@ -42,6 +42,9 @@ public:
         int contentObject = 0; // an object added before, in place of `content`
     };
     void addPage(const Page& page) { pages_.push_back(page); }
+    // A further entry of the page tree's Kids after the pages, as damaged files
+    // hold: an object number, 0 standing for the page tree itself (a loop).
+    void addKid(int object) { extraKids_.push_back(object); }
     void addPage(std::string content, std::string resources, std::string mediaBox = "[0 0 612 792]",
                  std::string extra = "") {
         pages_.push_back(
@@ -65,6 +68,8 @@ public:
                               ref(content) + " " + page.extra + " >>");
             kids += ref(static_cast<int>(objects.size())) + " ";
         }
+        for (const int kid : extraKids_)
+            kids += ref(kid == 0 ? pagesNumber : kid) + " ";
         objects[static_cast<std::size_t>(pagesNumber - 1)] =
             "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>";
         objects.push_back("<< /Type /Catalog /Pages " + ref(pagesNumber) + " >>");
@@ -90,6 +95,7 @@ public:
 private:
     std::vector<std::string> objects_;
     std::vector<Page> pages_;
+    std::vector<int> extraKids_;
 };
 
 } // namespace vx::testing

@@ -154,15 +154,47 @@ TEST(TemplateReading, ReplacesTheGenericTablesPageByPage) {
 TEST(GateInputs, FillMissingPagesAsAssemblyKnowsThem) {
     const std::vector<RulingLine> oneRule{
         makeRulingLine(RulingLine::Axis::horizontal, 0.5, 0.1, 0.9)};
-    EXPECT_EQ(DocumentBuild::rulingsForPages(3, {{1, oneRule}, {7, oneRule}}),
+    const std::vector<Page> pages{pageWith(0, {}, false), pageWith(1, {}, false),
+                                  pageWith(2, {}, false), pageWith(3, {}, false)};
+    EXPECT_EQ(DocumentBuild::rulingsForPages({pages.begin(), pages.begin() + 3},
+                                             {{1, oneRule}, {7, oneRule}}),
               (std::vector<std::vector<RulingLine>>{{}, oneRule, {}}));
     const DocumentBuild::TableSkews skews{std::nullopt, std::pair{0.01, 1.3}, std::pair{0.02, 1.5}};
-    EXPECT_EQ(DocumentBuild::aspectRatiosForPages(4, {{0, 1.41}, {2, 1.2}}, skews),
+    EXPECT_EQ(DocumentBuild::aspectRatiosForPages(pages, {{0, 1.41}, {2, 1.2}}, skews),
               (std::vector<std::optional<double>>{1.41, 1.3, 1.2, std::nullopt}));
     const auto tables = std::vector{templateTable({1}), templateTable({}), templateTable({1, 2})};
     EXPECT_EQ(DocumentBuild::tablesStartingOnPage(tables, 1),
               (std::vector<ExtractedTable>{tables[0], tables[2]}));
     EXPECT_EQ(DocumentBuild::tablesStartingOnPage(tables, 0), std::vector{tables[1]});
+}
+
+// A document whose pages are numbered 0, 2 and 3 (page 1 is not in the list):
+// every page is known by its own number, never by its place in the list.
+TEST(DocumentBuild, PagesAreKnownByTheirNumberWhenTheNumbersSkipOne) {
+    const std::vector<RulingLine> oneRule{
+        makeRulingLine(RulingLine::Axis::horizontal, 0.5, 0.1, 0.9)};
+    const std::vector<Page> pages{pageWith(0, {}, true), pageWith(2, {}, true),
+                                  pageWith(3, {}, true)};
+    EXPECT_EQ(DocumentBuild::rulingsForPages(pages, {{1, oneRule}, {2, oneRule}}),
+              (std::vector<std::vector<RulingLine>>{{}, oneRule, {}}));
+    EXPECT_EQ(DocumentBuild::aspectRatiosForPages(pages, {{1, 1.1}, {3, 1.2}}, {}),
+              (std::vector<std::optional<double>>{std::nullopt, std::nullopt, 1.2}));
+
+    ExtractionResult result;
+    result.document.pages = pages;
+    result.pages = {reportFor(0), reportFor(2), reportFor(3)};
+    TemplateGate::TemplateGateMatch match;
+    match.statementTemplate.id = "first_bank";
+    match.tables = {templateTable({2})};
+    DocumentBuild::acceptTemplateReading(match, result, defaultPipelineOptions());
+    const auto& document = result.document;
+    EXPECT_TRUE(document.pages[0].tables.empty());
+    ASSERT_EQ(document.pages[1].tables.size(), 1u);
+    EXPECT_EQ(document.pages[1].role, PageRole::tablePage);
+    EXPECT_EQ(document.pages[2].role, PageRole::prose);
+    EXPECT_EQ(result.pages[0].chosen, "none");
+    EXPECT_EQ(result.pages[1].chosen, "template(first_bank)");
+    EXPECT_EQ(result.pages[2].chosen, "none");
 }
 
 } // namespace

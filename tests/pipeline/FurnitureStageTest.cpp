@@ -152,6 +152,27 @@ TEST(FurnitureStage, DeferredGridIsBuiltWithoutFurnitureAndCountedInTheReport) {
     EXPECT_EQ(reports[1].gridBuilderTables, 0);
 }
 
+// The list holds pages 0 and 2 of a document (page 1 is not in it): the grid
+// deferred for page 2 is built on the second page of the list, and page 2's
+// report counts its tables.
+TEST(FurnitureStage, DeferredGridsFollowThePageNumberWhenTheNumbersSkipOne) {
+    std::vector<Page> all = furnishedPages();
+    std::vector<Page> pages{all[0], all[2]};
+    ExtractionPipeline::DeferredGrid grid;
+    grid.upright = pages[1].fragments;
+    grid.aspectRatio = 842.0 / 595.0;
+    pages[1].tables.clear();
+    std::vector<PageReport> reports(2);
+    reports[0].page = 0;
+    reports[1].page = 2;
+    FurnitureStage::runFurnitureStage(pipelineDetecting(true), pages, reports, {{2, grid}}, {});
+    ASSERT_FALSE(pages[1].tables.empty());
+    for (const auto& table : pages[1].tables)
+        EXPECT_EQ(table.pages, std::vector<int>{2});
+    EXPECT_EQ(reports[1].gridBuilderTables, static_cast<int>(pages[1].tables.size()));
+    EXPECT_EQ(reports[0].gridBuilderTables, 0);
+}
+
 TEST(FurnitureStage, DebugLinesListEachFurnitureLineWhileRequested) {
     PageFurniture::Line watermark;
     watermark.page = 2;

@@ -177,6 +177,33 @@ TEST(HeaderRowStage, RulingsComeOnlyFromUnturnedDeferredGrids) {
     EXPECT_TRUE(HeaderRowStage::headerRulings(grids, 2).empty());
 }
 
+// Pages numbered 0 and 2, the second with a rule under its header row: the
+// rule is found by the page's number, not by its place in the list.
+TEST(HeaderRowStage, RulingsFollowThePageNumberWhenTheNumbersSkipOne) {
+    const auto measured = [] {
+        auto table = tableOf(testing::statementRows());
+        GridGeometry geometry;
+        for (int r = 0; r < table.rowCount(); ++r)
+            geometry.rows.push_back({0.1 + 0.03 * r, 0.12 + 0.03 * r});
+        for (int c = 0; c < table.columnCount(); ++c)
+            geometry.columns.push_back({0.1 + 0.15 * c, 0.2 + 0.15 * c});
+        table.geometry = geometry;
+        return table;
+    };
+    const auto first = measured();
+    const auto second = measured();
+    std::map<int, ExtractionPipeline::DeferredGrid> grids;
+    grids[1].rulings = {makeRulingLine(RulingLine::Axis::horizontal, 0.9, 0.1, 0.9)};
+    grids[2].rulings = {makeRulingLine(RulingLine::Axis::horizontal, 0.125, 0.1, 0.9)};
+    const auto run =
+        runStage({testing::pageWithTables(0, {first}), testing::pageWithTables(2, {second})},
+                 decider(), defaultPipelineOptions(), grids);
+    ASSERT_EQ(run.log.stages(), std::vector<std::string>{"headers"});
+    const auto& signals = run.log.records->front().info;
+    EXPECT_EQ(signals.at(first.id.text()).find("rule under header"), std::string::npos);
+    EXPECT_NE(signals.at(second.id.text()).find("rule under header"), std::string::npos);
+}
+
 TEST(HeaderRowStage, EveryTableLeavesWithConfidenceAndRoles) {
     const auto run = runStage({testing::pageWithTables(0, {tableOf({})})}, decider());
     EXPECT_TRUE(run.pages[0].tables[0].headerConfidence.has_value());

@@ -394,6 +394,56 @@ TEST(PDFPageReading, PagesReadAtOnceGiveThePagesReadInTurn) {
     }
 }
 
+// Text pages with the given words, one line each.
+PdfWriter wordPages(const std::vector<std::string>& lines) {
+    PdfWriter writer;
+    const int font = writer.addSimpleFont("Helvetica");
+    for (const auto& line : lines)
+        writer.addPage(
+            textOperators(line, 30, 250), "<< /Font << /F1 " + PdfWriter::ref(font) + " >> >>",
+            "[0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) + "]");
+    return writer;
+}
+
+bool pageHolds(const Page& page, const std::string& word) {
+    return std::any_of(page.fragments.begin(), page.fragments.end(),
+                       [&](const TextFragment& f) { return f.text.find(word) != f.text.npos; });
+}
+
+// The page count and every page come from one reader of the file: a page tree
+// the object layer cannot walk (it loops back to itself) still gives every
+// page, and a page the file counts but cannot hand out is kept as an
+// unreadable page, never dropped.
+TEST(PDFPageReading, PagesComeFromTheReaderThatCountsThem) {
+    PdfWriter looped = wordPages({"Opening balance Alpha", "Closing balance Omega"});
+    looped.addKid(0);
+    const auto loop =
+        extractPDF(pagePipeline(quickPageOptions()), opened(looped.build()), "loop.pdf", {});
+    ASSERT_EQ(loop.document.pages.size(), 2u);
+    EXPECT_TRUE(pageHolds(loop.document.pages[0], "Alpha"));
+    EXPECT_TRUE(pageHolds(loop.document.pages[1], "Omega"));
+
+    // The page tree counts three pages and holds two.
+    std::string counted = wordPages({"Opening balance Alpha", "Closing balance Omega"}).build();
+    const auto count = counted.find("/Count 2");
+    ASSERT_NE(count, std::string::npos);
+    counted.replace(count, 8, "/Count 3");
+    std::vector<std::pair<int, int>> progress;
+    PipelineOptions options = quickPageOptions();
+    options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
+    const auto short_ = extractPDF(pagePipeline(options), opened(counted), "short.pdf", {});
+    ASSERT_EQ(short_.document.pages.size(), 3u);
+    ASSERT_EQ(short_.pages.size(), 3u);
+    EXPECT_TRUE(pageHolds(short_.document.pages[1], "Omega"));
+    const Page& lost = short_.document.pages[2];
+    EXPECT_EQ(lost.index, 2);
+    EXPECT_TRUE(lost.fragments.empty());
+    EXPECT_EQ(lost.unreadableRegions, (std::vector<BoundingBox>{{0, 0, 1, 1}}));
+    EXPECT_EQ(short_.pages[2].page, 2);
+    EXPECT_EQ(short_.pages[2].route, unreadablePageRoute);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+}
+
 TEST(PDFPageReading, ADocumentWithoutPagesIsUnreadable) {
     PdfWriter writer;
     try {

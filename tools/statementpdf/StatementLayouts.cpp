@@ -46,9 +46,11 @@ std::vector<std::string> headingLines(const std::string& heading) {
     }
 }
 
-std::vector<LaidOutColumn> columnsOf(const Layout& layout) {
+// The columns set between `left` and `right` (points from the page's left edge).
+std::vector<LaidOutColumn> columnsOf(const Layout& layout, double left = leftMargin,
+                                     double rightEdge = rightMargin) {
     std::vector<LaidOutColumn> columns;
-    double cursor = leftMargin;
+    double cursor = left;
     const auto leftColumn = [&](ColumnKind kind, const std::string& heading, double width) {
         if (heading.empty() && kind != ColumnKind::description)
             return;
@@ -65,7 +67,7 @@ std::vector<LaidOutColumn> columnsOf(const Layout& layout) {
         leftColumn(ColumnKind::location, heading, 66);
 
     std::vector<LaidOutColumn> money;
-    double right = rightMargin;
+    double right = rightEdge;
     if (!layout.balanceHeading.empty()) {
         money.push_back(
             {ColumnKind::balance, layout.balanceHeading, right, true, right - 72, right + 3});
@@ -389,6 +391,55 @@ void writeSlip(PageContent& page, const std::vector<std::vector<std::string>>& r
     }
 }
 
+// Two-up sheets: US Letter turned on its side, two page halves parted by a
+// gutter.
+constexpr double sheetWidth = 792;
+constexpr double sheetHeight = 612;
+constexpr double sheetMargin = 36;
+constexpr double gutter = 24;
+
+void writeSheetLines(PageContent& page, const LaidOutStatement& statement, int sheet, int sheets) {
+    const double right = sheetWidth - sheetMargin;
+    page.text(statement.bankName, sheetMargin, 580, Face::bold, 13);
+    page.rightAligned("Account " + statement.accountNumber, right, 580, Face::regular, 9);
+    page.text(statement.footerText, sheetMargin, 24, Face::regular, 7);
+    page.rightAligned("Page " + std::to_string(sheet) + " of " + std::to_string(sheets), right, 24,
+                      Face::regular, 8);
+}
+
+std::string writeTwoUp(const LaidOutStatement& statement) {
+    const Layout& layout = statement.layout;
+    const double half = (sheetWidth - 2 * sheetMargin - gutter) / 2;
+    const auto leftColumns = columnsOf(layout, sheetMargin, sheetMargin + half);
+    const auto rightColumns =
+        columnsOf(layout, sheetMargin + half + gutter, sheetWidth - sheetMargin);
+    const auto halves = pagesOf(statement, leftColumns);
+    const int sheets = static_cast<int>((halves.size() + 1) / 2);
+
+    testing::PdfWriter writer;
+    const auto frame = detail::addPageFrame(writer);
+    const std::string mediaBox =
+        "[0 0 " + detail::number(sheetWidth) + " " + detail::number(sheetHeight) + "]";
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        PageContent page;
+        writeSheetLines(page, statement, sheet + 1, sheets);
+        double top = 556;
+        if (sheet == 0) {
+            page.text("Statement of account", sheetMargin, top, Face::bold, 12);
+            page.text(statement.accountHolder, sheetMargin, top - 16, Face::regular, 9);
+            page.text("Statement period " + statement.periodText, sheetMargin, top - 28,
+                      Face::regular, 9);
+            top -= 50;
+        }
+        const auto first = static_cast<std::size_t>(sheet) * 2;
+        writeTable(page, layout, leftColumns, halves[first].rows, top);
+        if (first + 1 < halves.size())
+            writeTable(page, layout, rightColumns, halves[first + 1].rows, top);
+        writer.addPage(page.stream(), frame.resources, mediaBox);
+    }
+    return writer.build();
+}
+
 } // namespace
 
 std::string numberText(std::int64_t cents, NumberStyle numbers) {
@@ -442,6 +493,8 @@ bool printsBalance(const LaidOutStatement& statement, std::size_t index) {
 }
 
 std::string write(const LaidOutStatement& statement) {
+    if (statement.layout.twoUp)
+        return writeTwoUp(statement);
     const auto columns = columnsOf(statement.layout);
     const auto tablePages = pagesOf(statement, columns);
     const bool slip = !statement.layout.paymentSlip.empty();

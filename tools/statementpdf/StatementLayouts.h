@@ -6,7 +6,8 @@
 // column, a second date column, location columns after the description, dates
 // printed once a day, balances only at the end of a day, sections with
 // totals, amounts signed in the ways statements sign them, ruled grids,
-// letter-spaced headings, an account summary box and a payment-slip page.
+// letter-spaced headings, an account summary box, a payment-slip page, and
+// pages printed two-up on landscape sheets.
 //
 // The end-to-end tests build one statement per layout class and check every
 // transaction the program reads against the entries written here.
@@ -76,6 +77,11 @@ struct Layout {
     // A last page without transactions (a payment slip): rows of cell texts.
     std::vector<std::vector<std::string>> paymentSlip;
     int entriesPerPage = 20;
+    // Pages printed two to a landscape sheet, side by side, each half with
+    // its own column header line (entriesPerPage is then per half). The
+    // account block runs across the top of the first sheet; there is no
+    // summary box and no payment slip.
+    bool twoUp = false;
 };
 
 struct LaidOutStatement {

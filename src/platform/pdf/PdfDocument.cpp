@@ -439,7 +439,18 @@ struct PdfDocument::Impl {
         return qpdf;
     }
 
-    PdfObject qpdfPage(int index) { return qpdfobjects::page(objects(), index); }
+    // The object layer's view of the page poppler holds at `index`: the same
+    // object of the file, so that a page tree the two libraries walk
+    // differently (or one qpdf cannot walk) still gives each page its own
+    // dictionary. Page count and page order are poppler's alone.
+    PdfObject qpdfPage(int index) {
+        Page* held = page(index);
+        if (!held)
+            return {};
+        const Ref ref = held->getRef();
+        PdfObject dictionary = qpdfobjects::objectWithID(objects(), ref.num, ref.gen);
+        return dictionary.isDictionary() ? dictionary : PdfObject{};
+    }
 
     // Whether poppler may draw the page: the streams drawing it decodes fit
     // maxDrawnBytes. Poppler decodes a stream to its end however large it is,
@@ -569,6 +580,14 @@ OpenStatus PdfDocument::status() const {
 
 int PdfDocument::pageCount() const {
     return impl_->status == OpenStatus::open ? impl_->poppler->getNumPages() : 0;
+}
+
+bool PdfDocument::hasPage(int page) const {
+    try {
+        return impl_->page(page) != nullptr;
+    } catch (...) {
+        return false;
+    }
 }
 
 Rect PdfDocument::mediaBox(int page) const {

@@ -40,7 +40,11 @@ public:
     PdfDocument& operator=(PdfDocument&&) noexcept;
 
     OpenStatus status() const;
+    // The pages and the page count come from the same reader of the file.
     int pageCount() const; // 0 unless open
+    // Whether the page can be fetched; a page the file lists but whose page
+    // object is missing or broken cannot.
+    bool hasPage(int page) const;
 
     // The media box as the page states it (unrotated), and the rotation in
     // degrees as written (not reduced).

@@ -207,14 +207,11 @@ std::shared_ptr<Document> open(const std::string& bytes) {
     }
 }
 
-PdfObject page(const std::shared_ptr<Document>& document, int index) {
-    if (!document || index < 0)
+PdfObject objectWithID(const std::shared_ptr<Document>& document, int number, int generation) {
+    if (!document || number < 1 || generation < 0)
         return {};
     try {
-        const auto& pages = document->qpdf->getAllPages();
-        if (static_cast<std::size_t>(index) >= pages.size())
-            return {};
-        return wrap(document->qpdf, pages[static_cast<std::size_t>(index)]);
+        return wrap(document->qpdf, document->qpdf->getObjectByID(number, generation));
     } catch (...) {
         return {};
     }

@@ -16,8 +16,9 @@ struct Document;
 
 // Nothing when qpdf cannot read the bytes.
 std::shared_ptr<Document> open(const std::string& bytes);
-// The page's dictionary; the null object when there is no such page.
-PdfObject page(const std::shared_ptr<Document>& document, int index);
+// The object with that number and generation; the null object when there is
+// none or qpdf cannot read it.
+PdfObject objectWithID(const std::shared_ptr<Document>& document, int number, int generation);
 bool scanContents(const PdfObject& page, const OperatorHandler& handler);
 // The bytes poppler steps through for the inline images of decoded content:
 // each image's declared rows times its declared row length, however little

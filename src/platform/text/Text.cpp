@@ -298,7 +298,18 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string nfc(std::string_view text) {
+    // ASCII is its own normal form.
+    if (isAscii(text))
+        return std::string(text);
     return normalized(text, &nfcInstance);
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b)
+        return true;
+    if (isAscii(a) && isAscii(b))
+        return false;
+    return nfc(a) == nfc(b);
 }
 std::string nfkc(std::string_view text) {
     return normalized(text, &nfkcInstance);

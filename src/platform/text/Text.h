@@ -69,6 +69,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // case; no other letter is folded.
 bool containsAsciiIgnoringCase(std::string_view text, std::string_view needle);
 std::string nfc(std::string_view text);
+// Whether two texts are canonically equivalent: a precomposed letter equals
+// the letter followed by its combining mark.
+bool canonicallyEqual(std::string_view a, std::string_view b);
 std::string nfkc(std::string_view text);
 // Removes combining marks after canonical decomposition ("É" -> "E").
 std::string withoutDiacritics(std::string_view text);

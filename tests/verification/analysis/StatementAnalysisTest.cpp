@@ -81,6 +81,23 @@ TEST(StatementAnalysis, ReadsACleanCurrentAccount) {
     EXPECT_EQ(again.verification, analysis.verification);
 }
 
+// A page the file could not hand out may have held rows: a reading whose
+// every check passes is still only fit for review.
+TEST(StatementAnalysis, AnUnreadablePageLeavesTheReadingForReview) {
+    Document document = currentAccountDocument();
+    Page lost = makePage(static_cast<int>(document.pages.size()), TextSource::textLayer, {}, {},
+                         PageRole::unknown, {BoundingBox{0, 0, 1, 1}}, {});
+    document.pages.push_back(lost);
+    const auto analysis = analyzeStatement(document, std::nullopt, std::nullopt);
+    EXPECT_EQ(analysis.verification.transactions, 4);
+    EXPECT_EQ(analysis.verdict(), ImportVerdict::review);
+    const std::string reason = "page " + std::to_string(lost.index + 1) +
+                               " could not be read: rows printed on it may be missing";
+    EXPECT_NE(std::find(analysis.verification.reasons.begin(), analysis.verification.reasons.end(),
+                        reason),
+              analysis.verification.reasons.end());
+}
+
 // Numeric dates that never show a day above 12 leave the order open.
 const Grid openDates{{"Date", "Description", "Amount", "Balance"},
                      {"03/04/2024", "Coffee", "-3.00", "97.00"},
