@@ -157,6 +157,27 @@ Built codeColumnCurrentAccount() {
     return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, currentAccountItems());
 }
 
+// Headings and summary labels that the first page's text layer breaks inside
+// their words, whole on the later pages.
+Built brokenWordsOnTheFirstPage() {
+    LaidOutStatement statement = currentAccount();
+    auto& layout = statement.layout;
+    layout.descriptionHeading = "Payment type and details";
+    layout.brokenFirstPageWords = true;
+    layout.amountLine = AmountLine::last;
+    layout.dateOncePerDay = true;
+    layout.balanceAtDayEnd = true;
+    layout.closingLabel = "BALANCE CARRIED FORWARD";
+    layout.summary = {{"Opening Balance", SummaryFigure::opening},
+                      {"Payments In", SummaryFigure::moneyIn},
+                      {"Payments Out", SummaryFigure::moneyOut},
+                      {"Closing Balance", SummaryFigure::closing}};
+    auto items = currentAccountItems();
+    for (auto& item : items)
+        item.code.clear();
+    return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, items);
+}
+
 Built twelveMonths() {
     LaidOutStatement statement = currentAccount();
     statement.periodText = "01 Oct 2025 to 30 Sep 2026";
@@ -314,6 +335,7 @@ struct PrintedLayoutCase {
 const PrintedLayoutCase kLayoutCases[] = {
     {"AmountsOnTheLastLine", amountsOnTheLastLine, ImportVerdict::safe},
     {"CodeColumnCurrentAccount", codeColumnCurrentAccount, ImportVerdict::safe},
+    {"BrokenWordsOnTheFirstPage", brokenWordsOnTheFirstPage, ImportVerdict::safe},
     {"CardSectionsAcrossAYearEnd", cardSectionsAcrossAYearEnd, ImportVerdict::checkRows},
     {"TrailingSigns", [] { return germanSigns(AmountStyle::trailingSign); },
      ImportVerdict::checkRows},
