@@ -319,6 +319,25 @@ LaidOutStatement germanAccount(AmountStyle style) {
     return statement;
 }
 
+// An account without a balance column whose opening and closing balances
+// print in the credit column on lines of their own; without a running
+// balance nothing proves the rows, so the verdict stays review.
+Built balanceLinesWithoutBalanceColumn(std::string openingLabel, std::string closingLabel) {
+    LaidOutStatement statement = germanAccount(AmountStyle::paidOutPaidIn);
+    auto& layout = statement.layout;
+    layout.dateHeading = "Date";
+    layout.secondDateHeading.clear();
+    layout.descriptionHeading = "Libelle";
+    layout.amountHeadings = {"Debit", "Credit"};
+    layout.openingLabel = std::move(openingLabel);
+    layout.closingLabel = std::move(closingLabel);
+    layout.summary.clear();
+    auto items = currentAccountItems();
+    for (auto& item : items)
+        item.code.clear();
+    return built(statement, 2026y / March / 2, DateStyle::dotted, items);
+}
+
 Built germanSigns(AmountStyle style) {
     auto items = currentAccountItems();
     for (auto& item : items)
@@ -347,6 +366,15 @@ const PrintedLayoutCase kLayoutCases[] = {
      ImportVerdict::checkRows},
     {"CreditCardWithPaymentSlip", creditCardWithPaymentSlip, ImportVerdict::checkRows},
     {"TwelveMonths", twelveMonths, ImportVerdict::safe},
+    {"BalancesAtADate",
+     [] {
+         return balanceLinesWithoutBalanceColumn("SOLDE CREDITEUR AU 28/02/2026",
+                                                 "SOLDE CREDITEUR AU 31/03/2026");
+     },
+     ImportVerdict::review},
+    {"OldAndNewBalances",
+     [] { return balanceLinesWithoutBalanceColumn("Saldo anterior", "Saldo final"); },
+     ImportVerdict::review},
     {"RuledCardSections", ruledCardSections, ImportVerdict::checkRows},
     {"RuledCentredRows", ruledCentredRows, ImportVerdict::safe},
 };
