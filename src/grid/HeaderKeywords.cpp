@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/BrokenWords.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Text.h"
 
@@ -64,6 +65,30 @@ std::vector<std::string> wordsOf(std::string_view lowered) {
     if (!current.empty())
         words.push_back(std::move(current));
     return words;
+}
+
+// The words of the keywords in use, which words broken by spaces are
+// rejoined into.
+std::unordered_set<std::string> vocabularyOf(const std::vector<const KeywordTable*>& tables) {
+    std::unordered_set<std::string> vocabulary;
+    for (const KeywordTable* table : tables)
+        for (const auto& [role, keywords] : *table)
+            for (const auto& keyword : keywords)
+                for (auto& word : wordsOf(keyword))
+                    vocabulary.insert(std::move(word));
+    return vocabulary;
+}
+
+const std::unordered_set<std::string>& keywordVocabulary() {
+    static const auto english = vocabularyOf({&englishHeaderKeywords()});
+    static const auto withForeign =
+        vocabularyOf({&englishHeaderKeywords(), &foreignHeaderKeywords()});
+    return RuleSwitch::isRuleEnabled(foreignHeadersRule) ? withForeign : english;
+}
+
+// Header words, with words that the text layer broke by spaces joined again.
+std::vector<std::string> keywordWordsOf(std::string_view lowered) {
+    return BrokenWords::rejoinedWords(wordsOf(lowered), keywordVocabulary());
 }
 
 bool contains(std::string_view haystack, std::string_view needle) {
@@ -222,14 +247,18 @@ const KeywordTable& combinedHeaderKeywords() {
 }
 
 std::vector<std::string> headerWords(std::string_view value) {
-    return wordsOf(normalisedLowercase(value));
+    return keywordWordsOf(normalisedLowercase(value));
 }
 
 std::optional<ColumnRole> keywordRole(std::string_view value) {
-    const std::string lowered(text::trimWhitespace(normalisedLowercase(value)));
+    std::string lowered(text::trimWhitespace(normalisedLowercase(value)));
     if (lowered.empty())
         return std::nullopt;
-    const auto words = wordsOf(lowered);
+    const auto printed = wordsOf(lowered);
+    const auto words = BrokenWords::rejoinedWords(printed, keywordVocabulary());
+    // Rejoined words stand for the text in the containment test too.
+    if (words.size() != printed.size())
+        lowered = text::joined(words, " ");
     std::string padded = " ";
     for (const auto& word : words)
         padded += word + " ";

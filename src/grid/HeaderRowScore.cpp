@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/BrokenWords.h"
 #include "grid/CellText.h"
 #include "grid/HeaderDetector.h"
 #include "grid/HeaderKeywords.h"
@@ -224,9 +225,7 @@ bool isDataRow(int row, const std::vector<std::vector<std::string>>& grid, bool 
     for (std::size_t c = 0; c < cells.size(); ++c)
         joined += (c == 0 ? "" : " ") + cells[c];
     const std::string lowered = text::lowercased(joined);
-    return std::any_of(
-        openingBalanceLabels.begin(), openingBalanceLabels.end(),
-        [&](const std::string& label) { return lowered.find(label) != lowered.npos; });
+    return BrokenWords::containsAnyPhrase(lowered, openingBalanceLabels);
 }
 
 } // namespace vx::HeaderDetector

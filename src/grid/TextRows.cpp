@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string>
 
+#include "core/RuleSwitch.h"
 #include "grid/HeaderKeywords.h"
 
 namespace vx {
@@ -24,6 +25,8 @@ template <typename Measure> double extremeOverSegments(const TextRow& row, Measu
 
 // At most this many wrapped lines follow the first line of a description.
 constexpr std::size_t maxWrappedLines = 3;
+
+constexpr std::string_view entryLinesRule = "entry-lines-under-headings";
 
 // Whether a table line of three segments or more follows the single-segment
 // row `row`, past at most maxWrappedLines - 1 further lines that also start in
@@ -103,6 +106,38 @@ bool isWrappedRow(const std::vector<TextRow>& rows, std::size_t row, std::size_t
     for (const auto& segment : anchorRow)
         if (segment.bbox.x - 0.01 <= left && left <= segment.bbox.maxX() + 0.01)
             return !rows[row - 1].empty() && distance < 0.5 * medianHeight;
+    return false;
+}
+
+// Whether every segment of the line stands under one of the headings.
+bool standsUnderHeadings(const TextRow& line, const TextRow& header) {
+    constexpr double slack = 0.01;
+    return std::all_of(line.begin(), line.end(), [&](const GridBuilder::Segment& segment) {
+        return std::any_of(header.begin(), header.end(), [&](const GridBuilder::Segment& heading) {
+            return segment.bbox.x <= heading.bbox.maxX() + slack &&
+                   heading.bbox.x - slack <= segment.bbox.maxX();
+        });
+    });
+}
+
+// Whether the single-segment row `row` opens an entry of the table headed by
+// the column header line `header`: an undated first line whose code and text
+// run together ("TFR 001122 87654321"), followed by at most maxWrappedLines
+// more such lines and then a line of the table's columns with the entry's
+// amounts. Every line stands under the headings and at the table's own line
+// pitch, without a blank line between.
+bool opensEntryUnderHeadings(const std::vector<TextRow>& rows, std::size_t row,
+                             const TextRow& header, double medianHeight) {
+    for (std::size_t next = row; next < rows.size() && next <= row + maxWrappedLines + 1; ++next) {
+        const double distance =
+            GridBuilder::lineTop(rows[next]) - GridBuilder::lineBottom(rows[next - 1]);
+        if (distance >= medianHeight || !standsUnderHeadings(rows[next], header))
+            return false;
+        if (rows[next].size() >= 2)
+            return !GridBuilder::isColumnHeaderLine(rows[next]);
+        if (rows[next].size() != 1)
+            return false;
+    }
     return false;
 }
 
@@ -216,13 +251,14 @@ std::vector<GridBuilder::Region> GridBuilder::tableRegions(const std::vector<Tex
 
     std::vector<Region> regions;
     std::optional<std::size_t> start;
-    bool headed = false; // the open region has a column header line
+    std::optional<std::size_t> headed; // the open region's first column header line
     const auto close = [&](std::size_t end) {
         if (start && static_cast<long long>(end - *start) >= options.minRows)
             regions.push_back({static_cast<int>(*start), static_cast<int>(end)});
         start.reset();
-        headed = false;
+        headed.reset();
     };
+    const bool entriesUnderHeadings = RuleSwitch::isRuleEnabled(entryLinesRule);
     const auto continueAsTableLine = [&](std::size_t i) {
         const bool header = GridBuilder::isColumnHeaderLine(rows[i]);
         if (!start) {
@@ -231,20 +267,23 @@ std::vector<GridBuilder::Region> GridBuilder::tableRegions(const std::vector<Tex
             // The first column header line of a region starts the table it
             // heads: a summary box printed above it is another table.
             const bool startsTable =
-                header && !headed && !GridBuilder::isColumnHeaderLine(rows[i - 1]);
+                header && !headed.has_value() && !GridBuilder::isColumnHeaderLine(rows[i - 1]);
             if (startsTable || lineTop(rows[i]) - lineBottom(rows[i - 1]) > gapLimit) {
                 close(i);
                 start = i;
             }
         }
-        headed = headed || header;
+        if (header && !headed)
+            headed = i;
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto segments = static_cast<long long>(rows[i].size());
         if (segments >= minColumns)
             continueAsTableLine(i);
         else if (segments == 1 && options.joinWrappedLines && start && *start < i &&
-                 isWrappedRow(rows, i, *start, gapLimit, medianHeight, options))
+                 (isWrappedRow(rows, i, *start, gapLimit, medianHeight, options) ||
+                  (entriesUnderHeadings && headed &&
+                   opensEntryUnderHeadings(rows, i, rows[*headed], medianHeight))))
             continueAsTableLine(i);
         else
             close(i);

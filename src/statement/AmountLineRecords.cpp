@@ -9,7 +9,7 @@
 #include "core/RuleSwitch.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
-#include "statement/CarryForwardPhrases.h"
+#include "statement/BalanceLines.h"
 #include "statement/StatementColumnLayout.h"
 #include "statement/StatementRowTests.h"
 
@@ -70,9 +70,8 @@ bool isTotalOrCarryLine(const std::vector<std::string>& texts) {
         joined += text;
     }
     const std::string lower = text::lowercased(joined);
-    for (const std::string_view phrase : carryForwardPhrases)
-        if (lower.find(phrase) != std::string::npos)
-            return true;
+    if (BalanceLines::namesBalance(lower))
+        return true;
     if (lower.starts_with("total") || lower.starts_with("sub-total") ||
         lower.starts_with("subtotal"))
         return true;

@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/BrokenWords.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "grid/CellText.h"
@@ -401,10 +402,11 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
                     });
                 furniture = rowMates.size() == 1 || lower.starts_with("page") || longMate;
             }
-            if (!furniture && text::containsAny(lower, kBoilerplate))
+            if (!furniture && BrokenWords::containsAnyPhrase(lower, kBoilerplate))
                 furniture = true;
             if (!furniture && pageCount == 1)
-                furniture = pieceCount <= 2 && text::containsAny(lower, kAccountLabels);
+                furniture =
+                    pieceCount <= 2 && BrokenWords::containsAnyPhrase(lower, kAccountLabels);
             // A money amount beside the line makes it a table row, such as a
             // balance brought forward at the same height on every page. So
             // does a table line between it and the page's edge: running

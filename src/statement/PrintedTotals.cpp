@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/AmountParser.h"
+#include "core/BrokenWords.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
@@ -173,14 +174,13 @@ std::optional<double> findLabelledAmount(const std::vector<std::string>& labels,
             const std::string wanted = summaryTotals ? text::lowercased(label) : label;
             if (wanted.empty())
                 continue;
-            const auto position = lowered.find(wanted);
-            if (position == std::string::npos)
+            const auto found = BrokenWords::findPhrase(lowered, wanted);
+            if (!found)
                 continue;
             if (summaryTotals && wanted == "purchases" &&
-                isInterestOnPurchases(std::string_view(lowered).substr(0, position)))
+                isInterestOnPurchases(std::string_view(lowered).substr(0, found->begin)))
                 continue;
-            const std::string_view rest =
-                std::string_view(lowered).substr(position + wanted.size());
+            const std::string_view rest = std::string_view(lowered).substr(found->end);
             if (const auto amount =
                     amountAfterLabel(text::prefixCharacters(rest, labelWindowCharacters)))
                 return amount;

@@ -10,7 +10,7 @@
 #include "grid/HeaderKeywords.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
-#include "statement/CarryForwardPhrases.h"
+#include "statement/BalanceLines.h"
 
 namespace vx::StatementExtractor {
 namespace {
@@ -115,9 +115,8 @@ bool rowHasMoneyAmount(int row, const ExtractedTable& table, const std::vector<C
     for (const std::string& t : texts)
         joined += (joined.empty() ? "" : " ") + t;
     joined = text::lowercased(joined);
-    for (const std::string_view phrase : carryForwardPhrases)
-        if (joined.find(phrase) != std::string::npos)
-            return false;
+    if (BalanceLines::namesBalance(joined))
+        return false;
     if (const auto first = firstNonEmptyText(texts); first) {
         const std::string lowered = text::lowercased(*first);
         for (const std::string_view start : {"total", "sub-total", "subtotal"})

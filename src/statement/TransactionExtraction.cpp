@@ -10,9 +10,11 @@
 
 #include "columns/ContinuationRegrid.h"
 #include "core/AmountParser.h"
+#include "core/BrokenWords.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
+#include "statement/BalanceLines.h"
 #include "statement/BalancePairSplit.h"
 #include "statement/CandidateReadings.h"
 #include "statement/CarryForwardPhrases.h"
@@ -342,7 +344,7 @@ bool isTotalsLine(const RowState& row) {
 }
 
 bool isNonTransactionLine(const RowState& row) {
-    return text::containsAny(row.rowText, carryForwardPhrases) || isTotalsLine(row);
+    return BalanceLines::namesBalance(row.rowText) || isTotalsLine(row);
 }
 
 void settleDate(RowState& row, const TableFacts& facts) {
@@ -474,13 +476,19 @@ void readBalanceLine(const RowState& row, ExtractionRun& run) {
     const std::optional<double> value = row.balance ? row.balance : row.amount;
     static constexpr std::array<std::string_view, 5> opening{
         "opening balance", "brought forward", "previous balance", "balance forward", "b/f"};
-    if ((text::containsAny(lower, opening) || text::containsAny(lower, foreignOpeningPhrases)) &&
-        !run.openingBalance && run.transactions.empty())
+    const auto kind = BalanceLines::balanceLineKind(lower);
+    const bool opens = BrokenWords::containsAnyPhrase(lower, opening) ||
+                       BrokenWords::containsAnyPhrase(lower, foreignOpeningPhrases) ||
+                       kind == BalanceLines::Kind::opening ||
+                       (kind == BalanceLines::Kind::dated && run.transactions.empty());
+    if (opens && !run.openingBalance && run.transactions.empty())
         run.openingBalance = value;
-    const bool closesFinally = text::containsAny(lower, finalClosingPhrases) ||
-                               text::containsAny(lower, foreignFinalClosingPhrases);
-    const bool carries = text::containsAny(lower, carriedForwardPhrases) ||
-                         text::containsAny(lower, foreignCarriedForwardPhrases);
+    const bool closesFinally = BrokenWords::containsAnyPhrase(lower, finalClosingPhrases) ||
+                               BrokenWords::containsAnyPhrase(lower, foreignFinalClosingPhrases) ||
+                               kind == BalanceLines::Kind::closing ||
+                               (kind == BalanceLines::Kind::dated && !run.transactions.empty());
+    const bool carries = BrokenWords::containsAnyPhrase(lower, carriedForwardPhrases) ||
+                         BrokenWords::containsAnyPhrase(lower, foreignCarriedForwardPhrases);
     if (!(closesFinally || carries) || !value)
         return;
     const bool carriedForward = carries && !closesFinally;

@@ -13,7 +13,7 @@
 #include "platform/text/Regex.h"
 #include "platform/text/SplitPieces.h"
 #include "platform/text/Text.h"
-#include "statement/CarryForwardPhrases.h"
+#include "statement/BalanceLines.h"
 #include "statement/StatementColumnLayout.h"
 #include "verification/VerifierChecks.h"
 #include "verification/VerifierRowPasses.h"
@@ -95,9 +95,7 @@ bool isCarryOrTotalLine(const std::vector<Cell>& cells) {
             first = text::lowercased(cellText);
     }
     rowText = text::lowercased(rowText);
-    const bool carried = std::any_of(
-        carryForwardPhrases.begin(), carryForwardPhrases.end(),
-        [&](std::string_view phrase) { return rowText.find(phrase) != std::string::npos; });
+    const bool carried = BalanceLines::namesBalance(rowText);
     return carried || startsWith(first, "total") || startsWith(first, "sub");
 }
 

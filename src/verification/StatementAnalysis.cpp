@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/AmountParser.h"
+#include "core/BrokenWords.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "platform/text/Text.h"
@@ -77,8 +78,8 @@ std::optional<double> lastAmountOnLine(std::string_view line) {
 void fillOpeningAndClosing(StatementSummary& summary, const std::vector<std::string>& lines) {
     for (const auto& original : lines) {
         const std::string line = text::lowercased(original);
-        const bool opening = text::containsAny(line, openingLabels);
-        const bool closing = text::containsAny(line, closingLabels);
+        const bool opening = BrokenWords::containsAnyPhrase(line, openingLabels);
+        const bool closing = BrokenWords::containsAnyPhrase(line, closingLabels);
         if (!opening && !closing)
             continue;
         const auto value = lastAmountOnLine(line);
@@ -87,9 +88,9 @@ void fillOpeningAndClosing(StatementSummary& summary, const std::vector<std::str
         if (opening && !summary.openingBalance)
             summary.openingBalance = value;
         // A later carried-forward line moves the closing on; a later closing line does not.
-        if (closing &&
-            (!summary.closingBalance || (text::containsAny(line, carriedForwardPhrases) &&
-                                         !text::containsAny(line, finalClosingPhrases))))
+        if (closing && (!summary.closingBalance ||
+                        (BrokenWords::containsAnyPhrase(line, carriedForwardPhrases) &&
+                         !BrokenWords::containsAnyPhrase(line, finalClosingPhrases))))
             summary.closingBalance = value;
     }
     const auto& transactions = summary.transactions;

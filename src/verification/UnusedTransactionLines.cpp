@@ -13,7 +13,7 @@
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
-#include "statement/CarryForwardPhrases.h"
+#include "statement/BalanceLines.h"
 #include "statement/StatementColumnLayout.h"
 #include "verification/TextLineGroups.h"
 
@@ -82,9 +82,7 @@ bool isSummaryLine(const Group& line) {
         joined += fragment.text;
     }
     const std::string lineText = text::lowercased(joined);
-    if (std::any_of(
-            carryForwardPhrases.begin(), carryForwardPhrases.end(),
-            [&](std::string_view phrase) { return lineText.find(phrase) != std::string::npos; }))
+    if (BalanceLines::namesBalance(lineText))
         return true;
     return std::any_of(line.begin(), line.end(), [](const TextFragment& fragment) {
         return text::lowercased(fragment.text).starts_with("total");

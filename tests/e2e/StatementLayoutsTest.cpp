@@ -157,6 +157,27 @@ Built codeColumnCurrentAccount() {
     return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, currentAccountItems());
 }
 
+// Headings and summary labels that the first page's text layer breaks inside
+// their words, whole on the later pages.
+Built brokenWordsOnTheFirstPage() {
+    LaidOutStatement statement = currentAccount();
+    auto& layout = statement.layout;
+    layout.descriptionHeading = "Payment type and details";
+    layout.brokenFirstPageWords = true;
+    layout.amountLine = AmountLine::last;
+    layout.dateOncePerDay = true;
+    layout.balanceAtDayEnd = true;
+    layout.closingLabel = "BALANCE CARRIED FORWARD";
+    layout.summary = {{"Opening Balance", SummaryFigure::opening},
+                      {"Payments In", SummaryFigure::moneyIn},
+                      {"Payments Out", SummaryFigure::moneyOut},
+                      {"Closing Balance", SummaryFigure::closing}};
+    auto items = currentAccountItems();
+    for (auto& item : items)
+        item.code.clear();
+    return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, items);
+}
+
 Built twelveMonths() {
     LaidOutStatement statement = currentAccount();
     statement.periodText = "01 Oct 2025 to 30 Sep 2026";
@@ -298,6 +319,25 @@ LaidOutStatement germanAccount(AmountStyle style) {
     return statement;
 }
 
+// An account without a balance column whose opening and closing balances
+// print in the credit column on lines of their own; without a running
+// balance nothing proves the rows, so the verdict stays review.
+Built balanceLinesWithoutBalanceColumn(std::string openingLabel, std::string closingLabel) {
+    LaidOutStatement statement = germanAccount(AmountStyle::paidOutPaidIn);
+    auto& layout = statement.layout;
+    layout.dateHeading = "Date";
+    layout.secondDateHeading.clear();
+    layout.descriptionHeading = "Libelle";
+    layout.amountHeadings = {"Debit", "Credit"};
+    layout.openingLabel = std::move(openingLabel);
+    layout.closingLabel = std::move(closingLabel);
+    layout.summary.clear();
+    auto items = currentAccountItems();
+    for (auto& item : items)
+        item.code.clear();
+    return built(statement, 2026y / March / 2, DateStyle::dotted, items);
+}
+
 Built germanSigns(AmountStyle style) {
     auto items = currentAccountItems();
     for (auto& item : items)
@@ -314,6 +354,7 @@ struct PrintedLayoutCase {
 const PrintedLayoutCase kLayoutCases[] = {
     {"AmountsOnTheLastLine", amountsOnTheLastLine, ImportVerdict::safe},
     {"CodeColumnCurrentAccount", codeColumnCurrentAccount, ImportVerdict::safe},
+    {"BrokenWordsOnTheFirstPage", brokenWordsOnTheFirstPage, ImportVerdict::safe},
     {"CardSectionsAcrossAYearEnd", cardSectionsAcrossAYearEnd, ImportVerdict::checkRows},
     {"TrailingSigns", [] { return germanSigns(AmountStyle::trailingSign); },
      ImportVerdict::checkRows},
@@ -325,6 +366,15 @@ const PrintedLayoutCase kLayoutCases[] = {
      ImportVerdict::checkRows},
     {"CreditCardWithPaymentSlip", creditCardWithPaymentSlip, ImportVerdict::checkRows},
     {"TwelveMonths", twelveMonths, ImportVerdict::safe},
+    {"BalancesAtADate",
+     [] {
+         return balanceLinesWithoutBalanceColumn("SOLDE CREDITEUR AU 28/02/2026",
+                                                 "SOLDE CREDITEUR AU 31/03/2026");
+     },
+     ImportVerdict::review},
+    {"OldAndNewBalances",
+     [] { return balanceLinesWithoutBalanceColumn("Saldo anterior", "Saldo final"); },
+     ImportVerdict::review},
     {"RuledCardSections", ruledCardSections, ImportVerdict::checkRows},
     {"RuledCentredRows", ruledCentredRows, ImportVerdict::safe},
 };

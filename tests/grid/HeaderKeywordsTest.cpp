@@ -71,6 +71,12 @@ const HeaderCase kHeaderCases[] = {
     {"VietnameseWithdrawalIsDebit", "Số tiền rút", ColumnRole::debit},
     {"VietnameseUnaccented", "so du cuoi", ColumnRole::balance},
     {"VietnamesePair", "Ghi nợ/Có", std::nullopt},
+    // Words that the text layer breaks with spaces read as the whole words.
+    {"BrokenPaidOut", "Paid o ut", ColumnRole::debit},
+    {"BrokenPaidIn", "Pa id in", ColumnRole::credit},
+    {"BrokenDetails", "Pay m e nt t y p e and de t ails", ColumnRole::description},
+    {"BrokenBalance", "b alance", ColumnRole::balance},
+    {"BrokenGermanDate", "Buchungs tag", ColumnRole::date},
     // A decomposed accent is the same keyword.
     {"DecomposedAccent", "Libelle\u0301", ColumnRole::description},
 };
@@ -99,6 +105,15 @@ TEST(HeaderKeywords, ForeignHeadersFollowTheirRule) {
         EXPECT_EQ(roleForHeaderText("Balance"), ColumnRole::balance);
     });
     EXPECT_EQ(keywordRole("Datum"), ColumnRole::date);
+}
+
+TEST(HeaderKeywords, BrokenWordsFollowTheirRule) {
+    RuleSwitch::withRulesOff({"broken-words"}, [] {
+        EXPECT_EQ(roleForHeaderText("Paid o ut"), std::nullopt);
+        EXPECT_EQ(HeaderKeywords::headerWords("Paid o ut"),
+                  (std::vector<std::string>{"paid", "o", "ut"}));
+    });
+    EXPECT_EQ(HeaderKeywords::headerWords("Paid o ut"), (std::vector<std::string>{"paid", "out"}));
 }
 
 TEST(HeaderKeywords, HeaderWordsKeepDotsHashesAndPercent) {

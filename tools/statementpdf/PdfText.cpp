@@ -44,6 +44,42 @@ std::string escaped(std::string_view encoded) {
     return result;
 }
 
+// The gap that opens inside a broken word, in points.
+constexpr double brokenWordGap = 1.8;
+
+// The pieces a word comes apart into: a three-letter word after its first
+// letter, a longer one in the middle; shorter words stay whole.
+std::vector<std::string_view> brokenPieces(std::string_view word) {
+    if (word.size() < 3)
+        return {word};
+    const std::size_t cut = word.size() == 3 ? 1 : word.size() / 2;
+    return {word.substr(0, cut), word.substr(cut)};
+}
+
+// Calls set(piece, x) for the pieces of a text's words at their places from
+// x; returns the end of the text.
+template <typename Set>
+double placeBrokenWords(std::string_view text, double x, Face face, double size, Set set) {
+    const double space = textWidth(" ", face, size);
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (!first)
+            x += space;
+        first = false;
+        const auto pieces = brokenPieces(text.substr(start, end - start));
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            set(pieces[p], x);
+            x += textWidthOf(pieces[p], face, size) + (p + 1 < pieces.size() ? brokenWordGap : 0);
+        }
+        start = end + 1;
+    }
+    return x;
+}
+
 std::string fontName(Face face) {
     return face == Face::bold ? "F2" : "F1";
 }
@@ -158,6 +194,17 @@ void PageContent::letterSpaced(std::string_view text, double x, double y, Face f
         x += space;
         start = end + 1;
     }
+}
+
+double brokenWordsWidth(std::string_view text, Face face, double size) {
+    return placeBrokenWords(text, 0, face, size, [](std::string_view, double) {});
+}
+
+void PageContent::brokenWords(std::string_view text, double x, double y, Face face, double size) {
+    placeBrokenWords(text, x, face, size, [&](std::string_view piece, double at) {
+        if (!piece.empty())
+            this->text(piece, at, y, face, size);
+    });
 }
 
 void PageContent::line(double x0, double y0, double x1, double y1) {

@@ -33,6 +33,9 @@ double textWidthOf(std::string_view text, Face face, double size);
 
 std::string number(double value);
 
+// The advance of a text set by PageContent::brokenWords.
+double brokenWordsWidth(std::string_view text, Face face, double size);
+
 // Splits a paragraph into lines no wider than `width` points, at spaces.
 std::vector<std::string> wrapped(std::string_view paragraph, double width, double size,
                                  Face face = Face::regular);
@@ -61,6 +64,10 @@ public:
     // A text with extra space after some of its letters, as letter-spaced
     // headings come out of some statements' text layers.
     void letterSpaced(std::string_view text, double x, double y, Face face, double size);
+    // A text whose words of three letters or more come apart inside
+    // ("Pa id o ut", "Ope ning Bal ance"), as other statements' text layers
+    // give their headings and labels.
+    void brokenWords(std::string_view text, double x, double y, Face face, double size);
     void line(double x0, double y0, double x1, double y1);
     const std::string& stream() const { return stream_; }
 

@@ -269,16 +269,19 @@ void writeCell(PageContent& page, const LaidOutColumn& column,
 // The heading's lines, set from `top` down and aligned to the bottom line of
 // the headings.
 void writeHeading(PageContent& page, const Layout& layout, const LaidOutColumn& column, double top,
-                  std::size_t headingLineCount) {
+                  std::size_t headingLineCount, bool brokenWords) {
     const auto lines = headingLines(column.heading);
     for (std::size_t l = 0; l < lines.size(); ++l) {
         const double y =
             top - ascent - static_cast<double>(headingLineCount - lines.size() + l) * linePitch;
         double x = column.x;
         if (column.rightAligned)
-            x -= detail::textWidthOf(lines[l], Face::bold, fontSize) +
-                 (layout.letterSpacedHeadings ? 3.6 : 0);
-        if (layout.letterSpacedHeadings)
+            x -= brokenWords ? detail::brokenWordsWidth(lines[l], Face::bold, fontSize)
+                             : detail::textWidthOf(lines[l], Face::bold, fontSize) +
+                                   (layout.letterSpacedHeadings ? 3.6 : 0);
+        if (brokenWords)
+            page.brokenWords(lines[l], x, y, Face::bold, fontSize);
+        else if (layout.letterSpacedHeadings)
             page.letterSpaced(lines[l], x, y, Face::bold, fontSize);
         else
             page.text(lines[l], x, y, Face::bold, fontSize);
@@ -288,13 +291,14 @@ void writeHeading(PageContent& page, const Layout& layout, const LaidOutColumn& 
 // Writes the table rows of one page from `top` down; returns the bottom.
 double writeTable(PageContent& page, const Layout& layout,
                   const std::vector<LaidOutColumn>& columns, const std::vector<PrintedRow>& rows,
-                  double top) {
+                  double top, bool firstPage) {
     const double tableTop = top + 3;
     std::size_t headingLineCount = 1;
     for (const auto& column : columns)
         headingLineCount = std::max(headingLineCount, headingLines(column.heading).size());
     for (const auto& column : columns)
-        writeHeading(page, layout, column, top, headingLineCount);
+        writeHeading(page, layout, column, top, headingLineCount,
+                     firstPage && layout.brokenFirstPageWords);
     top -= static_cast<double>(headingLineCount) * linePitch + 6;
     std::vector<double> rules{tableTop, top + 3};
     for (const auto& row : rows) {
@@ -349,7 +353,9 @@ double writeSummary(PageContent& page, const LaidOutStatement& statement, double
             value = closingCents(statement);
             break;
         }
-        if (layout.letterSpacedHeadings)
+        if (layout.brokenFirstPageWords)
+            page.brokenWords(label, leftMargin, top, Face::regular, fontSize);
+        else if (layout.letterSpacedHeadings)
             page.letterSpaced(label, leftMargin, top, Face::regular, fontSize);
         else
             page.text(label, leftMargin, top, Face::regular, fontSize);
@@ -506,7 +512,7 @@ std::string write(const LaidOutStatement& statement) {
         PageContent page;
         writeFurniture(page, statement, static_cast<int>(p) + 1, pages);
         const double top = p == 0 ? writeAccountBlock(page, statement) : 712;
-        writeTable(page, statement.layout, columns, tablePages[p].rows, top);
+        writeTable(page, statement.layout, columns, tablePages[p].rows, top, p == 0);
         writer.addPage(page.stream(), resources, mediaBox);
     }
     if (slip) {

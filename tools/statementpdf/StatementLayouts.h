@@ -6,8 +6,9 @@
 // column, a second date column, location columns after the description, dates
 // printed once a day, balances only at the end of a day, sections with
 // totals, amounts signed in the ways statements sign them, ruled grids,
-// letter-spaced headings, an account summary box, a payment-slip page, and
-// pages printed two-up on landscape sheets.
+// letter-spaced headings, headings and labels broken inside their words, an
+// account summary box, a payment-slip page, and pages printed two-up on
+// landscape sheets.
 //
 // The end-to-end tests build one statement per layout class and check every
 // transaction the program reads against the entries written here.
@@ -69,6 +70,9 @@ struct Layout {
     bool ruled = false;
     bool spacedEntries = true; // extra space between entries
     bool letterSpacedHeadings = false;
+    // The column headings and summary labels of the first page come apart
+    // inside their words ("Pa id o ut"); later pages print them whole.
+    bool brokenFirstPageWords = false;
     std::string openingLabel; // a row above the first entry with the opening balance
     std::string closingLabel; // a row below the last entry with the closing balance
     bool sectionTotals = false;

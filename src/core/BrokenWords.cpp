@@ -1,0 +1,104 @@
+#include "core/BrokenWords.h"
+
+#include <algorithm>
+
+#include "core/RuleSwitch.h"
+#include "platform/text/Text.h"
+
+namespace vx::BrokenWords {
+namespace {
+
+// A word broken into more pieces than this is not looked for.
+constexpr std::size_t maxPieces = 8;
+
+bool isWordCharacter(char32_t c) {
+    return text::isLetterOrDigit(c);
+}
+
+bool startsWithWordCharacter(std::string_view value) {
+    std::size_t offset = 0;
+    return !value.empty() && isWordCharacter(text::detail::decodeAt(value, offset));
+}
+
+bool endsWithWordCharacter(std::string_view value) {
+    std::size_t end = value.size();
+    return !value.empty() && isWordCharacter(text::detail::decodeBefore(value, end));
+}
+
+// Whether a match may begin at `begin` and end at `end`: where the phrase
+// opens or closes on a letter or digit, the text must not go on with one.
+bool onWordEdges(std::string_view text, std::size_t begin, std::size_t end,
+                 std::string_view phrase) {
+    if (startsWithWordCharacter(phrase) && endsWithWordCharacter(text.substr(0, begin)))
+        return false;
+    return !(endsWithWordCharacter(phrase) && startsWithWordCharacter(text.substr(end)));
+}
+
+} // namespace
+
+std::optional<Span> findPhrase(std::string_view text, std::string_view phrase) {
+    if (const std::size_t at = text.find(phrase); at != std::string_view::npos)
+        return Span{at, at + phrase.size()};
+    if (!RuleSwitch::isRuleEnabled(ruleName) || text.find(' ') == std::string_view::npos)
+        return std::nullopt;
+    std::string wanted;
+    for (const char c : phrase)
+        if (c != ' ')
+            wanted += c;
+    if (wanted.empty())
+        return std::nullopt;
+    std::string folded;
+    std::vector<std::size_t> origin; // byte of the text each folded byte comes from
+    folded.reserve(text.size());
+    origin.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ')
+            continue;
+        folded += text[i];
+        origin.push_back(i);
+    }
+    for (std::size_t at = folded.find(wanted); at != std::string::npos;
+         at = folded.find(wanted, at + 1)) {
+        const std::size_t begin = origin[at];
+        const std::size_t end = origin[at + wanted.size() - 1] + 1;
+        if (onWordEdges(text, begin, end, phrase))
+            return Span{begin, end};
+    }
+    return std::nullopt;
+}
+
+bool containsPhrase(std::string_view text, std::string_view phrase) {
+    return findPhrase(text, phrase).has_value();
+}
+
+std::vector<std::string> rejoinedWords(const std::vector<std::string>& words,
+                                       const std::unordered_set<std::string>& vocabulary) {
+    if (words.size() < 2 || !RuleSwitch::isRuleEnabled(ruleName))
+        return words;
+    std::vector<std::string> joined;
+    joined.reserve(words.size());
+    for (std::size_t i = 0; i < words.size();) {
+        std::string run = words[i];
+        bool allKnown = vocabulary.contains(run);
+        std::size_t last = i;
+        std::string longest;
+        for (std::size_t j = i + 1; j < words.size() && j < i + maxPieces; ++j) {
+            run += words[j];
+            allKnown = allKnown && vocabulary.contains(words[j]);
+            if (!allKnown && vocabulary.contains(run)) {
+                last = j;
+                longest = run;
+            }
+        }
+        if (last == i) {
+            joined.push_back(words[i]);
+            ++i;
+        } else {
+            joined.push_back(std::move(longest));
+            i = last + 1;
+        }
+    }
+    return joined;
+}
+
+} // namespace vx::BrokenWords

@@ -1,0 +1,49 @@
+#pragma once
+
+// Words that a text layer breaks with spaces inside them. Some statements set
+// their headings and labels with gaps between letters that read as spaces
+// ("Paym e nts In", "Paid o ut", "Ope ning Balance"). The look-ups here find a
+// phrase or a keyword in such text as in the unbroken text; they never change
+// the text itself, so nothing shown to the user is joined.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace vx::BrokenWords {
+
+inline constexpr std::string_view ruleName = "broken-words";
+
+// Byte offsets of a match in the searched text, end exclusive.
+struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// Where `phrase` stands in `text`: first as a run of bytes; failing that, while
+// the rule is on, as the text's characters from a word start to a word end
+// with the text's spaces left out, equal to the phrase's characters with its
+// spaces left out. Compare texts of the same case.
+std::optional<Span> findPhrase(std::string_view text, std::string_view phrase);
+bool containsPhrase(std::string_view text, std::string_view phrase);
+
+template <typename Phrases> bool containsAnyPhrase(std::string_view text, const Phrases& phrases) {
+    for (const std::string_view phrase : phrases)
+        if (text.find(phrase) != std::string_view::npos)
+            return true;
+    for (const std::string_view phrase : phrases)
+        if (containsPhrase(text, phrase))
+            return true;
+    return false;
+}
+
+// The words with each run of neighbours that spells a word of `vocabulary`
+// joined into it, the longest run first, while the rule is on. A run whose
+// words are all vocabulary words themselves stays apart ("paid in").
+std::vector<std::string> rejoinedWords(const std::vector<std::string>& words,
+                                       const std::unordered_set<std::string>& vocabulary);
+
+} // namespace vx::BrokenWords

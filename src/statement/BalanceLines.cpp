@@ -1,0 +1,165 @@
+#include "statement/BalanceLines.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/BrokenWords.h"
+#include "core/RuleSwitch.h"
+#include "grid/CellText.h"
+#include "platform/text/Text.h"
+#include "statement/CarryForwardPhrases.h"
+#include "statement/StatementRowTests.h"
+
+namespace vx::BalanceLines {
+namespace {
+
+// Words are compared without accents; "đ" has none to lose and is read as "d".
+constexpr std::array<std::string_view, 6> balanceWords{"balance", "bal",        "solde",
+                                                       "saldo",   "kontostand", "kontosaldo"};
+constexpr std::array<std::string_view, 21> oldWords{
+    "old",      "previous",  "prior",     "opening", "beginning",  "starting", "ancien",
+    "ancienne", "precedent", "ouverture", "initial", "inicial",    "anterior", "apertura",
+    "abertura", "alt",       "alter",     "alten",   "vorheriger", "anfangs",  "dau"};
+constexpr std::array<std::string_view, 18> newWords{
+    "new",     "closing",   "ending", "final", "nouveau", "nouvelle",
+    "cloture", "fermeture", "actual", "atual", "cierre",  "encerramento",
+    "neu",     "neuer",     "neuen",  "end",   "schluss", "cuoi"};
+// Words naming the side or the account of a balance, which may stand between
+// the balance word and its date ("solde créditeur au", "saldo disponible al").
+constexpr std::array<std::string_view, 20> balanceLabels{
+    "crediteur",  "debiteur",  "creditor", "debitor",  "credit", "debit",  "disponible",
+    "disponivel", "comptable", "contable", "contabil", "compte", "cuenta", "conta",
+    "account",    "eur",       "euro",     "euros",    "gbp",    "usd"};
+// Words that lead to the date a balance stands at.
+constexpr std::array<std::string_view, 16> dateLinks{"at", "as",  "of",   "on",  "au", "le",
+                                                     "am", "per", "vom",  "zum", "al", "a",
+                                                     "em", "en",  "ngay", "tai"};
+// Words that join a balance word to its qualifier ("solde de fermeture").
+constexpr std::array<std::string_view, 6> joiningWords{"de", "du", "d", "do", "da", "des"};
+
+template <std::size_t N>
+bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The line's words without accents and without the punctuation around them;
+// an apostrophe ends the word before it ("d'ouverture" gives "d", "ouverture").
+std::vector<std::string> wordsOf(std::string_view lowered) {
+    std::string plain = text::withoutDiacritics(lowered);
+    std::string replaced;
+    for (std::size_t offset = 0; offset < plain.size();) {
+        const char32_t c = text::detail::decodeAt(plain, offset);
+        text::appendUtf8(replaced, c == U'đ' ? U'd' : (c == U'\'' || c == U'’' ? U' ' : c));
+    }
+    std::vector<std::string> words;
+    for (const std::string_view piece : text::splitWhitespace(replaced)) {
+        const std::string_view word = text::trim(piece, [](char32_t c) {
+            return c == U':' || c == U',' || c == U';' || c == U'(' || c == U')' || c == U'*';
+        });
+        if (!word.empty())
+            words.emplace_back(word);
+    }
+    return words;
+}
+
+// How many words from `at` read as a date (up to three, the longest), or 0. A
+// date has the shape of one, or reads as one and ends on a number: a lenient
+// reading must not take the words after a date for part of it.
+std::size_t dateWordsAt(const std::vector<std::string>& words, std::size_t at) {
+    const auto hasDigit = [](std::string_view word) {
+        return std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::string joined;
+    std::size_t longest = 0;
+    for (std::size_t n = 1; n <= 3 && at + n <= words.size(); ++n) {
+        if (n > 1)
+            joined += ' ';
+        joined += words[at + n - 1];
+        if (!hasDigit(joined))
+            continue;
+        if (CellText::isDateLikeText(joined) ||
+            (hasDigit(words[at + n - 1]) && StatementExtractor::parsesAsDate(joined)))
+            longest = n;
+    }
+    return longest;
+}
+
+// The number of words of the balance word at `at` ("so du" is two), or 0.
+std::size_t balanceWordAt(const std::vector<std::string>& words, std::size_t at) {
+    if (at >= words.size())
+        return 0;
+    if (isOneOf(words[at], balanceWords))
+        return 1;
+    if (words[at] == "so" && at + 1 < words.size() && words[at + 1] == "du")
+        return 2;
+    return 0;
+}
+
+std::optional<Kind> qualifierKind(std::string_view word) {
+    if (isOneOf(word, oldWords))
+        return Kind::opening;
+    if (isOneOf(word, newWords))
+        return Kind::closing;
+    return std::nullopt;
+}
+
+// "anfangssaldo", "endsaldo", "schlusssaldo".
+std::optional<Kind> compoundKind(std::string_view word) {
+    for (const std::string_view balance :
+         {std::string_view("saldo"), std::string_view("kontostand")})
+        if (word.size() > balance.size() && word.ends_with(balance))
+            return qualifierKind(word.substr(0, word.size() - balance.size()));
+    return std::nullopt;
+}
+
+// What follows a balance word that ends at `next`: a qualifier, or labels
+// and a link to the date the balance stands at.
+std::optional<Kind> kindAfterBalanceWord(const std::vector<std::string>& words, std::size_t next) {
+    if (next >= words.size())
+        return std::nullopt;
+    if (const auto kind = qualifierKind(words[next]))
+        return kind;
+    if (isOneOf(words[next], joiningWords) && next + 1 < words.size())
+        if (const auto kind = qualifierKind(words[next + 1]))
+            return kind;
+    std::size_t at = next;
+    for (int labels = 0; labels < 2 && at < words.size() && isOneOf(words[at], balanceLabels);
+         ++labels)
+        ++at;
+    bool linked = false;
+    for (int links = 0; links < 2 && at < words.size() && isOneOf(words[at], dateLinks); ++links) {
+        linked = true;
+        ++at;
+    }
+    if (linked && dateWordsAt(words, at) > 0)
+        return Kind::dated;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Kind> balanceLineKind(std::string_view lowered) {
+    if (!RuleSwitch::isRuleEnabled(ruleName))
+        return std::nullopt;
+    const auto words = wordsOf(lowered);
+    const std::size_t start = dateWordsAt(words, 0);
+    if (start >= words.size())
+        return std::nullopt;
+    if (const auto kind = compoundKind(words[start]))
+        return kind;
+    if (const std::size_t balance = balanceWordAt(words, start))
+        return kindAfterBalanceWord(words, start + balance);
+    // "ancien solde", "neuer Kontostand": the qualifier first.
+    if (const auto kind = qualifierKind(words[start]); kind && balanceWordAt(words, start + 1))
+        return kind;
+    return std::nullopt;
+}
+
+bool namesBalance(std::string_view lowered) {
+    return BrokenWords::containsAnyPhrase(lowered, carryForwardPhrases) ||
+           balanceLineKind(lowered).has_value();
+}
+
+} // namespace vx::BalanceLines

@@ -1,0 +1,35 @@
+#pragma once
+
+// Lines that print a balance rather than a transaction. Besides the fixed
+// phrases of balances brought or carried forward, a line that opens with a
+// balance word names a balance when the word is marked old or new ("ANCIEN
+// SOLDE", "Saldo anterior", "Neuer Kontostand", "Số dư cuối kỳ") or is
+// followed by the date it stands at ("SOLDE CRÉDITEUR AU 29/02/2024", "Saldo
+// al 31.03.2026", "Kontostand am 31.03.2026", "Balance as at 31 Mar 2026").
+// A leading date of the row does not count as the line's opening.
+//
+// Rule read: "balance-lines".
+
+#include <optional>
+#include <string_view>
+
+namespace vx::BalanceLines {
+
+inline constexpr std::string_view ruleName = "balance-lines";
+
+enum class Kind {
+    opening, // the balance before the first transaction
+    closing, // the balance after the last one
+    dated,   // a balance at a date: the opening before any transaction, else the closing
+};
+
+// What balance a lower-cased line prints by the words above (not the fixed
+// carry phrases); nothing for a line that is no such balance, or while the
+// rule is off.
+std::optional<Kind> balanceLineKind(std::string_view lowered);
+
+// Whether a lower-cased line names a balance: a fixed carry phrase (also with
+// its words broken by spaces) or the words above.
+bool namesBalance(std::string_view lowered);
+
+} // namespace vx::BalanceLines

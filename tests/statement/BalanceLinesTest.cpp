@@ -1,0 +1,71 @@
+#include "statement/BalanceLines.h"
+
+#include <gtest/gtest.h>
+
+#include "core/RuleSwitch.h"
+#include "platform/text/Text.h"
+
+namespace vx {
+namespace {
+
+using BalanceLines::balanceLineKind;
+using Kind = BalanceLines::Kind;
+
+struct LineCase {
+    std::string_view name;
+    std::string_view line;
+    std::optional<Kind> kind;
+};
+
+const LineCase kLineCases[] = {
+    {"FrenchCreditBalanceAtDate", "SOLDE CRÉDITEUR AU 29/02/2024 1 234,56", Kind::dated},
+    {"FrenchDebitBalanceAtDate", "31/01 SOLDE DÉBITEUR AU 31/01/2024", Kind::dated},
+    {"FrenchOld", "ANCIEN SOLDE 1 000,00", Kind::opening},
+    {"FrenchNew", "NOUVEAU SOLDE", Kind::closing},
+    {"FrenchPrevious", "Solde précédent", Kind::opening},
+    {"FrenchOpeningWithApostrophe", "Solde d'ouverture", Kind::opening},
+    {"GermanOld", "Alter Kontostand vom 28.02.2026 3.612,70", Kind::opening},
+    {"GermanNew", "Neuer Saldo", Kind::closing},
+    {"GermanAtDate", "Kontostand am 31.03.2026", Kind::dated},
+    {"GermanCompoundOpening", "Anfangssaldo 100,00", Kind::opening},
+    {"GermanCompoundClosing", "Endsaldo", Kind::closing},
+    {"SpanishPrevious", "Saldo anterior 250,00", Kind::opening},
+    {"SpanishFinal", "SALDO FINAL", Kind::closing},
+    {"SpanishAtDate", "Saldo al 31/03/2026", Kind::dated},
+    {"SpanishOpeningWithJoiningWord", "Saldo de apertura", Kind::opening},
+    {"PortugueseAtDate", "Saldo em 31/03/2026", Kind::dated},
+    {"PortugueseInitial", "Saldo inicial", Kind::opening},
+    {"VietnameseOpening", "Số dư đầu kỳ", Kind::opening},
+    {"VietnameseClosing", "SỐ DƯ CUỐI KỲ", Kind::closing},
+    {"EnglishAsAt", "Balance as at 31 Mar 2026", Kind::dated},
+    // Transactions that mention a balance.
+    {"BalanceNotFirst", "Interest on balance at 31/03/2026", std::nullopt},
+    {"BalanceTransfer", "BALANCE TRANSFER 12/03", std::nullopt},
+    {"NoDateAfterLink", "Saldo a favor", std::nullopt},
+    {"BalanceWordAlone", "Solde 12,00", std::nullopt},
+    {"QualifierWithoutBalance", "New car insurance", std::nullopt},
+};
+
+class BalanceLineKinds : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(BalanceLineKinds, AreReadFromBalanceWords) {
+    EXPECT_EQ(balanceLineKind(text::lowercased(GetParam().line)), GetParam().kind)
+        << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(BalanceLines, BalanceLineKinds, ::testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BalanceLines, NamesCarryPhrasesAlsoWithBrokenWords) {
+    EXPECT_TRUE(BalanceLines::namesBalance("balance brought forward"));
+    EXPECT_TRUE(BalanceLines::namesBalance("ope ning balance 308.39"));
+    EXPECT_TRUE(BalanceLines::namesBalance("solde créditeur au 29/02/2024"));
+    EXPECT_FALSE(BalanceLines::namesBalance("card payment to corner cafe"));
+    RuleSwitch::withRulesOff({"balance-lines"}, [] {
+        EXPECT_EQ(balanceLineKind("solde créditeur au 29/02/2024"), std::nullopt);
+        EXPECT_TRUE(BalanceLines::namesBalance("nouveau solde"));
+    });
+}
+
+} // namespace
+} // namespace vx
