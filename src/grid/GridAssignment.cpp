@@ -1,10 +1,8 @@
 #include "grid/GridAssignment.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
-#include <unordered_set>
 
 #include "grid/Deskew.h"
 #include "grid/GridEdges.h"
@@ -17,29 +15,34 @@ namespace {
 // Centres this far outside the outer edges still count as inside.
 constexpr double edgeMargin = 0.002;
 
-void appendShortest(std::string& out, double value) {
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (error == std::errc())
-        out.append(buffer, end);
+// The share of the smaller box that two boxes have in common.
+double overlapOfSmaller(const BoundingBox& a, const BoundingBox& b) {
+    const auto common = BoundingBox::intersection(a, b);
+    const double smaller = std::min(a.area(), b.area());
+    if (!common || smaller <= 0)
+        return 0;
+    return common->area() / smaller;
 }
 
-// Text and position: a fragment held by a cell and listed on the page is one word.
-std::string poolKey(const TextFragment& fragment) {
-    std::string key = fragment.text;
-    key += '|';
-    appendShortest(key, fragment.bbox().x);
-    key += '|';
-    appendShortest(key, fragment.bbox().y);
-    return key;
-}
+// A word already in the pool, read again: a page can list one word more than
+// once (a cell's word and the page's, the words of two recognisers, a line
+// over its own words), each time with its own box and sometimes its own text.
+// Boxes that share at least half of the smaller one are one word; the first
+// reading pooled is kept. Boxes without area (typed cells placed nowhere) are
+// never taken for a word of the page.
+constexpr double sameWordOverlap = 0.5;
 
 std::vector<TextFragment> fragmentPool(const ExtractedTable& table,
                                        const std::vector<TextFragment>& pageFragments, int page) {
     std::vector<TextFragment> pool;
-    std::unordered_set<std::string> seen;
     const auto take = [&](const TextFragment& fragment) {
-        if (fragment.provenance.page == page && seen.insert(poolKey(fragment)).second)
+        if (fragment.provenance.page != page)
+            return;
+        const bool known = std::any_of(pool.begin(), pool.end(), [&](const TextFragment& held) {
+            return (held.text == fragment.text && held.bbox() == fragment.bbox()) ||
+                   overlapOfSmaller(held.bbox(), fragment.bbox()) >= sameWordOverlap;
+        });
+        if (!known)
             pool.push_back(fragment);
     };
     for (const auto& row : table.rows)
