@@ -24,12 +24,23 @@ double overlapOfSmaller(const BoundingBox& a, const BoundingBox& b) {
     return common->area() / smaller;
 }
 
-// A word already in the pool, read again: a page can list one word more than
-// once (a cell's word and the page's, the words of two recognisers, a line
-// over its own words), each time with its own box and sometimes its own text.
-// Boxes that share at least half of the smaller one are one word; the first
-// reading pooled is kept. Boxes without area (typed cells placed nowhere) are
-// never taken for a word of the page.
+// Cells can hold text the page does not list: typed by the user, read again
+// from the image, or carried down from the row above.
+bool madeForTheCell(const TextFragment& fragment) {
+    const TextSource source = fragment.provenance.source;
+    return source == TextSource::userEdit || source == TextSource::recovered ||
+           source == TextSource::filledDown;
+}
+
+// The words the rebuilt cells take, each once. A page can list one word more
+// than once (the words of two recognisers, a line over its own words), and a
+// cell's reading can be a word of the page again or one piece of text over the
+// whole cell. Two boxes that share at least half of the smaller one hold the
+// same word; the first pooled is kept, in this order: the cells' own text that
+// the page does not list (a typed value stays where it was typed), the page's
+// words (so that a new line through a cell parts its words), then the rest of
+// the cells' readings, for words the page does not list. Boxes without area
+// (typed cells placed nowhere) never stand for a word of the page.
 constexpr double sameWordOverlap = 0.5;
 
 std::vector<TextFragment> fragmentPool(const ExtractedTable& table,
@@ -45,12 +56,17 @@ std::vector<TextFragment> fragmentPool(const ExtractedTable& table,
         if (!known)
             pool.push_back(fragment);
     };
-    for (const auto& row : table.rows)
-        for (const auto& cell : row)
-            for (const auto& fragment : cell.fragments)
-                take(fragment);
+    const auto takeCells = [&](bool made) {
+        for (const auto& row : table.rows)
+            for (const auto& cell : row)
+                for (const auto& fragment : cell.fragments)
+                    if (madeForTheCell(fragment) == made)
+                        take(fragment);
+    };
+    takeCells(true);
     for (const auto& fragment : pageFragments)
         take(fragment);
+    takeCells(false);
     return pool;
 }
 

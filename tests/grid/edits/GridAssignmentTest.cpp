@@ -163,7 +163,7 @@ TEST(GridAssignmentRebuild, SkewedGridTakesCentresIntoTheGridFrame) {
 // A recognised page lists each word more than once: the cell's reading, a
 // second recogniser's reading of the same word (its box a little off, its
 // text sometimes too), and a line over the words it is made of. Every cell of
-// the rebuilt table holds each word once, as the table read it.
+// the rebuilt table holds each word once.
 TEST(GridAssignmentRebuild, AWordReadTwiceOnThePageFillsItsCellOnce) {
     SmallTable small;
     std::vector<TextFragment> page = {small.date, small.amount, small.day, small.value};
@@ -188,6 +188,25 @@ TEST(GridAssignmentRebuild, AWordReadTwiceOnThePageFillsItsCellOnce) {
                                                                          {"01/02", "12.50", ""}}))
             << toRaw(source);
     }
+}
+
+// A reading that put one piece of text over each whole cell ("Date
+// Description" across two columns): a new column line between the page's
+// words parts them, each word once.
+TEST(GridAssignmentRebuild, ANewLineThroughACellReadAsOnePiecePartsThePageWords) {
+    const TextFragment date = word("Date", 0.10, 0.10, 0.05);
+    const TextFragment description = word("Description", 0.25, 0.10, 0.10);
+    const TextFragment amount = word("140.81", 0.55, 0.15, 0.05);
+    const TextFragment header = word("Date Description", 0.06, 0.095, 0.40, 0.02);
+    const TextFragment money = word("140.81", 0.48, 0.145, 0.17, 0.02);
+    const TextFragment day = word("02 Jul", 0.06, 0.145, 0.40, 0.02);
+    const TextFragment dayWord = word("02 Jul", 0.10, 0.15, 0.05);
+    const ExtractedTable table = tableOf({{{header}, {}}, {{day}, {money}}}, 1);
+    const ExtractedTable rebuilt =
+        GridAssignment::rebuildTable(table, {0.05, 0.20, 0.47, 0.70}, {0.09, 0.14, 0.20},
+                                     {date, description, amount, dayWord}, 0, 1);
+    EXPECT_EQ(texts(rebuilt), (std::vector<std::vector<std::string>>{{"Date", "Description", ""},
+                                                                     {"02 Jul", "", "140.81"}}));
 }
 
 // A cell the user typed over keeps the typed text: the page's reading under it
