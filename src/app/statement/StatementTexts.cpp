@@ -143,9 +143,10 @@ std::string verdictTitle(const StatementAnalysis& analysis) {
             return "Copied as printed \u00B7 some rows cannot be checked";
         return "Copied as printed \u00B7 the statement itself does not balance";
     case ImportVerdict::checkRows:
-        // Without a checked balance only the printed totals can have settled it.
+        // Without a checked balance only the printed totals can have settled
+        // it, and they settle no row on its own.
         if (v.chainChecked < 1)
-            return "Totals check \u00B7 confirm the marked rows";
+            return "Totals check \u00B7 confirm the rows";
         return "Balances check \u00B7 confirm the marked rows";
     case ImportVerdict::review:
         return "Review before importing";
@@ -239,7 +240,7 @@ std::optional<std::string> verdictAdvice(const StatementAnalysis& analysis) {
     case ImportVerdict::checkRows:
         if (analysis.verification.chainChecked < 1)
             return "The amounts match the printed totals only as a whole, not row by row. "
-                   "Confirm the marked rows before you import.";
+                   "Confirm the rows before you import.";
         return "The balances add up, but some values were corrected by the balance chain or add "
                "up only as a group. Confirm the marked rows before you import.";
     case ImportVerdict::review:

@@ -251,7 +251,7 @@ const std::vector<VerdictCase> verdictCases = {
      {},
      {},
      0,
-     "Totals check \u00B7 confirm the marked rows",
+     "Totals check \u00B7 confirm the rows",
      {"No running balance is printed. Money in and money out both match the totals printed on "
       "the statement."}},
     {"ReviewWithoutBalances",
