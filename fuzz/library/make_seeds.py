@@ -39,7 +39,8 @@ def envelope(item, version=1):
 write("document_json", "fresh.json", envelope(record()))
 write("document_json", "every_optional.json", envelope(record(
     folderID=FOLDER_ID, favorite=True, displayName="March / April", modifiedAt=733000100,
-    lastOpenedAt=733000200, trashedAt=733000300, originalBookmark="AAEC+vv/Lys=")))
+    lastOpenedAt=733000200, trashedAt=733000300, originalBookmark="AAEC+vv/Lys=",
+    statementVerdict={"verdict": "checkRows", "flaggedRows": 2})))
 write("document_json", "favorite_false.json", envelope(record(favorite=False, displayName="")))
 write("document_json", "null_display_name.json", envelope(record(displayName=None, unknownKey=[1])))
 write("document_json", "lower_case_id.json", envelope(record(id=RECORD_ID.lower())))

@@ -1,10 +1,8 @@
 #include "grid/GridAssignment.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
-#include <unordered_set>
 
 #include "grid/Deskew.h"
 #include "grid/GridEdges.h"
@@ -17,37 +15,58 @@ namespace {
 // Centres this far outside the outer edges still count as inside.
 constexpr double edgeMargin = 0.002;
 
-void appendShortest(std::string& out, double value) {
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (error == std::errc())
-        out.append(buffer, end);
+// The share of the smaller box that two boxes have in common.
+double overlapOfSmaller(const BoundingBox& a, const BoundingBox& b) {
+    const auto common = BoundingBox::intersection(a, b);
+    const double smaller = std::min(a.area(), b.area());
+    if (!common || smaller <= 0)
+        return 0;
+    return common->area() / smaller;
 }
 
-// Text and position: a fragment held by a cell and listed on the page is one word.
-std::string poolKey(const TextFragment& fragment) {
-    std::string key = fragment.text;
-    key += '|';
-    appendShortest(key, fragment.bbox().x);
-    key += '|';
-    appendShortest(key, fragment.bbox().y);
-    return key;
+// Cells can hold text the page does not list: typed by the user, read again
+// from the image, or carried down from the row above.
+bool madeForTheCell(const TextFragment& fragment) {
+    const TextSource source = fragment.provenance.source;
+    return source == TextSource::userEdit || source == TextSource::recovered ||
+           source == TextSource::filledDown;
 }
+
+// The words the rebuilt cells take, each once. A page can list one word more
+// than once (the words of two recognisers, a line over its own words), and a
+// cell's reading can be a word of the page again or one piece of text over the
+// whole cell. Two boxes that share at least half of the smaller one hold the
+// same word; the first pooled is kept, in this order: the cells' own text that
+// the page does not list (a typed value stays where it was typed), the page's
+// words (so that a new line through a cell parts its words), then the rest of
+// the cells' readings, for words the page does not list. Boxes without area
+// (typed cells placed nowhere) never stand for a word of the page.
+constexpr double sameWordOverlap = 0.5;
 
 std::vector<TextFragment> fragmentPool(const ExtractedTable& table,
                                        const std::vector<TextFragment>& pageFragments, int page) {
     std::vector<TextFragment> pool;
-    std::unordered_set<std::string> seen;
     const auto take = [&](const TextFragment& fragment) {
-        if (fragment.provenance.page == page && seen.insert(poolKey(fragment)).second)
+        if (fragment.provenance.page != page)
+            return;
+        const bool known = std::any_of(pool.begin(), pool.end(), [&](const TextFragment& held) {
+            return (held.text == fragment.text && held.bbox() == fragment.bbox()) ||
+                   overlapOfSmaller(held.bbox(), fragment.bbox()) >= sameWordOverlap;
+        });
+        if (!known)
             pool.push_back(fragment);
     };
-    for (const auto& row : table.rows)
-        for (const auto& cell : row)
-            for (const auto& fragment : cell.fragments)
-                take(fragment);
+    const auto takeCells = [&](bool made) {
+        for (const auto& row : table.rows)
+            for (const auto& cell : row)
+                for (const auto& fragment : cell.fragments)
+                    if (madeForTheCell(fragment) == made)
+                        take(fragment);
+    };
+    takeCells(true);
     for (const auto& fragment : pageFragments)
         take(fragment);
+    takeCells(false);
     return pool;
 }
 

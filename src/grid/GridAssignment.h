@@ -13,8 +13,10 @@ namespace vx::GridAssignment {
 
 // The table re-cut along edited grid edges: every fragment of the table's
 // cells and of its page (`pageFragments`, fragments of other pages ignored)
-// goes to the cell of the new grid holding its centre, counted once per text
-// and position. Fragments are moved, never made or changed; merged cells do
+// goes to the cell of the new grid holding its centre, each word once however
+// many readings list it: the cells' typed, re-read and carried-down text
+// first, then the page's words, then the cells' other readings where the page
+// lists no word. Fragments are moved, never made or changed; merged cells do
 // not survive, and the column roles follow the new header words. Fewer than
 // two edges on an axis leave the table as it was.
 ExtractedTable rebuildTable(const ExtractedTable& table, const std::vector<double>& xs,

@@ -107,6 +107,7 @@ void decodeInto(Reader& in, Page& page);
 void decodeInto(Reader& in, DocumentMetadata& metadata);
 void decodeInto(Reader& in, Document& document);
 void decodeInto(Reader& in, PageReport& report);
+void decodeInto(Reader& in, StoredVerdict& verdict);
 void decodeInto(Reader& in, StoredDocument& record);
 
 template <typename T> void decodeInto(Reader& in, std::vector<T>& values) {
@@ -439,6 +440,20 @@ void decodeInto(Reader& in, PageReport& report) {
     keys.require(firstBits(7));
 }
 
+void decodeInto(Reader& in, StoredVerdict& verdict) {
+    KeysMet keys;
+    in.beginObject();
+    for (std::string_view key; in.nextKey(key);) {
+        if (key == "verdict")
+            field(in, keys, bit(0), verdict.verdict);
+        else if (key == "flaggedRows")
+            field(in, keys, bit(1), verdict.flaggedRows);
+        else
+            in.skipValue();
+    }
+    keys.require(firstBits(2));
+}
+
 void decodeInto(Reader& in, StoredDocument& record) {
     KeysMet keys;
     in.beginObject();
@@ -476,6 +491,8 @@ void decodeInto(Reader& in, StoredDocument& record) {
                     Reader::decline();
                 record.originalBookmark = std::move(bytes);
             }
+        } else if (key == "statementVerdict") {
+            field(in, keys, bit(14), record.statementVerdict);
         } else {
             in.skipValue();
         }

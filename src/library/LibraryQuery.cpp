@@ -44,8 +44,24 @@ std::vector<std::size_t> stableOrder(std::size_t count, const Before& before) {
 
 } // namespace
 
+bool needsReview(const StoredVerdict& check) {
+    switch (check.verdict) {
+    case StoredVerdict::Verdict::review:
+    case StoredVerdict::Verdict::checkRows:
+        return true;
+    case StoredVerdict::Verdict::asPrinted:
+        return check.flaggedRows > 0;
+    case StoredVerdict::Verdict::none:
+    case StoredVerdict::Verdict::safe:
+        return false;
+    }
+    return false;
+}
+
 bool needsReview(const StoredDocument& record) {
     if (record.pendingQuestions > 0)
+        return true;
+    if (record.statementVerdict && needsReview(*record.statementVerdict))
         return true;
     for (const auto& page : record.document.pages)
         for (const auto& table : page.tables)

@@ -70,8 +70,11 @@ template <> struct EnumTraits<LibrarySort> {
 
 namespace LibraryQuery {
 
-// Questions left unanswered, a table flagged for review, or a cell with text
-// whose confidence is low.
+// A statement check that asks the user to look: the verdicts review and
+// checkRows, and asPrinted with flagged rows.
+bool needsReview(const StoredVerdict& check);
+// Questions left unanswered, a statement check that needs review, a table
+// flagged for review, or a cell with text whose confidence is low.
 bool needsReview(const StoredDocument& record);
 DocumentStatus status(const StoredDocument& record);
 // The records not in the trash, in the given order.

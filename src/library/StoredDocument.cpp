@@ -20,6 +20,20 @@ std::optional<std::vector<std::uint8_t>> bookmarkFrom(const Json& json) {
 
 } // namespace
 
+void to_json(Json& json, const StoredVerdict& verdict) {
+    json = Json::object();
+    json::put(json, "verdict", verdict.verdict);
+    json::put(json, "flaggedRows", verdict.flaggedRows);
+}
+
+void from_json(const Json& json, StoredVerdict& verdict) {
+    json::expectObject(json, "a stored verdict");
+    StoredVerdict decoded;
+    decoded.verdict = json::required<StoredVerdict::Verdict>(json, "verdict");
+    decoded.flaggedRows = json::required<int>(json, "flaggedRows");
+    verdict = decoded;
+}
+
 const std::string& StoredDocument::title() const {
     return displayName ? *displayName : document.sourceName;
 }
@@ -29,6 +43,7 @@ void StoredDocument::mergeWorkspaceEdits(const StoredDocument& edited, Date date
     pageReports = edited.pageReports;
     pendingQuestions = edited.pendingQuestions;
     seconds = edited.seconds;
+    statementVerdict = edited.statementVerdict;
     modifiedAt = date;
 }
 
@@ -63,6 +78,7 @@ void to_json(Json& json, const StoredDocument& record) {
     json::putOptional(json, "trashedAt", record.trashedAt);
     if (record.originalBookmark)
         json::put(json, "originalBookmark", base64::encode(*record.originalBookmark));
+    json::putOptional(json, "statementVerdict", record.statementVerdict);
 }
 
 void from_json(const Json& json, StoredDocument& record) {
@@ -82,6 +98,7 @@ void from_json(const Json& json, StoredDocument& record) {
     decoded.lastOpenedAt = json::optional<Date>(json, "lastOpenedAt");
     decoded.trashedAt = json::optional<Date>(json, "trashedAt");
     decoded.originalBookmark = bookmarkFrom(json);
+    decoded.statementVerdict = json::optional<StoredVerdict>(json, "statementVerdict");
     record = std::move(decoded);
 }
 

@@ -4,6 +4,7 @@
 // everything the library knows about it. Written as the "item" of the
 // document's record file and read back whole at start-up.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,35 @@
 #include "platform/base/Uuid.h"
 
 namespace vx {
+
+// What the statement check of the document said when it was last computed
+// (at import, after a re-extraction, after each edit), kept so that the
+// library can show a document's status without analysing it again.
+struct StoredVerdict {
+    // `none`: the document's tables do not read as a statement. The other
+    // cases are the import verdicts under their own names.
+    enum class Verdict { none, safe, asPrinted, checkRows, review };
+
+    Verdict verdict = Verdict::none;
+    // Rows the check flagged for the user (harmless notes not counted).
+    int flaggedRows = 0;
+
+    friend bool operator==(const StoredVerdict&, const StoredVerdict&) = default;
+};
+
+template <> struct EnumTraits<StoredVerdict::Verdict> {
+    using Verdict = StoredVerdict::Verdict;
+    static constexpr std::array<EnumEntry<Verdict>, 5> entries{{
+        {Verdict::none, "none"},
+        {Verdict::safe, "safe"},
+        {Verdict::asPrinted, "asPrinted"},
+        {Verdict::checkRows, "checkRows"},
+        {Verdict::review, "review"},
+    }};
+};
+
+void to_json(Json& json, const StoredVerdict& verdict);
+void from_json(const Json& json, StoredVerdict& verdict);
 
 struct StoredDocument {
     Uuid id;
@@ -37,13 +67,17 @@ struct StoredDocument {
     std::optional<Date> trashedAt;
     // A bookmark to the user's original file.
     std::optional<std::vector<std::uint8_t>> originalBookmark;
+    // The statement check of `document`; absent in records written before the
+    // check was stored, until it has been computed for them.
+    std::optional<StoredVerdict> statementVerdict;
 
     // The display name when there is one (even empty), else the document's source name.
     const std::string& title() const;
     bool isFavorite() const { return favorite.value_or(false); }
 
     // Takes the content of an edited copy: document, page reports, pending
-    // questions and seconds, and sets `modifiedAt`. Every library field stays.
+    // questions, seconds and the statement check, and sets `modifiedAt`. Every
+    // library field stays.
     void mergeWorkspaceEdits(const StoredDocument& edited, Date modifiedAt);
 
     friend bool operator==(const StoredDocument&, const StoredDocument&) = default;

@@ -74,6 +74,16 @@ struct DigitSuggestion {
     friend bool operator==(const DigitSuggestion&, const DigitSuggestion&) = default;
 };
 
+// A transaction whose money cell holds text the user typed that is not an
+// amount: the row stays a transaction, its amount unread (0), and is never
+// taken as checked.
+struct UnreadAmount {
+    int index = 0;       // into the summary's transactions
+    std::string printed; // the cell's text
+
+    friend bool operator==(const UnreadAmount&, const UnreadAmount&) = default;
+};
+
 // The result of one extraction run; in memory only.
 struct StatementSummary {
     std::vector<StatementTransaction> transactions; // their indices are used everywhere else
@@ -84,7 +94,8 @@ struct StatementSummary {
     std::optional<bool> reconciles;
     std::vector<DigitSuggestion> digitSuggestions;
     std::vector<ChainRepair> repairs; // in the order made
-    std::vector<int> unconfirmed;     // ascending transaction indices
+    std::vector<int> unconfirmed;     // ascending transaction indices, unread amounts included
+    std::vector<UnreadAmount> unreadAmounts; // ascending by index
 };
 
 namespace StatementExtractor {

@@ -80,6 +80,8 @@ std::vector<int> unconfirmedReadings(const ExtractionRun& run,
     for (const auto& [index, readings] : run.balanceCandidates)
         if (!repaired(index, true))
             indices.insert(index);
+    for (const UnreadAmount& unread : run.unreadAmounts)
+        indices.insert(unread.index);
     return {indices.begin(), indices.end()};
 }
 
@@ -175,6 +177,7 @@ StatementSummary completeSummary(ExtractionRun run, const std::vector<ExtractedT
         completeYears(run.transactions, *statementPeriod, monthFirst);
 
     summary.transactions = std::move(run.transactions);
+    summary.unreadAmounts = std::move(run.unreadAmounts);
     summary.openingBalance = run.openingBalance;
     summary.closingBalance = run.closingBalance;
     return summary;

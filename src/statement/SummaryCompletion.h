@@ -29,6 +29,7 @@ struct ExtractionRun {
     SourceColumnsByRow sourceColumns;
     CandidatesByRow amountCandidates;
     CandidatesByRow balanceCandidates;
+    std::vector<UnreadAmount> unreadAmounts; // ascending by index
 };
 
 // A table as every statement pass reads it: unstacked when "unstack-rows" is on

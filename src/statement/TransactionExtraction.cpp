@@ -96,6 +96,8 @@ struct RowState {
     std::optional<std::vector<double>> amountCandidates;
     std::optional<std::vector<double>> balanceCandidates;
     bool amountFromDescriptionEnd = false;
+    // Text the user typed into a money cell that reads as no amount.
+    std::optional<std::string> unreadTypedAmount;
 };
 
 int bodyStartRow(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
@@ -213,7 +215,14 @@ bool isIdentifier(std::string_view text) {
            (RuleSwitch::isRuleEnabled("account-number-not-money") && bareNumber.matches(trimmed));
 }
 
-void readCells(RowState& row, const TableFacts& facts, bool card) {
+bool typedByUser(const Cell& cell) {
+    return std::any_of(cell.fragments.begin(), cell.fragments.end(), [](const auto& fragment) {
+        return fragment.provenance.source == TextSource::userEdit;
+    });
+}
+
+void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
+    const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
     const std::size_t count = std::min(row.texts.size(), facts.roles.size());
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& cellText = row.texts[k];
@@ -226,8 +235,13 @@ void readCells(RowState& row, const TableFacts& facts, bool card) {
                 continue;
             row.amountColumn = AmountSource{column, role};
             const auto value = AmountParser::amountInText(cellText, facts.dotThousands);
-            if (!value)
+            if (!value) {
+                // A value the user typed is never dropped with its row.
+                if (const Cell* cell = k < cells.size() ? &cells[k] : nullptr;
+                    cell && typedByUser(*cell))
+                    row.unreadTypedAmount = cellText;
                 continue;
+            }
             if (role == ColumnRole::credit) {
                 row.credit = std::abs(*value);
                 row.amount = row.amount.value_or(0) + std::abs(*value);
@@ -573,7 +587,7 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
     }
     row.rowText = text::lowercased(joinedWithSpaces(row.texts));
 
-    readCells(row, facts, card);
+    readCells(row, facts, r, card);
     readAmountInDescription(row, facts, r, card);
     if (isNonTransactionLine(row)) {
         // A total ends the transactions above it: the text below it (a section
@@ -595,6 +609,14 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
         findDateAnywhere(row, facts);
     readBalanceCandidates(row, facts, r);
 
+    if (row.unreadTypedAmount) {
+        run.unreadAmounts.push_back(
+            UnreadAmount{static_cast<int>(run.transactions.size()), *row.unreadTypedAmount});
+        if (!row.amount)
+            row.amount = 0;
+        appendTransaction(row, facts, r, run);
+        return;
+    }
     if (!row.amount) {
         if (RuleSwitch::isRuleEnabled("continuation-lines") && !row.descriptionParts.empty() &&
             !row.dateText && !row.balance && !run.transactions.empty() &&

@@ -391,9 +391,17 @@ private:
             if (index < 0 || index >= count_)
                 continue;
             flag(index, Flag::unconfirmedRead);
-            reasons_.push_back("transaction " + transactionNumber(index) +
-                               ": a money cell could not be read and nothing confirms the value "
-                               "shown");
+            const auto unread =
+                std::find_if(summary_.unreadAmounts.begin(), summary_.unreadAmounts.end(),
+                             [index](const UnreadAmount& entry) { return entry.index == index; });
+            if (unread != summary_.unreadAmounts.end())
+                reasons_.push_back("transaction " + transactionNumber(index) +
+                                   ": the amount \u201C" + unread->printed +
+                                   "\u201D is not a number, so the row's amount is not read");
+            else
+                reasons_.push_back("transaction " + transactionNumber(index) +
+                                   ": a money cell could not be read and nothing confirms the "
+                                   "value shown");
         }
     }
 

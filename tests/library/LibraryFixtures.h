@@ -85,6 +85,7 @@ inline StoredDocument recordWithEveryField() {
     record.trashedAt = Date{733'000'300};
     record.originalBookmark = std::vector<std::uint8_t>{0, 1, 2, 250, 251, 255, '/', '+'};
     record.pendingQuestions = 3;
+    record.statementVerdict = StoredVerdict{StoredVerdict::Verdict::asPrinted, 2};
     PageReport older = pageReport(2);
     older.agreementWithOCR = 0.5;
     older.skewDegrees = -1.25;

@@ -46,6 +46,38 @@ TEST(LibraryQueryReview, ALowConfidenceCellCountsOnlyWithText) {
     EXPECT_TRUE(LibraryQuery::needsReview(reviewRecord("q", true)));
 }
 
+TEST(LibraryQueryReview, AStatementCheckThatAsksForALookNeedsReview) {
+    using Verdict = StoredVerdict::Verdict;
+    struct Case {
+        std::optional<StoredVerdict> check;
+        bool needsReview;
+    };
+    const Case cases[] = {
+        {std::nullopt, false},
+        {StoredVerdict{Verdict::none, 0}, false},
+        {StoredVerdict{Verdict::safe, 0}, false},
+        {StoredVerdict{Verdict::asPrinted, 0}, false},
+        {StoredVerdict{Verdict::asPrinted, 1}, true},
+        {StoredVerdict{Verdict::checkRows, 0}, true},
+        {StoredVerdict{Verdict::review, 0}, true},
+    };
+    FolderTree tree;
+    for (const Case& c : cases) {
+        StoredDocument record = recordNamed("a.pdf");
+        record.statementVerdict = c.check;
+        const std::string raw = c.check ? std::string(toRaw(c.check->verdict)) + "/" +
+                                              std::to_string(c.check->flaggedRows)
+                                        : "absent";
+        EXPECT_EQ(LibraryQuery::needsReview(record), c.needsReview) << raw;
+        EXPECT_EQ(LibraryQuery::status(record),
+                  c.needsReview ? DocumentStatus::needsReview : DocumentStatus::done)
+            << raw;
+        EXPECT_EQ(LibraryQuery::inScope(record, LibraryScope::needsReview(), tree, Date{0}),
+                  c.needsReview)
+            << raw;
+    }
+}
+
 // Records for the scope table, and the folders A ⊃ B ⊃ C.
 struct ScopeScene {
     FolderTree tree;

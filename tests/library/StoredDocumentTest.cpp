@@ -169,6 +169,8 @@ const BrokenRecordCase kBrokenStoredRecords[] = {
     {"bookmarkBadCharacter", "originalBookmark", R"("AA*=")"},
     {"bookmarkNotText", "originalBookmark", "[1,2]"},
     {"fractionalQuestions", "pendingQuestions", "1.5"},
+    {"verdictUnknown", "statementVerdict", R"({"verdict":"fine","flaggedRows":0})"},
+    {"verdictWithoutRows", "statementVerdict", R"({"verdict":"safe"})"},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, StoredDocumentRejects, ::testing::ValuesIn(kBrokenStoredRecords),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -199,6 +201,17 @@ TEST(StoredDocumentJson, EnvelopeVersionsUpToOneReadAndNewerFail) {
     EXPECT_THROW(decodeEnvelope(R"({"version":1})"), DecodingError);
 }
 
+TEST(StoredDocumentJson, ARecordWithoutAStatementCheckReadsAndWritesNone) {
+    // Records written before the check was kept.
+    Json json = recordWithEveryField();
+    ASSERT_TRUE(json.contains("statementVerdict"));
+    EXPECT_EQ(json["statementVerdict"], Json::parse(R"({"verdict":"asPrinted","flaggedRows":2})"));
+    json.erase("statementVerdict");
+    const auto record = json.get<StoredDocument>();
+    EXPECT_EQ(record.statementVerdict, std::nullopt);
+    EXPECT_FALSE(Json(record).contains("statementVerdict"));
+}
+
 TEST(StoredDocumentEdits, MergeTakesOnlyTheContentAndTheDate) {
     StoredDocument stored = recordWithEveryField();
     StoredDocument edited = recordNamed("other.pdf");
@@ -210,6 +223,7 @@ TEST(StoredDocumentEdits, MergeTakesOnlyTheContentAndTheDate) {
     expected.pageReports = edited.pageReports;
     expected.pendingQuestions = 9;
     expected.seconds = 7;
+    expected.statementVerdict = edited.statementVerdict;
     expected.modifiedAt = Date{800};
     stored.mergeWorkspaceEdits(edited, Date{800});
     EXPECT_EQ(stored, expected);

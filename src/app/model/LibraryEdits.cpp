@@ -94,6 +94,12 @@ void LibraryModel::markOpened(const Uuid& id) {
 }
 
 void LibraryModel::updateItem(const StoredDocument& record) {
+    StoredDocument checked = record;
+    checked.statementVerdict = statementCheck(record.document, dateOrder());
+    storeContent(checked);
+}
+
+void LibraryModel::storeContent(const StoredDocument& record) {
     std::optional<StoredDocument> updated;
     editInPlace(items_, &LibraryModel::itemsChanged, [&](auto& items) {
         updated = LibraryQuery::applyWorkspaceEdits(items, record, Date::now());

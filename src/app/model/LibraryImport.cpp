@@ -6,6 +6,10 @@
 #include <system_error>
 #include <utility>
 
+#include <QPointer>
+#include <QUndoCommand>
+#include <QUndoStack>
+
 #include "app/model/LibraryModel.h"
 #include "app/model/MainThread.h"
 #include "decisions/DefaultCascade.h"
@@ -290,6 +294,7 @@ void LibraryModel::finishProcessing(const Uuid& workerRun, const Pending& entry,
                 secondsSince(start));
             record.folderID = entry.folderID;
             record.originalBookmark = entry.bookmark;
+            record.statementVerdict = outcome.check;
             if (store_)
                 store_->save(record);
             editInPlace(items_, &LibraryModel::itemsChanged,
@@ -334,7 +339,68 @@ void LibraryModel::cancelReextraction(const Uuid& itemID) {
                 [&](auto& runs) { runs.erase(itemID); });
 }
 
-void LibraryModel::reextract(const Uuid& itemID) {
+// The content a re-extraction replaced, and the content it brought. The new
+// reading is applied before the command is pushed, so its first redo (from the
+// push) does nothing.
+class ReextractCommand : public QUndoCommand {
+public:
+    ReextractCommand(LibraryModel& model, StoredDocument before, StoredDocument after)
+        : QUndoCommand(QStringLiteral("Re-extract Document"))
+        , model_(&model)
+        , before_(std::move(before))
+        , after_(std::move(after)) {}
+
+    void undo() override { apply(before_); }
+    void redo() override {
+        if (pushed_)
+            apply(after_);
+        pushed_ = true;
+    }
+
+private:
+    void apply(const StoredDocument& content) {
+        if (!model_.isNull())
+            model_->storeContent(content);
+    }
+
+    QPointer<LibraryModel> model_;
+    StoredDocument before_;
+    StoredDocument after_;
+    bool pushed_ = false;
+};
+
+namespace {
+
+int editedCellCount(const Document& document) {
+    int count = 0;
+    for (const ExtractedTable& table : allTables(document))
+        for (const auto& row : table.rows)
+            for (const Cell& cell : row)
+                if (std::any_of(cell.fragments.begin(), cell.fragments.end(),
+                                [](const TextFragment& fragment) {
+                                    return fragment.provenance.source == TextSource::userEdit;
+                                }))
+                    ++count;
+    return count;
+}
+
+} // namespace
+
+std::optional<LibraryModel::ReextractQuestion>
+LibraryModel::reextractQuestion(const Uuid& itemID) const {
+    const auto record = itemWithID(itemID);
+    if (!record)
+        return std::nullopt;
+    const int edited = editedCellCount(record->document);
+    if (edited == 0)
+        return std::nullopt;
+    return ReextractQuestion{"Re-extract \u201C" + record->title() + "\u201D?",
+                             "The " + std::to_string(edited) + (edited == 1 ? " cell" : " cells") +
+                                 " you edited will be replaced by a new reading.",
+                             "Re-extract", "Cancel"};
+}
+
+void LibraryModel::reextract(const Uuid& itemID, std::function<QUndoStack*()> undoStack) {
     const auto record = itemWithID(itemID);
     if (!record || !store_)
         return;
@@ -347,11 +413,13 @@ void LibraryModel::reextract(const Uuid& itemID) {
                 [&](auto& jobs) { jobs.push_back(std::move(job)); });
     const auto start = std::chrono::steady_clock::now();
     auto key = std::make_shared<std::uint64_t>(0);
-    *key = startExtraction(
-        makeExtractionPipeline(jobID), file,
-        [itemID, jobID, before = *record, start, key](LibraryModel& model, Outcome&& outcome) {
-            model.finishReextraction(itemID, jobID, *key, before, start, std::move(outcome));
-        });
+    *key =
+        startExtraction(makeExtractionPipeline(jobID), file,
+                        [itemID, jobID, before = *record, start, key,
+                         undoStack = std::move(undoStack)](LibraryModel& model, Outcome&& outcome) {
+                            model.finishReextraction(itemID, jobID, *key, before, start, undoStack,
+                                                     std::move(outcome));
+                        });
     editInPlace(reextractTasksByItem_, &LibraryModel::reextractTasksByItemChanged, [&](auto& runs) {
         runs[itemID] = Reextraction{jobID, *key};
     });
@@ -360,19 +428,24 @@ void LibraryModel::reextract(const Uuid& itemID) {
 void LibraryModel::finishReextraction(const Uuid& itemID, const Uuid& jobID,
                                       std::uint64_t extraction, const StoredDocument& before,
                                       std::chrono::steady_clock::time_point start,
+                                      const std::function<QUndoStack*()>& undoStack,
                                       Outcome&& outcome) {
     const bool cancelled = outcome.cancelled || extractionStopped(extraction);
     joinExtraction(extraction);
     if (!cancelled && outcome.result) {
         auto current = itemWithID(itemID);
         if (current && !current->trashedAt) {
+            const StoredDocument replaced = *current;
             ExtractionResult& result = *outcome.result;
             result.document.sourceName = current->document.sourceName;
             current->document = std::move(result.document);
             current->pageReports = std::move(result.pages);
             current->pendingQuestions = static_cast<std::int64_t>(result.pendingQuestions.size());
             current->seconds = secondsSince(start);
-            updateItem(*current);
+            current->statementVerdict = outcome.check;
+            storeContent(*current);
+            if (QUndoStack* stack = undoStack ? undoStack() : nullptr)
+                stack->push(new ReextractCommand(*this, replaced, *current));
         }
     } else if (!cancelled) {
         setLastError(before.displayName.value_or(before.document.sourceName) + ": " +

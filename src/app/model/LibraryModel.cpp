@@ -359,21 +359,30 @@ std::uint64_t LibraryModel::startExtraction(ExtractionPipeline pipeline, std::fi
                                             Completion completion) {
     const std::uint64_t key = nextExtraction_++;
     const QPointer<LibraryModel> self(this);
-    extractions_.emplace(key,
-                         spawnThread([self, pipeline = std::move(pipeline), file = std::move(file),
-                                      completion = std::move(completion)](std::stop_token stop) {
-                             auto outcome = std::make_shared<Outcome>();
-                             try {
-                                 outcome->result = extractDocument(pipeline, file, stop);
-                             } catch (const Cancelled&) {
-                                 outcome->cancelled = true;
-                             } catch (const std::exception& error) {
-                                 outcome->errorMessage = error.what();
-                             }
-                             postToModel(self, [completion, outcome](LibraryModel& model) {
-                                 completion(model, std::move(*outcome));
-                             });
-                         }));
+    extractions_.emplace(
+        key, spawnThread([self, pipeline = std::move(pipeline), file = std::move(file),
+                          completion = std::move(completion),
+                          order = dateOrder()](std::stop_token stop) {
+            auto outcome = std::make_shared<Outcome>();
+            try {
+                outcome->result = extractDocument(pipeline, file, stop);
+            } catch (const Cancelled&) {
+                outcome->cancelled = true;
+            } catch (const std::exception& error) {
+                outcome->errorMessage = error.what();
+            }
+            if (outcome->result) {
+                // A check that fails leaves the record without one;
+                // the next start-up computes it.
+                try {
+                    outcome->check = statementCheck(outcome->result->document, order);
+                } catch (const std::exception&) {
+                }
+            }
+            postToModel(self, [completion, outcome](LibraryModel& model) {
+                completion(model, std::move(*outcome));
+            });
+        }));
     return key;
 }
 

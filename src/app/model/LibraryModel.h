@@ -39,11 +39,17 @@
 #include "pipeline/ExtractionResult.h"
 #include "platform/base/Uuid.h"
 #include "platform/settings/Settings.h"
+#include "statement/DateOrder.h"
 
 class QMimeData;
 class QUndoStack;
 
 namespace vx {
+
+// The statement check of a document as the library keeps it: its import
+// verdict and flagged rows in the given date order, or `none` when its tables
+// do not read as a statement.
+StoredVerdict statementCheck(const Document& document, DateOrderPreference dateOrder);
 
 class LibraryModel : public QObject {
     Q_OBJECT
@@ -98,6 +104,14 @@ public:
         std::string messageText;
         std::string informativeText;
         std::string confirmButton; // a destructive action
+        std::string cancelButton;
+    };
+    // The texts of the confirmation before a re-extraction replaces cells the
+    // user typed, shown unchanged; the cancel button is the default.
+    struct ReextractQuestion {
+        std::string messageText;
+        std::string informativeText;
+        std::string confirmButton;
         std::string cancelButton;
     };
     // True when the user chose the confirm button.
@@ -191,7 +205,18 @@ public:
     // runtime, the default grid builder, and a column-role classifier while the
     // on-device model is loaded.
     ExtractionPipeline makeExtractionPipeline(const Uuid& jobID);
-    void reextract(const Uuid& itemID);
+    // Reads the document again from the library's copy. When `undoStack` gives
+    // a stack once the new reading is applied, the replacement becomes one step
+    // there ("Re-extract Document") whose undo brings the content back as it was.
+    void reextract(const Uuid& itemID, std::function<QUndoStack*()> undoStack = {});
+    // What to ask before re-extracting a document that holds cells the user
+    // typed; none when it holds none (or there is no such document).
+    std::optional<ReextractQuestion> reextractQuestion(const Uuid& itemID) const;
+    // Computes, on a thread of its own, the statement check of every record
+    // that has none (records stored before the check was kept); each result is
+    // kept and saved as it comes back. The application calls it once, after
+    // start-up.
+    void startVerdictSweep();
 
     // ---- Per-document updates ----
     std::optional<StoredDocument> itemWithID(const std::optional<Uuid>& id) const;
@@ -263,6 +288,7 @@ private:
     // What an extraction thread hands back.
     struct Outcome {
         std::optional<ExtractionResult> result;
+        std::optional<StoredVerdict> check; // the statement check of the result
         std::string errorMessage;
         bool cancelled = false;
     };
@@ -300,7 +326,8 @@ private:
     // Re-extraction.
     void finishReextraction(const Uuid& itemID, const Uuid& jobID, std::uint64_t extraction,
                             const StoredDocument& before,
-                            std::chrono::steady_clock::time_point start, Outcome&& outcome);
+                            std::chrono::steady_clock::time_point start,
+                            const std::function<QUndoStack*()>& undoStack, Outcome&& outcome);
     // Stops the document's run and removes its job and entry.
     void cancelReextraction(const Uuid& itemID);
 
@@ -312,6 +339,11 @@ private:
     void joinExtraction(std::uint64_t extraction);
 
     void saveRecord(const StoredDocument& record) const;
+    // Applies a changed record whose statement check is already current.
+    void storeContent(const StoredDocument& record);
+    // The user's date order, in which statement checks are made.
+    DateOrderPreference dateOrder() const;
+    void settleVerdict(const Uuid& id, const StoredVerdict& check);
     void saveFolders() const;
     void markTrashed(const std::unordered_set<Uuid>& ids);
     void clearTrashed(const std::unordered_set<Uuid>& ids);
@@ -319,6 +351,7 @@ private:
     const SearchEntry& searchEntry(const StoredDocument& record);
 
     friend class TrashCommand;
+    friend class ReextractCommand;
 
     // Tracked.
     LayaModelProvider::State laya_ = LayaModelProvider::Idle{};
@@ -355,6 +388,8 @@ private:
     // Staged copies of the files queued or being read.
     std::set<std::filesystem::path> staged_;
     std::uint64_t nextExtraction_ = 1;
+    // Declared last, so that it stops and joins before the rest goes.
+    std::jthread verdictSweep_;
 };
 
 template <> struct EnumTraits<LibraryModel::ViewMode> {

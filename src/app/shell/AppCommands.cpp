@@ -17,6 +17,11 @@ namespace {
 
 constexpr int headerRowChoices = 4;
 
+bool confirmReextractInAlert(const LibraryModel::ReextractQuestion& question) {
+    return SaveAndCopy::ask({question.messageText, question.informativeText, question.confirmButton,
+                             question.cancelButton, false, true});
+}
+
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -96,8 +101,17 @@ void AppCommands::addMenus(QMenuBar& menuBar) {
             library_.importFiles({*sample});
     });
     add(file, Command::reextract, QStringLiteral("Re-extract Document"), [this] {
-        if (library_.selection().size() == 1)
-            library_.reextract(*library_.selection().begin());
+        if (library_.selection().size() != 1)
+            return;
+        const Uuid id = *library_.selection().begin();
+        // Cells the user typed are replaced only when the user says so.
+        if (const auto question = library_.reextractQuestion(id)) {
+            const auto confirm =
+                hooks_.confirmReextract ? hooks_.confirmReextract : confirmReextractInAlert;
+            if (!confirm(*question))
+                return;
+        }
+        library_.reextract(id, hooks_.undoStack);
     });
     file->addSeparator();
     add(file, Command::exportExcel, QStringLiteral("Export as Excel…"),

@@ -16,6 +16,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include "app/model/LibraryModel.h"
 #include "app/shell/SaveAndCopy.h"
 #include "app/shell/Shortcuts.h"
 #include "app/workspace/DocumentWorkspace.h"
@@ -28,8 +29,6 @@ class QMenuBar;
 class QUndoStack;
 
 namespace vx {
-
-class LibraryModel;
 
 class AppCommands : public QObject {
 public:
@@ -47,6 +46,9 @@ public:
         SaveAndCopy::ShowError showError;
         std::function<void(const ExportFlows::ClipboardCopy&)> copyToClipboard;
         std::function<std::optional<std::filesystem::path>()> sampleStatement;
+        // Asks before a re-extraction replaces typed cells; true to go on. An
+        // alert over the active window when empty.
+        std::function<bool(const LibraryModel::ReextractQuestion&)> confirmReextract;
     };
 
     AppCommands(LibraryModel& library, QMenuBar& menuBar, Hooks hooks, QObject* parent = nullptr);

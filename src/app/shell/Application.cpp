@@ -3,15 +3,14 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include "app/common/AppData.h"
 #include "app/common/PerfHarness.h"
 #include "app/model/LibraryModel.h"
+#include "app/shell/SaveAndCopy.h"
 #include "app/shell/Windows.h"
 
 namespace vx {
@@ -77,15 +76,8 @@ void postDownKey(bool autoRepeat) {
 }
 
 bool confirmEmptyTrash(const LibraryModel::EmptyTrashQuestion& question) {
-    QMessageBox box(QMessageBox::Warning, QString::fromStdString(question.messageText),
-                    QString::fromStdString(question.messageText), QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    box.setInformativeText(QString::fromStdString(question.informativeText));
-    QPushButton* confirm =
-        box.addButton(QString::fromStdString(question.confirmButton), QMessageBox::DestructiveRole);
-    box.addButton(QString::fromStdString(question.cancelButton), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == static_cast<QAbstractButton*>(confirm);
+    return SaveAndCopy::ask({question.messageText, question.informativeText, question.confirmButton,
+                             question.cancelButton, true, false});
 }
 
 void revealInFileManager(const std::filesystem::path& file) {
@@ -101,6 +93,7 @@ Application::Application(Settings& settings, LayaModelProvider& provider, Parts 
     , parts_(std::move(parts)) {
     library_ = std::make_unique<LibraryModel>(std::nullopt, settings_, provider_, confirmEmptyTrash,
                                               revealInFileManager);
+    library_->startVerdictSweep();
     Perf::configure(settings_);
     Perf::Harness& harness = Perf::shared();
     harness.environment().postClick = postClick;

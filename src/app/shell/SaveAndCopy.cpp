@@ -1,11 +1,13 @@
 #include "app/shell/SaveAndCopy.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPushButton>
 
 namespace vx::SaveAndCopy {
 
@@ -43,6 +45,24 @@ ExportFlows::ChooseDestination saveDialog(QWidget* parent) {
                 return std::nullopt;
             return std::filesystem::path(dialog.selectedFiles().front().toStdString());
         };
+}
+
+bool ask(const Question& question) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(question.messageText),
+                    QString::fromStdString(question.messageText), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setInformativeText(QString::fromStdString(question.informativeText));
+    QPushButton* confirm = box.addButton(QString::fromStdString(question.confirmButton),
+                                         question.destructive ? QMessageBox::DestructiveRole
+                                                              : QMessageBox::AcceptRole);
+    QPushButton* cancel =
+        box.addButton(QString::fromStdString(question.cancelButton), QMessageBox::RejectRole);
+    if (question.cancelDefault) {
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+    }
+    box.exec();
+    return box.clickedButton() == static_cast<QAbstractButton*>(confirm);
 }
 
 ShowError alert(QWidget* parent) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The application's side of exports: the save dialog behind the export flows,
-// the one alert for a failed export, and the clipboard for copied tables.
+// the one alert for a failed export, and the clipboard for copied tables; and
+// the alert that asks before a command goes on.
 
 #include <exception>
 #include <functional>
@@ -21,6 +22,18 @@ ExportFlows::ChooseDestination saveDialog(QWidget* parent);
 using ShowError = std::function<void(const std::string& message)>;
 // A modal alert over `parent`.
 ShowError alert(QWidget* parent);
+
+// The texts of a question with a confirm and a cancel button.
+struct Question {
+    std::string messageText;
+    std::string informativeText;
+    std::string confirmButton;
+    std::string cancelButton;
+    bool destructive = false;   // the confirm button destroys something
+    bool cancelDefault = false; // Return and Escape both choose cancel
+};
+// A modal alert over the active window; true when the confirm button was chosen.
+bool ask(const Question& question);
 
 // Runs an export; any error it throws is shown once through `showError`.
 void runExport(const std::function<void()>& flow, const ShowError& showError);

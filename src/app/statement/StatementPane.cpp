@@ -116,23 +116,6 @@ std::string VerdictBanner::iconName(ImportVerdict verdict) {
     return "exclamationmark.triangle.fill";
 }
 
-std::optional<std::string> VerdictBanner::advice(ImportVerdict verdict) {
-    switch (verdict) {
-    case ImportVerdict::safe:
-        return std::nullopt;
-    case ImportVerdict::asPrinted:
-        return "Review this statement before you import it. The export copies the rows as the PDF "
-               "prints them and lists what is marked in its \u201Cflags\u201D column.";
-    case ImportVerdict::checkRows:
-        return "The balances add up, but some values were corrected by the balance chain or add "
-               "up only as a group. Confirm the marked rows before you import.";
-    case ImportVerdict::review:
-        return "Review this statement before you import it. The export still works and lists "
-               "what is marked in its \u201Cflags\u201D column.";
-    }
-    return std::nullopt;
-}
-
 VerdictBanner::VerdictBanner(ExportAction exportAction, QWidget* parent)
     : QWidget(parent)
     , exportAction_(std::move(exportAction)) {
@@ -213,7 +196,7 @@ void VerdictBanner::setAnalysis(const StatementAnalysis& analysis) {
         sentenceLabels_[i]->setText(qText(explanation[i]));
         value += (i ? " " : "") + explanation[i];
     }
-    const auto advised = advice(verdict);
+    const auto advised = verdictAdvice(analysis);
     advice_->setVisible(advised.has_value());
     advice_->setText(advised ? qText(*advised) : QString());
     if (advised)

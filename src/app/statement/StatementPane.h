@@ -41,7 +41,6 @@ public:
 
     // For the accessible text and tests.
     static std::string iconName(ImportVerdict verdict);
-    static std::optional<std::string> advice(ImportVerdict verdict);
     QString title() const;
     QString sentences() const; // the explanation lines joined by line feeds
     QString adviceText() const;

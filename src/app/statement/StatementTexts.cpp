@@ -143,6 +143,10 @@ std::string verdictTitle(const StatementAnalysis& analysis) {
             return "Copied as printed \u00B7 some rows cannot be checked";
         return "Copied as printed \u00B7 the statement itself does not balance";
     case ImportVerdict::checkRows:
+        // Without a checked balance only the printed totals can have settled
+        // it, and they settle no row on its own.
+        if (v.chainChecked < 1)
+            return "Totals check \u00B7 confirm the rows";
         return "Balances check \u00B7 confirm the marked rows";
     case ImportVerdict::review:
         return "Review before importing";
@@ -161,11 +165,14 @@ std::vector<std::string> verdictExplanation(const StatementAnalysis& analysis) {
         sentences.emplace_back("Every value is the PDF's own text: nothing was read by OCR and "
                                "nothing was corrected.");
 
+    // With no balance checked, a verdict of safe or checkRows comes only from
+    // the printed totals: the sentence says so rather than the opposite.
+    const bool settledByTotals = safe || v.verdict == ImportVerdict::checkRows;
     if (v.chainChecked < 1) {
-        if (safe && !hasBalance)
+        if (settledByTotals && !hasBalance)
             sentences.emplace_back("No running balance is printed. Money in and money out both "
                                    "match the totals printed on the statement.");
-        else if (!safe && transactions.size() >= 3)
+        else if (!settledByTotals && transactions.size() >= 3)
             sentences.emplace_back("No balance could be checked against the row before it, and "
                                    "the amounts were not confirmed by printed totals.");
     } else if (v.chainChecked == v.chainConsistent) {
@@ -221,6 +228,26 @@ std::vector<std::string> verdictExplanation(const StatementAnalysis& analysis) {
         sentences.emplace_back("The balances could not be checked from the first row to the last.");
     }
     return sentences;
+}
+
+std::optional<std::string> verdictAdvice(const StatementAnalysis& analysis) {
+    switch (analysis.verification.verdict) {
+    case ImportVerdict::safe:
+        return std::nullopt;
+    case ImportVerdict::asPrinted:
+        return "Review this statement before you import it. The export copies the rows as the PDF "
+               "prints them and lists what is marked in its \u201Cflags\u201D column.";
+    case ImportVerdict::checkRows:
+        if (analysis.verification.chainChecked < 1)
+            return "The amounts match the printed totals only as a whole, not row by row. "
+                   "Confirm the rows before you import.";
+        return "The balances add up, but some values were corrected by the balance chain or add "
+               "up only as a group. Confirm the marked rows before you import.";
+    case ImportVerdict::review:
+        return "Review this statement before you import it. The export still works and lists "
+               "what is marked in its \u201Cflags\u201D column.";
+    }
+    return std::nullopt;
 }
 
 std::string moneyText(double value) {

@@ -47,6 +47,8 @@ int flaggedRowCount(StatementVerification::Flag flag, const StatementVerificatio
 std::string verdictTitle(const StatementAnalysis& analysis);
 // Plain-language sentences, each with its full stop; possibly none.
 std::vector<std::string> verdictExplanation(const StatementAnalysis& analysis);
+// What the user should do before import; none for a safe statement.
+std::optional<std::string> verdictAdvice(const StatementAnalysis& analysis);
 
 // Rounded to cents, two decimals, "." and no grouping, "-" for money out,
 // whatever the process locale.

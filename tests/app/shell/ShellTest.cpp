@@ -35,6 +35,7 @@
 #include "app/widgets/EmptyStateView.h"
 #include "app/workspace/Workspace.h"
 #include "decisions/DefaultCascade.h"
+#include "grid/GridAssignment.h"
 #include "pipeline/ExtractionEntry.h"
 
 namespace vx {
@@ -89,6 +90,8 @@ struct MenuFixture {
     std::optional<fs::path> choice;
     std::vector<std::string> errors;
     std::vector<ExportFlows::ClipboardCopy> copies;
+    std::vector<LibraryModel::ReextractQuestion> reextractQuestions;
+    bool reextractAnswer = false;
     std::unique_ptr<AppCommands> commands;
 
     MenuFixture() {
@@ -104,6 +107,10 @@ struct MenuFixture {
             copies.push_back(copy);
         };
         hooks.sampleStatement = [] { return std::optional<fs::path>(); };
+        hooks.confirmReextract = [this](const LibraryModel::ReextractQuestion& question) {
+            reextractQuestions.push_back(question);
+            return reextractAnswer;
+        };
         commands = std::make_unique<AppCommands>(*library, *window.menuBar(), hooks);
     }
     void open(StoredDocument record) {
@@ -197,6 +204,45 @@ TEST(MenuTest, SelectionAndTrashDecideLibraryCommands) {
     b.trashedAt = Date{1};
     f.library->setItems({a, b});
     EXPECT_FALSE(f.enabled(Command::exportAll));
+}
+
+// Re-extract Document on a document with typed cells: Cancel keeps them and
+// starts nothing; Re-extract reads the document again as one step of the
+// window's undo history, whose undo brings the typed cells back.
+TEST(MenuTest, ReextractAsksBeforeTypedCellsGoAndCanBeUndone) {
+    MenuFixture f;
+    const fs::path file =
+        modeltest::writeFile(f.harness.path("in/March.pdf"), modeltest::statementPdf(12));
+    f.library->importFiles({file});
+    const auto idle = [&] {
+        return f.library->jobs().empty() && !f.library->worker() &&
+               f.library->extractionsInFlight() == 0;
+    };
+    ASSERT_TRUE(modeltest::waitUntil(idle));
+    StoredDocument edited = f.library->items().front();
+    ExtractedTable& table = edited.document.pages.front().tables.front();
+    table.rows.at(2).at(1) = GridAssignment::userEditCell("Rent", 0, std::nullopt);
+    f.library->updateItem(edited);
+    edited = f.library->items().front();
+    f.library->setSelection({edited.id});
+
+    f.commands->action(Command::reextract)->trigger();
+    ASSERT_EQ(f.reextractQuestions.size(), 1u);
+    EXPECT_EQ(f.reextractQuestions[0].messageText, "Re-extract \u201CMarch.pdf\u201D?");
+    EXPECT_TRUE(f.library->jobs().empty());
+    EXPECT_EQ(f.library->items().front(), edited);
+
+    f.reextractAnswer = true;
+    f.commands->action(Command::reextract)->trigger();
+    EXPECT_EQ(f.reextractQuestions.size(), 2u);
+    EXPECT_EQ(f.library->jobs().size(), 1u);
+    ASSERT_TRUE(modeltest::waitUntil(idle));
+    EXPECT_NE(f.library->items().front().document, edited.document);
+    f.commands->refresh();
+    EXPECT_EQ(f.commands->action(Command::undo)->text(), "Undo Re-extract Document");
+
+    f.commands->action(Command::undo)->trigger();
+    EXPECT_EQ(f.library->items().front().document, edited.document);
 }
 
 TEST(MenuTest, TogglesTabsAndCopyActOnTheWorkspace) {

@@ -239,6 +239,34 @@ const std::vector<VerdictCase> verdictCases = {
      "Balances check \u00B7 confirm the marked rows",
      {"Every balance follows from the row before it (3 checked).",
       "2 values were" + middle + "those rows."}},
+    // Settled by the printed totals alone (no balance printed): the chain
+    // sentence, the title and the advice all say that the totals matched.
+    {"CheckRowsByPrintedTotalsWithoutBalances",
+     ImportVerdict::checkRows,
+     10,
+     true,
+     0,
+     0,
+     {flagsAt(0, {Flag::missingBalance}), flagsAt(1, {Flag::missingBalance})},
+     {},
+     {},
+     0,
+     "Totals check \u00B7 confirm the rows",
+     {"No running balance is printed. Money in and money out both match the totals printed on "
+      "the statement."}},
+    {"ReviewWithoutBalances",
+     ImportVerdict::review,
+     10,
+     true,
+     0,
+     0,
+     {},
+     {},
+     {},
+     0,
+     "Review before importing",
+     {"No balance could be checked against the row before it, and the amounts were not "
+      "confirmed by printed totals."}},
     {"ReviewFallback",
      ImportVerdict::review,
      2,
@@ -370,6 +398,24 @@ TEST_P(VerdictTextTest, TitleAndSentences) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, VerdictTextTest, ::testing::ValuesIn(verdictCases),
                          [](const auto& info) { return info.param.name; });
+
+TEST(VerdictTextTest, AdviceSpeaksOfBalancesOnlyWhenSomeWereChecked) {
+    StatementAnalysis analysis;
+    for (int i = 0; i < 4; ++i)
+        analysis.summary.transactions.push_back(transactionOf("01/02", 1, std::nullopt));
+    analysis.verification.verdict = ImportVerdict::safe;
+    EXPECT_EQ(verdictAdvice(analysis), std::nullopt);
+    analysis.verification.verdict = ImportVerdict::checkRows;
+    const auto byTotals = verdictAdvice(analysis);
+    ASSERT_TRUE(byTotals.has_value());
+    EXPECT_EQ(byTotals->find("balance"), std::string::npos) << *byTotals;
+    EXPECT_NE(byTotals->find("printed totals"), std::string::npos) << *byTotals;
+    analysis.verification.chainChecked = 3;
+    analysis.verification.chainConsistent = 3;
+    EXPECT_EQ(verdictAdvice(analysis),
+              "The balances add up, but some values were corrected by the balance chain or add up "
+              "only as a group. Confirm the marked rows before you import.");
+}
 
 TEST(VerdictTextTest, FlaggedRowCountCountsEntriesNotMentions) {
     StatementVerification verification;

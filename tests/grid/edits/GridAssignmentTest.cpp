@@ -160,5 +160,68 @@ TEST(GridAssignmentRebuild, SkewedGridTakesCentresIntoTheGridFrame) {
     EXPECT_GT(rebuilt.bbox->height, 0.2);
 }
 
+// A recognised page lists each word more than once: the cell's reading, a
+// second recogniser's reading of the same word (its box a little off, its
+// text sometimes too), and a line over the words it is made of. Every cell of
+// the rebuilt table holds each word once.
+TEST(GridAssignmentRebuild, AWordReadTwiceOnThePageFillsItsCellOnce) {
+    SmallTable small;
+    std::vector<TextFragment> page = {small.date, small.amount, small.day, small.value};
+    page.push_back(word("Date", 0.101, 0.1005, 0.049));
+    page.push_back(word("Amount", 0.399, 0.0995, 0.081));
+    page.push_back(word("0l/02", 0.1008, 0.1502, 0.05));
+    page.push_back(word("12.50", 0.4004, 0.1496, 0.0498));
+    page.push_back(word("01/02 12.50", 0.10, 0.15, 0.35)); // the line over both words
+    for (const auto& source : {TextSource::ocr, TextSource::textLayer}) {
+        std::vector<TextFragment> listed = page;
+        for (auto& fragment : listed)
+            fragment.provenance.source = source;
+        ExtractedTable table = small.table;
+        for (auto& row : table.rows)
+            for (auto& cell : row)
+                for (auto& fragment : cell.fragments)
+                    fragment.provenance.source = source;
+        // A new column edge through nothing, as "Add a column line" makes it.
+        const ExtractedTable rebuilt = GridAssignment::rebuildTable(
+            table, {0.05, 0.30, 0.55, 0.60}, {0.08, 0.13, 0.20}, listed, 0, 1);
+        EXPECT_EQ(texts(rebuilt), (std::vector<std::vector<std::string>>{{"Date", "Amount", ""},
+                                                                         {"01/02", "12.50", ""}}))
+            << toRaw(source);
+    }
+}
+
+// A reading that put one piece of text over each whole cell ("Date
+// Description" across two columns): a new column line between the page's
+// words parts them, each word once.
+TEST(GridAssignmentRebuild, ANewLineThroughACellReadAsOnePiecePartsThePageWords) {
+    const TextFragment date = word("Date", 0.10, 0.10, 0.05);
+    const TextFragment description = word("Description", 0.25, 0.10, 0.10);
+    const TextFragment amount = word("140.81", 0.55, 0.15, 0.05);
+    const TextFragment header = word("Date Description", 0.06, 0.095, 0.40, 0.02);
+    const TextFragment money = word("140.81", 0.48, 0.145, 0.17, 0.02);
+    const TextFragment day = word("02 Jul", 0.06, 0.145, 0.40, 0.02);
+    const TextFragment dayWord = word("02 Jul", 0.10, 0.15, 0.05);
+    const ExtractedTable table = tableOf({{{header}, {}}, {{day}, {money}}}, 1);
+    const ExtractedTable rebuilt =
+        GridAssignment::rebuildTable(table, {0.05, 0.20, 0.47, 0.70}, {0.09, 0.14, 0.20},
+                                     {date, description, amount, dayWord}, 0, 1);
+    EXPECT_EQ(texts(rebuilt), (std::vector<std::vector<std::string>>{{"Date", "Description", ""},
+                                                                     {"02 Jul", "", "140.81"}}));
+}
+
+// A cell the user typed over keeps the typed text: the page's reading under it
+// is the same word and does not come back beside it.
+TEST(GridAssignmentRebuild, ATypedCellIsNotJoinedByThePageWordItReplaced) {
+    SmallTable small;
+    const TextFragment misread = word("12.5O", 0.40, 0.15, 0.05);
+    small.table.rows[1][1] = GridAssignment::userEditCell("12.50", 0, misread.bbox());
+    const ExtractedTable rebuilt =
+        GridAssignment::rebuildTable(small.table, {0.05, 0.30, 0.60}, {0.08, 0.13, 0.20},
+                                     {small.date, small.amount, small.day, misread}, 0, 1);
+    EXPECT_EQ(texts(rebuilt),
+              (std::vector<std::vector<std::string>>{{"Date", "Amount"}, {"01/02", "12.50"}}));
+    EXPECT_EQ(rebuilt.rows[1][1].fragments.front().provenance.source, TextSource::userEdit);
+}
+
 } // namespace
 } // namespace vx

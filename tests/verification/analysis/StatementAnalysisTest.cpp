@@ -9,6 +9,7 @@
 
 #include "StatementFixture.h"
 #include "core/RuleSwitch.h"
+#include "grid/GridAssignment.h"
 
 namespace vx {
 namespace {
@@ -106,6 +107,57 @@ const Grid openDates{{"Date", "Description", "Amount", "Balance"},
 Document openDatesDocument() {
     return statementDocument(
         {{{"Statement"}, openDates, std::vector{R::date, R::description, R::amount, R::balance}}});
+}
+
+// The user types a money cell: a number replaces the value; a text that is not
+// a number keeps the row as a transaction whose amount is unread, flagged and
+// named, and the statement is never safe. The same text read from the page
+// (not typed) is no amount and leaves no transaction, as before.
+TEST(StatementAnalysis, ATypedAmountThatIsNotANumberKeepsItsRowUnread) {
+    struct Case {
+        const char* typed;
+        bool byUser;
+        std::size_t transactions;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"60.00", true, 4, true},
+        {"abc", true, 4, false},
+        {"abc", false, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.byUser ? " typed" : " read"));
+        Document document = currentAccountDocument();
+        Cell& cell = document.pages[0].tables[0].rows[3][2]; // DIRECT DEBIT GAS, paid out
+        ASSERT_EQ(cell.text, "60.00");
+        cell = c.byUser
+                   ? GridAssignment::userEditCell(c.typed, 0, cell.fragments[0].bbox())
+                   : cellFromFragments({TextFragment{c.typed, cell.fragments[0].provenance,
+                                                     std::nullopt, std::nullopt, std::nullopt}});
+        const auto analysis = analyzeStatement(document, std::nullopt, std::nullopt);
+        const auto& transactions = analysis.summary.transactions;
+        ASSERT_EQ(transactions.size(), c.transactions);
+        EXPECT_EQ(analysis.verdict() == ImportVerdict::safe, c.safe);
+        if (c.safe || !c.byUser)
+            continue;
+        EXPECT_EQ(transactions[1].description, "DIRECT DEBIT GAS");
+        EXPECT_EQ(transactions[1].amount, 0);
+        EXPECT_FALSE(analysis.verified());
+        const auto& rows = analysis.verification.rows;
+        const auto flagged =
+            std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.index == 1; });
+        ASSERT_NE(flagged, rows.end());
+        EXPECT_NE(std::find(flagged->flags.begin(), flagged->flags.end(), Flag::unconfirmedRead),
+                  flagged->flags.end());
+        const auto& reasons = analysis.verification.reasons;
+        EXPECT_NE(std::find_if(reasons.begin(), reasons.end(),
+                               [](const std::string& reason) {
+                                   return reason.find("\u201Cabc\u201D is not a number") !=
+                                          std::string::npos;
+                               }),
+                  reasons.end())
+            << ::testing::PrintToString(reasons);
+    }
 }
 
 TEST(StatementAnalysis, DateOrderComesFromTheCallerTheDatesOrTheFallback) {

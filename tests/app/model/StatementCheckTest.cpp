@@ -1,0 +1,155 @@
+// What a record keeps of its statement check, and the re-extraction of a
+// document the user has edited: the question before it and its undo step.
+
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+#include "ModelFixtures.h"
+#include "grid/GridAssignment.h"
+
+namespace vx {
+namespace {
+
+using namespace modeltest;
+
+bool idle(const LibraryModel& model) {
+    return model.jobs().empty() && !model.worker() && model.reextractTasksByItem().empty() &&
+           model.extractionsInFlight() == 0;
+}
+
+// A generated statement imported through the worker, as the library keeps it.
+StoredDocument importStatement(ModelHarness& harness, LibraryModel& model, int transactions) {
+    const fs::path file =
+        writeFile(harness.path("source/statement.pdf"), statementPdf(transactions));
+    model.importFiles({file});
+    EXPECT_TRUE(waitUntil([&] { return idle(model); }));
+    EXPECT_FALSE(model.items().empty());
+    return model.items().front();
+}
+
+// The record with the text of body row `row`, column `column` of its first
+// table typed over by the user.
+StoredDocument typedOver(StoredDocument record, int row, int column, const std::string& text) {
+    ExtractedTable& table = record.document.pages.front().tables.front();
+    Cell& cell = table.rows.at(static_cast<std::size_t>(table.headerRowCount + row))
+                     .at(static_cast<std::size_t>(column));
+    const BoundingBox box = cell.fragments.empty() ? BoundingBox{} : cell.fragments.front().bbox();
+    cell = GridAssignment::userEditCell(text, 0, box);
+    return record;
+}
+
+int lastColumn(const StoredDocument& record) {
+    return record.document.pages.front().tables.front().columnCount() - 1;
+}
+
+TEST(StatementCheck, IsKeptAtImportAndAfterEveryEditAndDecidesTheStatus) {
+    ModelHarness harness;
+    auto model = harness.makeModel();
+    const StoredDocument imported = importStatement(harness, *model, 12);
+    ASSERT_TRUE(imported.statementVerdict.has_value());
+    EXPECT_EQ(imported.statementVerdict->verdict, StoredVerdict::Verdict::safe);
+    EXPECT_EQ(LibraryQuery::status(imported), DocumentStatus::done);
+
+    // A balance typed wrong breaks the chain: the verdict asks for review, and
+    // the library says so without analysing the document again.
+    model->updateItem(typedOver(imported, 4, lastColumn(imported), "1.00"));
+    const StoredDocument edited = model->items().front();
+    ASSERT_TRUE(edited.statementVerdict.has_value());
+    EXPECT_NE(edited.statementVerdict->verdict, StoredVerdict::Verdict::safe);
+    EXPECT_EQ(LibraryQuery::status(edited), DocumentStatus::needsReview);
+    EXPECT_EQ(model->countInScope(LibraryScope::needsReview()), 1);
+
+    // After a restart the stored check still says so.
+    auto restarted = harness.makeModel();
+    ASSERT_EQ(restarted->items().size(), 1u);
+    EXPECT_EQ(restarted->items().front().statementVerdict, edited.statementVerdict);
+    EXPECT_EQ(restarted->countInScope(LibraryScope::needsReview()), 1);
+}
+
+TEST(StatementCheck, RecordsStoredWithoutOneGetItOnceInTheBackground) {
+    ModelHarness harness;
+    StoredVerdict expected;
+    {
+        auto model = harness.makeModel();
+        const StoredDocument imported = importStatement(harness, *model, 12);
+        model->updateItem(typedOver(imported, 2, lastColumn(imported), "1.00"));
+        ASSERT_TRUE(model->items().front().statementVerdict.has_value());
+        expected = *model->items().front().statementVerdict;
+        // As a record written before the check was kept.
+        StoredDocument older = model->items().front();
+        older.statementVerdict.reset();
+        harness.store.save(older);
+    }
+    auto model = harness.makeModel();
+    ASSERT_EQ(model->items().size(), 1u);
+    EXPECT_FALSE(model->items().front().statementVerdict.has_value());
+    EXPECT_EQ(model->countInScope(LibraryScope::needsReview()), 0);
+    const auto modifiedAt = model->items().front().modifiedAt;
+
+    model->startVerdictSweep();
+    ASSERT_TRUE(waitUntil([&] { return model->items().front().statementVerdict.has_value(); }));
+    EXPECT_EQ(model->items().front().statementVerdict, expected);
+    EXPECT_EQ(model->items().front().modifiedAt, modifiedAt);
+    EXPECT_EQ(model->countInScope(LibraryScope::needsReview()), 1);
+    EXPECT_EQ(harness.store.loadAll(), model->items());
+}
+
+TEST(Reextraction, AsksBeforeReplacingTypedCellsAndNamesHowMany) {
+    ModelHarness harness;
+    auto model = harness.makeModel();
+    const StoredDocument imported = importStatement(harness, *model, 12);
+    EXPECT_EQ(model->reextractQuestion(imported.id), std::nullopt);
+    EXPECT_EQ(model->reextractQuestion(Uuid::random()), std::nullopt);
+
+    model->updateItem(typedOver(imported, 1, 1, "Rent"));
+    model->setDisplayName({imported.id}, "March");
+    auto question = model->reextractQuestion(imported.id);
+    ASSERT_TRUE(question.has_value());
+    EXPECT_EQ(question->messageText, "Re-extract \u201CMarch\u201D?");
+    EXPECT_EQ(question->informativeText,
+              "The 1 cell you edited will be replaced by a new reading.");
+    EXPECT_EQ(question->confirmButton, "Re-extract");
+    EXPECT_EQ(question->cancelButton, "Cancel");
+
+    model->updateItem(typedOver(model->items().front(), 2, 1, "Gas"));
+    question = model->reextractQuestion(imported.id);
+    ASSERT_TRUE(question.has_value());
+    EXPECT_EQ(question->informativeText,
+              "The 2 cells you edited will be replaced by a new reading.");
+}
+
+TEST(Reextraction, IsOneUndoStepThatBringsBackTheEditedDocument) {
+    ModelHarness harness;
+    auto model = harness.makeModel();
+    const StoredDocument imported = importStatement(harness, *model, 12);
+    model->updateItem(typedOver(imported, 4, lastColumn(imported), "1.00"));
+    const StoredDocument edited = model->items().front();
+    QUndoStack stack;
+
+    model->reextract(edited.id, [&stack] { return &stack; });
+    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    const StoredDocument reread = model->items().front();
+    EXPECT_NE(reread.document, edited.document);
+    EXPECT_EQ(reread.statementVerdict->verdict, StoredVerdict::Verdict::safe);
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.undoText(), "Re-extract Document");
+
+    stack.undo();
+    EXPECT_EQ(model->items().front().document, edited.document);
+    EXPECT_EQ(model->items().front().pageReports, edited.pageReports);
+    EXPECT_EQ(model->items().front().statementVerdict, edited.statementVerdict);
+    EXPECT_EQ(harness.store.loadAll(), model->items());
+    EXPECT_EQ(stack.redoText(), "Re-extract Document");
+
+    stack.redo();
+    EXPECT_EQ(model->items().front().document, reread.document);
+    EXPECT_EQ(harness.store.loadAll(), model->items());
+
+    // Without a stack the re-extraction still runs, with nothing to undo.
+    model->reextract(edited.id);
+    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    EXPECT_EQ(stack.count(), 1);
+}
+
+} // namespace
+} // namespace vx
