@@ -98,11 +98,14 @@ PPOCRv6Reader::ReadError::ReadError(Kind kind)
 namespace {
 std::atomic<bool> sharedReaderRequested{false};
 
+// The model folder's name in the program's data folder.
+constexpr const char* modelFolderName = "ppocr";
+
 // The models as installed, in the program's data folder; a program run from
 // its build tree falls back to where setup unpacks them.
 std::filesystem::path modelFolder() {
-    const auto folders = resources::folders(PPOCRv6Reader::modelFolderName,
-                                            {std::filesystem::path(VX_PPOCR_MODEL_DIR)});
+    const auto folders =
+        resources::folders(modelFolderName, {std::filesystem::path(VX_PPOCR_MODEL_DIR)});
     for (const auto& folder : folders) {
         std::error_code error;
         if (std::filesystem::is_regular_file(folder / PPOCRv6Reader::detectorFile, error))

@@ -29,8 +29,7 @@ public:
         Kind kind_;
     };
 
-    // The model folder's name in the program's data folder, and its files.
-    static constexpr const char* modelFolderName = "ppocr";
+    // The files of a model folder.
     static constexpr const char* detectorFile = "ch_PP-OCRv4_det_infer.onnx";
     static constexpr const char* recogniserFile = "ch_PP-OCRv4_rec_infer.onnx";
     static constexpr const char* charsFile = "ppocr_keys_v1.txt";
