@@ -2,7 +2,8 @@
 """Writes the decompression-bomb seeds of the PDF reading fuzzer: small files
 whose pages decode to far more than the reader's limits (content through two
 filters, a form, an inline image and an image declaring or holding more
-pixels than are decoded)."""
+pixels than are decoded), and pages whose content nests saved graphics states
+or marked content 100,000 levels deep."""
 import pathlib
 import zlib
 
@@ -72,3 +73,11 @@ images = b"<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >
                               b"/ColorSpace /DeviceGray /BitsPerComponent 8 "
                               b"/Filter [/FlateDecode /FlateDecode]",
                               twice(b"\xff" * (1 << 20), 20000 * 20000))]))
+depth = 100000
+(out / "nested-states.pdf").write_bytes(
+    pdf(stream(b"/Filter /FlateDecode",
+               zlib.compress(b"q 0 0 612 792 re W n " * depth + text + b"Q " * depth, 9)), font))
+(out / "nested-marked-content.pdf").write_bytes(
+    pdf(stream(b"/Filter /FlateDecode",
+               zlib.compress(b"/Span <</ActualText (x)>> BDC " * depth + text + b"EMC " * depth, 9)),
+        font))

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <system_error>
 
 #include <opencv2/imgproc.hpp>
 
@@ -14,6 +15,7 @@
 #include "ocr/PPOCRPost.h"
 #include "ocr/WordSpaces.h"
 #include "platform/base/RegularFile.h"
+#include "platform/base/ResourceFolders.h"
 #include "platform/concurrency/TaskLocal.h"
 #include "platform/text/Text.h"
 
@@ -95,6 +97,22 @@ PPOCRv6Reader::ReadError::ReadError(Kind kind)
 
 namespace {
 std::atomic<bool> sharedReaderRequested{false};
+
+// The model folder's name in the program's data folder.
+constexpr const char* modelFolderName = "ppocr";
+
+// The models as installed, in the program's data folder; a program run from
+// its build tree falls back to where setup unpacks them.
+std::filesystem::path modelFolder() {
+    const auto folders =
+        resources::folders(modelFolderName, {std::filesystem::path(VX_PPOCR_MODEL_DIR)});
+    for (const auto& folder : folders) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(folder / PPOCRv6Reader::detectorFile, error))
+            return folder;
+    }
+    return folders.empty() ? std::filesystem::path() : folders.front();
+}
 } // namespace
 
 bool PPOCRv6Reader::sharedRequested() {
@@ -106,7 +124,7 @@ PPOCRv6Reader* PPOCRv6Reader::shared() {
     static const std::unique_ptr<PPOCRv6Reader> reader = [] {
         const char* configured = std::getenv("VX_PPOCR_MODELS");
         const std::filesystem::path folder =
-            configured && *configured ? configured : VX_PPOCR_MODEL_DIR;
+            configured && *configured ? std::filesystem::path(configured) : modelFolder();
         // Pages are read at once and each page's run goes on the thread that
         // asks for it: the runtime's own threads would only compete with the
         // other pages' runs for the same cores.

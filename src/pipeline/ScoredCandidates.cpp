@@ -18,7 +18,10 @@ namespace {
 // More characters than this on a page's text layer make a PDF a text document.
 constexpr int scannedPageTextLimit = 19;
 
+// A damaged page is empty too, but no scan: there is no picture to recognise.
 bool pageLooksEmpty(const pdf::PdfDocument& document, int page) {
+    if (!document.isReadable(page))
+        return false;
     const std::string text = ingest::toUtf8(document.pageText(page).text);
     return text::graphemeCount(text::trimWhitespace(text)) <= scannedPageTextLimit;
 }

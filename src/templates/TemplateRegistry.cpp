@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/base/RegularFile.h"
+#include "platform/base/ResourceFolders.h"
 #include "platform/text/Text.h"
 #include "platform/text/UTF8Validity.h"
 #include "templates/TemplateValidation.h"
@@ -16,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The installed program keeps its templates in this folder beside it; the
-// source tree keeps them in the data folder of the module, whose absolute
+// The installed program keeps its templates in this folder of its data folder;
+// the source tree keeps them in the data folder of the module, whose absolute
 // path the build fixes.
 constexpr std::string_view templatesFolderName = "templates";
 constexpr std::string_view sourceTreeFolder = "src/templates/data";
@@ -60,15 +61,6 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
 bool isDirectory(const fs::path& path) {
     std::error_code error;
     return fs::is_directory(path, error);
-}
-
-// The folder beside the running program, where an installed copy keeps its templates.
-std::optional<fs::path> programTemplatesFolder() {
-    std::error_code error;
-    const auto program = fs::read_symlink("/proc/self/exe", error);
-    if (error)
-        return std::nullopt;
-    return program.parent_path() / templatesFolderName;
 }
 
 bool isTestRun() {
@@ -228,14 +220,11 @@ std::optional<StatementTemplate> TemplateRegistry::testTemplateWithId(const std:
 }
 
 std::vector<fs::path> TemplateRegistry::resourceTemplateFolders() {
-    std::vector<fs::path> folders;
-    if (auto installed = programTemplatesFolder())
-        folders.push_back(std::move(*installed));
-    folders.push_back(fs::path(buildSourceFolder));
-    folders.push_back(fs::path(sourceTreeFolder));
-    folders.push_back(fs::path("..") / sourceTreeFolder);
-    folders.push_back(fs::path("../..") / sourceTreeFolder);
-    return folders;
+    // The source tree's folders serve only a program run from its build tree.
+    return resources::folders(templatesFolderName,
+                              {fs::path(buildSourceFolder), fs::path(sourceTreeFolder),
+                               fs::path("..") / sourceTreeFolder,
+                               fs::path("../..") / sourceTreeFolder});
 }
 
 void TemplateRegistry::store(StatementTemplate statementTemplate) {

@@ -184,5 +184,71 @@ TEST(HostileInput, ImagesDeclaringTooManyPixelsAreLeftOutUndecoded) {
     EXPECT_EQ(drawn->pixel(drawn->width / 2, drawn->height / 4)[0], 0);
 }
 
+// Content nested past any real page's depth reads as a damaged page: no text
+// and no drawing, at once. Up to the bound the page reads as usual, also past
+// the depth at which the scans stop saving states.
+TEST(HostileInput, ContentNestedBeyondTheBoundReadsAsADamagedPage) {
+    const std::string text = "BT /F1 10 Tf 72 700 Td (Closing balance 1,00) Tj ET ";
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string open, close;
+        int depth;
+        bool read;
+    };
+    const Case cases[] = {
+        {"states", "q ", "Q ", 300, true},
+        {"states", "q ", "Q ", 100'000, false},
+        {"states never restored", "q ", "", 100'000, false},
+        {"clipped states", "q 0 0 612 792 re W n ", "Q ", 100'000, false},
+        {"marked content", "/P <</MCID 0>> BDC ", "EMC ", 300, true},
+        {"marked content", "/P <</MCID 0>> BDC ", "EMC ", 100'000, false},
+        {"replacement text", "/Span <</ActualText (x)>> BDC ", "EMC ", 100'000, false},
+        {"marked content without properties", "/P BMC ", "EMC ", 100'000, false},
+        // Closed as soon as opened: deep in count, not in nesting.
+        {"states in turn", "q Q ", "", 100'000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.depth));
+        const auto document = pdf::PdfDocument::openBytes(
+            simplePdf(repeated(c.open, c.depth) + text + repeated(c.close, c.depth)));
+        const bool hasText =
+            document.pageText(0).text.find(u"Closing balance") != std::u16string::npos;
+        EXPECT_EQ(hasText, c.read);
+        EXPECT_EQ(PDFPageInspector::renderPageImage({&document, 0}, 0.25).has_value(), c.read);
+        EXPECT_EQ(document.isReadable(0), c.read);
+    }
+
+    // A form draws inside the page's levels: their depths add up.
+    const auto formPage = [&](int pageDepth, int formDepth) {
+        PdfWriter writer;
+        const int f = writer.addSimpleFont("Helvetica");
+        const std::string resources = "<< /Font << /F1 " + writer.ref(f) + " >> >>";
+        const std::string formContent =
+            repeated("q ", formDepth) + text + repeated("Q ", formDepth);
+        const int form = writer.addStream(
+            "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources " + resources,
+            formContent);
+        writer.addPage(repeated("q ", pageDepth) + "/Fm1 Do " + repeated("Q ", pageDepth),
+                       "<< /XObject << /Fm1 " + writer.ref(form) + " >> >>");
+        return pdf::PdfDocument::openBytes(writer.build());
+    };
+    const auto shallow = formPage(500, 500);
+    EXPECT_TRUE(PDFPageInspector::renderPageImage({&shallow, 0}, 0.25));
+    const auto deep = formPage(1500, 1500);
+    EXPECT_FALSE(PDFPageInspector::renderPageImage({&deep, 0}, 0.25));
+
+    // Strings, names and inline image data that spell the operators count for nothing.
+    const std::string spelled = "BT /F1 10 Tf " + repeated("(q q q) Tj /q /BDC ", 5000) + "ET " +
+                                repeated("BI /W 7 /H 1 /CS /G /BPC 8 ID q q q q EI ", 3000);
+    const auto quoted = pdf::PdfDocument::openBytes(simplePdf(text + spelled));
+    EXPECT_NE(quoted.pageText(0).text.find(u"Closing balance"), std::u16string::npos);
+}
+
 } // namespace
 } // namespace vx

@@ -13,6 +13,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileNames.h"
 #include "platform/base/RegularFile.h"
+#include "platform/base/ResourceFolders.h"
 #include "support/ChildProcess.h"
 #include "support/FileSystemEntries.h"
 
@@ -185,6 +186,45 @@ TEST(AtomicFile, AFinalNameOfTheFullLengthIsWrittenAndNothingIsLeftBeside) {
         EXPECT_EQ(error.systemError(), ENOENT);
     }
     EXPECT_EQ(folder.names(), std::vector<std::string>{name});
+}
+
+// An installed program looks only in its own data folder, found from where it
+// is; a program inside the build tree it was built in falls back to that
+// tree's folders after it.
+TEST(ResourceFolders, OnlyAProgramInItsBuildTreeFallsBackToTheTree) {
+    const fs::path tree = "/home/dev/vellumark/build/dev";
+    const std::vector<fs::path> fallbacks{"/home/dev/vellumark/src/templates/data",
+                                          "src/templates/data"};
+    struct Case {
+        fs::path program;
+        bool fallsBack;
+    };
+    const Case cases[] = {
+        {"/usr/bin/vx-extract", false},
+        {"/home/dev/.local/bin/vellumark", false},
+        {"/home/dev/vellumark/build/dev-old/tools/vx-extract/vx-extract", false},
+        {"/home/dev/vellumark/vx-extract", false},
+        {"/home/dev/vellumark/build/dev/tools/vx-extract/vx-extract", true},
+        {"/home/dev/vellumark/build/dev/src/app/vellumark", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program.string());
+        const auto folders = resources::foldersFor(c.program, tree, "templates", fallbacks);
+        ASSERT_EQ(folders.size(), c.fallsBack ? 3u : 1u);
+        // The data folder sits beside the program's folder, not in it or below it.
+        const auto installed = folders.front();
+        EXPECT_EQ(installed.filename(), "templates");
+        EXPECT_EQ(installed.parent_path().filename(), "vellumark");
+        EXPECT_FALSE(installed.string().starts_with(c.program.parent_path().string() + "/"));
+        EXPECT_EQ(installed, resources::foldersFor(c.program, tree, {}, {}).front() / "templates");
+        if (c.fallsBack) {
+            EXPECT_EQ(std::vector(folders.begin() + 1, folders.end()), fallbacks);
+        }
+    }
+    // Moving the whole installed tree moves the data folder with it.
+    const auto moved = resources::foldersFor("/opt/other/bin/vx-extract", tree, "ppocr", {});
+    EXPECT_EQ(moved.front().parent_path().parent_path().parent_path(), fs::path("/opt/other"));
+    EXPECT_TRUE(resources::foldersFor({}, tree, "templates", fallbacks).empty());
 }
 
 } // namespace

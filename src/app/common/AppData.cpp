@@ -2,20 +2,23 @@
 
 #include <system_error>
 
+#include "platform/base/ResourceFolders.h"
+
 namespace vx::AppData {
 
 namespace fs = std::filesystem;
 
 std::vector<fs::path> folders() {
-    std::vector<fs::path> result;
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (!error)
-        result.push_back(program.parent_path() / folderName);
+    // Run from the build tree: the data folder the build fills beside the
+    // program, then the source tree's, which holds everything but the
+    // generated sample.
+    std::vector<fs::path> buildTree;
+    if (const auto program = resources::programFile())
+        buildTree.push_back(program->parent_path() / folderName);
 #ifdef VX_APP_DATA_SOURCE_FOLDER
-    result.emplace_back(VX_APP_DATA_SOURCE_FOLDER);
+    buildTree.emplace_back(VX_APP_DATA_SOURCE_FOLDER);
 #endif
-    return result;
+    return resources::folders({}, buildTree);
 }
 
 std::optional<fs::path> file(std::string_view name) {

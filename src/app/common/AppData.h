@@ -1,9 +1,10 @@
 #pragma once
 
-// The files that ship beside the program: the acknowledgements, the sample
-// statement and the icons. They live in the folder "vellumark-data" next to
-// the executable; a build run from its build tree falls back to the source
-// tree's data folder, which holds everything but the generated sample.
+// The files that ship with the program: the acknowledgements, the sample
+// statement and the icons. An installed program finds them in its data folder
+// (share/vellumark); one run from its build tree falls back to the folder
+// "vellumark-data" the build fills next to it, then to the source tree's data
+// folder, which holds everything but the generated sample.
 
 #include <filesystem>
 #include <optional>

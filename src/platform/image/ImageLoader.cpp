@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include <dlfcn.h>
+
 #include <libheif/heif.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -17,6 +19,32 @@
 namespace vx::ImageLoader {
 
 namespace {
+
+// OpenCV's codec module brings in the libraries of every image format it
+// knows, which every start of the program would load and relocate; it is
+// loaded on the first PNG or JPEG instead. Nothing when it cannot be loaded.
+struct Codecs {
+    cv::Mat (*decode)(const cv::_InputArray&, int) = nullptr;
+    bool (*encode)(const cv::String&, const cv::_InputArray&, std::vector<uchar>&,
+                   const std::vector<int>&) = nullptr;
+};
+
+const Codecs& codecs() {
+    static const Codecs loaded = [] {
+        Codecs found;
+        void* module = ::dlopen(VX_OPENCV_CODECS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            return found;
+        // The module's own names of cv::imdecode and cv::imencode.
+        found.decode = reinterpret_cast<decltype(found.decode)>(
+            ::dlsym(module, "_ZN2cv8imdecodeERKNS_11_InputArrayEi"));
+        found.encode = reinterpret_cast<decltype(found.encode)>(
+            ::dlsym(module, "_ZN2cv8imencodeERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"
+                            "RKNS_11_InputArrayERSt6vectorIhSaIhEERKSB_IiSaIiEE"));
+        return found;
+    }();
+    return loaded;
+}
 
 bool startsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> prefix) {
     return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
@@ -315,7 +343,10 @@ Image decodeOther(std::span<const std::uint8_t> bytes, int maxSide = 0) {
                 break;
             }
         }
-        decoded = cv::imdecode(buffer, flags);
+        const auto decode = codecs().decode;
+        if (decode == nullptr)
+            undecodable();
+        decoded = decode(buffer, flags);
     } catch (const cv::Exception&) {
         undecodable();
     }
@@ -435,7 +466,9 @@ std::vector<std::uint8_t> encodePNG(const Image& image) {
     if (image.isEmpty())
         return bytes;
     try {
-        cv::imencode(".png", image.pixels(), bytes);
+        const auto encode = codecs().encode;
+        if (encode == nullptr || !encode(".png", image.pixels(), bytes, {}))
+            bytes.clear();
     } catch (const cv::Exception&) {
         bytes.clear();
     }

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dlfcn.h>
+
+// The runtime's interface is set up by hand once the library is loaded.
+#define ORT_API_MANUAL_INIT
 #include <onnxruntime_cxx_api.h>
 
 namespace vx {
@@ -22,6 +26,25 @@ namespace {
     ::setenv("ORT_DISABLE_TELEMETRY", "1", 1);
     return true;
 }();
+
+// ONNX Runtime is loaded when the first model is, not with the program: it is
+// by far the largest library the program uses, and most runs read no scan.
+// Found through the program's RPATH; nothing when it cannot be loaded.
+bool runtimeLoaded() {
+    static const bool loaded = [] {
+        void* library = ::dlopen("libonnxruntime.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return false;
+        const auto apiBase =
+            reinterpret_cast<const OrtApiBase* (*)()>(::dlsym(library, "OrtGetApiBase"));
+        const OrtApi* api = apiBase != nullptr ? apiBase()->GetApi(ORT_API_VERSION) : nullptr;
+        if (api == nullptr)
+            return false;
+        Ort::InitApi(api);
+        return true;
+    }();
+    return loaded;
+}
 
 Ort::Env& environment() {
     static Ort::Env env = [] {
@@ -140,6 +163,9 @@ std::unique_ptr<Model> Model::load(const std::filesystem::path& path, const Opti
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         throw ModelError("The model file " + path.filename().string() + " is missing.");
+    if (!runtimeLoaded())
+        throw ModelError("The model file " + path.filename().string() +
+                         " cannot be run: the ONNX Runtime library could not be loaded.");
     try {
         Ort::SessionOptions sessionOptions;
         sessionOptions.SetIntraOpNumThreads(options.threads);

@@ -47,6 +47,86 @@ constexpr std::size_t maxDrawnBytes = std::size_t{16} << 20;
 // file can declare an image of 100000 x 100000 pixels, and drawing one takes
 // about a second per hundred million. A page scanned at 1200 dpi stays below.
 constexpr double maxImagePixels = 200.0 * 1000 * 1000;
+// A page whose content nests saved graphics states (q) or marked content (BMC,
+// BDC) deeper than this, counted over the page's content and the forms it
+// draws, is neither read nor drawn by poppler: it copies the whole state at
+// every level and looks through every open level at every operator, so a page
+// nested a hundred thousand levels deep costs it seconds and gigabytes. Real
+// pages nest a few dozen levels; the scans of our own stop saving states at
+// 256 levels and read on.
+constexpr int maxContentNesting = 2048;
+
+bool isContentSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool isContentDelimiter(char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+// The deepest nesting of saved graphics states and of marked content in one
+// content stream, whichever is deeper. Strings, comments and inline image data
+// are stepped over; an unmatched closing operator is ignored.
+int deepestNesting(std::string_view content) {
+    int states = 0, marked = 0, deepest = 0;
+    std::size_t i = 0;
+    const std::size_t n = content.size();
+    while (i < n) {
+        const char c = content[i];
+        if (isContentSpace(c)) {
+            ++i;
+        } else if (c == '%') {
+            while (i < n && content[i] != '\n' && content[i] != '\r')
+                ++i;
+        } else if (c == '(') {
+            int open = 0;
+            for (; i < n; ++i) {
+                if (content[i] == '\\')
+                    ++i;
+                else if (content[i] == '(')
+                    ++open;
+                else if (content[i] == ')' && --open == 0)
+                    break;
+            }
+            ++i;
+        } else if (c == '<' && i + 1 < n && content[i + 1] == '<') {
+            i += 2;
+        } else if (c == '<') {
+            const auto end = content.find('>', i);
+            i = end == std::string_view::npos ? n : end + 1;
+        } else if (isContentDelimiter(c)) {
+            ++i;
+            // A name runs to the next space or delimiter.
+            if (c == '/')
+                while (i < n && !isContentSpace(content[i]) && !isContentDelimiter(content[i]))
+                    ++i;
+        } else {
+            const std::size_t start = i;
+            while (i < n && !isContentSpace(content[i]) && !isContentDelimiter(content[i]))
+                ++i;
+            const std::string_view word = content.substr(start, i - start);
+            if (word == "q")
+                deepest = std::max(deepest, ++states);
+            else if (word == "Q")
+                states = std::max(0, states - 1);
+            else if (word == "BMC" || word == "BDC")
+                deepest = std::max(deepest, ++marked);
+            else if (word == "EMC")
+                marked = std::max(0, marked - 1);
+            else if (word == "ID") {
+                // Image data runs to an "EI" standing alone.
+                for (++i; i + 2 <= n; ++i)
+                    if (content.compare(i, 2, "EI") == 0 && isContentSpace(content[i - 1]) &&
+                        (i + 2 == n || isContentSpace(content[i + 2]) ||
+                         isContentDelimiter(content[i + 2])))
+                        break;
+                i = std::min(n, i + 2);
+            }
+        }
+    }
+    return deepest;
+}
 
 bool withinImageCap(int width, int height) {
     return width > 0 && height > 0 && static_cast<double>(width) * height <= maxImagePixels;
@@ -413,7 +493,12 @@ struct PdfDocument::Impl {
     // Per page: 0 not yet measured, 1 drawable, -1 too much to decode.
     std::vector<signed char> drawable;
     int drawings = 0;
-    std::map<std::tuple<int, int, bool>, std::size_t> decodingCosts;
+    // What poppler decodes for a stream, and how deep its content nests.
+    struct Cost {
+        std::size_t bytes = 0;
+        int nesting = 0;
+    };
+    std::map<std::tuple<int, int, bool>, Cost> decodingCosts;
 
     // The operators of the page scanned last: the readers scan one page's
     // content several times in a row, and tokenizing it once is enough.
@@ -485,20 +570,26 @@ struct PdfDocument::Impl {
         if (!walk.complete())
             return false;
         std::size_t left = maxDrawnBytes;
+        int nesting = 0;
         for (auto& stream : walk.found) {
-            const std::size_t cost = decodingCost(stream, left);
-            if (cost > left)
+            const Cost cost = decodingCost(stream, left);
+            if (cost.bytes > left)
                 return false;
-            left -= cost;
+            left -= cost.bytes;
+            // Forms are drawn inside the page's levels: counted together, at the most.
+            nesting += cost.nesting;
+            if (nesting > maxContentNesting)
+                return false;
         }
         return true;
     }
 
     // What decoding the stream costs poppler, measured by decoding it as
     // poppler will, given up one byte past `limit`; content counts its inline
-    // images too. Costs measured in full are kept: fonts and forms are shared
-    // by many pages.
-    std::size_t decodingCost(PageStreamWalk::Found& found, std::size_t limit) {
+    // images too, and says how deep it nests. Costs measured in full are kept:
+    // fonts and forms are shared by many pages.
+    Cost decodingCost(PageStreamWalk::Found& found, std::size_t limit) {
+        const Cost tooMuch{limit + 1, 0};
         const bool shared = found.ref != Ref::INVALID();
         const auto key = std::make_tuple(found.ref.num, found.ref.gen, found.content);
         if (shared)
@@ -519,17 +610,18 @@ struct PdfDocument::Impl {
             }
             stream->close();
         } catch (...) {
-            return limit + 1;
+            return tooMuch;
         }
         if (decoded > limit)
-            return limit + 1;
-        const double cost = static_cast<double>(decoded) +
-                            (found.content ? qpdfobjects::inlineImageBytes(content) : 0);
-        if (cost > static_cast<double>(limit))
-            return limit + 1;
+            return tooMuch;
+        const double total = static_cast<double>(decoded) +
+                             (found.content ? qpdfobjects::inlineImageBytes(content) : 0);
+        if (total > static_cast<double>(limit))
+            return tooMuch;
+        const Cost cost{static_cast<std::size_t>(total), deepestNesting(content)};
         if (shared)
-            decodingCosts.emplace(key, static_cast<std::size_t>(cost));
-        return static_cast<std::size_t>(cost);
+            decodingCosts.emplace(key, cost);
+        return cost;
     }
 };
 
@@ -641,6 +733,10 @@ int PdfDocument::drawnPages() const {
     return impl_->drawings;
 }
 
+bool PdfDocument::isReadable(int page) const {
+    return impl_->page(page) != nullptr && impl_->isDrawable(page);
+}
+
 PdfObject PdfDocument::pageDictionary(int page) const {
     return impl_->qpdfPage(page);
 }
@@ -702,18 +798,22 @@ std::optional<RgbImage> PdfDocument::render(int page, double scale, int pixelWid
         RgbImage image;
         image.width = pixelWidth;
         image.height = pixelHeight;
-        image.pixels.assign(
-            static_cast<std::size_t>(pixelWidth) * static_cast<std::size_t>(pixelHeight) * 3, 255);
+        // Each byte is written once: the drawn rows as they are, white past them.
+        const auto size =
+            static_cast<std::size_t>(pixelWidth) * static_cast<std::size_t>(pixelHeight) * 3;
+        image.pixels.reserve(size);
         if (bitmap && bitmap->getDataPtr()) {
             const int rows = std::min(pixelHeight, bitmap->getHeight());
             const int columns = std::min(pixelWidth, bitmap->getWidth());
             for (int y = 0; y < rows; ++y) {
                 const auto* source =
                     bitmap->getDataPtr() + static_cast<std::ptrdiff_t>(y) * bitmap->getRowSize();
-                std::copy(source, source + columns * 3,
-                          image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.stride());
+                image.pixels.insert(image.pixels.end(), source, source + columns * 3);
+                image.pixels.resize(
+                    image.pixels.size() + static_cast<std::size_t>(pixelWidth - columns) * 3, 255);
             }
         }
+        image.pixels.resize(size, 255);
         // The device holds a page's worth of pixels that would otherwise stay
         // for as long as the document is open; the next drawing makes another.
         impl_->renderDevice.reset();

@@ -66,6 +66,10 @@ public:
     std::optional<RgbImage> render(int page, double scale, int pixelWidth, int pixelHeight) const;
     // How many times a page of this document was drawn.
     int drawnPages() const;
+    // False for a page past the bounds on what drawing it decodes or how deep
+    // its content nests: such a page reads as damaged, with no text and no
+    // drawing.
+    bool isReadable(int page) const;
 
 private:
     struct Impl;
