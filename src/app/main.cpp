@@ -1,11 +1,15 @@
 // vellumark: the desktop application. Files given on the command line are
 // imported into the library, one by one, as files opened with the program are.
+// While the program already runs on the same library, the files are handed to
+// it instead and this process ends.
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <QApplication>
@@ -13,7 +17,9 @@
 
 #include "app/common/QSettingsStore.h"
 #include "app/documentview/DocumentWorkspaceView.h"
+#include "app/model/LibraryModel.h"
 #include "app/shell/Application.h"
+#include "app/shell/InstanceChannel.h"
 #include "app/statement/StatementPane.h"
 #include "app/workspace/Workspace.h"
 #include "laya/LayaModelProvider.h"
@@ -45,15 +51,47 @@ int main(int argc, char** argv) {
                 return new vx::StatementPane(std::move(shown), parent);
             });
     };
-    vx::Application app(settings, vx::sharedLayaModelProvider(settings), std::move(parts));
-
-    vx::MainWindow* window = app.newWindow();
-    window->show();
 
     std::vector<std::string> arguments;
     for (const QString& argument : QApplication::arguments())
         arguments.push_back(argument.toStdString());
-    app.importOpenedFiles(vx::Application::openedFiles(arguments));
+    const std::vector<std::filesystem::path> files = vx::Application::openedFiles(arguments);
+
+    // A library that cannot be opened is reported by the library model, which
+    // tries again; without one there is nothing to share with another window.
+    std::optional<vx::DocumentStore> store;
+    try {
+        store = vx::LibraryModel::openProcessStore(settings);
+    } catch (const std::exception&) {
+    }
+    vx::InstanceChannel channel;
+    if (const auto socket = store ? vx::InstanceChannel::socketPath(store->root) : std::nullopt) {
+        std::vector<std::filesystem::path> absolute;
+        for (const auto& file : files) {
+            std::error_code error;
+            const std::filesystem::path full = std::filesystem::absolute(file, error);
+            absolute.push_back(error ? file : full);
+        }
+        switch (channel.start(*socket, absolute)) {
+        case vx::InstanceChannel::Start::handedOver:
+            return 0;
+        case vx::InstanceChannel::Start::noAnswer:
+            std::fprintf(stderr, "vellumark: the window already open on this library did not "
+                                 "answer; the files were not imported.\n");
+            return 1;
+        case vx::InstanceChannel::Start::running:
+            break;
+        }
+    }
+
+    vx::Application app(settings, vx::sharedLayaModelProvider(settings), std::move(parts),
+                        std::move(store));
+    channel.setOpenFiles(
+        [&app](std::vector<std::filesystem::path> handed) { app.openHandedOverFiles(handed); });
+
+    vx::MainWindow* window = app.newWindow();
+    window->show();
+    app.importOpenedFiles(files);
     const int status = QApplication::exec();
     // A second OCR pass still reading finishes before the program ends.
     vx::Workspace::waitForRereads();

@@ -142,4 +142,15 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     return run;
 }
 
+// The id of a child that has ended and been reaped: no process has it now
+// (until the system hands the id out again).
+inline long endedProcessID() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<long>(child);
+}
+
 } // namespace vx::testing

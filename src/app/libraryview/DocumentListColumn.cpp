@@ -133,6 +133,30 @@ protected:
         drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     }
 
+    // A right press only opens the document's menu: it leaves the selection
+    // (and so the document shown) as it is, and the menu acts on the
+    // selection only when the document is part of it.
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton) {
+            setFocus(Qt::MouseFocusReason);
+            event->accept();
+            return;
+        }
+        QListView::mousePressEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (event->buttons() == Qt::RightButton)
+            return;
+        QListView::mouseMoveEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton)
+            return;
+        QListView::mouseReleaseEvent(event);
+    }
+
     void contextMenuEvent(QContextMenuEvent* event) override {
         const auto* model = static_cast<const DocumentListModel*>(this->model());
         const StoredDocument* record = model->document(indexAt(event->pos()).row());

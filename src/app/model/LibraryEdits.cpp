@@ -18,6 +18,9 @@ namespace vx {
 
 // Moves documents to the trash or puts them back. The action itself is done
 // before the command is pushed, so its first redo (from the push) does nothing.
+// Once none of its documents is left in the library (the trash was emptied),
+// the command has nothing to undo and marks itself obsolete, for the window's
+// history to drop.
 class TrashCommand : public QUndoCommand {
 public:
     TrashCommand(LibraryModel& model, std::unordered_set<Uuid> ids, bool trashing,
@@ -25,7 +28,12 @@ public:
         : QUndoCommand(title)
         , model_(&model)
         , ids_(std::move(ids))
-        , trashing_(trashing) {}
+        , trashing_(trashing) {
+        QObject::connect(&model, &LibraryModel::itemsChanged, &watcher_, [this] {
+            if (documentsGone())
+                setObsolete(true);
+        });
+    }
 
     void undo() override { apply(!trashing_); }
     void redo() override {
@@ -44,10 +52,19 @@ private:
             model_->clearTrashed(ids_);
     }
 
+    bool documentsGone() const {
+        return model_.isNull() || std::none_of(ids_.begin(), ids_.end(), [this](const Uuid& id) {
+                   return model_->itemWithID(id).has_value();
+               });
+    }
+
     QPointer<LibraryModel> model_;
     std::unordered_set<Uuid> ids_;
     bool trashing_;
     bool pushed_ = false;
+    // Last, so that it goes first: no change of the library reaches a command
+    // being destroyed.
+    QObject watcher_;
 };
 
 // ---- Per-document updates ----

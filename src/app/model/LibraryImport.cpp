@@ -116,14 +116,14 @@ void LibraryModel::importFiles(const std::vector<fs::path>& urls, std::optional<
     for (const auto& url : urls)
         collectCandidates(url, candidates);
     if (candidates.empty()) {
-        setLastError("No PDFs or images to import.");
+        setLastError(std::string(nothingToImport));
         return;
     }
 
     std::error_code temporaryError;
     const fs::path temporary = fs::temp_directory_path(temporaryError);
     for (const auto& candidate : candidates) {
-        const fs::path staging = temporary / (std::string(stagingPrefix) + Uuid::random().text());
+        const fs::path staging = temporary / newStagingFolderName();
         Job job{Uuid::random(), candidate.name, target, 0, 0};
         std::error_code error = temporaryError;
         if (!error)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "app/model/MainThread.h"
 #include "pipeline/ExtractionEntry.h"
 #include "platform/base/Error.h"
+#include "platform/base/Process.h"
 #include "platform/concurrency/Tasks.h"
 
 namespace vx {
@@ -37,7 +39,9 @@ std::vector<std::string> processArguments() {
     return arguments;
 }
 
-DocumentStore openProcessStore(const Settings& settings) {
+} // namespace
+
+DocumentStore LibraryModel::openProcessStore(const Settings& settings) {
     const std::vector<std::string> arguments = processArguments();
     std::vector<const char*> pointers;
     for (const auto& argument : arguments)
@@ -45,8 +49,6 @@ DocumentStore openProcessStore(const Settings& settings) {
     return DocumentStore::openDefault(
         StoreEnvironment::ofProcess(static_cast<int>(pointers.size()), pointers.data(), &settings));
 }
-
-} // namespace
 
 const std::set<std::string>& LibraryModel::importableExtensions() {
     static const std::set<std::string> extensions{"pdf", "png",  "jpg", "jpeg",
@@ -92,24 +94,56 @@ LibraryModel::~LibraryModel() {
         removeStaged(url);
 }
 
+std::string LibraryModel::newStagingFolderName() {
+    return std::string(stagingPrefix) + "p" + std::to_string(Process::currentID()) + "-" +
+           Uuid::random().text();
+}
+
+std::optional<long> LibraryModel::stagingFolderOwner(std::string_view name) {
+    if (!name.starts_with(stagingPrefix))
+        return std::nullopt;
+    name.remove_prefix(stagingPrefix.size());
+    // A UUID has no "p", so an older folder never reads as owned.
+    if (!name.starts_with('p'))
+        return std::nullopt;
+    name.remove_prefix(1);
+    long owner = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), owner);
+    if (error != std::errc() || end == name.data() || end == name.data() + name.size() ||
+        *end != '-' || owner <= 0)
+        return std::nullopt;
+    return owner;
+}
+
+void LibraryModel::sweepStagingFolders(const std::filesystem::path& temporary) {
+    std::error_code error;
+    std::vector<std::filesystem::path> stale;
+    for (std::filesystem::directory_iterator it(temporary, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(stagingPrefix))
+            continue;
+        // This process has staged nothing yet, so a folder under its id was
+        // left by an earlier process that had the same id.
+        const auto owner = stagingFolderOwner(name);
+        if (owner && *owner != Process::currentID() && Process::isRunning(*owner))
+            continue;
+        stale.push_back(it->path());
+    }
+    for (const auto& path : stale) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+}
+
 void LibraryModel::sweepStaleStagingFolders() {
     static std::atomic<bool> swept{false};
     if (swept.exchange(true))
         return;
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error)
-        return;
-    std::vector<std::filesystem::path> stale;
-    for (std::filesystem::directory_iterator it(temporary, error), end; !error && it != end;
-         it.increment(error)) {
-        if (it->path().filename().string().starts_with(stagingPrefix))
-            stale.push_back(it->path());
-    }
-    for (const auto& path : stale) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
+    if (!error)
+        sweepStagingFolders(temporary);
 }
 
 void LibraryModel::openStore(std::optional<DocumentStore> store) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -121,6 +122,8 @@ public:
 
     static const std::set<std::string>& importableExtensions();
     static constexpr std::string_view stagingPrefix = "vellumark-staging-";
+    // The message of an import that finds no file to take.
+    static constexpr std::string_view nothingToImport = "No PDFs or images to import.";
     static constexpr int recentsLimit = 50;
 
     // Without a store the library of this process is opened (its error goes to
@@ -134,8 +137,20 @@ public:
     LibraryModel(const LibraryModel&) = delete;
     LibraryModel& operator=(const LibraryModel&) = delete;
 
-    // Deletes every entry of the temporary folder whose name begins with the
-    // staging prefix, at most once per process.
+    // The library of this process, from its arguments, environment and
+    // settings. Throws DocumentStoreError or FileError.
+    static DocumentStore openProcessStore(const Settings& settings);
+    // A new staging folder's name: the prefix, "p" with this process's id, a
+    // hyphen and a new UUID, so that a later start-up knows whose it is.
+    static std::string newStagingFolderName();
+    // The process that made a staging folder of this name; none for a name
+    // without one (folders of earlier versions) or without the prefix.
+    static std::optional<long> stagingFolderOwner(std::string_view name);
+    // Deletes every entry of `temporary` whose name begins with the staging
+    // prefix, except those of another process that still runs (another
+    // library's window importing at this moment).
+    static void sweepStagingFolders(const std::filesystem::path& temporary);
+    // Sweeps the process's temporary folder, at most once per process.
     static void sweepStaleStagingFolders();
 
     // ---- Tracked properties ----

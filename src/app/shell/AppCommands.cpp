@@ -1,9 +1,15 @@
 #include "app/shell/AppCommands.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QUndoStack>
 #include <QWidget>
 
@@ -26,11 +32,76 @@ QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Sends a standard editing slot ("copy", "paste", …) to the focused widget.
-void sendToFocus(const char* slot) {
-    if (QWidget* focus = QApplication::focusWidget())
-        QMetaObject::invokeMethod(focus, slot);
+// The widget that takes the pasteboard commands for the focused one: a spin
+// box or an editable combo box edits in a line edit of its own.
+QWidget* editingWidget(QWidget* focus) {
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus))
+        return spin->findChild<QLineEdit*>();
+    if (auto* combo = qobject_cast<QComboBox*>(focus); combo != nullptr && combo->isEditable())
+        return combo->lineEdit();
+    return focus;
 }
+
+struct PasteboardAbilities {
+    bool cut = false;
+    bool copy = false;
+    bool paste = false;
+    bool selectAll = false;
+};
+
+template <typename TextArea> PasteboardAbilities textAreaAbilities(const TextArea& area) {
+    const bool selected = area.textCursor().hasSelection();
+    const bool editable = !area.isReadOnly();
+    return {selected && editable, selected, editable, !area.document()->isEmpty()};
+}
+
+// What the widget answers of Cut, Copy, Paste and Select All: a text field or
+// area as its text, selection and read-only state allow (a password field
+// gives nothing away); another widget the commands it has as slots (a list
+// selects all); a widget without them, such as the tables grid, none.
+PasteboardAbilities pasteboardAbilities(QWidget* widget) {
+    if (widget == nullptr)
+        return {};
+    if (const auto* line = qobject_cast<QLineEdit*>(widget)) {
+        const bool selected = line->hasSelectedText() && line->echoMode() == QLineEdit::Normal;
+        const bool editable = !line->isReadOnly();
+        return {selected && editable, selected, editable, !line->text().isEmpty()};
+    }
+    if (const auto* text = qobject_cast<QTextEdit*>(widget))
+        return textAreaAbilities(*text);
+    if (const auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return textAreaAbilities(*plain);
+    const QMetaObject* meta = widget->metaObject();
+    const auto answers = [meta](const char* signature) {
+        return meta->indexOfMethod(signature) >= 0;
+    };
+    return {answers("cut()"), answers("copy()"), answers("paste()"), answers("selectAll()")};
+}
+
+bool answers(const PasteboardAbilities& abilities, Command command) {
+    switch (command) {
+    case Command::cut:
+        return abilities.cut;
+    case Command::copy:
+        return abilities.copy;
+    case Command::paste:
+        return abilities.paste;
+    case Command::selectAll:
+        return abilities.selectAll;
+    default:
+        return false;
+    }
+}
+
+// Sends a pasteboard command to the focused widget when it answers it now.
+void sendToFocus(Command command, const char* slot) {
+    QWidget* target = editingWidget(QApplication::focusWidget());
+    if (answers(pasteboardAbilities(target), command))
+        QMetaObject::invokeMethod(target, slot);
+}
+
+constexpr Command pasteboardCommands[] = {Command::cut, Command::copy, Command::paste,
+                                          Command::selectAll};
 
 int positionOf(const std::vector<ExtractedTable>& tables, const Uuid& id) {
     for (std::size_t i = 0; i < tables.size(); ++i)
@@ -48,6 +119,9 @@ AppCommands::AppCommands(LibraryModel& library, QMenuBar& menuBar, Hooks hooks, 
     addMenus(menuBar);
     for (auto signal : {&LibraryModel::selectionChanged, &LibraryModel::itemsChanged})
         connect(&library_, signal, this, [this] { refresh(); });
+    // A disabled item's key does nothing, so the pasteboard items follow the focus.
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(application, &QApplication::focusChanged, this, [this] { refreshPasteboard(); });
     workspaceChanged();
     undoStackChanged();
 }
@@ -132,10 +206,12 @@ void AppCommands::addMenus(QMenuBar& menuBar) {
             stack->redo();
     });
     edit->addSeparator();
-    add(edit, Command::cut, QStringLiteral("Cut"), [] { sendToFocus("cut"); });
-    add(edit, Command::copy, QStringLiteral("Copy"), [] { sendToFocus("copy"); });
-    add(edit, Command::paste, QStringLiteral("Paste"), [] { sendToFocus("paste"); });
-    add(edit, Command::selectAll, QStringLiteral("Select All"), [] { sendToFocus("selectAll"); });
+    add(edit, Command::cut, QStringLiteral("Cut"), [] { sendToFocus(Command::cut, "cut"); });
+    add(edit, Command::copy, QStringLiteral("Copy"), [] { sendToFocus(Command::copy, "copy"); });
+    add(edit, Command::paste, QStringLiteral("Paste"),
+        [] { sendToFocus(Command::paste, "paste"); });
+    add(edit, Command::selectAll, QStringLiteral("Select All"),
+        [] { sendToFocus(Command::selectAll, "selectAll"); });
     add(edit, Command::copyTable, QStringLiteral("Copy Table"), [this] { copyTable(); });
     add(edit, Command::editCell, QStringLiteral("Edit Cell"),
         withWorkspace([](DocumentWorkspace& ws) { ws.beginEditing(std::nullopt); }));
@@ -288,6 +364,7 @@ void AppCommands::refresh() {
         ->setText(titled(QStringLiteral("Redo"), stack ? stack->redoText() : QString()));
     set(Command::undo, stack != nullptr && stack->canUndo());
     set(Command::redo, stack != nullptr && stack->canRedo());
+    refreshPasteboard();
 
     // Document commands.
     const std::vector<ExtractedTable> tables =
@@ -326,6 +403,13 @@ void AppCommands::refresh() {
         choice->setEnabled(current.has_value());
     rebuildExportAs(ws);
     refreshing_ = false;
+}
+
+void AppCommands::refreshPasteboard() {
+    const PasteboardAbilities abilities =
+        pasteboardAbilities(editingWidget(QApplication::focusWidget()));
+    for (Command command : pasteboardCommands)
+        action(command)->setEnabled(answers(abilities, command));
 }
 
 void AppCommands::rebuildExportAs(DocumentWorkspace* ws) {

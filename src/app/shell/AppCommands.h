@@ -62,6 +62,8 @@ public:
 
     // Recomputes titles, enabled states, check marks and the Export As submenu.
     void refresh();
+    // Enables Cut, Copy, Paste and Select All as the focused widget answers them.
+    void refreshPasteboard();
     // The window's workspace or undo stack changed: follow the new one.
     void workspaceChanged();
     void undoStackChanged();

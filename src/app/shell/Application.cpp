@@ -87,12 +87,13 @@ void revealInFileManager(const std::filesystem::path& file) {
 
 } // namespace
 
-Application::Application(Settings& settings, LayaModelProvider& provider, Parts parts)
+Application::Application(Settings& settings, LayaModelProvider& provider, Parts parts,
+                         std::optional<DocumentStore> store)
     : settings_(settings)
     , provider_(provider)
     , parts_(std::move(parts)) {
-    library_ = std::make_unique<LibraryModel>(std::nullopt, settings_, provider_, confirmEmptyTrash,
-                                              revealInFileManager);
+    library_ = std::make_unique<LibraryModel>(std::move(store), settings_, provider_,
+                                              confirmEmptyTrash, revealInFileManager);
     library_->startVerdictSweep();
     Perf::configure(settings_);
     Perf::Harness& harness = Perf::shared();
@@ -154,6 +155,19 @@ MainWindow* Application::newWindow() {
 void Application::importOpenedFiles(const std::vector<std::filesystem::path>& files) {
     for (const auto& file : files)
         library_->importFiles({file});
+}
+
+void Application::openHandedOverFiles(const std::vector<std::filesystem::path>& files) {
+    for (const QPointer<MainWindow>& window : windows_) {
+        if (window.isNull())
+            continue;
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->activateWindow();
+        break;
+    }
+    importOpenedFiles(files);
 }
 
 namespace {

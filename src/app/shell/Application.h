@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include "app/shell/MainWindow.h"
+#include "library/DocumentStore.h"
 
 namespace vx {
 
@@ -34,8 +35,10 @@ public:
         DocumentViewFactory makeView;
     };
 
-    // Makes the library model on `settings` and `provider`.
-    Application(Settings& settings, LayaModelProvider& provider, Parts parts);
+    // Makes the library model on `settings` and `provider`, over `store` when
+    // one is given (else the model opens the library of the process).
+    Application(Settings& settings, LayaModelProvider& provider, Parts parts,
+                std::optional<DocumentStore> store = std::nullopt);
     ~Application() override;
 
     // The settings file of the application: INI form in
@@ -50,6 +53,9 @@ public:
     const std::vector<QPointer<MainWindow>>& windows() const { return windows_; }
     // Each file imported by its own call, as files opened with the application are.
     void importOpenedFiles(const std::vector<std::filesystem::path>& files);
+    // Files that a later start of the program on this library handed over:
+    // the first main window comes to the front and the files are imported.
+    void openHandedOverFiles(const std::vector<std::filesystem::path>& files);
 
     AcknowledgementsWindow* showAcknowledgements();
     ShortcutsWindow* showShortcuts();

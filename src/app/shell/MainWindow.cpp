@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -146,7 +147,12 @@ void DetailPane::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty())
         return;
-    library_.importFiles(localFiles(*event->mimeData()));
+    // Links to web pages or other machines' files name nothing to import.
+    const auto files = localFiles(*event->mimeData());
+    if (files.empty())
+        library_.setLastError(std::string(LibraryModel::nothingToImport));
+    else
+        library_.importFiles(files);
     event->acceptProposedAction();
 }
 
@@ -192,6 +198,11 @@ MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent
 
     connect(&library_, &LibraryModel::selectionChanged, this, [this] { selectionChanged(); });
     connect(&library_, &LibraryModel::itemsChanged, this, [this] { updateDetail(); });
+    // Steps whose documents left the library retire on their change of the
+    // items, which may come after this window's.
+    connect(
+        &library_, &LibraryModel::itemsChanged, this, [this] { undo_->dropObsolete(); },
+        Qt::QueuedConnection);
     connect(&library_, &LibraryModel::jobsChanged, this,
             [this] { cancel_->setVisible(!library_.jobs().empty()); });
     connect(&library_, &LibraryModel::showImporterChanged, this,
@@ -343,12 +354,22 @@ void MainWindow::showImporterIfAsked() {
 }
 
 void MainWindow::showProblemIfAny() {
-    if (problemShowing || !library_.lastError())
+    if (problemShowing)
         return;
-    problemShowing = true;
-    services_.showProblem(this, *library_.lastError());
-    problemShowing = false;
-    library_.setLastError(std::nullopt);
+    // The library outlives its windows; this one may close while its alert is up.
+    LibraryModel& library = library_;
+    const QPointer<MainWindow> self(this);
+    // A message that arrives while the alert is up waits for it to close: OK
+    // clears only the message it showed, and the newer one is shown next.
+    while (const std::optional<std::string> message = library.lastError()) {
+        problemShowing = true;
+        services_.showProblem(this, *message);
+        problemShowing = false;
+        if (library.lastError() == message)
+            library.setLastError(std::nullopt);
+        if (self.isNull())
+            return;
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

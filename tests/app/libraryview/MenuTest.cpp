@@ -1,9 +1,15 @@
 // The document context menu, the rename dialog and the export of library
 // documents.
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QListView>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 #include "app/libraryview/DocumentListColumn.h"
+#include "app/libraryview/DocumentListModel.h"
 #include "app/libraryview/LibraryViewFixtures.h"
 
 namespace vx {
@@ -77,6 +83,39 @@ TEST_F(MenuTest, OutsideASelectionTheMenuActsOnTheDocumentAlone) {
     find(menu.get(), "Open")->trigger();
     EXPECT_EQ(model().selection(), std::unordered_set<Uuid>{library.review.id});
     EXPECT_NE(model().itemWithID(library.review.id)->lastOpenedAt, std::nullopt);
+}
+
+TEST_F(MenuTest, RightClickOnADocumentOutsideTheSelectionLeavesTheSelection) {
+    model().setSelection({library.march.id});
+    column->resize(300, 700);
+    column->show();
+    QListView* list = column->listView();
+    QRect rect;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        if (column->listModel()->document(row) != nullptr &&
+            column->listModel()->document(row)->id == library.review.id)
+            rect = list->visualRect(list->model()->index(row, 0));
+    ASSERT_TRUE(rect.isValid());
+
+    std::vector<std::string> shown;
+    bool openEnabled = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = texts(menu);
+            openEnabled = find(menu, "Open")->isEnabled();
+            menu->close();
+        }
+    });
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, rect.center());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(),
+                            list->viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(list->viewport(), &event);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, rect.center());
+
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Move to Trash"); // the clicked document alone
+    EXPECT_TRUE(openEnabled);
+    EXPECT_EQ(model().selection(), std::unordered_set<Uuid>{library.march.id});
 }
 
 TEST_F(MenuTest, InsideASelectionOfThreeItActsOnAllThree) {

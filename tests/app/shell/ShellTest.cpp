@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,9 +21,12 @@
 #include <QTest>
 #include <QToolBar>
 #include <QUndoStack>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "../../laya/LayaTestSupport.h"
+#include "app/documentview/DocumentWorkspaceView.h"
+#include "app/documentview/TableGrid.h"
 #include "app/model/ModelFixtures.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/Application.h"
@@ -478,6 +484,70 @@ TEST(MainWindowTest, ImportProblemIsShownAndClearedByOK) {
     EXPECT_FALSE(f.library->lastError());
 }
 
+TEST(MainWindowTest, AProblemArrivingWhileTheAlertIsUpIsShownAfterIt) {
+    ModelHarness harness;
+    auto library = harness.makeModel();
+    // The first alert is up when a re-extraction fails.
+    const std::string later = "\u201CApril.pdf\u201D could not be re-extracted.";
+    std::vector<std::string> shown;
+    MainWindow::Services services;
+    services.showProblem = [&](QWidget*, const std::string& message) {
+        shown.push_back(message);
+        if (shown.size() == 1)
+            library->setLastError(later);
+    };
+    MainWindow window(*library, services);
+    library->importFiles({harness.path("notes.txt")});
+    QTest::qWait(20);
+    EXPECT_EQ(shown, (std::vector<std::string>{"No PDFs or images to import.", later}));
+    EXPECT_FALSE(library->lastError());
+}
+
+TEST(MainWindowTest, DroppedLinksThatNameNoLocalFileSayNothingIsImported) {
+    const std::vector<std::vector<QUrl>> drops{
+        {QUrl("https://example.com/March.pdf")},
+        {QUrl("ftp://example.com/March.pdf"), QUrl("mailto:bank@example.com")},
+    };
+    for (const auto& urls : drops) {
+        WindowFixture f;
+        QMimeData data;
+        data.setUrls(QList<QUrl>(urls.begin(), urls.end()));
+        // The drop reaches the widget that took the drag as it entered.
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(f.window->detail(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.window->detail(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        QTest::qWait(20);
+        EXPECT_EQ(f.problems, std::vector<std::string>{"No PDFs or images to import."})
+            << urls.front().toString().toStdString();
+        EXPECT_TRUE(f.library->jobs().empty());
+    }
+}
+
+TEST(MainWindowTest, EmptyingTheTrashRetiresTheStepsOfItsDocumentsOnly) {
+    WindowFixture f;
+    auto kept = recordWith({});
+    auto emptied = recordWith({});
+    f.library->setItems({kept, emptied});
+    QUndoStack* stack = f.window->undoStack();
+    f.library->moveToTrash({emptied.id}, stack);
+    f.library->moveToTrash({kept.id}, stack);
+    stack->undo(); // the second step is undone: its document is back
+    f.library->emptyTrash();
+    modeltest::drainEvents();
+    stack = f.window->undoStack();
+    QAction* undo = f.window->commands().action(Command::undo);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "Undo");
+    EXPECT_EQ(stack->count(), 1);
+    EXPECT_EQ(f.window->commands().action(Command::redo)->text(), "Redo Move to Trash");
+    stack->redo();
+    EXPECT_TRUE(f.library->itemWithID(kept.id)->trashedAt.has_value());
+}
+
 TEST(MainWindowTest, HostIsKeptOnRenameAndRebuiltOnNewExtraction) {
     WindowFixture f;
     auto record = recordWith({tableWith(2, 2)});
@@ -523,6 +593,24 @@ TEST(MainWindowTest, LeavingADocumentDropsItsUndoStepsOnly) {
     EXPECT_FALSE(f.library->itemWithID(other.id)->trashedAt.has_value());
 }
 
+// The program's own workspaces (without an original file, the harness or
+// scheduled work), shown by `view`.
+Application::Parts realParts(ModelHarness& harness,
+                             std::function<QWidget*(std::shared_ptr<Workspace>)> view) {
+    Application::Parts parts;
+    parts.makeWorkspace = [&harness](const StoredDocument& item, auto, auto persist) {
+        WorkspaceServices services = WorkspaceServices::ofProcess(harness.settings);
+        services.harness = {};
+        services.schedule = {};
+        return std::shared_ptr<DocumentWorkspace>(
+            Workspace::create(item, std::nullopt, std::move(persist), services));
+    };
+    parts.makeView = [view = std::move(view)](DocumentWorkspace& workspace) {
+        return view(dynamic_cast<Workspace&>(workspace).shared_from_this());
+    };
+    return parts;
+}
+
 TEST(ApplicationTest, SingleWindowsAndAcknowledgementsFallback) {
     ModelHarness harness;
     Application app(harness.settings, harness.provider, {});
@@ -557,18 +645,10 @@ TEST(ApplicationTest, ADateOrderPickedInSettingsRedatesAnOpenStatementPane) {
     record.document = extractDocument(pipeline, pdf, {}).document;
     harness.settings.setString("dateOrderPreference", "monthFirst");
 
-    Application::Parts parts;
-    parts.makeWorkspace = [&](const StoredDocument& item, auto, auto persist) {
-        WorkspaceServices services = WorkspaceServices::ofProcess(harness.settings);
-        services.harness = {};
-        services.schedule = {};
-        return std::shared_ptr<DocumentWorkspace>(
-            Workspace::create(item, std::nullopt, std::move(persist), services));
-    };
-    parts.makeView = [](DocumentWorkspace& workspace) -> QWidget* {
-        return new StatementPane(dynamic_cast<Workspace&>(workspace).shared_from_this());
-    };
-    Application app(harness.settings, harness.provider, std::move(parts));
+    Application app(harness.settings, harness.provider,
+                    realParts(harness, [](std::shared_ptr<Workspace> workspace) -> QWidget* {
+                        return new StatementPane(std::move(workspace));
+                    }));
     MainWindow* window = app.newWindow();
     app.library().setItems({record});
     app.library().setSelection({record.id});
@@ -586,6 +666,62 @@ TEST(ApplicationTest, ADateOrderPickedInSettingsRedatesAnOpenStatementPane) {
     EXPECT_EQ(firstDate(), "2026-02-01");
     picker->setCurrentIndex(picker->findData("monthFirst"));
     EXPECT_EQ(firstDate(), "2026-01-02");
+}
+
+TEST(ApplicationTest, PasteboardItemsFollowWhatTheFocusedWidgetAnswers) {
+    ModelHarness harness;
+    Application app(harness.settings, harness.provider,
+                    realParts(harness, [](std::shared_ptr<Workspace> workspace) -> QWidget* {
+                        return new DocumentWorkspaceView(std::move(workspace));
+                    }));
+    MainWindow* window = app.newWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const StoredDocument record = recordWith({tableWith(3, 2)});
+    app.library().setItems({record});
+    app.library().setSelection({record.id});
+    auto* grid = window->findChild<TableGrid*>();
+    ASSERT_NE(grid, nullptr);
+    const auto enabled = [&] {
+        window->commands().refresh(); // as before the Edit menu shows
+        std::vector<bool> states;
+        for (Command command : {Command::cut, Command::copy, Command::paste, Command::selectAll})
+            states.push_back(window->commands().action(command)->isEnabled());
+        return states;
+    };
+    const auto trigger = [&](Command command) { window->commands().action(command)->trigger(); };
+    using States = std::vector<bool>;
+
+    // The grid answers none of them: they are disabled and do nothing.
+    grid->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(enabled(), (States{false, false, false, false}));
+    QGuiApplication::clipboard()->setText("kept");
+    trigger(Command::copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+
+    // The cell editor answers as a text field does.
+    const Uuid table = record.document.pages[0].tables[0].id;
+    window->workspace()->selectCell(table, CellRef{table, 1, 0});
+    window->workspace()->beginEditing(std::nullopt);
+    QLineEdit* editor = grid->editor();
+    ASSERT_TRUE(editor->isVisible());
+    editor->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(editor->text(), "10");
+    EXPECT_EQ(enabled(), (States{false, false, true, true})); // nothing selected yet
+    trigger(Command::selectAll);
+    EXPECT_EQ(enabled(), (States{true, true, true, true}));
+    trigger(Command::copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "10");
+    trigger(Command::cut);
+    EXPECT_EQ(editor->text(), "");
+    EXPECT_EQ(enabled(), (States{false, false, true, false}));
+    trigger(Command::paste);
+    EXPECT_EQ(editor->text(), "10");
+    editor->setReadOnly(true);
+    editor->selectAll();
+    EXPECT_EQ(enabled(), (States{false, true, false, true}));
 }
 
 TEST(SaveAndCopyTest, DialogChoiceWritesCancelAndErrorsDoNot) {

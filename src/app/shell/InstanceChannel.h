@@ -1,0 +1,90 @@
+#pragma once
+
+// One running program per user and library. The first process started on a
+// library listens on a local socket in a folder only its user can enter; a
+// later process started on the same library connects, passes the files it was
+// given, waits for the answer and ends, and the running one imports the files
+// and comes to the front. Without the channel a second window would hold a
+// second library model over the same folder: each would miss the other's
+// imports and overwrite the other's folder tree.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QObject>
+
+class QByteArray;
+class QLocalServer;
+class QLocalSocket;
+
+namespace vx {
+
+// The message a starting process sends: a first line "vellumark-open 1", a
+// line with the number of files, then per file a line with the byte length of
+// its absolute path followed by the path's bytes. The answer is "ok\n".
+namespace OpenRequest {
+
+inline constexpr std::string_view firstLine = "vellumark-open 1\n";
+inline constexpr std::string_view answer = "ok\n";
+inline constexpr std::size_t maximumBytes = 1 << 20;
+inline constexpr std::size_t maximumFiles = 10'000;
+inline constexpr std::size_t maximumPathBytes = 4096;
+
+std::string encode(const std::vector<std::filesystem::path>& files);
+
+struct Decoded {
+    enum class Status { incomplete, complete, invalid };
+    Status status = Status::incomplete;
+    std::vector<std::filesystem::path> files; // when complete
+};
+// Reads what has arrived so far. A message over the limits, with a path that
+// is not absolute or holds a NUL, or with bytes after its end is invalid.
+Decoded decode(std::string_view bytes);
+
+} // namespace OpenRequest
+
+class InstanceChannel : public QObject {
+public:
+    enum class Start {
+        running,    // this process runs the library (listening when it could)
+        handedOver, // the running process took the files: this one ends
+        noAnswer,   // a process holds the library but did not answer in time
+    };
+    using OpenFiles = std::function<void(std::vector<std::filesystem::path>)>;
+
+    static constexpr std::chrono::milliseconds answerTime{15'000};
+
+    explicit InstanceChannel(QObject* parent = nullptr);
+    ~InstanceChannel() override;
+
+    // The socket of the library at `libraryRoot` for this user: in
+    // $XDG_RUNTIME_DIR when that is a folder only the user can enter, else in
+    // such a folder "vellumark-UID" of the temporary folder; named after the
+    // library's resolved path. None when no private folder can be had.
+    static std::optional<std::filesystem::path>
+    socketPath(const std::filesystem::path& libraryRoot);
+
+    // Hands `files` (absolute paths) to the process listening at `socket`, or,
+    // when none is, listens there itself. Two processes starting at once take
+    // turns, so only one of them listens.
+    Start start(const std::filesystem::path& socket,
+                const std::vector<std::filesystem::path>& files);
+    // Receives the files of every later process from now on (an empty list
+    // from a process started without files).
+    void setOpenFiles(OpenFiles openFiles) { openFiles_ = std::move(openFiles); }
+
+private:
+    void accept();
+    void receive(QLocalSocket& socket, QByteArray& received);
+
+    QLocalServer* server_ = nullptr;
+    OpenFiles openFiles_;
+};
+
+} // namespace vx
