@@ -85,6 +85,9 @@ struct StatementSummary {
     std::vector<DigitSuggestion> digitSuggestions;
     std::vector<ChainRepair> repairs; // in the order made
     std::vector<int> unconfirmed;     // ascending transaction indices
+    // Later tables that listed transactions already read, and their rows left out.
+    std::vector<Uuid> repeatedListings;
+    int repeatedListingRows = 0;
 };
 
 namespace StatementExtractor {

@@ -177,6 +177,8 @@ StatementSummary completeSummary(ExtractionRun run, const std::vector<ExtractedT
     summary.transactions = std::move(run.transactions);
     summary.openingBalance = run.openingBalance;
     summary.closingBalance = run.closingBalance;
+    summary.repeatedListings = std::move(run.repeatedListings);
+    summary.repeatedListingRows = run.repeatedListingRows;
     return summary;
 }
 

@@ -29,6 +29,9 @@ struct ExtractionRun {
     SourceColumnsByRow sourceColumns;
     CandidatesByRow amountCandidates;
     CandidatesByRow balanceCandidates;
+    std::vector<Uuid> repeatedListings; // later tables that list earlier transactions again
+    int repeatedListingRows = 0;
+    std::optional<ColumnRole> section; // the direction the last section heading gave
 };
 
 // A table as every statement pass reads it: unstacked when "unstack-rows" is on
