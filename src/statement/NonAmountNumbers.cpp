@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/RuleSwitch.h"
+#include "grid/CellText.h"
 #include "platform/text/Text.h"
 #include "statement/LeadingDates.h"
 #include "statement/StatementRowTests.h"
@@ -81,18 +82,29 @@ const std::string* cellText(const ExtractedTable& table, int row, int column) {
 
 } // namespace
 
+std::optional<int> paymentSlipStart(const ExtractedTable& table) {
+    if (!RuleSwitch::isRuleEnabledForTable("payment-slip-table", table))
+        return std::nullopt;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        // A heading names fields and prints no amount of its own.
+        std::string words;
+        bool amount = false;
+        for (const Cell& cell : table.rows[static_cast<std::size_t>(r)]) {
+            if (!cell.text)
+                continue;
+            words += wordLine(*cell.text);
+            amount = amount || CellText::isAmountText(text::trimWhitespace(*cell.text));
+        }
+        if (!amount && namesAny(words, slipFields) && namesAny(words, identifierNames) &&
+            datedRowCount(table, r + 1) <= 1)
+            return r;
+    }
+    return std::nullopt;
+}
+
 bool isPaymentSlipTable(const ExtractedTable& table) {
-    if (table.rowCount() == 0 || !RuleSwitch::isRuleEnabledForTable("payment-slip-table", table))
-        return false;
-    const int headerRows = std::clamp(table.headerRowCount, 1, table.rowCount());
-    std::string heading;
-    for (int r = 0; r < headerRows; ++r)
-        for (const Cell& cell : table.rows[static_cast<std::size_t>(r)])
-            if (cell.text)
-                heading += wordLine(*cell.text);
-    if (!namesAny(heading, slipFields) || !namesAny(heading, identifierNames))
-        return false;
-    return datedRowCount(table, headerRows) <= 1;
+    const auto start = paymentSlipStart(table);
+    return start && *start < std::max(table.headerRowCount, 1);
 }
 
 int datedRowCount(const ExtractedTable& table, int fromRow) {

@@ -9,6 +9,7 @@
 //
 // Rules read: "payment-slip-table", "labelled-identifiers".
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -21,6 +22,11 @@ namespace vx::StatementExtractor {
 // account number, sort code, reference), over a body that prints at most one
 // date (the due date): it holds no transactions.
 bool isPaymentSlipTable(const ExtractedTable& table);
+
+// The row that heads a payment slip within the table (a slip continued from
+// the transactions above it): a row naming its fields and an identifier and
+// printing no amount, with at most one dated row below it. Nothing when the table holds no slip.
+std::optional<int> paymentSlipStart(const ExtractedTable& table);
 
 // The rows from `fromRow` on with a cell that reads as a date or begins with one.
 int datedRowCount(const ExtractedTable& table, int fromRow);

@@ -673,7 +673,9 @@ extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConv
             continue;
         const TableFacts facts = tableFacts(*entry, table);
         const std::size_t firstIndex = run.transactions.size();
-        for (int r = facts.headerRows; r < entry->table.rowCount(); ++r)
+        // The rows of a payment slip continued onto the table hold no transactions.
+        const int lastRow = paymentSlipStart(entry->table).value_or(entry->table.rowCount());
+        for (int r = facts.headerRows; r < lastRow; ++r)
             readRow(facts, r, cardSignConvention, run);
         if (facts.indicator)
             applyIndicatorSigns(facts, firstIndex, run);

@@ -297,8 +297,8 @@ Built cardSignsFromTheBalanceOwed() {
 Built cardPaymentDetails() {
     Built result = creditCardWithPaymentSlip();
     result.statement.layout.paymentSlip = {
-        {"Card number", "Amount due", "Minimum payment", "Cheque no."},
-        {"4929 1234 5678 9012", "702.10", "35.00", ""},
+        {"Payment due", "Card number", "Amount due", "Minimum payment"},
+        {"15/04/2026", "4929 1234 5678 9012", "702.10", "35.00"},
         {"Type of card", "Card number begins", "Sort code", "Account number"},
         {"Visa", "454638", "40 42 46", "09003649"},
         {"Mastercard", "543460", "40 11 71", "29004734"},
