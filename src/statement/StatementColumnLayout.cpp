@@ -11,7 +11,9 @@
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "statement/LeadingDates.h"
+#include "statement/NonAmountNumbers.h"
 #include "statement/StatementRowTests.h"
+#include "statement/SummaryTables.h"
 
 namespace vx::StatementExtractor {
 namespace {
@@ -111,13 +113,15 @@ void joinColumnsAfterDescription(StatementLayout& layout, const ExtractedTable& 
 } // namespace
 
 std::optional<StatementLayout> statementColumnLayout(const ExtractedTable& table) {
-    if (isAPRTable(table))
+    if (isAPRTable(table) || isPaymentSlipTable(table))
         return std::nullopt;
     auto layout = ownLayout(table);
     if (!layout)
         layout = headerWordLayout(table);
     if (layout)
         joinColumnsAfterDescription(*layout, table);
+    if (layout && isDateBalancePairs(layout->roles, table))
+        return std::nullopt;
     return layout;
 }
 

@@ -4,7 +4,8 @@
 // a table, so that one table is always read the same way; and the small column
 // selections transaction extraction makes over a role list.
 //
-// Rules read: "card-statement", "embedded-date-split", "glued-day-month".
+// Rules read: "card-statement", "embedded-date-split", "glued-day-month",
+// "payment-slip-table", "date-balance-pairs".
 
 #include <optional>
 #include <string_view>
@@ -25,7 +26,8 @@ struct StatementLayout {
 
 // The table's own roles when they make a transaction table, else roles read
 // from the header words of one of its first six rows; nothing for a table that
-// is no transaction table (an interest-rate table among them).
+// is no transaction table (an interest-rate table, a payment slip or dates and
+// balances side by side among them).
 std::optional<StatementLayout> statementColumnLayout(const ExtractedTable& table);
 
 // A card statement's interest-rate table: a header naming the annual

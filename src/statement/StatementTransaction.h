@@ -96,6 +96,9 @@ struct StatementSummary {
     std::vector<ChainRepair> repairs; // in the order made
     std::vector<int> unconfirmed;     // ascending transaction indices, unread amounts included
     std::vector<UnreadAmount> unreadAmounts; // ascending by index
+    // Later tables that listed transactions already read, and their rows left out.
+    std::vector<Uuid> repeatedListings;
+    int repeatedListingRows = 0;
 };
 
 namespace StatementExtractor {

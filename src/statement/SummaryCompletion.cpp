@@ -180,6 +180,8 @@ StatementSummary completeSummary(ExtractionRun run, const std::vector<ExtractedT
     summary.unreadAmounts = std::move(run.unreadAmounts);
     summary.openingBalance = run.openingBalance;
     summary.closingBalance = run.closingBalance;
+    summary.repeatedListings = std::move(run.repeatedListings);
+    summary.repeatedListingRows = run.repeatedListingRows;
     return summary;
 }
 

@@ -20,9 +20,12 @@
 #include "statement/CarryForwardPhrases.h"
 #include "statement/IndicatorColumns.h"
 #include "statement/LeadingDates.h"
+#include "statement/NonAmountNumbers.h"
+#include "statement/RepeatedListings.h"
 #include "statement/StatementColumnLayout.h"
 #include "statement/StatementRowTests.h"
 #include "statement/SummaryCompletion.h"
+#include "statement/SummaryTables.h"
 
 namespace vx::StatementExtractor {
 
@@ -77,8 +80,10 @@ struct TableFacts {
     int bodyStart = 0;
     std::optional<int> indicator;                        // set only while the indicator applies
     std::vector<std::optional<SplitDate>> embeddedDates; // by row, when used
+    std::set<std::pair<int, int>> identifiers; // (row, column) under an identifier's label
     bool zeroDetailLine = false;
     bool repairCandidates = false;
+    bool sectionSigns = false; // section headings sign the unsigned amount column
 };
 
 // The state of one row while its cells are read.
@@ -183,6 +188,8 @@ TableFacts tableFacts(const StatementTableEntry& entry, const ExtractedTable& or
     facts.bodyStart = bodyStartRow(table, facts.roles, facts.headerRows);
     facts.indicator = applyingIndicator(table, facts.roles, facts.headerRows);
     facts.embeddedDates = embeddedDatesOf(facts);
+    facts.identifiers = labelledIdentifierCells(table);
+    facts.sectionSigns = sectionsMaySign(table, facts.roles);
     facts.zeroDetailLine = RuleSwitch::isRuleEnabledForTable("zero-detail-line", original);
     facts.repairCandidates = RuleSwitch::isRuleEnabledForTable("repair-candidates", original);
     return facts;
@@ -232,6 +239,8 @@ void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
         const ColumnRole role = facts.roles[k];
         if (isAmountRole(role)) {
             if (RuleSwitch::isRuleEnabled("identifier-not-money") && isIdentifier(cellText))
+                continue;
+            if (facts.identifiers.contains({r, column}))
                 continue;
             row.amountColumn = AmountSource{column, role};
             const auto value = AmountParser::amountInText(cellText, facts.dotThousands);
@@ -570,6 +579,19 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
         row.dateText.has_value() && hasFilledDownFragment(cells), false, std::nullopt));
 }
 
+// A heading line that opens the table or follows a section's total, naming
+// which way the amounts under it go ("Deposits and additions", "Checks paid").
+bool opensSection(const RowState& row, const TableFacts& facts, int r, ExtractionRun& run) {
+    if (!facts.sectionSigns || row.amount || row.dateText || row.balance ||
+        row.descriptionParts.empty() || (r != facts.headerRows && !run.continuationClosed))
+        return false;
+    const auto sign = sectionHeadingSign(joinedWithSpaces(row.descriptionParts));
+    if (!sign)
+        return false;
+    run.section = sign;
+    return true;
+}
+
 void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
     RowState row;
@@ -589,6 +611,8 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
 
     readCells(row, facts, r, card);
     readAmountInDescription(row, facts, r, card);
+    if (opensSection(row, facts, r, run))
+        return;
     if (isNonTransactionLine(row)) {
         // A total ends the transactions above it: the text below it (a section
         // heading such as "PURCHASES") continues none of them.
@@ -632,6 +656,11 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
         readBalanceLine(row, run);
         return;
     }
+    if (facts.sectionSigns && run.section && row.amountColumn && !row.amountFromDescriptionEnd &&
+        row.amountColumn->role == ColumnRole::amount) {
+        const double magnitude = std::abs(*row.amount);
+        row.amount = *run.section == ColumnRole::credit ? magnitude : -magnitude;
+    }
     appendTransaction(row, facts, r, run);
 }
 
@@ -674,10 +703,13 @@ extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConv
             continue;
         const TableFacts facts = tableFacts(*entry, table);
         const std::size_t firstIndex = run.transactions.size();
-        for (int r = facts.headerRows; r < entry->table.rowCount(); ++r)
+        // The rows of a payment slip continued onto the table hold no transactions.
+        const int lastRow = paymentSlipStart(entry->table).value_or(entry->table.rowCount());
+        for (int r = facts.headerRows; r < lastRow; ++r)
             readRow(facts, r, cardSignConvention, run);
         if (facts.indicator)
             applyIndicatorSigns(facts, firstIndex, run);
+        dropRepeatedListing(table, firstIndex, run);
     }
     return completeSummary(std::move(run), tables, cardSignConvention, accountStartTables,
                            statementPeriod, monthFirst);

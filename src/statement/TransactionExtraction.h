@@ -10,7 +10,9 @@
 // "embedded-date-split", "identifier-not-money", "amount-desc-lead",
 // "amount-desc-tail", "totals-line", "time-before-date", "embedded-date",
 // "first-date-column", "repair-candidates", "date-anywhere", "date-not-money",
-// "zero-detail-line", "continuation-lines", "carried-forward-closing".
+// "zero-detail-line", "continuation-lines", "carried-forward-closing",
+// "labelled-identifiers", "repeated-listing", "in-table-section-signs",
+// "payment-slip-table".
 
 #include <optional>
 #include <string_view>

@@ -10,6 +10,7 @@
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
+#include "statement/NonAmountNumbers.h"
 #include "statement/PrintedTotals.h"
 #include "statement/StatementColumnLayout.h"
 #include "statement/TransactionExtraction.h"
@@ -149,7 +150,12 @@ std::optional<double> firstMoneyAmount(std::string_view text) {
 }
 
 bool tableHasRunningBalance(const ExtractedTable& table) {
-    if (StatementExtractor::isAPRTable(table))
+    if (StatementExtractor::isAPRTable(table) || StatementExtractor::isPaymentSlipTable(table))
+        return false;
+    // A table of terms, fees or payment details prints no dated rows: whatever
+    // its columns were taken for, it runs no balance.
+    if (RuleSwitch::isRuleEnabled("dated-balance-tables") &&
+        StatementExtractor::datedRowCount(table, table.headerRowCount) == 0)
         return false;
     std::vector<ColumnRole> roles;
     if (table.columnRoles) {

@@ -6,7 +6,7 @@
 // balance, a summary box that adds up the card way and not the bank way, or
 // card phrases with printed totals that only the card reading matches.
 //
-// Rules read: "card-statement".
+// Rules read: "card-statement", "dated-balance-tables", "payment-slip-table".
 
 #include <optional>
 #include <string>
@@ -39,7 +39,8 @@ CardSummary readCardSummary(const std::vector<std::string>& lines);
 // ("19.99%") or a figure that does not read.
 std::optional<double> firstMoneyAmount(std::string_view text);
 
-// A balance column beside a money column; never for an interest-rate table.
+// A balance column beside a money column; never for an interest-rate table, a
+// payment slip or a table without dated rows.
 bool tableHasRunningBalance(const ExtractedTable& table);
 
 // The sum of the positive amounts (money in) and of the magnitudes of the

@@ -20,6 +20,7 @@
 #include "templates/TemplateChecks.h"
 #include "templates/TemplateExtractor.h"
 #include "templates/TemplateRegistry.h"
+#include "verification/CardSignProof.h"
 #include "verification/CardStatementDetection.h"
 #include "verification/StatementVerifier.h"
 #include "verification/UnusedTransactionLines.h"
@@ -38,6 +39,12 @@ constexpr double tolerance = 0.005;
 
 constexpr std::string_view cardCapReason =
     "card statement verdict capped at checkRows: transaction sums do not match printed totals";
+constexpr std::string_view cardByFiguresReason =
+    "read as a card statement: only with purchases as money out do the transactions add up to "
+    "the printed figures (previous balance + purchases - payments = new balance)";
+constexpr std::string_view bankByFiguresReason =
+    "read as a bank statement: only with the amounts as printed do the transactions add up to "
+    "the printed figures (opening balance + money in - money out = closing balance)";
 constexpr std::string_view runningBalanceCapReason =
     "verdict capped at generic result: statement has no running balance";
 
@@ -168,6 +175,8 @@ std::unordered_set<Uuid> transactionTableIds(const StatementSummary& summary) {
     std::unordered_set<Uuid> ids;
     for (const auto& transaction : summary.transactions)
         ids.insert(transaction.table);
+    // A listing of the transactions again is read, though none of its rows is kept.
+    ids.insert(summary.repeatedListings.begin(), summary.repeatedListings.end());
     return ids;
 }
 
@@ -377,6 +386,30 @@ StatementAnalysis analyzeByTemplate(const Document& document,
     return analysis;
 }
 
+// When the layout chose one sign convention and only the other reading adds
+// up to the figures the statement prints, the figures win: the analysis
+// takes that reading and the reason to give for it.
+template <typename Extract>
+std::optional<std::string> takeConventionTheFiguresProve(StatementAnalysis& analysis,
+                                                         const std::vector<std::string>& lines,
+                                                         const Extract& extract) {
+    if (!RuleSwitch::isRuleEnabled("card-sign-by-figures"))
+        return std::nullopt;
+    const PrintedFigures figures =
+        printedFigures(lines, StatementExtractor::findPrintedTotals(lines));
+    if (!figures.closing && !(figures.credits && figures.debits))
+        return std::nullopt;
+    StatementSummary other = extract(!analysis.cardConvention);
+    const StatementSummary& bank = analysis.cardConvention ? other : analysis.summary;
+    const StatementSummary& card = analysis.cardConvention ? analysis.summary : other;
+    const auto proved = conventionProvedByFigures(figures, bank, card);
+    if (!proved || *proved == analysis.cardConvention)
+        return std::nullopt;
+    analysis.cardConvention = *proved;
+    analysis.summary = std::move(other);
+    return std::string(*proved ? cardByFiguresReason : bankByFiguresReason);
+}
+
 // The reading of the document's own tables, without a template.
 StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOptions& options) {
     StatementAnalysis analysis;
@@ -401,10 +434,14 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
 
     analysis.accountStartTables = AccountBoundaries::accountStartTables(document);
     const auto period = StatementDate::findStatementPeriod(document, analysis.monthFirst);
-    analysis.summary = StatementExtractor::extractTransactions(
-        tables, analysis.cardConvention, analysis.accountStartTables, period, analysis.monthFirst);
+    const auto extract = [&](bool card) {
+        return StatementExtractor::extractTransactions(tables, card, analysis.accountStartTables,
+                                                       period, analysis.monthFirst);
+    };
+    analysis.summary = extract(analysis.cardConvention);
 
     const auto lines = documentPageLines(document);
+    const auto proofReason = takeConventionTheFiguresProve(analysis, lines, extract);
     auto& summary = analysis.summary;
     if (document.templateId && (!summary.openingBalance || !summary.closingBalance))
         fillOpeningAndClosing(summary, lines);
@@ -430,6 +467,12 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
         summary, tables, analysis.monthFirst, analysis.totals, analysis.accountStartTables,
         unusedLines, statementPeriod, analysis.cardConvention, currentVerifierRules());
 
+    if (proofReason)
+        verification.reasons.emplace_back(*proofReason);
+    if (summary.repeatedListingRows > 0)
+        verification.reasons.push_back(
+            std::to_string(summary.repeatedListingRows) +
+            " rows of a later table list transactions already read again and are left out");
     if (analysis.cardConvention && cardRule)
         capCardVerdict(verification, summary, analysis.totals);
     if (document.templateId) {

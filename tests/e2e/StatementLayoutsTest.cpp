@@ -295,6 +295,96 @@ Built creditCardWithPaymentSlip() {
     return built(statement, 2026y / March / 1, DateStyle::dayMonth, cardItems(false));
 }
 
+// A card statement without a summary box or card words: purchases unsigned,
+// payments in parentheses, last month's balance above the rows and the amount
+// due below them. Only these two figures tell the card's signs.
+Built cardSignsFromTheBalanceOwed() {
+    LaidOutStatement statement = cardStatement();
+    statement.periodText = "01 Mar 2026 to 31 Mar 2026";
+    statement.accountLines = {{"Credit limit", "7,500.00"}};
+    auto& layout = statement.layout;
+    layout.dateHeading = "Date";
+    layout.secondDateHeading.clear();
+    layout.summary.clear();
+    layout.amounts = AmountStyle::parenthesisedCredits;
+    layout.openingLabel = "LAST MONTH'S BALANCE";
+    layout.closingLabel = "TOTAL AMOUNT DUE";
+    return built(statement, 2026y / March / 1, DateStyle::dayMonth, cardItems(false));
+}
+
+// A card statement whose last page is a payment slip and a table of the
+// numbers to pay to: card numbers, sort codes and account numbers printed
+// without decimals in columns of their own, and the amount due again.
+Built cardPaymentDetails() {
+    Built result = creditCardWithPaymentSlip();
+    result.statement.layout.paymentSlip = {
+        {"Payment due", "Card number", "Amount due", "Minimum payment"},
+        {"15/04/2026", "4929 1234 5678 9012", "702.10", "35.00"},
+        {"Type of card", "Card number begins", "Sort code", "Account number"},
+        {"Visa", "454638", "40 42 46", "09003649"},
+        {"Mastercard", "543460", "40 11 71", "29004734"},
+        {"Gold Visa", "494120", "40 42 46", "69005161"}};
+    return result;
+}
+
+// A current account whose last pages list every transaction again, money in
+// before money out; two equal payments on one day are both transactions.
+Built listedAgainByType() {
+    LaidOutStatement statement = currentAccount();
+    statement.layout.listingTitle = "Your transactions by type";
+    auto items = currentAccountItems();
+    items.insert(items.begin() + 4, items[3]);
+    return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, items);
+}
+
+// A checking account that prints its transactions in sections with unsigned
+// amounts, money in or out by the section's heading, and under them the
+// balance at the end of each day as date and balance pairs side by side.
+Built checkingSectionsAndDailyBalances() {
+    LaidOutStatement statement;
+    statement.bankName = "Prairie National Bank";
+    statement.accountNumber = "000000123456789";
+    statement.periodText = "March 1, 2026 through March 31, 2026";
+    statement.openingCents = 523'411;
+    auto& layout = statement.layout;
+    layout.amountHeadings = {"Amount"};
+    layout.amounts = AmountStyle::unsignedAmounts;
+    layout.balanceHeading.clear();
+    layout.sectionTotals = true;
+    layout.summaryTitle = "CHECKING SUMMARY";
+    layout.summary = {{"Beginning Balance", SummaryFigure::opening},
+                      {"Deposits and Additions", SummaryFigure::moneyIn},
+                      {"Total Withdrawals", SummaryFigure::moneyOut},
+                      {"Ending Balance", SummaryFigure::closing}};
+    layout.dailyBalancePairs = 3;
+    layout.entriesPerPage = 24;
+    std::vector<Item> items;
+    for (int i = 0; i < 4; ++i)
+        items.push_back({i * 8,
+                         i % 2 ? "REMOTE ONLINE DEPOSIT" : "PAYROLL ARDEN LOGISTICS",
+                         180'000 + i * 1'234,
+                         "",
+                         {},
+                         "DEPOSITS AND ADDITIONS"});
+    for (int i = 0; i < 4; ++i)
+        items.push_back({2 + i * 6,
+                         "CHECK " + std::to_string(1041 + i),
+                         -(12'500 + i * 3'011),
+                         "",
+                         {},
+                         "CHECKS PAID"});
+    const std::vector<std::string> merchants{"CARD PURCHASE CORNER MARKET",
+                                             "ATM WITHDRAWAL MAIN ST", "CARD PURCHASE CITY FUEL"};
+    for (int i = 0; i < 6; ++i)
+        items.push_back({1 + i * 5,
+                         merchants[static_cast<std::size_t>(i % 3)],
+                         -(2'000 + i * 947),
+                         "",
+                         {},
+                         "ATM & DEBIT CARD WITHDRAWALS"});
+    return built(statement, 2026y / March / 1, DateStyle::monthDay, items);
+}
+
 LaidOutStatement germanAccount(AmountStyle style) {
     LaidOutStatement statement;
     statement.bankName = "Stadtbank Talheim AG";
@@ -365,6 +455,11 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"UnsignedPurchasesParenthesisedPayments", unsignedPurchasesParenthesisedPayments,
      ImportVerdict::checkRows},
     {"CreditCardWithPaymentSlip", creditCardWithPaymentSlip, ImportVerdict::checkRows},
+    {"CardSignsFromTheBalanceOwed", cardSignsFromTheBalanceOwed, ImportVerdict::review},
+    {"CardPaymentDetails", cardPaymentDetails, ImportVerdict::checkRows},
+    {"ListedAgainByType", listedAgainByType, ImportVerdict::safe},
+    {"CheckingSectionsAndDailyBalances", checkingSectionsAndDailyBalances,
+     ImportVerdict::checkRows},
     {"TwelveMonths", twelveMonths, ImportVerdict::safe},
     {"BalancesAtADate",
      [] {

@@ -291,7 +291,7 @@ void writeHeading(PageContent& page, const Layout& layout, const LaidOutColumn& 
 // Writes the table rows of one page from `top` down; returns the bottom.
 double writeTable(PageContent& page, const Layout& layout,
                   const std::vector<LaidOutColumn>& columns, const std::vector<PrintedRow>& rows,
-                  double top, bool firstPage) {
+                  double top, bool firstPage = false) {
     const double tableTop = top + 3;
     std::size_t headingLineCount = 1;
     for (const auto& column : columns)
@@ -446,6 +446,72 @@ std::string writeTwoUp(const LaidOutStatement& statement) {
     return writer.build();
 }
 
+// The balance at the end of each day, in pairs of date and balance side by
+// side under a heading, from `top` down.
+void writeDailyBalances(PageContent& page, const LaidOutStatement& statement, double top) {
+    const int pairs = statement.layout.dailyBalancePairs;
+    // Days in the order they first appear, each with all of its entries.
+    std::vector<std::pair<std::string, std::int64_t>> days;
+    for (const auto& entry : statement.entries) {
+        const auto day = std::find_if(days.begin(), days.end(),
+                                      [&](const auto& known) { return known.first == entry.date; });
+        const std::int64_t change = statement.balanceOwed ? -entry.amountCents : entry.amountCents;
+        if (day == days.end())
+            days.emplace_back(entry.date, change);
+        else
+            day->second += change;
+    }
+    std::int64_t balance = statement.openingCents;
+    for (auto& day : days) {
+        balance += day.second;
+        day.second = balance;
+    }
+    page.text("DAILY ENDING BALANCE", leftMargin, top, Face::bold, 10);
+    top -= 16;
+    const double pitch = (rightMargin - leftMargin) / pairs;
+    for (int k = 0; k < pairs; ++k) {
+        const double x = leftMargin + pitch * k;
+        page.text("DATE", x, top, Face::bold, fontSize);
+        page.rightAligned("AMOUNT", x + pitch - 20, top, Face::bold, fontSize);
+    }
+    for (std::size_t d = 0; d < days.size(); ++d) {
+        const auto k = static_cast<int>(d % static_cast<std::size_t>(pairs));
+        if (k == 0)
+            top -= linePitch + 2;
+        if (top < lowestLine)
+            throw InvalidStatement("more lines than a page holds");
+        const double x = leftMargin + pitch * k;
+        page.text(days[d].first, x, top, Face::regular, fontSize);
+        page.rightAligned(numberText(days[d].second, statement.layout.numbers), x + pitch - 20, top,
+                          Face::regular, fontSize);
+    }
+}
+
+// The statement's entries as the listing after its transactions prints them:
+// the same columns with one signed amount and no balance, money in before
+// money out.
+LaidOutStatement listingOf(const LaidOutStatement& statement) {
+    LaidOutStatement listing = statement;
+    Layout& layout = listing.layout;
+    layout.balanceHeading.clear();
+    layout.openingLabel.clear();
+    layout.closingLabel.clear();
+    layout.sectionTotals = false;
+    layout.dateOncePerDay = false;
+    layout.balanceAtDayEnd = false;
+    layout.listingTitle.clear();
+    layout.amountHeadings = {"Amount"};
+    layout.amounts = AmountStyle::signedMinus;
+    // With one amount and no balance the description has room for one line.
+    layout.descriptionWidth = 250;
+    layout.entriesPerPage = maxRowsPerPage;
+    std::stable_partition(listing.entries.begin(), listing.entries.end(),
+                          [](const Entry& entry) { return entry.amountCents > 0; });
+    for (auto& entry : listing.entries)
+        entry.section = entry.amountCents > 0 ? "MONEY IN" : "MONEY OUT";
+    return listing;
+}
+
 } // namespace
 
 std::string numberText(std::int64_t cents, NumberStyle numbers) {
@@ -470,6 +536,8 @@ std::string amountText(std::int64_t cents, AmountStyle style, NumberStyle number
         return out ? magnitude + "\u00AD" : magnitude;
     case AmountStyle::letterSign:
         return magnitude + (out ? " S" : " H");
+    case AmountStyle::unsignedAmounts:
+        return magnitude;
     }
     return magnitude;
 }
@@ -504,7 +572,11 @@ std::string write(const LaidOutStatement& statement) {
     const auto columns = columnsOf(statement.layout);
     const auto tablePages = pagesOf(statement, columns);
     const bool slip = !statement.layout.paymentSlip.empty();
-    const int pages = static_cast<int>(tablePages.size()) + (slip ? 1 : 0);
+    const bool listed = !statement.layout.listingTitle.empty();
+    const LaidOutStatement listing = listed ? listingOf(statement) : LaidOutStatement{};
+    const auto listingColumns = listed ? columnsOf(listing.layout) : std::vector<LaidOutColumn>{};
+    const auto listingPages = listed ? pagesOf(listing, listingColumns) : std::vector<PageRows>{};
+    const int pages = static_cast<int>(tablePages.size() + listingPages.size()) + (slip ? 1 : 0);
 
     testing::PdfWriter writer;
     const auto [resources, mediaBox] = detail::addPageFrame(writer);
@@ -512,7 +584,16 @@ std::string write(const LaidOutStatement& statement) {
         PageContent page;
         writeFurniture(page, statement, static_cast<int>(p) + 1, pages);
         const double top = p == 0 ? writeAccountBlock(page, statement) : 712;
-        writeTable(page, statement.layout, columns, tablePages[p].rows, top, p == 0);
+        const double bottom = writeTable(page, statement.layout, columns, tablePages[p].rows, top, p == 0);
+        if (p + 1 == tablePages.size() && statement.layout.dailyBalancePairs > 0)
+            writeDailyBalances(page, statement, bottom - 24);
+        writer.addPage(page.stream(), resources, mediaBox);
+    }
+    for (std::size_t p = 0; p < listingPages.size(); ++p) {
+        PageContent page;
+        writeFurniture(page, statement, static_cast<int>(tablePages.size() + p) + 1, pages);
+        page.text(statement.layout.listingTitle, leftMargin, 712, Face::bold, 12);
+        writeTable(page, listing.layout, listingColumns, listingPages[p].rows, 690);
         writer.addPage(page.stream(), resources, mediaBox);
     }
     if (slip) {

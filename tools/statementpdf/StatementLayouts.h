@@ -29,6 +29,7 @@ enum class AmountStyle {
     trailingSign,         // one column, "12,50-" and "12,50+"
     softHyphen,           // one column, a soft hyphen after money out
     letterSign,           // one column, "12,50 S" for money out and "12,50 H" for money in
+    unsignedAmounts,      // one column, every amount unsigned: the section says which way
 };
 
 enum class NumberStyle {
@@ -80,6 +81,13 @@ struct Layout {
     std::vector<std::pair<std::string, SummaryFigure>> summary;
     // A last page without transactions (a payment slip): rows of cell texts.
     std::vector<std::vector<std::string>> paymentSlip;
+    // Under the last transactions, the balance at the end of each day (days in
+    // the order they first appear) as date and balance pairs side by side, this
+    // many pairs to a line; none when 0.
+    int dailyBalancePairs = 0;
+    // Pages after the transactions that list them all again under this title,
+    // money in before money out, each group under its heading; none when empty.
+    std::string listingTitle;
     int entriesPerPage = 20;
     // Pages printed two to a landscape sheet, side by side, each half with
     // its own column header line (entriesPerPage is then per half). The

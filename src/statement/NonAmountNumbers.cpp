@@ -1,0 +1,142 @@
+#include "statement/NonAmountNumbers.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/RuleSwitch.h"
+#include "grid/CellText.h"
+#include "platform/text/Text.h"
+#include "statement/LeadingDates.h"
+#include "statement/StatementRowTests.h"
+
+namespace vx::StatementExtractor {
+
+namespace {
+
+// What a payment slip asks for, as words.
+constexpr std::array<std::string_view, 10> slipFields{
+    "amount due", "minimum payment", "minimum due", "amount enclosed", "amount paid in",
+    "giro",       "remittance",      "paid in by",  "payment slip",    "payment counterfoil"};
+
+// The names of numbers that identify an account, a card or a payment.
+constexpr std::array<std::string_view, 13> identifierNames{
+    "card number", "card no",   "account number", "account no", "sort code",
+    "sortcode",    "reference", "ref no",         "iban",       "bic",
+    "cheque no",   "check no",  "customer number"};
+
+// The text's words (runs of letters and digits) lower-cased, each between
+// single spaces, so that a phrase is looked for as whole words.
+std::string wordLine(std::string_view value) {
+    std::string line = " ";
+    bool inWord = false;
+    for (const char32_t c : text::toScalars(text::lowercased(value))) {
+        if (text::isLetterOrDigit(c)) {
+            text::appendUtf8(line, c);
+            inWord = true;
+        } else if (inWord) {
+            line += ' ';
+            inWord = false;
+        }
+    }
+    if (inWord)
+        line += ' ';
+    return line;
+}
+
+template <typename Phrases> bool namesAny(const std::string& words, const Phrases& phrases) {
+    return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) {
+        return words.find(" " + std::string(phrase) + " ") != std::string::npos;
+    });
+}
+
+bool isDated(std::string_view value) {
+    const std::string_view trimmed = text::trimWhitespace(value);
+    return !trimmed.empty() && (parsesAsDate(trimmed) || splitLeadingDate(trimmed, false));
+}
+
+// Digits in groups set off by spaces or hyphens, at least four of them, and no
+// decimal mark: how account, card and sort-code numbers print.
+bool looksLikeIdentifier(std::string_view value) {
+    const std::string_view trimmed = text::trimWhitespace(value);
+    int digits = 0;
+    for (const char c : trimmed) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c != ' ' && c != '-')
+            return false;
+    }
+    return digits >= 4;
+}
+
+const std::string* cellText(const ExtractedTable& table, int row, int column) {
+    const auto& cells = table.rows[static_cast<std::size_t>(row)];
+    if (static_cast<std::size_t>(column) >= cells.size())
+        return nullptr;
+    const auto& value = cells[static_cast<std::size_t>(column)].text;
+    if (!value || text::trimWhitespace(*value).empty())
+        return nullptr;
+    return &*value;
+}
+
+} // namespace
+
+std::optional<int> paymentSlipStart(const ExtractedTable& table) {
+    if (!RuleSwitch::isRuleEnabledForTable("payment-slip-table", table))
+        return std::nullopt;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        // A heading names fields and prints no amount of its own.
+        std::string words;
+        bool amount = false;
+        for (const Cell& cell : table.rows[static_cast<std::size_t>(r)]) {
+            if (!cell.text)
+                continue;
+            words += wordLine(*cell.text);
+            amount = amount || CellText::isAmountText(text::trimWhitespace(*cell.text));
+        }
+        if (!amount && namesAny(words, slipFields) && namesAny(words, identifierNames) &&
+            datedRowCount(table, r + 1) <= 1)
+            return r;
+    }
+    return std::nullopt;
+}
+
+bool isPaymentSlipTable(const ExtractedTable& table) {
+    const auto start = paymentSlipStart(table);
+    return start && *start < std::max(table.headerRowCount, 1);
+}
+
+int datedRowCount(const ExtractedTable& table, int fromRow) {
+    int dated = 0;
+    for (int r = std::max(fromRow, 0); r < table.rowCount(); ++r) {
+        const auto& cells = table.rows[static_cast<std::size_t>(r)];
+        if (std::any_of(cells.begin(), cells.end(),
+                        [](const Cell& cell) { return cell.text && isDated(*cell.text); }))
+            ++dated;
+    }
+    return dated;
+}
+
+std::set<std::pair<int, int>> labelledIdentifierCells(const ExtractedTable& table) {
+    std::set<std::pair<int, int>> cells;
+    if (!RuleSwitch::isRuleEnabledForTable("labelled-identifiers", table))
+        return cells;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const auto& row = table.rows[static_cast<std::size_t>(r)];
+        for (int c = 0; c < static_cast<int>(row.size()); ++c) {
+            const std::string* label = cellText(table, r, c);
+            if (!label || !namesAny(wordLine(*label), identifierNames))
+                continue;
+            for (int below = r + 1; below < table.rowCount(); ++below) {
+                const std::string* value = cellText(table, below, c);
+                if (!value || !looksLikeIdentifier(*value))
+                    break;
+                cells.emplace(below, c);
+            }
+        }
+    }
+    return cells;
+}
+
+} // namespace vx::StatementExtractor

@@ -1,0 +1,44 @@
+#include "statement/SummaryTables.h"
+
+#include <algorithm>
+
+#include "core/RuleSwitch.h"
+#include "statement/SectionSigns.h"
+
+namespace vx::StatementExtractor {
+
+bool isDateBalancePairs(const std::vector<ColumnRole>& roles, const ExtractedTable& table) {
+    if (!RuleSwitch::isRuleEnabledForTable("date-balance-pairs", table))
+        return false;
+    if (std::find(roles.begin(), roles.end(), ColumnRole::description) != roles.end())
+        return false;
+    int pairs = 0;
+    for (std::size_t c = 0; c + 1 < roles.size(); ++c)
+        if (roles[c] == ColumnRole::date && isMoneyRole(roles[c + 1]))
+            ++pairs;
+    return pairs >= 2;
+}
+
+std::optional<ColumnRole> sectionHeadingSign(std::string_view line) {
+    if (!RuleSwitch::isRuleEnabled("in-table-section-signs"))
+        return std::nullopt;
+    return SectionTableSigns::headingSign(line);
+}
+
+bool sectionsMaySign(const ExtractedTable& table, const std::vector<ColumnRole>& roles) {
+    if (!RuleSwitch::isRuleEnabledForTable("in-table-section-signs", table))
+        return false;
+    std::optional<int> amountColumn;
+    for (std::size_t c = 0; c < roles.size(); ++c) {
+        if (roles[c] == ColumnRole::debit || roles[c] == ColumnRole::credit)
+            return false;
+        if (roles[c] == ColumnRole::amount) {
+            if (amountColumn)
+                return false;
+            amountColumn = static_cast<int>(c);
+        }
+    }
+    return amountColumn && !SectionTableSigns::amountColumnIsSigned(table, *amountColumn);
+}
+
+} // namespace vx::StatementExtractor

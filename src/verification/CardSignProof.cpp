@@ -1,0 +1,88 @@
+#include "verification/CardSignProof.h"
+
+#include <cmath>
+
+#include "platform/text/Text.h"
+#include "verification/CardStatementDetection.h"
+
+namespace vx::StatementRules {
+
+namespace {
+
+constexpr double tolerance = 0.005;
+
+bool agrees(double a, double b) {
+    return std::fabs(a - b) < tolerance;
+}
+
+// The amount a card statement asks to be paid: the balance owed. The minimum
+// payment is a part of it, never the balance.
+std::optional<double> amountDue(const std::vector<std::string>& lines) {
+    std::vector<std::string> candidates;
+    for (const auto& line : lines)
+        if (text::lowercased(line).find("minimum") == std::string::npos)
+            candidates.push_back(line);
+    return StatementExtractor::findLabelledAmount({"total amount due", "amount due", "balance due"},
+                                                  candidates);
+}
+
+// Whether the reading's money in and out and its sum agree with every figure
+// given, and the figures hold a balance step or both totals.
+bool reproduces(const PrintedFigures& figures, const StatementSummary& reading, bool card) {
+    const auto sums = moneySums(reading.transactions);
+    if (figures.credits && !agrees(sums.in, *figures.credits))
+        return false;
+    if (figures.debits && !agrees(sums.out, *figures.debits))
+        return false;
+    if (figures.opening && figures.closing) {
+        double sum = 0;
+        for (const auto& transaction : reading.transactions)
+            sum += transaction.amount;
+        // A balance owed falls with money in; a bank balance rises with it.
+        const bool owed = card || figures.closingOwed;
+        const double expected = owed ? *figures.opening - sum : *figures.opening + sum;
+        return agrees(expected, *figures.closing);
+    }
+    return figures.credits && figures.debits;
+}
+
+std::optional<double> magnitude(const std::optional<double>& value) {
+    if (!value)
+        return std::nullopt;
+    return std::fabs(*value);
+}
+
+} // namespace
+
+PrintedFigures printedFigures(const std::vector<std::string>& lines, const PrintedTotals& totals) {
+    const CardSummary box = readCardSummary(lines);
+    PrintedFigures figures{totals.opening ? totals.opening : box.opening,
+                           totals.closing ? totals.closing : box.closing,
+                           totals.credits ? totals.credits : box.credits,
+                           totals.debits ? totals.debits : box.debits, false};
+    if (!figures.closing) {
+        figures.closing = amountDue(lines);
+        figures.closingOwed = figures.closing.has_value();
+    }
+    return figures;
+}
+
+std::optional<bool> conventionProvedByFigures(PrintedFigures figures,
+                                              const StatementSummary& bankReading,
+                                              const StatementSummary& cardReading) {
+    if (bankReading.transactions.empty() || cardReading.transactions.empty())
+        return std::nullopt;
+    // A balance line of the table ("LAST MONTH'S BALANCE 412.16") gives what
+    // the summary does not print; its sign follows the reading, its size not.
+    if (!figures.opening)
+        figures.opening = magnitude(bankReading.openingBalance);
+    if (!figures.closing)
+        figures.closing = magnitude(bankReading.closingBalance);
+    const bool bank = reproduces(figures, bankReading, false);
+    const bool card = reproduces(figures, cardReading, true);
+    if (bank == card)
+        return std::nullopt;
+    return card;
+}
+
+} // namespace vx::StatementRules

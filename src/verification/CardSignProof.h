@@ -1,0 +1,46 @@
+#pragma once
+
+// The sign convention a statement's own printed figures prove. A card
+// statement prints its purchases unsigned and marks its payments; when the
+// layout does not tell a card from a bank account, one reading of the
+// amounts has every sign the wrong way round. The figures printed apart from
+// the transactions decide where they can: the reading whose money in and
+// money out are the printed credits and debits, and whose sum carries the
+// previous balance to the new one (on a card: previous balance + purchases −
+// payments = new balance), is the one the statement proves. When both
+// readings or neither agree with the figures, nothing is proved.
+//
+// Rules read: "card-sign-by-figures".
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "statement/PrintedTotals.h"
+#include "statement/StatementTransaction.h"
+
+namespace vx::StatementRules {
+
+// The figures a statement prints about its transactions, all magnitudes.
+struct PrintedFigures {
+    std::optional<double> opening;
+    std::optional<double> closing;
+    std::optional<double> credits;
+    std::optional<double> debits;
+    // The closing figure is an amount owed ("Total amount due"): it rises
+    // with money out, whichever way the amounts are read.
+    bool closingOwed = false;
+};
+
+// The totals found under the fixed labels, completed by a card's summary box
+// and an amount-due line of the page lines.
+PrintedFigures printedFigures(const std::vector<std::string>& lines, const PrintedTotals& totals);
+
+// Which reading the figures prove: true for the card reading, false for the
+// bank reading, nothing when both or neither agree. An opening or closing the
+// figures lack is taken from the readings' own balance lines.
+std::optional<bool> conventionProvedByFigures(PrintedFigures figures,
+                                              const StatementSummary& bankReading,
+                                              const StatementSummary& cardReading);
+
+} // namespace vx::StatementRules

@@ -1,0 +1,111 @@
+// Rows a statement prints that are no transactions of it: the numbers of a
+// "how to pay" box under their labels, a payment slip continued onto the
+// transaction table, dates and balances side by side, and a later table that
+// lists the transactions again.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GridFixture.h"
+#include "core/RuleSwitch.h"
+#include "statement/StatementColumnLayout.h"
+#include "statement/TransactionExtraction.h"
+
+namespace vx {
+namespace {
+
+using namespace StatementExtractor;
+using testing::gridTable;
+using R = ColumnRole;
+using Grid = std::vector<std::vector<std::string>>;
+
+const std::vector<ColumnRole> dateDetailsAmount{R::date, R::description, R::amount};
+
+std::size_t transactionCount(const std::vector<ExtractedTable>& tables) {
+    return extractTransactions(tables, false, {}, std::nullopt, false).transactions.size();
+}
+
+struct NotMoneyCase {
+    const char* name;
+    const char* rule;
+    Grid grid;
+    std::size_t transactions;
+    std::size_t withRuleOff;
+};
+
+const NotMoneyCase kNotMoneyCases[] = {
+    {"CardNumbersUnderTheirLabel",
+     "labelled-identifiers",
+     {{"Date", "Details", "Amount"},
+      {"02/03/2026", "CORNER CAFE", "4.20"},
+      {"03/03/2026", "CITY GROCER", "12.00"},
+      {"", "TOTAL", "16.20"},
+      {"", "Type of card", "Card number begins"},
+      {"", "Visa", "454638"},
+      {"", "Mastercard", "543460"}},
+     2,
+     4},
+    {"PaymentSlipContinuedOntoTheTable",
+     "payment-slip-table",
+     {{"Date", "Details", "Amount"},
+      {"02/03/2026", "CORNER CAFE", "4.20"},
+      {"Payment due", "Card number", "Amount due"},
+      {"15/04/2026", "4929 1234 5678 9012", "702.10"}},
+     1,
+     2},
+};
+
+class NotMoney : public ::testing::TestWithParam<NotMoneyCase> {};
+
+TEST_P(NotMoney, IsNoTransaction) {
+    const auto& param = GetParam();
+    const auto table = gridTable(param.grid, 1, dateDetailsAmount);
+    EXPECT_EQ(transactionCount({table}), param.transactions);
+    RuleSwitch::withRulesOff({param.rule},
+                             [&] { EXPECT_EQ(transactionCount({table}), param.withRuleOff); });
+}
+
+INSTANTIATE_TEST_SUITE_P(NonTransactionRows, NotMoney, ::testing::ValuesIn(kNotMoneyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NonTransactionRows, DatesAndBalancesSideBySideAreNoTransactionTable) {
+    const auto pairs =
+        gridTable({{"Date", "Amount", "Date", "Amount"},
+                   {"03/01", "7,034.11", "03/09", "8,691.34"},
+                   {"03/17", "10,467.61", "03/25", "12,304.63"}},
+                  1, std::vector<ColumnRole>{R::date, R::amount, R::date, R::amount});
+    EXPECT_FALSE(statementColumnLayout(pairs));
+    RuleSwitch::withRulesOff({"date-balance-pairs"},
+                             [&] { EXPECT_TRUE(statementColumnLayout(pairs)); });
+}
+
+TEST(NonTransactionRows, ALaterTableRepeatingEveryRowIsAListing) {
+    const Grid rows{{"Date", "Details", "Amount"},
+                    {"02/03/2026", "CORNER CAFE", "-4.20"},
+                    {"02/03/2026", "CORNER CAFE", "-4.20"},
+                    {"05/03/2026", "SALARY", "1,200.00"}};
+    const Grid listing{{"Date", "Details", "Amount"},
+                       {"05/03/2026", "SALARY", "1,200.00"},
+                       {"02/03/2026", "corner  cafe", "-4.20"},
+                       {"02/03/2026", "CORNER CAFE", "-4.20"}};
+    Grid oneMore = listing;
+    oneMore.push_back({"02/03/2026", "CORNER CAFE", "-4.20"});
+    const auto table = [&](const Grid& grid) { return gridTable(grid, 1, dateDetailsAmount); };
+
+    // The two equal payments of the first table stay two; the listing goes.
+    const auto summary =
+        extractTransactions({table(rows), table(listing)}, false, {}, std::nullopt, false);
+    EXPECT_EQ(summary.transactions.size(), 3U);
+    EXPECT_EQ(summary.repeatedListingRows, 3);
+    EXPECT_EQ(summary.repeatedListings.size(), 1U);
+    // A third equal payment is no repeat of the first table: everything stays.
+    EXPECT_EQ(transactionCount({table(rows), table(oneMore)}), 7U);
+    RuleSwitch::withRulesOff({"repeated-listing"}, [&] {
+        EXPECT_EQ(transactionCount({table(rows), table(listing)}), 6U);
+    });
+}
+
+} // namespace
+} // namespace vx
