@@ -1,7 +1,10 @@
 #include "ocr/InkDetector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include <opencv2/imgproc.hpp>
 
@@ -21,7 +24,41 @@ int backgroundLevel(std::vector<std::uint8_t> values) {
     return values[index];
 }
 
+// Fewer pixels on a side than the smallest character the recogniser reads.
+constexpr int minTextSide = 8;
+// A pixel this far from the background level, darker or lighter, is a mark.
+constexpr int markContrast = 48;
+// Fewer marked pixels than the smallest readable character is made of.
+constexpr std::int64_t minMarkPixels = 20;
+
 } // namespace
+
+bool mayHoldText(const Image& image) {
+    if (image.width() < minTextSide || image.height() < minTextSide)
+        return false;
+    try {
+        const cv::Mat grey = image.grey();
+        std::array<std::int64_t, 256> counts{};
+        for (int row = 0; row < grey.rows; ++row) {
+            const std::uint8_t* pixel = grey.ptr<std::uint8_t>(row);
+            for (int column = 0; column < grey.cols; ++column)
+                ++counts[pixel[column]];
+        }
+        // The background is the median level: most of a page is paper.
+        const std::int64_t half = static_cast<std::int64_t>(grey.total()) / 2;
+        int background = 0;
+        for (std::int64_t seen = counts[0]; seen <= half && background < 255;)
+            seen += counts[static_cast<std::size_t>(++background)];
+        std::int64_t marks = 0;
+        for (int level = 0; level < 256; ++level) {
+            if (std::abs(level - background) >= markContrast)
+                marks += counts[static_cast<std::size_t>(level)];
+        }
+        return marks >= minMarkPixels;
+    } catch (const cv::Exception&) {
+        return true;
+    }
+}
 
 bool regionHasInk(const Image& image, double x, double y, double width, double height,
                   double minFraction) {

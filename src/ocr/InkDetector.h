@@ -14,6 +14,11 @@ namespace vx::InkDetector {
 // true whenever the region cannot be judged, so nothing unreadable is skipped.
 bool regionHasInk(const Image& image, double x, double y, double width, double height,
                   double minFraction);
+// Whether a page image may hold text at all: false when it is too small for a
+// readable character on either side, or when no more than a few pixels stand
+// out from its background (light or dark). Specks, shadows and faint marks
+// all count, so a page with anything on it is still read.
+bool mayHoldText(const Image& image);
 // Pulls the right edge of each word box in to its last inked column; only
 // widths change, and only downwards.
 std::vector<TextFragment> tightenFragmentBoxes(std::vector<TextFragment> fragments,

@@ -11,7 +11,7 @@ namespace vx {
 ExtractionPipeline makeExtractionPipeline(PipelineOptions options, DecisionCascade cascade,
                                           GridBuilder gridBuilder) {
     return ExtractionPipeline{
-        std::move(options),   std::move(cascade), std::move(gridBuilder), nullptr, nullptr,
+        std::move(options),   std::move(cascade), std::move(gridBuilder), nullptr, nullptr, nullptr,
         Uuid::random().text()};
 }
 

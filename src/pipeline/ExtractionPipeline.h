@@ -16,6 +16,7 @@
 #include "grid/GridBuilder.h"
 #include "grid/RegionTables.h"
 #include "ocr/OCRPageResult.h"
+#include "pipeline/PageMemory.h"
 #include "pipeline/PipelineOptions.h"
 #include "pipeline/SharedWork.h"
 #include "platform/image/Image.h"
@@ -67,6 +68,9 @@ struct ExtractionPipeline {
     GridBuilder gridBuilder;
     // Absent while no on-device model is loaded.
     std::shared_ptr<const ColumnRoleClassifier> roleClassifier;
+    // The memory the pages read at once may take; absent: the process's.
+    // Declared before `shared`, whose entries may hold some of it.
+    std::shared_ptr<PageMemoryBudget> pageMemory;
     // Absent for a lone reading; all readings of one candidate run share one.
     std::shared_ptr<SharedWork> shared;
     std::string readingID;

@@ -6,11 +6,14 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/DecimalText.h"
+#include "ocr/InkDetector.h"
 #include "pipeline/DefaultTables.h"
+#include "pipeline/PageMemory.h"
 #include "pipeline/PageWalkUtilities.h"
 #include "pipeline/PipelineError.h"
 #include "pipeline/ScanPreparation.h"
@@ -27,19 +30,50 @@ namespace {
 using Prepared = ExtractionPipeline::Prepared;
 using Clock = std::chrono::steady_clock;
 
-Prepared preparedImage(const ExtractionPipeline& pipeline, const Image& image, int index,
-                       std::stop_token stop) {
-    using Carried = SharedWork::Unchecked<Prepared>;
+using MemoryHold = std::shared_ptr<const PageMemoryBudget::Hold>;
+
+// The prepared page with its hold on the page memory. Shared by the readings
+// of a document, the hold lasts until every reading has finished the page.
+std::pair<Prepared, MemoryHold> preparedImage(const ExtractionPipeline& pipeline,
+                                              const Image& image, int index, std::stop_token stop) {
+    using Carried = SharedWork::Unchecked<std::pair<Prepared, MemoryHold>>;
     const PipelineOptions options = pipeline.options;
+    // The process's budget lives as long as the process; a reading's own goes
+    // with the work that holds it.
+    std::shared_ptr<PageMemoryBudget> budget =
+        pipeline.pageMemory ? pipeline.pageMemory
+                            : std::shared_ptr<PageMemoryBudget>(std::shared_ptr<void>(),
+                                                                &PageMemoryBudget::process());
+    // The pages of one document are told apart by its shared work, or, for a
+    // lone reading, by its options, which live as long as the reading.
+    const void* document =
+        pipeline.shared ? static_cast<const void*>(pipeline.shared.get()) : &pipeline.options;
     // Images share their pixels on copy, so the work owns what it reads.
     return sharedValue<Carried>(
                pipeline, [index] { return SharedWorkKeys::image(index); },
-               [image, index, options](std::stop_token workStop) {
-                   return Carried{ScanPreparation::preparePageImage(
-                       image, index, true, std::nullopt, true, options, std::move(workStop))};
+               [image, index, options, budget, document](std::stop_token workStop) {
+                   MemoryHold hold = budget->hold(
+                       document, index,
+                       PageMemoryBudget::pageEstimate(image.width(), image.height()), workStop);
+                   return Carried{
+                       {ScanPreparation::preparePageImage(image, index, true, std::nullopt, true,
+                                                          options, std::move(workStop)),
+                        std::move(hold)}};
                },
                std::move(stop))
         .value;
+}
+
+// A frame that cannot hold text: an empty page, read by no engine.
+std::pair<Page, PageReport> emptyPage(const ExtractionPipeline& pipeline, int index) {
+    const DefaultTables::PageExit exit(pipeline, index);
+    PageReport report;
+    report.page = index;
+    report.route = "ocr";
+    report.textLayerVerdict = "n/a (image)";
+    report.imageCoverage = 1.0;
+    report.chosen = "none";
+    return {makePage(index, TextSource::ocr, {}, {}, PageRole::unknown, {}, {}), report};
 }
 
 // The page read from one decoded frame, numbered `index`; `start` is when its
@@ -47,12 +81,22 @@ Prepared preparedImage(const ExtractionPipeline& pipeline, const Image& image, i
 std::pair<Page, PageReport> readFrame(const ExtractionPipeline& pipeline, const Image& image,
                                       int index, Clock::time_point start, std::stop_token stop) {
     const PipelineOptions& options = pipeline.options;
-    const Prepared prepared = preparedImage(pipeline, image, index, stop);
-    const std::string route = ScanPreparation::routeText("ocr", prepared);
-    auto [page, report] = readScannedPage(pipeline, prepared.ocr, prepared.image, index, route,
-                                          "n/a (image)", 1.0, stop);
-    if (prepared.turns != 0)
-        page = TurnedPage::unrotatePage(page, prepared.turns);
+    Prepared prepared;
+    MemoryHold hold;
+    std::pair<Page, PageReport> read;
+    // An empty picture goes on to the engines, which refuse it.
+    if (!image.isEmpty() && !InkDetector::mayHoldText(image)) {
+        prepared.image = image;
+        read = emptyPage(pipeline, index);
+    } else {
+        std::tie(prepared, hold) = preparedImage(pipeline, image, index, stop);
+        const std::string route = ScanPreparation::routeText("ocr", prepared);
+        read = readScannedPage(pipeline, prepared.ocr, prepared.image, index, route, "n/a (image)",
+                               1.0, stop);
+        if (prepared.turns != 0)
+            read.first = TurnedPage::unrotatePage(read.first, prepared.turns);
+    }
+    auto& [page, report] = read;
     report.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (options.trace) {
         PipelineTrace trace;
@@ -64,7 +108,7 @@ std::pair<Page, PageReport> readFrame(const ExtractionPipeline& pipeline, const 
         trace.image = prepared.image;
         options.trace(trace);
     }
-    return {std::move(page), std::move(report)};
+    return read;
 }
 
 // What the reading of one frame leaves: its page and report (none for a frame

@@ -85,5 +85,53 @@ TEST(TightenFragmentBoxes, UnusableInputsStayUnchanged) {
     EXPECT_EQ(tightenFragmentBoxes(words, blank)[0].bbox().width, 0.5) << "no inked column";
 }
 
+// A page is passed over only when nothing on it could be a character: too
+// small a picture, or one without a mark against its background, light or dark.
+TEST(MayHoldText, PassesOverOnlyPicturesWithoutAMark) {
+    const auto plain = [](int width, int height, int level) {
+        return cv::Mat(height, width, CV_8UC1, cv::Scalar(level));
+    };
+    cv::Mat noisy = plain(600, 800, 235);
+    cv::randu(noisy, cv::Scalar(215), cv::Scalar(255));
+    cv::Mat speck = plain(600, 800, 255);
+    cv::rectangle(speck, cv::Rect(300, 300, 3, 3), cv::Scalar(0), cv::FILLED);
+    cv::Mat dot = plain(600, 800, 255);
+    cv::rectangle(dot, cv::Rect(300, 300, 5, 5), cv::Scalar(0), cv::FILLED);
+    cv::Mat faint = plain(600, 800, 255);
+    cv::putText(faint, "12.50", cv::Point(100, 200), cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(200),
+                2);
+    cv::Mat inverted = plain(600, 800, 20);
+    cv::putText(inverted, "Balance", cv::Point(100, 200), cv::FONT_HERSHEY_SIMPLEX, 1.0,
+                cv::Scalar(255), 2);
+    testing::PageCanvas strip(400, 8);
+    for (int stroke = 0; stroke < 10; ++stroke)
+        cv::rectangle(strip.pixels(), cv::Rect(10 + 12 * stroke, 1, 3, 6), cv::Scalar(0, 0, 0),
+                      cv::FILLED);
+    cv::Mat colour(600, 800, CV_8UC3, cv::Scalar(255, 255, 255));
+    cv::putText(colour, "Opening", cv::Point(100, 200), cv::FONT_HERSHEY_SIMPLEX, 1.0,
+                cv::Scalar(40, 40, 200), 2);
+
+    const struct {
+        const char* name;
+        Image image;
+        bool holds;
+    } cases[] = {
+        {"one pixel", Image(plain(1, 1, 0)), false},
+        {"narrower than a character", Image(plain(7, 600, 0)), false},
+        {"blank paper", Image(plain(600, 800, 255)), false},
+        {"blank black", Image(plain(600, 800, 0)), false},
+        {"scanner noise", Image(noisy), false},
+        {"a speck of 9 pixels", Image(speck), false},
+        {"a dot of 25 pixels", Image(dot), true},
+        {"faint grey text", Image(faint), true},
+        {"light text on dark", Image(inverted), true},
+        {"a line of text as tall as a character", strip.image(), true},
+        {"coloured text", Image(colour), true},
+        {"a statement page", testing::statementPage(), true},
+    };
+    for (const auto& item : cases)
+        EXPECT_EQ(mayHoldText(item.image), item.holds) << item.name;
+}
+
 } // namespace
 } // namespace vx

@@ -17,6 +17,7 @@
 #include "decisions/DefaultCascade.h"
 #include "ocr/PageRenderer.h"
 #include "pipeline/ExtractionEntry.h"
+#include "platform/base/EngineTime.h"
 #include "platform/base/Error.h"
 
 namespace vx {
@@ -237,6 +238,86 @@ TEST(ImageDocuments, CancelledAfterThePageStopsAtTheNextPage) {
         extractImage(imagePipeline(options), frames.source(), "frames.tiff", source.get_token()),
         Cancelled);
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 6}}));
+}
+
+// Frames without ink or too small for a character become empty pages, numbered
+// among the others, and no engine is asked about them: with every engine of a
+// default reading on, a document of such frames makes no engine call at all.
+TEST(ImageDocuments, BlankAndTinyFramesAreEmptyPagesWithoutAnEngineCall) {
+    const Image tiny(cv::Mat(1, 1, CV_8UC1, cv::Scalar(255)));
+    const Image sliver(cv::Mat(600, 5, CV_8UC1, cv::Scalar(0)));
+    const Image paper(cv::Mat(1100, 850, CV_8UC3, cv::Scalar(250, 250, 250)));
+
+    PipelineOptions options = defaultPipelineOptions();
+    options.ppocrShared = true;
+    const auto callsOf = [] {
+        return std::pair(EngineTime::total(EngineTime::Engine::textRecognizer).calls,
+                         EngineTime::total(EngineTime::Engine::model).calls);
+    };
+    const auto before = callsOf();
+    Frames blank({tiny, paper, sliver});
+    const auto empty = extractImage(imagePipeline(options), blank.source(), "blank.tiff", {});
+    EXPECT_EQ(callsOf(), before);
+    ASSERT_EQ(empty.document.pages.size(), 3u);
+    ASSERT_EQ(empty.pages.size(), 3u);
+    for (int index = 0; index < 3; ++index) {
+        const auto k = static_cast<std::size_t>(index);
+        EXPECT_EQ(empty.document.pages[k].index, index);
+        EXPECT_TRUE(empty.document.pages[k].fragments.empty()) << index;
+        EXPECT_TRUE(empty.document.pages[k].tables.empty()) << index;
+        EXPECT_EQ(empty.pages[k].page, index);
+        EXPECT_EQ(empty.pages[k].route, "ocr");
+        EXPECT_EQ(empty.pages[k].textLayerVerdict, "n/a (image)");
+    }
+
+    // Among pages with text, in every place, blank frames keep their numbers;
+    // a frame that cannot be decoded is still left out.
+    Frames mixed({tiny, scan("Northwind"), std::nullopt, paper, scan("Harbour"), sliver});
+    const auto read = extractImage(imagePipeline(imageOptions()), mixed.source(), "mixed.tiff", {});
+    ASSERT_EQ(read.document.pages.size(), 5u);
+    const std::vector<std::string> expected{"", "Northwind", "", "Harbour", ""};
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const Page& page = read.document.pages[k];
+        EXPECT_EQ(page.index, static_cast<int>(k));
+        if (expected[k].empty())
+            EXPECT_TRUE(page.fragments.empty()) << k;
+        else
+            EXPECT_NE(fragmentWith(page, expected[k]), nullptr) << expected[k];
+    }
+}
+
+// Under a budget of two pages' estimates, no more than two pages are read at
+// once, and the pages read are those read without the bound. Readings of one
+// document that share its pages (the candidate readings of a scan) still
+// finish when the budget holds a single page.
+TEST(ImageDocuments, PagesReadAtOnceStayWithinTheMemoryBudget) {
+    const Image page = scan("Northwind");
+    const auto estimate = PageMemoryBudget::pageEstimate(page.width(), page.height());
+    ExtractionPipeline bounded = imagePipeline(imageOptions());
+    bounded.pageMemory = std::make_shared<PageMemoryBudget>(2 * estimate);
+    Frames boundedFrames = headedFrames();
+    const auto read = extractImage(bounded, boundedFrames.source(), "frames.tiff", {});
+    EXPECT_LE(bounded.pageMemory->peakPages(), 2);
+    EXPECT_GE(bounded.pageMemory->peakPages(), 1);
+
+    Frames freeFrames = headedFrames();
+    const auto unbounded =
+        extractImage(imagePipeline(imageOptions()), freeFrames.source(), "frames.tiff", {});
+    ASSERT_EQ(read.document.pages.size(), unbounded.document.pages.size());
+    for (std::size_t k = 0; k < read.document.pages.size(); ++k)
+        EXPECT_EQ(read.document.pages[k].fragments, unbounded.document.pages[k].fragments) << k;
+
+    std::vector<cv::Mat> frames;
+    for (const char* heading : {"Northwind", "Eastbridge", "Harbour", "Millbrook"})
+        frames.push_back(scan(heading).bgr());
+    TemporaryFile file("shared.tiff");
+    ASSERT_TRUE(cv::imwrite(file.path().string(), frames));
+    PipelineOptions options = imageOptions();
+    options.scoredCandidates = true;
+    ExtractionPipeline shared = imagePipeline(options);
+    shared.pageMemory = std::make_shared<PageMemoryBudget>(estimate);
+    const auto candidates = extractDocument(shared, file.path(), {});
+    EXPECT_EQ(candidates.document.pages.size(), 4u);
 }
 
 TEST(ImageDocuments, AnImageDocumentWithoutImagesIsAssembledEmpty) {

@@ -8,6 +8,7 @@
 #include "export/TransactionExports.h"
 #include "grid/GridBuilder.h"
 #include "ocr/PPOCRv6Reader.h"
+#include "pipeline/DocumentReading.h"
 #include "pipeline/ExtractionEntry.h"
 #include "pipeline/ExtractionPipeline.h"
 #include "verification/StatementAnalysis.h"
@@ -15,10 +16,7 @@
 namespace vx::extractdriver {
 
 PipelineOptions driverOptions() {
-    PipelineOptions options = defaultPipelineOptions();
-    // The process-wide reader, its models loaded when a page first needs them.
-    options.ppocrShared = true;
-    return options;
+    return documentReadingOptions(true);
 }
 
 DriverSeams pipelineSeams() {

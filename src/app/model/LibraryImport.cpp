@@ -14,6 +14,7 @@
 #include "app/model/MainThread.h"
 #include "decisions/DefaultCascade.h"
 #include "statement/DateOrder.h"
+#include "pipeline/DocumentReading.h"
 
 namespace vx {
 
@@ -205,16 +206,11 @@ std::optional<LibraryModel::Pending> LibraryModel::nextPending() {
 }
 
 PipelineOptions LibraryModel::makeExtractionOptions(const Uuid& jobID) {
-    PipelineOptions options = defaultPipelineOptions();
+    // Read as the command-line driver reads; "ppocrFill" false leaves PP-OCR out.
+    PipelineOptions options =
+        documentReadingOptions(settings_.boolValue("ppocrFill") != std::optional<bool>(false));
     options.scoredCandidates = settings_.boolValue("scoredCandidates").value_or(true);
     options.dateOrder = DateOrder::storedPreference(settings_);
-    if (settings_.boolValue("ppocrFill") != std::optional<bool>(false)) {
-        // The process-wide reader, its models loaded only when a page first
-        // needs them. Fill-only matters only where there is a reader, so it
-        // can be set before anyone knows whether the models load.
-        options.ppocrShared = true;
-        options.ppocrFillOnly = true;
-    }
     const QPointer<LibraryModel> self(this);
     options.progress = [self, jobID](int done, int total) {
         postToModel(self, [jobID, done, total](LibraryModel& model) {

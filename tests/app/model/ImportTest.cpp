@@ -113,7 +113,7 @@ TEST(Import, ATextLayerStatementLeavesTheOcrModelsUnloaded) {
             harness.settings.setBool("ppocrFill", true);
             auto model = harness.makeModel();
             const PipelineOptions options = model->makeExtractionOptions(Uuid::random());
-            const bool named = options.ppocrShared && options.ppocrFillOnly && !options.ppocr;
+            const bool named = options.ppocrShared && !options.ppocr;
             model->importFiles({writeFile(harness.path("drop/statement.pdf"), statementPdf(8))});
             const bool imported =
                 waitUntil([&] { return idle(*model); }) && model->items().size() == 1;

@@ -9,6 +9,7 @@
 #include "ModelFixtures.h"
 #include "app/common/DemoSwitches.h"
 #include "ocr/PPOCRv6Reader.h"
+#include "pipeline/DocumentReading.h"
 
 namespace vx {
 namespace {
@@ -279,7 +280,7 @@ TEST(ModelProvider, TheModelIsAskedForEveryExtraction) {
     EXPECT_FALSE(pipeline.options.scoredCandidates);
     // The shared reader is named, not loaded: it loads when a page needs it.
     EXPECT_TRUE(pipeline.options.ppocrShared);
-    EXPECT_TRUE(pipeline.options.ppocrFillOnly);
+    EXPECT_EQ(pipeline.options.ppocrFillOnly, documentReadingOptions(true).ppocrFillOnly);
     EXPECT_EQ(ppocrReaderOf(pipeline.options).get(), PPOCRv6Reader::shared());
     harness.settings.remove("scoredCandidates");
     harness.settings.setBool("ppocrFill", false);

@@ -1,0 +1,104 @@
+#include "pipeline/PageMemory.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/base/Error.h"
+
+namespace vx {
+
+namespace {
+
+// Measured on scans of 200 dpi pages: the decoded page, its grey and turned
+// copies, the rectified and upscaled images, the recogniser's and the PP-OCR
+// models' working memory, and the page's words and tables.
+constexpr std::int64_t bytesPerPixel = 80;
+// Below this, a page still holds the engines' fixed working memory.
+constexpr std::int64_t leastPageBytes = 32ll << 20;
+
+// The machine's physical memory in bytes; 0 when it cannot be told.
+std::int64_t machineMemoryBytes() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<std::int64_t>(pages) * static_cast<std::int64_t>(pageSize);
+}
+
+} // namespace
+
+PageMemoryBudget::Hold::Hold(PageMemoryBudget& budget, const void* document, int page,
+                             std::int64_t bytes)
+    : budget_(budget)
+    , document_(document)
+    , page_(page)
+    , bytes_(bytes) {}
+
+PageMemoryBudget::Hold::~Hold() {
+    budget_.release(document_, page_, bytes_);
+}
+
+PageMemoryBudget::PageMemoryBudget(std::int64_t bytes)
+    : bytes_(std::max<std::int64_t>(bytes, 0)) {}
+
+PageMemoryBudget& PageMemoryBudget::process() {
+    static PageMemoryBudget budget([] {
+        const std::int64_t machine = machineMemoryBytes();
+        return machine > 0 ? machine / 2 : 4ll << 30;
+    }());
+    return budget;
+}
+
+std::int64_t PageMemoryBudget::pageEstimate(int width, int height) {
+    const std::int64_t pixels = static_cast<std::int64_t>(std::max(width, 0)) *
+                                static_cast<std::int64_t>(std::max(height, 0));
+    return std::max(pixels * bytesPerPixel, leastPageBytes);
+}
+
+bool PageMemoryBudget::admits(const void* document, int page, std::int64_t bytes) const {
+    if (heldBytes_ + bytes <= bytes_)
+        return true;
+    const auto pages = held_.find(document);
+    return pages == held_.end() || pages->second.empty() || page < pages->second.begin()->first;
+}
+
+std::shared_ptr<const PageMemoryBudget::Hold>
+PageMemoryBudget::hold(const void* document, int page, std::int64_t bytes, std::stop_token stop) {
+    bytes = std::max<std::int64_t>(bytes, 0);
+    std::unique_lock lock(mutex_);
+    if (!released_.wait(lock, stop, [&] { return admits(document, page, bytes); }))
+        throw Cancelled();
+    ++held_[document][page];
+    heldBytes_ += bytes;
+    ++heldPages_;
+    peakBytes_ = std::max(peakBytes_, heldBytes_);
+    peakPages_ = std::max(peakPages_, heldPages_);
+    return std::shared_ptr<const Hold>(new Hold(*this, document, page, bytes));
+}
+
+void PageMemoryBudget::release(const void* document, int page, std::int64_t bytes) {
+    {
+        const std::scoped_lock lock(mutex_);
+        auto& pages = held_[document];
+        if (--pages[page] <= 0)
+            pages.erase(page);
+        if (pages.empty())
+            held_.erase(document);
+        heldBytes_ -= bytes;
+        --heldPages_;
+    }
+    released_.notify_all();
+}
+
+std::int64_t PageMemoryBudget::peakBytes() const {
+    const std::scoped_lock lock(mutex_);
+    return peakBytes_;
+}
+
+int PageMemoryBudget::peakPages() const {
+    const std::scoped_lock lock(mutex_);
+    return peakPages_;
+}
+
+} // namespace vx
