@@ -30,7 +30,7 @@ struct ExtractionRun {
     CandidatesByRow amountCandidates;
     CandidatesByRow balanceCandidates;
     std::vector<UnreadAmount> unreadAmounts; // ascending by index
-    std::vector<Uuid> repeatedListings; // later tables that list earlier transactions again
+    std::vector<Uuid> repeatedListings;      // later tables that list earlier transactions again
     int repeatedListingRows = 0;
     std::optional<ColumnRole> section; // the direction the last section heading gave
 };

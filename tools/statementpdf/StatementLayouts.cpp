@@ -584,7 +584,8 @@ std::string write(const LaidOutStatement& statement) {
         PageContent page;
         writeFurniture(page, statement, static_cast<int>(p) + 1, pages);
         const double top = p == 0 ? writeAccountBlock(page, statement) : 712;
-        const double bottom = writeTable(page, statement.layout, columns, tablePages[p].rows, top, p == 0);
+        const double bottom =
+            writeTable(page, statement.layout, columns, tablePages[p].rows, top, p == 0);
         if (p + 1 == tablePages.size() && statement.layout.dailyBalancePairs > 0)
             writeDailyBalances(page, statement, bottom - 24);
         writer.addPage(page.stream(), resources, mediaBox);

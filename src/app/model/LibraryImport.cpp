@@ -13,8 +13,8 @@
 #include "app/model/LibraryModel.h"
 #include "app/model/MainThread.h"
 #include "decisions/DefaultCascade.h"
-#include "statement/DateOrder.h"
 #include "pipeline/DocumentReading.h"
+#include "statement/DateOrder.h"
 
 namespace vx {
 
