@@ -9,10 +9,10 @@ namespace vx::StatementRules {
 
 namespace {
 
-constexpr double tolerance = 0.005;
+constexpr double figureTolerance = 0.005;
 
-bool agrees(double a, double b) {
-    return std::fabs(a - b) < tolerance;
+bool figureAgrees(double a, double b) {
+    return std::fabs(a - b) < figureTolerance;
 }
 
 // The amount a card statement asks to be paid: the balance owed. The minimum
@@ -30,9 +30,9 @@ std::optional<double> amountDue(const std::vector<std::string>& lines) {
 // given, and the figures hold a balance step or both totals.
 bool reproduces(const PrintedFigures& figures, const StatementSummary& reading, bool card) {
     const auto sums = moneySums(reading.transactions);
-    if (figures.credits && !agrees(sums.in, *figures.credits))
+    if (figures.credits && !figureAgrees(sums.in, *figures.credits))
         return false;
-    if (figures.debits && !agrees(sums.out, *figures.debits))
+    if (figures.debits && !figureAgrees(sums.out, *figures.debits))
         return false;
     if (figures.opening && figures.closing) {
         double sum = 0;
@@ -41,7 +41,7 @@ bool reproduces(const PrintedFigures& figures, const StatementSummary& reading, 
         // A balance owed falls with money in; a bank balance rises with it.
         const bool owed = card || figures.closingOwed;
         const double expected = owed ? *figures.opening - sum : *figures.opening + sum;
-        return agrees(expected, *figures.closing);
+        return figureAgrees(expected, *figures.closing);
     }
     return figures.credits && figures.debits;
 }
