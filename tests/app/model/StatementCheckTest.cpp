@@ -12,7 +12,7 @@ namespace {
 
 using namespace modeltest;
 
-bool idle(const LibraryModel& model) {
+bool modelIdle(const LibraryModel& model) {
     return model.jobs().empty() && !model.worker() && model.reextractTasksByItem().empty() &&
            model.extractionsInFlight() == 0;
 }
@@ -22,7 +22,7 @@ StoredDocument importStatement(ModelHarness& harness, LibraryModel& model, int t
     const fs::path file =
         writeFile(harness.path("source/statement.pdf"), statementPdf(transactions));
     model.importFiles({file});
-    EXPECT_TRUE(waitUntil([&] { return idle(model); }));
+    EXPECT_TRUE(waitUntil([&] { return modelIdle(model); }));
     EXPECT_FALSE(model.items().empty());
     return model.items().front();
 }
@@ -127,7 +127,7 @@ TEST(Reextraction, IsOneUndoStepThatBringsBackTheEditedDocument) {
     QUndoStack stack;
 
     model->reextract(edited.id, [&stack] { return &stack; });
-    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    ASSERT_TRUE(waitUntil([&] { return modelIdle(*model); }));
     const StoredDocument reread = model->items().front();
     EXPECT_NE(reread.document, edited.document);
     EXPECT_EQ(reread.statementVerdict->verdict, StoredVerdict::Verdict::safe);
@@ -147,7 +147,7 @@ TEST(Reextraction, IsOneUndoStepThatBringsBackTheEditedDocument) {
 
     // Without a stack the re-extraction still runs, with nothing to undo.
     model->reextract(edited.id);
-    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    ASSERT_TRUE(waitUntil([&] { return modelIdle(*model); }));
     EXPECT_EQ(stack.count(), 1);
 }
 
