@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <dlfcn.h>
 
@@ -32,7 +34,22 @@ namespace {
 // Found through the program's RPATH; nothing when it cannot be loaded.
 bool runtimeLoaded() {
     static const bool loaded = [] {
-        void* library = ::dlopen("libonnxruntime.so.1", RTLD_NOW | RTLD_LOCAL);
+        // Explicit paths first: under the address sanitiser dlopen is called from
+        // the sanitiser's runtime, whose search path is not the program's.
+        void* library = nullptr;
+        std::error_code error;
+        const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error) {
+            const auto installed =
+                program.parent_path() / ".." / "lib" / "vellumark" / "libonnxruntime.so.1";
+            library = ::dlopen(installed.c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
+#ifdef VX_ORT_BUILD_LIBRARY
+        if (library == nullptr)
+            library = ::dlopen(VX_ORT_BUILD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+#endif
+        if (library == nullptr)
+            library = ::dlopen("libonnxruntime.so.1", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
             return false;
         const auto apiBase =
