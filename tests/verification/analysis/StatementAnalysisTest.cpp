@@ -210,9 +210,10 @@ TEST(StatementAnalysis, ReadsACardStatementWithTheCardConvention) {
                                   {"GROCER", -10.00, std::nullopt},
                                   {"PAYMENT THANK YOU", 50.00, std::nullopt}});
 
-    // With detection off only the page's card phrases count, and this page
+    // With detection and the figures' proof off only the page's card phrases
+    // count, and this page
     // prints one.
-    RuleSwitch::withRulesOff({"card-statement"}, [&] {
+    RuleSwitch::withRulesOff({"card-statement", "card-sign-by-figures"}, [&] {
         const auto off = analyzeStatement(document, std::nullopt, std::nullopt);
         EXPECT_FALSE(off.cardConvention);
         EXPECT_NEAR(off.summary.transactions.at(0).amount, 20.00, 1e-9);
