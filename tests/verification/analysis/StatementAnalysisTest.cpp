@@ -211,8 +211,7 @@ TEST(StatementAnalysis, ReadsACardStatementWithTheCardConvention) {
                                   {"PAYMENT THANK YOU", 50.00, std::nullopt}});
 
     // With detection and the figures' proof off only the page's card phrases
-    // count, and this page
-    // prints one.
+    // count, and this page prints one.
     RuleSwitch::withRulesOff({"card-statement", "card-sign-by-figures"}, [&] {
         const auto off = analyzeStatement(document, std::nullopt, std::nullopt);
         EXPECT_FALSE(off.cardConvention);
