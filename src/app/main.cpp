@@ -74,6 +74,12 @@ int main(int argc, char** argv) {
         }
         switch (channel.start(*socket, absolute)) {
         case vx::InstanceChannel::Start::handedOver:
+            for (const auto& file : absolute)
+                if (!vx::OpenRequest::sendable(file))
+                    std::fprintf(stderr,
+                                 "vellumark: \"%s\" was not passed to the window already open "
+                                 "on this library: its path is too long or not absolute.\n",
+                                 file.c_str());
             return 0;
         case vx::InstanceChannel::Start::noAnswer:
             std::fprintf(stderr, "vellumark: the window already open on this library did not "

@@ -11,7 +11,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -43,10 +42,12 @@ NumberLine takeNumberLine(std::string_view& rest) {
         return {Status::invalid, 0};
     if (end == std::string_view::npos)
         return {Status::incomplete, 0};
-    if (digits.empty())
+    // One spelling per number: no empty line, no leading zero.
+    if (digits.empty() || (digits.size() > 1 && digits.front() == '0'))
         return {Status::invalid, 0};
     std::size_t value = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc())
+        return {Status::invalid, 0};
     rest.remove_prefix(end + 1);
     return {Status::complete, value};
 }
@@ -56,6 +57,31 @@ Decoded invalid() {
 }
 
 } // namespace
+
+bool sendable(const fs::path& file) {
+    const std::string& text = file.native();
+    return file.is_absolute() && text.size() <= maximumPathBytes &&
+           text.find('\0') == std::string::npos;
+}
+
+std::vector<std::vector<fs::path>> batches(const std::vector<fs::path>& files) {
+    // The length line before each path, and the first two lines of a message.
+    constexpr std::size_t linesPerFile = maximumDigits + 1;
+    std::vector<std::vector<fs::path>> result(1);
+    std::size_t bytes = firstLine.size() + maximumDigits + 1;
+    for (const fs::path& file : files) {
+        if (!sendable(file))
+            continue;
+        const std::size_t size = file.native().size() + linesPerFile;
+        if (result.back().size() == maximumFiles || bytes + size > maximumBytes) {
+            result.emplace_back();
+            bytes = firstLine.size() + maximumDigits + 1;
+        }
+        result.back().push_back(file);
+        bytes += size;
+    }
+    return result;
+}
 
 std::string encode(const std::vector<fs::path>& files) {
     std::string message(firstLine);
@@ -124,17 +150,28 @@ bool peerIsThisUser(const QLocalSocket& socket) {
            Process::currentUserID();
 }
 
+// Local socket addresses hold at most 107 bytes; a folder whose socket names
+// would not fit is passed over.
+constexpr std::size_t socketNameBytes = sizeof("vellumark-0123456789abcdef.socket") - 1;
+constexpr std::size_t socketAddressBytes = 107;
+
+bool holdsSocketNames(const fs::path& folder) {
+    return folder.native().size() + 1 + socketNameBytes <= socketAddressBytes;
+}
+
 std::optional<fs::path> runtimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime != '\0')
+    if (runtime != nullptr && *runtime != '\0' && holdsSocketNames(runtime))
         if (auto folder = Process::privateFolder(runtime))
             return folder;
     std::error_code error;
     const fs::path temporary = fs::temp_directory_path(error);
     if (error)
         return std::nullopt;
-    return Process::privateFolder(temporary /
-                                  ("vellumark-" + std::to_string(Process::currentUserID())));
+    fs::path folder = temporary / ("vellumark-" + std::to_string(Process::currentUserID()));
+    if (!holdsSocketNames(folder))
+        folder = fs::path("/tmp") / folder.filename();
+    return Process::privateFolder(folder);
 }
 
 // Sends the files and waits for the answer; false when none came in time.
@@ -165,6 +202,14 @@ InstanceChannel::InstanceChannel(QObject* parent)
 
 InstanceChannel::~InstanceChannel() = default;
 
+void InstanceChannel::setOpenFiles(OpenFiles openFiles) {
+    openFiles_ = std::move(openFiles);
+    // Files handed over before anyone received them are opened now.
+    auto waiting = std::exchange(waiting_, {});
+    for (auto& files : waiting)
+        openFiles_(std::move(files));
+}
+
 std::optional<fs::path> InstanceChannel::socketPath(const fs::path& libraryRoot) {
     const auto folder = runtimeFolder();
     if (!folder)
@@ -188,15 +233,31 @@ InstanceChannel::Start InstanceChannel::start(const fs::path& socketFile,
     QLockFile turn(q(socketFile) + QStringLiteral(".lock"));
     const bool ownTurn = turn.tryLock(turnMilliseconds);
 
+    const auto connected = [&socketFile](QLocalSocket& socket) {
+        socket.connectToServer(q(socketFile));
+        return socket.waitForConnected(connectMilliseconds) && peerIsThisUser(socket);
+    };
     QLocalSocket socket;
-    socket.connectToServer(q(socketFile));
-    if (socket.waitForConnected(connectMilliseconds)) {
-        if (!peerIsThisUser(socket))
-            return Start::noAnswer;
+    if (connected(socket)) {
         if (ownTurn)
             turn.unlock();
-        return handOver(socket, files) ? Start::handedOver : Start::noAnswer;
+        // One message per connection, each within the limits the receiver keeps.
+        const auto parts = OpenRequest::batches(files);
+        if (!handOver(socket, parts.front()))
+            return Start::noAnswer;
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            QLocalSocket next;
+            if (!connected(next) || !handOver(next, parts[i]))
+                return Start::noAnswer;
+        }
+        return Start::handedOver;
     }
+    if (socket.state() == QLocalSocket::ConnectedState)
+        return Start::noAnswer; // a listener of another user
+    // Another process starting at the same moment still holds the turn: its
+    // socket must not be taken from it.
+    if (!ownTurn)
+        return Start::noAnswer;
 
     // Nobody answers: a socket file left by a program that ended is removed.
     QLocalServer::removeServer(q(socketFile));
@@ -253,6 +314,8 @@ void InstanceChannel::receive(QLocalSocket& socket, QByteArray& received) {
     QTimer::singleShot(0, this, [this, files = std::move(decoded.files)]() mutable {
         if (openFiles_)
             openFiles_(std::move(files));
+        else
+            waiting_.push_back(std::move(files));
     });
 }
 

@@ -36,6 +36,13 @@ inline constexpr std::size_t maximumBytes = 1 << 20;
 inline constexpr std::size_t maximumFiles = 10'000;
 inline constexpr std::size_t maximumPathBytes = 4096;
 
+// A path the receiver takes: absolute, within the length limit, without NUL.
+bool sendable(const std::filesystem::path& file);
+// The sendable files split into messages within the limits (one message, maybe
+// empty, when there are few); the others are left out.
+std::vector<std::vector<std::filesystem::path>>
+batches(const std::vector<std::filesystem::path>& files);
+
 std::string encode(const std::vector<std::filesystem::path>& files);
 
 struct Decoded {
@@ -72,12 +79,14 @@ public:
 
     // Hands `files` (absolute paths) to the process listening at `socket`, or,
     // when none is, listens there itself. Two processes starting at once take
-    // turns, so only one of them listens.
+    // turns, so only one of them listens; a start that waited its turn in vain
+    // and finds nobody listening does not answer.
     Start start(const std::filesystem::path& socket,
                 const std::vector<std::filesystem::path>& files);
     // Receives the files of every later process from now on (an empty list
     // from a process started without files).
-    void setOpenFiles(OpenFiles openFiles) { openFiles_ = std::move(openFiles); }
+    // Files handed over before this is set wait for it.
+    void setOpenFiles(OpenFiles openFiles);
 
 private:
     void accept();
@@ -85,6 +94,7 @@ private:
 
     QLocalServer* server_ = nullptr;
     OpenFiles openFiles_;
+    std::vector<std::vector<std::filesystem::path>> waiting_;
 };
 
 } // namespace vx

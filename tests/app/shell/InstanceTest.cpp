@@ -59,6 +59,8 @@ TEST(OpenRequest, MalformedOrOversizedMessagesAreRefused) {
         {"another version", "vellumark-open 2\n0\n"},
         {"count not a number", head + "x\n"},
         {"empty count", head + "\n"},
+        {"count with a leading zero", head + "00\n"},
+        {"length with a leading zero", head + "1\n06\n/a.pdf"},
         {"count too long", head + "12345678901"},
         {"too many files", tooMany},
         {"empty path", head + "1\n0\n"},
@@ -72,6 +74,32 @@ TEST(OpenRequest, MalformedOrOversizedMessagesAreRefused) {
         EXPECT_EQ(OpenRequest::decode(bad.bytes).status, Status::invalid) << bad.name;
 }
 
+TEST(OpenRequest, ManyOrUnsendableFilesGoInMessagesTheReceiverTakes) {
+    const std::string longName(OpenRequest::maximumPathBytes - 8, 'n');
+    std::vector<fs::path> files;
+    for (std::size_t i = 0; i < 400; ++i)
+        files.push_back("/statements/" + std::to_string(i) + longName.substr(0, 3000));
+    files.insert(files.begin() + 7, "relative.pdf");
+    files.push_back("/" + std::string(OpenRequest::maximumPathBytes, 'x'));
+
+    const auto parts = OpenRequest::batches(files);
+    ASSERT_GT(parts.size(), 1U);
+    std::vector<fs::path> received;
+    for (const auto& part : parts) {
+        const std::string message = OpenRequest::encode(part);
+        EXPECT_LE(message.size(), OpenRequest::maximumBytes);
+        const auto decoded = OpenRequest::decode(message);
+        ASSERT_EQ(decoded.status, Status::complete);
+        received.insert(received.end(), decoded.files.begin(), decoded.files.end());
+    }
+    std::vector<fs::path> sendable(files.begin(), files.begin() + 7);
+    sendable.insert(sendable.end(), files.begin() + 8, files.end() - 1);
+    EXPECT_EQ(received, sendable);
+
+    // A start without files still sends one (empty) message.
+    EXPECT_EQ(OpenRequest::batches({}), std::vector<std::vector<fs::path>>(1));
+}
+
 TEST(InstanceChannel, SocketsAreNamedPerLibraryInAPrivateFolder) {
     const fs::path temporary = fs::temp_directory_path();
     const fs::path runtime = temporary / "run-private";
@@ -81,11 +109,23 @@ TEST(InstanceChannel, SocketsAreNamedPerLibraryInAPrivateFolder) {
     fs::create_directories(shared);
     fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
                                 fs::perms::group_exec | fs::perms::others_exec);
+    // Socket addresses are short: a folder whose socket names would not fit is passed over too.
+    const fs::path deep = temporary / std::string(90, 'd');
+    fs::create_directories(deep);
+    fs::permissions(deep, fs::perms::owner_all);
     const fs::path fallback = temporary / ("vellumark-" + std::to_string(::getuid()));
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::shared_ptr<void> restore(nullptr,
+                                        [saved = std::string(before ? before : "")](void*) {
+                                            if (saved.empty())
+                                                ::unsetenv("XDG_RUNTIME_DIR");
+                                            else
+                                                ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+                                        });
 
     // A runtime folder others can enter is passed over for one of our own.
     for (const auto& [runtimeFolder, expected] :
-         {std::pair{runtime, runtime}, std::pair{shared, fallback}}) {
+         {std::pair{runtime, runtime}, std::pair{shared, fallback}, std::pair{deep, fallback}}) {
         ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
         const auto a = InstanceChannel::socketPath(temporary / "library-a");
         const auto b = InstanceChannel::socketPath(temporary / "library-b");
@@ -96,8 +136,8 @@ TEST(InstanceChannel, SocketsAreNamedPerLibraryInAPrivateFolder) {
         struct stat folder {};
         ASSERT_EQ(::lstat(a->parent_path().c_str(), &folder), 0);
         EXPECT_EQ(folder.st_mode & 0077U, 0U);
+        EXPECT_LE(a->native().size(), 107U);
     }
-    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 // Real program runs, each on a library in the test's temporary folder, with a
