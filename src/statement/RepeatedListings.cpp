@@ -59,6 +59,8 @@ bool dropRepeatedListing(const ExtractedTable& table, std::size_t firstIndex, Ex
     eraseFrom(run.sourceColumns, first);
     eraseFrom(run.amountCandidates, first);
     eraseFrom(run.balanceCandidates, first);
+    std::erase_if(run.unreadAmounts,
+                  [first](const UnreadAmount& unread) { return unread.index >= first; });
     run.repeatedListings.push_back(table.id);
     run.repeatedListingRows += dropped;
     return true;

@@ -222,12 +222,6 @@ bool isIdentifier(std::string_view text) {
            (RuleSwitch::isRuleEnabled("account-number-not-money") && bareNumber.matches(trimmed));
 }
 
-bool typedByUser(const Cell& cell) {
-    return std::any_of(cell.fragments.begin(), cell.fragments.end(), [](const auto& fragment) {
-        return fragment.provenance.source == TextSource::userEdit;
-    });
-}
-
 void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
     const std::size_t count = std::min(row.texts.size(), facts.roles.size());
@@ -247,7 +241,7 @@ void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
             if (!value) {
                 // A value the user typed is never dropped with its row.
                 if (const Cell* cell = k < cells.size() ? &cells[k] : nullptr;
-                    cell && typedByUser(*cell))
+                    cell && cell->typedByUser())
                     row.unreadTypedAmount = cellText;
                 continue;
             }
@@ -697,10 +691,17 @@ extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConv
                     const std::optional<StatementDate::FoundPeriod>& statementPeriod,
                     bool monthFirst) {
     ExtractionRun run;
+    std::optional<int> lastPage; // where the table read before ends
     for (const auto& table : tables) {
         const auto entry = prepareTableEntry(table);
         if (!entry)
             continue;
+        // A section runs on over a page break into the next page's table, never
+        // into another table of the same page.
+        if (!lastPage || table.pages.empty() || table.pages.front() <= *lastPage)
+            run.section.reset();
+        if (!table.pages.empty())
+            lastPage = table.pages.back();
         const TableFacts facts = tableFacts(*entry, table);
         const std::size_t firstIndex = run.transactions.size();
         // The rows of a payment slip continued onto the table hold no transactions.

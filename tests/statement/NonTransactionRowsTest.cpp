@@ -43,8 +43,8 @@ const NotMoneyCase kNotMoneyCases[] = {
       {"03/03/2026", "CITY GROCER", "12.00"},
       {"", "TOTAL", "16.20"},
       {"", "Type of card", "Card number begins"},
-      {"", "Visa", "454638"},
-      {"", "Mastercard", "543460"}},
+      {"", "Classic card", "454638"},
+      {"", "Premier card", "543460"}},
      2,
      4},
     {"PaymentSlipContinuedOntoTheTable",
@@ -105,6 +105,27 @@ TEST(NonTransactionRows, ALaterTableRepeatingEveryRowIsAListing) {
     RuleSwitch::withRulesOff({"repeated-listing"}, [&] {
         EXPECT_EQ(transactionCount({table(rows), table(listing)}), 6U);
     });
+}
+
+TEST(NonTransactionRows, ASectionHeadingSignsItsTableAndRunsOnOverAPageBreakOnly) {
+    const auto table = [](const Grid& grid, int page) {
+        auto read = gridTable(grid, 1, dateDetailsAmount);
+        read.pages = {page};
+        return read;
+    };
+    const Grid withdrawals{
+        {"Date", "Details", "Amount"}, {"", "Withdrawals", ""}, {"02/03", "CORNER CAFE", "4.20"}};
+    const Grid unheaded{{"Date", "Details", "Amount"}, {"05/03", "CITY GROCER", "12.00"}};
+    const auto lastAmount = [](const std::vector<ExtractedTable>& tables) {
+        return extractTransactions(tables, false, {}, std::nullopt, false)
+            .transactions.back()
+            .amount;
+    };
+    EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0)}), -4.20);
+    EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0), table(unheaded, 1)}), -12.00);
+    EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0), table(unheaded, 0)}), 12.00);
+    RuleSwitch::withRulesOff({"in-table-section-signs"},
+                             [&] { EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0)}), 4.20); });
 }
 
 } // namespace

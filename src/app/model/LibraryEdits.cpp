@@ -112,7 +112,12 @@ void LibraryModel::markOpened(const Uuid& id) {
 
 void LibraryModel::updateItem(const StoredDocument& record) {
     StoredDocument checked = record;
-    checked.statementVerdict = statementCheck(record.document, dateOrder());
+    try {
+        checked.statementVerdict = statementCheck(record.document, dateOrder());
+    } catch (const std::exception&) {
+        // The edit is kept; the check is made again after the next start.
+        checked.statementVerdict.reset();
+    }
     storeContent(checked);
 }
 
