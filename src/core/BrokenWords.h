@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/text/Text.h"
+
 namespace vx::BrokenWords {
 
 inline constexpr std::string_view ruleName = "broken-words";
@@ -31,9 +33,8 @@ std::optional<Span> findPhrase(std::string_view text, std::string_view phrase);
 bool containsPhrase(std::string_view text, std::string_view phrase);
 
 template <typename Phrases> bool containsAnyPhrase(std::string_view text, const Phrases& phrases) {
-    for (const std::string_view phrase : phrases)
-        if (text.find(phrase) != std::string_view::npos)
-            return true;
+    if (text::containsAny(text, phrases))
+        return true;
     for (const std::string_view phrase : phrases)
         if (containsPhrase(text, phrase))
             return true;

@@ -45,6 +45,12 @@ bool operator==(const ExtractedTable& a, const ExtractedTable& b) {
            a.headerConfidence == b.headerConfidence && sameCanonicalTexts(a.rulesOff, b.rulesOff);
 }
 
+bool Cell::typedByUser() const {
+    return std::any_of(fragments.begin(), fragments.end(), [](const TextFragment& fragment) {
+        return fragment.provenance.source == TextSource::userEdit;
+    });
+}
+
 std::optional<double> Cell::minimumConfidence() const {
     std::optional<double> minimum;
     for (const auto& fragment : fragments) {
@@ -81,10 +87,7 @@ Cell emptyCell() {
 }
 
 bool CellConfidence::isLowConfidence(const Cell& cell) {
-    const bool edited =
-        std::any_of(cell.fragments.begin(), cell.fragments.end(),
-                    [](const auto& f) { return f.provenance.source == TextSource::userEdit; });
-    if (edited)
+    if (cell.typedByUser())
         return false;
     const auto minimum = cell.minimumConfidence();
     return minimum && *minimum < lowConfidenceThreshold;

@@ -33,6 +33,8 @@ struct Cell {
     bool isEmpty() const { return !text.has_value(); }
     // The smallest confidence of the fragments; nothing without fragments.
     std::optional<double> minimumConfidence() const;
+    // Whether any of the cell's text was typed by the user.
+    bool typedByUser() const;
     std::set<TextSource> sources() const;
 
     friend bool operator==(const Cell& a, const Cell& b) {

@@ -3,17 +3,12 @@
 #include <cmath>
 
 #include "platform/text/Text.h"
+#include "statement/BalanceChainRepair.h"
 #include "verification/CardStatementDetection.h"
 
 namespace vx::StatementRules {
 
 namespace {
-
-constexpr double figureTolerance = 0.005;
-
-bool figureAgrees(double a, double b) {
-    return std::fabs(a - b) < figureTolerance;
-}
 
 // The amount a card statement asks to be paid: the balance owed. The minimum
 // payment is a part of it, never the balance.
@@ -30,9 +25,9 @@ std::optional<double> amountDue(const std::vector<std::string>& lines) {
 // given, and the figures hold a balance step or both totals.
 bool reproduces(const PrintedFigures& figures, const StatementSummary& reading, bool card) {
     const auto sums = moneySums(reading.transactions);
-    if (figures.credits && !figureAgrees(sums.in, *figures.credits))
+    if (figures.credits && !StatementExtractor::moneyAgrees(sums.in, *figures.credits))
         return false;
-    if (figures.debits && !figureAgrees(sums.out, *figures.debits))
+    if (figures.debits && !StatementExtractor::moneyAgrees(sums.out, *figures.debits))
         return false;
     if (figures.opening && figures.closing) {
         double sum = 0;
@@ -41,7 +36,7 @@ bool reproduces(const PrintedFigures& figures, const StatementSummary& reading, 
         // A balance owed falls with money in; a bank balance rises with it.
         const bool owed = card || figures.closingOwed;
         const double expected = owed ? *figures.opening - sum : *figures.opening + sum;
-        return figureAgrees(expected, *figures.closing);
+        return StatementExtractor::moneyAgrees(expected, *figures.closing);
     }
     return figures.credits && figures.debits;
 }

@@ -22,11 +22,7 @@ namespace {
 
 using Kind = StatementAnalysis::SummaryCueKind;
 
-constexpr double totalsTolerance = 0.005;
-
-bool agrees(double a, double b) {
-    return std::fabs(a - b) < totalsTolerance;
-}
+using StatementExtractor::moneyAgrees;
 
 struct Cue {
     std::string_view phrase;
@@ -281,7 +277,7 @@ bool isCardStatement(const Document& document) {
     const double c = *summary.closing;
     const double d = *summary.debits;
     const double k = *summary.credits;
-    if (agrees(o + d - k, c) && !agrees(o - d + k, c))
+    if (moneyAgrees(o + d - k, c) && !moneyAgrees(o - d + k, c))
         return true;
 
     // One space between words and case folded, so that OCR text whose words
@@ -312,10 +308,10 @@ bool isCardStatement(const Document& document) {
     const double debits = printed.debits.value_or(d);
     const auto cardSums = moneySums(card.transactions);
     const auto bankSums = moneySums(bank.transactions);
-    if (!(credits > 0 && debits > 0 && !agrees(credits, debits) && agrees(credits, cardSums.in) &&
-          agrees(debits, cardSums.out)))
+    if (!(credits > 0 && debits > 0 && !moneyAgrees(credits, debits) &&
+          moneyAgrees(credits, cardSums.in) && moneyAgrees(debits, cardSums.out)))
         return false;
-    return !(agrees(credits, bankSums.in) && agrees(debits, bankSums.out));
+    return !(moneyAgrees(credits, bankSums.in) && moneyAgrees(debits, bankSums.out));
 }
 
 } // namespace vx::StatementRules

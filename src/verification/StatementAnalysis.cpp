@@ -212,11 +212,7 @@ void applyTableEdits(std::vector<StatementTransaction>& transactions,
         for (std::size_t i = 0; i < row.size(); ++i) {
             const auto& cell = row[i];
             const Cell& original = i < readRow.size() ? readRow[i] : emptyCell();
-            const bool changed =
-                cell.text != original.text ||
-                std::any_of(cell.fragments.begin(), cell.fragments.end(), [](const auto& f) {
-                    return f.provenance.source == TextSource::userEdit;
-                });
+            const bool changed = cell.text != original.text || cell.typedByUser();
             std::optional<ColumnRole> role;
             if (edited.columnRoles && i < edited.columnRoles->size())
                 role = (*edited.columnRoles)[i].role;

@@ -7,6 +7,7 @@
 
 #include "core/AmountParser.h"
 #include "platform/text/Text.h"
+#include "statement/BalanceChainRepair.h"
 #include "statement/RowTextMatching.h"
 #include "statement/SectionSigns.h"
 
@@ -16,11 +17,7 @@ namespace {
 
 using StatementDate::YMD;
 
-constexpr double moneyTolerance = 0.005;
-
-bool agrees(double a, double b) {
-    return std::abs(a - b) < moneyTolerance;
-}
+using StatementExtractor::moneyAgrees;
 
 std::vector<DateStep> stepsWhere(const std::vector<DatedRow>& rows, bool rising) {
     std::vector<DateStep> steps;
@@ -81,16 +78,16 @@ std::optional<YMD> dayAt(const std::vector<std::optional<YMD>>& days, int index)
 const std::array<LinkTest, 4>& chainLinkTests() {
     static const std::array<LinkTest, 4> tests{
         [](double balanceP, double amountC, double balanceC, double) {
-            return agrees(balanceP + amountC, balanceC);
+            return moneyAgrees(balanceP + amountC, balanceC);
         },
         [](double balanceP, double amountC, double balanceC, double) {
-            return agrees(balanceP - amountC, balanceC);
+            return moneyAgrees(balanceP - amountC, balanceC);
         },
         [](double balanceP, double, double balanceC, double amountP) {
-            return agrees(balanceC + amountP, balanceP);
+            return moneyAgrees(balanceC + amountP, balanceP);
         },
         [](double balanceP, double, double balanceC, double amountP) {
-            return agrees(balanceC - amountP, balanceP);
+            return moneyAgrees(balanceC - amountP, balanceP);
         },
     };
     return tests;
@@ -311,7 +308,7 @@ std::vector<ChainRepair> unconfirmedRepairs(const std::vector<ChainRepair>& repa
         bool confirmed = false;
         for (const bool dotThousands : {false, true}) {
             const auto read = AmountParser::parseAmount(repair.printed, dotThousands);
-            if (read && agrees(std::abs(*read), std::abs(repair.repaired)))
+            if (read && moneyAgrees(std::abs(*read), std::abs(repair.repaired)))
                 confirmed = true;
         }
         if (!confirmed)

@@ -119,13 +119,13 @@ TEST(ExtractedTable, EqualityIncludesIdAndHashFollowsEquality) {
 // A reader may compose an accented letter or write it as the letter and a
 // combining accent; the two are one text.
 TEST(ExtractedTable, TextsCompareAndHashCanonically) {
-    const std::string precomposed = "Soci\u00E9t\u00E9 G\u00E9n\u00E9rale";
-    const std::string decomposed = "Socie\u0301te\u0301 Ge\u0301ne\u0301rale";
+    const std::string precomposed = "Caf\u00E9 R\u00E9gion \u00C9t\u00E9";
+    const std::string decomposed = "Cafe\u0301 Re\u0301gion E\u0301te\u0301";
     const Cell a{precomposed, {}};
     const Cell b{decomposed, {}};
     EXPECT_EQ(a, b);
     EXPECT_EQ(std::hash<Cell>{}(a), std::hash<Cell>{}(b));
-    EXPECT_NE(a, (Cell{"Societe Generale", {}}));
+    EXPECT_NE(a, (Cell{"Cafe Region Ete", {}}));
     EXPECT_NE(a, Cell{});
 
     ExtractedTable left = tableOf({{"a"}});

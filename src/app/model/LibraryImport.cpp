@@ -372,10 +372,7 @@ int editedCellCount(const Document& document) {
     for (const ExtractedTable& table : allTables(document))
         for (const auto& row : table.rows)
             for (const Cell& cell : row)
-                if (std::any_of(cell.fragments.begin(), cell.fragments.end(),
-                                [](const TextFragment& fragment) {
-                                    return fragment.provenance.source == TextSource::userEdit;
-                                }))
+                if (cell.typedByUser())
                     ++count;
     return count;
 }

@@ -1,6 +1,7 @@
 #include "platform/ml/Model.h"
 
 #include "platform/base/EngineTime.h"
+#include "platform/base/ResourceFolders.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -37,11 +38,9 @@ bool runtimeLoaded() {
         // Explicit paths first: under the address sanitiser dlopen is called from
         // the sanitiser's runtime, whose search path is not the program's.
         void* library = nullptr;
-        std::error_code error;
-        const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (!error) {
+        if (const auto program = resources::programFile()) {
             const auto installed =
-                program.parent_path() / ".." / "lib" / "vellumark" / "libonnxruntime.so.1";
+                program->parent_path() / ".." / "lib" / "vellumark" / "libonnxruntime.so.1";
             library = ::dlopen(installed.c_str(), RTLD_NOW | RTLD_LOCAL);
         }
 #ifdef VX_ORT_BUILD_LIBRARY
