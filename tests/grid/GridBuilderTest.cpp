@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -307,6 +308,19 @@ TEST_P(TableRegions, FollowWrappedLinesAndColumnHeaders) {
 
 INSTANTIATE_TEST_SUITE_P(Statements, TableRegions, ::testing::ValuesIn(kRegionCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GridBuilder, AnUndatedEntryLineStaysInItsTableByItsRuleOnly) {
+    const auto found =
+        std::find_if(std::begin(kRegionCases), std::end(kRegionCases),
+                     [](const RegionCase& c) { return c.name == "UndatedEntryLineUnderHeadings"; });
+    ASSERT_NE(found, std::end(kRegionCases));
+    FragmentBuilder page;
+    for (const auto& [y, cells] : found->rows)
+        page.row(y, cells);
+    RuleSwitch::withRulesOff({"entry-lines-under-headings"}, [&] {
+        EXPECT_NE(GridBuilder::tableRegions(rowsOf(page), {}), found->expected);
+    });
+}
 
 // A summary box whose first cell spans the date and description columns must
 // not merge them in the transaction table below it.

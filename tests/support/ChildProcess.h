@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vx::testing {
@@ -46,9 +47,19 @@ inline Ending awaitChild(pid_t child, int reading, std::chrono::milliseconds lim
         ending.output.append(buffer, static_cast<std::size_t>(count));
     }
     ::close(reading);
-    if (!ending.finished)
+    // A child that closed its output may still be running: it gets until the
+    // deadline to end.
+    while (ending.finished && ::waitpid(child, &ending.status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ending.finished = false;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ending.finished) {
         ::kill(child, SIGKILL);
-    ::waitpid(child, &ending.status, 0);
+        ::waitpid(child, &ending.status, 0);
+    }
     return ending;
 }
 
