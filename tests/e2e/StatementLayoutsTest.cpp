@@ -178,6 +178,23 @@ Built brokenWordsOnTheFirstPage() {
     return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, items);
 }
 
+// A current account printed two pages to a landscape sheet, side by side,
+// each half under its own column headings: the left half is read before the
+// right one.
+Built twoUpSheets() {
+    LaidOutStatement statement = currentAccount();
+    auto& layout = statement.layout;
+    layout.twoUp = true;
+    layout.amountHeadings = {"Amount"};
+    layout.amounts = AmountStyle::signedMinus;
+    layout.descriptionWidth = 140;
+    layout.entriesPerPage = 8;
+    auto items = currentAccountItems();
+    for (auto& item : items)
+        item.code.clear();
+    return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
+}
+
 Built twelveMonths() {
     LaidOutStatement statement = currentAccount();
     statement.periodText = "01 Oct 2025 to 30 Sep 2026";
@@ -461,6 +478,7 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"CheckingSectionsAndDailyBalances", checkingSectionsAndDailyBalances,
      ImportVerdict::checkRows},
     {"TwelveMonths", twelveMonths, ImportVerdict::safe},
+    {"TwoUpSheets", twoUpSheets, ImportVerdict::safe},
     {"BalancesAtADate",
      [] {
          return balanceLinesWithoutBalanceColumn("SOLDE CREDITEUR AU 28/02/2026",
