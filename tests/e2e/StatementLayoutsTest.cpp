@@ -312,6 +312,22 @@ Built creditCardWithPaymentSlip() {
     return built(statement, 2026y / March / 1, DateStyle::dayMonth, cardItems(false));
 }
 
+// A card statement whose column headings stand well above the first row, so
+// that they head no table, and whose first page holds only purchases: its one
+// money column, unsigned there, holds the amounts all the same.
+Built cardHeadingsAboveAGap() {
+    LaidOutStatement statement = cardStatement();
+    statement.periodText = "01 Mar 2026 to 31 Mar 2026";
+    statement.layout.headingGap = 40;
+    auto items = cardItems(false);
+    const Item payment = items[6];
+    items.erase(items.begin() + 6);
+    items.insert(items.begin() + 16, payment);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i].day = static_cast<int>(i) * 30 / 19;
+    return built(statement, 2026y / March / 1, DateStyle::dayMonth, items);
+}
+
 // A card statement without a summary box or card words: purchases unsigned,
 // payments in parentheses, last month's balance above the rows and the amount
 // due below them. Only these two figures tell the card's signs.
@@ -473,6 +489,7 @@ const PrintedLayoutCase kLayoutCases[] = {
      ImportVerdict::checkRows},
     {"CreditCardWithPaymentSlip", creditCardWithPaymentSlip, ImportVerdict::checkRows},
     {"CardSignsFromTheBalanceOwed", cardSignsFromTheBalanceOwed, ImportVerdict::review},
+    {"CardHeadingsAboveAGap", cardHeadingsAboveAGap, ImportVerdict::checkRows},
     {"CardPaymentDetails", cardPaymentDetails, ImportVerdict::checkRows},
     {"ListedAgainByType", listedAgainByType, ImportVerdict::safe},
     {"CheckingSectionsAndDailyBalances", checkingSectionsAndDailyBalances,
