@@ -10,24 +10,20 @@
 #include "platform/text/Text.h"
 
 namespace vx {
-namespace {
-
 // Blank texts carry nothing to place. A box with a non-finite side cannot be
 // ordered or measured, so a damaged text layer loses that word, not the page.
-bool isUsable(const TextFragment& fragment) {
+bool GridBuilder::isPlaceable(const TextFragment& fragment) {
     const BoundingBox& box = fragment.bbox();
     return std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) &&
            std::isfinite(box.height) && !text::trimWhitespace(fragment.text).empty();
 }
-
-} // namespace
 
 std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragment>& fragments,
                                                      int page) const {
     std::vector<TextFragment> kept;
     kept.reserve(fragments.size());
     for (const auto& fragment : fragments)
-        if (isUsable(fragment))
+        if (isPlaceable(fragment))
             kept.push_back(fragment);
     // The text rows built to find prose serve again when there is none.
     std::vector<TextRow> rows;

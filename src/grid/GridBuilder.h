@@ -112,10 +112,11 @@ struct GridBuilder {
     // The tables of the table regions of a page's text rows, top to bottom.
     std::vector<ExtractedTable> tablesOfRows(std::vector<TextRow> rows, int page) const;
 
-    // Pages printed two-up: two tables side by side, each under a column
-    // header line of its own that names a date and a money column. Each half
-    // is a table read top to bottom, the left half before the right; read
-    // across the page their rows would interleave.
+    // Pages printed two-up: two tables side by side under one line of
+    // column headings that names the same columns twice, among them a date,
+    // a description and a money column. Each half is a table read top to
+    // bottom, the left half before the right; read across the page their
+    // rows would interleave.
     static constexpr std::string_view sideBySideRuleName = "side-by-side-tables";
     // The page's fragments in the parts to be read one after another: the
     // lines above a side-by-side band, its left half, its right half, the
@@ -123,6 +124,13 @@ struct GridBuilder {
     // such band. The band runs from the header line down to the first line
     // that crosses the gutter between the halves.
     static std::vector<std::vector<TextFragment>> sideBySideParts(const std::vector<TextRow>& rows);
+    // Whether the fragments hold such a band (false with the rule off): a
+    // table that spans it joins lines of two tables into one row.
+    static bool holdsSideBySideTables(const std::vector<TextFragment>& fragments,
+                                      const Options& options);
+
+    // Whether a fragment has text and a measurable box; others are left out.
+    static bool isPlaceable(const TextFragment& fragment);
 
     // Shared measures.
     // The middle value, or the mean of the two middle values; nothing when empty.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "grid/CellText.h"
+#include "grid/GridBuilder.h"
 #include "grid/HeaderDetector.h"
 #include "grid/RegionPreparation.h"
 #include "grid/RegionScores.h"
@@ -46,6 +47,11 @@ std::vector<Candidate> buildCandidates(const Region& region,
                                        const BoundingBox& box, bool trustRegionBoxes) {
     std::vector<Candidate> candidates;
     candidates.push_back({builderCandidateName(builderTables), builderTables});
+    // Two tables printed side by side: the recogniser's grid spans both
+    // halves, so each of its rows would join lines of the two tables. Only
+    // the builder reads the halves one after the other.
+    if (GridBuilder::holdsSideBySideTables(regionFragments, GridBuilder::Options{}))
+        return candidates;
     const bool hasCells = !region.cells.empty();
     if (hasCells) {
         ExtractedTable refilled = refillVisionTable(region, regionFragments);

@@ -5,10 +5,13 @@
 
 #include "grid/GridBuilder.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/RuleSwitch.h"
 #include "grid/HeaderKeywords.h"
 
 namespace vx {
@@ -25,24 +28,30 @@ std::string segmentText(const Segment& segment) {
 }
 
 // Whether headings [first, last) of a line whose every segment names a column
-// head a statement table of their own: three or more, among them a date and
-// a money column.
+// head a statement table of their own: three or more, among them a date, a
+// description and a money column (pairs of dates and balances printed side
+// by side head no transactions).
 bool headsATable(const std::vector<ColumnRole>& roles, std::size_t first, std::size_t last) {
     if (last - first < 3)
         return false;
     bool date = false;
+    bool description = false;
     bool money = false;
     for (std::size_t k = first; k < last; ++k) {
         date = date || roles[k] == ColumnRole::date;
+        description = description || roles[k] == ColumnRole::description;
         money = money || isMoneyRole(roles[k]);
     }
-    return date && money;
+    return date && description && money;
 }
 
 // The line between the halves of a header row that heads two tables side by
-// side: the middle of the widest gap that parts two such header lines.
+// side: two pages printed on one sheet head their halves alike, so the row
+// parts in its middle, into two runs of the same headings. (A gap inside a
+// half, between the description and the amounts, may be wider than the
+// gutter.)
 std::optional<double> gutterOf(const TextRow& row) {
-    if (row.size() < 6)
+    if (row.size() < 6 || row.size() % 2 != 0)
         return std::nullopt;
     std::vector<ColumnRole> roles;
     roles.reserve(row.size());
@@ -52,18 +61,11 @@ std::optional<double> gutterOf(const TextRow& row) {
             return std::nullopt;
         roles.push_back(*role);
     }
-    std::optional<double> cut;
-    double widest = 0;
-    for (std::size_t k = 3; k + 3 <= row.size(); ++k) {
-        const double left = row[k - 1].bbox.maxX();
-        const double right = row[k].bbox.x;
-        if (right - left <= widest || !headsATable(roles, 0, k) ||
-            !headsATable(roles, k, row.size()))
-            continue;
-        widest = right - left;
-        cut = (left + right) / 2;
-    }
-    return cut;
+    const std::size_t half = row.size() / 2;
+    const auto middle = roles.begin() + static_cast<std::ptrdiff_t>(half);
+    if (!std::equal(roles.begin(), middle, middle) || !headsATable(roles, 0, half))
+        return std::nullopt;
+    return (row[half - 1].bbox.maxX() + row[half].bbox.x) / 2;
 }
 
 bool crosses(const TextRow& row, double cut) {
@@ -119,6 +121,15 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
     if (!across.empty())
         parts.push_back(std::move(across));
     return parts;
+}
+
+bool GridBuilder::holdsSideBySideTables(const std::vector<TextFragment>& fragments,
+                                        const Options& options) {
+    if (!RuleSwitch::isRuleEnabled(sideBySideRuleName))
+        return false;
+    std::vector<TextFragment> placeable;
+    std::copy_if(fragments.begin(), fragments.end(), std::back_inserter(placeable), isPlaceable);
+    return !placeable.empty() && !sideBySideParts(textRows(placeable, options)).empty();
 }
 
 } // namespace vx

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
@@ -34,6 +36,51 @@ template <typename Test> std::vector<int> positionsWhere(int lower, int upper, T
     return positions;
 }
 
+// The column's body texts that hold more than spaces, trimmed.
+std::vector<std::string_view> filledBodyTexts(const ExtractedTable& table, int column,
+                                              int headerRows) {
+    std::vector<std::string_view> texts;
+    for (int r = headerRows; r < table.rowCount(); ++r) {
+        const auto& row = table.rows[static_cast<std::size_t>(r)];
+        if (static_cast<std::size_t>(column) >= row.size())
+            continue;
+        const auto& text = row[static_cast<std::size_t>(column)].text;
+        if (text && !text::trimWhitespace(*text).empty())
+            texts.push_back(text::trimWhitespace(*text));
+    }
+    return texts;
+}
+
+// Whether the column holds money with pence (a sign or credit mark may
+// follow) in at least three body rows and nothing else (a sheet or
+// reference number is no amount).
+bool holdsPenceAmounts(const ExtractedTable& table, int column, int headerRows) {
+    static const text::Regex pence(R"(\d[.,]\d\d\)?[-+]?(\s*(CR|DR|Cr|Dr))?$)");
+    const auto texts = filledBodyTexts(table, column, headerRows);
+    return texts.size() >= 3 && std::all_of(texts.begin(), texts.end(), [](std::string_view text) {
+               return pence.contains(text);
+           });
+}
+
+// A table of dates and descriptions whose one money column only its content
+// named a balance (every value unsigned, no heading read): with no amount
+// beside it there is no running balance to keep, and its rows would be no
+// transactions. The column holds the amounts, as a card statement's unsigned
+// purchases do on a page without a payment.
+void loneMoneyColumnHoldsAmounts(StatementLayout& layout, const ExtractedTable& table) {
+    if (!RuleSwitch::isRuleEnabledForTable("lone-money-column", table) ||
+        !holds(layout.roles, ColumnRole::date) || !holds(layout.roles, ColumnRole::description))
+        return;
+    const auto money = moneyColumnIndices(layout.roles, 0, static_cast<int>(layout.roles.size()));
+    if (money.size() != 1)
+        return;
+    const auto column = static_cast<std::size_t>(money.front());
+    const ColumnRoleGuess& guess = (*table.columnRoles)[column];
+    if (guess.role == ColumnRole::balance && guess.source == "content" &&
+        holdsPenceAmounts(table, money.front(), layout.headerRowCount))
+        layout.roles[column] = ColumnRole::amount;
+}
+
 std::optional<StatementLayout> ownLayout(const ExtractedTable& table) {
     if (!table.columnRoles || static_cast<int>(table.columnRoles->size()) != table.columnCount())
         return std::nullopt;
@@ -41,6 +88,7 @@ std::optional<StatementLayout> ownLayout(const ExtractedTable& table) {
     for (const ColumnRoleGuess& guess : *table.columnRoles)
         layout.roles.push_back(guess.role);
     layout.headerRowCount = std::clamp(table.headerRowCount, 0, table.rowCount());
+    loneMoneyColumnHoldsAmounts(layout, table);
     if (!anyMoney(layout.roles))
         return std::nullopt;
     if (holds(layout.roles, ColumnRole::balance) || holds(layout.roles, ColumnRole::date))
@@ -72,19 +120,10 @@ std::optional<StatementLayout> headerWordLayout(const ExtractedTable& table) {
 // Whether every text of the column's body is a word and none a date or an
 // amount; false for a column without text.
 bool holdsWordsOnly(const ExtractedTable& table, int column, int headerRows) {
-    bool any = false;
-    for (int r = headerRows; r < table.rowCount(); ++r) {
-        const auto& row = table.rows[static_cast<std::size_t>(r)];
-        if (static_cast<std::size_t>(column) >= row.size())
-            continue;
-        const auto& text = row[static_cast<std::size_t>(column)].text;
-        if (!text || text::trimWhitespace(*text).empty())
-            continue;
-        if (CellText::isAmountText(*text) || CellText::isDateLikeText(*text) || parsesAsDate(*text))
-            return false;
-        any = true;
-    }
-    return any;
+    const auto texts = filledBodyTexts(table, column, headerRows);
+    return !texts.empty() && std::none_of(texts.begin(), texts.end(), [](std::string_view text) {
+        return CellText::isAmountText(text) || CellText::isDateLikeText(text) || parsesAsDate(text);
+    });
 }
 
 // Card statements print the merchant's city and country in columns of their

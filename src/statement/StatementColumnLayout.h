@@ -5,7 +5,7 @@
 // selections transaction extraction makes over a role list.
 //
 // Rules read: "card-statement", "embedded-date-split", "glued-day-month",
-// "payment-slip-table", "date-balance-pairs".
+// "payment-slip-table", "date-balance-pairs", "lone-money-column".
 
 #include <optional>
 #include <string_view>

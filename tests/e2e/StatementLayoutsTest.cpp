@@ -178,6 +178,23 @@ Built brokenWordsOnTheFirstPage() {
     return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, items);
 }
 
+// A current account printed two pages to a landscape sheet, side by side,
+// each half under its own column headings: the left half is read before the
+// right one.
+Built twoUpSheets() {
+    LaidOutStatement statement = currentAccount();
+    auto& layout = statement.layout;
+    layout.twoUp = true;
+    layout.amountHeadings = {"Amount"};
+    layout.amounts = AmountStyle::signedMinus;
+    layout.descriptionWidth = 140;
+    layout.entriesPerPage = 8;
+    auto items = currentAccountItems();
+    for (auto& item : items)
+        item.code.clear();
+    return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
+}
+
 Built twelveMonths() {
     LaidOutStatement statement = currentAccount();
     statement.periodText = "01 Oct 2025 to 30 Sep 2026";
@@ -293,6 +310,22 @@ Built creditCardWithPaymentSlip() {
                           {"15/04/2026", "40-12-76", "94582870", "9458287"},
                           {"Reference", "4929 1234 5678 9012", "Paid in by", ""}};
     return built(statement, 2026y / March / 1, DateStyle::dayMonth, cardItems(false));
+}
+
+// A card statement whose column headings stand well above the first row, so
+// that they head no table, and whose first page holds only purchases: its one
+// money column, unsigned there, holds the amounts all the same.
+Built cardHeadingsAboveAGap() {
+    LaidOutStatement statement = cardStatement();
+    statement.periodText = "01 Mar 2026 to 31 Mar 2026";
+    statement.layout.headingGap = 40;
+    auto items = cardItems(false);
+    const Item payment = items[6];
+    items.erase(items.begin() + 6);
+    items.insert(items.begin() + 16, payment);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i].day = static_cast<int>(i) * 30 / 19;
+    return built(statement, 2026y / March / 1, DateStyle::dayMonth, items);
 }
 
 // A card statement without a summary box or card words: purchases unsigned,
@@ -456,11 +489,13 @@ const PrintedLayoutCase kLayoutCases[] = {
      ImportVerdict::checkRows},
     {"CreditCardWithPaymentSlip", creditCardWithPaymentSlip, ImportVerdict::checkRows},
     {"CardSignsFromTheBalanceOwed", cardSignsFromTheBalanceOwed, ImportVerdict::review},
+    {"CardHeadingsAboveAGap", cardHeadingsAboveAGap, ImportVerdict::checkRows},
     {"CardPaymentDetails", cardPaymentDetails, ImportVerdict::checkRows},
     {"ListedAgainByType", listedAgainByType, ImportVerdict::safe},
     {"CheckingSectionsAndDailyBalances", checkingSectionsAndDailyBalances,
      ImportVerdict::checkRows},
     {"TwelveMonths", twelveMonths, ImportVerdict::safe},
+    {"TwoUpSheets", twoUpSheets, ImportVerdict::safe},
     {"BalancesAtADate",
      [] {
          return balanceLinesWithoutBalanceColumn("SOLDE CREDITEUR AU 28/02/2026",

@@ -9,12 +9,14 @@
 #include <random>
 
 #include "FragmentBuilder.h"
+#include "TwoUpSheet.h"
 #include "core/RuleSwitch.h"
 
 namespace vx {
 namespace {
 
 using testing::FragmentBuilder;
+using testing::twoUpSheet;
 using testing::word;
 using Grid = std::vector<std::vector<std::string>>;
 
@@ -55,39 +57,19 @@ TEST(GridBuilder, WhitespaceAlignedColumnsBecomeOneTable) {
     EXPECT_NEAR(table.bbox->maxY(), 0.19, 1e-12);
 }
 
-// A landscape sheet printed two-up: two tables side by side, each under its
-// own header line, the right one shorter. Each half is a table of its own,
-// the left before the right, its rows top to bottom.
-FragmentBuilder twoUpSheet() {
-    FragmentBuilder sheet;
-    sheet.at(0.05, 0.05, "Statement of account for March");
-    const Grid left{{"Date", "Description", "Amount", "Balance"},
-                    {"01 Mar", "Coffee shop", "-3.50", "96.50"},
-                    {"02 Mar", "Rent", "-850.00", "-753.50"},
-                    {"03 Mar", "Salary", "2,000.00", "1,246.50"},
-                    {"04 Mar", "Books", "-12.00", "1,234.50"}};
-    const Grid right{{"Date", "Description", "Amount", "Balance"},
-                     {"05 Mar", "Bakery", "-4.00", "1,230.50"},
-                     {"06 Mar", "Refund", "20.00", "1,250.50"},
-                     {"07 Mar", "Garage", "-50.00", "1,200.50"}};
-    sheet.table(0.2, 0.03, {0.03, 0.11, 0.3, 0.39}, left);
-    sheet.table(0.2, 0.03, {0.53, 0.61, 0.8, 0.89}, right);
-    sheet.at(0.3, 0.9, "Harbour Lane Bank plc registered office 1 Harbour Lane Portsby");
-    return sheet;
-}
-
+// Each half of a two-up sheet is a table of its own, the left before the
+// right, its rows top to bottom.
 TEST(GridBuilder, SideBySideTablesAreReadHalfByHalf) {
-    const auto tables = GridBuilder{}.buildTables(twoUpSheet(), 0);
-    ASSERT_EQ(tables.size(), 2u);
-    EXPECT_EQ(tables[0].textGrid(), (Grid{{"Date", "Description", "Amount", "Balance"},
-                                          {"01 Mar", "Coffee shop", "-3.50", "96.50"},
-                                          {"02 Mar", "Rent", "-850.00", "-753.50"},
-                                          {"03 Mar", "Salary", "2,000.00", "1,246.50"},
-                                          {"04 Mar", "Books", "-12.00", "1,234.50"}}));
-    EXPECT_EQ(tables[1].textGrid(), (Grid{{"Date", "Description", "Amount", "Balance"},
-                                          {"05 Mar", "Bakery", "-4.00", "1,230.50"},
-                                          {"06 Mar", "Refund", "20.00", "1,250.50"},
-                                          {"07 Mar", "Garage", "-50.00", "1,200.50"}}));
+    // The second sheet's gutter is narrower than the gap between the
+    // description and the amounts inside each half.
+    const std::vector<FragmentBuilder> sheets{
+        twoUpSheet(), twoUpSheet({0.03, 0.11, 0.27, 0.37}, {0.45, 0.53, 0.69, 0.79})};
+    for (const auto& sheet : sheets) {
+        const auto tables = GridBuilder{}.buildTables(sheet, 0);
+        ASSERT_EQ(tables.size(), 2u);
+        EXPECT_EQ(tables[0].textGrid(), testing::kTwoUpLeft);
+        EXPECT_EQ(tables[1].textGrid(), testing::kTwoUpRight);
+    }
 
     // Switched off, the sheet reads across as one table of eight columns.
     const auto across =
@@ -115,6 +97,17 @@ TEST(GridBuilder, SideBySideNeedsTwoHeaderLinesOfTablesAndAGutter) {
     EXPECT_EQ(tables[0].textGrid(), without[0].textGrid());
     EXPECT_TRUE(GridBuilder::sideBySideParts(
                     GridBuilder::textRows(wide.fragments(), GridBuilder::Options{}))
+                    .empty());
+
+    // Dates and balances printed in pairs, four to a line, head no
+    // transactions, though the halves of the line name the same columns.
+    FragmentBuilder pairs;
+    pairs.table(0.1, 0.03, {0.03, 0.13, 0.27, 0.37, 0.51, 0.61, 0.75, 0.85},
+                {{"Date", "Balance", "Date", "Balance", "Date", "Balance", "Date", "Balance"},
+                 {"03/01", "1,200.00", "03/02", "1,150.00", "03/03", "990.00", "03/04", "75.00"},
+                 {"03/05", "1,020.00", "03/06", "1,010.00", "03/07", "960.00", "03/08", "85.00"}});
+    EXPECT_TRUE(GridBuilder::sideBySideParts(
+                    GridBuilder::textRows(pairs.fragments(), GridBuilder::Options{}))
                     .empty());
 
     // A line that runs across the gutter ends the band: what follows is read

@@ -52,6 +52,40 @@ TEST(StatementColumnLayout, WordColumnsAfterTheDescriptionJoinIt) {
                              [&] { EXPECT_EQ(statementColumnLayout(table)->roles[3], R::other); });
 }
 
+// A table of dates and descriptions whose one money column, unsigned, only
+// its content called a balance: without amounts there is no running balance
+// to keep, so the column holds the amounts. A heading's balance, a second
+// money column or no description keep the roles.
+TEST(StatementColumnLayout, ALoneMoneyColumnThatOnlyItsContentCalledABalanceHoldsAmounts) {
+    std::vector<std::vector<std::string>> rows{{"09/12", "BOOKSHOP LONDON", "7.00"},
+                                               {"10/12", "CORNER CAFE", "5.09"},
+                                               {"11/12", "RAILWAY TICKETS", "31.45"}};
+    const auto content =
+        gridTable(rows, 0, std::vector{R::date, R::description, R::balance}, "content");
+    EXPECT_EQ(statementColumnLayout(content)->roles,
+              (std::vector{R::date, R::description, R::amount}));
+    RuleSwitch::withRulesOff({"lone-money-column"},
+                             [&] { EXPECT_EQ(statementColumnLayout(content), std::nullopt); });
+
+    const auto headed = gridTable(rows, 0, std::vector{R::date, R::description, R::balance});
+    EXPECT_EQ(statementColumnLayout(headed), std::nullopt);
+    // Whole numbers (a sheet number in an account box) are no amounts, nor
+    // are fewer than three figures.
+    rows[1][2] = "52";
+    EXPECT_EQ(statementColumnLayout(
+                  gridTable(rows, 0, std::vector{R::date, R::description, R::balance}, "content")),
+              std::nullopt);
+    rows.pop_back();
+    rows[1][2] = "5.09";
+    EXPECT_EQ(statementColumnLayout(
+                  gridTable(rows, 0, std::vector{R::date, R::description, R::balance}, "content")),
+              std::nullopt);
+    const auto pairs =
+        gridTable({{"09/12", "7.00", "10/12", "5.09"}, {"11/12", "3.00", "12/12", "4.00"}}, 0,
+                  std::vector{R::date, R::balance, R::date, R::balance}, "content");
+    EXPECT_EQ(statementColumnLayout(pairs), std::nullopt);
+}
+
 TEST(StatementColumnLayout, HeaderWordsFromOneOfTheFirstSixRows) {
     const auto third = gridTable({{"Statement", "", ""},
                                   {"Page 1", "", ""},

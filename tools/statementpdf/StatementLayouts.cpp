@@ -301,6 +301,7 @@ double writeTable(PageContent& page, const Layout& layout,
                      firstPage && layout.brokenFirstPageWords);
     top -= static_cast<double>(headingLineCount) * linePitch + 6;
     std::vector<double> rules{tableTop, top + 3};
+    top -= layout.headingGap;
     for (const auto& row : rows) {
         for (std::size_t c = 0; c < columns.size(); ++c)
             writeCell(page, columns[c], row.cells[c], top, row.face);

@@ -71,6 +71,8 @@ struct Layout {
     bool ruled = false;
     bool spacedEntries = true; // extra space between entries
     bool letterSpacedHeadings = false;
+    // Extra space between the column headings and the first row, in points.
+    double headingGap = 0;
     // The column headings and summary labels of the first page come apart
     // inside their words ("Pa id o ut"); later pages print them whole.
     bool brokenFirstPageWords = false;

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "../TwoUpSheet.h"
 #include "core/RuleSwitch.h"
 #include "grid/GridBuilder.h"
 #include "grid/TableFixtures.h"
@@ -210,6 +211,38 @@ std::vector<std::string> names(const Trace& trace) {
     for (const auto& candidate : trace.candidates)
         result.push_back(candidate.name);
     return result;
+}
+
+// A landscape sheet printed two-up, reported as one region over both halves:
+// each recognised row would join a line of the left table to one of the
+// right. The halves are read one after the other.
+TEST(RegionTables, ARegionOverTwoTablesSideBySideIsReadHalfByHalf) {
+    const std::vector<double> xs{0.03, 0.11, 0.27, 0.37, 0.45, 0.53, 0.69, 0.79};
+    const auto sheet =
+        testing::twoUpSheet({xs.begin(), xs.begin() + 4}, {xs.begin() + 4, xs.end()});
+    Region region;
+    region.cells = cellGrid({0.02, 0.1, 0.26, 0.36, 0.44, 0.52, 0.68, 0.78, 0.86},
+                            {0.195, 0.225, 0.255, 0.285, 0.315, 0.345});
+    // The recogniser's own reading: one row per line across the sheet.
+    std::vector<std::vector<std::vector<TextFragment>>> cells(5);
+    for (const auto& fragment : sheet.fragments()) {
+        if (fragment.bbox().y < 0.195 || fragment.bbox().y > 0.345)
+            continue;
+        auto& line = cells[static_cast<std::size_t>((fragment.bbox().y - 0.195) / 0.03)];
+        line.resize(xs.size());
+        std::size_t column = 0;
+        while (column + 1 < xs.size() && fragment.bbox().x >= xs[column + 1])
+            ++column;
+        line[column].push_back(fragment);
+    }
+    region.table = tableOf(cells);
+    region.table.bbox = BoundingBox{0.02, 0.195, 0.84, 0.15};
+
+    const Outcome run = runWithBuilder({region}, sheet.fragments(), false);
+    ASSERT_TRUE(run.result) << describe(run.traces);
+    ASSERT_EQ(run.result->tables.size(), 2u) << describe(run.traces);
+    EXPECT_EQ(run.result->tables[0].textGrid(), testing::kTwoUpLeft);
+    EXPECT_EQ(run.result->tables[1].textGrid(), testing::kTwoUpRight);
 }
 
 TEST(RegionTables, PreferenceKeepsOnlyCandidatesNamedByIt) {
