@@ -53,9 +53,9 @@ bool rulesOfBothDirections(const std::vector<RulingLine>& rulings) {
 // text layer's words (`displayed`, `rulings`: in the frame of the rendered
 // page), which every reading of the document shares. The page is drawn for its
 // ruling lines only where its drawing shows more than its vector paths say:
-// raster content, or rules that may frame a table, whose ends and crossings the
-// scan of the drawing measures to the pixel. Elsewhere the vector rules stand
-// for what the scan would find.
+// raster content, or rules that may frame a table whose ends and crossings its
+// ink cannot tell to the pixel. Elsewhere the vector rules, or the ink its
+// paths paint, stand for what the scan would find.
 std::vector<RegionTables::Region>
 tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int index,
              const std::optional<ExtractionPipeline::Prepared>& prepared,
