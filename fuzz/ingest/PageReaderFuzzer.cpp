@@ -1,5 +1,5 @@
 // Reads every page of arbitrary bytes the way the pipeline reads a PDF page:
-// text layer, rulings, coverage, glyphs and a small rendering.
+// text layer, rulings, vector ink, coverage, glyphs and a small rendering.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "ingest/PDFPageInspector.h"
 #include "ingest/PDFRulingExtractor.h"
 #include "ingest/PDFTextLayerExtractor.h"
+#include "ingest/PDFVectorInk.h"
 
 // fontconfig loses a few bytes of its own while it parses its configuration
 // files, once per process; that is not ours to find.
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)verdict;
         (void)layer;
         PDFRulingExtractor::extractRulings(page);
+        PDFVectorInk::extractVectorInk(page, 300.0 / 72);
         PDFPageInspector::largestImageShare(page);
         PDFGlyphScanner::scanPageGlyphs(page);
         PDFPageInspector::renderPageImage(page, 0.05);

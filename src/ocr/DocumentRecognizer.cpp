@@ -352,6 +352,13 @@ OCRPageResult VisionDocumentRecognizer::recognizeTables(const std::vector<Ruling
         height);
 }
 
+OCRPageResult
+VisionDocumentRecognizer::recognizeTablesOfFoundRulings(const std::vector<RulingLine>& found,
+                                                        const std::vector<PositionedWord>& words,
+                                                        int page, int width, int height) const {
+    return tablesOfFoundRulings(found, words, page, width, height);
+}
+
 OCRPageResult VisionDocumentRecognizer::recognizeDocument(const Image& image, int page,
                                                           PictureReadings* readings) const {
     const double aspectRatio = static_cast<double>(image.width()) / std::max(image.height(), 1);

@@ -150,6 +150,11 @@ struct VisionDocumentRecognizer : OCREngine {
     OCRPageResult recognizeTables(const std::vector<RulingLine>& rulings,
                                   const std::vector<PositionedWord>& words, int page, int width,
                                   int height) const;
+    // The same tables from the lines a ruling scan of a `width` × `height`
+    // drawing of the page found, or would find (ImageRulings::scannedInkRulings).
+    OCRPageResult recognizeTablesOfFoundRulings(const std::vector<RulingLine>& found,
+                                                const std::vector<PositionedWord>& words, int page,
+                                                int width, int height) const;
     // The encoded image, without the cache; throws ImageError or the recogniser's error.
     OCRPageResult recognize(std::span<const std::uint8_t> imageData, int page) const override;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include <opencv2/imgproc.hpp>
 
@@ -248,20 +249,139 @@ std::vector<RulingLine> detectImageRulings(const Image& image, int maxThickness,
     }
 }
 
+namespace {
+
+// Ink spans by axis and key, as a scan of a drawing would meet them.
+struct ScanSpan {
+    int key = 0;
+    int first = 0;
+    int last = 0;
+    auto operator<=>(const ScanSpan&) const = default;
+};
+
+struct ScanSpans {
+    std::vector<ScanSpan> vertical;
+    std::vector<ScanSpan> horizontal;
+};
+
+// Pixels [x0, x1) × [y0, y1) of ink.
+struct InkPixels {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+};
+
+// The scan's three-pixel ink test sees ink from the neighbouring keys too;
+// keys stay within [1, across - 2] like the scan's.
+void addInkPixels(ScanSpans& spans, const InkPixels& ink, int width, int height) {
+    const int x0 = std::max(ink.x0, 0), x1 = std::min(ink.x1, width);
+    const int y0 = std::max(ink.y0, 0), y1 = std::min(ink.y1, height);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    for (int key = std::max(y0 - 1, 1); key <= std::min(y1, height - 2); ++key)
+        spans.horizontal.push_back({key, x0, x1 - 1});
+    for (int key = std::max(x0 - 1, 1); key <= std::min(x1, width - 2); ++key)
+        spans.vertical.push_back({key, y0, y1 - 1});
+}
+
+std::vector<RulingLine> rulingsOfScanSpans(ScanSpans& spans, int width, int height,
+                                           int maxThickness, double minLengthFraction) {
+    const auto runsOf = [](std::vector<ScanSpan>& keyed, int minLength) {
+        std::sort(keyed.begin(), keyed.end());
+        std::vector<RulingRun> runs;
+        std::size_t next = 0;
+        while (next < keyed.size()) {
+            RulingRunBuilder builder(keyed[next].key, minLength, runs);
+            const int key = keyed[next].key;
+            for (; next < keyed.size() && keyed[next].key == key; ++next)
+                builder.inkSpan(keyed[next].first, keyed[next].last);
+            builder.finish();
+        }
+        return runs;
+    };
+    return linesOfRulingRuns(runsOf(spans.vertical, static_cast<int>(minLengthFraction * height)),
+                             runsOf(spans.horizontal, static_cast<int>(minLengthFraction * width)),
+                             width, height, maxThickness, 0);
+}
+
+// A box of page fractions on the pixel grid, `grow` pixels wider on each
+// side (narrower when negative); never less than one pixel across.
+InkPixels inkPixelsOf(const BoundingBox& box, int width, int height, double grow) {
+    const auto side = [grow](double from, double to, int size) {
+        const double a = from * size, b = to * size;
+        long first = std::lround(a - grow);
+        long last = std::lround(b + grow); // exclusive
+        if (last <= first) {
+            first = static_cast<long>(std::floor((a + b) / 2));
+            last = first + 1;
+        }
+        return std::pair{static_cast<int>(std::clamp(first, -1L, static_cast<long>(size) + 1)),
+                         static_cast<int>(std::clamp(last, -1L, static_cast<long>(size) + 1))};
+    };
+    const auto [x0, x1] = side(box.x, box.maxX(), width);
+    const auto [y0, y1] = side(box.y, box.maxY(), height);
+    return {x0, y0, x1, y1};
+}
+
+bool finiteBox(const BoundingBox& box) {
+    return std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) &&
+           std::isfinite(box.height) && box.width >= 0 && box.height >= 0;
+}
+
+// `ink` less the parts under `cover`.
+std::vector<InkPixels> erased(const InkPixels& ink, const std::vector<InkPixels>& cover) {
+    std::vector<InkPixels> pieces{ink};
+    for (const InkPixels& c : cover) {
+        std::vector<InkPixels> next;
+        for (const InkPixels& p : pieces) {
+            if (c.x1 <= p.x0 || p.x1 <= c.x0 || c.y1 <= p.y0 || p.y1 <= c.y0) {
+                next.push_back(p);
+                continue;
+            }
+            if (p.y0 < c.y0)
+                next.push_back({p.x0, p.y0, p.x1, c.y0});
+            if (c.y1 < p.y1)
+                next.push_back({p.x0, c.y1, p.x1, p.y1});
+            const int y0 = std::max(p.y0, c.y0), y1 = std::min(p.y1, c.y1);
+            if (p.x0 < c.x0)
+                next.push_back({p.x0, y0, c.x0, y1});
+            if (c.x1 < p.x1)
+                next.push_back({c.x1, y0, p.x1, y1});
+        }
+        pieces = std::move(next);
+    }
+    return pieces;
+}
+
+// Whether two scans found the same lines, ends within a few pixels.
+bool sameScannedLines(std::vector<RulingLine> a, std::vector<RulingLine> b, int width, int height) {
+    if (a.size() != b.size())
+        return false;
+    const auto order = [](const RulingLine& l, const RulingLine& r) {
+        return std::tie(l.axis, l.position, l.start) < std::tie(r.axis, r.position, r.start);
+    };
+    std::sort(a.begin(), a.end(), order);
+    std::sort(b.begin(), b.end(), order);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const bool upright = a[i].axis == RulingLine::Axis::vertical;
+        const double across = 3.0 / (upright ? width : height);
+        const double along = 4.0 / (upright ? height : width);
+        if (a[i].axis != b[i].axis || std::fabs(a[i].position - b[i].position) > across ||
+            std::fabs(a[i].start - b[i].start) > along || std::fabs(a[i].end - b[i].end) > along)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<RulingLine> scannedVectorRulings(const std::vector<RulingLine>& rulings, int width,
                                              int height, int maxThickness,
                                              double minLengthFraction) {
     if (width < 17 || height < 17 || !std::isfinite(minLengthFraction))
         return {};
-    // Ink spans by axis and key, as a scan of the drawn lines would meet them.
-    struct Span {
-        int key = 0;
-        int first = 0;
-        int last = 0;
-        auto operator<=>(const Span&) const = default;
-    };
-    std::vector<Span> vertical;
-    std::vector<Span> horizontal;
+    ScanSpans spans;
     for (const RulingLine& line : rulings) {
         const bool upright = line.axis == RulingLine::Axis::vertical;
         const int across = upright ? width : height;
@@ -276,29 +396,90 @@ std::vector<RulingLine> scannedVectorRulings(const std::vector<RulingLine>& ruli
                                      static_cast<double>(along - 1));
         if (last < first)
             continue;
-        // The scan's three-pixel ink test sees the line from the neighbouring keys too.
+        // The line's pixel, seen from the neighbouring keys too.
         const int key = static_cast<int>(pixel);
         for (int neighbour = std::max(key - 1, 1); neighbour <= std::min(key + 1, across - 2);
              ++neighbour)
-            (upright ? vertical : horizontal)
+            (upright ? spans.vertical : spans.horizontal)
                 .push_back({neighbour, static_cast<int>(first), static_cast<int>(last)});
     }
-    const auto runsOf = [](std::vector<Span>& spans, int minLength) {
-        std::sort(spans.begin(), spans.end());
-        std::vector<RulingRun> runs;
-        std::size_t next = 0;
-        while (next < spans.size()) {
-            RulingRunBuilder builder(spans[next].key, minLength, runs);
-            const int key = spans[next].key;
-            for (; next < spans.size() && spans[next].key == key; ++next)
-                builder.inkSpan(spans[next].first, spans[next].last);
-            builder.finish();
-        }
-        return runs;
+    return rulingsOfScanSpans(spans, width, height, maxThickness, minLengthFraction);
+}
+
+std::optional<std::vector<RulingLine>> scannedInkRulings(const InkBoxes& boxes,
+                                                         const std::vector<BoundingBox>& text,
+                                                         int width, int height, int maxThickness,
+                                                         double minLengthFraction) {
+    if (width < 17 || height < 17 || !std::isfinite(minLengthFraction))
+        return std::nullopt;
+    const auto& dark = boxes.dark;
+    const auto all = {&boxes.dark, &boxes.uncertain, &boxes.bounded, &boxes.tinted, &text};
+    for (const auto* kind : all)
+        if (!std::all_of(kind->begin(), kind->end(), finiteBox))
+            return std::nullopt;
+    // A page mostly painted would lower the scan's white level and its threshold.
+    double painted = 0;
+    for (const auto* kind : all)
+        for (const BoundingBox& box : *kind)
+            painted += box.area();
+    if (painted >= 0.5)
+        return std::nullopt;
+    // Any part of a bounded box may be ink: one long enough may hold a line.
+    // A run within a box of n pixels, a pixel of rounding added, is n long at most.
+    const int minWidth = static_cast<int>(minLengthFraction * width);
+    const int minHeight = static_cast<int>(minLengthFraction * height);
+    for (const BoundingBox& box : boxes.bounded)
+        if (box.width * width + 1 >= minWidth || box.height * height + 1 >= minHeight)
+            return std::nullopt;
+    const auto scan = [&](double grow, bool withUncertain, bool textAsInk, bool textErases) {
+        std::vector<InkPixels> textPixels;
+        for (const BoundingBox& box : text)
+            textPixels.push_back(inkPixelsOf(box, width, height, 1));
+        ScanSpans spans;
+        const auto paint = [&](const BoundingBox& box) {
+            const InkPixels ink = inkPixelsOf(box, width, height, grow);
+            if (!textErases) {
+                addInkPixels(spans, ink, width, height);
+                return;
+            }
+            for (const InkPixels& piece : erased(ink, textPixels))
+                addInkPixels(spans, piece, width, height);
+        };
+        for (const BoundingBox& box : dark)
+            paint(box);
+        if (withUncertain)
+            for (const auto* kind : {&boxes.uncertain, &boxes.bounded})
+                for (const BoundingBox& box : *kind)
+                    paint(box);
+        if (textAsInk)
+            for (const InkPixels& ink : textPixels)
+                addInkPixels(spans, ink, width, height);
+        return rulingsOfScanSpans(spans, width, height, maxThickness, minLengthFraction);
     };
-    return linesOfRulingRuns(runsOf(vertical, static_cast<int>(minLengthFraction * height)),
-                             runsOf(horizontal, static_cast<int>(minLengthFraction * width)), width,
-                             height, maxThickness, 0);
+    auto nominal = scan(0, false, false, false);
+    // The drawing's rounding, the colours near the threshold and the glyphs,
+    // which may add ink anywhere in their boxes or erase what lies beneath
+    // them, must not change what the scan finds.
+    if (!sameScannedLines(nominal, scan(-0.5, false, false, false), width, height) ||
+        !sameScannedLines(nominal, scan(0.5, true, true, false), width, height) ||
+        !sameScannedLines(nominal, scan(0, false, false, true), width, height))
+        return std::nullopt;
+    // A word that fills a ruled cell from rule to rule may itself scan as a
+    // rule between them.
+    for (const BoundingBox& box : text) {
+        double lowest = 2, highest = -1;
+        for (const RulingLine& line : nominal) {
+            if (line.axis != RulingLine::Axis::vertical || line.position < box.x - 0.0125 ||
+                line.position > box.maxX() + 0.0125 || box.midY() < line.start - 0.01 ||
+                box.midY() > line.end + 0.01)
+                continue;
+            lowest = std::min(lowest, line.position);
+            highest = std::max(highest, line.position);
+        }
+        if (highest - lowest >= 0.015)
+            return std::nullopt;
+    }
+    return nominal;
 }
 
 } // namespace vx::ImageRulings

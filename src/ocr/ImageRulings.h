@@ -3,6 +3,7 @@
 // Table rulings found in the pixels of a page image, in page fractions, so
 // scanned tables can be built from their rules like vector-drawn ones.
 
+#include <optional>
 #include <vector>
 
 #include "core/Document.h"
@@ -24,5 +25,24 @@ std::vector<RulingLine> detectImageRulings(const Image& image, int maxThickness,
 std::vector<RulingLine> scannedVectorRulings(const std::vector<RulingLine>& rulings, int width,
                                              int height, int maxThickness,
                                              double minLengthFraction);
+
+// What detectImageRulings finds, without skew, in a `width` × `height` drawing
+// of a page that paints `dark` ink, `uncertain` ink (near the ink threshold in
+// colour), ink known only by its `bounded` boxes and light `tinted` boxes,
+// beside the words in `text` (all page fractions, top-left origin). Nothing
+// when the drawing could show otherwise: when a pixel of rounding, the
+// uncertain ink or glyphs that fill or erase their word boxes change the lines
+// found, when a bounded box is long enough to hold a line, when a word fills a
+// ruled cell from rule to rule, or when paint covers much of the page.
+struct InkBoxes {
+    std::vector<BoundingBox> dark;
+    std::vector<BoundingBox> uncertain;
+    std::vector<BoundingBox> bounded;
+    std::vector<BoundingBox> tinted;
+};
+std::optional<std::vector<RulingLine>> scannedInkRulings(const InkBoxes& ink,
+                                                         const std::vector<BoundingBox>& text,
+                                                         int width, int height, int maxThickness,
+                                                         double minLengthFraction);
 
 } // namespace vx::ImageRulings

@@ -126,6 +126,23 @@ OCRPageResult findTablesFromVectors(PDFPageInspector::PixelSize size,
         .recognizeTables(rulings, words, pageIndex, size.width, size.height);
 }
 
+std::optional<OCRPageResult> findTablesFromInk(PDFPageInspector::PixelSize size,
+                                               const PDFVectorInk::Ink& ink,
+                                               const std::vector<PositionedWord>& words,
+                                               const PipelineOptions& options, int pageIndex) {
+    std::vector<BoundingBox> text;
+    text.reserve(words.size());
+    for (const PositionedWord& word : words)
+        text.push_back(word.box);
+    const auto found =
+        ImageRulings::scannedInkRulings({ink.dark, ink.uncertain, ink.bounded, ink.tinted}, text,
+                                        size.width, size.height, 10, 0.04);
+    if (!found)
+        return std::nullopt;
+    return ScanPreparation::recognitionSettings(options, false)
+        .recognizeTablesOfFoundRulings(*found, words, pageIndex, size.width, size.height);
+}
+
 std::vector<PPOCRLine> readPPOCRLines(const PPOCRv6Reader& reader, const Image& image,
                                       std::stop_token stop) {
     throwIfCancelled(stop);

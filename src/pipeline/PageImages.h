@@ -14,6 +14,7 @@
 #include "core/Document.h"
 #include "core/Geometry.h"
 #include "ingest/PDFPageInspector.h"
+#include "ingest/PDFVectorInk.h"
 #include "ocr/DocumentRecognizer.h"
 #include "ocr/PPOCRv6Reader.h"
 #include "pipeline/ExtractionPipeline.h"
@@ -58,6 +59,14 @@ OCRPageResult findTablesFromVectors(PDFPageInspector::PixelSize size,
                                     const std::vector<RulingLine>& rulings,
                                     const std::vector<PositionedWord>& words,
                                     const PipelineOptions& options, int pageIndex);
+// The same tables of a page whose ink is read from its vector paths (`ink`,
+// page fractions of the upright page), when that ink and the words' boxes
+// tell what the ruling scan of its drawing, `size` pixels, would find; none
+// when they cannot tell and the page must be drawn.
+std::optional<OCRPageResult> findTablesFromInk(PDFPageInspector::PixelSize size,
+                                               const PDFVectorInk::Ink& ink,
+                                               const std::vector<PositionedWord>& words,
+                                               const PipelineOptions& options, int pageIndex);
 
 // Throws vx::Cancelled before the reader starts, else what the reader throws.
 std::vector<PPOCRLine> readPPOCRLines(const PPOCRv6Reader& reader, const Image& image,

@@ -11,6 +11,7 @@
 #include "ingest/PDFPageInspector.h"
 #include "ingest/PDFRulingExtractor.h"
 #include "ingest/PDFTextLayerExtractor.h"
+#include "ingest/PDFVectorInk.h"
 #include "pipeline/DefaultTables.h"
 #include "pipeline/PageImages.h"
 #include "pipeline/PageTables.h"
@@ -52,9 +53,9 @@ bool rulesOfBothDirections(const std::vector<RulingLine>& rulings) {
 // text layer's words (`displayed`, `rulings`: in the frame of the rendered
 // page), which every reading of the document shares. The page is drawn for its
 // ruling lines only where its drawing shows more than its vector paths say:
-// raster content, or rules that may frame a table, whose ends and crossings the
-// scan of the drawing measures to the pixel. Elsewhere the vector rules stand
-// for what the scan would find.
+// raster content, or rules that may frame a table whose ends and crossings its
+// ink cannot tell to the pixel. Elsewhere the vector rules, or the ink its
+// paths paint, stand for what the scan would find.
 std::vector<RegionTables::Region>
 tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int index,
              const std::optional<ExtractionPipeline::Prepared>& prepared,
@@ -67,7 +68,9 @@ tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int i
                                                   orientation);
     std::function<std::optional<OCRPageResult>(std::stop_token)> work;
     const PipelineOptions& options = pipeline.options;
-    if (rulesOfBothDirections(rulings) || PDFPageInspector::drawsRasterContent(page.page())) {
+    const double scale = ScanPreparation::pageRenderScale(page.page(), options);
+    const auto size = PDFPageInspector::renderedSize(page.page(), scale);
+    if (PDFPageInspector::drawsRasterContent(page.page()) || !size) {
         // The work owns its share of the document: when this reading stops
         // waiting, the work may still be drawing the page for another one.
         work = [options, page, index,
@@ -75,15 +78,23 @@ tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int i
             return PageImages::renderAndFindTables(page.page(), words, options, index,
                                                    std::move(workStop));
         };
+    } else if (rulesOfBothDirections(rulings)) {
+        // Rules that may frame a table: the scan of the drawing measures their
+        // ends and crossings to the pixel, which the page's ink tells unless
+        // rounding, colours near the threshold or glyphs could change them.
+        work = [options, page, index, scale, size = *size,
+                words = positionedWords(displayed)](std::stop_token workStop) {
+            if (const auto ink = PDFVectorInk::extractVectorInk(page.page(), scale))
+                if (auto found = PageImages::findTablesFromInk(size, *ink, words, options, index))
+                    return found;
+            return PageImages::renderAndFindTables(page.page(), words, options, index,
+                                                   std::move(workStop));
+        };
     } else {
         // Drawn, the page would show nothing but its text and these lines.
-        const auto size = PDFPageInspector::renderedSize(
-            page.page(), ScanPreparation::pageRenderScale(page.page(), options));
-        work = [options, size, rulings, index, words = positionedWords(displayed)](
+        work = [options, size = *size, rulings, index, words = positionedWords(displayed)](
                    std::stop_token) -> std::optional<OCRPageResult> {
-            if (!size)
-                return std::nullopt;
-            return PageImages::findTablesFromVectors(*size, rulings, words, options, index);
+            return PageImages::findTablesFromVectors(size, rulings, words, options, index);
         };
     }
     std::optional<OCRPageResult> ocr;

@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include "decisions/DefaultCascade.h"
+#include "ingest/PDFTextLayerExtractor.h"
+#include "ingest/PDFVectorInk.h"
 #include "ingest/PdfWriter.h"
+#include "ocr/ImageRulings.h"
 #include "ocr/PageRenderer.h"
+#include "pipeline/PageImages.h"
+#include "pipeline/ScanPreparation.h"
 
 namespace vx {
 namespace {
@@ -197,12 +203,113 @@ const std::string drawPicture = "q 500 0 0 250 56 470 cm /Im1 Do Q\n";
 const DrawingCase drawingCases[] = {
     {"TextOnly", "", false, false},
     {"RulesOfOneDirection", "0.5 w 50 600 m 560 600 l S 50 520 m 560 520 l S\n", false, false},
-    {"VectorGridIsMeasuredInItsDrawing", "1 w 80 460 400 140 re S 240 460 m 240 600 l S\n", false,
-     true},
+    {"VectorGridIsReadFromItsPaths", "1 w 80 460 400 140 re S 240 460 m 240 600 l S\n", false,
+     false},
+    {"VectorGridTouchingTheTextIsMeasuredInItsDrawing",
+     "1 w 80 460 400 140 re S 240 460 m 240 600 l S 80 574 m 480 574 l S\n", false, true},
     {"PictureOfATable", drawPicture, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(TextLayerPage, TextLayerPageDrawing, ::testing::ValuesIn(drawingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct InkCase {
+    const char* name;
+    // Paths drawn beside two words on a 300 × 200 point page.
+    std::string paths;
+    // Whether the ink read from the paths tells what the scan of the drawing finds.
+    bool decided;
+    // Lines of tables the scan of the drawing finds (tableRulings).
+    std::size_t drawnLines;
+};
+
+class VectorInkScan : public ::testing::TestWithParam<InkCase> {};
+
+// The ruling scan of a page's drawing, and the same scan told by the ink its
+// paths paint: equal lines to a few pixels, or no answer.
+TEST_P(VectorInkScan, FindsTheLinesOfTheDrawingOrLeavesThePageToBeDrawn) {
+    const InkCase& c = GetParam();
+    testing::PdfWriter writer;
+    const int font = writer.addSimpleFont("Helvetica");
+    writer.addPage(c.paths + "\nBT /F1 9 Tf 50 110 Td (Balance) Tj ET BT /F1 9 Tf 160 110 Td "
+                             "(12.50) Tj ET\n",
+                   "<< /Font << /F1 " + testing::PdfWriter::ref(font) + " >> >>", "[0 0 300 200]");
+    const auto document = pdf::PdfDocument::openBytes(writer.build());
+    const pdf::PdfPage page{&document, 0};
+    const PipelineOptions options = defaultPipelineOptions();
+    const double scale = ScanPreparation::pageRenderScale(page, options);
+    const auto image = PageImages::renderPage(page, options);
+    ASSERT_TRUE(image);
+    // Only the lines that frame tables count; runs through the words'
+    // glyphs that end nowhere are left out of both.
+    const auto drawn = tableRulings(ImageRulings::detectImageRulings(*image, 10, 0, 0.04));
+    EXPECT_EQ(drawn.size(), c.drawnLines);
+    std::vector<BoundingBox> words;
+    for (const auto& fragment : PDFTextLayerExtractor::extractTextLayer(page, 0).fragments)
+        words.push_back(fragment.bbox());
+    ASSERT_EQ(words.size(), 2u);
+    const auto ink = PDFVectorInk::extractVectorInk(page, scale);
+    std::optional<std::vector<RulingLine>> told;
+    if (ink)
+        told =
+            ImageRulings::scannedInkRulings({ink->dark, ink->uncertain, ink->bounded, ink->tinted},
+                                            words, image->width(), image->height(), 10, 0.04);
+    if (told)
+        told = tableRulings(*told);
+    ASSERT_EQ(told.has_value(), c.decided);
+    if (!told)
+        return;
+    ASSERT_EQ(told->size(), drawn.size());
+    const auto order = [](const RulingLine& a, const RulingLine& b) {
+        return std::tie(a.axis, a.position, a.start) < std::tie(b.axis, b.position, b.start);
+    };
+    auto expected = drawn;
+    std::sort(expected.begin(), expected.end(), order);
+    std::sort(told->begin(), told->end(), order);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const bool upright = expected[i].axis == RulingLine::Axis::vertical;
+        const double across = 3.0 / (upright ? image->width() : image->height());
+        const double along = 4.0 / (upright ? image->height() : image->width());
+        EXPECT_EQ((*told)[i].axis, expected[i].axis) << i;
+        EXPECT_NEAR((*told)[i].position, expected[i].position, across) << i;
+        EXPECT_NEAR((*told)[i].start, expected[i].start, along) << i;
+        EXPECT_NEAR((*told)[i].end, expected[i].end, along) << i;
+    }
+}
+
+// A table frame of three columns around the words, its rules in `style`.
+std::string framed(const std::string& style) {
+    return "q " + style + " 40 80 220 60 re S 120 80 m 120 140 l S 200 80 m 200 140 l S Q";
+}
+
+const InkCase inkCases[] = {
+    {"HairlineGrid", framed("0 w"), true, 6},
+    {"ThickGrid", framed("2 w"), true, 6},
+    {"TooThickToBeARule", framed("3 w"), true, 0},
+    {"RoundCapsReachTheFrame", "0.5 w 40 80 220 60 re S q 2 w 1 J 240 81.5 m 240 138.5 l S Q", true,
+     5},
+    {"ButtCapsStopShort", "0.5 w 40 80 220 60 re S q 2 w 0 J 240 81.5 m 240 138.5 l S Q", true, 5},
+    {"DashesWithWideGapsAreNoRule", "0.5 w 40 80 220 60 re S q [4 4] 0 d 40 95 m 260 95 l S Q",
+     true, 4},
+    {"DashesWithNarrowGapsAreOneRule", "0.5 w 40 80 220 60 re S q [6 0.3] 0 d 40 95 m 260 95 l S Q",
+     true, 5},
+    {"FilledBarsAsRules", "40 80 220 0.6 re 40 140 220 0.6 re 40 80 0.6 60 re 260 80 0.6 60.6 re f",
+     true, 4},
+    {"FrameFilledEvenOdd", "40 80 220 60 re 40.6 80.6 218.8 58.8 re f*", false, 4},
+    {"GridClippedByARectangle", "q 0 0 150 200 re W n " + framed("1 w") + " Q", true, 2},
+    {"GridHiddenUnderAClip", "q 0 0 20 20 re W n " + framed("1 w") + " Q", true, 0},
+    {"LightRulesAreNoInk", framed("0.9 G 1 w"), true, 0},
+    {"RulesJustLighterThanInk", framed("0.8 G 1 w"), true, 0},
+    {"ColourNearTheThreshold", framed("0 0 0 0.2 K 1 w"), false, 0},
+    {"WhitePaintOverARule", framed("1 w") + " 1 g 100 75 40 10 re f", false, 5},
+    {"RuleUnderTheWords", framed("1 w") + " 0.5 w 40 107 m 260 107 l S", false, 7},
+    {"Curves", framed("1 w") + " 40 60 m 100 20 160 100 260 60 c S", false, 6},
+    {"WordFillingACell", "0.5 w 40 80 220 60 re S 158 80 m 158 140 l S 184 80 m 184 140 l S", false,
+     6},
+    {"PatternColour", "/Pattern cs /P1 scn " + framed("1 w"), false, 6},
+};
+
+INSTANTIATE_TEST_SUITE_P(TextLayerPage, VectorInkScan, ::testing::ValuesIn(inkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
