@@ -107,6 +107,8 @@ public:
     static std::set<Uuid>& automaticReviews();
     // Blocks until every running re-read has finished its work (at quit).
     static void waitForRereads();
+    // The second OCR passes whose threads have not been joined yet.
+    static std::size_t rereadThreadCount();
 
     // ---- State ----
     const StoredDocument& item() const override { return item_; }
@@ -177,8 +179,18 @@ public:
 
     // ---- Selection and navigation ----
     std::optional<ExtractedTable> tableWithID(const std::optional<Uuid>& id) const;
+    // The table as the document holds it, valid until the document changes;
+    // null when there is none.
+    const ExtractedTable* findTable(const std::optional<Uuid>& id) const;
+    // Every table of the document in reading order, as findTable gives them.
+    std::vector<const ExtractedTable*> tablesInOrder() const;
     std::optional<ExtractedTable> currentTable() const override;
+    const ExtractedTable* shownTable() const override;
     void selectCell(const Uuid& table, std::optional<CellRef> cell) override;
+    // The table the panes list, and the selected cell, each set alone: neither
+    // moves the viewer.
+    void setSelectedTable(const Uuid& table);
+    void setSelectedCell(std::optional<CellRef> cell);
     void beginEditing(std::optional<std::string> seed) override;
     // Opens the inline editor on a cell, or closes it without storing.
     void setEditingCell(std::optional<CellRef> cell);
@@ -194,6 +206,9 @@ public:
 
     // ---- Issues ----
     std::vector<CellRef> issueCells(const std::vector<ExtractedTable>& tables) const;
+    // The issue cells of every table of the document, worked out once per
+    // change of the document or of the issue filter and shared by the views.
+    const std::vector<CellRef>& documentIssueCells() const;
     void selectNextIssue(bool forward) override { stepToIssue(forward); }
     bool stepToIssue(bool forward);
     int tablesNeedingReview() const;
@@ -294,6 +309,8 @@ private:
     bool keyRepeating_ = false;
     double lastReveal_ = 0;
     bool selectionFromKeyboard_ = false;
+    mutable std::optional<std::vector<CellRef>> documentIssues_;
+    mutable std::map<Uuid, bool> gridEdgesKnown_;
     std::map<int, std::vector<PageHighlight>> highlightCache_;
     bool isRereading_ = false;
     std::optional<int> lastRereadCount_;
