@@ -11,10 +11,12 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextOption>
+#include <QTimer>
 #include <QToolTip>
 
 #include "app/common/DesignTokens.h"
 #include "app/common/PerfHarness.h"
+#include "app/documentview/Panes.h"
 #include "app/documentview/QtText.h"
 #include "app/documentview/ViewTexts.h"
 #include "app/workspace/WorkspaceServices.h"
@@ -343,6 +345,35 @@ void TableGrid::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
     for (const auto& section : sections_)
         paintSection(painter, section, event->rect());
+    if (hasFocus())
+        drawFocusRing(painter, viewport()->rect(), palette());
+}
+
+void TableGrid::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!workspace_->editingCell())
+        setFocus(Qt::OtherFocusReason);
+    // A cell chosen from elsewhere by keyboard (the next issue, a statement
+    // row) is brought into view once the grid has its size.
+    if (workspace_->selectedCell() && workspace_->selectionFromKeyboard()) {
+        workspace_->setSelectionFromKeyboard(false);
+        QTimer::singleShot(0, this, [this] {
+            if (const auto cell = workspace_->selectedCell())
+                revealCell(*cell);
+        });
+    }
+}
+
+void TableGrid::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TableGrid::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void TableGrid::paintSection(QPainter& painter, const Section& section, const QRect& dirty) {
@@ -658,7 +689,7 @@ bool TableGrid::handleKey(QKeyEvent* event) {
     auto& ws = *workspace_;
     if (ws.editingCell())
         return false;
-    if (allTables(ws.item().document).empty())
+    if (ws.tablesInOrder().empty())
         return false;
     const bool repeat = event->isAutoRepeat();
     ws.setKeyRepeating(repeat);
@@ -668,7 +699,7 @@ bool TableGrid::handleKey(QKeyEvent* event) {
         key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
     if (modifiers & Qt::ControlModifier) {
         const auto selected = ws.selectedCell();
-        const auto table = selected ? ws.tableWithID(selected->table) : std::nullopt;
+        const ExtractedTable* table = selected ? ws.findTable(selected->table) : nullptr;
         if (selected && table) {
             if (!arrow)
                 return false;
@@ -724,8 +755,8 @@ bool TableGrid::handleKey(QKeyEvent* event) {
             return true;
         if (ws.issueFilter())
             ws.setIssueFilter(std::nullopt);
-        else if (auto selected = ws.selectedCell())
-            ws.selectCell(selected->table, std::nullopt);
+        else if (ws.selectedCell())
+            ws.setSelectedCell(std::nullopt); // the page stays where it is
         return true;
     }
     if (key == Qt::Key_F2) {
