@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTest>
 
 #include "AppBench.h"
 #include "app/documentview/DocumentWorkspaceView.h"
@@ -143,7 +142,8 @@ struct Window {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
-    vx::Workspace* workspace() const { return dynamic_cast<vx::Workspace*>(window->workspace()); }
+    // The window shows the program's own workspace, made by the factory above.
+    vx::Workspace* workspace() const { return static_cast<vx::Workspace*>(window->workspace()); }
 
     static double timed(const std::function<void()>& step) {
         const auto start = Clock::now();

@@ -185,8 +185,11 @@ void Workspace::notify(Property property) {
     // Dropped before observers hear of the change, so that they count anew.
     if (property == Property::item || property == Property::issueFilter)
         documentIssues_.reset();
-    if (property == Property::item)
+    if (property == Property::item) {
         gridEdgesKnown_.clear();
+        numericKnown_.clear();
+        ++revision_;
+    }
     emit propertyChanged(property);
     emit changed();
 }

@@ -11,6 +11,7 @@
 // deferred work holds it weakly or strongly as each operation says. A setter
 // notifies (`propertyChanged`, then `changed`) only when the value changes.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -209,6 +210,11 @@ public:
     // The issue cells of every table of the document, worked out once per
     // change of the document or of the issue filter and shared by the views.
     const std::vector<CellRef>& documentIssueCells() const;
+    // The number of changes of the document so far; views key what they
+    // measure of it by this.
+    std::uint64_t revision() const { return revision_; }
+    // The table's numeric columns, worked out once per change of the document.
+    std::set<int> numericColumnsOf(const ExtractedTable& table) const;
     void selectNextIssue(bool forward) override { stepToIssue(forward); }
     bool stepToIssue(bool forward);
     int tablesNeedingReview() const;
@@ -311,6 +317,8 @@ private:
     bool selectionFromKeyboard_ = false;
     mutable std::optional<std::vector<CellRef>> documentIssues_;
     mutable std::map<Uuid, bool> gridEdgesKnown_;
+    mutable std::map<Uuid, std::set<int>> numericKnown_;
+    std::uint64_t revision_ = 0;
     std::map<int, std::vector<PageHighlight>> highlightCache_;
     bool isRereading_ = false;
     std::optional<int> lastRereadCount_;

@@ -47,6 +47,16 @@ bool Workspace::hasGridEdges(const ExtractedTable& table) const {
     return found;
 }
 
+std::set<int> Workspace::numericColumnsOf(const ExtractedTable& table) const {
+    // The document's own tables are answered once per change of the document.
+    if (findTable(table.id) != &table)
+        return numericColumns(table);
+    auto known = numericKnown_.find(table.id);
+    if (known == numericKnown_.end())
+        known = numericKnown_.emplace(table.id, numericColumns(table)).first;
+    return known->second;
+}
+
 void Workspace::beginReview(const Uuid& id) {
     const auto table = tableWithID(id);
     if (!table || table->pages.size() != 1)
