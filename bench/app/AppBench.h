@@ -38,6 +38,16 @@ inline void reportMedian(benchmark::State& state, std::vector<double> seconds) {
     state.counters["median_ms"] = seconds[seconds.size() / 2] * 1000;
 }
 
+// The median and the 99th percentile, in milliseconds.
+inline void reportPercentiles(benchmark::State& state, std::vector<double> seconds) {
+    if (seconds.empty())
+        return;
+    std::sort(seconds.begin(), seconds.end());
+    state.counters["median_ms"] = seconds[seconds.size() / 2] * 1000;
+    state.counters["p99_ms"] = seconds[(seconds.size() - 1) * 99 / 100] * 1000;
+    state.counters["max_ms"] = seconds.back() * 1000;
+}
+
 // Runs the registered benchmarks; `finish` drops what they kept before the
 // application goes.
 inline int runOffscreen(int argc, char** argv, const std::function<void()>& finish = {}) {

@@ -14,7 +14,7 @@
 
 #include "AppBench.h"
 #include "StatementFile.h"
-#include "app/viewer/PDFViewerView.h"
+#include "app/documentview/DocumentWorkspaceView.h"
 #include "app/workspace/Workspace.h"
 #include "decisions/DefaultCascade.h"
 #include "pipeline/ExtractionEntry.h"
@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 struct Window {
     vx::InMemorySettings settings;
     std::shared_ptr<vx::Workspace> workspace;
-    std::unique_ptr<vx::DocumentHostView> view;
+    std::unique_ptr<vx::DocumentWorkspaceView> view;
     bool drawn = false;
     std::vector<vx::ExtractedTable> tables;
 
@@ -41,7 +41,7 @@ struct Window {
         record.document = vx::extractDocument(pipeline, file.path(), {}).document;
         workspace =
             vx::bench::benchWorkspace(settings, record, file.path(), [this] { drawn = true; });
-        view = std::make_unique<vx::DocumentHostView>(workspace);
+        view = std::make_unique<vx::DocumentWorkspaceView>(workspace);
         view->resize(1280, 800);
         view->show();
         settle();

@@ -74,10 +74,13 @@ DocumentStatus status(const StoredDocument& record) {
     return needsReview(record) ? DocumentStatus::needsReview : DocumentStatus::done;
 }
 
+bool isExportable(const StoredDocument& record) {
+    return !record.trashedAt;
+}
+
 std::vector<StoredDocument> exportable(const std::vector<StoredDocument>& records) {
     std::vector<StoredDocument> kept;
-    std::copy_if(records.begin(), records.end(), std::back_inserter(kept),
-                 [](const auto& record) { return !record.trashedAt; });
+    std::copy_if(records.begin(), records.end(), std::back_inserter(kept), isExportable);
     return kept;
 }
 

@@ -79,6 +79,8 @@ bool needsReview(const StoredDocument& record);
 DocumentStatus status(const StoredDocument& record);
 // The records not in the trash, in the given order.
 std::vector<StoredDocument> exportable(const std::vector<StoredDocument>& records);
+// Whether "Export All" writes the record.
+bool isExportable(const StoredDocument& record);
 // The record's document as it is exported: named by the display name when one is set.
 Document exportedDocument(const StoredDocument& record);
 // "All Documents", "Recents", "Needs Review", "Favorites", "Trash"; "Folder" for a folder.

@@ -78,8 +78,11 @@ QColor colour(Colour token, const QPalette& palette) {
     switch (token) {
     case Colour::accentForeground:
         return palette.color(QPalette::Active, QPalette::Highlight);
-    case Colour::chipText:
-        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    case Colour::chipText: {
+        // The accent, deepened (lightened in the dark) to read on its own tint.
+        const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+        return dark ? accent.lighter(150) : accent.darker(160);
+    }
     case Colour::markLowConfidence:
     case Colour::statusWarning:
     case Colour::verdictAttention:

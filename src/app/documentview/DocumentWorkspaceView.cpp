@@ -1,11 +1,11 @@
 #include "app/documentview/DocumentWorkspaceView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +26,7 @@
 #include "app/documentview/ViewTexts.h"
 #include "app/viewer/PDFViewerView.h"
 #include "app/widgets/EmptyStateView.h"
+#include "app/widgets/SaveDialog.h"
 #include "app/workspace/PageDocument.h"
 #include "app/workspace/WorkspaceServices.h"
 #include "export/ExportFlows.h"
@@ -184,7 +185,7 @@ PDFStage::PDFStage(std::shared_ptr<Workspace> workspace, QWidget* parent)
     thumbnails_->setAutoRaise(true);
     thumbnails_->setCheckable(true);
     thumbnails_->setIcon(Icons::icon("sidebar.squares.left"));
-    thumbnails_->setToolTip(tr("Page thumbnails (%1)").arg(shortcutText("Ctrl+Alt+T")));
+    thumbnails_->setToolTip(tr("Page thumbnails (%1)").arg(shortcutText("F9")));
     thumbnails_->setFocusPolicy(Qt::NoFocus);
     connect(thumbnails_, &QToolButton::toggled, this,
             [this](bool on) { workspace_->setShowThumbnails(on); });
@@ -330,7 +331,7 @@ std::vector<PanelTab> ResultsPanel::availableTabs() {
 }
 
 QString ResultsPanel::tableCaption() const {
-    return qtext(vx::tableCaption(workspace_->item().document, workspace_->currentTable()));
+    return qtext(vx::tableCaption(workspace_->item().document, workspace_->shownTable()));
 }
 
 QString ResultsPanel::pickerHelp() const {
@@ -343,18 +344,15 @@ QToolButton* ResultsPanel::tabButton(PanelTab tab) const {
 
 void ResultsPanel::refresh(Workspace::Property property) {
     using P = Workspace::Property;
-    if (property != P::item && property != P::panelTab && property != P::selectedTable &&
-        property != P::selectedCell && property != P::editingCell)
+    if (property != P::item && property != P::panelTab && property != P::selectedTable)
         return;
     const auto tabs = availableTabs();
     const bool statement = tabs.size() == 3;
     tabs_[2]->setVisible(statement);
-    const QString help = statement
-                             ? tr("Tables (%1) · Text (%2) · Statement (%3)")
-                                   .arg(shortcutText("Ctrl+Meta+1"), shortcutText("Ctrl+Meta+2"),
-                                        shortcutText("Ctrl+Meta+3"))
-                             : tr("Tables (%1) · Text (%2)")
-                                   .arg(shortcutText("Ctrl+Meta+1"), shortcutText("Ctrl+Meta+2"));
+    const QString help =
+        statement ? tr("Tables (%1) · Text (%2) · Statement (%3)")
+                        .arg(shortcutText("Alt+1"), shortcutText("Alt+2"), shortcutText("Alt+3"))
+                  : tr("Tables (%1) · Text (%2)").arg(shortcutText("Alt+1"), shortcutText("Alt+2"));
     for (auto* tab : tabs_)
         tab->setToolTip(help);
     const PanelTab tab = workspace_->panelTab();
@@ -362,7 +360,7 @@ void ResultsPanel::refresh(Workspace::Property property) {
     const bool tables = tab == PanelTab::tables;
     caption_->setVisible(tables);
     caption_->setText(tableCaption());
-    badge_->setVisible(tables && workspace_->currentTable().has_value());
+    badge_->setVisible(tables && workspace_->shownTable() != nullptr);
     if (shownTab_ != tab)
         showTab();
 }
@@ -370,7 +368,13 @@ void ResultsPanel::refresh(Workspace::Property property) {
 void ResultsPanel::showTab() {
     const PanelTab tab = workspace_->panelTab();
     shownTab_ = tab;
-    delete content_;
+    // The pane that asked for the switch may be in the middle of its own key
+    // or mouse handler: it goes once that has returned.
+    if (content_ != nullptr) {
+        body_->layout()->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
     content_ = nullptr;
     switch (tab) {
     case PanelTab::tables:
@@ -437,7 +441,12 @@ WorkspaceToolbar::WorkspaceToolbar(std::shared_ptr<Workspace> workspace, QWidget
     if (auto* button = qobject_cast<QToolButton*>(widgetForAction(export_)))
         button->setPopupMode(QToolButton::InstantPopup);
     connect(export_->menu(), &QMenu::aboutToShow, this, &WorkspaceToolbar::rebuildExportMenu);
-    connect(workspace_.get(), &Workspace::changed, this, &WorkspaceToolbar::refresh);
+    // The page counter, the review state and the tables; not the selected cell.
+    connect(workspace_.get(), &Workspace::propertyChanged, this, [this](Workspace::Property p) {
+        using P = Workspace::Property;
+        if (p == P::item || p == P::currentPage || p == P::selectedTable || p == P::reviewTable)
+            refresh();
+    });
     rebuildExportMenu();
     refresh();
 }
@@ -449,8 +458,9 @@ QString WorkspaceToolbar::pageCounter() const {
 void WorkspaceToolbar::refresh() {
     counter_->setText(
         tr("%1 of %2").arg(workspace_->currentPage() + 1).arg(std::max(pageCount(*workspace_), 1)));
-    const auto table = workspace_->currentTable();
-    const bool available = table && table->pages.size() == 1 && workspace_->hasGridEdges(*table);
+    const ExtractedTable* table = workspace_->shownTable();
+    const bool available =
+        table != nullptr && table->pages.size() == 1 && workspace_->hasGridEdges(*table);
     reviewGrid_->setChecked(workspace_->isReviewing());
     reviewGrid_->setEnabled(available || workspace_->isReviewing());
     reviewGrid_->setToolTip(
@@ -458,7 +468,7 @@ void WorkspaceToolbar::refresh() {
                   : tr("Grid editing works on single-page tables. Fix cells by typing."));
     const int needing = workspace_->tablesNeedingReview();
     reviewGrid_->setText(needing > 0 ? tr("Review Grid (%1)").arg(needing) : tr("Review Grid"));
-    const bool hasTables = !allTables(workspace_->item().document).empty();
+    const bool hasTables = table != nullptr;
     copyTable_->setEnabled(hasTables);
     export_->setEnabled(hasTables);
 }
@@ -491,13 +501,10 @@ void WorkspaceToolbar::rebuildExportMenu() {
                 try {
                     ExportFlows::exportTables(
                         workspace_->item().document, chosen, chosenFormat, name,
-                        [this](const ExportFlows::SaveRequest& request)
-                            -> std::optional<std::filesystem::path> {
-                            const QString file = QFileDialog::getSaveFileName(
-                                window(), QString(), qtext(request.suggestedName));
-                            if (file.isEmpty())
-                                return std::nullopt;
-                            return std::filesystem::path(file.toStdString());
+                        [this](const ExportFlows::SaveRequest& request) {
+                            return chooseSaveFile(window(), {tr("Export"), request.suggestedName,
+                                                             request.contentType,
+                                                             request.canCreateDirectories});
                         });
                 } catch (const std::exception& error) {
                     QMessageBox::warning(window(), tr("Export failed"), qtext(error.what()));
@@ -528,7 +535,7 @@ void WorkspaceToolbar::copyCurrentTable() {
     QApplication::clipboard()->setMimeData(mime);
     workspace_->setToast("Copied " + std::to_string(table->rowCount()) + " rows × " +
                          std::to_string(table->columnCount()) +
-                         " columns · paste into Numbers or Excel");
+                         " columns · paste into LibreOffice Calc or another spreadsheet");
 }
 
 // ---------------------------------------------------------------- view
@@ -549,7 +556,11 @@ DocumentWorkspaceView::DocumentWorkspaceView(std::shared_ptr<Workspace> workspac
     setStretchFactor(1, 1);
     toolbar_ = new WorkspaceToolbar(workspace_, this);
     toolbar_->hide();
-    connect(workspace_.get(), &Workspace::changed, this, &DocumentWorkspaceView::refreshTitle);
+    // The title names the document and counts its cells to check.
+    connect(workspace_.get(), &Workspace::propertyChanged, this, [this](Workspace::Property p) {
+        if (p == Workspace::Property::item || p == Workspace::Property::issueFilter)
+            refreshTitle();
+    });
 }
 
 ResultsPanel::~ResultsPanel() {
@@ -571,8 +582,7 @@ QString DocumentWorkspaceView::windowTitleText() const {
 }
 
 QString DocumentWorkspaceView::subtitle() const {
-    const auto tables = allTables(workspace_->item().document);
-    const int issues = static_cast<int>(workspace_->issueCells(tables).size());
+    const int issues = static_cast<int>(workspace_->documentIssueCells().size());
     return qtext(documentSubtitle(workspace_->item().document, issues));
 }
 
@@ -588,12 +598,25 @@ void DocumentWorkspaceView::showEvent(QShowEvent* event) {
         toolbar_->show();
     }
     refreshTitle();
+    // The results panel keeps the width it had in the window's last document,
+    // once the splitter has its own width.
+    QTimer::singleShot(0, this, [this] {
+        const QVariant kept = window()->property(keptPanelWidthProperty);
+        if (!kept.isValid() || !isVisible())
+            return;
+        QList<int> sizes = this->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int panel = std::min(kept.toInt(), total);
+        setSizes({total - panel, panel});
+    });
 }
 
 void DocumentWorkspaceView::hideEvent(QHideEvent* event) {
     QSplitter::hideEvent(event);
     if (event->spontaneous())
         return;
+    if (panel_->width() > 0 && window() != this)
+        window()->setProperty(keptPanelWidthProperty, sizes().value(1));
     if (auto* main = qobject_cast<QMainWindow*>(toolbar_->parentWidget())) {
         main->removeToolBar(toolbar_);
         toolbar_->setParent(this);

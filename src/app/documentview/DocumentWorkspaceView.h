@@ -182,6 +182,9 @@ protected:
 private:
     void refreshTitle();
 
+    // The window's property that keeps the results panel's width between documents.
+    static constexpr const char* keptPanelWidthProperty = "vxResultsPanelWidth";
+
     std::shared_ptr<Workspace> workspace_;
     PDFStage* stage_;
     ResultsPanel* panel_;

@@ -93,10 +93,10 @@ private:
         if (grid == nullptr)
             return nullptr;
         for (const auto& section : grid->sections_)
-            if (section.table.id == cell_.table)
-                return cell_.row >= 0 && cell_.row < section.table.rowCount() &&
-                               cell_.column >= 0 && cell_.column < section.table.columnCount()
-                           ? &section.table
+            if (section.table->id == cell_.table)
+                return cell_.row >= 0 && cell_.row < section.table->rowCount() &&
+                               cell_.column >= 0 && cell_.column < section.table->columnCount()
+                           ? section.table
                            : nullptr;
         return nullptr;
     }
@@ -134,17 +134,17 @@ public:
     int childCount() const override {
         int count = 0;
         for (const auto& section : sections())
-            count += section.table.rowCount() * section.table.columnCount();
+            count += section.table->rowCount() * section.table->columnCount();
         return count;
     }
     QAccessibleInterface* child(int index) const override {
         if (index < 0)
             return nullptr;
         for (const auto& section : sections()) {
-            const int columns = section.table.columnCount();
-            const int cells = section.table.rowCount() * columns;
+            const int columns = section.table->columnCount();
+            const int cells = section.table->rowCount() * columns;
             if (index < cells)
-                return cellInterface(CellRef{section.table.id, index / columns, index % columns});
+                return cellInterface(CellRef{section.table->id, index / columns, index % columns});
             index -= cells;
         }
         return nullptr;
@@ -156,10 +156,10 @@ public:
     int indexOf(const CellRef& ref) const {
         int index = 0;
         for (const auto& section : sections()) {
-            const int columns = section.table.columnCount();
-            if (section.table.id == ref.table)
+            const int columns = section.table->columnCount();
+            if (section.table->id == ref.table)
                 return index + ref.row * columns + ref.column;
-            index += section.table.rowCount() * columns;
+            index += section.table->rowCount() * columns;
         }
         return -1;
     }
@@ -169,9 +169,9 @@ public:
             return nullptr;
         const QPoint point = grid->viewport()->mapFromGlobal(QPoint(x, y));
         for (const auto& section : grid->sections_)
-            for (int row = 0; row < section.table.rowCount(); ++row)
-                for (int column = 0; column < section.table.columnCount(); ++column) {
-                    const CellRef ref{section.table.id, row, column};
+            for (int row = 0; row < section.table->rowCount(); ++row)
+                for (int column = 0; column < section.table->columnCount(); ++column) {
+                    const CellRef ref{section.table->id, row, column};
                     const auto area = grid->cellRect(ref);
                     if (area && area->contains(point))
                         return cellInterface(ref);

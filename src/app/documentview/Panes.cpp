@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -68,10 +69,29 @@ void makeBar(QWidget* bar) {
     bar->setPalette(palette);
 }
 
+// A capsule with continuous corners filling `rect`.
+QPainterPath capsulePath(const QRectF& rect) {
+    QPainterPath path;
+    const double radius = rect.height() / 2;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
 } // namespace
 
 QString shortcutText(const char* portable) {
     return QKeySequence(QString::fromLatin1(portable)).toString(QKeySequence::NativeText);
+}
+
+void drawFocusRing(QPainter& painter, const QRect& area, const QPalette& palette) {
+    QColor ring = DesignTokens::colour(Colour::accentForeground, palette);
+    ring.setAlphaF(0.85f);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ring, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(area).adjusted(2, 2, -2, -2), 3, 3);
+    painter.restore();
 }
 
 // ---------------------------------------------------------------- status bar
@@ -103,7 +123,7 @@ StatusBar::StatusBar(std::shared_ptr<Workspace> workspace, QWidget* parent)
 
 void StatusBar::refresh() {
     const auto selected = workspace_->selectedCell();
-    const auto table = selected ? workspace_->tableWithID(selected->table) : std::nullopt;
+    const ExtractedTable* table = selected ? workspace_->findTable(selected->table) : nullptr;
     const Cell* cell = nullptr;
     if (table && selected->row >= 0 && selected->row < table->rowCount()) {
         const auto& row = table->rows[static_cast<std::size_t>(selected->row)];
@@ -131,7 +151,7 @@ void StatusBar::refresh() {
                                  : palette.color(QPalette::PlaceholderText));
         provenance_->setPalette(palette);
     }
-    const bool issues = !workspace_->issueCells(allTables(workspace_->item().document)).empty();
+    const bool issues = !workspace_->documentIssueCells().empty();
     hint_->setText(issues ? tr("%1 next to check").arg(shortcutText("Ctrl+'")) : QString());
     hint_->setVisible(issues);
 }
@@ -159,14 +179,18 @@ ConfidenceBadge::ConfidenceBadge(std::shared_ptr<Workspace> workspace, QWidget* 
     setFont(DesignTokens::font(Font::badgeFont));
     setFixedHeight(18);
     connect(this, &QToolButton::clicked, this, &ConfidenceBadge::openPopup);
-    connect(workspace_.get(), &Workspace::changed, this, &ConfidenceBadge::refresh);
+    // The counts change with the document or the table shown, not with the cell.
+    connect(workspace_.get(), &Workspace::propertyChanged, this, [this](Workspace::Property p) {
+        if (p == Workspace::Property::item || p == Workspace::Property::selectedTable)
+            refresh();
+    });
     refresh();
 }
 
 void ConfidenceBadge::refresh() {
     // Whether the badge shows is the panel's choice: only on the Tables tab.
-    const auto table = workspace_->currentTable();
-    if (!table)
+    const ExtractedTable* table = workspace_->shownTable();
+    if (table == nullptr)
         return;
     const ReadCounts counts = readCounts(*table);
     fraction_ = counts.fraction();
@@ -386,7 +410,6 @@ std::vector<std::pair<QString, QString>> ReviewBar::helpRows() {
 }
 
 void ReviewBar::refresh() {
-    const auto tables = allTables(workspace_->item().document);
     int number = 1;
     if (const auto review = workspace_->reviewTable())
         number = tablePosition(workspace_->item().document, *review).value_or(1);
@@ -497,6 +520,69 @@ bool ToastView::eventFilter(QObject* watched, QEvent* event) {
     return QLabel::eventFilter(watched, event);
 }
 
+// ---------------------------------------------------------------- table chip
+
+TableChip::TableChip(const QString& text, bool needsReview, bool plainMarks, QWidget* parent)
+    : QAbstractButton(parent)
+    , needsReview_(needsReview)
+    , plainMarks_(plainMarks) {
+    setText(text);
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(DesignTokens::font(Font::calloutFont));
+    setAccessibleName(needsReview ? text + tr(", needs review") : text);
+}
+
+QSize TableChip::sizeHint() const {
+    const QFontMetrics metrics(font());
+    int width = metrics.horizontalAdvance(text()) + 2 * horizontalInset;
+    if (needsReview_)
+        width += markGap + markSize(metrics);
+    return {width, metrics.height() + 2 * verticalInset};
+}
+
+int TableChip::markSize(const QFontMetrics& metrics) const {
+    return plainMarks_ ? metrics.height() * 2 / 3 : 6;
+}
+
+void TableChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette& colours = palette();
+    QColor textColour = colours.color(QPalette::WindowText);
+    if (isChecked()) {
+        QColor fill = DesignTokens::colour(Colour::accentForeground, colours);
+        fill.setAlphaF(0.15f);
+        painter.fillPath(capsulePath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)), fill);
+        textColour = DesignTokens::colour(Colour::chipText, colours);
+    }
+    const QFontMetrics metrics(font());
+    const int textWidth = metrics.horizontalAdvance(text());
+    const QRect textRect(horizontalInset, 0, textWidth, height());
+    painter.setPen(textColour);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (!needsReview_)
+        return;
+    const QColor orange = DesignTokens::colour(Colour::statusWarning, colours);
+    const int size = markSize(metrics);
+    const QRectF mark(textRect.right() + 1 + markGap, (height() - size) / 2.0, size, size);
+    if (plainMarks_) {
+        QPainterPath triangle;
+        triangle.moveTo(mark.center().x(), mark.top());
+        triangle.lineTo(mark.right(), mark.bottom());
+        triangle.lineTo(mark.left(), mark.bottom());
+        triangle.closeSubpath();
+        painter.fillPath(triangle, orange);
+        painter.setPen(QPen(colours.color(QPalette::Base), 1.2));
+        painter.drawLine(QPointF(mark.center().x(), mark.top() + size * 0.35),
+                         QPointF(mark.center().x(), mark.bottom() - size * 0.3));
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(orange);
+        painter.drawEllipse(mark);
+    }
+}
+
 // ---------------------------------------------------------------- tables pane
 
 TablesPane::TablesPane(std::shared_ptr<Workspace> workspace, QWidget* parent)
@@ -572,16 +658,21 @@ void TablesPane::refresh(Workspace::Property property) {
         rebuildStrip();
     if (property == P::followPage && !workspace_->showAllTables()) {
         if (const auto page = workspace_->followPage()) {
-            const auto current = workspace_->currentTable();
-            for (const auto& table : allTables(workspace_->item().document))
-                if (std::find(table.pages.begin(), table.pages.end(), *page) != table.pages.end()) {
-                    if (!current || current->id != table.id)
-                        workspace_->selectCell(table.id, std::nullopt);
+            const ExtractedTable* current = workspace_->shownTable();
+            for (const ExtractedTable* table : workspace_->tablesInOrder())
+                if (std::find(table->pages.begin(), table->pages.end(), *page) !=
+                    table->pages.end()) {
+                    if (current == nullptr || current->id != table->id)
+                        workspace_->setSelectedTable(table->id);
                     break;
                 }
         }
     }
-    const bool hasTables = !allTables(workspace_->item().document).empty();
+    // The rest follows the document, the table shown, the filter and the review.
+    if (property != P::item && property != P::selectedTable && property != P::issueFilter &&
+        property != P::reviewTable && property != P::showAllTables)
+        return;
+    const bool hasTables = !workspace_->tablesInOrder().empty();
     grid_->setVisible(hasTables);
     empty_->setVisible(!hasTables);
     review_->setVisible(workspace_->isReviewing());
@@ -593,42 +684,43 @@ void TablesPane::rebuildStrip() {
         delete item->widget();
         delete item;
     }
-    const auto tables = allTables(workspace_->item().document);
+    const std::vector<const ExtractedTable*> tables = workspace_->tablesInOrder();
     strip_->setVisible(tables.size() >= 2 && !workspace_->showAllTables());
-    const auto current = workspace_->currentTable();
+    const ExtractedTable* current = workspace_->shownTable();
     const bool plainMarks = workspace_->services().settings != nullptr &&
                             differentiateWithoutColor(*workspace_->services().settings);
     for (std::size_t index = 0; index < tables.size(); ++index) {
-        const auto& table = tables[index];
-        QString label = qtext(chipLabel(static_cast<int>(index), table));
-        if (table.needsReview)
-            label += plainMarks ? QStringLiteral(" \u26A0") : QStringLiteral(" \u25CF");
-        auto* chip = new QToolButton(strip_);
-        chip->setText(label);
-        chip->setAutoRaise(true);
-        chip->setFont(DesignTokens::font(Font::calloutFont));
-        chip->setCheckable(true);
-        chip->setChecked(current && current->id == table.id);
-        chip->setFocusPolicy(Qt::NoFocus);
+        const ExtractedTable& table = *tables[index];
+        auto* chip = new TableChip(qtext(chipLabel(static_cast<int>(index), table)),
+                                   table.needsReview, plainMarks, strip_);
+        chip->setChecked(current != nullptr && current->id == table.id);
         const Uuid id = table.id;
-        connect(chip, &QToolButton::clicked, this,
-                [this, id] { workspace_->selectCell(id, std::nullopt); });
+        connect(chip, &QAbstractButton::clicked, this, [this, id, chip] {
+            chip->setChecked(true); // until the strip is rebuilt
+            workspace_->selectCell(id, std::nullopt);
+        });
         chips_->addWidget(chip);
     }
     chips_->addStretch(1);
 }
 
+std::vector<TableChip*> TablesPane::chips() const {
+    std::vector<TableChip*> found;
+    for (int index = 0; index < chips_->count(); ++index)
+        if (auto* chip = qobject_cast<TableChip*>(chips_->itemAt(index)->widget()))
+            found.push_back(chip);
+    return found;
+}
+
 std::vector<QString> TablesPane::chipTexts() const {
     std::vector<QString> texts;
-    for (int index = 0; index < chips_->count(); ++index)
-        if (auto* chip = qobject_cast<QToolButton*>(chips_->itemAt(index)->widget()))
-            texts.push_back(chip->text());
+    for (TableChip* chip : chips())
+        texts.push_back(chip->text());
     return texts;
 }
 
 void TablesPane::refreshBanner() {
-    const auto tables = allTables(workspace_->item().document);
-    const int count = static_cast<int>(workspace_->issueCells(tables).size());
+    const int count = static_cast<int>(workspace_->documentIssueCells().size());
     const auto filter = workspace_->issueFilter();
     QPalette palette = banner_->palette();
     if (filter) {
@@ -652,8 +744,8 @@ void TablesPane::refreshBanner() {
         bannerText_->setText(qtext(reviewNoticeText(count)));
         next_->setEnabled(true);
         showAll_->hide();
-        const auto current = workspace_->currentTable();
-        reviewGrid_->setVisible(current && current->pages.size() == 1 &&
+        const ExtractedTable* current = workspace_->shownTable();
+        reviewGrid_->setVisible(current != nullptr && current->pages.size() == 1 &&
                                 workspace_->hasGridEdges(*current));
         palette.setColor(QPalette::Window, DesignTokens::colour(Colour::warningStripFill, palette));
     } else {

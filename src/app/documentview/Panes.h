@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
@@ -16,6 +17,7 @@
 #include "app/workspace/Workspace.h"
 
 class QBoxLayout;
+class QPainter;
 class QFrame;
 class QHBoxLayout;
 class QPushButton;
@@ -28,6 +30,10 @@ class EmptyStateView;
 
 // A command's shortcut as this platform writes it: "Ctrl+'".
 QString shortcutText(const char* portable);
+
+// The keyboard focus ring of a list or grid: 2 wide inside `area`'s edge, inset
+// 1, with corners rounded by 3.
+void drawFocusRing(QPainter& painter, const QRect& area, const QPalette& palette);
 
 class StatusBar : public QWidget {
     Q_OBJECT
@@ -120,6 +126,30 @@ private:
     std::optional<std::string> shown_;
 };
 
+// A chip of the table strip: the table's place and pages, its review mark, and
+// the current table's tint.
+class TableChip : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    static constexpr int horizontalInset = 8;
+    static constexpr int verticalInset = 3;
+    static constexpr int markGap = 2;
+
+    TableChip(const QString& text, bool needsReview, bool plainMarks, QWidget* parent);
+    bool needsReview() const { return needsReview_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int markSize(const QFontMetrics& metrics) const;
+
+    bool needsReview_;
+    bool plainMarks_;
+};
+
 class TablesPane : public QWidget {
     Q_OBJECT
 
@@ -132,6 +162,7 @@ public:
     QString bannerText() const;
     bool bannerShown() const;
     std::vector<QString> chipTexts() const;
+    std::vector<TableChip*> chips() const;
 
 private:
     void refresh(Workspace::Property property);

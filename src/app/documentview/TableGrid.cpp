@@ -11,10 +11,12 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextOption>
+#include <QTimer>
 #include <QToolTip>
 
 #include "app/common/DesignTokens.h"
 #include "app/common/PerfHarness.h"
+#include "app/documentview/Panes.h"
 #include "app/documentview/QtText.h"
 #include "app/documentview/ViewTexts.h"
 #include "app/workspace/WorkspaceServices.h"
@@ -105,11 +107,11 @@ void drawCellMarks(QPainter& painter, const QRectF& cell, CellState state,
 }
 
 int TableGrid::Section::height() const {
-    return title + bandHeight + table.rowCount() * rowHeight;
+    return title + bandHeight + table->rowCount() * rowHeight;
 }
 
 int TableGrid::Section::headerBottom() const {
-    return title + bandHeight + std::min(table.headerRowCount, table.rowCount()) * rowHeight;
+    return title + bandHeight + std::min(table->headerRowCount, table->rowCount()) * rowHeight;
 }
 
 int TableGrid::Section::contentWidth() const {
@@ -181,7 +183,8 @@ std::vector<double> TableGrid::measuredWidths(const ExtractedTable& table,
                           gridFont(false, true).toString() + '|' +
                           gridFont(false, false).toString();
     auto found = widthCache_.find(table.id);
-    if (found != widthCache_.end() && found->second.fonts == fonts && found->second.table == table)
+    if (found != widthCache_.end() && found->second.fonts == fonts &&
+        found->second.revision == workspace_->revision())
         return found->second.widths;
     const QFontMetricsF header(gridFont(true, false));
     const QFontMetricsF number(gridFont(false, true));
@@ -193,30 +196,32 @@ std::vector<double> TableGrid::measuredWidths(const ExtractedTable& table,
     std::vector<double> widths;
     for (int column = 0; column < table.columnCount(); ++column)
         widths.push_back(measuredColumnWidth(table, column, numeric.count(column) > 0, measure));
-    widthCache_[table.id] = WidthCache{table, fonts, widths};
+    widthCache_[table.id] = WidthCache{workspace_->revision(), fonts, widths};
     return widths;
 }
 
 std::vector<double> TableGrid::widths(const Uuid& table) const {
     for (const auto& section : sections_)
-        if (section.table.id == table)
+        if (section.table->id == table)
             return section.widths;
     return {};
 }
 
 void TableGrid::rebuild() {
-    const auto tables = allTables(workspace_->item().document);
-    std::vector<ExtractedTable> listed;
+    // The sections point into the document, which this grid rebuilds on every
+    // change of it: a new grid or a new table copies nothing.
+    std::vector<const ExtractedTable*> listed;
     if (workspace_->showAllTables())
-        listed = tables;
-    else if (auto current = workspace_->currentTable())
-        listed.push_back(*current);
+        listed = workspace_->tablesInOrder();
+    else if (const ExtractedTable* current = workspace_->shownTable())
+        listed.push_back(current);
     sections_.clear();
     int top = 0;
-    for (const auto& table : listed) {
+    for (const ExtractedTable* shown : listed) {
+        const ExtractedTable& table = *shown;
         Section section;
-        section.table = table;
-        section.numeric = numericColumns(table);
+        section.table = shown;
+        section.numeric = workspace_->numericColumnsOf(table);
         section.widths = measuredWidths(table, section.numeric);
         const auto stored = workspace_->columnWidths().find(table.id);
         if (stored != workspace_->columnWidths().end())
@@ -273,9 +278,9 @@ int TableGrid::sectionOffset(const Section& section) const {
 
 std::optional<QRect> TableGrid::cellRect(const CellRef& cell) const {
     for (const auto& section : sections_) {
-        if (section.table.id != cell.table)
+        if (section.table->id != cell.table)
             continue;
-        if (cell.row < 0 || cell.row >= section.table.rowCount() || cell.column < 0)
+        if (cell.row < 0 || cell.row >= section.table->rowCount() || cell.column < 0)
             return std::nullopt;
         double x = gutterWidth - horizontalScrollBar()->value();
         for (int c = 0; c < cell.column; ++c)
@@ -286,7 +291,7 @@ std::optional<QRect> TableGrid::cellRect(const CellRef& cell) const {
                                  ? section.widths[static_cast<std::size_t>(cell.column)]
                                  : 80;
         int y = 0;
-        if (cell.row < section.table.headerRowCount)
+        if (cell.row < section.table->headerRowCount)
             y = sectionOffset(section) + section.title + bandHeight + cell.row * rowHeight;
         else
             y = section.top - verticalScrollBar()->value() + section.title + bandHeight +
@@ -299,7 +304,7 @@ std::optional<QRect> TableGrid::cellRect(const CellRef& cell) const {
 
 std::optional<int> TableGrid::columnEdge(const Uuid& table, int column) const {
     for (const auto& section : sections_)
-        if (section.table.id == table) {
+        if (section.table->id == table) {
             double x = gutterWidth - horizontalScrollBar()->value();
             for (int c = 0; c <= column && c < static_cast<int>(section.widths.size()); ++c)
                 x += section.widths[static_cast<std::size_t>(c)];
@@ -321,7 +326,7 @@ void TableGrid::revealCell(const CellRef& cell) {
         return;
     int pinned = 0;
     for (const auto& section : sections_)
-        if (section.table.id == cell.table && cell.row >= section.table.headerRowCount)
+        if (section.table->id == cell.table && cell.row >= section.table->headerRowCount)
             pinned = std::max(0, sectionOffset(section)) + section.headerBottom();
     auto* vertical = verticalScrollBar();
     if (rect->top() < pinned)
@@ -343,6 +348,35 @@ void TableGrid::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
     for (const auto& section : sections_)
         paintSection(painter, section, event->rect());
+    if (hasFocus())
+        drawFocusRing(painter, viewport()->rect(), palette());
+}
+
+void TableGrid::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!workspace_->editingCell())
+        setFocus(Qt::OtherFocusReason);
+    // A cell chosen from elsewhere by keyboard (the next issue, a statement
+    // row) is brought into view once the grid has its size.
+    if (workspace_->selectedCell() && workspace_->selectionFromKeyboard()) {
+        workspace_->setSelectionFromKeyboard(false);
+        QTimer::singleShot(0, this, [this] {
+            if (const auto cell = workspace_->selectedCell())
+                revealCell(*cell);
+        });
+    }
+}
+
+void TableGrid::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TableGrid::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void TableGrid::paintSection(QPainter& painter, const Section& section, const QRect& dirty) {
@@ -351,10 +385,11 @@ void TableGrid::paintSection(QPainter& painter, const Section& section, const QR
     if (top > viewport()->height() || top + section.height() < 0)
         return;
     // Body rows: only those on screen and under the repainted area.
-    const int header = std::min(section.table.headerRowCount, section.table.rowCount());
+    const int header = std::min(section.table->headerRowCount, section.table->rowCount());
     const int bodyTop = top + section.title + bandHeight;
     const int first = std::max(header, (std::max(dirty.top(), 0) - bodyTop) / rowHeight);
-    const int last = std::min(section.table.rowCount() - 1, (dirty.bottom() - bodyTop) / rowHeight);
+    const int last =
+        std::min(section.table->rowCount() - 1, (dirty.bottom() - bodyTop) / rowHeight);
     for (int row = first; row <= last; ++row)
         paintRow(painter, section, row, bodyTop + row * rowHeight);
     // The pinned header block.
@@ -398,7 +433,7 @@ void TableGrid::paintBand(QPainter& painter, const Section& section, int y) {
 }
 
 void TableGrid::paintRow(QPainter& painter, const Section& section, int row, int y) {
-    const auto& table = section.table;
+    const ExtractedTable& table = *section.table;
     const auto& cells = table.rows[static_cast<std::size_t>(row)];
     const bool header = row < table.headerRowCount;
     const bool dark = DesignTokens::isDark(palette());
@@ -557,7 +592,7 @@ void TableGrid::mousePressEvent(QMouseEvent* event) {
     const auto hit = hitTest(event->position().toPoint());
     if (!hit || event->button() != Qt::LeftButton)
         return;
-    const auto& table = hit->section->table;
+    const ExtractedTable& table = *hit->section->table;
     if (hit->row == -1) {
         if (hit->bandEdge) {
             dragColumn_ = std::make_pair(table.id, hit->column);
@@ -605,7 +640,7 @@ void TableGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     const auto hit = hitTest(event->position().toPoint());
     if (!hit || event->button() != Qt::LeftButton)
         return;
-    const auto& table = hit->section->table;
+    const ExtractedTable& table = *hit->section->table;
     if (hit->row == -1) {
         if (hit->bandEdge)
             workspace_->clearColumnWidth(table.id, hit->column);
@@ -620,8 +655,8 @@ bool TableGrid::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const auto hit = hitTest(help->pos());
-        if (hit && hit->row >= 0 && hit->row < hit->section->table.rowCount()) {
-            const auto& table = hit->section->table;
+        if (hit && hit->row >= 0 && hit->row < hit->section->table->rowCount()) {
+            const ExtractedTable& table = *hit->section->table;
             QString tip;
             if (hit->column >= 0) {
                 const auto& cells = table.rows[static_cast<std::size_t>(hit->row)];
@@ -658,7 +693,7 @@ bool TableGrid::handleKey(QKeyEvent* event) {
     auto& ws = *workspace_;
     if (ws.editingCell())
         return false;
-    if (allTables(ws.item().document).empty())
+    if (ws.tablesInOrder().empty())
         return false;
     const bool repeat = event->isAutoRepeat();
     ws.setKeyRepeating(repeat);
@@ -668,7 +703,7 @@ bool TableGrid::handleKey(QKeyEvent* event) {
         key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
     if (modifiers & Qt::ControlModifier) {
         const auto selected = ws.selectedCell();
-        const auto table = selected ? ws.tableWithID(selected->table) : std::nullopt;
+        const ExtractedTable* table = selected ? ws.findTable(selected->table) : nullptr;
         if (selected && table) {
             if (!arrow)
                 return false;
@@ -724,8 +759,8 @@ bool TableGrid::handleKey(QKeyEvent* event) {
             return true;
         if (ws.issueFilter())
             ws.setIssueFilter(std::nullopt);
-        else if (auto selected = ws.selectedCell())
-            ws.selectCell(selected->table, std::nullopt);
+        else if (ws.selectedCell())
+            ws.setSelectedCell(std::nullopt); // the page stays where it is
         return true;
     }
     if (key == Qt::Key_F2) {

@@ -5,6 +5,7 @@
 // the body scrolls), with the cells' marks, the selection ring, an inline
 // editor laid over the edited cell, and the keyboard control of the pane.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -70,7 +74,7 @@ protected:
 
 private:
     struct Section {
-        ExtractedTable table;
+        const ExtractedTable* table = nullptr; // the document's own
         std::vector<double> widths;
         std::set<int> numeric;
         int top = 0;
@@ -108,7 +112,7 @@ private:
     std::optional<CellRef> editorCell_;
     // Measured widths, kept while the table and the fonts stay the same.
     struct WidthCache {
-        ExtractedTable table;
+        std::uint64_t revision = 0; // the document's, as measured
         QString fonts;
         std::vector<double> widths;
     };

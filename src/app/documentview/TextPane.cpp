@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
-#include <QFileDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -21,7 +23,10 @@
 #include <QVBoxLayout>
 
 #include "app/common/DesignTokens.h"
+#include "app/common/Icons.h"
+#include "app/documentview/Panes.h"
 #include "app/documentview/QtText.h"
+#include "app/widgets/SaveDialog.h"
 #include "export/ExportFlows.h"
 #include "platform/text/Text.h"
 
@@ -35,9 +40,43 @@ using DesignTokens::Font;
 constexpr int headingRole = Qt::UserRole + 1;
 constexpr int pageRole = Qt::UserRole + 2;
 constexpr int indexRole = Qt::UserRole + 3;
+constexpr int emptyRole = Qt::UserRole + 4;     // the page's "No text on this page." row
+constexpr int furnitureRole = Qt::UserRole + 5; // the badge word of a furniture line
+constexpr int paragraphRole = Qt::UserRole + 6;
 constexpr int headingHeight = 24;
+constexpr int lineInset = 12;
+constexpr int paragraphSpace = 8;
+constexpr int badgeHeight = 14;
 
-// Draws a line with its find matches on the highlight colour, or a page heading.
+// The badge word of a running header, footer or watermark; empty for body text.
+QString furnitureWord(const std::optional<TextRole>& role) {
+    if (!role)
+        return {};
+    switch (*role) {
+    case TextRole::pageHeader:
+        return QStringLiteral("header");
+    case TextRole::pageFooter:
+        return QStringLiteral("footer");
+    case TextRole::watermark:
+        return QStringLiteral("watermark");
+    default:
+        return {};
+    }
+}
+
+QColor withAlpha(QColor colour, double alpha) {
+    colour.setAlphaF(static_cast<float>(alpha));
+    return colour;
+}
+
+QFont headingFont() {
+    QFont font = DesignTokens::font(Font::calloutFont);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+// Draws a page heading, the empty page's note, or a line with its find
+// matches, its selection bar and, for page furniture, its badge.
 class LineDelegate : public QStyledItemDelegate {
 public:
     LineDelegate(const QLineEdit* find, QObject* parent)
@@ -47,39 +86,75 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         painter->save();
-        const bool heading = index.data(headingRole).toBool();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QPalette& colours = option.palette;
         const QString text = index.data(Qt::DisplayRole).toString();
-        if (heading) {
-            painter->fillRect(option.rect, option.palette.color(QPalette::Window));
-            QFont font = DesignTokens::font(Font::captionFont);
-            font.setBold(true);
-            painter->setFont(font);
-            painter->setPen(option.palette.color(QPalette::PlaceholderText));
-            painter->drawText(option.rect.adjusted(12, 0, -12, 0), Qt::AlignVCenter, text);
+        const QColor secondary = colours.color(QPalette::PlaceholderText);
+        if (index.data(headingRole).toBool()) {
+            painter->fillRect(option.rect, colours.color(QPalette::Window));
+            painter->setFont(headingFont());
+            painter->setPen(secondary);
+            painter->drawText(option.rect.adjusted(lineInset, 0, -lineInset, 0), Qt::AlignVCenter,
+                              text);
             painter->restore();
             return;
         }
-        if (option.state & QStyle::State_Selected)
-            painter->fillRect(option.rect, option.palette.color(QPalette::Highlight));
-        const QFont font = DesignTokens::font(Font::bodyFont);
+        if (index.data(emptyRole).toBool()) {
+            painter->setFont(DesignTokens::font(Font::bodyFont));
+            painter->setPen(secondary);
+            painter->drawText(option.rect.adjusted(lineInset, 0, -lineInset, 0), Qt::AlignVCenter,
+                              text);
+            painter->restore();
+            return;
+        }
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor accent = DesignTokens::colour(Colour::accentForeground, colours);
+        if (selected) {
+            painter->fillRect(option.rect, withAlpha(colours.color(QPalette::Highlight), 0.14));
+            painter->fillRect(QRect(option.rect.left(), option.rect.top(), 3, option.rect.height()),
+                              accent);
+        }
+        const QFont font = DesignTokens::font(Font::calloutFont);
         painter->setFont(font);
-        const QRect area = option.rect.adjusted(12, 0, -12, 0);
+        const int top = index.data(paragraphRole).toBool() ? paragraphSpace : 0;
+        const QRect area = option.rect.adjusted(lineInset, top, -lineInset, 0);
         const QFontMetrics metrics(font);
         for (const auto& [start, length] : findMatches(text, find_->text())) {
             const int left = metrics.horizontalAdvance(text.left(start));
             const int width = metrics.horizontalAdvance(text.mid(start, length));
             painter->fillRect(QRect(area.left() + left, area.top() + 2, width, area.height() - 4),
-                              DesignTokens::colour(Colour::findHighlight, option.palette));
+                              DesignTokens::colour(Colour::findHighlight, colours));
         }
-        painter->setPen(option.palette.color(
-            (option.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        const QString badge = index.data(furnitureRole).toString();
+        // Furniture is dimmed, as tertiary text.
+        painter->setPen(badge.isEmpty() ? colours.color(QPalette::Text)
+                                        : withAlpha(secondary, 0.6));
         painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft, text);
+        if (!badge.isEmpty()) {
+            const QFont badgeFont = DesignTokens::font(Font::badgeFont);
+            const QFontMetrics badgeMetrics(badgeFont);
+            const int left = area.left() + metrics.horizontalAdvance(text) + 8;
+            const QRectF capsule(left, area.center().y() - badgeHeight / 2.0 + 0.5,
+                                 badgeMetrics.horizontalAdvance(badge) + 8, badgeHeight);
+            QPainterPath path;
+            path.addRoundedRect(capsule, badgeHeight / 2.0, badgeHeight / 2.0);
+            painter->fillPath(path, withAlpha(secondary, 0.1));
+            painter->setFont(badgeFont);
+            painter->setPen(withAlpha(secondary, 0.6));
+            painter->drawText(capsule, Qt::AlignCenter, badge);
+        }
         painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(index.data(headingRole).toBool() ? headingHeight : 20);
+        if (index.data(headingRole).toBool())
+            size.setHeight(headingHeight);
+        else if (index.data(emptyRole).toBool())
+            size.setHeight(QFontMetrics(DesignTokens::font(Font::bodyFont)).height() + 24);
+        else
+            size.setHeight(QFontMetrics(DesignTokens::font(Font::calloutFont)).height() + 4 +
+                           (index.data(paragraphRole).toBool() ? paragraphSpace : 0));
         return size;
     }
 
@@ -87,7 +162,44 @@ private:
     const QLineEdit* find_;
 };
 
+// The list's focus ring, laid over its viewport and letting clicks through.
+class FocusRingOverlay : public QWidget {
+public:
+    FocusRingOverlay(QAbstractScrollArea* list)
+        : QWidget(list->viewport())
+        , list_(list) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!list_->hasFocus())
+            return;
+        QPainter painter(this);
+        drawFocusRing(painter, rect(), palette());
+    }
+
+private:
+    QAbstractScrollArea* list_;
+};
+
 } // namespace
+
+std::string textLineAccessibleText(const TextLine& line) {
+    if (!line.role)
+        return line.text;
+    switch (*line.role) {
+    case TextRole::pageHeader:
+        return line.text + ", page header";
+    case TextRole::pageFooter:
+        return line.text + ", page footer";
+    case TextRole::watermark:
+        return line.text + ", watermark";
+    default:
+        return line.text;
+    }
+}
 
 std::string suggestedTextFileName(const std::string& name, const std::string& extension) {
     return ExportFlows::removingPathExtension(name) + "." + extension;
@@ -113,15 +225,8 @@ void exportPageText(const std::string& text, const std::string& name, const std:
 
 PageTextSaving PageTextSaving::dialogs(QWidget* parent) {
     PageTextSaving saving;
-    saving.choose = [parent](const std::string& suggested,
-                             const std::string& type) -> std::optional<std::filesystem::path> {
-        QFileDialog dialog(parent);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setMimeTypeFilters({qtext(type)});
-        dialog.selectFile(qtext(suggested));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+    saving.choose = [parent](const std::string& suggested, const std::string& type) {
+        return chooseSaveFile(parent, {QObject::tr("Export Text"), suggested, type});
     };
     saving.alert = [parent](const std::string& message) {
         QMessageBox::warning(parent, QObject::tr("The file could not be saved"), qtext(message));
@@ -178,32 +283,48 @@ TextPane::TextPane(std::shared_ptr<Workspace> workspace, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* bar = new QWidget(this);
+    bar->setFixedHeight(30);
+    bar->setAutoFillBackground(true);
+    bar->setBackgroundRole(QPalette::Window);
+    bar->setFont(DesignTokens::font(Font::calloutFont));
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 4, 12, 4);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(8);
+    auto* glass = new QLabel(bar);
+    glass->setPixmap(Icons::icon("magnifyingglass").pixmap(14, 14));
+    row->addWidget(glass);
     find_ = new QLineEdit(bar);
-    find_->setPlaceholderText(tr("Find"));
+    find_->setPlaceholderText(tr("Find in text"));
+    find_->setFrame(false);
     find_->setClearButtonEnabled(true);
     row->addWidget(find_, 1);
     count_ = new QLabel(bar);
+    count_->setFont(DesignTokens::font(Font::captionFont));
+    count_->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(count_);
-    furniture_ = new QToolButton(bar);
-    furniture_->setText(tr("Headers && Footers"));
-    furniture_->setCheckable(true);
-    furniture_->setToolTip(tr("Show running headers, footers and watermarks"));
+    furniture_ = new QCheckBox(tr("Headers && footers"), bar);
+    furniture_->setToolTip(
+        tr("Running headers and footers are kept out of tables; show them here (dimmed)"));
     row->addWidget(furniture_);
-    auto* copyPage = new QToolButton(bar);
-    copyPage->setText(tr("Copy Page Text"));
-    row->addWidget(copyPage);
-    auto* more = new QToolButton(bar);
-    more->setText(tr("More"));
-    more->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(more);
+    share_ = new QToolButton(bar);
+    share_->setIcon(Icons::icon("square.and.arrow.up"));
+    share_->setAccessibleName(tr("Share"));
+    share_->setAutoRaise(true);
+    share_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(share_);
+    menu->addAction(tr("Copy Page Text"), this, &TextPane::copyPageText);
     menu->addAction(tr("Copy All Text"), this, &TextPane::copyAllText);
-    menu->addAction(tr("Export Plain Text…"), this, [this] { exportText(false); });
-    menu->addAction(tr("Export Markdown…"), this, [this] { exportText(true); });
-    more->setMenu(menu);
-    row->addWidget(more);
+    menu->addSeparator();
+    menu->addAction(tr("Export Plain Text\u2026"), this, [this] { exportText(false); });
+    menu->addAction(tr("Export Markdown\u2026"), this, [this] { exportText(true); });
+    share_->setMenu(menu);
+    row->addWidget(share_);
     column->addWidget(bar);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setForegroundRole(QPalette::Mid);
+    column->addWidget(divider);
     list_ = new QListView(this);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(false);
@@ -218,29 +339,32 @@ TextPane::TextPane(std::shared_ptr<Workspace> workspace, QWidget* parent)
     // page's own heading row is scrolled away; drawn as that row is.
     pinned_ = new QLabel(list_->viewport());
     pinned_->setContentsMargins(12, 0, 12, 0);
-    QFont headingFont = DesignTokens::font(Font::captionFont);
-    headingFont.setBold(true);
-    pinned_->setFont(headingFont);
+    pinned_->setFont(headingFont());
     // Its own roles: a child of the list's viewport would take the list's.
     pinned_->setBackgroundRole(QPalette::Window);
     pinned_->setForegroundRole(QPalette::PlaceholderText);
     pinned_->setAutoFillBackground(true);
     pinned_->setAttribute(Qt::WA_TransparentForMouseEvents);
     pinned_->hide();
+    ring_ = new FocusRingOverlay(list_);
+    ring_->setGeometry(list_->viewport()->rect());
 
     connect(find_, &QLineEdit::textChanged, this, [this] {
         count_->setText(countText());
         list_->viewport()->update();
     });
-    connect(furniture_, &QToolButton::toggled, this,
-            [this](bool on) { workspace_->setShowFurniture(on); });
-    connect(copyPage, &QToolButton::clicked, this, &TextPane::copyPageText);
+    connect(furniture_, &QCheckBox::toggled, this, [this](bool on) {
+        workspace_->setShowFurniture(on);
+        // The page veils over hidden furniture come or go at once.
+        workspace_->refreshHighlights();
+    });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TextPane::updatePinned);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (index.data(headingRole).toBool())
+        if (index.data(headingRole).toBool() || index.data(emptyRole).toBool())
             return;
         workspace_->selectLine(
             TextLineRef{index.data(pageRole).toInt(), index.data(indexRole).toInt()});
+        list_->setFocus(Qt::MouseFocusReason);
     });
     connect(workspace_.get(), &Workspace::propertyChanged, this,
             [this](Workspace::Property property) {
@@ -249,6 +373,8 @@ TextPane::TextPane(std::shared_ptr<Workspace> workspace, QWidget* parent)
                     rebuild();
                 else if (property == Workspace::Property::selectedLine)
                     syncSelection();
+                else if (property == Workspace::Property::followPage)
+                    followPage();
             });
     rebuild();
 }
@@ -274,11 +400,23 @@ void TextPane::rebuild() {
         heading->setData(page, pageRole);
         heading->setFlags(Qt::ItemIsEnabled);
         model_->appendRow(heading);
-        for (const TextLine& line : visibleLines(page)) {
+        const std::vector<TextLine> lines = visibleLines(page);
+        if (lines.empty()) {
+            auto* note = new QStandardItem(tr("No text on this page."));
+            note->setData(true, emptyRole);
+            note->setData(page, pageRole);
+            note->setFlags(Qt::ItemIsEnabled);
+            model_->appendRow(note);
+        }
+        for (const TextLine& line : lines) {
             auto* item = new QStandardItem(qtext(line.text));
             item->setData(false, headingRole);
             item->setData(line.id.page, pageRole);
             item->setData(line.id.index, indexRole);
+            item->setData(line.startsParagraph, paragraphRole);
+            const QString word = furnitureWord(line.role);
+            item->setData(word, furnitureRole);
+            item->setData(qtext(textLineAccessibleText(line)), Qt::AccessibleTextRole);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             model_->appendRow(item);
         }
@@ -306,6 +444,20 @@ void TextPane::syncSelection() {
             if (!pinned_->isHidden() && top < headingHeight)
                 list_->verticalScrollBar()->setValue(list_->verticalScrollBar()->value() -
                                                      (headingHeight - top));
+            return;
+        }
+    }
+}
+
+void TextPane::followPage() {
+    const auto page = workspace_->followPage();
+    if (!page)
+        return;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QModelIndex index = model_->index(row, 0);
+        if (index.data(headingRole).toBool() && index.data(pageRole).toInt() == *page) {
+            list_->scrollTo(index, QAbstractItemView::PositionAtTop);
+            updatePinned();
             return;
         }
     }
@@ -348,7 +500,7 @@ QString TextPane::countText() const {
     if (find_->text().isEmpty())
         return {};
     const int count = matchCount();
-    return count == 1 ? tr("1 line") : tr("%1 lines").arg(count);
+    return count == 1 ? tr("1 match") : tr("%1 matches").arg(count);
 }
 
 void TextPane::copyPageText() {
@@ -379,11 +531,25 @@ void TextPane::exportText(bool markdown) {
     exportPageText(text, name, markdown ? "md" : "txt", saving_);
 }
 
+void TextPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        list_->setFocus(Qt::OtherFocusReason);
+}
+
 bool TextPane::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->viewport() && event->type() == QEvent::Resize)
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) {
         updatePinned();
+        if (ring_ != nullptr)
+            ring_->setGeometry(list_->viewport()->rect());
+    }
     if (watched != list_)
         return QWidget::eventFilter(watched, event);
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        ring_ != nullptr) {
+        ring_->raise();
+        ring_->update();
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy)) {

@@ -16,6 +16,7 @@
 
 #include "app/workspace/Workspace.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QStandardItemModel;
@@ -42,6 +43,10 @@ std::string textContentType(const std::string& extension);
 void exportPageText(const std::string& text, const std::string& name, const std::string& extension,
                     const PageTextSaving& saving);
 
+// A line as assistive technology reads it: its text, then ", page header",
+// ", page footer" or ", watermark" for page furniture.
+std::string textLineAccessibleText(const TextLine& line);
+
 // Every non-overlapping case-insensitive match, left to right, as (start, length) in UTF-16.
 std::vector<std::pair<int, int>> findMatches(const QString& text, const QString& query);
 
@@ -59,24 +64,31 @@ public:
     void exportText(bool markdown);
     void setSaving(PageTextSaving saving) { saving_ = std::move(saving); }
     QListView* list() const { return list_; }
+    QLineEdit* findField() const { return find_; }
+    QCheckBox* furnitureSwitch() const { return furniture_; }
+    QToolButton* shareButton() const { return share_; }
     // The heading pinned over the list's top, empty while none is (at a
     // page's top, where the page's own heading row shows).
     QString pinnedHeading() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
     void syncSelection();
+    void followPage();
     void copyToClipboard(const QString& text, bool toast);
     void updatePinned();
 
     std::shared_ptr<Workspace> workspace_;
     QLineEdit* find_;
     QLabel* count_;
-    QToolButton* furniture_;
+    QCheckBox* furniture_;
+    QToolButton* share_;
     QLabel* pinned_;
+    QWidget* ring_ = nullptr;
     QListView* list_;
     QStandardItemModel* model_;
     PageTextSaving saving_;

@@ -38,33 +38,46 @@ std::string documentKindLabel(const std::optional<DocumentType>& type) {
     return text;
 }
 
+int tableCount(const Document& document) {
+    int count = 0;
+    for (const Page& page : document.pages)
+        count += static_cast<int>(page.tables.size());
+    return count;
+}
+
 std::string documentSubtitle(const Document& document, int issueCount) {
     std::string text = documentKindLabel(document.documentType) + " · " +
                        plural(static_cast<int>(document.pages.size()), "page") + " · " +
-                       plural(static_cast<int>(allTables(document).size()), "table");
+                       plural(tableCount(document), "table");
     if (issueCount > 0)
         text += " · " + std::to_string(issueCount) + " to check";
     return text;
 }
 
 std::optional<int> tablePosition(const Document& document, const Uuid& table) {
-    const auto tables = allTables(document);
-    for (std::size_t index = 0; index < tables.size(); ++index)
-        if (tables[index].id == table)
-            return static_cast<int>(index) + 1;
+    int position = 0;
+    for (const Page& page : document.pages)
+        for (const ExtractedTable& held : page.tables) {
+            ++position;
+            if (held.id == table)
+                return position;
+        }
     return std::nullopt;
 }
 
 std::string tableCaption(const Document& document, const std::optional<ExtractedTable>& table) {
-    if (!table)
+    return tableCaption(document, table ? &*table : nullptr);
+}
+
+std::string tableCaption(const Document& document, const ExtractedTable* table) {
+    if (table == nullptr)
         return "No tables";
     const auto position = tablePosition(document, table->id);
     if (!position)
         return "No tables";
-    return "Table " + std::to_string(*position) + " of " +
-           std::to_string(allTables(document).size()) + " · " + std::to_string(table->rowCount()) +
-           " rows × " + std::to_string(table->columnCount()) + " columns · " +
-           pageWords(table->pages);
+    return "Table " + std::to_string(*position) + " of " + std::to_string(tableCount(document)) +
+           " · " + std::to_string(table->rowCount()) + " rows × " +
+           std::to_string(table->columnCount()) + " columns · " + pageWords(table->pages);
 }
 
 std::string stagePageLabel(int currentPage, int pageCount, const std::vector<PageReport>& reports) {

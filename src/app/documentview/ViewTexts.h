@@ -24,12 +24,15 @@ std::string pageWords(const std::vector<int>& pages);
 
 // "Bank statement"; "Document" without a type.
 std::string documentKindLabel(const std::optional<DocumentType>& type);
+// The number of tables on all pages.
+int tableCount(const Document& document);
 // "Bank statement · 3 pages · 2 tables · 5 to check".
 std::string documentSubtitle(const Document& document, int issueCount);
 // The table's 1-based place in the document, found by id; none when it is not there.
 std::optional<int> tablePosition(const Document& document, const Uuid& table);
 // "Table 2 of 3 · 41 rows × 5 columns · pages 2–3"; "No tables".
 std::string tableCaption(const Document& document, const std::optional<ExtractedTable>& table);
+std::string tableCaption(const Document& document, const ExtractedTable* table);
 // "Page 2 of 5 · OCR".
 std::string stagePageLabel(int currentPage, int pageCount, const std::vector<PageReport>& reports);
 // "Table 1 · p2–3".

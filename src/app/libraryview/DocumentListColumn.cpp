@@ -6,9 +6,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include "app/libraryview/DocumentListModel.h"
 #include "app/libraryview/ViewHelpers.h"
 #include "app/widgets/EmptyStateView.h"
+#include "app/widgets/SaveDialog.h"
 
 namespace vx {
 
@@ -79,24 +81,37 @@ std::optional<std::filesystem::path> shippedSample() {
     return AppData::sampleStatementURL();
 }
 
+// The rename dialog: its title, the message, the name field and, under them,
+// the buttons.
 std::optional<std::string> askNameInDialog(QWidget* parent, const std::string& name) {
-    QMessageBox box(parent);
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("renameDialog"));
     box.setWindowTitle(QStringLiteral("Rename Document"));
-    box.setText(QStringLiteral("Rename Document"));
-    box.setInformativeText(
-        QStringLiteral("The name shown in Vellumark. The original file keeps its name."));
+    auto* layout = new QVBoxLayout(&box);
+    auto* title = new QLabel(QStringLiteral("Rename Document"), &box);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    auto* message = new QLabel(
+        QStringLiteral("The name shown in Vellumark. The original file keeps its name."), &box);
+    message->setWordWrap(true);
+    layout->addWidget(message);
     auto* field = new QLineEdit(q(name), &box);
     field->setPlaceholderText(QStringLiteral("Name"));
     field->setAccessibleName(QStringLiteral("Name"));
     field->selectAll();
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addWidget(field, grid->rowCount(), 0, 1, grid->columnCount());
-    QPushButton* rename = box.addButton(QStringLiteral("Rename"), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(rename);
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox(&box);
+    QPushButton* rename =
+        buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    rename->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
     field->setFocus();
-    box.exec();
-    if (box.clickedButton() != rename)
+    if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return field->text().toStdString();
 }
@@ -291,14 +306,9 @@ DocumentListColumn::DocumentListColumn(LibraryModel& library,
     , undoStack_(std::move(undoStack))
     , hooks_(std::move(hooks)) {
     if (!hooks_.chooseDestination)
-        hooks_.chooseDestination =
-            [this](
-                const ExportFlows::SaveRequest& request) -> std::optional<std::filesystem::path> {
-            const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export"),
-                                                              q(request.suggestedName));
-            if (file.isEmpty())
-                return std::nullopt;
-            return std::filesystem::path(file.toStdString());
+        hooks_.chooseDestination = [this](const ExportFlows::SaveRequest& request) {
+            return chooseSaveFile(this, {QStringLiteral("Export"), request.suggestedName,
+                                         request.contentType, request.canCreateDirectories});
         };
     if (!hooks_.showError)
         hooks_.showError = alertError;
@@ -457,6 +467,8 @@ void DocumentListColumn::buildToolbar(QWidget* bar) {
     connect(emptyTrash_, &QPushButton::clicked, this, [this] { library_.confirmEmptyTrash(); });
     row->addWidget(emptyTrash_);
     row->addStretch(1);
+    layout->addLayout(row);
+    // The field has a row of its own, so that its prompt fits the narrowest column.
     search_ = new QLineEdit(bar);
     search_->setPlaceholderText(QStringLiteral("Search names and text"));
     search_->setClearButtonEnabled(true);
@@ -468,8 +480,7 @@ void DocumentListColumn::buildToolbar(QWidget* bar) {
         if (search_->text().toStdString() != library_.search())
             search_->setText(q(library_.search()));
     });
-    row->addWidget(search_, 1);
-    layout->addLayout(row);
+    layout->addWidget(search_);
     updateSortMenu();
 }
 

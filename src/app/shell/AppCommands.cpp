@@ -1,5 +1,7 @@
 #include "app/shell/AppCommands.h"
 
+#include <algorithm>
+
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -103,9 +105,18 @@ void sendToFocus(Command command, const char* slot) {
 constexpr Command pasteboardCommands[] = {Command::cut, Command::copy, Command::paste,
                                           Command::selectAll};
 
-int positionOf(const std::vector<ExtractedTable>& tables, const Uuid& id) {
+// The document's tables in reading order, without copies.
+std::vector<const ExtractedTable*> documentTables(const Document& document) {
+    std::vector<const ExtractedTable*> tables;
+    for (const Page& page : document.pages)
+        for (const ExtractedTable& table : page.tables)
+            tables.push_back(&table);
+    return tables;
+}
+
+int positionOf(const std::vector<const ExtractedTable*>& tables, const Uuid& id) {
     for (std::size_t i = 0; i < tables.size(); ++i)
-        if (tables[i].id == id)
+        if (tables[i]->id == id)
             return static_cast<int>(i) + 1;
     return 1;
 }
@@ -117,8 +128,12 @@ AppCommands::AppCommands(LibraryModel& library, QMenuBar& menuBar, Hooks hooks, 
     , library_(library)
     , hooks_(std::move(hooks)) {
     addMenus(menuBar);
-    for (auto signal : {&LibraryModel::selectionChanged, &LibraryModel::itemsChanged})
-        connect(&library_, signal, this, [this] { refresh(); });
+    connect(&library_, &LibraryModel::selectionChanged, this, [this] { refresh(); });
+    connect(&library_, &LibraryModel::itemsChanged, this, [this] {
+        libraryItemsChanged();
+        refresh();
+    });
+    libraryItemsChanged();
     // A disabled item's key does nothing, so the pasteboard items follow the focus.
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         connect(application, &QApplication::focusChanged, this, [this] { refreshPasteboard(); });
@@ -242,7 +257,7 @@ void AppCommands::addMenus(QMenuBar& menuBar) {
             ws.setShowAllTables(action(Command::showAllTables)->isChecked());
         }),
         true);
-    add(view, Command::showFurniture, QStringLiteral("Show Headers & Footers in Text"),
+    add(view, Command::showFurniture, QStringLiteral("Show Headers && Footers in Text"),
         withWorkspace([this](DocumentWorkspace& ws) {
             ws.setShowFurniture(action(Command::showFurniture)->isChecked());
             ws.refreshHighlights();
@@ -336,6 +351,11 @@ void AppCommands::undoStackChanged() {
     refresh();
 }
 
+void AppCommands::libraryItemsChanged() {
+    const auto& items = library_.items();
+    anyExportable_ = std::any_of(items.begin(), items.end(), LibraryQuery::isExportable);
+}
+
 void AppCommands::refresh() {
     if (refreshing_)
         return;
@@ -350,8 +370,7 @@ void AppCommands::refresh() {
     const auto sample = hooks_.sampleStatement ? hooks_.sampleStatement() : std::nullopt;
     action(Command::openSampleStatement)->setVisible(sample.has_value());
     set(Command::reextract, library_.selection().size() == 1);
-    exportable_ = LibraryQuery::exportable(library_.items());
-    set(Command::exportAll, !exportable_.empty());
+    set(Command::exportAll, anyExportable_);
 
     // Undo and redo with the stack's texts.
     QUndoStack* stack = hooks_.undoStack ? hooks_.undoStack() : nullptr;
@@ -367,14 +386,15 @@ void AppCommands::refresh() {
     refreshPasteboard();
 
     // Document commands.
-    const std::vector<ExtractedTable> tables =
-        hasWS ? allTables(ws->item().document) : std::vector<ExtractedTable>{};
-    const std::optional<ExtractedTable> current = hasWS ? ws->currentTable() : std::nullopt;
+    // Pointers into the document: a change of the selection copies no table.
+    const std::vector<const ExtractedTable*> tables =
+        hasWS ? documentTables(ws->item().document) : std::vector<const ExtractedTable*>{};
+    const ExtractedTable* current = hasWS ? ws->shownTable() : nullptr;
     const bool selected = hasWS && ws->selectedCell().has_value();
     const bool reviewing = hasWS && ws->isReviewing();
     set(Command::exportExcel, hasWS && !tables.empty());
     exportAs_->menuAction()->setEnabled(hasWS && !tables.empty());
-    set(Command::copyTable, current.has_value());
+    set(Command::copyTable, current != nullptr);
     set(Command::editCell, selected);
     for (Command command :
          {Command::tabTables, Command::tabText, Command::showThumbnails, Command::showAllTables,
@@ -398,9 +418,9 @@ void AppCommands::refresh() {
         reviewing || (current && current->pages.size() == 1 && ws->hasGridEdges(*current)));
     set(Command::rereadEmptyCells, reviewing);
     set(Command::revertReview, reviewing);
-    headerRows_->menuAction()->setEnabled(current.has_value());
+    headerRows_->menuAction()->setEnabled(current != nullptr);
     for (QAction* choice : headerRows_->actions())
-        choice->setEnabled(current.has_value());
+        choice->setEnabled(current != nullptr);
     rebuildExportAs(ws);
     refreshing_ = false;
 }
@@ -413,6 +433,16 @@ void AppCommands::refreshPasteboard() {
 }
 
 void AppCommands::rebuildExportAs(DocumentWorkspace* ws) {
+    const std::vector<const ExtractedTable*> tables =
+        ws ? documentTables(ws->item().document) : std::vector<const ExtractedTable*>{};
+    const ExtractedTable* current = ws ? ws->shownTable() : nullptr;
+    const auto shape =
+        std::make_tuple(static_cast<const DocumentWorkspace*>(ws), static_cast<int>(tables.size()),
+                        current ? std::optional<Uuid>(current->id) : std::nullopt);
+    if (exportAsBuilt_ && shape == exportAsShape_)
+        return;
+    exportAsBuilt_ = true;
+    exportAsShape_ = shape;
     exportAs_->clear();
     const auto addFormats = [this](const std::function<void(ExportFormat)>& run) {
         for (const auto& entry : EnumTraits<ExportFormat>::entries) {
@@ -421,9 +451,6 @@ void AppCommands::rebuildExportAs(DocumentWorkspace* ws) {
                     [run, format] { run(format); });
         }
     };
-    const std::vector<ExtractedTable> tables =
-        ws ? allTables(ws->item().document) : std::vector<ExtractedTable>{};
-    const auto current = ws ? ws->currentTable() : std::nullopt;
     if (ws && tables.size() >= 2 && current) {
         const Uuid currentID = current->id;
         exportAs_->addSection(
@@ -474,7 +501,7 @@ void AppCommands::exportCurrentTable(const Uuid& tableID, ExportFormat format) {
 
 void AppCommands::exportAll() {
     std::vector<Document> documents;
-    for (const StoredDocument& record : exportable_)
+    for (const StoredDocument& record : LibraryQuery::exportable(library_.items()))
         documents.push_back(LibraryQuery::exportedDocument(record));
     if (documents.empty())
         return;

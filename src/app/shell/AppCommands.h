@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include <QMetaObject>
@@ -79,6 +80,7 @@ private:
                  bool checkable = false);
     void addMenus(QMenuBar& menuBar);
     void rebuildExportAs(DocumentWorkspace* workspace);
+    void libraryItemsChanged();
     std::optional<std::string> exportName(const DocumentWorkspace& workspace) const;
 
     LibraryModel& library_;
@@ -87,8 +89,13 @@ private:
     std::vector<QMenu*> menus_;
     QMenu* exportAs_ = nullptr;
     QMenu* headerRows_ = nullptr;
-    // The documents "Export All…" writes, as they were at the last refresh.
-    std::vector<StoredDocument> exportable_;
+    // Whether the library holds a document "Export All…" would write; worked
+    // out when the library's items change, not on every change of the document.
+    bool anyExportable_ = false;
+    // What the "Export As" menu was last built for: the workspace, its number
+    // of tables and the current table.
+    std::tuple<const DocumentWorkspace*, int, std::optional<Uuid>> exportAsShape_;
+    bool exportAsBuilt_ = false;
     QMetaObject::Connection workspaceConnection_;
     std::vector<QMetaObject::Connection> undoConnections_;
     bool refreshing_ = false;

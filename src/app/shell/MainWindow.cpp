@@ -308,6 +308,8 @@ void MainWindow::leaveDocument() {
     detailStack_->removeWidget(host_);
     delete host_;
     host_ = nullptr;
+    // The document's view named the window; without one it is the program's again.
+    setWindowTitle(QStringLiteral("Vellumark"));
     undo_->dropObsolete();
     commands_->workspaceChanged();
 }

@@ -2,49 +2,20 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPushButton>
+
+#include "app/widgets/SaveDialog.h"
 
 namespace vx::SaveAndCopy {
 
-namespace {
-
-// "Excel workbook (*.xlsx)" from the MIME type the request allows.
-QString filterFor(const ExportFlows::SaveRequest& request) {
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForName(QString::fromStdString(request.contentType));
-    const QString name = QString::fromStdString(request.suggestedName);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot >= 0 ? name.mid(dot + 1) : QString();
-    const QString label =
-        type.isValid() && !type.comment().isEmpty() ? type.comment() : extension.toUpper();
-    return QStringLiteral("%1 (*.%2)").arg(label, extension);
-}
-
-} // namespace
-
 ExportFlows::ChooseDestination saveDialog(QWidget* parent) {
-    return
-        [parent](const ExportFlows::SaveRequest& request) -> std::optional<std::filesystem::path> {
-            QFileDialog dialog(parent);
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setFileMode(QFileDialog::AnyFile);
-            dialog.setNameFilter(filterFor(request));
-            dialog.selectFile(QString::fromStdString(request.suggestedName));
-            const QString name = QString::fromStdString(request.suggestedName);
-            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-            if (dot >= 0)
-                dialog.setDefaultSuffix(name.mid(dot + 1));
-            dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
-            dialog.setWindowModality(Qt::WindowModal);
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-                return std::nullopt;
-            return std::filesystem::path(dialog.selectedFiles().front().toStdString());
-        };
+    return [parent](const ExportFlows::SaveRequest& request) {
+        return chooseSaveFile(parent, {QStringLiteral("Export"), request.suggestedName,
+                                       request.contentType, request.canCreateDirectories});
+    };
 }
 
 bool ask(const Question& question) {

@@ -41,14 +41,16 @@ QList<QKeySequence> commandShortcuts(Command command) {
         return {K(Qt::CTRL | Qt::SHIFT | Qt::Key_C)};
     case Command::settings:
         return {K(Qt::CTRL | Qt::Key_Comma)};
+    // Alt+digit picks a tab and F9 shows or hides a side pane, as elsewhere on
+    // the desktop; the desktop itself keeps Ctrl+Alt+T and the Super key.
     case Command::tabTables:
-        return {K(Qt::META | Qt::CTRL | Qt::Key_1)};
+        return {K(Qt::ALT | Qt::Key_1)};
     case Command::tabText:
-        return {K(Qt::META | Qt::CTRL | Qt::Key_2)};
+        return {K(Qt::ALT | Qt::Key_2)};
     case Command::tabStatement:
-        return {K(Qt::META | Qt::CTRL | Qt::Key_3)};
+        return {K(Qt::ALT | Qt::Key_3)};
     case Command::showThumbnails:
-        return {K(Qt::ALT | Qt::CTRL | Qt::Key_T)};
+        return {K(Qt::Key_F9)};
     case Command::zoomIn:
         return {K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)};
     case Command::zoomOut:

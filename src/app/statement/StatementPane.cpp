@@ -1,7 +1,6 @@
 #include "app/statement/StatementPane.h"
 
 #include <QAccessible>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +13,7 @@
 #include "app/common/Icons.h"
 #include "app/statement/StatementRowView.h"
 #include "app/widgets/EmptyStateView.h"
+#include "app/widgets/SaveDialog.h"
 #include "app/workspace/Workspace.h"
 #include "export/TransactionExports.h"
 #include "statement/DateOrder.h"
@@ -290,13 +290,9 @@ void RowPreview::paintEvent(QPaintEvent*) {
 StatementPane::StatementPane(std::shared_ptr<Workspace> workspace, QWidget* parent)
     : QWidget(parent)
     , workspace_(std::move(workspace)) {
-    choose_ =
-        [this](const ExportFlows::SaveRequest& request) -> std::optional<std::filesystem::path> {
-        const QString path = QFileDialog::getSaveFileName(this, tr("Export Transactions"),
-                                                          qText(request.suggestedName));
-        if (path.isEmpty())
-            return std::nullopt;
-        return std::filesystem::path(path.toStdString());
+    choose_ = [this](const ExportFlows::SaveRequest& request) {
+        return chooseSaveFile(this, {tr("Export Transactions"), request.suggestedName,
+                                     request.contentType, request.canCreateDirectories});
     };
     showError_ = [this](const std::string& text) {
         QMessageBox::warning(this, tr("Export Failed"), qText(text));

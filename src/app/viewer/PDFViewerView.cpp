@@ -374,23 +374,4 @@ void PDFViewerView::setShowThumbnails(bool show) {
     strip_->setVisible(show);
 }
 
-DocumentHostView::DocumentHostView(std::weak_ptr<Workspace> workspace, QWidget* parent)
-    : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    viewer_ = new PDFViewerView(workspace, this);
-    layout->addWidget(viewer_);
-    if (auto held = workspace.lock()) {
-        viewer_->setShowThumbnails(held->showThumbnails());
-        QPointer<PDFViewerView> viewer(viewer_);
-        connect(held.get(), &Workspace::propertyChanged, this,
-                [viewer, workspace](Workspace::Property property) {
-                    if (property != Workspace::Property::showThumbnails || !viewer)
-                        return;
-                    if (auto current = workspace.lock())
-                        viewer->setShowThumbnails(current->showThumbnails());
-                });
-    }
-}
-
 } // namespace vx

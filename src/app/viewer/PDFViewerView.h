@@ -114,17 +114,4 @@ private:
     PageView* pages_ = nullptr;
 };
 
-// The document window's view of a workspace until the document views exist:
-// the page viewer, following the workspace's thumbnail switch.
-class DocumentHostView : public QWidget {
-    Q_OBJECT
-
-public:
-    DocumentHostView(std::weak_ptr<Workspace> workspace, QWidget* parent = nullptr);
-    PDFViewerView* viewer() const { return viewer_; }
-
-private:
-    PDFViewerView* viewer_ = nullptr;
-};
-
 } // namespace vx

@@ -70,6 +70,8 @@ public:
     // ---- Operations ----
     // The selected table, else the document's first, else none.
     virtual std::optional<ExtractedTable> currentTable() const = 0;
+    // The same table as the document holds it, without a copy; null for none.
+    virtual const ExtractedTable* shownTable() const = 0;
     virtual bool isReviewing() const = 0;
     // True when the table's grid edges can be found (the review grid can open on it).
     virtual bool hasGridEdges(const ExtractedTable& table) const = 0;

@@ -1,6 +1,9 @@
 #include "app/workspace/Workspace.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -57,8 +60,10 @@ namespace {
 
 std::mutex rereadMutex;
 
-std::vector<std::jthread>& rereadThreads() {
-    static std::vector<std::jthread> threads;
+// The running passes by their number; each is joined on the main thread as
+// its result arrives, and whatever still runs at quit is joined there.
+std::vector<std::pair<std::uint64_t, std::jthread>>& rereadThreads() {
+    static std::vector<std::pair<std::uint64_t, std::jthread>> threads;
     return threads;
 }
 
@@ -119,14 +124,19 @@ std::set<Uuid>& Workspace::automaticReviews() {
 }
 
 void Workspace::waitForRereads() {
-    std::vector<std::jthread> threads;
+    std::vector<std::pair<std::uint64_t, std::jthread>> threads;
     {
         std::lock_guard lock(rereadMutex);
         threads.swap(rereadThreads());
     }
-    for (std::jthread& thread : threads)
+    for (auto& [number, thread] : threads)
         if (thread.joinable())
             thread.join();
+}
+
+std::size_t Workspace::rereadThreadCount() {
+    std::lock_guard lock(rereadMutex);
+    return rereadThreads().size();
 }
 
 void Workspace::start(const std::optional<std::filesystem::path>& original) {
@@ -172,6 +182,14 @@ void Workspace::later(double seconds, std::function<void()> work) const {
 }
 
 void Workspace::notify(Property property) {
+    // Dropped before observers hear of the change, so that they count anew.
+    if (property == Property::item || property == Property::issueFilter)
+        documentIssues_.reset();
+    if (property == Property::item) {
+        gridEdgesKnown_.clear();
+        numericKnown_.clear();
+        ++revision_;
+    }
     emit propertyChanged(property);
     emit changed();
 }
@@ -385,11 +403,36 @@ void Workspace::setHeaderRows(int count) {
 
 // ---- Re-read bookkeeping ----
 
-void rereadThreadStarted(std::jthread thread);
-void rereadThreadStarted(std::jthread thread) {
+std::uint64_t nextRereadNumber();
+std::uint64_t nextRereadNumber() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
+void rereadThreadStarted(std::uint64_t number, std::jthread thread);
+void rereadThreadStarted(std::uint64_t number, std::jthread thread) {
     std::lock_guard lock(rereadMutex);
-    auto& threads = rereadThreads();
-    threads.push_back(std::move(thread));
+    rereadThreads().emplace_back(number, std::move(thread));
+}
+
+// Called on the main thread with the pass's result: the thread has nothing
+// left to do but return.
+void rereadThreadEnded(std::uint64_t number);
+void rereadThreadEnded(std::uint64_t number) {
+    std::jthread ended;
+    {
+        std::lock_guard lock(rereadMutex);
+        auto& threads = rereadThreads();
+        const auto found =
+            std::find_if(threads.begin(), threads.end(),
+                         [number](const auto& entry) { return entry.first == number; });
+        if (found == threads.end())
+            return;
+        ended = std::move(found->second);
+        threads.erase(found);
+    }
+    if (ended.joinable())
+        ended.join();
 }
 
 } // namespace vx

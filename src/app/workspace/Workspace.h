@@ -11,6 +11,7 @@
 // deferred work holds it weakly or strongly as each operation says. A setter
 // notifies (`propertyChanged`, then `changed`) only when the value changes.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -107,6 +108,8 @@ public:
     static std::set<Uuid>& automaticReviews();
     // Blocks until every running re-read has finished its work (at quit).
     static void waitForRereads();
+    // The second OCR passes whose threads have not been joined yet.
+    static std::size_t rereadThreadCount();
 
     // ---- State ----
     const StoredDocument& item() const override { return item_; }
@@ -177,8 +180,18 @@ public:
 
     // ---- Selection and navigation ----
     std::optional<ExtractedTable> tableWithID(const std::optional<Uuid>& id) const;
+    // The table as the document holds it, valid until the document changes;
+    // null when there is none.
+    const ExtractedTable* findTable(const std::optional<Uuid>& id) const;
+    // Every table of the document in reading order, as findTable gives them.
+    std::vector<const ExtractedTable*> tablesInOrder() const;
     std::optional<ExtractedTable> currentTable() const override;
+    const ExtractedTable* shownTable() const override;
     void selectCell(const Uuid& table, std::optional<CellRef> cell) override;
+    // The table the panes list, and the selected cell, each set alone: neither
+    // moves the viewer.
+    void setSelectedTable(const Uuid& table);
+    void setSelectedCell(std::optional<CellRef> cell);
     void beginEditing(std::optional<std::string> seed) override;
     // Opens the inline editor on a cell, or closes it without storing.
     void setEditingCell(std::optional<CellRef> cell);
@@ -194,6 +207,14 @@ public:
 
     // ---- Issues ----
     std::vector<CellRef> issueCells(const std::vector<ExtractedTable>& tables) const;
+    // The issue cells of every table of the document, worked out once per
+    // change of the document or of the issue filter and shared by the views.
+    const std::vector<CellRef>& documentIssueCells() const;
+    // The number of changes of the document so far; views key what they
+    // measure of it by this.
+    std::uint64_t revision() const { return revision_; }
+    // The table's numeric columns, worked out once per change of the document.
+    std::set<int> numericColumnsOf(const ExtractedTable& table) const;
     void selectNextIssue(bool forward) override { stepToIssue(forward); }
     bool stepToIssue(bool forward);
     int tablesNeedingReview() const;
@@ -294,6 +315,10 @@ private:
     bool keyRepeating_ = false;
     double lastReveal_ = 0;
     bool selectionFromKeyboard_ = false;
+    mutable std::optional<std::vector<CellRef>> documentIssues_;
+    mutable std::map<Uuid, bool> gridEdgesKnown_;
+    mutable std::map<Uuid, std::set<int>> numericKnown_;
+    std::uint64_t revision_ = 0;
     std::map<int, std::vector<PageHighlight>> highlightCache_;
     bool isRereading_ = false;
     std::optional<int> lastRereadCount_;

@@ -61,6 +61,12 @@ std::vector<CellRef> Workspace::issueCells(const std::vector<ExtractedTable>& ta
     return issues;
 }
 
+const std::vector<CellRef>& Workspace::documentIssueCells() const {
+    if (!documentIssues_)
+        documentIssues_ = issueCells(allTables(item_.document));
+    return *documentIssues_;
+}
+
 bool Workspace::stepToIssue(bool forward) {
     const auto tables = allTables(item_.document);
     const auto issues = issueCells(tables);
@@ -115,8 +121,9 @@ bool Workspace::stepToIssue(bool forward) {
 
 int Workspace::tablesNeedingReview() const {
     int count = 0;
-    for (const ExtractedTable& table : allTables(item_.document))
-        count += table.needsReview ? 1 : 0;
+    for (const Page& page : item_.document.pages)
+        for (const ExtractedTable& table : page.tables)
+            count += table.needsReview ? 1 : 0;
     return count;
 }
 

@@ -1,6 +1,9 @@
 // The review grid of one table (open, line edits, revert, finish) and the
 // second OCR pass over its empty cells.
 
+#include <cstdint>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -13,7 +16,9 @@
 
 namespace vx {
 
-void rereadThreadStarted(std::jthread thread);
+std::uint64_t nextRereadNumber();
+void rereadThreadStarted(std::uint64_t number, std::jthread thread);
+void rereadThreadEnded(std::uint64_t number);
 
 namespace {
 
@@ -31,7 +36,25 @@ std::optional<int> Workspace::reviewPage() const {
 }
 
 bool Workspace::hasGridEdges(const ExtractedTable& table) const {
-    return gridEdgesOfTable(table).has_value();
+    // The document's own tables are answered once per change of the document.
+    if (findTable(table.id) != &table)
+        return gridEdgesOfTable(table).has_value();
+    const auto known = gridEdgesKnown_.find(table.id);
+    if (known != gridEdgesKnown_.end())
+        return known->second;
+    const bool found = gridEdgesOfTable(table).has_value();
+    gridEdgesKnown_.emplace(table.id, found);
+    return found;
+}
+
+std::set<int> Workspace::numericColumnsOf(const ExtractedTable& table) const {
+    // The document's own tables are answered once per change of the document.
+    if (findTable(table.id) != &table)
+        return numericColumns(table);
+    auto known = numericKnown_.find(table.id);
+    if (known == numericKnown_.end())
+        known = numericKnown_.emplace(table.id, numericColumns(table)).first;
+    return known->second;
 }
 
 void Workspace::beginReview(const Uuid& id) {
@@ -135,29 +158,32 @@ void Workspace::rereadEmptyCells() {
     // reference travels into the posted result and is released on this thread.
     auto strong = std::make_shared<std::shared_ptr<Workspace>>(shared_from_this());
     RegionReader reader = services_.rereadReader ? services_.rereadReader : pageRegionReader();
-    rereadThreadStarted(spawnThread([strong, started = *table, image = std::move(*image), page,
-                                     columns = std::move(columns),
-                                     reader = std::move(reader)](std::stop_token stop) mutable {
-        ExtractedTable reread = started;
-        int filled = 0;
-        try {
-            const ExtractionPipeline pipeline = makeExtractionPipeline(
-                defaultPipelineOptions(), makeDefaultCascade(), GridBuilder());
-            filled = recoverEmptyCells(pipeline, reread, image, page, columns, rereadLimitPerColumn,
-                                       true, stop, reader);
-        } catch (const std::exception&) {
-            reread = started;
-            filled = 0;
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [strong, reread = std::move(reread), started = std::move(started), filled] {
-                std::shared_ptr<Workspace> workspace = std::move(*strong);
-                if (workspace)
-                    workspace->finishReread(reread, started, filled);
-            },
-            Qt::QueuedConnection);
-    }));
+    const std::uint64_t number = nextRereadNumber();
+    rereadThreadStarted(
+        number, spawnThread([strong, number, started = *table, image = std::move(*image), page,
+                             columns = std::move(columns),
+                             reader = std::move(reader)](std::stop_token stop) mutable {
+            ExtractedTable reread = started;
+            int filled = 0;
+            try {
+                const ExtractionPipeline pipeline = makeExtractionPipeline(
+                    defaultPipelineOptions(), makeDefaultCascade(), GridBuilder());
+                filled = recoverEmptyCells(pipeline, reread, image, page, columns,
+                                           rereadLimitPerColumn, true, stop, reader);
+            } catch (const std::exception&) {
+                reread = started;
+                filled = 0;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [strong, number, reread = std::move(reread), started = std::move(started), filled] {
+                    rereadThreadEnded(number);
+                    std::shared_ptr<Workspace> workspace = std::move(*strong);
+                    if (workspace)
+                        workspace->finishReread(reread, started, filled);
+                },
+                Qt::QueuedConnection);
+        }));
 }
 
 void Workspace::finishReread(const ExtractedTable& reread, const ExtractedTable& started, int) {

@@ -14,22 +14,42 @@ constexpr double navigationHold = 0.6;
 
 } // namespace
 
-std::optional<ExtractedTable> Workspace::tableWithID(const std::optional<Uuid>& id) const {
+const ExtractedTable* Workspace::findTable(const std::optional<Uuid>& id) const {
     if (!id)
-        return std::nullopt;
+        return nullptr;
     for (const Page& page : item_.document.pages)
         for (const ExtractedTable& table : page.tables)
             if (table.id == *id)
-                return table;
+                return &table;
+    return nullptr;
+}
+
+std::vector<const ExtractedTable*> Workspace::tablesInOrder() const {
+    std::vector<const ExtractedTable*> tables;
+    for (const Page& page : item_.document.pages)
+        for (const ExtractedTable& table : page.tables)
+            tables.push_back(&table);
+    return tables;
+}
+
+std::optional<ExtractedTable> Workspace::tableWithID(const std::optional<Uuid>& id) const {
+    if (const ExtractedTable* table = findTable(id))
+        return *table;
     return std::nullopt;
 }
 
-std::optional<ExtractedTable> Workspace::currentTable() const {
-    if (auto table = tableWithID(selectedTable_))
+const ExtractedTable* Workspace::shownTable() const {
+    if (const ExtractedTable* table = findTable(selectedTable_))
         return table;
     for (const Page& page : item_.document.pages)
         if (!page.tables.empty())
-            return page.tables.front();
+            return &page.tables.front();
+    return nullptr;
+}
+
+std::optional<ExtractedTable> Workspace::currentTable() const {
+    if (const ExtractedTable* table = shownTable())
+        return *table;
     return std::nullopt;
 }
 
@@ -46,9 +66,9 @@ void Workspace::selectCell(const Uuid& tableID, std::optional<CellRef> cell) {
 
     std::set<int> pages;
     if (oldTable != std::optional<Uuid>(table)) {
-        if (auto old = tableWithID(oldTable))
+        if (const ExtractedTable* old = findTable(oldTable))
             pages.insert(old->pages.begin(), old->pages.end());
-        if (auto now = tableWithID(table))
+        if (const ExtractedTable* now = findTable(table))
             pages.insert(now->pages.begin(), now->pages.end());
     }
     for (const auto& ref : {oldCell, cell})
@@ -57,6 +77,30 @@ void Workspace::selectCell(const Uuid& tableID, std::optional<CellRef> cell) {
                 pages.insert(*location->page);
     invalidateHighlights(pages);
     scheduleReveal();
+}
+
+void Workspace::setSelectedTable(const Uuid& tableID) {
+    const Uuid table = tableID;
+    const std::optional<Uuid> oldTable = selectedTable_;
+    if (oldTable == std::optional<Uuid>(table))
+        return;
+    assign(selectedTable_, std::optional<Uuid>(table), Property::selectedTable);
+    std::set<int> pages;
+    for (const auto& id : {oldTable, std::optional<Uuid>(table)})
+        if (const ExtractedTable* found = findTable(id))
+            pages.insert(found->pages.begin(), found->pages.end());
+    invalidateHighlights(pages);
+}
+
+void Workspace::setSelectedCell(std::optional<CellRef> cell) {
+    const std::optional<CellRef> oldCell = selectedCell_;
+    assign(selectedCell_, cell, Property::selectedCell);
+    std::set<int> pages;
+    for (const auto& ref : {oldCell, cell})
+        if (ref)
+            if (auto location = cellLocation(*ref); location && location->page)
+                pages.insert(*location->page);
+    invalidateHighlights(pages);
 }
 
 void Workspace::scheduleReveal() {
@@ -147,21 +191,22 @@ std::optional<std::string> Workspace::takeEditSeed() {
 bool Workspace::moveSelection(CellNavigator::Move move) {
     using Move = CellNavigator::Move;
     selectionFromKeyboard_ = true;
-    const auto tables = allTables(item_.document);
+    // Pointers into the document: a keyboard move copies no table.
+    const std::vector<const ExtractedTable*> tables = tablesInOrder();
     if (tables.empty())
         return false;
     std::optional<std::size_t> position;
     if (selectedCell_)
         for (std::size_t index = 0; index < tables.size(); ++index)
-            if (tables[index].id == selectedCell_->table)
+            if (tables[index]->id == selectedCell_->table)
                 position = index;
     if (!position) {
-        const auto table = tableWithID(selectedTable_);
-        const Uuid id = table ? table->id : tables.front().id;
+        const ExtractedTable* table = findTable(selectedTable_);
+        const Uuid id = table ? table->id : tables.front()->id;
         selectCell(id, CellRef{id, 0, 0});
         return true;
     }
-    const ExtractedTable& table = tables[*position];
+    const ExtractedTable& table = *tables[*position];
     const CellRef from = *selectedCell_;
     switch (move) {
     case Move::up:
@@ -191,12 +236,12 @@ bool Workspace::moveSelection(CellNavigator::Move move) {
     const bool forward = move == Move::down || move == Move::tab || move == Move::returnKey;
     const bool backward = move == Move::up || move == Move::backtab || move == Move::shiftReturn;
     if (forward && *position + 1 < tables.size()) {
-        const ExtractedTable& next = tables[*position + 1];
+        const ExtractedTable& next = *tables[*position + 1];
         tabAnchor_.reset();
         const int column = move == Move::tab ? 0 : std::min(next.columnCount() - 1, from.column);
         selectCell(next.id, CellRef{next.id, 0, column});
     } else if (backward && *position > 0) {
-        const ExtractedTable& previous = tables[*position - 1];
+        const ExtractedTable& previous = *tables[*position - 1];
         tabAnchor_.reset();
         const int column = move == Move::backtab
                                ? previous.columnCount() - 1
@@ -207,7 +252,7 @@ bool Workspace::moveSelection(CellNavigator::Move move) {
 }
 
 std::optional<CellLocation> Workspace::cellLocation(const CellRef& ref) const {
-    const auto table = tableWithID(ref.table);
+    const ExtractedTable* table = findTable(ref.table);
     if (!table || ref.row < 0 || ref.row >= table->rowCount())
         return std::nullopt;
     const auto& row = table->rows[static_cast<std::size_t>(ref.row)];

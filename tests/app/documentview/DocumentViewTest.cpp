@@ -2,6 +2,7 @@
 // and badge, panel, toolbar and stage, the review bar, the cell actions and
 // the toast.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeySequence>
@@ -17,6 +18,7 @@
 #include "app/documentview/CellActions.h"
 #include "app/documentview/DocumentWorkspaceView.h"
 #include "app/documentview/Panes.h"
+#include "app/documentview/TableGrid.h"
 #include "app/documentview/ViewTexts.h"
 
 namespace vx {
@@ -145,6 +147,88 @@ TEST(TablesPane, ChipsBannersAndFollowingThePage) {
     EXPECT_EQ(ws.selectedTable(), view.second);
 }
 
+TEST(TablesPane, FollowingThePageAndEscapeLeaveTheCellAndTheViewerAlone) {
+    ViewWorld view;
+    auto& ws = *view.workspace;
+    const CellRef cell{view.first, 1, 1};
+    view.world.advance(1); // the flagged table's review opens by itself
+    ws.finishReview();
+    ws.selectCell(view.first, cell);
+    view.world.advance(1);
+    view.world.advance(1); // the viewer's own scroll has settled
+    TablesPane pane(view.workspace);
+    const int reveals = view.world.reveals;
+    ws.pageDidChange(1); // the user scrolled the viewer to the second table's page
+    view.world.advance(1);
+    EXPECT_EQ(ws.selectedTable(), view.second);
+    EXPECT_EQ(ws.selectedCell(), cell);
+    EXPECT_EQ(view.world.reveals, reveals);
+    ws.selectCell(view.second, CellRef{view.second, 1, 1});
+    view.world.advance(1);
+    const int before = view.world.reveals;
+    testing::sendKey(pane.grid(), Qt::Key_Escape);
+    view.world.advance(1);
+    EXPECT_FALSE(ws.selectedCell());
+    EXPECT_EQ(view.world.reveals, before);
+}
+
+TEST(TablesPane, TheGridTakesFocusDrawsItsRingAndRevealsAKeyboardCellAfterLayout) {
+    ViewWorld view;
+    auto& ws = *view.workspace;
+    const CellRef cell{view.first, 4, 2};
+    ws.selectCell(view.first, cell); // as Next Issue does from another tab
+    ws.setSelectionFromKeyboard(true);
+    TablesPane pane(view.workspace);
+    pane.resize(500, 220);
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    TableGrid* grid = pane.grid();
+    EXPECT_TRUE(grid->hasFocus());
+    QApplication::processEvents();
+    EXPECT_FALSE(ws.selectionFromKeyboard());
+    const auto rect = grid->cellRect(cell);
+    ASSERT_TRUE(rect);
+    EXPECT_GE(rect->top(), TableGrid::bandHeight + TableGrid::rowHeight); // not under the header
+    EXPECT_LE(rect->bottom(), grid->viewport()->height());
+    // The ring runs along the viewport's edge while the grid has focus.
+    const QPoint edge(grid->viewport()->width() / 2, 2);
+    const QColor focused = grid->viewport()->grab().toImage().pixelColor(edge);
+    grid->clearFocus();
+    const QColor plain = grid->viewport()->grab().toImage().pixelColor(edge);
+    EXPECT_NE(focused, plain);
+}
+
+TEST(TablesPane, ChipsMarkTheFlaggedTableAndTintTheCurrentOne) {
+    ViewWorld view;
+    view.workspace->selectCell(view.first, std::nullopt);
+    TablesPane pane(view.workspace);
+    const auto chips = pane.chips();
+    ASSERT_EQ(chips.size(), 2u);
+    EXPECT_EQ(chips[0]->text(), "Table 1 \u00B7 p1");
+    EXPECT_FALSE(chips[0]->needsReview());
+    EXPECT_TRUE(chips[1]->needsReview());
+    EXPECT_TRUE(chips[0]->isChecked());
+    EXPECT_FALSE(chips[1]->isChecked());
+    const QColor orange = DesignTokens::colour(DesignTokens::Colour::statusWarning);
+    const auto hasOrange = [&](TableChip* chip) {
+        chip->resize(chip->sizeHint());
+        const QImage image = chip->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == orange)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(hasOrange(chips[0]));
+    EXPECT_TRUE(hasOrange(chips[1]));
+    chips[0]->resize(chips[0]->sizeHint());
+    const QPoint inside(chips[0]->width() - 6, chips[0]->height() / 2);
+    const QColor current = chips[0]->grab().toImage().pixelColor(inside);
+    chips[0]->setChecked(false);
+    EXPECT_NE(chips[0]->grab().toImage().pixelColor(inside), current);
+}
+
 TEST(TablesPane, NoNoticeDuringAReview) {
     ViewWorld view;
     auto& ws = *view.workspace;
@@ -211,6 +295,13 @@ TEST(DocumentWorkspaceView, PanelToolbarAndStage) {
                   QString::number(ws.issueCells(allTables(ws.item().document)).size()) +
                   QStringLiteral(" to check"));
     EXPECT_TRUE(window.windowTitleText().startsWith(QStringLiteral("statement.pdf \u2014 ")));
+    // The help texts quote keys that reach the window on this desktop.
+    QStringList helps;
+    for (auto* button : window.findChildren<QAbstractButton*>())
+        helps << button->toolTip();
+    EXPECT_TRUE(helps.contains(QStringLiteral("Page thumbnails (F9)")));
+    EXPECT_TRUE(helps.filter(QStringLiteral("Text (Alt+2)")).size() >= 2)
+        << helps.join('|').toStdString();
     // The Statement tab is offered only with transactions.
     const bool transactions = !ws.statementAnalysis(std::nullopt).summary.transactions.empty();
     EXPECT_EQ(window.panel()->availableTabs().size(), transactions ? 3u : 2u);
@@ -227,7 +318,8 @@ TEST(DocumentWorkspaceView, PanelToolbarAndStage) {
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->hasFormat(QStringLiteral("text/plain")));
     EXPECT_TRUE(data->hasFormat(QStringLiteral("text/tab-separated-values")));
-    EXPECT_EQ(ws.toast(), "Copied 3 rows × 2 columns · paste into Numbers or Excel");
+    EXPECT_EQ(ws.toast(),
+              "Copied 3 rows × 2 columns · paste into LibreOffice Calc or another spreadsheet");
     // No original: the notice, the caption from the record's pages.
     EXPECT_NE(window.stage()->notice(), nullptr);
     EXPECT_EQ(window.stage()->pageLabel(), QStringLiteral("Page 1 of 2"));

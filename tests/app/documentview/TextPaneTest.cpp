@@ -5,10 +5,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <QCheckBox>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "DocumentViewFixtures.h"
@@ -73,6 +77,93 @@ TEST(TextPane, FurnitureSwitchChangesListCountAndCopies) {
     pane.copyPageText();
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("Running header\nTotal due\nBalance"));
+}
+
+TEST(TextPane, FurnitureIsNamedEmptyPagesSaySoAndTheSwitchRedrawsThePage) {
+    struct Case {
+        std::optional<TextRole> role;
+        std::string spoken;
+    };
+    for (const Case& c : {Case{TextRole::pageHeader, "Top, page header"},
+                          Case{TextRole::pageFooter, "Top, page footer"},
+                          Case{TextRole::watermark, "Top, watermark"}, Case{TextRole::body, "Top"},
+                          Case{std::nullopt, "Top"}}) {
+        TextLine line;
+        line.text = "Top";
+        line.role = c.role;
+        EXPECT_EQ(textLineAccessibleText(line), c.spoken);
+    }
+    TestWorld world;
+    auto workspace = world.open(recordOf(
+        {pageWithLines(0, {{"Bank plc", TextRole::pageHeader}, {"Total due", std::nullopt}}),
+         pageWithLines(1, {{"Page 2 of 2", TextRole::pageFooter}})}));
+    TextPane pane(workspace);
+    const auto rows = [&] {
+        QStringList shown;
+        for (int row = 0; row < pane.list()->model()->rowCount(); ++row)
+            shown << pane.list()->model()->index(row, 0).data(Qt::AccessibleTextRole).toString() +
+                         "|" + pane.list()->model()->index(row, 0).data().toString();
+        return shown;
+    };
+    EXPECT_EQ(rows(),
+              (QStringList{"|Page 1", "Bank plc, page header|Bank plc", "Total due|Total due",
+                           "|Page 2", "Page 2 of 2, page footer|Page 2 of 2"}));
+    struct Redraws : PageOverlayHandle {
+        int count = 0;
+        int pageIndex() const override { return 0; }
+        void redraw() override { ++count; }
+        void focusIfActive() override {}
+    } overlay;
+    workspace->viewer().addOverlay(&overlay);
+    EXPECT_EQ(pane.furnitureSwitch()->text(), "Headers && footers");
+    pane.furnitureSwitch()->click();
+    EXPECT_FALSE(workspace->showFurniture());
+    EXPECT_GE(overlay.count, 1); // the veils over hidden furniture show at once
+    workspace->viewer().removeOverlay(&overlay);
+    EXPECT_EQ(rows(),
+              (QStringList{"|Page 1", "Total due|Total due", "|Page 2", "|No text on this page."}));
+}
+
+TEST(TextPane, FindPromptMatchCountAndShareMenu) {
+    TextWorld text;
+    TextPane pane(text.workspace);
+    EXPECT_EQ(pane.findField()->placeholderText(), "Find in text");
+    for (const auto& [query, shown] : std::vector<std::pair<QString, QString>>{
+             {"", ""}, {"zzz", "0 matches"}, {"TOTAL", "1 match"}, {"a", "4 matches"}}) {
+        pane.setQuery(query);
+        EXPECT_EQ(pane.countText(), shown) << query.toStdString();
+    }
+    QStringList items;
+    for (QAction* action : pane.shareButton()->menu()->actions())
+        items << (action->isSeparator() ? "---" : action->text());
+    EXPECT_EQ(items, (QStringList{"Copy Page Text", "Copy All Text", "---",
+                                  "Export Plain Text\u2026", "Export Markdown\u2026"}));
+}
+
+TEST(TextPane, TheListTakesFocusAndFollowsThePageTheUserScrollsTo) {
+    TestWorld world;
+    std::vector<std::pair<std::string, std::optional<TextRole>>> lines;
+    for (int i = 0; i < 18; ++i)
+        lines.emplace_back("Line " + std::to_string(i), std::nullopt);
+    auto workspace = world.open(
+        recordOf({pageWithLines(0, lines), pageWithLines(1, lines), pageWithLines(2, lines)}));
+    TextPane pane(workspace);
+    pane.resize(400, 300);
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    EXPECT_TRUE(pane.list()->hasFocus());
+    world.advance(1);
+    workspace->pageDidChange(2); // the user scrolled the viewer to the third page
+    const QModelIndex top = pane.list()->indexAt(QPoint(4, 0));
+    EXPECT_EQ(top.data().toString(), "Page 3");
+    EXPECT_EQ(pane.list()->visualRect(top).top(), 0);
+    pane.findField()->setFocus();
+    EXPECT_FALSE(pane.list()->hasFocus());
+    QTest::mouseClick(pane.list()->viewport(), Qt::LeftButton, {},
+                      pane.list()->visualRect(top.siblingAtRow(top.row() + 2)).center());
+    EXPECT_TRUE(pane.list()->hasFocus());
+    EXPECT_EQ(workspace->selectedLine(), (TextLineRef{2, 1}));
 }
 
 TEST(TextPane, CopyAllTextSeparatesPages) {

@@ -1,10 +1,12 @@
 // The document list column: title and count, drags, Return and the delete
 // keys, empty states, preferences, and the grid's click rules.
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -66,6 +68,19 @@ TEST_F(ListColumnTest, TitleAndCountFollowTheScope) {
     EXPECT_TRUE(column->emptyTrashButton()->isVisible());
     model().setSearch("nothing matches this");
     EXPECT_FALSE(column->emptyTrashButton()->isVisible());
+}
+
+TEST_F(ListColumnTest, TheSearchPromptFitsTheNarrowestColumnAlsoInTheTrash) {
+    model().setScope(LibraryScope::trash());
+    column->resize(240, 700);
+    QApplication::processEvents();
+    QLineEdit* field = column->searchField();
+    ASSERT_TRUE(column->emptyTrashButton()->isVisible());
+    // The prompt, the leading glass and the clear button side by side.
+    const int icons = 2 * field->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    EXPECT_GE(field->width(),
+              field->fontMetrics().horizontalAdvance(field->placeholderText()) + icons);
+    EXPECT_LE(field->mapTo(column.get(), QPoint(field->width(), 0)).x(), column->width());
 }
 
 TEST_F(ListColumnTest, TheDragTextOfThreeSelectedDocumentsNamesThemAll) {

@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -207,6 +210,31 @@ TEST_F(MenuTest, RenameTrimsClearsWhenBlankAndCancelStoresNothing) {
     answer = " \n ";
     menuFor(*model().itemWithID(library.scan.id))->actions()[5]->trigger();
     EXPECT_EQ(model().itemWithID(library.scan.id)->displayName, std::nullopt);
+}
+
+TEST_F(MenuTest, RenameDialogShowsTheFieldAboveItsButtonsAndStoresTheTypedName) {
+    DocumentListColumn plain(*library.model, [this] { return &library.undo; }, {});
+    auto menu = std::unique_ptr<QMenu>(plain.documentMenu(library.scan, nullptr));
+    int fieldBottom = -1;
+    int buttonsTop = -1;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* field = dialog->findChild<QLineEdit*>();
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(field && buttons);
+        EXPECT_EQ(field->text(), "Scan.jpg");
+        fieldBottom = field->mapTo(dialog, QPoint(0, field->height())).y();
+        buttonsTop = buttons->mapTo(dialog, QPoint(0, 0)).y();
+        field->setText("Q4");
+        for (QAbstractButton* button : buttons->buttons())
+            if (button->text() == "Rename")
+                button->click();
+    });
+    find(menu.get(), "Rename\u2026")->trigger();
+    EXPECT_GE(buttonsTop, fieldBottom);
+    EXPECT_GE(fieldBottom, 0);
+    EXPECT_EQ(model().itemWithID(library.scan.id)->displayName, "Q4");
 }
 
 TEST_F(MenuTest, ExportUsesTheDisplayNameAndLeavesTrashedDocumentsOut) {

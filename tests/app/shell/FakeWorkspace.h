@@ -54,13 +54,20 @@ public:
     void setToast(std::optional<std::string> text) override { toast = text; }
     void refreshHighlights() override { ++refreshes; }
     std::optional<ExtractedTable> currentTable() const override {
-        const auto tables = vx::allTables(record_.document);
-        for (const auto& table : tables)
-            if (current && table.id == *current)
-                return table;
-        if (tables.empty())
-            return std::nullopt;
-        return tables.front();
+        if (const ExtractedTable* table = shownTable())
+            return *table;
+        return std::nullopt;
+    }
+    const ExtractedTable* shownTable() const override {
+        const ExtractedTable* first = nullptr;
+        for (const Page& page : record_.document.pages)
+            for (const ExtractedTable& table : page.tables) {
+                if (current && table.id == *current)
+                    return &table;
+                if (first == nullptr)
+                    first = &table;
+            }
+        return first;
     }
     bool isReviewing() const override { return reviewing; }
     bool hasGridEdges(const ExtractedTable&) const override { return true; }

@@ -10,12 +10,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -26,6 +28,7 @@
 
 #include "../../laya/LayaTestSupport.h"
 #include "app/documentview/DocumentWorkspaceView.h"
+#include "app/documentview/Panes.h"
 #include "app/documentview/TableGrid.h"
 #include "app/model/ModelFixtures.h"
 #include "app/shell/AppCommands.h"
@@ -39,6 +42,7 @@
 #include "app/statement/StatementPane.h"
 #include "app/statement/StatementRowView.h"
 #include "app/widgets/EmptyStateView.h"
+#include "app/widgets/SaveDialog.h"
 #include "app/workspace/Workspace.h"
 #include "decisions/DefaultCascade.h"
 #include "grid/GridAssignment.h"
@@ -286,6 +290,37 @@ TEST(ShortcutTest, KeysMatchTheTableAndFireOnlyWhileEnabled) {
     f.open(recordWith({tableWith(2, 2)}));
     QTest::keyClick(&f.window, Qt::Key_Down, Qt::AltModifier | Qt::ControlModifier);
     EXPECT_EQ(f.workspace->pageSteps, 1); // the first press found the command disabled
+}
+
+TEST(ShortcutTest, MenuTextsShowTheirAmpersandsAndKeysReachTheProgram) {
+    using K = QKeySequence;
+    MenuFixture f;
+    EXPECT_EQ(f.commands->action(Command::showFurniture)->iconText(),
+              "Show Headers & Footers in Text");
+    // Keys the desktop keeps for itself never reach the window.
+    const QList<QKeySequence> desktops{K("Ctrl+Alt+T"),   K("Ctrl+Alt+L"), K("Ctrl+Alt+D"),
+                                       K("Ctrl+Alt+Del"), K("Alt+Tab"),    K("Alt+F4")};
+    for (int raw = 0; raw <= static_cast<int>(Command::revertReview); ++raw) {
+        const auto command = static_cast<Command>(raw);
+        if (QAction* action = f.commands->action(command)) {
+            EXPECT_EQ(action->text().count('&'), 2 * action->text().count("&&"))
+                << action->text().toStdString();
+        }
+        for (const QKeySequence& keys : commandShortcuts(command)) {
+            EXPECT_FALSE(keys[0].keyboardModifiers() & Qt::MetaModifier)
+                << keys.toString().toStdString();
+            EXPECT_FALSE(desktops.contains(keys)) << keys.toString().toStdString();
+        }
+    }
+    f.window.show();
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    f.open(recordWith({tableWith(2, 2)}));
+    f.commands->refresh();
+    QTest::keyClick(&f.window, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(f.workspace->tab, PanelTab::text);
+    QTest::keyClick(&f.window, Qt::Key_F9);
+    EXPECT_FALSE(f.workspace->thumbnails);
 }
 
 TEST(ShortcutTest, CardShowsTheMenusKeys) {
@@ -611,6 +646,147 @@ Application::Parts realParts(ModelHarness& harness,
     return parts;
 }
 
+// A record of a generated statement of `rows` transactions, read by the pipeline.
+StoredDocument statementRecord(ModelHarness& harness, int rows, const std::string& name) {
+    const fs::path pdf = modeltest::writeFile(
+        harness.path(name), StatementPdf::write(StatementPdf::generatedStatement(rows, 25)));
+    const ExtractionPipeline pipeline =
+        makeExtractionPipeline(defaultPipelineOptions(), makeDefaultCascade(), GridBuilder());
+    StoredDocument record = recordWith({}, name);
+    record.document = extractDocument(pipeline, pdf, {}).document;
+    return record;
+}
+
+// The program's document views, with the Statement tab.
+QWidget* documentView(std::shared_ptr<Workspace> workspace) {
+    return new DocumentWorkspaceView(std::move(workspace),
+                                     [](std::shared_ptr<Workspace> shown, QWidget* parent) {
+                                         return new StatementPane(std::move(shown), parent);
+                                     });
+}
+
+// The program's main window with its document views over two documents.
+struct DocumentWindow {
+    ModelHarness harness;
+    Application app{harness.settings, harness.provider, realParts(harness, documentView)};
+    MainWindow* window = app.newWindow();
+    const StoredDocument march = recordWith({tableWith(3, 2)}, "March.pdf");
+    const StoredDocument april = recordWith({tableWith(3, 2)}, "April.pdf");
+
+    DocumentWindow() {
+        window->show();
+        app.library().setItems({march, april});
+    }
+};
+
+TEST(DocumentWindowTest, TheTitleIsTheProgramsOnceNoDocumentIsOpen) {
+    DocumentWindow f;
+    auto& [harness, app, window, march, april] = f;
+    const auto opened = [&](const StoredDocument& record) {
+        app.library().setSelection({record.id});
+        QApplication::processEvents();
+        return window->windowTitle().startsWith(QString::fromStdString(record.title()));
+    };
+    ASSERT_TRUE(opened(march));
+    app.library().setSelection({});
+    EXPECT_EQ(window->windowTitle(), "Vellumark");
+    // The open document goes to the Trash.
+    ASSERT_TRUE(opened(april));
+    app.library().moveToTrash({april.id}, window->undoStack());
+    QApplication::processEvents();
+    EXPECT_EQ(window->windowTitle(), "Vellumark");
+    // It is opened in the Trash, and the Trash is emptied.
+    app.library().setScope(LibraryScope::trash());
+    ASSERT_TRUE(opened(*app.library().itemWithID(april.id)));
+    app.library().emptyTrash();
+    QApplication::processEvents();
+    EXPECT_EQ(window->windowTitle(), "Vellumark");
+}
+
+TEST(DocumentWindowTest, ReturnOnAStatementRowOpensTablesAfterThePaneHasReturned) {
+    ModelHarness harness;
+    const StoredDocument record = statementRecord(harness, 8, "statement.pdf");
+    WorkspaceServices services = WorkspaceServices::ofProcess(harness.settings);
+    services.harness = {};
+    services.schedule = {};
+    auto workspace = Workspace::create(record, std::nullopt, {}, services);
+    ASSERT_FALSE(workspace->statementAnalysis(std::nullopt).summary.transactions.empty());
+    std::unique_ptr<QWidget> view(documentView(workspace));
+    view->resize(1200, 800);
+    view->show();
+    for (const bool doubleClick : {false, true}) {
+        workspace->setPanelTab(PanelTab::statement);
+        auto* pane = view->findChild<StatementPane*>();
+        ASSERT_NE(pane, nullptr);
+        StatementListView* rows = pane->listView();
+        ASSERT_NE(rows, nullptr);
+        const QPointer<StatementListView> list(rows);
+        rows->setFocus();
+        QTest::keyClick(rows, Qt::Key_Down);
+        if (doubleClick) {
+            const QRect row = rows->visualRect(rows->model()->index(1, 0));
+            QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, row.center());
+        } else {
+            QTest::keyClick(rows, Qt::Key_Return);
+        }
+        EXPECT_EQ(workspace->panelTab(), PanelTab::tables);
+        ASSERT_FALSE(list.isNull()); // still there when its handler returned
+        EXPECT_FALSE(rows->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(list.isNull());
+        EXPECT_NE(view->findChild<TablesPane*>(), nullptr);
+    }
+}
+
+TEST(DocumentWindowTest, HeldArrowsInTheWindowKeepTheCellInView) {
+    ModelHarness harness;
+    Application app(harness.settings, harness.provider, realParts(harness, documentView));
+    MainWindow* window = app.newWindow();
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const StoredDocument record = recordWith({tableWith(120, 14)}, "Long.pdf");
+    app.library().setItems({record});
+    app.library().setSelection({record.id});
+    QTest::qWait(20);
+    auto* grid = window->findChild<TableGrid*>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->hasFocus()); // not the document list
+    const Uuid table = record.document.pages[0].tables[0].id;
+    auto* workspace = dynamic_cast<Workspace*>(window->workspace());
+    workspace->selectCell(table, CellRef{table, 0, 0});
+    const auto inView = [&] {
+        const auto rect = grid->cellRect(*workspace->selectedCell());
+        return rect && rect->top() >= 0 && rect->bottom() <= grid->viewport()->height() &&
+               rect->left() >= TableGrid::gutterWidth && rect->left() < grid->viewport()->width();
+    };
+    for (const auto& [key, presses] : std::vector<std::pair<Qt::Key, int>>{
+             {Qt::Key_Down, 90}, {Qt::Key_Right, 13}, {Qt::Key_Up, 60}, {Qt::Key_Left, 13}}) {
+        for (int press = 0; press < presses; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            ASSERT_TRUE(inView()) << press;
+        }
+    }
+}
+
+TEST(DocumentWindowTest, TheResultsPanelKeepsItsWidthBetweenDocuments) {
+    DocumentWindow f;
+    auto& [harness, app, window, march, april] = f;
+    const auto openView = [&](const StoredDocument& record) {
+        app.library().setSelection({record.id});
+        QTest::qWait(20);
+        return window->findChild<DocumentWorkspaceView*>();
+    };
+    DocumentWorkspaceView* view = openView(march);
+    ASSERT_NE(view, nullptr);
+    const int total = view->sizes().value(0) + view->sizes().value(1);
+    view->setSizes({total - 500, 500});
+    ASSERT_EQ(view->panel()->width(), 500);
+    view = openView(april);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->panel()->width(), 500);
+}
+
 TEST(ApplicationTest, SingleWindowsAndAcknowledgementsFallback) {
     ModelHarness harness;
     Application app(harness.settings, harness.provider, {});
@@ -745,6 +921,40 @@ TEST(SaveAndCopyTest, DialogChoiceWritesCancelAndErrorsDoNot) {
         EXPECT_EQ(f.errors.size(), 1u);
         EXPECT_FALSE(fs::exists(locked / "out.csv"));
     }
+}
+
+TEST(SaveAndCopyTest, TheDialogStartsInTheLastExportFolderAndOffersTheFormatOnly) {
+    ModelHarness harness;
+    const fs::path first = harness.path("first");
+    const fs::path second = harness.path("second");
+    fs::create_directories(first);
+    fs::create_directories(second);
+    setLastExportFolder(first);
+    const auto choose = SaveAndCopy::saveDialog(nullptr);
+    const auto run = [&](const ExportFlows::SaveRequest& request, const fs::path& pick) {
+        QString shownFolder;
+        QStringList filters;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shownFolder = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            dialog->selectFile(QString::fromStdString(pick.string()));
+            static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+        });
+        EXPECT_EQ(choose(request), pick);
+        return std::pair(shownFolder.toStdString(), filters);
+    };
+    const auto [folder, filters] = run({"March.csv", "text/csv"}, second / "March.csv");
+    EXPECT_EQ(folder, first.string());
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_TRUE(filters[0].endsWith("(*.csv)")) << filters[0].toStdString();
+    const auto [next, workbook] =
+        run({"March.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+            second / "March.xlsx");
+    EXPECT_EQ(next, second.string()); // where the last export went
+    ASSERT_EQ(workbook.size(), 1);
+    EXPECT_TRUE(workbook[0].endsWith("(*.xlsx)")) << workbook[0].toStdString();
 }
 
 TEST(SaveAndCopyTest, ClipboardCarriesBothTypes) {

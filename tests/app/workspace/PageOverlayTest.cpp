@@ -253,11 +253,11 @@ TEST(PageViewer, OnlyPagesOnScreenHaveOverlaysAndTheSelectionIsDrawn) {
     services.schedule = WorkspaceServices::ofProcess(world.settings).schedule;
     auto workspace = Workspace::create(stored, file.path, world.persist(), services);
     ASSERT_TRUE(workspace->pdf());
-    DocumentHostView view(workspace);
+    PDFViewerView view(workspace);
     view.resize(800, 600);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    PageView* pages = view.viewer()->pageView();
+    PageView* pages = view.pageView();
     EXPECT_TRUE(pages->overlay(0));
     EXPECT_FALSE(pages->overlay(2));
     EXPECT_EQ(workspace->viewer().overlays().size(), workspace->viewer().visiblePages().size());
@@ -269,8 +269,8 @@ TEST(PageViewer, OnlyPagesOnScreenHaveOverlaysAndTheSelectionIsDrawn) {
     const QPointF inside = cell.center() - workspace->viewer().scrollOffset();
     EXPECT_NE(shot.pixelColor(inside.toPoint()), QColor(Qt::white));
 
-    view.viewer()->setShowThumbnails(false);
-    EXPECT_TRUE(view.viewer()->thumbnails()->isHidden());
+    view.setShowThumbnails(false);
+    EXPECT_TRUE(view.thumbnails()->isHidden());
 }
 
 } // namespace

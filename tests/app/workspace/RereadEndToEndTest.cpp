@@ -85,6 +85,8 @@ void waitForReread(const Workspace& workspace) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (workspace.isRereading() && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Each pass's thread is joined as its result arrives, not only at quit.
+    EXPECT_EQ(Workspace::rereadThreadCount(), 0u);
     Workspace::waitForRereads();
 }
 
