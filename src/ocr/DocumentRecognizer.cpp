@@ -224,16 +224,43 @@ std::vector<std::string> VisionDocumentRecognizer::cacheTags(int page) const {
     return tags;
 }
 
-std::vector<DocumentObservation>
-VisionDocumentRecognizer::observe(const Image& image, PictureReadings* readings) const {
+namespace {
+
+std::vector<RulingLine> pictureRulings(const Image& image, PictureReadings* readings) {
     const auto findRulings = [&image] {
         return tableRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04));
     };
-    const auto rulings = readings ? readings->rulings(findRulings) : findRulings();
+    return readings ? readings->rulings(findRulings) : findRulings();
+}
+
+// The name of a reading's settings among a picture's readings.
+std::string readingSettings(const TextRecognitionOptions& options) {
+    return listNotation(options.languages) + (options.languageCorrection ? " c1 " : " c0 ") +
+           listNotation(options.customWords);
+}
+
+} // namespace
+
+TextRecognitionOptions VisionDocumentRecognizer::firstReadingOptions() const {
     TextRecognitionOptions options;
     options.languages = recognitionLanguageCodes(languages);
     options.languageCorrection = useLanguageCorrection;
     options.customWords = customWords;
+    return options;
+}
+
+RecognizedPage VisionDocumentRecognizer::readLines(const Image& image,
+                                                   PictureReadings& readings) const {
+    const TextRecognitionOptions options = firstReadingOptions();
+    return readings.reading(readingSettings(options), [&] {
+        return recognizeText(withoutRulings(image, pictureRulings(image, &readings)), options);
+    });
+}
+
+std::vector<DocumentObservation>
+VisionDocumentRecognizer::observe(const Image& image, PictureReadings* readings) const {
+    const auto rulings = pictureRulings(image, readings);
+    TextRecognitionOptions options = firstReadingOptions();
     std::optional<Image> prepared;
     // The recogniser's reading under `options`, with this recognition's
     // minimum text height: kept without the height in `readings`, so that a
@@ -251,10 +278,7 @@ VisionDocumentRecognizer::observe(const Image& image, PictureReadings* readings)
             options.minimumTextHeightFraction = height;
             return read();
         }
-        const std::string settings = listNotation(options.languages) +
-                                     (options.languageCorrection ? " c1 " : " c0 ") +
-                                     listNotation(options.customWords);
-        return withMinimumTextHeight(readings->reading(settings, read), height);
+        return withMinimumTextHeight(readings->reading(readingSettings(options), read), height);
     };
     RecognizedPage recognized = recognize();
     if (languages.empty()) {

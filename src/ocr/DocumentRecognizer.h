@@ -110,6 +110,12 @@ public:
         const std::scoped_lock lock(mutex_);
         return readings_.try_emplace(settings, std::move(page)).first->second;
     }
+    // Forgets everything, for a picture that changed.
+    void forget() {
+        const std::scoped_lock lock(mutex_);
+        rulings_.reset();
+        readings_.clear();
+    }
     // How many readings the recogniser made for it.
     int readingCount() const {
         const std::scoped_lock lock(mutex_);
@@ -139,6 +145,12 @@ struct VisionDocumentRecognizer : OCREngine {
     // `readings` of the same picture, what they hold already is not read again.
     OCRPageResult recognizeDocument(const Image& image, int page,
                                     PictureReadings* readings = nullptr) const;
+    // The recogniser's first reading of the picture, without minimum height,
+    // as recognizeDocument makes it and keeps it in `readings`: what it reads
+    // of the picture's lines serves other steps without a reading of their own.
+    RecognizedPage readLines(const Image& image, PictureReadings& readings) const;
+    // The recogniser's settings of that first reading.
+    TextRecognitionOptions firstReadingOptions() const;
     // The tables of `recognizeDocument` for a page whose words are known
     // already (its text layer, page fractions of the image): no text
     // recognition runs, the tables' cells hold the given words.

@@ -12,6 +12,10 @@ namespace vx::OrientationDetector {
 
 namespace {
 
+// The orientation detection's margin of its best orientation over the others
+// from which an upright answer is taken without reading the page four ways.
+constexpr double uprightConfidence = 2.0;
+
 std::optional<Image> resized(const Image& image, int width, int height) {
     if (width < 1 || height < 1 || image.isEmpty())
         return std::nullopt;
@@ -50,6 +54,19 @@ int chooseOrientation(const double (&scores)[4], double margin) {
 int detectOrientationUncached(const Image& image, double margin) {
     const auto small = downscaleToMaxSide(image, 1400);
     if (!small)
+        return 0;
+    // Most pages stand upright: one pass of orientation detection over the
+    // letter shapes settles those it is sure of. The others are read four
+    // ways and scored.
+    std::optional<OrientationAndScript> detected;
+    try {
+        detected = detectOrientationAndScript(*small);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        // Read four ways instead.
+    }
+    if (detected && detected->quarterTurns == 0 && detected->confidence >= uprightConfidence)
         return 0;
     double scores[4] = {0, 0, 0, 0};
     for (int k = 0; k < 4; ++k) {

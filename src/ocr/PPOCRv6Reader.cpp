@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <semaphore>
 #include <system_error>
 
 #include <opencv2/imgproc.hpp>
@@ -17,6 +18,7 @@
 #include "platform/base/RegularFile.h"
 #include "platform/base/ResourceFolders.h"
 #include "platform/concurrency/TaskLocal.h"
+#include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
 
 namespace vx {
@@ -24,6 +26,25 @@ namespace vx {
 namespace {
 
 constexpr int lineHeight = 48;
+
+// The detection of one page takes hundreds of megabytes of working memory
+// while it runs: so many pages are detected at once, the others wait their
+// turn, which comes within seconds.
+constexpr std::ptrdiff_t pagesDetectedAtOnce = 2;
+
+std::counting_semaphore<pagesDetectedAtOnce>& detectionTurns() {
+    static std::counting_semaphore<pagesDetectedAtOnce> turns(pagesDetectedAtOnce);
+    return turns;
+}
+
+// A turn to detect, given back when it goes.
+class DetectionTurn {
+public:
+    DetectionTurn() { detectionTurns().acquire(); }
+    ~DetectionTurn() { detectionTurns().release(); }
+    DetectionTurn(const DetectionTurn&) = delete;
+    DetectionTurn& operator=(const DetectionTurn&) = delete;
+};
 // The character list of a recogniser: one line per class, a few hundred kilobytes.
 constexpr std::uintmax_t maxCharsFileBytes = 16u << 20;
 
@@ -155,7 +176,11 @@ std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesys
                                                               const Model::Options& options) {
     try {
         std::unique_ptr<PPOCRv6Reader> reader(new PPOCRv6Reader());
-        reader->det_ = Model::load(folder / detectorFile, options);
+        // A page's detection takes hundreds of megabytes, given back after
+        // each page; the line recogniser's small runs keep theirs.
+        Model::Options detectorOptions = options;
+        detectorOptions.keepWorkingMemory = false;
+        reader->det_ = Model::load(folder / detectorFile, detectorOptions);
         reader->rec_ = Model::load(folder / recogniserFile, options);
         reader->chars_ = parseChars(readRegularFile(folder / charsFile, maxCharsFileBytes));
         // The recogniser's last class is the space, which its character list leaves out.
@@ -232,7 +257,10 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
     std::vector<float> input(plane * 3);
     encodePlanes(pixels->data(), W, H, W, input.data(), plane, static_cast<std::size_t>(W));
     const std::int64_t detectorShape[] = {1, 3, H, W};
-    const ModelTensor map = det_->run(input, detectorShape);
+    const ModelTensor map = [&] {
+        const DetectionTurn turn;
+        return det_->run(input, detectorShape);
+    }();
     std::vector<float> probabilities = map.floats;
     if (map.isHalf) {
         probabilities.clear();
@@ -253,21 +281,22 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
         throw ReadError(ReadError::Kind::image);
 
     const bool spaceRule = RuleSwitch::isRuleEnabled("ocr-word-spaces");
-    std::vector<PPOCRLine> lines;
-    for (const auto& box : boxes) {
+    // Each box's line is read on its own, so the lines of a page are read at
+    // once; they are kept in the order of their boxes.
+    const auto readLine = [&](const PPOCRPost::Box& box) -> std::optional<PPOCRLine> {
         throwIfCancelled();
         if (box.quad.size() != 4)
-            continue;
+            return std::nullopt;
         std::vector<PPOCRPost::Point> quad;
         for (const auto& p : box.quad)
             quad.push_back({p.x * SW / W, p.y * SH / H});
         const double length = std::max(distance(quad[0], quad[1]), distance(quad[3], quad[2]));
         const double height = std::max(distance(quad[0], quad[3]), distance(quad[1], quad[2]));
         if (length <= 1 || height <= 1)
-            continue;
+            return std::nullopt;
         const double cropWidth = std::ceil(length * lineHeight / height);
         if (cropWidth > 4096)
-            continue;
+            return std::nullopt;
         const int CW = static_cast<int>(cropWidth);
         const auto crop = PPOCRPost::cropQuad(*source, SW, SH, quad, CW, lineHeight);
         const int PW = std::max(CW, 320);
@@ -281,20 +310,20 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
         try {
             scores = rec_->run(recInput, recShape);
         } catch (const ModelError&) {
-            continue;
+            return std::nullopt;
         }
         if (scores.shape.size() != 3 || scores.shape[1] < 1 || scores.shape[2] < 1)
-            continue;
+            return std::nullopt;
         const int T = static_cast<int>(scores.shape[1]);
         const int C = static_cast<int>(scores.shape[2]);
         const PPOCRPost::Decoded decoded =
             scores.isHalf ? PPOCRPost::ctcDecodeHalf(scores.halves, T, C, chars_)
                           : PPOCRPost::ctcDecode(scores.floats, T, C, chars_);
         if (decoded.confidence < 0.5)
-            continue;
+            return std::nullopt;
         if (std::all_of(decoded.text.begin(), decoded.text.end(),
                         [](char c) { return c == ' ' || c == '\t'; }))
-            continue;
+            return std::nullopt;
         std::string spaced = decoded.text;
         std::optional<std::vector<double>> charX;
         if (const auto decodedCharacters = text::graphemes(decoded.text);
@@ -353,7 +382,16 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
             line.slope = ((q[1].y - q[0].y) / H) / ((q[1].x - q[0].x) / W);
             line.textHeight = distance(q[0], q[3]) / H;
         }
-        lines.push_back(std::move(line));
+        return line;
+    };
+    std::vector<std::optional<PPOCRLine>> read(boxes.size());
+    parallelForIsolated(0, static_cast<int>(boxes.size()), [&](int index) {
+        read[static_cast<std::size_t>(index)] = readLine(boxes[static_cast<std::size_t>(index)]);
+    });
+    std::vector<PPOCRLine> lines;
+    for (auto& line : read) {
+        if (line)
+            lines.push_back(std::move(*line));
     }
     return lines;
 }

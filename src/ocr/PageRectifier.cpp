@@ -176,13 +176,36 @@ std::optional<double> textLineAngle(const Image& image, const TextLines& lines) 
 
 } // namespace
 
-// The page's text lines are recognised once for the outline's acceptance and
-// the deskew angle together, and only when one of them asks.
 Result rectifyPage(const Image& image) {
+    return rectifyPage(image, "", [&image] {
+        TextRecognitionOptions options;
+        options.languageCorrection = false;
+        return recognizeText(image, options);
+    });
+}
+
+// The page's text lines are read once for the outline's acceptance and the
+// deskew angle together, and only when one of them asks.
+Result rectifyPage(const Image& image, const std::string& readingName,
+                   const std::function<RecognizedPage()>& reading) {
+    // Plans found from the page's own plain reading keep their earlier names.
+    const auto tags = [&readingName](const char* version) {
+        std::vector<std::string> named{version};
+        if (!readingName.empty())
+            named.push_back("lines " + readingName);
+        return named;
+    };
     std::optional<std::vector<Line>> lines;
-    const TextLines textLines = [&image, &lines] {
-        if (!lines)
-            lines = detectTextLines(image);
+    const TextLines textLines = [&reading, &lines] {
+        if (!lines) {
+            try {
+                lines = linesOf(reading());
+            } catch (const Cancelled&) {
+                throw;
+            } catch (const std::exception&) {
+                lines.emplace();
+            }
+        }
         return *lines;
     };
     try {
@@ -190,15 +213,16 @@ Result rectifyPage(const Image& image) {
             return {image, {}};
         if (RuleSwitch::isRuleEnabled("image-perspective")) {
             const auto quad = cachedOptional<std::vector<double>>(
-                "rectify-quad", image, {"v2"}, [&] { return documentQuad(image, textLines); });
+                "rectify-quad", image, tags("v2"), [&] { return documentQuad(image, textLines); });
             if (quad) {
                 if (auto corrected = correctPerspective(image, *quad))
                     return {evenLighting(*corrected), {quad, 0}};
             }
         }
         if (RuleSwitch::isRuleEnabled("image-deskew")) {
-            const auto angle = cachedOptional<double>(
-                "rectify-angle", image, {"v10"}, [&] { return textLineAngle(image, textLines); });
+            const auto angle = cachedOptional<double>("rectify-angle", image, tags("v10"), [&] {
+                return textLineAngle(image, textLines);
+            });
             if (angle && std::abs(*angle) >= smallestDeskew && std::abs(*angle) <= 15 * degree) {
                 if (auto rotated = rotateOnWhite(image, -*angle))
                     return {std::move(*rotated), {std::nullopt, *angle}};
@@ -385,6 +409,12 @@ std::vector<Line> detectTextLines(const Image& image) {
     } catch (const std::exception&) {
         return {};
     }
+    return linesOf(page);
+}
+
+std::vector<Line> linesOf(const RecognizedPage& page) {
+    if (page.width < 1 || page.height < 1)
+        return {};
     const double W = page.width;
     const double H = page.height;
     const bool baselines = RuleSwitch::isRuleEnabled("image-deskew");

@@ -4,12 +4,14 @@
 // page: the sheet's perspective is corrected when its outline is certain,
 // otherwise the text baselines are levelled.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Json.h"
 #include "platform/image/Image.h"
+#include "platform/ocr/TextRecognizer.h"
 
 namespace vx::PageRectifier {
 
@@ -49,6 +51,12 @@ struct Segmentation {
 
 // Never fails; at worst the input image with an identity plan.
 Result rectifyPage(const Image& image);
+// The same with the page's text lines taken from a reading of `image` made
+// elsewhere (asked for only when a step needs them), instead of a reading of
+// its own. `readingName` tells apart the cached plans of different readings (empty:
+// the page's own plain reading).
+Result rectifyPage(const Image& image, const std::string& readingName,
+                   const std::function<RecognizedPage()>& reading);
 
 std::optional<std::vector<double>> detectDocumentQuad(const Image& image);
 // The page outline from image contours: the largest bright region's
@@ -60,6 +68,8 @@ std::optional<std::vector<double>> acceptQuad(const Image& image, const Segmenta
 std::optional<double> quadEdgeContrast(const Image& image, const std::vector<double>& corners);
 double polygonArea(const std::vector<double>& corners);
 std::vector<Line> detectTextLines(const Image& image);
+// The text lines of a reading of the page.
+std::vector<Line> linesOf(const RecognizedPage& page);
 std::optional<double> estimateTextLineAngle(const Image& image);
 // The weighted median of the baseline angles, or none when they are too few or disagree.
 std::optional<double> angleFromLines(const std::vector<Line>& lines, double aspectRatio);

@@ -15,6 +15,24 @@ ExtractionPipeline makeExtractionPipeline(PipelineOptions options, DecisionCasca
         Uuid::random().text()};
 }
 
+std::shared_ptr<const PageMemoryBudget::Hold> PageMemoryShare::hold(int page, int width, int height,
+                                                                    std::stop_token stop) const {
+    return budget->hold(document, page, PageMemoryBudget::pageEstimate(width, height),
+                        std::move(stop));
+}
+
+PageMemoryShare pageMemoryShare(const ExtractionPipeline& pipeline) {
+    // The process's budget lives as long as the process; a reading's own goes
+    // with the work that holds it.
+    std::shared_ptr<PageMemoryBudget> budget =
+        pipeline.pageMemory ? pipeline.pageMemory
+                            : std::shared_ptr<PageMemoryBudget>(std::shared_ptr<void>(),
+                                                                &PageMemoryBudget::process());
+    const void* document =
+        pipeline.shared ? static_cast<const void*>(pipeline.shared.get()) : &pipeline.options;
+    return {std::move(budget), document};
+}
+
 double deferredGridAspectRatio(double mediaWidth, double mediaHeight, int rotation, int turns) {
     int degrees = rotation % 360;
     if (degrees < 0)

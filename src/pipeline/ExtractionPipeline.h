@@ -80,6 +80,21 @@ struct ExtractionPipeline {
 ExtractionPipeline makeExtractionPipeline(PipelineOptions options, DecisionCascade cascade,
                                           GridBuilder gridBuilder);
 
+// Where the pages a reading prepares for recognition hold their memory: the
+// pipeline's budget or the process's, under the document's name. The pages of
+// one document are told apart by its shared work or, for a lone reading, by
+// its options, which live as long as the reading.
+struct PageMemoryShare {
+    std::shared_ptr<PageMemoryBudget> budget;
+    const void* document = nullptr;
+
+    // Waits until page `page` of `width` x `height` pixels fits (see
+    // PageMemoryBudget::hold) and holds its estimate.
+    std::shared_ptr<const PageMemoryBudget::Hold> hold(int page, int width, int height,
+                                                       std::stop_token stop) const;
+};
+PageMemoryShare pageMemoryShare(const ExtractionPipeline& pipeline);
+
 // Height over width of the upright page for a media box of width x height
 // points shown with `rotation` degrees and made upright by `turns` quarter turns.
 double deferredGridAspectRatio(double mediaWidth, double mediaHeight, int rotation, int turns);

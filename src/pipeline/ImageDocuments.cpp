@@ -38,23 +38,12 @@ std::pair<Prepared, MemoryHold> preparedImage(const ExtractionPipeline& pipeline
                                               const Image& image, int index, std::stop_token stop) {
     using Carried = SharedWork::Unchecked<std::pair<Prepared, MemoryHold>>;
     const PipelineOptions options = pipeline.options;
-    // The process's budget lives as long as the process; a reading's own goes
-    // with the work that holds it.
-    std::shared_ptr<PageMemoryBudget> budget =
-        pipeline.pageMemory ? pipeline.pageMemory
-                            : std::shared_ptr<PageMemoryBudget>(std::shared_ptr<void>(),
-                                                                &PageMemoryBudget::process());
-    // The pages of one document are told apart by its shared work, or, for a
-    // lone reading, by its options, which live as long as the reading.
-    const void* document =
-        pipeline.shared ? static_cast<const void*>(pipeline.shared.get()) : &pipeline.options;
+    const PageMemoryShare memory = pageMemoryShare(pipeline);
     // Images share their pixels on copy, so the work owns what it reads.
     return sharedValue<Carried>(
                pipeline, [index] { return SharedWorkKeys::image(index); },
-               [image, index, options, budget, document](std::stop_token workStop) {
-                   MemoryHold hold = budget->hold(
-                       document, index,
-                       PageMemoryBudget::pageEstimate(image.width(), image.height()), workStop);
+               [image, index, options, memory](std::stop_token workStop) {
+                   MemoryHold hold = memory.hold(index, image.width(), image.height(), workStop);
                    return Carried{
                        {ScanPreparation::preparePageImage(image, index, true, std::nullopt, true,
                                                           options, std::move(workStop)),
@@ -181,7 +170,7 @@ ExtractionResult extractImage(const ExtractionPipeline& pipeline, const ImageSou
     if (readers <= 1)
         readFrames();
     else
-        parallelFor(0, readers, [&readFrames](int) { readFrames(); });
+        parallelForIsolated(0, readers, [&readFrames](int) { readFrames(); });
 
     for (FrameSlot& slot : slots) {
         if (slot.failure)

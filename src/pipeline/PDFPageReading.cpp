@@ -55,21 +55,38 @@ std::pair<Page, PageReport> unreadablePage(int index) {
     return {std::move(page), std::move(report)};
 }
 
+using MemoryHold = std::shared_ptr<const PageMemoryBudget::Hold>;
+
+// A page prepared for recognition with its hold on the page memory, taken
+// before the page is drawn. Shared by the readings of a document, the hold
+// lasts until every reading has finished the page.
+struct HeldPreparation {
+    std::optional<Prepared> prepared;
+    MemoryHold hold;
+};
+
 // The prepared page under `key`, computed once for every reading that shares
 // work, or directly for a lone reading. The work holds its own share of the
 // document and its own copy of the options.
-std::optional<Prepared>
+HeldPreparation
 sharedPreparation(const ExtractionPipeline& pipeline, const std::string& key,
                   std::function<std::optional<Prepared>(const pdf::PdfPage&, const PipelineOptions&,
                                                         std::stop_token)>
                       prepare,
-                  const OwnedPdfPage& page, std::stop_token stop) {
-    using Carried = SharedWork::Unchecked<std::optional<Prepared>>;
+                  const OwnedPdfPage& page, int index, std::stop_token stop) {
+    using Carried = SharedWork::Unchecked<HeldPreparation>;
     const PipelineOptions options = pipeline.options;
+    const PageMemoryShare memory = pageMemoryShare(pipeline);
     return sharedValue<Carried>(
                pipeline, [&key] { return key; },
-               [page, options, prepare = std::move(prepare)](std::stop_token workStop) {
-                   return Carried{prepare(page.page(), options, std::move(workStop))};
+               [page, index, options, memory,
+                prepare = std::move(prepare)](std::stop_token workStop) {
+                   const pdf::PdfPage drawn = page.page();
+                   const auto size = PDFPageInspector::renderedSize(
+                       drawn, ScanPreparation::pageRenderScale(drawn, options));
+                   MemoryHold hold = memory.hold(index, size ? size->width : 0,
+                                                 size ? size->height : 0, workStop);
+                   return Carried{{prepare(drawn, options, std::move(workStop)), std::move(hold)}};
                },
                std::move(stop))
         .value;
@@ -107,20 +124,24 @@ struct PageReading {
         const TextLayerQuality quality = TextLayerQuality::measureTextLayer(text, coverage);
         const Verdict verdict = TextLayerQuality::textLayerVerdict(quality);
         std::optional<Prepared> prepared;
+        // Kept until the page is read, like the picture the check drew.
+        MemoryHold checkHold;
         std::optional<double> agreement;
         Verdict final = verdict;
 
         const PageRouteChoice choice = choosePageRoute(verdict, coverage, options);
         bool useTextLayer = holds<TextLayerQuality::Trustworthy>(verdict);
         if (choice == PageRouteChoice::scanCheck) {
-            prepared = sharedPreparation(
+            HeldPreparation held = sharedPreparation(
                 pipeline, SharedWorkKeys::route(index),
                 [index](const pdf::PdfPage& work, const PipelineOptions& workOptions,
                         std::stop_token workStop) {
                     return PageImages::renderAndPreparePage(work, workOptions, index,
                                                             std::move(workStop));
                 },
-                owned, stop);
+                owned, index, stop);
+            prepared = std::move(held.prepared);
+            checkHold = std::move(held.hold);
             if (prepared) {
                 agreement =
                     TextAgreement::textAgreementRatio(text, joinedTexts(prepared->ocr.fragments));
@@ -157,8 +178,10 @@ struct PageReading {
         const bool rectify = text.empty();
         if (rectify && prepared && options.rectifyImages)
             prepared.reset();
+        // Kept until the page is read from its picture.
+        MemoryHold hold;
         if (!prepared) {
-            prepared = sharedPreparation(
+            HeldPreparation held = sharedPreparation(
                 pipeline, SharedWorkKeys::ocr(index),
                 [index, earlier, rectify, drawn](const pdf::PdfPage& work,
                                                  const PipelineOptions& workOptions,
@@ -166,7 +189,9 @@ struct PageReading {
                     return PageImages::renderAndPrepareForOCR(work, workOptions, index, earlier,
                                                               rectify, std::move(workStop), drawn);
                 },
-                owned, stop);
+                owned, index, stop);
+            prepared = std::move(held.prepared);
+            hold = std::move(held.hold);
         }
 
         std::string route =

@@ -60,7 +60,7 @@ bool PageMemoryBudget::admits(const void* document, int page, std::int64_t bytes
     if (heldBytes_ + bytes <= bytes_)
         return true;
     const auto pages = held_.find(document);
-    return pages == held_.end() || pages->second.empty() || page < pages->second.begin()->first;
+    return pages == held_.end() || pages->second.empty() || page <= pages->second.begin()->first;
 }
 
 std::shared_ptr<const PageMemoryBudget::Hold>

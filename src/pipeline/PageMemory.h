@@ -4,10 +4,11 @@
 // every page being read holds an estimate of what its reading takes, made from
 // its pixel count, against a budget from the machine's memory. A page waits
 // until its estimate fits beside those already held. Pages of one document
-// are held in page order of need: a page below every page its document holds
-// is let in at once, and so is any page of a document that holds none, so a
-// reading never waits on pages that wait for it, and a page larger than the
-// whole budget is still read.
+// are held in page order of need: a page at or below every page its document
+// holds is let in at once (a page may hold twice, once for each picture of
+// it), and so is any page of a document that holds none, so a reading never
+// waits on pages that wait for it, and a page larger than the whole budget is
+// still read.
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,8 +1,12 @@
 #include "pipeline/PageWalkUtilities.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <utility>
+#include <vector>
 
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
@@ -157,7 +161,25 @@ void forEachPage(const PipelineOptions& options, int count, const std::function<
             body(i);
         return;
     }
-    parallelFor(0, count, body);
+    // Pages start in page order, each reader taking the next page when it has
+    // finished one, so that a page holding page memory never waits for a
+    // later page; isolated, a thread waiting inside one page never starts
+    // another, which could wait for what the first holds.
+    std::atomic<int> next = 0;
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(count));
+    parallelForIsolated(0, std::min(poolConcurrency(), count), [&](int) {
+        for (int i = next++; i < count; i = next++) {
+            try {
+                body(i);
+            } catch (...) {
+                failures[static_cast<std::size_t>(i)] = std::current_exception();
+            }
+        }
+    });
+    for (const auto& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 }
 
 PagesReportedInOrder::PagesReportedInOrder(const PipelineOptions& options, int count,

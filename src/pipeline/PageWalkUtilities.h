@@ -57,9 +57,10 @@ std::vector<int> bodyFragmentIndices(int start, int end, const std::vector<Page>
                                      int pageIndex);
 void appendBoolText(bool value, std::string& text);
 
-// Calls body(i) for every i in [0, count): on the shared pool, or one after
-// another in order when the reading has a trace callback, so that its traces
-// come in page order. Either way the failure of the lowest i is rethrown.
+// Calls body(i) for every i in [0, count): on the shared pool, started in
+// order of i, or one after another in order when the reading has a trace
+// callback, so that its traces come in page order. Either way the failure of
+// the lowest i is rethrown.
 void forEachPage(const PipelineOptions& options, int count, const std::function<void(int)>& body);
 
 // Progress in page order while pages finish in any order: whichever page

@@ -94,10 +94,20 @@ ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool
     }
 
     if (rectify && options.rectifyImages) {
-        PageRectifier::Result rectified = PageRectifier::rectifyPage(picture->image);
+        // The rectifier finds the text lines in the recogniser's first reading
+        // of the page, which the recognition below takes up when the page
+        // stays as it is.
+        const VisionDocumentRecognizer recognizer = recognitionSettings(options, false);
+        const Image unrectified = picture->image;
+        PageRectifier::Result rectified =
+            PageRectifier::rectifyPage(unrectified, "first reading", [&] {
+                throwIfCancelled(stop);
+                return recognizer.readLines(unrectified, picture->readings);
+            });
         if (rectified.plan.quad || std::abs(rectified.plan.angle) >= 1e-9) {
             picture->image = std::move(rectified.image);
             picture->rectified = true;
+            picture->readings.forget();
         }
     }
     return recognisePicture(std::move(picture), page, useMinimumHeight, givenOCR, options,

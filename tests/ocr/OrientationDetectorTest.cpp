@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ocr/PageRenderer.h"
+#include "platform/base/EngineTime.h"
 
 namespace vx {
 namespace {
@@ -38,6 +39,17 @@ const TurnCase turnCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Orientation, TurnedPages, ::testing::ValuesIn(turnCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An upright page of text is settled by one orientation pass; a page on its
+// side is still read four ways (the turned cases above), so that an unsure
+// detection never turns a page.
+TEST(Orientation, AnUprightPageTakesOnePass) {
+    const auto calls = [] { return EngineTime::total(EngineTime::Engine::textRecognizer).calls; };
+    const Image upright = testing::a4StatementPage();
+    const auto before = calls();
+    EXPECT_EQ(detectOrientationUncached(upright, 1.6), 0);
+    EXPECT_EQ(calls() - before, 1);
+}
 
 TEST(Orientation, BlankOrEmptyPagesStayAsTheyAre) {
     EXPECT_EQ(detectOrientation(testing::PageCanvas().image(), 1.6), 0);

@@ -276,6 +276,51 @@ TEST(PDFPageReading, EveryPageReadByOCRIsRecognisedOnce) {
     }
 }
 
+// Pages drawn for recognition hold their estimate of the page memory while
+// they are read, and give it back when they are done: read in turn, no more
+// than the page being read is held, twice for a page checked against one
+// drawing and read from another, which still goes in under a budget of a
+// single page. Read at once under a budget of one or two pages, the document
+// is read, and its pages are those read without the bound.
+TEST(PDFPageReading, PagesDrawnForRecognitionStayWithinTheMemoryBudget) {
+    PipelineOptions options = quickPageOptions();
+    const auto estimate =
+        PageMemoryBudget::pageEstimate(static_cast<int>(options.renderScale * pageWidth),
+                                       static_cast<int>(options.renderScale * pageHeight));
+    const std::string bytes = fivePageDocument();
+    const auto unbounded = extractPDF(pagePipeline(options), opened(bytes), "five.pdf", {});
+    const auto expectUnbounded = [&unbounded](const ExtractionResult& read) {
+        ASSERT_EQ(read.document.pages.size(), unbounded.document.pages.size());
+        for (std::size_t k = 0; k < read.document.pages.size(); ++k) {
+            EXPECT_EQ(read.document.pages[k].fragments, unbounded.document.pages[k].fragments) << k;
+            EXPECT_EQ(read.pages[k].route, unbounded.pages[k].route) << k;
+        }
+    };
+    for (const std::int64_t pages : {2, 1}) {
+        SCOPED_TRACE(pages);
+        ExtractionPipeline atOnce = pagePipeline(options);
+        atOnce.pageMemory = std::make_shared<PageMemoryBudget>(pages * estimate);
+        expectUnbounded(extractPDF(atOnce, opened(bytes), "five.pdf", {}));
+        EXPECT_GE(atOnce.pageMemory->peakPages(), 1);
+    }
+    // With a minimum text height, the page that fails its check is drawn
+    // again for its reading while the check's drawing is still held.
+    PipelineOptions traced = options;
+    traced.minimumTextHeightFraction = defaultPipelineOptions().minimumTextHeightFraction;
+    traced.trace = [](const PipelineTrace&) {};
+    const auto unboundedInTurn = extractPDF(pagePipeline(traced), opened(bytes), "five.pdf", {});
+    ExtractionPipeline inTurn = pagePipeline(traced);
+    inTurn.pageMemory = std::make_shared<PageMemoryBudget>(estimate);
+    const auto boundedInTurn = extractPDF(inTurn, opened(bytes), "five.pdf", {});
+    ASSERT_EQ(boundedInTurn.document.pages.size(), unboundedInTurn.document.pages.size());
+    for (std::size_t k = 0; k < boundedInTurn.document.pages.size(); ++k)
+        EXPECT_EQ(boundedInTurn.document.pages[k].fragments,
+                  unboundedInTurn.document.pages[k].fragments)
+            << k;
+    EXPECT_EQ(inTurn.pageMemory->peakPages(), 2);
+    EXPECT_EQ(inTurn.pageMemory->peakBytes(), 2 * estimate);
+}
+
 struct RouteCase {
     const char* name;
     TextLayerQuality::Verdict verdict;

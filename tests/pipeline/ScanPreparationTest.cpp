@@ -2,11 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ocr/PageRenderer.h"
+#include "platform/base/EngineTime.h"
 
 namespace vx {
 namespace {
@@ -123,6 +125,32 @@ TEST(PreparePageImage, LeavesOrientationAloneWhenDetectionIsOff) {
         ScanPreparation::preparePageImage(sideways, 0, false, std::nullopt, true, options, {});
     EXPECT_EQ(prepared.turns, 0);
     EXPECT_EQ(prepared.image.width(), 1169);
+}
+
+// The rectifier finds the page's lines in the recogniser's first reading: a
+// level page that stays as it is is read once, and a tilted page, levelled, is
+// read again as the levelled picture.
+TEST(PreparePageImage, TheRectifiersReadingServesAPageThatStaysLevel) {
+    PipelineOptions options = defaultPipelineOptions();
+    options.detectOrientation = false;
+    options.minimumTextHeightFraction.reset();
+    options.minTextPixels = 0; // never upscaled
+    const auto calls = [] { return EngineTime::total(EngineTime::Engine::textRecognizer).calls; };
+    const auto readsOf = [&](const Image& image) {
+        const auto before = calls();
+        const auto prepared =
+            ScanPreparation::preparePageImage(image, 0, true, std::nullopt, true, options, {});
+        return std::pair(prepared, calls() - before);
+    };
+
+    const auto [level, levelReads] = readsOf(testing::a4StatementPage());
+    EXPECT_FALSE(level.rectified);
+    EXPECT_EQ(levelReads, 1);
+    EXPECT_FALSE(level.ocr.fragments.empty());
+
+    const auto [tilted, tiltedReads] = readsOf(testing::rotatedBy(testing::a4StatementPage(), 2));
+    EXPECT_TRUE(tilted.rectified);
+    EXPECT_EQ(tiltedReads, 2);
 }
 
 TEST(PreparePageImage, AStoppedPreparationReadsNothing) {

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +202,35 @@ TEST(Concurrency, ErrorsReachTheCaller) {
     group.run([] { throw Cancelled(); });
     group.run([] {});
     EXPECT_THROW(group.wait(), Cancelled);
+}
+
+// How many calls of the isolated loop below the current thread is inside.
+thread_local int isolatedCallsEntered = 0;
+
+// A call that waits for work it started (a page waiting for its own lines)
+// never has its thread start another call of the loop meanwhile, which could
+// wait for what the first call holds; the loop's calls and errors are as in
+// parallelFor.
+TEST(Concurrency, AnIsolatedLoopNeverStartsACallInsideAnother) {
+    std::atomic<int> nested = 0;
+    std::vector<int> done(48, 0);
+    parallelForIsolated(0, 48, [&](int i) {
+        if (isolatedCallsEntered > 0)
+            ++nested;
+        ++isolatedCallsEntered;
+        parallelFor(0, 32,
+                    [](int) { std::this_thread::sleep_for(std::chrono::microseconds(300)); });
+        --isolatedCallsEntered;
+        done[static_cast<std::size_t>(i)] = 1;
+    });
+    EXPECT_EQ(nested, 0);
+    EXPECT_EQ(std::count(done.begin(), done.end(), 1), 48);
+    EXPECT_THROW(parallelForIsolated(0, 8,
+                                     [](int i) {
+                                         if (i == 3)
+                                             throw Cancelled();
+                                     }),
+                 Cancelled);
 }
 
 TEST(Concurrency, SpawnedThreadStopsWithItsCallersToken) {

@@ -55,7 +55,9 @@ int poolConcurrency() {
     return tbb::this_task_arena::max_concurrency();
 }
 
-void parallelFor(int begin, int end, const std::function<void(int)>& body) {
+namespace {
+
+void runParallelFor(int begin, int end, const std::function<void(int)>& body) {
     if (begin >= end)
         return;
     const TaskContext context = TaskContext::current();
@@ -76,6 +78,19 @@ void parallelFor(int begin, int end, const std::function<void(int)>& body) {
     });
     if (firstError)
         std::rethrow_exception(firstError);
+}
+
+} // namespace
+
+void parallelFor(int begin, int end, const std::function<void(int)>& body) {
+    runParallelFor(begin, end, body);
+}
+
+void parallelForIsolated(int begin, int end, const std::function<void(int)>& body) {
+    tbb::this_task_arena::isolate([&] {
+        runParallelFor(begin, end,
+                       [&body](int index) { tbb::this_task_arena::isolate([&] { body(index); }); });
+    });
 }
 
 std::jthread spawnThread(std::function<void(std::stop_token)> work) {

@@ -37,6 +37,12 @@ int poolConcurrency();
 // that threw, whichever failed first in time, so a loop fails as it would one
 // call after another. Write results into slots by index.
 void parallelFor(int begin, int end, const std::function<void(int)>& body);
+// The same for calls that may hold what other work waits for (a lock, a share
+// of memory): a thread waiting for the loop takes up only calls of this loop,
+// and a thread waiting inside a call for work the call started takes up only
+// that work, never another call or the pool's other work, which could wait
+// for what the call holds.
+void parallelForIsolated(int begin, int end, const std::function<void(int)>& body);
 
 // Starts a thread that runs work(stopToken). Its stop token is set when the
 // returned thread is asked to stop or when the caller's stop token is set; it

@@ -168,6 +168,7 @@ struct Model::Impl {
     std::vector<TensorDescription> inputs;
     std::vector<TensorDescription> outputs;
     std::map<std::string, std::string> metadata;
+    bool keepWorkingMemory = true;
 };
 
 Model::Model(std::unique_ptr<Impl> impl)
@@ -190,6 +191,7 @@ std::unique_ptr<Model> Model::load(const std::filesystem::path& path, const Opti
         // Spinning worker threads steal the cores that other pages' work needs.
         sessionOptions.AddConfigEntry("session.intra_op.allow_spinning", "0");
         auto impl = std::make_unique<Impl>();
+        impl->keepWorkingMemory = options.keepWorkingMemory;
         impl->session = Ort::Session(environment(), path.c_str(), sessionOptions);
         Ort::AllocatorWithDefaultOptions allocator;
         for (std::size_t i = 0; i < impl->session.GetInputCount(); ++i)
@@ -257,9 +259,12 @@ std::vector<ModelTensor> Model::run(std::span<const ModelInput> inputs,
         names.reserve(outputNames.size());
         for (const auto& name : outputNames)
             names.push_back(name.c_str());
-        auto outputs =
-            impl_->session.Run(Ort::RunOptions{nullptr}, inputNames.data(), tensors.data(),
-                               tensors.size(), names.data(), names.size());
+        Ort::RunOptions runOptions;
+        // The run's working memory goes back to the system when it ends.
+        if (!impl_->keepWorkingMemory)
+            runOptions.AddConfigEntry("memory.enable_memory_arena_shrinkage", "cpu:0");
+        auto outputs = impl_->session.Run(runOptions, inputNames.data(), tensors.data(),
+                                          tensors.size(), names.data(), names.size());
         std::vector<ModelTensor> results;
         results.reserve(outputs.size());
         for (const auto& output : outputs)

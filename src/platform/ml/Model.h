@@ -67,6 +67,11 @@ public:
         // Threads inside one run; 0 lets the runtime choose (all cores).
         int threads = 0;
         ComputeUnits computeUnits = ComputeUnits::all;
+        // Whether the runtime keeps the working memory of runs for the next
+        // ones (quicker for many small runs) or gives it back when each run
+        // ends (for large runs, whose memory would otherwise stay held for
+        // the rest of the process).
+        bool keepWorkingMemory = true;
     };
 
     // Loads a model file; throws ModelError when it is missing or damaged.

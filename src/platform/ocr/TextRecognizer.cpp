@@ -7,11 +7,14 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
+#include <utility>
 
 #include <omp.h>
 #include <tesseract/baseapi.h>
@@ -106,18 +109,68 @@ Api startEngine(const TextRecognitionOptions& options) {
     return api;
 }
 
-// Engines take a while to start, so each thread keeps the few it used last.
-tesseract::TessBaseAPI& engineFor(const TextRecognitionOptions& options) {
-    constexpr std::size_t maxEnginesPerThread = 4;
-    thread_local std::map<std::string, Api> engines;
-    const std::string key = engineKey(options);
-    auto found = engines.find(key);
-    if (found == engines.end()) {
-        if (engines.size() >= maxEnginesPerThread)
-            engines.erase(engines.begin());
-        found = engines.emplace(key, startEngine(options)).first;
+// Engines take a while to start and hold their models, so the process keeps
+// the idle ones for whichever thread reads next with the same settings: pages
+// are read on many short-lived threads. An engine serves one call at a time.
+class EnginePool {
+public:
+    // An engine lent for one call, given back when the lease goes.
+    class Lease {
+    public:
+        Lease(EnginePool& pool, std::string key, Api api)
+            : pool_(pool)
+            , key_(std::move(key))
+            , api_(std::move(api)) {}
+        ~Lease() { pool_.giveBack(std::move(key_), std::move(api_)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        tesseract::TessBaseAPI& operator*() const { return *api_; }
+
+    private:
+        EnginePool& pool_;
+        std::string key_;
+        Api api_;
+    };
+
+    // An idle engine started under `key`, else a new one from `start`.
+    template <typename Start> Lease lend(std::string key, Start&& start) {
+        {
+            const std::scoped_lock lock(mutex_);
+            for (auto idle = idle_.begin(); idle != idle_.end(); ++idle) {
+                if (idle->first == key) {
+                    Api api = std::move(idle->second);
+                    idle_.erase(idle);
+                    return Lease(*this, std::move(key), std::move(api));
+                }
+            }
+        }
+        Api api = start();
+        return Lease(*this, std::move(key), std::move(api));
     }
-    return *found->second;
+
+private:
+    void giveBack(std::string key, Api api) {
+        // About one idle engine for every core; the longest idle go first.
+        const std::size_t maxIdle = std::max(std::thread::hardware_concurrency(), 1u) + 2;
+        Api dropped(nullptr, endApi);
+        {
+            const std::scoped_lock lock(mutex_);
+            idle_.emplace_back(std::move(key), std::move(api));
+            if (idle_.size() > maxIdle) {
+                dropped = std::move(idle_.front().second);
+                idle_.pop_front();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::deque<std::pair<std::string, Api>> idle_;
+};
+
+EnginePool& engines() {
+    // Never destroyed: threads may still give engines back at exit.
+    static EnginePool* pool = new EnginePool();
+    return *pool;
 }
 
 PixelRect rectAt(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level) {
@@ -164,7 +217,9 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
     (void)singleThreaded;
     const EngineTime::Timed timed(EngineTime::Engine::textRecognizer,
                                   static_cast<std::int64_t>(image.width()) * image.height());
-    tesseract::TessBaseAPI& api = engineFor(options);
+    const EnginePool::Lease lease =
+        engines().lend(engineKey(options), [&options] { return startEngine(options); });
+    tesseract::TessBaseAPI& api = *lease;
     const cv::Mat grey = image.grey();
     api.SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
     RecognizedPage page;
@@ -261,6 +316,48 @@ RecognizedPage withMinimumTextHeight(RecognizedPage page, std::optional<double> 
     std::erase_if(page.paragraphs,
                   [](const RecognizedParagraph& paragraph) { return paragraph.lines.empty(); });
     return page;
+}
+
+std::optional<OrientationAndScript> detectOrientationAndScript(const Image& image) {
+    throwIfCancelled();
+    if (image.isEmpty())
+        return std::nullopt;
+    // Whether the detection data is installed is asked once.
+    static const bool installed = [] {
+        const auto languages = availableRecognitionLanguages();
+        return std::find(languages.begin(), languages.end(), "osd") != languages.end();
+    }();
+    if (!installed)
+        return std::nullopt;
+    const EnginePool::Lease lease = engines().lend("osd", [] {
+        Api api(new tesseract::TessBaseAPI(), endApi);
+        if (api->Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) != 0)
+            throw TextRecognitionError("Orientation detection could not start.");
+        api->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+        api->SetVariable("debug_file", "/dev/null");
+        api->SetVariable("user_defined_dpi", "300");
+        return api;
+    });
+    tesseract::TessBaseAPI* engine = &*lease;
+    const EngineTime::Timed timed(EngineTime::Engine::textRecognizer,
+                                  static_cast<std::int64_t>(image.width()) * image.height());
+    const cv::Mat grey = image.grey();
+    engine->SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
+    int degrees = 0;
+    float confidence = 0;
+    const char* script = nullptr;
+    float scriptConfidence = 0;
+    const bool found =
+        engine->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+    engine->Clear();
+    if (!found)
+        return std::nullopt;
+    OrientationAndScript result;
+    result.quarterTurns = ((degrees / 90) % 4 + 4) % 4;
+    result.confidence = static_cast<double>(confidence);
+    result.script = script ? script : "";
+    result.scriptConfidence = static_cast<double>(scriptConfidence);
+    return result;
 }
 
 std::vector<std::string> availableRecognitionLanguages() {

@@ -80,6 +80,22 @@ inline constexpr int maxRecognitionSecondsPerPage = 300;
 // stop token is set before or during recognition.
 RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& options);
 
+// Which way up a page's text stands and in what script, from one pass of the
+// engine's orientation and script detection over its letter shapes.
+struct OrientationAndScript {
+    // Quarter turns of the text from upright, 0 to 3.
+    int quarterTurns = 0;
+    // How far the best orientation stands above the others; 0 when unsure.
+    double confidence = 0;
+    std::string script;
+    double scriptConfidence = 0;
+};
+
+// None when the page holds too few letter shapes to tell, or the detection
+// data is not installed. Throws TextRecognitionError when the detection cannot
+// start, and vx::Cancelled when the current stop token is set before it.
+std::optional<OrientationAndScript> detectOrientationAndScript(const Image& image);
+
 // How many images recognizeText has read (or failed on) in this process.
 std::int64_t recognitionCount();
 
