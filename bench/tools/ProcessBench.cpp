@@ -8,67 +8,28 @@
 //     content), which is read as a damaged page;
 //   - every PDF named in VX_BENCH_PDFS (separated by ':'), for statements kept
 //     outside the project.
-// VX_EXTRACT names another vx-extract to measure (another build, for a before
+// VX_BENCH_EXTRACT names another vx-extract to measure (another build, for a before
 // and after); by default the one built beside this benchmark.
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "ProcessRun.h"
 #include "ingest/PdfWriter.h"
 #include "pipeline/StatementFile.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-struct Run {
-    double seconds = 0;
-    double peakMegabytes = 0;
-    bool ok = false;
-};
-
-// Runs the program with its output thrown away; its own peak resident set
-// comes from the kernel's account of the child.
-Run runProcess(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Run run;
-    const auto start = Clock::now();
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        if (wait4(child, &status, 0, &usage) == child) {
-            run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-            run.ok = WIFEXITED(status);
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
+using vx::bench::extractProgram;
+using vx::bench::runProcess;
+using Run = vx::bench::ProcessRun;
 
 double median(std::vector<double> values) {
     if (values.empty())
@@ -78,18 +39,13 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-std::string extractProgram() {
-    const char* other = std::getenv("VX_EXTRACT");
-    return other && *other ? other : VX_EXTRACT_PROGRAM;
-}
-
 void besidePdftotext(benchmark::State& state, const fs::path& file) {
     const bool yardstick = std::system("command -v pdftotext >/dev/null 2>&1") == 0;
     std::vector<double> ours, theirs;
     double oursPeak = 0, theirsPeak = 0;
     for (auto _ : state) {
         const Run run = runProcess({extractProgram(), "--transactions", file.string()});
-        if (!run.ok) {
+        if (!run.finished) {
             state.SkipWithError("vx-extract did not finish");
             return;
         }
@@ -111,23 +67,12 @@ void besidePdftotext(benchmark::State& state, const fs::path& file) {
 }
 
 // A file in the temporary folder for the run of this process.
-class BenchFile {
+class BenchFile : public vx::bench::TemporaryFile {
 public:
     BenchFile(const std::string& name, const std::string& bytes)
-        : path_(fs::temp_directory_path() /
-                ("vx-process-bench-" + std::to_string(::getpid()) + "-" + name)) {
-        std::ofstream(path_, std::ios::binary) << bytes;
+        : TemporaryFile(name) {
+        std::ofstream(path(), std::ios::binary) << bytes;
     }
-    ~BenchFile() {
-        std::error_code ignored;
-        fs::remove(path_, ignored);
-    }
-    BenchFile(const BenchFile&) = delete;
-    BenchFile& operator=(const BenchFile&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
 };
 
 std::string nestedPage(const std::string& open, const std::string& close, int depth) {
