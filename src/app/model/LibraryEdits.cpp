@@ -374,6 +374,13 @@ bool LibraryModel::performDrop(const QMimeData& data, const DropTarget& target, 
         postToModel(self,
                     [file, folder](LibraryModel& model) { model.importFiles({file}, folder); });
     }
+    // Links to web pages or other machines' files name nothing to import (the
+    // text a browser sends with them is no drag of ours either): the drop is
+    // answered with the window's message.
+    if (!taken && data.hasUrls()) {
+        setLastError(std::string(nothingToImport));
+        return true;
+    }
     if (taken || !data.hasText())
         return taken;
     const QPointer<QUndoStack> undoStack(undo);
