@@ -117,6 +117,7 @@ void LibraryModel::updateItem(const StoredDocument& record) {
 }
 
 void LibraryModel::storeContent(const StoredDocument& record) {
+    verdictsDue_.erase(record.id);
     std::optional<StoredDocument> updated;
     editInPlace(items_, &LibraryModel::itemsChanged, [&](auto& items) {
         updated = LibraryQuery::applyWorkspaceEdits(items, record, Date::now());
