@@ -2,6 +2,7 @@
 // imported, re-read or edited, and in the background once for records stored
 // before the check was kept and for every record when the date order changes.
 
+#include <algorithm>
 #include <utility>
 
 #include <QPointer>
@@ -76,6 +77,11 @@ void LibraryModel::settleVerdict(std::uint64_t sweep, const Uuid& id, const Stor
     // A record whose content was stored since (an edit, a re-extraction) keeps
     // the check it came with; a record gone from the library is not brought back.
     if (sweep != verdictSweepRun_ || verdictsDue_.erase(id) == 0)
+        return;
+    // A check that comes out as stored leaves the record and its file alone.
+    const auto stored = std::find_if(items_.begin(), items_.end(),
+                                     [&](const StoredDocument& record) { return record.id == id; });
+    if (stored == items_.end() || stored->statementVerdict == check)
         return;
     std::optional<StoredDocument> settled;
     editInPlace(items_, &LibraryModel::itemsChanged, [&](auto& items) {
