@@ -122,6 +122,7 @@ void LibraryModel::updateItem(const StoredDocument& record) {
 }
 
 void LibraryModel::storeContent(const StoredDocument& record) {
+    verdictsDue_.erase(record.id);
     std::optional<StoredDocument> updated;
     editInPlace(items_, &LibraryModel::itemsChanged, [&](auto& items) {
         updated = LibraryQuery::applyWorkspaceEdits(items, record, Date::now());
@@ -378,6 +379,13 @@ bool LibraryModel::performDrop(const QMimeData& data, const DropTarget& target, 
         const std::filesystem::path file(url.toLocalFile().toStdString());
         postToModel(self,
                     [file, folder](LibraryModel& model) { model.importFiles({file}, folder); });
+    }
+    // Links to web pages or other machines' files name nothing to import (the
+    // text a browser sends with them is no drag of ours either): the drop is
+    // answered with the window's message.
+    if (!taken && data.hasUrls()) {
+        setLastError(std::string(nothingToImport));
+        return true;
     }
     if (taken || !data.hasText())
         return taken;

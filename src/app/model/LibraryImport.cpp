@@ -274,6 +274,7 @@ void LibraryModel::finishProcessing(const Uuid& workerRun, const Pending& entry,
         outcome.cancelled || extractionStopped(extraction) || workerID_ != workerRun;
     joinExtraction(extraction);
     if (!cancelled && outcome.result) {
+        refreshStaleCheck(outcome);
         ExtractionResult& result = *outcome.result;
         result.document.sourceName = name;
         const Uuid id = Uuid::random();
@@ -354,9 +355,10 @@ public:
     }
 
 private:
+    // The check is made again: the date order may have changed since.
     void apply(const StoredDocument& content) {
         if (!model_.isNull())
-            model_->storeContent(content);
+            model_->updateItem(content);
     }
 
     QPointer<LibraryModel> model_;
@@ -426,6 +428,7 @@ void LibraryModel::finishReextraction(const Uuid& itemID, const Uuid& jobID,
     const bool cancelled = outcome.cancelled || extractionStopped(extraction);
     joinExtraction(extraction);
     if (!cancelled && outcome.result) {
+        refreshStaleCheck(outcome);
         auto current = itemWithID(itemID);
         if (current && !current->trashedAt) {
             const StoredDocument replaced = *current;

@@ -408,6 +408,7 @@ std::uint64_t LibraryModel::startExtraction(ExtractionPipeline pipeline, std::fi
             if (outcome->result) {
                 // A check that fails leaves the record without one;
                 // the next start-up computes it.
+                outcome->checkOrder = order;
                 try {
                     outcome->check = statementCheck(outcome->result->document, order);
                 } catch (const std::exception&) {

@@ -232,6 +232,11 @@ public:
     // kept and saved as it comes back. The application calls it once, after
     // start-up.
     void startVerdictSweep();
+    // The date order the user prefers has changed: every record's check is
+    // made again under it, the same way in the background. A sweep still
+    // running is stopped; a record edited or re-read meanwhile keeps the check
+    // its new content got.
+    void storedDateOrderChanged();
 
     // ---- Per-document updates ----
     std::optional<StoredDocument> itemWithID(const std::optional<Uuid>& id) const;
@@ -304,6 +309,7 @@ private:
     struct Outcome {
         std::optional<ExtractionResult> result;
         std::optional<StoredVerdict> check; // the statement check of the result
+        DateOrderPreference checkOrder = DateOrderPreference::automatic; // the check's date order
         std::string errorMessage;
         bool cancelled = false;
     };
@@ -358,7 +364,10 @@ private:
     void storeContent(const StoredDocument& record);
     // The user's date order, in which statement checks are made.
     DateOrderPreference dateOrder() const;
-    void settleVerdict(const Uuid& id, const StoredVerdict& check);
+    void sweepVerdicts(bool everyRecord);
+    void settleVerdict(std::uint64_t sweep, const Uuid& id, const StoredVerdict& check);
+    // A check made under a date order the user has changed since is made again.
+    void refreshStaleCheck(Outcome& outcome) const;
     void saveFolders() const;
     void markTrashed(const std::unordered_set<Uuid>& ids);
     void clearTrashed(const std::unordered_set<Uuid>& ids);
@@ -403,6 +412,11 @@ private:
     // Staged copies of the files queued or being read.
     std::set<std::filesystem::path> staged_;
     std::uint64_t nextExtraction_ = 1;
+    // The records whose check the running sweep is to settle, and its number:
+    // a result of an older sweep, or for a record whose content was replaced
+    // since, is not kept.
+    std::unordered_set<Uuid> verdictsDue_;
+    std::uint64_t verdictSweepRun_ = 0;
     // Declared last, so that it stops and joins before the rest goes.
     std::jthread verdictSweep_;
 };

@@ -208,6 +208,7 @@ SettingsDialog* Application::showSettings() {
 }
 
 void Application::storedDateOrderChanged() {
+    library_->storedDateOrderChanged();
     for (const QPointer<MainWindow>& window : windows_)
         if (!window.isNull() && window->workspace() != nullptr)
             window->workspace()->storedDateOrderChanged();

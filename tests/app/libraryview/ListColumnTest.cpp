@@ -218,6 +218,12 @@ TEST_F(ListColumnTest, FilesDroppedOnTheColumnGoToTheScopesFolder) {
     QMimeData text;
     text.setText(QString::fromStdString(model().dragPayload(library.scan.id)));
     EXPECT_FALSE(column->dropFiles(text));
+    // A link that names no local file is answered, not passed over in silence.
+    QMimeData link;
+    link.setUrls({QUrl("https://example.invalid/In.pdf")});
+    EXPECT_TRUE(viewtest::drop(column.get(), link, QPoint(200, 300)));
+    EXPECT_EQ(model().lastError(), std::string(LibraryModel::nothingToImport));
+    model().setLastError(std::nullopt);
     model().setScope(LibraryScope::folder(library.loans.id));
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});

@@ -361,6 +361,19 @@ TEST_F(SidebarTest, RecentsRefusesFilesAndFavoritesImportsThemIntoNoFolder) {
     EXPECT_NE(imported->favorite, std::optional<bool>(true));
 }
 
+TEST_F(SidebarTest, LinksThatNameNoLocalFileAreAnsweredOnTheRowsThatTakeFiles) {
+    QMimeData link;
+    link.setUrls({QUrl("https://example.invalid/Dropped.pdf")});
+    for (const QRect& row : {folderRect(library.loans), rectOf(rowOf(LibraryScope::all()))}) {
+        model().setLastError(std::nullopt);
+        EXPECT_TRUE(viewtest::drop(list()->viewport(), link, row.center()));
+        EXPECT_EQ(model().lastError(), std::string(LibraryModel::nothingToImport));
+    }
+    viewtest::drainEvents();
+    EXPECT_TRUE(model().jobs().empty());
+    EXPECT_EQ(model().items().size(), 5u);
+}
+
 TEST_F(SidebarTest, FoldersDraggedBetweenRowsReorderAmongTheirSiblings) {
     const auto dragged = textData(LibraryModel::folderDragPayload(library.loans.id));
     const QMimeData& data = *dragged;

@@ -181,11 +181,25 @@ TEST(Drops, OnlyFilesAndTextsAreTaken) {
     QMimeData bytes;
     bytes.setData("application/octet-stream", "\x01\x02");
     EXPECT_FALSE(library.model->performDrop(bytes, Model::FolderTarget{}, nullptr));
-    // A remote address comes as text, which names nothing here.
+    EXPECT_EQ(library.model->lastError(), std::nullopt);
+    // Links that name no local file, with or without the text a browser sends
+    // along, import nothing and say so, on every target.
     QMimeData remote;
-    remote.setUrls({QUrl("https://example.invalid/a.pdf")});
-    EXPECT_TRUE(library.model->performDrop(remote, Model::FolderTarget{}, nullptr));
-    drainEvents();
+    remote.setUrls({QUrl("https://example.invalid/a.pdf"), QUrl("smb://host/share/b.pdf")});
+    QMimeData linkWithText;
+    linkWithText.setUrls({QUrl("https://example.invalid/a.pdf")});
+    linkWithText.setText("https://example.invalid/a.pdf");
+    const std::vector<std::pair<const QMimeData*, Model::DropTarget>> drops{
+        {&remote, Model::FolderTarget{}},
+        {&linkWithText, Model::FolderTarget{library.cards}},
+        {&remote, Model::FavoritesTarget{}},
+        {&linkWithText, Model::TrashTarget{}}};
+    for (const auto& [data, target] : drops) {
+        library.model->setLastError(std::nullopt);
+        EXPECT_TRUE(library.model->performDrop(*data, target, nullptr));
+        drainEvents();
+        EXPECT_EQ(library.model->lastError(), std::string(Model::nothingToImport));
+    }
     EXPECT_TRUE(library.model->jobs().empty());
     EXPECT_EQ(library.model->items(), library.docs);
 }

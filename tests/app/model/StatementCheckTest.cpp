@@ -6,6 +6,7 @@
 
 #include "ModelFixtures.h"
 #include "grid/GridAssignment.h"
+#include "verification/analysis/StatementFixture.h"
 
 namespace vx {
 namespace {
@@ -92,6 +93,65 @@ TEST(StatementCheck, RecordsStoredWithoutOneGetItOnceInTheBackground) {
     EXPECT_EQ(model->items().front().modifiedAt, modifiedAt);
     EXPECT_EQ(model->countInScope(LibraryScope::needsReview()), 1);
     EXPECT_EQ(harness.store.loadAll(), model->items());
+}
+
+// Dates that never show a day above 12: read day first they run in order,
+// read month first the second one comes before the first.
+StoredDocument openDatesRecord(const std::string& name) {
+    const testing::Grid rows{{"Date", "Description", "Amount", "Balance"},
+                             {"03/04/2024", "Coffee", "-3.00", "97.00"},
+                             {"02/05/2024", "Refund", "10.00", "107.00"},
+                             {"05/06/2024", "Books", "-7.00", "100.00"},
+                             {"07/08/2024", "Rent", "-50.00", "50.00"}};
+    using R = ColumnRole;
+    return makeStoredDocument(
+        Uuid::random(), Date{1000}, name,
+        testing::statementDocument(
+            {{{"Statement"}, rows, std::vector{R::date, R::description, R::amount, R::balance}}}),
+        {}, 0, 1);
+}
+
+TEST(StatementCheck, IsMadeAgainForEveryRecordWhenTheDateOrderChanges) {
+    ModelHarness harness;
+    harness.settings.setString("dateOrderPreference", "dayFirst");
+    StoredDocument kept = openDatesRecord("kept.pdf");
+    StoredDocument edited = openDatesRecord("edited.pdf");
+    const StoredVerdict dayFirst = statementCheck(kept.document, DateOrderPreference::dayFirst);
+    const StoredVerdict monthFirst = statementCheck(kept.document, DateOrderPreference::monthFirst);
+    ASSERT_NE(dayFirst, monthFirst);
+    kept.statementVerdict = dayFirst;
+    edited.statementVerdict = dayFirst;
+    harness.store.save(kept);
+    harness.store.save(edited);
+    auto model = harness.makeModel();
+    ASSERT_EQ(model->items().size(), 2u);
+    const auto modifiedAt = model->itemWithID(kept.id)->modifiedAt;
+
+    harness.settings.setString("dateOrderPreference", "monthFirst");
+    model->storedDateOrderChanged();
+    // An edit stored while the sweep runs keeps the check of its new content,
+    // whatever the sweep computed from the content it replaced.
+    StoredDocument typed = *model->itemWithID(edited.id);
+    ExtractedTable& table = typed.document.pages.front().tables.front();
+    table.rows[2][3] =
+        GridAssignment::userEditCell("1.00", 0, table.rows[2][3].fragments[0].bbox());
+    const StoredVerdict typedCheck =
+        statementCheck(typed.document, DateOrderPreference::monthFirst);
+    ASSERT_NE(typedCheck, monthFirst);
+    model->updateItem(typed);
+
+    ASSERT_TRUE(
+        waitUntil([&] { return model->itemWithID(kept.id)->statementVerdict == monthFirst; }));
+    drainEvents();
+    EXPECT_EQ(model->itemWithID(kept.id)->modifiedAt, modifiedAt);
+    EXPECT_EQ(model->itemWithID(edited.id)->statementVerdict, typedCheck);
+    EXPECT_EQ(harness.store.loadAll(), model->items());
+
+    // Back to day first: the kept record's check follows again.
+    harness.settings.setString("dateOrderPreference", "dayFirst");
+    model->storedDateOrderChanged();
+    ASSERT_TRUE(
+        waitUntil([&] { return model->itemWithID(kept.id)->statementVerdict == dayFirst; }));
 }
 
 TEST(Reextraction, AsksBeforeReplacingTypedCellsAndNamesHowMany) {

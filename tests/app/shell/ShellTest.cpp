@@ -805,7 +805,7 @@ TEST(ApplicationTest, SingleWindowsAndAcknowledgementsFallback) {
               (std::vector<fs::path>{"a.pdf", "b.png"}));
 }
 
-TEST(ApplicationTest, ADateOrderPickedInSettingsRedatesAnOpenStatementPane) {
+TEST(ApplicationTest, ADateOrderPickedInSettingsRedatesAnOpenStatementPaneAndTheLibrary) {
     ModelHarness harness;
     // Day and month both up to 12 and no year: the order comes from the setting.
     StatementPdf::Statement statement = StatementPdf::generatedStatement(6, 25);
@@ -819,6 +819,8 @@ TEST(ApplicationTest, ADateOrderPickedInSettingsRedatesAnOpenStatementPane) {
         makeExtractionPipeline(defaultPipelineOptions(), makeDefaultCascade(), GridBuilder());
     StoredDocument record = recordWith({}, "ambiguous.pdf");
     record.document = extractDocument(pipeline, pdf, {}).document;
+    // A stored check that no date order gives: the library makes it again.
+    record.statementVerdict = StoredVerdict{StoredVerdict::Verdict::review, 99};
     harness.settings.setString("dateOrderPreference", "monthFirst");
 
     Application app(harness.settings, harness.provider,
@@ -840,6 +842,10 @@ TEST(ApplicationTest, ADateOrderPickedInSettingsRedatesAnOpenStatementPane) {
     QComboBox* picker = app.showSettings()->datePicker();
     picker->setCurrentIndex(picker->findData("dayFirst"));
     EXPECT_EQ(firstDate(), "2026-02-01");
+    const StoredVerdict dayFirst = statementCheck(record.document, DateOrderPreference::dayFirst);
+    EXPECT_TRUE(modeltest::waitUntil(
+        [&] { return app.library().itemWithID(record.id)->statementVerdict == dayFirst; },
+        std::chrono::seconds(30)));
     picker->setCurrentIndex(picker->findData("monthFirst"));
     EXPECT_EQ(firstDate(), "2026-01-02");
 }
