@@ -30,11 +30,6 @@ void expectStoreHoldsItems(const ModelHarness& harness, const LibraryModel& mode
     EXPECT_EQ(documentFolderCount(harness.store), static_cast<int>(model.items().size()));
 }
 
-bool idle(const LibraryModel& model) {
-    return model.jobs().empty() && !model.worker() && model.reextractTasksByItem().empty() &&
-           model.extractionsInFlight() == 0;
-}
-
 std::vector<std::string> jobNames(const LibraryModel& model) {
     std::vector<std::string> names;
     for (const auto& job : model.jobs())
@@ -75,7 +70,7 @@ TEST(Import, FailuresBecomeRowsOtherFilesAreSkippedSilentlyAndTheRestIsImported)
     EXPECT_EQ(stagingFolders().size(), 4u);
     EXPECT_TRUE(model->worker().has_value());
     EXPECT_EQ(model->lastError(), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    ASSERT_TRUE(waitUntil([&] { return modelIdle(*model); }));
 
     ASSERT_EQ(model->failures().size(), 2u);
     EXPECT_EQ(model->failures()[0].name, "locked.pdf");
@@ -116,7 +111,7 @@ TEST(Import, ATextLayerStatementLeavesTheOcrModelsUnloaded) {
             const bool named = options.ppocrShared && !options.ppocr;
             model->importFiles({writeFile(harness.path("drop/statement.pdf"), statementPdf(8))});
             const bool imported =
-                waitUntil([&] { return idle(*model); }) && model->items().size() == 1;
+                waitUntil([&] { return modelIdle(*model); }) && model->items().size() == 1;
             std::_Exit(!named || !imported ? 2 : PPOCRv6Reader::sharedRequested() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -210,7 +205,7 @@ TEST(Import, AStopDuringAnExtractionLeavesNothingAndALaterImportStartsAnotherWor
     // The queued file went with the stop; the one being read goes when its reading returns.
     EXPECT_TRUE(model->pending().empty());
     EXPECT_EQ(jobNames(*model), std::vector<std::string>{"long.pdf"});
-    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    ASSERT_TRUE(waitUntil([&] { return modelIdle(*model); }));
     EXPECT_TRUE(stagingFolders().empty());
     EXPECT_EQ(model->items(), std::vector<StoredDocument>{earlier});
     EXPECT_TRUE(model->failures().empty());
@@ -218,7 +213,7 @@ TEST(Import, AStopDuringAnExtractionLeavesNothingAndALaterImportStartsAnotherWor
 
     model->importFiles({queued});
     EXPECT_TRUE(model->worker().has_value());
-    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    ASSERT_TRUE(waitUntil([&] { return modelIdle(*model); }));
     ASSERT_EQ(model->items().size(), 2u);
     EXPECT_EQ(model->items()[0].document.sourceName, "queued.pdf");
     EXPECT_EQ(model->items()[1], earlier);
@@ -240,7 +235,7 @@ TEST(Import, FilesImportedWhileTheWorkerRunsQueueBehindIt) {
     EXPECT_EQ(model->worker(), worker);
     EXPECT_EQ(model->workerID(), workerID);
     EXPECT_EQ(model->extractionsInFlight(), 1);
-    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    ASSERT_TRUE(waitUntil([&] { return modelIdle(*model); }));
     ASSERT_EQ(model->items().size(), 2u);
     EXPECT_EQ(model->items()[0].document.sourceName, "second.pdf");
     EXPECT_EQ(model->items()[1].document.sourceName, "first.pdf");
@@ -251,7 +246,7 @@ TEST(Import, ProgressForAJobThatIsGoneChangesNothing) {
     const fs::path file = writeFile(harness.path("one.pdf"), statementPdf(5));
     auto model = harness.makeModel();
     model->importFiles({file});
-    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    ASSERT_TRUE(waitUntil([&] { return modelIdle(*model); }));
     QSignalSpy jobs(model.get(), &LibraryModel::jobsChanged);
     model->makeExtractionOptions(Uuid::random()).progress(1, 2);
     drainEvents();
@@ -292,7 +287,7 @@ TEST(Reextraction, ReplacesTheContentAndKeepsEveryLibraryField) {
     EXPECT_EQ(model->jobs()[0].name, "March");
     EXPECT_EQ(model->jobs()[0].folderID, before.folderID);
     EXPECT_EQ(model->reextractTasksByItem().size(), 1u);
-    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    ASSERT_TRUE(waitUntil([&] { return modelIdle(*model); }));
 
     EXPECT_EQ(items.count(), 1); // only the second run's result is applied
     ASSERT_EQ(model->items().size(), 2u);
@@ -322,7 +317,7 @@ TEST(Reextraction, ATrashedDocumentStaysAsItWas) {
     model->moveToTrash({before.id}, nullptr);
     EXPECT_TRUE(model->jobs().empty());
     EXPECT_TRUE(model->reextractTasksByItem().empty());
-    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    ASSERT_TRUE(waitUntil([&] { return modelIdle(*model); }));
     StoredDocument expected = before;
     expected.trashedAt = model->items()[0].trashedAt;
     EXPECT_EQ(model->items()[0], expected);
@@ -335,7 +330,7 @@ TEST(Reextraction, AMissingCopyReportsTheNameAndThePipelinesMessage) {
     fs::remove(harness.store.sourceURL(before));
     auto model = harness.makeModel();
     model->reextract(before.id);
-    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    ASSERT_TRUE(waitUntil([&] { return modelIdle(*model); }));
     EXPECT_EQ(model->lastError(),
               "March: " + PipelineError::message(PipelineError::Case::unreadable, "statement.pdf"));
     EXPECT_EQ(model->items()[0], before);
@@ -350,7 +345,7 @@ TEST(Reextraction, AStopDropsTheJobAtOnceAndLeavesTheRecord) {
     model->stopQueue();
     EXPECT_TRUE(model->jobs().empty());
     EXPECT_TRUE(model->reextractTasksByItem().empty());
-    ASSERT_TRUE(waitUntil([&] { return idle(*model); }));
+    ASSERT_TRUE(waitUntil([&] { return modelIdle(*model); }));
     EXPECT_EQ(model->items()[0], before);
     EXPECT_EQ(model->lastError(), std::nullopt);
 }

@@ -41,6 +41,12 @@ inline bool waitUntil(const std::function<bool()>& condition,
     return true;
 }
 
+// No import, extraction or re-extraction is queued or running.
+inline bool modelIdle(const LibraryModel& model) {
+    return model.jobs().empty() && !model.worker() && model.reextractTasksByItem().empty() &&
+           model.extractionsInFlight() == 0;
+}
+
 // Runs the queued calls already posted (and those they post) for a moment.
 inline void drainEvents(std::chrono::milliseconds time = std::chrono::milliseconds(50)) {
     const auto until = std::chrono::steady_clock::now() + time;

@@ -13,11 +13,6 @@ namespace {
 
 using namespace modeltest;
 
-bool modelIdle(const LibraryModel& model) {
-    return model.jobs().empty() && !model.worker() && model.reextractTasksByItem().empty() &&
-           model.extractionsInFlight() == 0;
-}
-
 // A generated statement imported through the worker, as the library keeps it.
 StoredDocument importStatement(ModelHarness& harness, LibraryModel& model, int transactions) {
     const fs::path file =

@@ -224,10 +224,7 @@ TEST(MenuTest, ReextractAsksBeforeTypedCellsGoAndCanBeUndone) {
     const fs::path file =
         modeltest::writeFile(f.harness.path("in/March.pdf"), modeltest::statementPdf(12));
     f.library->importFiles({file});
-    const auto idle = [&] {
-        return f.library->jobs().empty() && !f.library->worker() &&
-               f.library->extractionsInFlight() == 0;
-    };
+    const auto idle = [&] { return modeltest::modelIdle(*f.library); };
     ASSERT_TRUE(modeltest::waitUntil(idle));
     StoredDocument edited = f.library->items().front();
     ExtractedTable& table = edited.document.pages.front().tables.front();
