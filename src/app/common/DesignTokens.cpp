@@ -140,6 +140,11 @@ QColor colour(Colour token) {
     return colour(token, QGuiApplication::palette());
 }
 
+QColor withAlpha(QColor colour, double alpha) {
+    colour.setAlphaF(static_cast<float>(alpha));
+    return colour;
+}
+
 QColor cellTint(bool dark, CellState state) {
     const CellTint tint = cellTintSpec(dark, state);
     System which = System::blue;

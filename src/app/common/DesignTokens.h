@@ -53,6 +53,9 @@ enum class Colour {
 QColor colour(Colour token, const QPalette& palette);
 QColor colour(Colour token); // with the application palette
 
+// The colour with the given opacity (0 to 1).
+QColor withAlpha(QColor colour, double alpha);
+
 // The tint of a plain grid cell with these marks.
 QColor cellTint(bool dark, CellState state);
 

@@ -36,7 +36,7 @@ QFont gridFont(bool header, bool numeric) {
     return DesignTokens::font(numeric ? Font::cellNumberFont : Font::cellFont);
 }
 
-QColor withAlpha(QColor colour, double opacity) {
+QColor fainter(QColor colour, double opacity) {
     colour.setAlphaF(static_cast<float>(static_cast<double>(colour.alphaF()) * opacity));
     return colour;
 }
@@ -422,7 +422,7 @@ void TableGrid::paintBand(QPainter& painter, const Section& section, int y) {
         painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(QRectF(x, y, width, bandHeight), Qt::AlignCenter,
                          qtext(XLSXExporter::columnLetter(static_cast<int>(column))));
-        painter.setPen(QPen(withAlpha(separator, 0.6), 0.5));
+        painter.setPen(QPen(fainter(separator, 0.6), 0.5));
         painter.drawLine(QPointF(x + width - 3.5, y + 4),
                          QPointF(x + width - 3.5, y + bandHeight - 4));
         x += width;
@@ -472,7 +472,7 @@ void TableGrid::paintRow(QPainter& painter, const Section& section, int row, int
         if (isSelected) {
             QColor fill = palette().color(active ? QPalette::Active : QPalette::Inactive,
                                           QPalette::Highlight);
-            painter.fillRect(rect, withAlpha(fill, 0.18));
+            painter.fillRect(rect, fainter(fill, 0.18));
         } else if (!header) {
             const QColor tint = DesignTokens::cellTint(dark, state);
             if (tint.alpha() > 0)
@@ -509,14 +509,14 @@ void TableGrid::paintRow(QPainter& painter, const Section& section, int row, int
                 (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
             painter.drawText(area, shown, QTextOption(align));
         }
-        painter.setPen(QPen(withAlpha(separator, 0.6), 0.5));
+        painter.setPen(QPen(fainter(separator, 0.6), 0.5));
         painter.drawLine(QPointF(rect.right() - 0.25, rect.top()),
                          QPointF(rect.right() - 0.25, rect.bottom()));
         if (!header)
             drawCellMarks(painter, rect, state, plainMarks, dark);
         painter.setOpacity(1);
         if (isEditing) {
-            painter.setPen(QPen(withAlpha(accent, 0.25), 3));
+            painter.setPen(QPen(fainter(accent, 0.25), 3));
             painter.drawRect(rect.adjusted(-1.5, -1.5, 1.5, 1.5));
             painter.setPen(QPen(accent, 2));
             painter.drawRect(rect.adjusted(1, 1, -1, -1));

@@ -64,10 +64,7 @@ QString furnitureWord(const std::optional<TextRole>& role) {
     }
 }
 
-QColor withAlpha(QColor colour, double alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
+using DesignTokens::withAlpha;
 
 QFont headingFont() {
     QFont font = DesignTokens::font(Font::calloutFont);

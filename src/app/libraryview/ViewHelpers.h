@@ -9,6 +9,8 @@
 #include <QPalette>
 #include <QString>
 
+#include "app/common/DesignTokens.h"
+
 namespace vx::ViewHelpers {
 
 inline QString q(const std::string& text) {
@@ -27,9 +29,6 @@ inline QColor tertiaryText(const QPalette& palette) {
 }
 
 // The colour at the opacity given (0 to 1).
-inline QColor withAlpha(QColor colour, double alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
+using DesignTokens::withAlpha;
 
 } // namespace vx::ViewHelpers

@@ -26,10 +26,7 @@ QFont pixelFont(int pixels, bool monospaced = false, QFont::Weight weight = QFon
     return font;
 }
 
-QColor withAlpha(QColor colour, double opacity) {
-    colour.setAlphaF(static_cast<float>(opacity));
-    return colour;
-}
+using DesignTokens::withAlpha;
 
 QColor orangeOf(const QPalette& palette) {
     return DesignTokens::colour(DesignTokens::Colour::markLowConfidence, palette);

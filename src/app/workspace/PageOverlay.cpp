@@ -24,10 +24,7 @@ QRectF viewRect(const BoundingBox& box, QSizeF size) {
             box.height * size.height()};
 }
 
-QColor withAlpha(QColor colour, double alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
+using DesignTokens::withAlpha;
 
 void drawHighlight(QPainter& painter, const PageHighlight& highlight, const OverlayScene& scene,
                    bool& drewCell) {
