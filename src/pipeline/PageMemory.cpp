@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/base/Error.h"
 
@@ -53,6 +54,8 @@ PageMemoryBudget& PageMemoryBudget::process() {
 std::int64_t PageMemoryBudget::pageEstimate(int width, int height) {
     const std::int64_t pixels = static_cast<std::int64_t>(std::max(width, 0)) *
                                 static_cast<std::int64_t>(std::max(height, 0));
+    if (pixels > std::numeric_limits<std::int64_t>::max() / bytesPerPixel)
+        return std::numeric_limits<std::int64_t>::max();
     return std::max(pixels * bytesPerPixel, leastPageBytes);
 }
 
@@ -69,9 +72,10 @@ PageMemoryBudget::hold(const void* document, int page, std::int64_t bytes, std::
     std::unique_lock lock(mutex_);
     if (!released_.wait(lock, stop, [&] { return admits(document, page, bytes); }))
         throw Cancelled();
-    ++held_[document][page];
+    // A page read by several readings at once is one page held more than once.
+    if (++held_[document][page] == 1)
+        ++heldPages_;
     heldBytes_ += bytes;
-    ++heldPages_;
     peakBytes_ = std::max(peakBytes_, heldBytes_);
     peakPages_ = std::max(peakPages_, heldPages_);
     return std::shared_ptr<const Hold>(new Hold(*this, document, page, bytes));
@@ -81,12 +85,13 @@ void PageMemoryBudget::release(const void* document, int page, std::int64_t byte
     {
         const std::scoped_lock lock(mutex_);
         auto& pages = held_[document];
-        if (--pages[page] <= 0)
+        if (--pages[page] <= 0) {
             pages.erase(page);
+            --heldPages_;
+        }
         if (pages.empty())
             held_.erase(document);
         heldBytes_ -= bytes;
-        --heldPages_;
     }
     released_.notify_all();
 }

@@ -56,7 +56,8 @@ public:
                                      std::stop_token stop);
 
     std::int64_t bytes() const { return bytes_; }
-    // The most bytes and pages held at once since the budget was made.
+    // The most bytes, and the most pages (a page held by several readings
+    // counting once), held at once since the budget was made.
     std::int64_t peakBytes() const;
     int peakPages() const;
 

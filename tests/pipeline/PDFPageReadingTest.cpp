@@ -317,7 +317,8 @@ TEST(PDFPageReading, PagesDrawnForRecognitionStayWithinTheMemoryBudget) {
         EXPECT_EQ(boundedInTurn.document.pages[k].fragments,
                   unboundedInTurn.document.pages[k].fragments)
             << k;
-    EXPECT_EQ(inTurn.pageMemory->peakPages(), 2);
+    // One page at a time, held twice at once.
+    EXPECT_EQ(inTurn.pageMemory->peakPages(), 1);
     EXPECT_EQ(inTurn.pageMemory->peakBytes(), 2 * estimate);
 }
 

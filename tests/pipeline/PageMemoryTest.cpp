@@ -86,7 +86,7 @@ TEST(PageMemory, TheEstimateGrowsWithThePixels) {
     EXPECT_GT(PageMemoryBudget::pageEstimate(3308, 4678), 3 * a4At200);
     EXPECT_GT(PageMemoryBudget::pageEstimate(1, 1), 0);
     EXPECT_EQ(PageMemoryBudget::pageEstimate(-5, 10), PageMemoryBudget::pageEstimate(0, 0));
-    EXPECT_GE(PageMemoryBudget::process().bytes(), 0);
+    EXPECT_GT(PageMemoryBudget::process().bytes(), 0);
 }
 
 } // namespace
