@@ -249,7 +249,10 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
     throwIfCancelled();
     const int w = image.width();
     const int h = image.height();
-    const auto [W, H] = detectorInputSize(w, h);
+    // Named apart rather than bound together: the line readers below capture them.
+    const auto inputSize = detectorInputSize(w, h);
+    const int W = inputSize.first;
+    const int H = inputSize.second;
     const auto pixels = rgbxPixels(image, W, H);
     if (!pixels)
         throw ReadError(ReadError::Kind::image);
