@@ -1,7 +1,7 @@
 # The Debian package of the installed tree: `cpack -G DEB` in a build folder (the release build
 # for a real package). Its dependencies on shared libraries come from the programs themselves
-# (dpkg-shlibdeps); what they load by name (the image codecs, Qt's SVG plugin) and the OCR
-# language data and fonts they read at run time are named here.
+# (dpkg-shlibdeps); what they open by name when first needed (the image codecs, libheif,
+# Tesseract, Qt's SVG plugin) and the OCR language data and fonts they read are named here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vellumark)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -22,7 +22,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The bundled ONNX Runtime satisfies the programs' need for it; dpkg-shlibdeps looks there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/vellumark-${PROJECT_VERSION}-Linux/usr/${VX_INSTALL_LIBDIR})
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libopencv-imgcodecs406, libqt6svg6, tesseract-ocr-eng, tesseract-ocr-deu, tesseract-ocr-fra, tesseract-ocr-spa, tesseract-ocr-por, tesseract-ocr-vie, tesseract-ocr-osd, fonts-liberation")
+    "libopencv-imgcodecs406, libheif1 (>= 1.4.0), libtesseract5 (>= 5.3.0), libqt6svg6, tesseract-ocr-eng, tesseract-ocr-deu, tesseract-ocr-fra, tesseract-ocr-spa, tesseract-ocr-por, tesseract-ocr-vie, tesseract-ocr-osd, fonts-liberation")
 
 # What every Debian package carries: its copyright and its changelog (a native package's, gzip
 # without a time stamp), and the notes for the package checker on the bundled ONNX Runtime,

@@ -72,6 +72,17 @@ function(vx_app_options target)
   endif()
 endfunction()
 
+# vx_library_soname(<variable> <library file>): the name the linker records for a library (its
+# SONAME), by which a library opened only when first needed is opened.
+function(vx_library_soname variable library)
+  execute_process(COMMAND objdump -p ${library} OUTPUT_VARIABLE headers)
+  string(REGEX MATCH "SONAME +([^\n]+)" found "${headers}")
+  if(NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "Cannot read the SONAME of ${library}")
+  endif()
+  set(${variable} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
 function(vx_target_defaults target)
   target_compile_options(${target} PRIVATE ${VX_WARNINGS})
   target_compile_features(${target} PUBLIC cxx_std_20)

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <numbers>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,32 @@ std::vector<std::string> texts(const OCRPageResult& result) {
     for (const auto& fragment : result.fragments)
         words.push_back(fragment.text);
     return words;
+}
+
+bool libraryMappedInThisProcess(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find(name) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The engine's library, with everything it brings in, is loaded when the
+// program first asks the engine for something, not at every start (checked in
+// a fresh process, where nothing has asked yet).
+TEST(DocumentRecognition, TheEngineLibraryIsLoadedOnlyWhenFirstNeeded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool loadedAtStart = libraryMappedInThisProcess("libtesseract");
+            const bool answered = !availableRecognitionLanguages().empty();
+            std::_Exit(loadedAtStart                                              ? 1
+                       : !answered || !libraryMappedInThisProcess("libtesseract") ? 2
+                                                                                  : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DocumentRecognition, ReadsEveryWordAndAmountOfARenderedStatement) {

@@ -7,14 +7,13 @@
 #include <optional>
 #include <utility>
 
-#include <dlfcn.h>
-
 #include <libheif/heif.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <tiffio.h>
 
 #include "platform/base/RegularFile.h"
+#include "platform/base/SharedLibrary.h"
 
 namespace vx::ImageLoader {
 
@@ -32,15 +31,60 @@ struct Codecs {
 const Codecs& codecs() {
     static const Codecs loaded = [] {
         Codecs found;
-        void* module = ::dlopen(VX_OPENCV_CODECS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        void* module = SharedLibrary::open(VX_OPENCV_CODECS_LIBRARY);
         if (module == nullptr)
             return found;
         // The module's own names of cv::imdecode and cv::imencode.
-        found.decode = reinterpret_cast<decltype(found.decode)>(
-            ::dlsym(module, "_ZN2cv8imdecodeERKNS_11_InputArrayEi"));
-        found.encode = reinterpret_cast<decltype(found.encode)>(
-            ::dlsym(module, "_ZN2cv8imencodeERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"
-                            "RKNS_11_InputArrayERSt6vectorIhSaIhEERKSB_IiSaIiEE"));
+        SharedLibrary::bind(module, found.decode, "_ZN2cv8imdecodeERKNS_11_InputArrayEi");
+        SharedLibrary::bind(module, found.encode,
+                            "_ZN2cv8imencodeERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"
+                            "RKNS_11_InputArrayERSt6vectorIhSaIhEERKSB_IiSaIiEE");
+        return found;
+    }();
+    return loaded;
+}
+
+// libheif brings in a decoder library for every video format a HEIF image may
+// hold; it is loaded on the first image that looks like one. When it cannot be
+// loaded, no image is taken for HEIF.
+struct HeifFunctions {
+    decltype(&heif_check_filetype) checkFiletype = nullptr;
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_read_from_memory_without_copy) readFromMemory = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primaryImageHandle = nullptr;
+    decltype(&heif_image_handle_release) handleRelease = nullptr;
+    decltype(&heif_image_handle_get_width) handleWidth = nullptr;
+    decltype(&heif_image_handle_get_height) handleHeight = nullptr;
+    decltype(&heif_decode_image) decodeImage = nullptr;
+    decltype(&heif_image_release) imageRelease = nullptr;
+    decltype(&heif_image_get_plane_readonly) planeReadonly = nullptr;
+    decltype(&heif_image_get_width) imageWidth = nullptr;
+    decltype(&heif_image_get_height) imageHeight = nullptr;
+    bool complete = false;
+};
+
+const HeifFunctions& heifFunctions() {
+    static const HeifFunctions loaded = [] {
+        HeifFunctions found;
+        void* library = SharedLibrary::open(VX_HEIF_LIBRARY);
+        if (library == nullptr)
+            return found;
+        using SharedLibrary::bind;
+        found.complete =
+            bind(library, found.checkFiletype, "heif_check_filetype") &&
+            bind(library, found.contextAlloc, "heif_context_alloc") &&
+            bind(library, found.contextFree, "heif_context_free") &&
+            bind(library, found.readFromMemory, "heif_context_read_from_memory_without_copy") &&
+            bind(library, found.primaryImageHandle, "heif_context_get_primary_image_handle") &&
+            bind(library, found.handleRelease, "heif_image_handle_release") &&
+            bind(library, found.handleWidth, "heif_image_handle_get_width") &&
+            bind(library, found.handleHeight, "heif_image_handle_get_height") &&
+            bind(library, found.decodeImage, "heif_decode_image") &&
+            bind(library, found.imageRelease, "heif_image_release") &&
+            bind(library, found.planeReadonly, "heif_image_get_plane_readonly") &&
+            bind(library, found.imageWidth, "heif_image_get_width") &&
+            bind(library, found.imageHeight, "heif_image_get_height");
         return found;
     }();
     return loaded;
@@ -57,9 +101,12 @@ bool isTIFF(std::span<const std::uint8_t> bytes) {
 bool isHEIF(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 12)
         return false;
-    return std::memcmp(bytes.data() + 4, "ftyp", 4) == 0 &&
-           heif_check_filetype(bytes.data(),
-                               static_cast<int>(std::min<std::size_t>(bytes.size(), 64))) ==
+    if (std::memcmp(bytes.data() + 4, "ftyp", 4) != 0)
+        return false;
+    const HeifFunctions& heif = heifFunctions();
+    return heif.complete &&
+           heif.checkFiletype(bytes.data(),
+                              static_cast<int>(std::min<std::size_t>(bytes.size(), 64))) ==
                heif_filetype_yes_supported;
 }
 
@@ -210,32 +257,30 @@ Image decodeTIFFPage(TIFF* tiff) {
 }
 
 Image decodeHEIF(std::span<const std::uint8_t> bytes) {
-    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
-                                                                   heif_context_free);
+    const HeifFunctions& heif = heifFunctions();
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif.contextAlloc(),
+                                                                   heif.contextFree);
     if (!context)
         undecodable();
-    if (heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(),
-                                                   nullptr)
-            .code != heif_error_Ok)
+    if (heif.readFromMemory(context.get(), bytes.data(), bytes.size(), nullptr).code !=
+        heif_error_Ok)
         undecodable();
     heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+    if (heif.primaryImageHandle(context.get(), &rawHandle).code != heif_error_Ok)
         undecodable();
     std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(
-        rawHandle, heif_image_handle_release);
-    checkSize(heif_image_handle_get_width(handle.get()),
-              heif_image_handle_get_height(handle.get()));
+        rawHandle, heif.handleRelease);
+    checkSize(heif.handleWidth(handle.get()), heif.handleHeight(handle.get()));
     heif_image* rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                          nullptr)
+    if (heif.decodeImage(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                         nullptr)
             .code != heif_error_Ok)
         undecodable();
-    std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
+    std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif.imageRelease);
     int stride = 0;
-    const std::uint8_t* plane =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const std::uint8_t* plane = heif.planeReadonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif.imageWidth(image.get(), heif_channel_interleaved);
+    const int height = heif.imageHeight(image.get(), heif_channel_interleaved);
     if (plane == nullptr || width < 1 || height < 1)
         undecodable();
     const cv::Mat rgb(height, width, CV_8UC3, const_cast<std::uint8_t*>(plane),

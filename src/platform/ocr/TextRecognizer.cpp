@@ -1,6 +1,7 @@
 #include "platform/ocr/TextRecognizer.h"
 
 #include "platform/base/EngineTime.h"
+#include "platform/base/SharedLibrary.h"
 #include "platform/concurrency/TaskLocal.h"
 
 #include <algorithm>
@@ -17,20 +18,96 @@
 #include <utility>
 
 #include <omp.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
+#include <tesseract/capi.h>
 
 namespace vx {
 
 namespace {
 
-using Api = std::unique_ptr<tesseract::TessBaseAPI, void (*)(tesseract::TessBaseAPI*)>;
+// Tesseract brings in the libraries of every image and archive format and of
+// network access, which every start of the program would load, relocate and
+// initialise; it is loaded on the first page to recognise instead, and used
+// through its C interface, so nothing of it is linked.
+struct TessFunctions {
+    decltype(&TessBaseAPICreate) create = nullptr;
+    decltype(&TessBaseAPIDelete) destroy = nullptr;
+    decltype(&TessBaseAPIEnd) end = nullptr;
+    decltype(&TessBaseAPIInit2) init = nullptr;
+    decltype(&TessBaseAPIInit4) initWithVariables = nullptr;
+    decltype(&TessBaseAPISetPageSegMode) setPageSegMode = nullptr;
+    decltype(&TessBaseAPISetVariable) setVariable = nullptr;
+    decltype(&TessBaseAPISetImage) setImage = nullptr;
+    decltype(&TessBaseAPIRecognize) recognize = nullptr;
+    decltype(&TessBaseAPIClear) clear = nullptr;
+    decltype(&TessBaseAPIGetIterator) iterator = nullptr;
+    decltype(&TessBaseAPIDetectOrientationScript) detectOrientationScript = nullptr;
+    decltype(&TessBaseAPIGetAvailableLanguagesAsVector) availableLanguages = nullptr;
+    decltype(&TessDeleteText) deleteText = nullptr;
+    decltype(&TessDeleteTextArray) deleteTextArray = nullptr;
+    decltype(&TessResultIteratorDelete) deleteIterator = nullptr;
+    decltype(&TessResultIteratorGetPageIterator) pageIterator = nullptr;
+    decltype(&TessResultIteratorNext) next = nullptr;
+    decltype(&TessResultIteratorGetUTF8Text) text = nullptr;
+    decltype(&TessResultIteratorConfidence) confidence = nullptr;
+    decltype(&TessPageIteratorBegin) begin = nullptr;
+    decltype(&TessPageIteratorIsAtBeginningOf) isAtBeginningOf = nullptr;
+    decltype(&TessPageIteratorBoundingBox) boundingBox = nullptr;
+    decltype(&TessPageIteratorBaseline) baseline = nullptr;
+    bool complete = false;
+};
 
-void endApi(tesseract::TessBaseAPI* api) {
-    api->End();
-    delete api;
+const TessFunctions& tess() {
+    static const TessFunctions loaded = [] {
+        TessFunctions found;
+        void* library = SharedLibrary::open(VX_TESSERACT_LIBRARY);
+        if (library == nullptr)
+            return found;
+        using SharedLibrary::bind;
+        found.complete =
+            bind(library, found.create, "TessBaseAPICreate") &&
+            bind(library, found.destroy, "TessBaseAPIDelete") &&
+            bind(library, found.end, "TessBaseAPIEnd") &&
+            bind(library, found.init, "TessBaseAPIInit2") &&
+            bind(library, found.initWithVariables, "TessBaseAPIInit4") &&
+            bind(library, found.setPageSegMode, "TessBaseAPISetPageSegMode") &&
+            bind(library, found.setVariable, "TessBaseAPISetVariable") &&
+            bind(library, found.setImage, "TessBaseAPISetImage") &&
+            bind(library, found.recognize, "TessBaseAPIRecognize") &&
+            bind(library, found.clear, "TessBaseAPIClear") &&
+            bind(library, found.iterator, "TessBaseAPIGetIterator") &&
+            bind(library, found.detectOrientationScript, "TessBaseAPIDetectOrientationScript") &&
+            bind(library, found.availableLanguages, "TessBaseAPIGetAvailableLanguagesAsVector") &&
+            bind(library, found.deleteText, "TessDeleteText") &&
+            bind(library, found.deleteTextArray, "TessDeleteTextArray") &&
+            bind(library, found.deleteIterator, "TessResultIteratorDelete") &&
+            bind(library, found.pageIterator, "TessResultIteratorGetPageIterator") &&
+            bind(library, found.next, "TessResultIteratorNext") &&
+            bind(library, found.text, "TessResultIteratorGetUTF8Text") &&
+            bind(library, found.confidence, "TessResultIteratorConfidence") &&
+            bind(library, found.begin, "TessPageIteratorBegin") &&
+            bind(library, found.isAtBeginningOf, "TessPageIteratorIsAtBeginningOf") &&
+            bind(library, found.boundingBox, "TessPageIteratorBoundingBox") &&
+            bind(library, found.baseline, "TessPageIteratorBaseline");
+        return found;
+    }();
+    return loaded;
 }
+
+// The functions of a loaded engine library; throws when it cannot be loaded.
+const TessFunctions& loadedTess() {
+    const TessFunctions& functions = tess();
+    if (!functions.complete)
+        throw TextRecognitionError("Text recognition is not available: the Tesseract library "
+                                   "could not be loaded.");
+    return functions;
+}
+
+void endApi(TessBaseAPI* api) {
+    tess().end(api);
+    tess().destroy(api);
+}
+
+using Api = std::unique_ptr<TessBaseAPI, void (*)(TessBaseAPI*)>;
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string result;
@@ -80,7 +157,8 @@ private:
 };
 
 Api startEngine(const TextRecognitionOptions& options) {
-    Api api(new tesseract::TessBaseAPI(), endApi);
+    const TessFunctions& t = loadedTess();
+    Api api(t.create(), endApi);
     const std::string languages =
         options.languages.empty() ? "eng" : joined(options.languages, "+");
     std::vector<std::string> names;
@@ -94,18 +172,26 @@ Api startEngine(const TextRecognitionOptions& options) {
         names.push_back("user_words_file");
         values.push_back(words.path().string());
     }
-    if (api->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
-                  false) != 0)
+    std::vector<char*> nameTexts;
+    std::vector<char*> valueTexts;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        nameTexts.push_back(names[i].data());
+        valueTexts.push_back(values[i].data());
+    }
+    if (t.initWithVariables(api.get(), nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY,
+                            nullptr, 0, nameTexts.data(), valueTexts.data(), nameTexts.size(),
+                            0) != 0)
         throw TextRecognitionError("Text recognition could not start for the languages " +
                                    languages + ".");
     // Full layout analysis turns blocks it takes for vertical text upright by
     // itself, whatever the vertical-text switch says; sparse text keeps every
     // line as it lies, which is what orientation scoring needs.
-    api->SetPageSegMode(options.verticalText ? tesseract::PSM_AUTO : tesseract::PSM_SPARSE_TEXT);
-    api->SetVariable("debug_file", "/dev/null");
-    api->SetVariable("user_defined_dpi", "300");
+    t.setPageSegMode(api.get(),
+                     options.verticalText ? tesseract::PSM_AUTO : tesseract::PSM_SPARSE_TEXT);
+    t.setVariable(api.get(), "debug_file", "/dev/null");
+    t.setVariable(api.get(), "user_defined_dpi", "300");
     if (!options.verticalText)
-        api->SetVariable("textord_tabfind_vertical_text", "0");
+        t.setVariable(api.get(), "textord_tabfind_vertical_text", "0");
     return api;
 }
 
@@ -124,7 +210,7 @@ public:
         ~Lease() { pool_.giveBack(std::move(key_), std::move(api_)); }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
-        tesseract::TessBaseAPI& operator*() const { return *api_; }
+        TessBaseAPI* get() const { return api_.get(); }
 
     private:
         EnginePool& pool_;
@@ -173,18 +259,29 @@ EnginePool& engines() {
     return *pool;
 }
 
-PixelRect rectAt(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level) {
+PixelRect rectAt(TessResultIterator* iterator, TessPageIteratorLevel level) {
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
-    if (!iterator.BoundingBox(level, &left, &top, &right, &bottom))
+    if (!tess().boundingBox(tess().pageIterator(iterator), level, &left, &top, &right, &bottom))
         return {};
     return {left, top, right - left, bottom - top};
 }
 
-double confidenceAt(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level) {
-    const double value = static_cast<double>(iterator.Confidence(level)) / 100.0;
+// The engine's box of a word is missing exactly when there is no word at the
+// iterator's place (an image block, or past the end).
+bool noWordAt(TessResultIterator* iterator) {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    return !tess().boundingBox(tess().pageIterator(iterator), tesseract::RIL_WORD, &left, &top,
+                               &right, &bottom);
+}
+
+double confidenceAt(const TessResultIterator* iterator, TessPageIteratorLevel level) {
+    const double value = static_cast<double>(tess().confidence(iterator, level)) / 100.0;
     return value;
 }
 
@@ -217,11 +314,12 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
     (void)singleThreaded;
     const EngineTime::Timed timed(EngineTime::Engine::textRecognizer,
                                   static_cast<std::int64_t>(image.width()) * image.height());
+    const TessFunctions& t = loadedTess();
     const EnginePool::Lease lease =
         engines().lend(engineKey(options), [&options] { return startEngine(options); });
-    tesseract::TessBaseAPI& api = *lease;
+    TessBaseAPI* api = lease.get();
     const cv::Mat grey = image.grey();
-    api.SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
+    t.setImage(api, grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
     RecognizedPage page;
     page.width = grey.cols;
     page.height = grey.rows;
@@ -234,39 +332,42 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
     };
     monitor.cancel_this = &stop;
     monitor.set_deadline_msecs(maxRecognitionSecondsPerPage * 1000);
-    const int status = api.Recognize(&monitor);
+    const int status = t.recognize(api, &monitor);
     if (stop.stop_requested()) {
-        api.Clear();
+        t.clear(api);
         throw Cancelled();
     }
     if (monitor.deadline_exceeded()) {
-        api.Clear();
+        t.clear(api);
         throw TextRecognitionError("Text recognition of the page took longer than the limit of " +
                                    std::to_string(maxRecognitionSecondsPerPage) + " seconds.");
     }
     if (status != 0) {
-        api.Clear();
+        t.clear(api);
         throw TextRecognitionError("Text recognition failed on the page image.");
     }
-    std::unique_ptr<tesseract::ResultIterator> iterator(api.GetIterator());
-    if (iterator && !iterator->Empty(tesseract::RIL_WORD)) {
-        iterator->Begin();
+    const std::unique_ptr<TessResultIterator, decltype(t.deleteIterator)> results(t.iterator(api),
+                                                                                  t.deleteIterator);
+    TessResultIterator* iterator = results.get();
+    if (iterator && !noWordAt(iterator)) {
+        TessPageIterator* place = t.pageIterator(iterator);
+        t.begin(place);
         do {
-            if (iterator->Empty(tesseract::RIL_WORD))
+            if (noWordAt(iterator))
                 continue;
-            if (page.paragraphs.empty() || iterator->IsAtBeginningOf(tesseract::RIL_PARA)) {
-                page.paragraphs.push_back({rectAt(*iterator, tesseract::RIL_PARA), {}});
+            if (page.paragraphs.empty() || t.isAtBeginningOf(place, tesseract::RIL_PARA)) {
+                page.paragraphs.push_back({rectAt(iterator, tesseract::RIL_PARA), {}});
             }
             auto& paragraph = page.paragraphs.back();
-            if (paragraph.lines.empty() || iterator->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+            if (paragraph.lines.empty() || t.isAtBeginningOf(place, tesseract::RIL_TEXTLINE)) {
                 RecognizedLine line;
-                line.box = rectAt(*iterator, tesseract::RIL_TEXTLINE);
-                line.confidence = confidenceAt(*iterator, tesseract::RIL_TEXTLINE);
+                line.box = rectAt(iterator, tesseract::RIL_TEXTLINE);
+                line.confidence = confidenceAt(iterator, tesseract::RIL_TEXTLINE);
                 int x0 = 0;
                 int y0 = 0;
                 int x1 = 0;
                 int y1 = 0;
-                if (iterator->Baseline(tesseract::RIL_TEXTLINE, &x0, &y0, &x1, &y1)) {
+                if (t.baseline(place, tesseract::RIL_TEXTLINE, &x0, &y0, &x1, &y1)) {
                     line.baselineX0 = x0;
                     line.baselineY0 = y0;
                     line.baselineX1 = x1;
@@ -278,19 +379,20 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
                 }
                 paragraph.lines.push_back(std::move(line));
             }
-            std::unique_ptr<char[]> text(iterator->GetUTF8Text(tesseract::RIL_WORD));
+            const std::unique_ptr<char, decltype(t.deleteText)> text(
+                t.text(iterator, tesseract::RIL_WORD), t.deleteText);
             if (!text || isBlank(text.get()))
                 continue;
-            RecognizedWord word{text.get(), rectAt(*iterator, tesseract::RIL_WORD),
-                                confidenceAt(*iterator, tesseract::RIL_WORD)};
+            RecognizedWord word{text.get(), rectAt(iterator, tesseract::RIL_WORD),
+                                confidenceAt(iterator, tesseract::RIL_WORD)};
             auto& line = paragraph.lines.back();
             if (!line.text.empty())
                 line.text += ' ';
             line.text += word.text;
             line.words.push_back(std::move(word));
-        } while (iterator->Next(tesseract::RIL_WORD));
+        } while (t.next(iterator, tesseract::RIL_WORD));
     }
-    api.Clear();
+    t.clear(api);
     return withMinimumTextHeight(std::move(page), options.minimumTextHeightFraction);
 }
 
@@ -329,27 +431,28 @@ std::optional<OrientationAndScript> detectOrientationAndScript(const Image& imag
     }();
     if (!installed)
         return std::nullopt;
-    const EnginePool::Lease lease = engines().lend("osd", [] {
-        Api api(new tesseract::TessBaseAPI(), endApi);
-        if (api->Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) != 0)
+    const TessFunctions& t = loadedTess();
+    const EnginePool::Lease lease = engines().lend("osd", [&t] {
+        Api api(t.create(), endApi);
+        if (t.init(api.get(), nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) != 0)
             throw TextRecognitionError("Orientation detection could not start.");
-        api->SetPageSegMode(tesseract::PSM_OSD_ONLY);
-        api->SetVariable("debug_file", "/dev/null");
-        api->SetVariable("user_defined_dpi", "300");
+        t.setPageSegMode(api.get(), tesseract::PSM_OSD_ONLY);
+        t.setVariable(api.get(), "debug_file", "/dev/null");
+        t.setVariable(api.get(), "user_defined_dpi", "300");
         return api;
     });
-    tesseract::TessBaseAPI* engine = &*lease;
+    TessBaseAPI* engine = lease.get();
     const EngineTime::Timed timed(EngineTime::Engine::textRecognizer,
                                   static_cast<std::int64_t>(image.width()) * image.height());
     const cv::Mat grey = image.grey();
-    engine->SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
+    t.setImage(engine, grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
     int degrees = 0;
     float confidence = 0;
     const char* script = nullptr;
     float scriptConfidence = 0;
     const bool found =
-        engine->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
-    engine->Clear();
+        t.detectOrientationScript(engine, &degrees, &confidence, &script, &scriptConfidence) != 0;
+    t.clear(engine);
     if (!found)
         return std::nullopt;
     OrientationAndScript result;
@@ -361,12 +464,18 @@ std::optional<OrientationAndScript> detectOrientationAndScript(const Image& imag
 }
 
 std::vector<std::string> availableRecognitionLanguages() {
-    tesseract::TessBaseAPI api;
-    if (api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+    const TessFunctions& t = tess();
+    if (!t.complete)
+        return {};
+    const Api api(t.create(), endApi);
+    if (t.init(api.get(), nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
         return {};
     std::vector<std::string> languages;
-    api.GetAvailableLanguagesAsVector(&languages);
-    api.End();
+    char** names = t.availableLanguages(api.get());
+    for (char** name = names; name != nullptr && *name != nullptr; ++name)
+        languages.emplace_back(*name);
+    if (names != nullptr)
+        t.deleteTextArray(names);
     return languages;
 }
 
