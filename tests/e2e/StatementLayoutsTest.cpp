@@ -157,6 +157,17 @@ Built codeColumnCurrentAccount() {
     return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, currentAccountItems());
 }
 
+// A current account whose descriptions end in the short forms of brought and
+// carried forward ("B/F", "C/F") on rows that pay money out: they stay
+// transactions.
+Built carryAbbreviationsInDescriptions() {
+    Built result = codeColumnCurrentAccount();
+    auto& entries = result.statement.entries;
+    entries[3].description = "SPORTS & LEISURE CLUB B/F";
+    entries[8].description = "WESTGATE MOBILE C/F";
+    return result;
+}
+
 // Headings and summary labels that the first page's text layer breaks inside
 // their words, whole on the later pages.
 Built brokenWordsOnTheFirstPage() {
@@ -478,6 +489,7 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"AmountsOnTheLastLine", amountsOnTheLastLine, ImportVerdict::safe},
     {"CodeColumnCurrentAccount", codeColumnCurrentAccount, ImportVerdict::safe},
     {"BrokenWordsOnTheFirstPage", brokenWordsOnTheFirstPage, ImportVerdict::safe},
+    {"CarryAbbreviationsInDescriptions", carryAbbreviationsInDescriptions, ImportVerdict::safe},
     {"CardSectionsAcrossAYearEnd", cardSectionsAcrossAYearEnd, ImportVerdict::checkRows},
     {"TrailingSigns", [] { return germanSigns(AmountStyle::trailingSign); },
      ImportVerdict::checkRows},
