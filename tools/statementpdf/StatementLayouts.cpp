@@ -228,7 +228,11 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
     int onPage = 0;
     for (std::size_t i = 0; i < statement.entries.size(); ++i) {
         if (onPage == layout.entriesPerPage) {
+            if (layout.pageCarryLines)
+                pages.back().rows.push_back(balanceRow("BALANCE CARRIED FORWARD", balances[i - 1]));
             pages.emplace_back();
+            if (layout.pageCarryLines)
+                pages.back().rows.push_back(balanceRow("BALANCE BROUGHT FORWARD", balances[i - 1]));
             onPage = 0;
         }
         const Entry& entry = statement.entries[i];
@@ -584,7 +588,18 @@ std::string write(const LaidOutStatement& statement) {
     for (std::size_t p = 0; p < tablePages.size(); ++p) {
         PageContent page;
         writeFurniture(page, statement, static_cast<int>(p) + 1, pages);
-        const double top = p == 0 ? writeAccountBlock(page, statement) : 712;
+        double top = 712;
+        if (p == 0) {
+            top = writeAccountBlock(page, statement);
+        } else if (statement.layout.accountLinesOnEveryPage) {
+            page.text(statement.accountHolder, leftMargin, 712, Face::regular, 10);
+            page.text("Statement period " + statement.periodText, leftMargin, 698, Face::regular,
+                      10);
+            page.text("Account number " + statement.accountNumber + "   Sheet number " +
+                          std::to_string(p + 1),
+                      leftMargin, 684, Face::regular, 10);
+            top = 560;
+        }
         const double bottom =
             writeTable(page, statement.layout, columns, tablePages[p].rows, top, p == 0);
         if (p + 1 == tablePages.size() && statement.layout.dailyBalancePairs > 0)
