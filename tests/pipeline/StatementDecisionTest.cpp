@@ -175,8 +175,8 @@ TEST(DatesCarriedDown, APagesUndatedFirstRowsTakeTheLastDateOfThePageBefore) {
         });
         const auto& rows = pages[1].tables[0].rows;
         for (const std::size_t r : {std::size_t{1}, std::size_t{2}}) {
-            EXPECT_EQ(rows[r][0].text, ruleOn ? std::optional<std::string>("04/03/2024")
-                                              : std::nullopt);
+            EXPECT_EQ(rows[r][0].text,
+                      ruleOn ? std::optional<std::string>("04/03/2024") : std::nullopt);
             if (ruleOn) {
                 EXPECT_EQ(rows[r][0].fragments.front().provenance.source, TextSource::filledDown);
             }
