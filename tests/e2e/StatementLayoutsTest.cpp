@@ -183,18 +183,38 @@ Built carryAbbreviationsInDescriptions() {
 
 // A current account that prints a day's date once, on its first row, carries
 // its balance over each page break and repeats its account lines above each
-// page's table, where a day runs over a break: the next page opens with rows
-// of the day before.
-Built dayOverAPageBreak() {
+// page's table.
+LaidOutStatement carriedOverPagesAccount() {
     LaidOutStatement statement = dayEndBalanceAccount();
     statement.layout.descriptionHeading = "Payment type and details";
     statement.layout.pageCarryLines = true;
     statement.layout.accountLinesOnEveryPage = true;
+    return statement;
+}
+
+std::vector<Item> itemsWithoutCodes() {
     auto items = currentAccountItems();
     for (auto& item : items)
         item.code.clear();
+    return items;
+}
+
+// A day runs over a page break: the next page opens with rows of the day before.
+Built dayOverAPageBreak() {
+    auto items = itemsWithoutCodes();
     items[14].day = items[13].day;
     items[15].day = items[13].day;
+    return built(carriedOverPagesAccount(), 2026y / March / 2, DateStyle::dayMonth, items);
+}
+
+// The last page holds one transaction between the balance brought forward and
+// the balance carried forward, above a ruled box of interest rates.
+Built oneTransactionOnTheLastPage() {
+    LaidOutStatement statement = carriedOverPagesAccount();
+    statement.layout.closingLabel = "BALANCE CARRIED FORWARD";
+    statement.layout.ratesBox = true;
+    auto items = itemsWithoutCodes();
+    items.resize(15);
     return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
 }
 
@@ -514,6 +534,7 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"BrokenWordsOnTheFirstPage", brokenWordsOnTheFirstPage, ImportVerdict::safe},
     {"CarryAbbreviationsInDescriptions", carryAbbreviationsInDescriptions, ImportVerdict::safe},
     {"DayOverAPageBreak", dayOverAPageBreak, ImportVerdict::checkRows},
+    {"OneTransactionOnTheLastPage", oneTransactionOnTheLastPage, ImportVerdict::safe},
     {"CardSectionsAcrossAYearEnd", cardSectionsAcrossAYearEnd, ImportVerdict::checkRows},
     {"TrailingSigns", [] { return germanSigns(AmountStyle::trailingSign); },
      ImportVerdict::checkRows},

@@ -83,6 +83,8 @@ struct Layout {
     // Later pages repeat the account holder, period and account number above
     // the table, which then starts well below the top of the page.
     bool accountLinesOnEveryPage = false;
+    // A ruled box of interest rates under the last page's transactions.
+    bool ratesBox = false;
     std::string openingLabel; // a row above the first entry with the opening balance
     std::string closingLabel; // a row below the last entry with the closing balance
     bool sectionTotals = false;
