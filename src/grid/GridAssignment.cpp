@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "grid/Deskew.h"
 #include "grid/GridEdges.h"
@@ -43,18 +45,109 @@ bool madeForTheCell(const TextFragment& fragment) {
 // (typed cells placed nowhere) never stand for a word of the page.
 constexpr double sameWordOverlap = 0.5;
 
+// The pooled words looked up by place: each word is listed in every square of a
+// coarse grid over the page that its box touches, so that a new word is
+// compared only with the words whose boxes can share area with its own. Words
+// with a box of no area are found by their exact text and box alone, and boxes
+// that are not finite are compared with every word, as before.
+class PooledWordIndex {
+public:
+    bool holdsSameWord(const TextFragment& fragment) const {
+        const BoundingBox& box = fragment.bbox();
+        if (hasNoNaN(box) && exact_.contains(exactKey(fragment)))
+            return true;
+        const auto sameWord = [&](std::size_t k) {
+            return overlapOfSmaller(pool_[k].bbox(), box) >= sameWordOverlap;
+        };
+        if (!isFinite(box))
+            return std::any_of(indices_.begin(), indices_.end(), sameWord);
+        if (box.area() <= 0)
+            return false;
+        if (std::any_of(unplaced_.begin(), unplaced_.end(), sameWord))
+            return true;
+        const auto [left, right] = squareRange(box.x, box.maxX());
+        const auto [top, bottom] = squareRange(box.y, box.maxY());
+        for (int row = top; row <= bottom; ++row)
+            for (int column = left; column <= right; ++column)
+                for (const std::size_t k : squares_[squareIndex(row, column)])
+                    if (sameWord(k))
+                        return true;
+        return false;
+    }
+
+    void add(const TextFragment& fragment) {
+        const std::size_t k = pool_.size();
+        pool_.push_back(fragment);
+        indices_.push_back(k);
+        const BoundingBox& box = fragment.bbox();
+        if (hasNoNaN(box))
+            exact_.insert(exactKey(fragment));
+        if (!isFinite(box)) {
+            unplaced_.push_back(k);
+            return;
+        }
+        if (box.area() <= 0)
+            return;
+        const auto [left, right] = squareRange(box.x, box.maxX());
+        const auto [top, bottom] = squareRange(box.y, box.maxY());
+        for (int row = top; row <= bottom; ++row)
+            for (int column = left; column <= right; ++column)
+                squares_[squareIndex(row, column)].push_back(k);
+    }
+
+    std::vector<TextFragment> take() { return std::move(pool_); }
+
+private:
+    static constexpr int squaresPerSide = 32;
+
+    static bool isFinite(const BoundingBox& box) {
+        return std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.maxX()) &&
+               std::isfinite(box.maxY());
+    }
+    // A box with a NaN equals no box, itself included.
+    static bool hasNoNaN(const BoundingBox& box) {
+        return !std::isnan(box.x) && !std::isnan(box.y) && !std::isnan(box.width) &&
+               !std::isnan(box.height);
+    }
+    // The squares an extent touches; positions off the page fall in the edge squares.
+    static std::pair<int, int> squareRange(double from, double to) {
+        const auto square = [](double position) {
+            return static_cast<int>(
+                std::clamp(std::floor(position * squaresPerSide), 0.0, squaresPerSide - 1.0));
+        };
+        return {square(from), square(to)};
+    }
+    static std::size_t squareIndex(int row, int column) {
+        return static_cast<std::size_t>(row * squaresPerSide + column);
+    }
+    // The text and the box, with a negative zero read as zero (equal boxes, one key).
+    static std::string exactKey(const TextFragment& fragment) {
+        std::string key = fragment.text;
+        const BoundingBox& box = fragment.bbox();
+        for (const double value : {box.x, box.y, box.width, box.height}) {
+            const double plain = value + 0.0;
+            key += '\0';
+            key.append(reinterpret_cast<const char*>(&plain), sizeof plain);
+        }
+        return key;
+    }
+
+    std::vector<TextFragment> pool_;
+    std::vector<std::size_t> indices_;
+    std::vector<std::size_t> unplaced_;
+    std::vector<std::vector<std::size_t>> squares_ =
+        std::vector<std::vector<std::size_t>>(squaresPerSide * squaresPerSide);
+    std::unordered_set<std::string> exact_;
+};
+
 std::vector<TextFragment> fragmentPool(const ExtractedTable& table,
                                        const std::vector<TextFragment>& pageFragments, int page) {
-    std::vector<TextFragment> pool;
+    PooledWordIndex pool;
     const auto take = [&](const TextFragment& fragment) {
         if (fragment.provenance.page != page)
             return;
-        const bool known = std::any_of(pool.begin(), pool.end(), [&](const TextFragment& held) {
-            return (held.text == fragment.text && held.bbox() == fragment.bbox()) ||
-                   overlapOfSmaller(held.bbox(), fragment.bbox()) >= sameWordOverlap;
-        });
-        if (!known)
-            pool.push_back(fragment);
+        if (!pool.holdsSameWord(fragment))
+            pool.add(fragment);
     };
     const auto takeCells = [&](bool made) {
         for (const auto& row : table.rows)
@@ -67,7 +160,7 @@ std::vector<TextFragment> fragmentPool(const ExtractedTable& table,
     for (const auto& fragment : pageFragments)
         take(fragment);
     takeCells(false);
-    return pool;
+    return pool.take();
 }
 
 // The band holding `position`: a position on an inner edge belongs to the band

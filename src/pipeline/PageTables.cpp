@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/RuleSwitch.h"
 #include "grid/CellText.h"
+#include "grid/HeaderKeywords.h"
 #include "grid/LeadColumnSplit.h"
 #include "pipeline/TurnedPage.h"
 
@@ -16,6 +18,7 @@ namespace {
 // Fewer words than this outside the regions make no table worth looking for.
 constexpr std::size_t minOutsideWords = 12;
 constexpr double regionMargin = 0.005;
+constexpr std::string_view headedShortTableRule = "headed-short-transaction-table";
 
 double boxTop(const ExtractedTable& table) {
     return table.bbox ? table.bbox->y : 0;
@@ -35,13 +38,33 @@ bool insideGrown(const BoundingBox& box, const BoundingBox& word) {
            cy <= top + (box.height + 2 * regionMargin);
 }
 
+// A first row whose cells name a date column and a money column.
+bool opensWithTransactionHeadings(const std::vector<std::vector<std::string>>& grid) {
+    if (grid.empty() || !RuleSwitch::isRuleEnabled(headedShortTableRule))
+        return false;
+    bool date = false;
+    bool money = false;
+    for (const auto& text : grid.front()) {
+        const auto role = HeaderKeywords::roleForHeaderText(text);
+        date = date || role == ColumnRole::date;
+        money = money || role == ColumnRole::debit || role == ColumnRole::credit ||
+                role == ColumnRole::amount;
+    }
+    return date && money;
+}
+
 // Three rows or more that each hold a date and an amount, in a table of at
-// least three columns.
+// least three columns; under column headings that name a date and a money
+// column, a date and an amount are enough (the last page of a statement may
+// hold a single transaction, wrapped with its amount on a line of its own).
 bool looksLikeTransactions(const ExtractedTable& table) {
     if (table.columnCount() < 3)
         return false;
+    const auto grid = table.textGrid();
     int rows = 0;
-    for (const auto& row : table.textGrid()) {
+    bool anyDate = false;
+    bool anyAmount = false;
+    for (const auto& row : grid) {
         const bool date = std::any_of(row.begin(), row.end(), [](const std::string& text) {
             return CellText::isDateLikeText(text);
         });
@@ -49,8 +72,10 @@ bool looksLikeTransactions(const ExtractedTable& table) {
             return CellText::isAmountText(text);
         });
         rows += date && amount ? 1 : 0;
+        anyDate = anyDate || date;
+        anyAmount = anyAmount || amount;
     }
-    return rows >= 3;
+    return rows >= 3 || (anyDate && anyAmount && opensWithTransactionHeadings(grid));
 }
 
 void writeDebugLine(int page, std::size_t outsideWords, const std::vector<ExtractedTable>& tables,

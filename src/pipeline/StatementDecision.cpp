@@ -1,6 +1,7 @@
 #include "pipeline/StatementDecision.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "core/RuleSwitch.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::string_view overrideRule = "statement-by-roles-override";
 constexpr std::string_view byRolesRule = "statement-by-roles";
+constexpr std::string_view dateAcrossPagesRule = "date-across-pages";
 constexpr int minimumBodyRows = 3;
 
 bool isStatementRoleTable(const ExtractedTable& table) {
@@ -35,6 +37,32 @@ bool anyTable(const std::vector<Page>& pages, const auto& test) {
 
 std::string documentTypeText(const std::optional<DocumentType>& type) {
     return type ? std::string(toRaw(*type)) : std::string("undecided");
+}
+
+// Carries each table's dates down its rows. A page's first dated table with as
+// many columns as the last dated table of the page before starts from that
+// table's last date: where a day runs over a page break, the next page prints
+// no date on its first rows.
+void carryDatesDown(std::vector<Page>& pages) {
+    struct LastDate {
+        StatementRules::CarriedDate date;
+        int columns = 0;
+    };
+    const bool acrossPages = RuleSwitch::isRuleEnabled(dateAcrossPagesRule);
+    std::optional<LastDate> before;
+    for (auto& page : pages) {
+        std::optional<LastDate> pageLast;
+        for (auto& table : page.tables) {
+            std::optional<StatementRules::CarriedDate> dateBefore;
+            if (acrossPages && !pageLast && before && before->columns == table.columnCount())
+                dateBefore = before->date;
+            auto result = StatementRules::applyStatementRules(table, dateBefore);
+            table = std::move(result.table);
+            if (result.lastDate)
+                pageLast = LastDate{std::move(*result.lastDate), table.columnCount()};
+        }
+        before = std::move(pageLast);
+    }
 }
 
 } // namespace
@@ -80,9 +108,7 @@ void decideStatement(std::vector<Page>& pages, AssemblyQuestions::DocumentKind& 
                 table = StatementRules::joinLinesAboveAmounts(table).table;
     const bool applied = isStatement && options.carryForwardDates;
     if (applied)
-        for (auto& page : pages)
-            for (auto& table : page.tables)
-                table = StatementRules::applyStatementRules(table).table;
+        carryDatesDown(pages);
     traceDocumentStage(
         options, "dateCarry", pages,
         {{"applied", applied ? "true" : "false"}, {"docType", documentTypeText(type)}});

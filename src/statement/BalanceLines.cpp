@@ -36,6 +36,7 @@ constexpr std::array<std::string_view, 20> balanceLabels{
 constexpr std::array<std::string_view, 16> dateLinks{"at", "as",  "of",   "on",  "au", "le",
                                                      "am", "per", "vom",  "zum", "al", "a",
                                                      "em", "en",  "ngay", "tai"};
+constexpr std::array<std::string_view, 2> carryAbbreviations{"b/f", "c/f"};
 // Words that join a balance word to its qualifier ("solde de fermeture").
 constexpr std::array<std::string_view, 6> joiningWords{"de", "du", "d", "do", "da", "des"};
 
@@ -138,6 +139,19 @@ std::optional<Kind> kindAfterBalanceWord(const std::vector<std::string>& words, 
     return std::nullopt;
 }
 
+// "B/F" or "C/F" after nothing but the row's date and balance words ("BALANCE
+// B/F", "12 Mar b/f 1,200.00"). A description that ends in the letters ("SPORTS
+// CLUB B/F") names no balance.
+bool opensWithCarryAbbreviation(std::string_view lowered) {
+    if (!text::containsAny(lowered, carryAbbreviations))
+        return false;
+    const auto words = wordsOf(lowered);
+    std::size_t at = dateWordsAt(words, 0);
+    while (at < words.size() && isOneOf(words[at], balanceWords))
+        ++at;
+    return at < words.size() && isOneOf(words[at], carryAbbreviations);
+}
+
 } // namespace
 
 std::optional<Kind> balanceLineKind(std::string_view lowered) {
@@ -158,8 +172,13 @@ std::optional<Kind> balanceLineKind(std::string_view lowered) {
 }
 
 bool namesBalance(std::string_view lowered) {
-    return BrokenWords::containsAnyPhrase(lowered, carryForwardPhrases) ||
-           balanceLineKind(lowered).has_value();
+    if (!RuleSwitch::isRuleEnabled(carryAbbreviationRuleName))
+        return BrokenWords::containsAnyPhrase(lowered, carryForwardPhrases) ||
+               balanceLineKind(lowered).has_value();
+    for (const std::string_view phrase : carryForwardPhrases)
+        if (!isOneOf(phrase, carryAbbreviations) && BrokenWords::containsPhrase(lowered, phrase))
+            return true;
+    return opensWithCarryAbbreviation(lowered) || balanceLineKind(lowered).has_value();
 }
 
 } // namespace vx::BalanceLines

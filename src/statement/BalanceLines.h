@@ -8,7 +8,10 @@
 // al 31.03.2026", "Kontostand am 31.03.2026", "Balance as at 31 Mar 2026").
 // A leading date of the row does not count as the line's opening.
 //
-// Rule read: "balance-lines".
+// The short forms "B/F" and "C/F" name a balance only where they open the line
+// after its date and balance words: a description may end in the same letters.
+//
+// Rules read: "balance-lines", "carry-abbreviation-opens-line".
 
 #include <optional>
 #include <string_view>
@@ -16,6 +19,7 @@
 namespace vx::BalanceLines {
 
 inline constexpr std::string_view ruleName = "balance-lines";
+inline constexpr std::string_view carryAbbreviationRuleName = "carry-abbreviation-opens-line";
 
 enum class Kind {
     opening, // the balance before the first transaction

@@ -113,15 +113,16 @@ std::optional<ColumnRole> roleOf(const ExtractedTable& table, std::size_t column
 
 } // namespace
 
-CarryDownResult applyStatementRules(const ExtractedTable& table) {
+CarryDownResult applyStatementRules(const ExtractedTable& table,
+                                    const std::optional<CarriedDate>& dateBefore) {
     const std::size_t rowCount = table.rows.size();
     const std::size_t firstData =
         std::min(static_cast<std::size_t>(std::max(0, table.headerRowCount)), rowCount);
     if (table.columnCount() <= 2 || rowCount - firstData <= 2)
-        return {table, 0};
+        return {table, 0, std::nullopt};
     const auto found = findDateColumn(table, firstData);
     if (!found)
-        return {table, 0};
+        return {table, 0, std::nullopt};
     const std::size_t dateColumn = found->column;
     const std::vector<char>& dateShaped = found->shaped;
 
@@ -131,13 +132,7 @@ CarryDownResult applyStatementRules(const ExtractedTable& table) {
             for (const auto& fragment : cell->fragments)
                 rightEdge = std::max(rightEdge, fragment.bbox().maxX());
 
-    struct Remembered {
-        std::string text;
-        double x = 0;
-        double width = 0;
-        double confidence = 0;
-    };
-    std::optional<Remembered> remembered;
+    std::optional<CarriedDate> remembered = dateBefore;
     // Copied at the first date filled down.
     std::optional<ExtractedTable> filled;
     int count = 0;
@@ -148,8 +143,8 @@ CarryDownResult applyStatementRules(const ExtractedTable& table) {
             continue;
         if (!dateCell->fragments.empty() && dateShaped[r]) {
             const auto& first = dateCell->fragments.front();
-            remembered = Remembered{*dateCell->text, first.bbox().x, first.bbox().width,
-                                    first.provenance.confidence};
+            remembered = CarriedDate{*dateCell->text, first.bbox().x, first.bbox().width,
+                                     first.provenance.confidence};
             continue;
         }
         if (dateCell->text || !remembered)
@@ -188,8 +183,8 @@ CarryDownResult applyStatementRules(const ExtractedTable& table) {
         ++count;
     }
     if (count == 0)
-        return {table, 0};
-    return {std::move(*filled), count};
+        return {table, 0, remembered};
+    return {std::move(*filled), count, remembered};
 }
 
 } // namespace vx::StatementRules

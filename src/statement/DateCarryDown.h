@@ -7,13 +7,28 @@
 //
 // Rule read: "glued-day-month" ("12Jan 24").
 
+#include <optional>
+#include <string>
+
 #include "core/Table.h"
 
 namespace vx::StatementRules {
 
+// A printed date as carried into the rows below it.
+struct CarriedDate {
+    std::string text;
+    double x = 0;
+    double width = 0;
+    double confidence = 0;
+
+    friend bool operator==(const CarriedDate&, const CarriedDate&) = default;
+};
+
 struct CarryDownResult {
     ExtractedTable table;
     int filledCount = 0; // 0 when the table came back unchanged
+    // The date of the table's last rows, when it has a date column.
+    std::optional<CarriedDate> lastDate;
 
     friend bool operator==(const CarryDownResult&, const CarryDownResult&) = default;
 };
@@ -22,6 +37,10 @@ struct CarryDownResult {
 // a column whose role is the description are no amounts. Tables of
 // two columns or two data rows at most, and tables without a date column, come
 // back unchanged.
-CarryDownResult applyStatementRules(const ExtractedTable& table);
+// `dateBefore`, the last date of the table before (on an earlier page), fills
+// the amount rows above the table's first printed date: a page that starts in
+// the middle of a day prints no date on its first rows.
+CarryDownResult applyStatementRules(const ExtractedTable& table,
+                                    const std::optional<CarriedDate>& dateBefore = std::nullopt);
 
 } // namespace vx::StatementRules

@@ -140,38 +140,92 @@ Built amountsOnTheLastLine() {
     return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
 }
 
-Built codeColumnCurrentAccount() {
+// A current account that prints a day's date on its first row and its balance
+// on its last, amounts on a wrapped entry's last line, under a summary box.
+LaidOutStatement dayEndBalanceAccount() {
     LaidOutStatement statement = currentAccount();
     auto& layout = statement.layout;
-    layout.codeHeading = "Type";
-    layout.descriptionHeading = "Details";
-    layout.amountHeadings = {"Payments Out", "Payments In"};
     layout.amountLine = AmountLine::last;
     layout.dateOncePerDay = true;
     layout.balanceAtDayEnd = true;
-    layout.letterSpacedHeadings = true;
     layout.summary = {{"Opening Balance", SummaryFigure::opening},
                       {"Payments In", SummaryFigure::moneyIn},
                       {"Payments Out", SummaryFigure::moneyOut},
                       {"Closing Balance", SummaryFigure::closing}};
-    return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, currentAccountItems());
+    return statement;
+}
+
+LaidOutStatement codeColumnStatement() {
+    LaidOutStatement statement = dayEndBalanceAccount();
+    auto& layout = statement.layout;
+    layout.codeHeading = "Type";
+    layout.descriptionHeading = "Details";
+    layout.amountHeadings = {"Payments Out", "Payments In"};
+    layout.letterSpacedHeadings = true;
+    return statement;
+}
+
+Built codeColumnCurrentAccount() {
+    return built(codeColumnStatement(), 2026y / March / 2, DateStyle::dayMonthYear,
+                 currentAccountItems());
+}
+
+// A current account whose descriptions end in the short forms of brought and
+// carried forward ("B/F", "C/F") on rows that pay money out: they stay
+// transactions.
+Built carryAbbreviationsInDescriptions() {
+    Built result = codeColumnCurrentAccount();
+    auto& entries = result.statement.entries;
+    entries[3].description = "SPORTS & LEISURE CLUB B/F";
+    entries[8].description = "WESTGATE MOBILE C/F";
+    return result;
+}
+
+// A current account that prints a day's date once, on its first row, carries
+// its balance over each page break and repeats its account lines above each
+// page's table.
+LaidOutStatement carriedOverPagesAccount() {
+    LaidOutStatement statement = dayEndBalanceAccount();
+    statement.layout.descriptionHeading = "Payment type and details";
+    statement.layout.pageCarryLines = true;
+    statement.layout.accountLinesOnEveryPage = true;
+    return statement;
+}
+
+std::vector<Item> itemsWithoutCodes() {
+    auto items = currentAccountItems();
+    for (auto& item : items)
+        item.code.clear();
+    return items;
+}
+
+// A day runs over a page break: the next page opens with rows of the day before.
+Built dayOverAPageBreak() {
+    auto items = itemsWithoutCodes();
+    items[14].day = items[13].day;
+    items[15].day = items[13].day;
+    return built(carriedOverPagesAccount(), 2026y / March / 2, DateStyle::dayMonth, items);
+}
+
+// The last page holds one transaction between the balance brought forward and
+// the balance carried forward, above a ruled box of interest rates.
+Built oneTransactionOnTheLastPage() {
+    LaidOutStatement statement = carriedOverPagesAccount();
+    statement.layout.closingLabel = "BALANCE CARRIED FORWARD";
+    statement.layout.ratesBox = true;
+    auto items = itemsWithoutCodes();
+    items.resize(15);
+    return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
 }
 
 // Headings and summary labels that the first page's text layer breaks inside
 // their words, whole on the later pages.
 Built brokenWordsOnTheFirstPage() {
-    LaidOutStatement statement = currentAccount();
+    LaidOutStatement statement = dayEndBalanceAccount();
     auto& layout = statement.layout;
     layout.descriptionHeading = "Payment type and details";
     layout.brokenFirstPageWords = true;
-    layout.amountLine = AmountLine::last;
-    layout.dateOncePerDay = true;
-    layout.balanceAtDayEnd = true;
     layout.closingLabel = "BALANCE CARRIED FORWARD";
-    layout.summary = {{"Opening Balance", SummaryFigure::opening},
-                      {"Payments In", SummaryFigure::moneyIn},
-                      {"Payments Out", SummaryFigure::moneyOut},
-                      {"Closing Balance", SummaryFigure::closing}};
     auto items = currentAccountItems();
     for (auto& item : items)
         item.code.clear();
@@ -478,6 +532,9 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"AmountsOnTheLastLine", amountsOnTheLastLine, ImportVerdict::safe},
     {"CodeColumnCurrentAccount", codeColumnCurrentAccount, ImportVerdict::safe},
     {"BrokenWordsOnTheFirstPage", brokenWordsOnTheFirstPage, ImportVerdict::safe},
+    {"CarryAbbreviationsInDescriptions", carryAbbreviationsInDescriptions, ImportVerdict::safe},
+    {"DayOverAPageBreak", dayOverAPageBreak, ImportVerdict::checkRows},
+    {"OneTransactionOnTheLastPage", oneTransactionOnTheLastPage, ImportVerdict::safe},
     {"CardSectionsAcrossAYearEnd", cardSectionsAcrossAYearEnd, ImportVerdict::checkRows},
     {"TrailingSigns", [] { return germanSigns(AmountStyle::trailingSign); },
      ImportVerdict::checkRows},

@@ -157,6 +157,33 @@ TEST_P(StatementByRoles, DecidesTheKindAndRunsTheRules) {
 INSTANTIATE_TEST_SUITE_P(Roles, StatementByRoles, ::testing::ValuesIn(decisionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A page that opens in the middle of a day takes the last date of the page
+// before for its undated first rows, marked as carried.
+TEST(DatesCarriedDown, APagesUndatedFirstRowsTakeTheLastDateOfThePageBefore) {
+    for (const bool ruleOn : {true, false}) {
+        SCOPED_TRACE(ruleOn ? "rule on" : "rule off");
+        auto next = statementTable(5, statementRoles);
+        next.rows[1][0] = Cell{};
+        std::vector<Page> pages{testing::pageWithTables(0, {statementTable(4, statementRoles)}),
+                                testing::pageWithTables(1, {next})};
+        AssemblyQuestions::DocumentKind kind{DocumentType::bankStatement, false};
+        RuleSet off;
+        if (!ruleOn)
+            off.insert("date-across-pages");
+        RuleSwitch::withRulesOff(off, [&] {
+            StatementDecision::decideStatement(pages, kind, defaultPipelineOptions());
+        });
+        const auto& rows = pages[1].tables[0].rows;
+        for (const std::size_t r : {std::size_t{1}, std::size_t{2}}) {
+            EXPECT_EQ(rows[r][0].text,
+                      ruleOn ? std::optional<std::string>("04/03/2024") : std::nullopt);
+            if (ruleOn) {
+                EXPECT_EQ(rows[r][0].fragments.front().provenance.source, TextSource::filledDown);
+            }
+        }
+    }
+}
+
 TEST(StatementRoleTables, NeedDateBalanceAndMoney) {
     const auto page = [](ExtractedTable table) {
         return std::vector<Page>{testing::pageWithTables(0, {std::move(table)})};

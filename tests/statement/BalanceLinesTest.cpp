@@ -67,5 +67,17 @@ TEST(BalanceLines, NamesCarryPhrasesAlsoWithBrokenWords) {
     });
 }
 
+TEST(BalanceLines, CarryAbbreviationsNameABalanceOnlyWhereTheyOpenTheLine) {
+    for (const std::string_view line :
+         {"balance b/f 1,733.93", "08 dec 20 b/f 1,733.93", "bal c/f", "c/f 12.00"})
+        EXPECT_TRUE(BalanceLines::namesBalance(line)) << line;
+    for (const std::string_view line :
+         {"11 dec 20 dd sports & leisure club b/f 9.90", "westgate mobile c/f 24.00"})
+        EXPECT_FALSE(BalanceLines::namesBalance(line)) << line;
+    RuleSwitch::withRulesOff({std::string(BalanceLines::carryAbbreviationRuleName)}, [] {
+        EXPECT_TRUE(BalanceLines::namesBalance("westgate mobile c/f 24.00"));
+    });
+}
+
 } // namespace
 } // namespace vx

@@ -1,6 +1,7 @@
 #include "statementpdf/StatementLayouts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "ingest/PdfWriter.h"
@@ -228,7 +229,11 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
     int onPage = 0;
     for (std::size_t i = 0; i < statement.entries.size(); ++i) {
         if (onPage == layout.entriesPerPage) {
+            if (layout.pageCarryLines)
+                pages.back().rows.push_back(balanceRow("BALANCE CARRIED FORWARD", balances[i - 1]));
             pages.emplace_back();
+            if (layout.pageCarryLines)
+                pages.back().rows.push_back(balanceRow("BALANCE BROUGHT FORWARD", balances[i - 1]));
             onPage = 0;
         }
         const Entry& entry = statement.entries[i];
@@ -449,6 +454,26 @@ std::string writeTwoUp(const LaidOutStatement& statement) {
 
 // The balance at the end of each day, in pairs of date and balance side by
 // side under a heading, from `top` down.
+// A ruled box of interest rates: three rows of three cells.
+void writeRatesBox(PageContent& page, double top) {
+    const std::vector<std::vector<std::string>> rows{{"Credit interest rates", "balance", "AER"},
+                                                     {"Credit interest", "up to 25", "0.00%"},
+                                                     {"Overdraft interest", "over 25", "39.90%"}};
+    const double pitch = 16;
+    const std::array<double, 4> edges{leftMargin, leftMargin + 200, leftMargin + 320, rightMargin};
+    for (std::size_t r = 0; r <= rows.size(); ++r) {
+        const double y = top + 12 - pitch * static_cast<double>(r);
+        page.line(edges.front(), y, edges.back(), y);
+    }
+    const double bottom = top + 12 - pitch * static_cast<double>(rows.size());
+    for (const double x : edges)
+        page.line(x, top + 12, x, bottom);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            page.text(rows[r][c], edges[c] + 4, top - pitch * static_cast<double>(r) + 1,
+                      r == 0 ? Face::bold : Face::regular, fontSize);
+}
+
 void writeDailyBalances(PageContent& page, const LaidOutStatement& statement, double top) {
     const int pairs = statement.layout.dailyBalancePairs;
     // Days in the order they first appear, each with all of its entries.
@@ -584,11 +609,24 @@ std::string write(const LaidOutStatement& statement) {
     for (std::size_t p = 0; p < tablePages.size(); ++p) {
         PageContent page;
         writeFurniture(page, statement, static_cast<int>(p) + 1, pages);
-        const double top = p == 0 ? writeAccountBlock(page, statement) : 712;
+        double top = 712;
+        if (p == 0) {
+            top = writeAccountBlock(page, statement);
+        } else if (statement.layout.accountLinesOnEveryPage) {
+            page.text(statement.accountHolder, leftMargin, 712, Face::regular, 10);
+            page.text("Statement period " + statement.periodText, leftMargin, 698, Face::regular,
+                      10);
+            page.text("Account number " + statement.accountNumber + "   Sheet number " +
+                          std::to_string(p + 1),
+                      leftMargin, 684, Face::regular, 10);
+            top = 560;
+        }
         const double bottom =
             writeTable(page, statement.layout, columns, tablePages[p].rows, top, p == 0);
         if (p + 1 == tablePages.size() && statement.layout.dailyBalancePairs > 0)
             writeDailyBalances(page, statement, bottom - 24);
+        if (p + 1 == tablePages.size() && statement.layout.ratesBox)
+            writeRatesBox(page, bottom - 40);
         writer.addPage(page.stream(), resources, mediaBox);
     }
     for (std::size_t p = 0; p < listingPages.size(); ++p) {

@@ -76,6 +76,15 @@ struct Layout {
     // The column headings and summary labels of the first page come apart
     // inside their words ("Pa id o ut"); later pages print them whole.
     bool brokenFirstPageWords = false;
+    // Each page break closes the page with a "BALANCE CARRIED FORWARD" row and
+    // opens the next with a "BALANCE BROUGHT FORWARD" row, both with the balance
+    // at the break.
+    bool pageCarryLines = false;
+    // Later pages repeat the account holder, period and account number above
+    // the table, which then starts well below the top of the page.
+    bool accountLinesOnEveryPage = false;
+    // A ruled box of interest rates under the last page's transactions.
+    bool ratesBox = false;
     std::string openingLabel; // a row above the first entry with the opening balance
     std::string closingLabel; // a row below the last entry with the closing balance
     bool sectionTotals = false;

@@ -223,5 +223,25 @@ TEST(GridAssignmentRebuild, ATypedCellIsNotJoinedByThePageWordItReplaced) {
     EXPECT_EQ(rebuilt.rows[1][1].fragments.front().provenance.source, TextSource::userEdit);
 }
 
+// Words read twice wherever they stand: across the page's parts, partly or
+// wholly off the page, and typed twice with no box; words that merely touch
+// stay two.
+TEST(GridAssignmentRebuild, WordsReadTwiceCountOnceWhereverTheyStand) {
+    const TextFragment across = word("ACROSS", 0.0930, 0.0930, 0.05);
+    const TextFragment acrossAgain = word("ACROSS", 0.0940, 0.0940, 0.05);
+    const TextFragment offPage = word("OFF", -0.04, 1.001, 0.05);
+    const TextFragment offPageAgain = word("OFF", -0.041, 1.0012, 0.05);
+    const TextFragment left = word("LEFT", 0.30, 0.0930, 0.05);
+    const TextFragment touching = word("TOUCH", 0.35, 0.0930, 0.05);
+    TextFragment typed = word("TYPED", 0.5, 0.5, 0, 0);
+    typed.provenance.source = TextSource::userEdit;
+    ExtractedTable table = tableOf({{{across}, {typed, typed}}}, 0);
+    const ExtractedTable rebuilt = GridAssignment::rebuildTable(
+        table, {-0.1, 0.2, 1.1}, {0.0, 2.0},
+        {acrossAgain, offPage, offPageAgain, left, touching, across}, 0, 1);
+    EXPECT_EQ(texts(rebuilt),
+              (std::vector<std::vector<std::string>>{{"ACROSS OFF", "LEFT TOUCH TYPED"}}));
+}
+
 } // namespace
 } // namespace vx
