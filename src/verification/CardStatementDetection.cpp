@@ -127,22 +127,25 @@ std::optional<double> firstMoneyAmount(std::string_view text) {
         return std::nullopt;
     if (text.substr(match->range.end).starts_with("%"))
         return std::nullopt;
-    std::string figure;
-    for (const char32_t c : text::toScalars(match->text(text))) {
-        if (c != U'+' && c != U' ' && c != U'$' && c != U'\u20ac' && c != U'\u00a3' && c != U',')
-            text::appendUtf8(figure, c);
+    // The mark before the last two digits is the decimal one, whichever it
+    // is: "1,234.56", "1.234,56", and a scan's "1,234,56" (the point read as
+    // a comma) all read 1234.56; the other marks group thousands.
+    const std::string_view matched = match->text(text);
+    std::string digits;
+    for (const char c : matched) {
+        if (c >= '0' && c <= '9')
+            digits.push_back(c);
     }
-    std::string_view number = figure;
-    if (number.starts_with("-"))
-        number.remove_prefix(1);
-    else if (number.starts_with("\u2212"))
-        number.remove_prefix(std::string_view("\u2212").size());
-    double value = 0;
-    const auto* end = number.data() + number.size();
-    const auto result = std::from_chars(number.data(), end, value, std::chars_format::fixed);
-    if (number.empty() || result.ec != std::errc() || result.ptr != end)
+    const bool cents = matched.size() >= 3 &&
+                       (matched[matched.size() - 3] == '.' || matched[matched.size() - 3] == ',');
+    if (digits.empty() || digits.size() > 15)
         return std::nullopt;
-    return value;
+    double value = 0;
+    const auto* end = digits.data() + digits.size();
+    const auto result = std::from_chars(digits.data(), end, value, std::chars_format::fixed);
+    if (result.ec != std::errc() || result.ptr != end)
+        return std::nullopt;
+    return cents ? value / 100 : value;
 }
 
 bool tableHasRunningBalance(const ExtractedTable& table) {
