@@ -71,6 +71,23 @@ TEST(ReadCardSummary, ReadsABoxAsAScanLeavesIt) {
     EXPECT_EQ(readCardSummary(lines), (CardSummary{1990.13, 1386.29, 1386.29, 1990.13}));
 }
 
+TEST(ReadCardSummary, TakesTheFigureWhoseDollarReadAsAnEightMakesTheBoxAddUp) {
+    std::vector<std::string> lines{
+        "TACOMA WA 98402 Previous balance $3,165.31",
+        "Total payments/credits $1,266.12",
+        "Total purchases +$1,256.29",
+        "Fees charged +80.00",
+        "imerest charged +$0.00",
+        "New balance $3,155.48",
+    };
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{3165.31, 3155.48, 1256.29, 1266.12}));
+    // Unless the box adds up as read, or the other reading does not make it.
+    lines[3] = "Fees charged +85.00";
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{3165.31, 3155.48, 1341.29, 1266.12}));
+    lines[5] = "New balance $3,240.48";
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{3165.31, 3240.48, 1341.29, 1266.12}));
+}
+
 TEST(ReadCardSummary, CombinesRepeatedCuesAsTheBoxPrintsThem) {
     const std::vector<std::string> lines{
         "Opening balance 500.00",
