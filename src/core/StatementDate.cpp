@@ -176,6 +176,23 @@ std::optional<std::optional<YMD>> readNumericDate(std::string_view piece, bool m
     return monthFirst ? checkedDate(year, *a, *b, period) : checkedDate(year, *b, *a, period);
 }
 
+// A day and a month with a space after the day's point, as scans often read
+// them: "05. 03." or "05. 03.24". The month's point is required, so that no
+// amount read with a space ("5. 03") becomes a date.
+bool isSpacedDayAndMonth(std::string_view day, std::string_view month) {
+    const auto digitsThenPoint = [](std::string_view piece) {
+        const std::size_t point = piece.find('.');
+        return point >= 1 && point <= 2 &&
+               std::all_of(piece.begin(), piece.begin() + point,
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digitsThenPoint(day) || day.size() != day.find('.') + 1 || !digitsThenPoint(month))
+        return false;
+    const std::string_view year = month.substr(month.find('.') + 1);
+    return (year.empty() || year.size() == 2 || year.size() == 4) &&
+           std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // "15 Jan 2024", "Jan 15, 2024", "15th January 2024", "15 de enero de 2024", "01JAN 2024".
 std::optional<YMD> readWordDate(std::string_view lower, const std::optional<Period>& period) {
     const std::vector<std::string_view> pieces = splitAt(lower, " -/,.");
@@ -420,6 +437,11 @@ std::optional<YMD> parseStatementDate(std::string_view printed, bool monthFirst,
         return std::nullopt;
     if (const auto numeric = readNumericDate(pieces.front(), monthFirst, period))
         return *numeric;
+    if (pieces.size() >= 2 && isSpacedDayAndMonth(pieces[0], pieces[1])) {
+        const std::string joined = std::string(pieces[0]) + std::string(pieces[1]);
+        if (const auto numeric = readNumericDate(joined, monthFirst, period))
+            return *numeric;
+    }
     return readWordDate(lower, period);
 }
 

@@ -45,6 +45,54 @@ bool isNumericSegment(const GridBuilder::Segment& segment) {
     return value < 1900 || value > 2100;
 }
 
+using HeaderGroups = std::vector<std::pair<int, std::vector<TextFragment>>>;
+
+// Words set close together still part when each group names its own column
+// role. Dates may repeat: card statements head two date columns side by side
+// ("Trans date", "Post date").
+bool eachNamesItsOwnRole(const HeaderGroups& groups) {
+    std::set<ColumnRole> roles;
+    for (const auto& [column, members] : groups) {
+        const auto role = HeaderKeywords::roleForHeaderText(joinedText(members));
+        if (!role || (!roles.insert(*role).second && *role != ColumnRole::date))
+            return false;
+    }
+    return true;
+}
+
+// The words (left to right) cut into `parts` groups at their widest gaps, each
+// group over the column it covers most; nothing unless every cut is wider
+// than every gap left inside a group.
+std::optional<HeaderGroups> cutAtWidestGaps(const std::vector<TextFragment>& words,
+                                            std::size_t parts,
+                                            const std::vector<ClosedRange>& columns) {
+    if (parts < 2 || words.size() < parts)
+        return std::nullopt;
+    std::vector<std::pair<double, std::size_t>> gaps; // (width, index of the word after it)
+    for (std::size_t i = 1; i < words.size(); ++i)
+        gaps.emplace_back(words[i].bbox().x - words[i - 1].bbox().maxX(), i);
+    std::stable_sort(gaps.begin(), gaps.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (gaps.size() >= parts && !(gaps[parts - 2].first > gaps[parts - 1].first))
+        return std::nullopt;
+    std::vector<std::size_t> starts{0};
+    for (std::size_t g = 0; g + 1 < parts; ++g)
+        starts.push_back(gaps[g].second);
+    std::sort(starts.begin(), starts.end());
+    starts.push_back(words.size());
+    HeaderGroups groups;
+    for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
+        std::vector<TextFragment> members(words.begin() + static_cast<std::ptrdiff_t>(starts[p]),
+                                          words.begin() +
+                                              static_cast<std::ptrdiff_t>(starts[p + 1]));
+        BoundingBox box = members.front().bbox();
+        for (const auto& member : members)
+            box = BoundingBox::unionOf(box, member.bbox());
+        groups.emplace_back(GridBuilder::bestColumn(box, columns), std::move(members));
+    }
+    return groups;
+}
+
 } // namespace
 
 int GridBuilder::headerLineCount(const std::vector<TextRow>& rows) {
@@ -101,16 +149,20 @@ GridBuilder::splitHeaderSegment(const Segment& segment, const TextRow& row,
     if (wellApart)
         return groups;
 
-    // Words set close together still part when each names its own column role.
-    // Dates may repeat: card statements head two date columns side by side
-    // ("Trans date", "Post date").
-    std::set<ColumnRole> roles;
-    for (const auto& [column, members] : groups) {
-        const auto role = HeaderKeywords::roleForHeaderText(joinedText(members));
-        if (!role || (!roles.insert(*role).second && *role != ColumnRole::date))
+    if (eachNamesItsOwnRole(groups))
+        return groups;
+    // Headings wider than the figures under them ("Trans date" over "08/23")
+    // reach word by word into the next column; the heading's words part
+    // instead at its widest gaps, one cut for each column its words reach.
+    auto cut = cutAtWidestGaps(fragments, groups.size(), columns);
+    if (!cut || !eachNamesItsOwnRole(*cut))
+        return std::nullopt;
+    for (std::size_t g = 0; g < cut->size(); ++g) {
+        const int column = (*cut)[g].first;
+        if (otherColumns.contains(column) || (g > 0 && column <= (*cut)[g - 1].first))
             return std::nullopt;
     }
-    return groups;
+    return cut;
 }
 
 std::optional<std::pair<int, int>>

@@ -116,6 +116,73 @@ void add(std::optional<double>& sum, double value) {
     sum = sum.value_or(0) + value;
 }
 
+// One figure of a card's summary box under its cue.
+struct CardBoxFigure {
+    Kind kind;
+    double value = 0;
+    // The figure read without a leading 8 that stands where the currency sign
+    // goes, right after a sign ("+80.00").
+    std::optional<double> withoutEight;
+};
+
+std::optional<double> cardFigureWithoutEight(std::string_view text) {
+    const auto sign = text.find_first_not_of(' ');
+    if (sign == std::string_view::npos || (text[sign] != '+' && text[sign] != '-'))
+        return std::nullopt;
+    const std::string_view rest = text.substr(sign + 1);
+    if (rest.size() < 2 || rest[0] != '8' || rest[1] < '0' || rest[1] > '9')
+        return std::nullopt;
+    return firstMoneyAmount(rest.substr(1));
+}
+
+// The box's figures: the first opening and closing, every credit, and the
+// purchases with the first fee and interest figure (statements repeat those
+// two in later lines of the box).
+CardSummary cardSummaryOf(const std::vector<CardBoxFigure>& figures) {
+    CardSummary summary;
+    std::optional<double> fee;
+    std::optional<double> interest;
+    std::optional<double> purchases;
+    for (const auto& figure : figures) {
+        const double value = figure.value;
+        switch (figure.kind) {
+        case Kind::opening:
+            if (!summary.opening)
+                summary.opening = value;
+            break;
+        case Kind::closing:
+            if (!summary.closing)
+                summary.closing = value;
+            break;
+        case Kind::credit:
+            add(summary.credits, value);
+            break;
+        case Kind::debitPurchase:
+            add(purchases, value);
+            break;
+        case Kind::debitFee:
+            if (!fee)
+                fee = value;
+            break;
+        case Kind::debitInterest:
+            if (!interest)
+                interest = value;
+            break;
+        }
+    }
+    for (const auto& part : {purchases, fee, interest}) {
+        if (part)
+            add(summary.debits, *part);
+    }
+    return summary;
+}
+
+// Whether the box adds up as a card's: previous + purchases - payments = new.
+bool cardBoxBalances(const CardSummary& summary) {
+    return summary.opening && summary.closing && summary.debits && summary.credits &&
+           moneyAgrees(*summary.opening + *summary.debits - *summary.credits, *summary.closing);
+}
+
 } // namespace
 
 std::optional<double> firstMoneyAmount(std::string_view text) {
@@ -127,22 +194,25 @@ std::optional<double> firstMoneyAmount(std::string_view text) {
         return std::nullopt;
     if (text.substr(match->range.end).starts_with("%"))
         return std::nullopt;
-    std::string figure;
-    for (const char32_t c : text::toScalars(match->text(text))) {
-        if (c != U'+' && c != U' ' && c != U'$' && c != U'\u20ac' && c != U'\u00a3' && c != U',')
-            text::appendUtf8(figure, c);
+    // The mark before the last two digits is the decimal one, whichever it
+    // is: "1,234.56", "1.234,56", and a scan's "1,234,56" (the point read as
+    // a comma) all read 1234.56; the other marks group thousands.
+    const std::string_view matched = match->text(text);
+    std::string digits;
+    for (const char c : matched) {
+        if (c >= '0' && c <= '9')
+            digits.push_back(c);
     }
-    std::string_view number = figure;
-    if (number.starts_with("-"))
-        number.remove_prefix(1);
-    else if (number.starts_with("\u2212"))
-        number.remove_prefix(std::string_view("\u2212").size());
-    double value = 0;
-    const auto* end = number.data() + number.size();
-    const auto result = std::from_chars(number.data(), end, value, std::chars_format::fixed);
-    if (number.empty() || result.ec != std::errc() || result.ptr != end)
+    const bool cents = matched.size() >= 3 &&
+                       (matched[matched.size() - 3] == '.' || matched[matched.size() - 3] == ',');
+    if (digits.empty() || digits.size() > 15)
         return std::nullopt;
-    return value;
+    double value = 0;
+    const auto* end = digits.data() + digits.size();
+    const auto result = std::from_chars(digits.data(), end, value, std::chars_format::fixed);
+    if (result.ec != std::errc() || result.ptr != end)
+        return std::nullopt;
+    return cents ? value / 100 : value;
 }
 
 bool tableHasRunningBalance(const ExtractedTable& table) {
@@ -168,18 +238,15 @@ bool tableHasRunningBalance(const ExtractedTable& table) {
 }
 
 CardSummary readCardSummary(const std::vector<std::string>& lines) {
-    CardSummary summary;
     std::size_t anchor = 0;
     while (anchor < lines.size() &&
            !text::containsAny(text::lowercased(lines[anchor]), summaryAnchors))
         ++anchor;
     if (anchor == lines.size())
-        return summary;
+        return {};
     const std::size_t first = anchor > linesBeforeAnchor ? anchor - linesBeforeAnchor : 0;
     const std::size_t last = std::min(anchor + linesFromAnchor, lines.size());
-    std::optional<double> fee;
-    std::optional<double> interest;
-    std::optional<double> purchases;
+    std::vector<CardBoxFigure> figures;
     for (std::size_t l = first; l < last; ++l) {
         const std::string line = text::lowercased(lines[l]);
         if (isTransactionHeader(line))
@@ -187,42 +254,32 @@ CardSummary readCardSummary(const std::vector<std::string>& lines) {
         const auto hits = keptHits(line);
         for (std::size_t h = 0; h < hits.size(); ++h) {
             const std::size_t until = h + 1 < hits.size() ? hits[h + 1].begin : line.size();
-            const auto value =
-                firstMoneyAmount(std::string_view(line).substr(hits[h].end, until - hits[h].end));
-            if (!value)
-                continue;
-            switch (cues[hits[h].cue].kind) {
-            case Kind::opening:
-                if (!summary.opening)
-                    summary.opening = value;
-                break;
-            case Kind::closing:
-                if (!summary.closing)
-                    summary.closing = value;
-                break;
-            case Kind::credit:
-                add(summary.credits, *value);
-                break;
-            case Kind::debitPurchase:
-                add(purchases, *value);
-                break;
-            case Kind::debitFee:
-                if (!fee)
-                    fee = value;
-                break;
-            case Kind::debitInterest:
-                if (!interest)
-                    interest = value;
-                break;
-            }
+            const std::string_view after =
+                std::string_view(line).substr(hits[h].end, until - hits[h].end);
+            if (const auto value = firstMoneyAmount(after))
+                figures.push_back({cues[hits[h].cue].kind, *value, cardFigureWithoutEight(after)});
         }
     }
-    // Statements repeat the fee and interest figures in later lines of the box.
-    for (const auto& part : {purchases, fee, interest}) {
-        if (part)
-            add(summary.debits, *part);
+    CardSummary summary = cardSummaryOf(figures);
+    if (cardBoxBalances(summary) || !summary.opening || !summary.closing || !summary.debits ||
+        !summary.credits)
+        return summary;
+    // A scan may read a figure's "$" as an 8 ("+80.00" for "+$0.00"): the one
+    // such figure whose other reading makes the box add up is taken so.
+    std::optional<CardSummary> repaired;
+    for (auto& figure : figures) {
+        if (!figure.withoutEight)
+            continue;
+        std::swap(figure.value, *figure.withoutEight);
+        const CardSummary other = cardSummaryOf(figures);
+        std::swap(figure.value, *figure.withoutEight);
+        if (!cardBoxBalances(other))
+            continue;
+        if (repaired)
+            return summary;
+        repaired = other;
     }
-    return summary;
+    return repaired.value_or(summary);
 }
 
 MoneySums moneySums(const std::vector<StatementTransaction>& transactions) {

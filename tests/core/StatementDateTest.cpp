@@ -58,6 +58,13 @@ const DateCase kDateCases[] = {
     {"TwoDigitYearHasNoCenturyWindow", "05.03.99", false, std::nullopt, day(2099, 3, 5)},
     {"YearBefore1900", "05.03.1850", false, std::nullopt, std::nullopt},
     {"ThreeDigitYear", "05.03.124", false, std::nullopt, std::nullopt},
+    // Day and month with a space after the day's point, as scans read them;
+    // without the month's point an amount read with a space stays no date.
+    {"SpacedDayMonth", "05. 03.", false, std::nullopt, yearless(3, 5)},
+    {"SpacedWithTwoDigitYear", "05. 03.24", false, std::nullopt, day(2024, 3, 5)},
+    {"SpacedWithYear", "5. 3.2024 Lastschrift", false, std::nullopt, day(2024, 3, 5)},
+    {"SpacedAmount", "5. 03", false, std::nullopt, std::nullopt},
+    {"SpacedThreeDigitYear", "05. 03.124", false, std::nullopt, std::nullopt},
     {"Hyphens", "5-3-2024", false, std::nullopt, day(2024, 3, 5)},
     {"TimeAfterTheDate", "1/2/2024 10:30", false, std::nullopt, day(2024, 2, 1)},
     {"DayAndMonthOnly", "05/03", false, std::nullopt, yearless(3, 5)},

@@ -1,5 +1,7 @@
 #include "grid/GridBuilder.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "FragmentBuilder.h"
@@ -101,6 +103,33 @@ TEST(HeaderLines, TwoDateHeadingsCloseTogetherSplit) {
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].textGrid()[0],
               (std::vector<std::string>{"Trans date", "Post date", "Description", "Amount"}));
+}
+
+TEST(HeaderLines, HeadingsWiderThanTheirFiguresPartAtTheirWidestGaps) {
+    // As read from a photographed card statement: "Trans date" and "Post
+    // date" are wider than the dates under them, so word by word "date" falls
+    // over the next column. The heading's widest gaps part it instead.
+    const auto headerOf = [](const std::string& second) {
+        FragmentBuilder page;
+        page.box("Trans", 0.057, 0.10, 0.045, 0.01)
+            .box(second, 0.108, 0.10, 0.036, 0.01)
+            .box("Post", 0.159, 0.10, 0.036, 0.01)
+            .box(second, 0.200, 0.10, 0.036, 0.01)
+            .box("Description", 0.251, 0.10, 0.092, 0.01)
+            .box("Amount", 0.845, 0.10, 0.064, 0.01);
+        page.table(0.12, 0.02, {0.055, 0.157, 0.249, 0.868},
+                   {{"08/23", "08/25", "NETFLIX.COM LOS GATOS CA", "$9.29"},
+                    {"08/23", "08/24", "CHEVRON 0203987 BOISE ID", "$35.42"},
+                    {"08/24", "08/26", "LYFT *RIDE SUN 6PM", "$30.17"}});
+        const auto tables = GridBuilder{}.buildTables(page, 0);
+        EXPECT_EQ(tables.size(), 1u);
+        return tables.empty() ? std::vector<std::string>{} : tables[0].textGrid()[0];
+    };
+    EXPECT_EQ(headerOf("date"),
+              (std::vector<std::string>{"Trans date", "Post date", "Description", "Amount"}));
+    // Groups that name no role of their own stay one heading.
+    const auto header = headerOf("ref");
+    EXPECT_EQ(std::count(header.begin(), header.end(), "Trans ref Post ref Description"), 1);
 }
 
 TEST(HeaderLines, HeaderLineCount) {

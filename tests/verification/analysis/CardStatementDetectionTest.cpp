@@ -35,8 +35,12 @@ TEST_P(FirstMoneyAmount, ReadsTheFirstFigureAsAMagnitude) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, FirstMoneyAmount,
     ::testing::Values(MoneyCase{"1,234.56", 1234.56},
-                      MoneyCase{" due 1.234.56 today", std::nullopt}, // two points do not read
-                      MoneyCase{"19.99% a year", std::nullopt},       // a rate, not money
+                      // The mark before the last two digits is the decimal one: a
+                      // comma read for the point on a scan, or the other way round.
+                      MoneyCase{" due 1.234.56 today", 1234.56},
+                      MoneyCase{"Total purchases +$1,386,29", 1386.29},
+                      MoneyCase{"1.386,29", 1386.29}, MoneyCase{"1 000,10", 1000.10},
+                      MoneyCase{"19.99% a year", std::nullopt}, // a rate, not money
                       MoneyCase{"Purchases $ 45.00 and 12.00", 45.00}, MoneyCase{"-12.00", 12.00},
                       MoneyCase{"\u2212 7.50", 7.50}, MoneyCase{"\u00a3 0", 0.0},
                       MoneyCase{"credit 1 000.10", 1000.10}, MoneyCase{"page 12", std::nullopt},
@@ -51,6 +55,37 @@ TEST(ReadCardSummary, ReadsTheBoxAroundTheFirstOpeningLine) {
     };
     EXPECT_EQ(readCardSummary(lines), (CardSummary{100.00, 80.00, 30.00, 50.00}));
     EXPECT_EQ(readCardSummary({"Nothing to see", "Purchases 30.00"}), CardSummary{});
+}
+
+TEST(ReadCardSummary, ReadsABoxAsAScanLeavesIt) {
+    // The recogniser read the point of the purchases as a comma and lost the
+    // minus of the payments; the box's figures still add up.
+    const std::vector<std::string> lines{
+        "Previous balance $1,990.13 BOISE ID 83702",
+        "Total payments/credits $1,990.13",
+        "Total purchases +$1,386,29",
+        "Fees charged +$0.00",
+        "Interest charged +$0.00",
+        "New balance $1,386.29",
+    };
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{1990.13, 1386.29, 1386.29, 1990.13}));
+}
+
+TEST(ReadCardSummary, TakesTheFigureWhoseDollarReadAsAnEightMakesTheBoxAddUp) {
+    std::vector<std::string> lines{
+        "TACOMA WA 98402 Previous balance $3,165.31",
+        "Total payments/credits $1,266.12",
+        "Total purchases +$1,256.29",
+        "Fees charged +80.00",
+        "imerest charged +$0.00",
+        "New balance $3,155.48",
+    };
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{3165.31, 3155.48, 1256.29, 1266.12}));
+    // Unless the box adds up as read, or the other reading does not make it.
+    lines[3] = "Fees charged +85.00";
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{3165.31, 3155.48, 1341.29, 1266.12}));
+    lines[5] = "New balance $3,240.48";
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{3165.31, 3240.48, 1341.29, 1266.12}));
 }
 
 TEST(ReadCardSummary, CombinesRepeatedCuesAsTheBoxPrintsThem) {
