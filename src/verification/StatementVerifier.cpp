@@ -97,6 +97,7 @@ public:
         statementPeriod();
         chainAgainstSigns(choice.linksFound);
         reconciliation();
+        printedClosing();
         rowCount();
         columnRoles();
         repairs();
@@ -350,6 +351,33 @@ private:
     void reconciliation() {
         if (summary_.reconciles == false)
             raise(Flag::notReconciled, "Σ amounts ≠ closing − opening");
+    }
+
+    // A closing balance printed in the summary must be where the rows read end: a chain that
+    // holds from row to row says nothing of a last row that was never read.
+    void printedClosing() {
+        if (!RuleSwitch::isRuleEnabled("printed-closing-ends-rows") || !totals_ ||
+            !totals_->closing || count_ == 0 || !accountStarts_.empty() ||
+            summary_.reconciles == false)
+            return;
+        const double printed = std::fabs(*totals_->closing);
+        const StatementTransaction& end = oldestFirst() ? at(count_ - 1) : at(0);
+        const auto opening = summary_.openingBalance ? summary_.openingBalance : totals_->opening;
+        if (!end.balance && !opening)
+            return;
+        if (end.balance && moneyAgrees(std::fabs(*end.balance), printed))
+            return;
+        if (opening) {
+            double sum = 0;
+            for (const StatementTransaction& transaction : transactions_)
+                sum += transaction.amount;
+            // Either convention: money in raises a bank balance and lowers what a card owes.
+            if (moneyAgrees(std::fabs(*opening + sum), printed) ||
+                moneyAgrees(std::fabs(*opening - sum), printed))
+                return;
+        }
+        raise(Flag::notReconciled, "the rows read do not end at the printed closing balance " +
+                                       shortestDecimal(printed) + ": a row may be missing");
     }
 
     void rowCount() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "statementpdf/StatementLayouts.h"
 #include "verification/StatementAnalysis.h"
@@ -623,6 +624,19 @@ TEST_P(StatementLayouts, ReadEveryTransactionAsPrinted) {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, StatementLayouts, ::testing::ValuesIn(kLayoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With the last page's lone transaction left unread, every balance read still links to the row
+// before it; only the closing balance printed in the summary shows that a row is missing.
+TEST(StatementLayoutsVerdict, RowsThatStopShortOfThePrintedClosingAreNeverSafe) {
+    const fs::path file = writeStatement(oneTransactionOnTheLastPage().statement, "StopsShort");
+    const auto analysis = RuleSwitch::withRulesOff(RuleSet{"headed-short-transaction-table"}, [&] {
+        const ExtractionResult result = extractdriver::pipelineSeams().extract(file, {});
+        return StatementRules::analyzeStatement(result.document, std::nullopt, std::nullopt);
+    });
+    const auto rows = TransactionExport::exportedTransactions(analysis);
+    ASSERT_EQ(rows.size(), oneTransactionOnTheLastPage().statement.entries.size() - 1);
+    EXPECT_NE(toRaw(analysis.verdict()), toRaw(ImportVerdict::safe));
+}
 
 } // namespace
 } // namespace vx
