@@ -311,11 +311,14 @@ void LibraryModel::emptyTrash() {
     setSelection(std::move(kept));
 }
 
-LibraryModel::EmptyTrashQuestion LibraryModel::emptyTrashQuestion() {
+Question LibraryModel::emptyTrashQuestion() {
     return {"Empty Trash?",
             "The documents in Trash and their extracted tables are removed from Vellumark. "
             "Original files in the file manager are not touched. This can't be undone.",
-            "Empty Trash", "Cancel"};
+            "Empty Trash",
+            "Cancel",
+            true,
+            false};
 }
 
 void LibraryModel::confirmEmptyTrash() {

@@ -57,7 +57,7 @@ const std::set<std::string>& LibraryModel::importableExtensions() {
 }
 
 LibraryModel::LibraryModel(std::optional<DocumentStore> store, Settings& settings,
-                           LayaModelProvider& provider, ConfirmEmptyTrash confirmEmptyTrash,
+                           LayaModelProvider& provider, Confirm confirmEmptyTrash,
                            RevealFile reveal, QObject* parent)
     : QObject(parent)
     , settings_(settings)

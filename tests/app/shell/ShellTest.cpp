@@ -16,12 +16,15 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -100,7 +103,7 @@ struct MenuFixture {
     std::optional<fs::path> choice;
     std::vector<std::string> errors;
     std::vector<ExportFlows::ClipboardCopy> copies;
-    std::vector<LibraryModel::ReextractQuestion> reextractQuestions;
+    std::vector<Question> reextractQuestions;
     bool reextractAnswer = false;
     std::unique_ptr<AppCommands> commands;
 
@@ -117,7 +120,7 @@ struct MenuFixture {
             copies.push_back(copy);
         };
         hooks.sampleStatement = [] { return std::optional<fs::path>(); };
-        hooks.confirmReextract = [this](const LibraryModel::ReextractQuestion& question) {
+        hooks.confirmReextract = [this](const Question& question) {
             reextractQuestions.push_back(question);
             return reextractAnswer;
         };
@@ -250,6 +253,54 @@ TEST(MenuTest, ReextractAsksBeforeTypedCellsGoAndCanBeUndone) {
 
     f.commands->action(Command::undo)->trigger();
     EXPECT_EQ(f.library->items().front().document, edited.document);
+}
+
+// Both questions go through the one alert: the trash's confirm button is
+// destructive, and Return or Escape on the re-extraction keeps the typed cells.
+TEST(MenuTest, TheOneAlertGivesEachQuestionItsButtons) {
+    struct Seen {
+        QMessageBox::ButtonRole confirmRole = QMessageBox::InvalidRole;
+        QString defaultText;
+        QString escapeText;
+    };
+    const auto answer = [](const Question& question, int key, Seen& seen) {
+        QTimer::singleShot(0, [key, &seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) != QMessageBox::RejectRole)
+                    seen.confirmRole = box->buttonRole(button);
+            seen.defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            seen.escapeText = box->escapeButton() ? box->escapeButton()->text() : QString();
+            if (key != 0) {
+                QTest::keyClick(box, static_cast<Qt::Key>(key));
+                return;
+            }
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) != QMessageBox::RejectRole)
+                    button->click();
+        });
+        return SaveAndCopy::ask(question);
+    };
+    Seen trash;
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_TRUE(answer(LibraryModel::emptyTrashQuestion(), 0, trash));
+    EXPECT_EQ(trash.confirmRole, QMessageBox::DestructiveRole);
+
+    const Question reextract{"Re-extract \u201CMarch\u201D?",
+                             "The 1 cell you edited\u2026",
+                             "Re-extract",
+                             "Cancel",
+                             false,
+                             true};
+    Seen byReturn;
+    EXPECT_FALSE(answer(reextract, Qt::Key_Return, byReturn));
+    EXPECT_EQ(byReturn.confirmRole, QMessageBox::AcceptRole);
+    EXPECT_EQ(byReturn.defaultText, "Cancel");
+    Seen byEscape;
+    EXPECT_FALSE(answer(reextract, Qt::Key_Escape, byEscape));
+    EXPECT_EQ(byEscape.escapeText, "Cancel");
 }
 
 TEST(MenuTest, TogglesTabsAndCopyActOnTheWorkspace) {
