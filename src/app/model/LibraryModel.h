@@ -187,7 +187,9 @@ public:
     int extractionsInFlight() const { return static_cast<int>(extractions_.size()); }
 
     // ---- Browsing ----
-    std::vector<StoredDocument> filteredItems();
+    // The records the list shows, in its order: pointers into `items`, valid
+    // until the items change.
+    std::vector<const StoredDocument*> filteredItems();
     int countInScope(const LibraryScope& scope) const;
     std::string scopeTitle() const;
     std::vector<Job> visibleJobs() const;
@@ -226,6 +228,10 @@ public:
 
     // ---- Per-document updates ----
     std::optional<StoredDocument> itemWithID(const std::optional<Uuid>& id) const;
+    // The stored record itself, valid until the items change; null when there
+    // is none. Found through an index of the items that is made again
+    // whenever it no longer matches them.
+    const StoredDocument* findItem(const Uuid& id) const;
     std::optional<std::filesystem::path> storedFileURL(const StoredDocument& record) const;
     void markOpened(const Uuid& id);
     void updateItem(const StoredDocument& record);
@@ -388,6 +394,7 @@ private:
     // Untracked.
     std::optional<DocumentStore> store_;
     std::unordered_map<Uuid, SearchEntry> searchCache_;
+    mutable std::unordered_map<Uuid, std::size_t> itemIndex_;
 
     Settings& settings_;
     LayaModelProvider& provider_;
