@@ -24,7 +24,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QUndoStack>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -815,6 +814,44 @@ TEST(DocumentWindowTest, HeldArrowsInTheWindowKeepTheCellInView) {
             ASSERT_TRUE(inView()) << press;
         }
     }
+}
+
+// A new reading of the open document (its tables have new ids) keeps the
+// Tables tab on the table at the same place, and falls back to the first.
+TEST(DocumentWindowTest, ANewReadingKeepsTheTableTheUserWasOn) {
+    DocumentWindow f;
+    auto& [harness, app, window, march, april] = f;
+    StoredDocument record = recordWith({tableWith(3, 2), tableWith(3, 2), tableWith(3, 2)});
+    app.library().setItems({record});
+    app.library().setSelection({record.id});
+    QApplication::processEvents();
+    auto* first = dynamic_cast<Workspace*>(window->workspace());
+    ASSERT_NE(first, nullptr);
+    const Uuid second = record.document.pages[0].tables[1].id;
+    first->setSelectedTable(second);
+    ASSERT_EQ(first->shownTable()->id, second);
+
+    const auto reread = [&](int tables, double createdAt) {
+        std::vector<ExtractedTable> fresh;
+        for (int i = 0; i < tables; ++i)
+            fresh.push_back(tableWith(3, 2));
+        StoredDocument next = *app.library().itemWithID(record.id);
+        next.document.pages[0].tables = fresh;
+        next.document.createdAt = Date{createdAt};
+        app.library().setItems({next});
+        QApplication::processEvents();
+        return fresh;
+    };
+    const auto three = reread(3, 100);
+    auto* shown = window->workspace();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->item().document.createdAt, Date{100}); // a workspace of the new reading
+    EXPECT_EQ(shown->shownTable()->id, three[1].id);
+    EXPECT_EQ(shown->panelTab(), PanelTab::tables);
+
+    const auto one = reread(1, 200);
+    ASSERT_NE(window->workspace(), nullptr);
+    EXPECT_EQ(window->workspace()->shownTable()->id, one[0].id);
 }
 
 TEST(DocumentWindowTest, TheResultsPanelKeepsItsWidthBetweenDocuments) {
