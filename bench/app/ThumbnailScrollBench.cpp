@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
     InMemorySettings providerSettings;
     LayaModelProvider provider({128}, "e8", providerSettings, root / "model-cache");
     LibraryModel library(
-        store, settings, provider, [](const LibraryModel::EmptyTrashQuestion&) { return false; },
-        [](const fs::path&) {});
+        store, settings, provider, [](const Question&) { return false; }, [](const fs::path&) {});
     library.setSelection({});
     DocumentListColumn column(library, [] { return nullptr; }, {});
     column.resize(400, 900);

@@ -176,17 +176,20 @@ bool matches(std::string_view text, std::string_view query) {
     return matchesFolded(foldedForSearch(text), query);
 }
 
-std::vector<StoredDocument> sorted(const std::vector<StoredDocument>& records, LibrarySort key,
+namespace {
+
+// The order of a stable sort of `count` records, `record(i)` giving the i-th.
+template <typename RecordAt>
+std::vector<std::size_t> sortOrder(std::size_t count, const RecordAt& record, LibrarySort key,
                                    bool ascending) {
-    const std::size_t count = records.size();
     std::vector<std::size_t> order;
     switch (key) {
     case LibrarySort::name: {
         std::vector<std::string> collated(count);
         std::vector<std::string> plain(count);
         for (std::size_t i = 0; i < count; ++i) {
-            collated[i] = text::localeSortKey(records[i].title());
-            plain[i] = plainOrderKey(records[i].title());
+            collated[i] = text::localeSortKey(record(i).title());
+            plain[i] = plainOrderKey(record(i).title());
         }
         order = stableOrder(count, [&](std::size_t a, std::size_t b) {
             if (collated[a] != collated[b])
@@ -197,26 +200,26 @@ std::vector<StoredDocument> sorted(const std::vector<StoredDocument>& records, L
     }
     case LibrarySort::added:
         order = stableOrder(count, [&](std::size_t a, std::size_t b) {
-            return records[a].importedAt < records[b].importedAt;
+            return record(a).importedAt < record(b).importedAt;
         });
         break;
     case LibrarySort::modified:
         order = stableOrder(count, [&](std::size_t a, std::size_t b) {
-            return records[a].modifiedAt.value_or(records[a].importedAt) <
-                   records[b].modifiedAt.value_or(records[b].importedAt);
+            return record(a).modifiedAt.value_or(record(a).importedAt) <
+                   record(b).modifiedAt.value_or(record(b).importedAt);
         });
         break;
     case LibrarySort::pages:
         order = stableOrder(count, [&](std::size_t a, std::size_t b) {
-            return records[a].document.pages.size() < records[b].document.pages.size();
+            return record(a).document.pages.size() < record(b).document.pages.size();
         });
         break;
     case LibrarySort::status: {
         std::vector<bool> review(count);
         std::vector<std::string> plain(count);
         for (std::size_t i = 0; i < count; ++i) {
-            review[i] = needsReview(records[i]);
-            plain[i] = plainOrderKey(records[i].title());
+            review[i] = needsReview(record(i));
+            plain[i] = plainOrderKey(record(i).title());
         }
         order = stableOrder(count, [&](std::size_t a, std::size_t b) {
             if (review[a] != review[b])
@@ -228,8 +231,30 @@ std::vector<StoredDocument> sorted(const std::vector<StoredDocument>& records, L
     }
     if (!ascending)
         std::reverse(order.begin(), order.end());
+    return order;
+}
+
+} // namespace
+
+std::vector<StoredDocument> sorted(const std::vector<StoredDocument>& records, LibrarySort key,
+                                   bool ascending) {
+    const auto order = sortOrder(
+        records.size(), [&](std::size_t i) -> const StoredDocument& { return records[i]; }, key,
+        ascending);
     std::vector<StoredDocument> result;
-    result.reserve(count);
+    result.reserve(order.size());
+    for (const auto index : order)
+        result.push_back(records[index]);
+    return result;
+}
+
+std::vector<const StoredDocument*> sorted(const std::vector<const StoredDocument*>& records,
+                                          LibrarySort key, bool ascending) {
+    const auto order = sortOrder(
+        records.size(), [&](std::size_t i) -> const StoredDocument& { return *records[i]; }, key,
+        ascending);
+    std::vector<const StoredDocument*> result;
+    result.reserve(order.size());
     for (const auto index : order)
         result.push_back(records[index]);
     return result;

@@ -105,6 +105,9 @@ bool matchesFolded(std::string_view foldedText, std::string_view query);
 // A stable sort by the key; descending is the exact reverse of ascending.
 std::vector<StoredDocument> sorted(const std::vector<StoredDocument>& records, LibrarySort key,
                                    bool ascending);
+// The same order of records held elsewhere, without copying them.
+std::vector<const StoredDocument*> sorted(const std::vector<const StoredDocument*>& records,
+                                          LibrarySort key, bool ascending);
 
 // Merges an edited record into the first one with its id, unless that one is
 // in the trash; returns the merged record, or nothing when nothing changed.

@@ -114,8 +114,9 @@ QString DocumentRowDelegate::helpAt(const QModelIndex& index, const QRect& row, 
             return q(StatusBadge{DocumentStatus::failed}.title());
         return {};
     case DocumentListModel::Kind::document:
-        if (badgeRect(row, false).contains(at))
-            return q(StatusBadge{shownStatus(*model->document(index.row()))}.title());
+        if (const StoredDocument* record = model->document(index.row());
+            record != nullptr && badgeRect(row, false).contains(at))
+            return q(StatusBadge{shownStatus(*record)}.title());
         return {};
     }
     return {};
@@ -248,7 +249,10 @@ void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         break;
     }
     case DocumentListModel::Kind::document: {
-        const StoredDocument& record = *model->document(index.row());
+        const StoredDocument* shown = model->document(index.row());
+        if (shown == nullptr)
+            break;
+        const StoredDocument& record = *shown;
         const DocumentFacts facts = DocumentFacts::of(record);
         paintThumbnail(*painter, leading, index.data(Qt::DecorationRole), palette);
         const QRect badge = badgeRect(option.rect, false);

@@ -521,14 +521,17 @@ void DocumentListColumn::buildEmptyState() {
 }
 
 void DocumentListColumn::refresh() {
-    docs_ = library_.filteredItems();
+    const std::vector<const StoredDocument*> shown = library_.filteredItems();
+    shownIDs_.clear();
+    for (const StoredDocument* record : shown)
+        shownIDs_.push_back(record->id);
     // A reset of the rows is no choice of the user's.
     syncing_ = true;
-    listModel_->refresh(docs_);
-    gridModel_->refresh(docs_);
+    listModel_->refresh(shown);
+    gridModel_->refresh(shown);
     syncing_ = false;
     title_->setText(q(library_.scopeTitle()));
-    const std::size_t count = docs_.size();
+    const std::size_t count = shownIDs_.size();
     subtitle_->setText(count == 0 ? QString()
                                   : QStringLiteral("%1 document%2")
                                         .arg(count)
@@ -545,7 +548,7 @@ void DocumentListColumn::refresh() {
 
 void DocumentListColumn::updateEmptyState() {
     const bool empty =
-        docs_.empty() && library_.visibleJobs().empty() && library_.visibleFailures().empty();
+        shownIDs_.empty() && library_.visibleJobs().empty() && library_.visibleFailures().empty();
     if (empty) {
         if (!library_.search().empty()) {
             emptyView_->setContent("No Results for \u201C" + library_.search() + "\u201D",
@@ -572,7 +575,7 @@ void DocumentListColumn::showViewMode() {
     listButton_->setChecked(!grid);
     gridButton_->setChecked(grid);
     const bool empty =
-        docs_.empty() && library_.visibleJobs().empty() && library_.visibleFailures().empty();
+        shownIDs_.empty() && library_.visibleJobs().empty() && library_.visibleFailures().empty();
     QWidget* shown = empty ? empty_ : (grid ? static_cast<QWidget*>(grid_) : list_);
     if (stack_->currentWidget() != shown)
         stack_->setCurrentWidget(shown);
@@ -629,10 +632,8 @@ void DocumentListColumn::clickTile(const Uuid& id, Qt::KeyboardModifiers modifie
     if ((modifiers & Qt::ShiftModifier) && !selection.empty()) {
         const Uuid anchor = *selection.begin();
         const auto position = [this](const Uuid& target) -> std::ptrdiff_t {
-            const auto found =
-                std::find_if(docs_.begin(), docs_.end(),
-                             [&](const StoredDocument& d) { return d.id == target; });
-            return found == docs_.end() ? -1 : found - docs_.begin();
+            const auto found = std::find(shownIDs_.begin(), shownIDs_.end(), target);
+            return found == shownIDs_.end() ? -1 : found - shownIDs_.begin();
         };
         const std::ptrdiff_t from = position(anchor);
         const std::ptrdiff_t to = position(id);
@@ -640,7 +641,7 @@ void DocumentListColumn::clickTile(const Uuid& id, Qt::KeyboardModifiers modifie
             return;
         std::unordered_set<Uuid> range;
         for (std::ptrdiff_t i = std::min(from, to); i <= std::max(from, to); ++i)
-            range.insert(docs_[static_cast<std::size_t>(i)].id);
+            range.insert(shownIDs_[static_cast<std::size_t>(i)]);
         library_.setSelection(std::move(range));
         return;
     }

@@ -64,8 +64,8 @@ public:
     ~DocumentListColumn() override;
 
     LibraryModel& library() const { return library_; }
-    // The documents shown, as filtered and sorted at the last refresh.
-    const std::vector<StoredDocument>& docs() const { return docs_; }
+    // The ids of the documents shown, as filtered and sorted at the last refresh.
+    const std::vector<Uuid>& shownIDs() const { return shownIDs_; }
     QListView* listView() const { return list_; }
     QListView* gridView() const { return grid_; }
     DocumentListModel* listModel() const { return listModel_; }
@@ -123,7 +123,7 @@ private:
     LibraryModel& library_;
     std::function<QUndoStack*()> undoStack_;
     Hooks hooks_;
-    std::vector<StoredDocument> docs_;
+    std::vector<Uuid> shownIDs_;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QLineEdit* search_ = nullptr;

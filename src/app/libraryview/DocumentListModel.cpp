@@ -56,7 +56,7 @@ DocumentListModel::DocumentListModel(LibraryModel& library, QSize thumbnail, boo
     });
 }
 
-void DocumentListModel::refresh(const std::vector<StoredDocument>& docs) {
+void DocumentListModel::refresh(const std::vector<const StoredDocument*>& docs) {
     std::vector<Entry> fresh;
     if (showsQueue_) {
         for (const LibraryModel::Job& job : library_.visibleJobs())
@@ -64,8 +64,9 @@ void DocumentListModel::refresh(const std::vector<StoredDocument>& docs) {
         for (const LibraryModel::Failure& failure : library_.visibleFailures())
             fresh.emplace_back(failure);
     }
-    for (const StoredDocument& record : docs)
-        fresh.emplace_back(record);
+    fresh.reserve(fresh.size() + docs.size());
+    for (const StoredDocument* record : docs)
+        fresh.emplace_back(DocumentRow{record->id});
     replaceRows(std::move(fresh), [](const Entry& a, const Entry& b) {
         return a.index() == b.index() && idOf(a) == idOf(b);
     });
@@ -78,7 +79,8 @@ DocumentListModel::Kind DocumentListModel::kind(int row) const {
 const StoredDocument* DocumentListModel::document(int row) const {
     if (row < 0 || row >= count())
         return nullptr;
-    return std::get_if<StoredDocument>(&entries_[static_cast<std::size_t>(row)]);
+    const auto* shown = std::get_if<DocumentRow>(&entries_[static_cast<std::size_t>(row)]);
+    return shown ? library_.findItem(shown->id) : nullptr;
 }
 
 int DocumentListModel::rowOf(const Uuid& id) const {
@@ -89,8 +91,8 @@ int DocumentListModel::rowOf(const Uuid& id) const {
 }
 
 QString DocumentListModel::thumbnailKey(int row) const {
-    const StoredDocument* record = document(row);
-    return record ? ThumbnailCache::key(record->id, thumbnail_.height()) : QString();
+    const auto* shown = std::get_if<DocumentRow>(&entry(row));
+    return shown ? ThumbnailCache::key(shown->id, thumbnail_.height()) : QString();
 }
 
 void DocumentListModel::keepRendersOf(int first, int last) {

@@ -35,7 +35,12 @@ struct DocumentFacts {
     std::string tileCounts() const;
 };
 
-using DocumentListEntry = std::variant<LibraryModel::Job, LibraryModel::Failure, StoredDocument>;
+// A document's row names its record, which the library keeps: a change of the
+// rows copies no document.
+struct DocumentRow {
+    Uuid id;
+};
+using DocumentListEntry = std::variant<LibraryModel::Job, LibraryModel::Failure, DocumentRow>;
 
 class DocumentListModel : public RowListModel<DocumentListEntry> {
     Q_OBJECT
@@ -53,8 +58,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Takes the rows: a reset when the rows change, else a repaint.
-    void refresh(const std::vector<StoredDocument>& docs);
+    void refresh(const std::vector<const StoredDocument*>& docs);
     Kind kind(int row) const;
+    // The row's record as the library holds it; null for a job or failure row,
+    // and for a document gone from the library until the rows are refreshed.
     const StoredDocument* document(int row) const;
     int rowOf(const Uuid& id) const;
     bool showsQueue() const { return showsQueue_; }

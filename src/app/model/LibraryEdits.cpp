@@ -70,13 +70,32 @@ private:
 // ---- Per-document updates ----
 
 std::optional<StoredDocument> LibraryModel::itemWithID(const std::optional<Uuid>& id) const {
-    if (!id)
-        return std::nullopt;
-    const auto found = std::find_if(items_.begin(), items_.end(),
-                                    [&](const StoredDocument& record) { return record.id == *id; });
-    if (found == items_.end())
+    const StoredDocument* found = id ? findItem(*id) : nullptr;
+    if (found == nullptr)
         return std::nullopt;
     return *found;
+}
+
+const StoredDocument* LibraryModel::findItem(const Uuid& id) const {
+    const auto at = [&]() -> const StoredDocument* {
+        const auto found = itemIndex_.find(id);
+        if (found == itemIndex_.end() || found->second >= items_.size() ||
+            items_[found->second].id != id)
+            return nullptr;
+        return &items_[found->second];
+    };
+    if (const StoredDocument* record = at())
+        return record;
+    // A miss is checked against the items themselves: the index is made again
+    // when it does not know them as they are now.
+    if (itemIndex_.size() == items_.size() &&
+        std::none_of(items_.begin(), items_.end(),
+                     [&](const StoredDocument& record) { return record.id == id; }))
+        return nullptr;
+    itemIndex_.clear();
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        itemIndex_.emplace(items_[i].id, i);
+    return at();
 }
 
 std::optional<std::filesystem::path>
@@ -311,11 +330,14 @@ void LibraryModel::emptyTrash() {
     setSelection(std::move(kept));
 }
 
-LibraryModel::EmptyTrashQuestion LibraryModel::emptyTrashQuestion() {
+Question LibraryModel::emptyTrashQuestion() {
     return {"Empty Trash?",
             "The documents in Trash and their extracted tables are removed from Vellumark. "
             "Original files in the file manager are not touched. This can't be undone.",
-            "Empty Trash", "Cancel"};
+            "Empty Trash",
+            "Cancel",
+            true,
+            false};
 }
 
 void LibraryModel::confirmEmptyTrash() {

@@ -381,18 +381,21 @@ int editedCellCount(const Document& document) {
 
 } // namespace
 
-std::optional<LibraryModel::ReextractQuestion>
-LibraryModel::reextractQuestion(const Uuid& itemID) const {
+std::optional<Question> LibraryModel::reextractQuestion(const Uuid& itemID) const {
     const auto record = itemWithID(itemID);
     if (!record)
         return std::nullopt;
     const int edited = editedCellCount(record->document);
     if (edited == 0)
         return std::nullopt;
-    return ReextractQuestion{"Re-extract \u201C" + record->title() + "\u201D?",
-                             "The " + std::to_string(edited) + (edited == 1 ? " cell" : " cells") +
-                                 " you edited will be replaced by a new reading.",
-                             "Re-extract", "Cancel"};
+    // Cells the user typed are at stake: Return and Escape both keep them.
+    return Question{"Re-extract \u201C" + record->title() + "\u201D?",
+                    "The " + std::to_string(edited) + (edited == 1 ? " cell" : " cells") +
+                        " you edited will be replaced by a new reading.",
+                    "Re-extract",
+                    "Cancel",
+                    false,
+                    true};
 }
 
 void LibraryModel::reextract(const Uuid& itemID, std::function<QUndoStack*()> undoStack) {

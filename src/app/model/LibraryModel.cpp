@@ -57,7 +57,7 @@ const std::set<std::string>& LibraryModel::importableExtensions() {
 }
 
 LibraryModel::LibraryModel(std::optional<DocumentStore> store, Settings& settings,
-                           LayaModelProvider& provider, ConfirmEmptyTrash confirmEmptyTrash,
+                           LayaModelProvider& provider, Confirm confirmEmptyTrash,
                            RevealFile reveal, QObject* parent)
     : QObject(parent)
     , settings_(settings)
@@ -306,11 +306,12 @@ std::string LibraryModel::cachedSearchText(const StoredDocument& record) {
     return searchEntry(record).text;
 }
 
-std::vector<StoredDocument> LibraryModel::filteredItems() {
-    std::vector<StoredDocument> inScope;
+std::vector<const StoredDocument*> LibraryModel::filteredItems() {
+    std::vector<const StoredDocument*> inScope;
+    const Date now = Date::now();
     for (const auto& record : items_) {
-        if (LibraryQuery::inScope(record, scope_, folders_, Date::now()))
-            inScope.push_back(record);
+        if (LibraryQuery::inScope(record, scope_, folders_, now))
+            inScope.push_back(&record);
     }
     const auto first = search_.find_first_not_of(" \t");
     const std::string_view query =
@@ -318,16 +319,17 @@ std::vector<StoredDocument> LibraryModel::filteredItems() {
             ? std::string_view()
             : std::string_view(search_).substr(first, search_.find_last_not_of(" \t") - first + 1);
     if (!query.empty()) {
-        std::erase_if(inScope, [&](const StoredDocument& record) {
-            return !LibraryQuery::matchesFolded(searchEntry(record).folded, query);
+        std::erase_if(inScope, [&](const StoredDocument* record) {
+            return !LibraryQuery::matchesFolded(searchEntry(*record).folded, query);
         });
     }
     if (scope_.kind() != LibraryScope::Kind::recents)
         return LibraryQuery::sorted(inScope, sort_, ascending_);
-    std::stable_sort(
-        inScope.begin(), inScope.end(), [](const StoredDocument& a, const StoredDocument& b) {
-            return a.lastOpenedAt.value_or(a.importedAt) > b.lastOpenedAt.value_or(b.importedAt);
-        });
+    std::stable_sort(inScope.begin(), inScope.end(),
+                     [](const StoredDocument* a, const StoredDocument* b) {
+                         return a->lastOpenedAt.value_or(a->importedAt) >
+                                b->lastOpenedAt.value_or(b->importedAt);
+                     });
     if (inScope.size() > static_cast<std::size_t>(recentsLimit))
         inScope.resize(static_cast<std::size_t>(recentsLimit));
     return inScope;

@@ -30,6 +30,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "app/common/Question.h"
 #include "core/Json.h"
 #include "laya/LayaModelProvider.h"
 #include "library/DocumentStore.h"
@@ -100,23 +101,8 @@ public:
         std::uint64_t extraction = 0; // the key of its thread
     };
 
-    // The texts of the confirmation before the trash is emptied, shown unchanged.
-    struct EmptyTrashQuestion {
-        std::string messageText;
-        std::string informativeText;
-        std::string confirmButton; // a destructive action
-        std::string cancelButton;
-    };
-    // The texts of the confirmation before a re-extraction replaces cells the
-    // user typed, shown unchanged; the cancel button is the default.
-    struct ReextractQuestion {
-        std::string messageText;
-        std::string informativeText;
-        std::string confirmButton;
-        std::string cancelButton;
-    };
-    // True when the user chose the confirm button.
-    using ConfirmEmptyTrash = std::function<bool(const EmptyTrashQuestion&)>;
+    // True when the user chose the confirm button of the question.
+    using Confirm = std::function<bool(const Question&)>;
     // Shows the file in the file manager.
     using RevealFile = std::function<void(const std::filesystem::path&)>;
 
@@ -129,8 +115,8 @@ public:
     // Without a store the library of this process is opened (its error goes to
     // `lastError`); a store that is passed is used as it is.
     LibraryModel(std::optional<DocumentStore> store, Settings& settings,
-                 LayaModelProvider& provider, ConfirmEmptyTrash confirmEmptyTrash,
-                 RevealFile reveal, QObject* parent = nullptr);
+                 LayaModelProvider& provider, Confirm confirmEmptyTrash, RevealFile reveal,
+                 QObject* parent = nullptr);
     // Stops every extraction, waits for its thread and deletes the staged copies
     // of the files it did not finish.
     ~LibraryModel() override;
@@ -201,7 +187,9 @@ public:
     int extractionsInFlight() const { return static_cast<int>(extractions_.size()); }
 
     // ---- Browsing ----
-    std::vector<StoredDocument> filteredItems();
+    // The records the list shows, in its order: pointers into `items`, valid
+    // until the items change.
+    std::vector<const StoredDocument*> filteredItems();
     int countInScope(const LibraryScope& scope) const;
     std::string scopeTitle() const;
     std::vector<Job> visibleJobs() const;
@@ -226,7 +214,7 @@ public:
     void reextract(const Uuid& itemID, std::function<QUndoStack*()> undoStack = {});
     // What to ask before re-extracting a document that holds cells the user
     // typed; none when it holds none (or there is no such document).
-    std::optional<ReextractQuestion> reextractQuestion(const Uuid& itemID) const;
+    std::optional<Question> reextractQuestion(const Uuid& itemID) const;
     // Computes, on a thread of its own, the statement check of every record
     // that has none (records stored before the check was kept); each result is
     // kept and saved as it comes back. The application calls it once, after
@@ -240,6 +228,10 @@ public:
 
     // ---- Per-document updates ----
     std::optional<StoredDocument> itemWithID(const std::optional<Uuid>& id) const;
+    // The stored record itself, valid until the items change; null when there
+    // is none. Found through an index of the items that is made again
+    // whenever it no longer matches them.
+    const StoredDocument* findItem(const Uuid& id) const;
     std::optional<std::filesystem::path> storedFileURL(const StoredDocument& record) const;
     void markOpened(const Uuid& id);
     void updateItem(const StoredDocument& record);
@@ -265,7 +257,7 @@ public:
     void confirmEmptyTrash();
     void revealOriginal(const Uuid& id);
     void dismissFailure(const Uuid& id);
-    static EmptyTrashQuestion emptyTrashQuestion();
+    static Question emptyTrashQuestion();
 
     // ---- Drag and drop ----
     static constexpr std::string_view documentsPrefix = "vellumark-docs:";
@@ -402,10 +394,11 @@ private:
     // Untracked.
     std::optional<DocumentStore> store_;
     std::unordered_map<Uuid, SearchEntry> searchCache_;
+    mutable std::unordered_map<Uuid, std::size_t> itemIndex_;
 
     Settings& settings_;
     LayaModelProvider& provider_;
-    ConfirmEmptyTrash confirmEmptyTrash_;
+    Confirm confirmEmptyTrash_;
     RevealFile reveal_;
     std::optional<Uuid> observerToken_;
     std::map<std::uint64_t, std::jthread> extractions_;

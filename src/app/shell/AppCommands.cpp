@@ -25,11 +25,6 @@ namespace {
 
 constexpr int headerRowChoices = 4;
 
-bool confirmReextractInAlert(const LibraryModel::ReextractQuestion& question) {
-    return SaveAndCopy::ask({question.messageText, question.informativeText, question.confirmButton,
-                             question.cancelButton, false, true});
-}
-
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -196,7 +191,7 @@ void AppCommands::addMenus(QMenuBar& menuBar) {
         // Cells the user typed are replaced only when the user says so.
         if (const auto question = library_.reextractQuestion(id)) {
             const auto confirm =
-                hooks_.confirmReextract ? hooks_.confirmReextract : confirmReextractInAlert;
+                hooks_.confirmReextract ? hooks_.confirmReextract : SaveAndCopy::ask;
             if (!confirm(*question))
                 return;
         }

@@ -49,7 +49,7 @@ public:
         std::function<std::optional<std::filesystem::path>()> sampleStatement;
         // Asks before a re-extraction replaces typed cells; true to go on. An
         // alert over the active window when empty.
-        std::function<bool(const LibraryModel::ReextractQuestion&)> confirmReextract;
+        LibraryModel::Confirm confirmReextract;
     };
 
     AppCommands(LibraryModel& library, QMenuBar& menuBar, Hooks hooks, QObject* parent = nullptr);

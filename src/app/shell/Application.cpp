@@ -75,11 +75,6 @@ void postDownKey(bool autoRepeat) {
                                                   Qt::KeypadModifier, QString(), autoRepeat));
 }
 
-bool confirmEmptyTrash(const LibraryModel::EmptyTrashQuestion& question) {
-    return SaveAndCopy::ask({question.messageText, question.informativeText, question.confirmButton,
-                             question.cancelButton, true, false});
-}
-
 void revealInFileManager(const std::filesystem::path& file) {
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
@@ -93,7 +88,7 @@ Application::Application(Settings& settings, LayaModelProvider& provider, Parts 
     , provider_(provider)
     , parts_(std::move(parts)) {
     library_ = std::make_unique<LibraryModel>(std::move(store), settings_, provider_,
-                                              confirmEmptyTrash, revealInFileManager);
+                                              SaveAndCopy::ask, revealInFileManager);
     library_->startVerdictSweep();
     Perf::configure(settings_);
     Perf::Harness& harness = Perf::shared();

@@ -1,5 +1,7 @@
 #include "app/shell/MainWindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -113,6 +115,27 @@ void alertProblem(QWidget* parent, const std::string& message) {
     box.setText(QStringLiteral("Import problem"));
     box.setInformativeText(q(message));
     box.exec();
+}
+
+// The ids of a document's tables in reading order.
+std::vector<Uuid> tableIDsInReadingOrder(const Document& document) {
+    std::vector<Uuid> ids;
+    for (const Page& page : document.pages)
+        for (const ExtractedTable& table : page.tables)
+            ids.push_back(table.id);
+    return ids;
+}
+
+// Where the table the workspace shows stands among its document's tables.
+std::optional<std::size_t> shownTablePosition(const DocumentWorkspace& workspace) {
+    const ExtractedTable* shown = workspace.shownTable();
+    if (shown == nullptr)
+        return std::nullopt;
+    const std::vector<Uuid> ids = tableIDsInReadingOrder(workspace.item().document);
+    const auto found = std::find(ids.begin(), ids.end(), shown->id);
+    if (found == ids.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - ids.begin());
 }
 
 } // namespace
@@ -316,20 +339,36 @@ void MainWindow::leaveDocument() {
 
 void MainWindow::updateDetail() {
     const auto& selection = library_.selection();
-    std::optional<StoredDocument> record;
-    if (selection.size() == 1)
-        record = library_.itemWithID(*selection.begin());
-    if (record) {
+    // The library's own record: a change of the library copies no document.
+    const StoredDocument* record =
+        selection.size() == 1 ? library_.findItem(*selection.begin()) : nullptr;
+    if (record != nullptr) {
         const std::string key = WorkspaceHost::identityKey(*record);
         if (host_ != nullptr && host_->key() == key) {
             host_->setItem(*record);
             return;
         }
+        // A new reading of the document shown (re-extracted, or that undone)
+        // keeps the user on the table at the same place, where there still is one.
+        const Uuid id = record->id;
+        std::optional<std::size_t> keptTable;
+        if (host_ != nullptr && host_->item().id == id && host_->workspace() != nullptr)
+            keptTable = shownTablePosition(*host_->workspace());
+        // Closing the document shown may store its last edits: the record is
+        // looked up again after.
         leaveDocument();
+        record = library_.findItem(id);
+        if (record == nullptr)
+            return updateDetail();
         host_ = new WorkspaceHost(library_, *record, undoStack(), services_.makeWorkspace,
                                   services_.makeView);
         detailStack_->addWidget(host_);
         detailStack_->setCurrentWidget(host_);
+        if (DocumentWorkspace* ws = host_->workspace(); ws != nullptr && keptTable) {
+            const std::vector<Uuid> tables = tableIDsInReadingOrder(ws->item().document);
+            if (*keptTable > 0 && *keptTable < tables.size())
+                ws->selectCell(tables[*keptTable], std::nullopt);
+        }
         commands_->workspaceChanged();
         return;
     }

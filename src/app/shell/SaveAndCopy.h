@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/common/Question.h"
 #include "export/ExportFlows.h"
 
 class QWidget;
@@ -23,15 +24,6 @@ using ShowError = std::function<void(const std::string& message)>;
 // A modal alert over `parent`.
 ShowError alert(QWidget* parent);
 
-// The texts of a question with a confirm and a cancel button.
-struct Question {
-    std::string messageText;
-    std::string informativeText;
-    std::string confirmButton;
-    std::string cancelButton;
-    bool destructive = false;   // the confirm button destroys something
-    bool cancelDefault = false; // Return and Escape both choose cancel
-};
 // A modal alert over the active window; true when the confirm button was chosen.
 bool ask(const Question& question);
 

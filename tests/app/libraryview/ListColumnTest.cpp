@@ -38,12 +38,7 @@ protected:
     void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
     }
-    std::vector<Uuid> shownIDs() {
-        std::vector<Uuid> ids;
-        for (const StoredDocument& record : column->docs())
-            ids.push_back(record.id);
-        return ids;
-    }
+    std::vector<Uuid> shownIDs() { return column->shownIDs(); }
 
     viewtest::Library library;
     std::unique_ptr<DocumentListColumn> column;
@@ -121,7 +116,7 @@ TEST_F(ListColumnTest, ReturnOpensOnlyASingleSelectedDocument) {
 TEST_F(ListColumnTest, DeleteTrashesTheWholeSelectionAsOneUndoStepButNotInTheTrash) {
     model().setSelection({library.march.id, library.scan.id});
     model().setSearch("Scan"); // March is selected but hidden
-    ASSERT_EQ(column->docs().size(), 1u);
+    ASSERT_EQ(column->shownIDs().size(), 1u);
     press(column->listView(), Qt::Key_Delete);
     EXPECT_NE(model().itemWithID(library.march.id)->trashedAt, std::nullopt);
     EXPECT_NE(model().itemWithID(library.scan.id)->trashedAt, std::nullopt);

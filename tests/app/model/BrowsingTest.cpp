@@ -10,10 +10,10 @@ namespace {
 
 using namespace modeltest;
 
-std::vector<std::string> names(const std::vector<StoredDocument>& records) {
+std::vector<std::string> names(const std::vector<const StoredDocument*>& records) {
     std::vector<std::string> result;
-    for (const auto& record : records)
-        result.push_back(record.title());
+    for (const StoredDocument* record : records)
+        result.push_back(record->title());
     return result;
 }
 
@@ -46,7 +46,7 @@ TEST(Browsing, RecentsShowsTheFiftyLatestWhateverTheSortAndCountsAll) {
     const auto shown = model->filteredItems();
     ASSERT_EQ(shown.size(), 50u);
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(shown[static_cast<std::size_t>(i)].title(), "doc " + std::to_string(i));
+        EXPECT_EQ(shown[static_cast<std::size_t>(i)]->title(), "doc " + std::to_string(i));
     EXPECT_EQ(model->countInScope(LibraryScope::recents()), 60);
     EXPECT_EQ(model->countInScope(LibraryScope::all()), 60);
 }
@@ -141,6 +141,36 @@ TEST(Browsing, RowsFollowTheScopeAndTitlesNameIt) {
     EXPECT_EQ(model->scopeTitle(), "All Documents");
     model->setScope(LibraryScope::folder(Uuid::random()));
     EXPECT_EQ(model->scopeTitle(), "Folder");
+}
+
+// The list's rows find their records through the model's index, which must
+// follow every way the items change: reordered, removed, replaced.
+TEST(Browsing, FindItemFollowsTheItemsHoweverTheyChange) {
+    ModelHarness harness;
+    auto model = harness.makeModel(false);
+    const StoredDocument a = recordNamed("a.pdf", 1);
+    const StoredDocument b = recordNamed("b.pdf", 2);
+    const StoredDocument c = recordNamed("c.pdf", 3);
+    model->setItems({a, b, c});
+    ASSERT_NE(model->findItem(b.id), nullptr);
+    EXPECT_EQ(model->findItem(b.id)->title(), "b.pdf");
+    EXPECT_EQ(model->findItem(Uuid::random()), nullptr);
+
+    model->setItems({c, a, b});
+    EXPECT_EQ(model->findItem(c.id), &model->items()[0]);
+    EXPECT_EQ(model->findItem(b.id), &model->items()[2]);
+
+    model->setItems({c, b});
+    EXPECT_EQ(model->findItem(a.id), nullptr);
+    EXPECT_EQ(model->findItem(b.id), &model->items()[1]);
+
+    // As many items as before, one of them new.
+    const StoredDocument d = recordNamed("d.pdf", 4);
+    model->setItems({d, b});
+    EXPECT_EQ(model->findItem(c.id), nullptr);
+    EXPECT_EQ(model->findItem(d.id), &model->items()[0]);
+    model->setDisplayName({d.id}, "Renamed");
+    EXPECT_EQ(model->findItem(d.id)->title(), "Renamed");
 }
 
 } // namespace

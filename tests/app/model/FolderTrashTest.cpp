@@ -244,6 +244,8 @@ TEST(Trash, EmptyingAsksFirstAndRemovesTheFoldersForGood) {
               "Original files in the file manager are not touched. This can't be undone.");
     EXPECT_EQ(question.confirmButton, "Empty Trash");
     EXPECT_EQ(question.cancelButton, "Cancel");
+    EXPECT_TRUE(question.destructive);
+    EXPECT_FALSE(question.cancelDefault);
     EXPECT_EQ(model->items().size(), 2u);
     EXPECT_TRUE(fs::exists(harness.store.folder(gone.id)));
 

@@ -102,7 +102,7 @@ public:
             settings.setString("VXLibraryPath", "not/an/absolute/path");
         auto model = std::make_unique<LibraryModel>(
             withStore ? std::optional<DocumentStore>(store) : std::nullopt, settings, provider,
-            [this](const LibraryModel::EmptyTrashQuestion& question) {
+            [this](const Question& question) {
                 questions.push_back(question);
                 return confirmAnswer;
             },
@@ -119,7 +119,7 @@ public:
     InMemorySettings providerSettings;
     LayaModelProvider provider;
     bool confirmAnswer = true;
-    std::vector<LibraryModel::EmptyTrashQuestion> questions;
+    std::vector<Question> questions;
     std::vector<fs::path> revealed;
 };
 

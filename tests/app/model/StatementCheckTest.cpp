@@ -165,6 +165,8 @@ TEST(Reextraction, AsksBeforeReplacingTypedCellsAndNamesHowMany) {
               "The 1 cell you edited will be replaced by a new reading.");
     EXPECT_EQ(question->confirmButton, "Re-extract");
     EXPECT_EQ(question->cancelButton, "Cancel");
+    EXPECT_FALSE(question->destructive);
+    EXPECT_TRUE(question->cancelDefault);
 
     model->updateItem(typedOver(model->items().front(), 2, 1, "Gas"));
     question = model->reextractQuestion(imported.id);

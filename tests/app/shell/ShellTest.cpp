@@ -16,11 +16,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QUrl>
@@ -100,7 +102,7 @@ struct MenuFixture {
     std::optional<fs::path> choice;
     std::vector<std::string> errors;
     std::vector<ExportFlows::ClipboardCopy> copies;
-    std::vector<LibraryModel::ReextractQuestion> reextractQuestions;
+    std::vector<Question> reextractQuestions;
     bool reextractAnswer = false;
     std::unique_ptr<AppCommands> commands;
 
@@ -117,7 +119,7 @@ struct MenuFixture {
             copies.push_back(copy);
         };
         hooks.sampleStatement = [] { return std::optional<fs::path>(); };
-        hooks.confirmReextract = [this](const LibraryModel::ReextractQuestion& question) {
+        hooks.confirmReextract = [this](const Question& question) {
             reextractQuestions.push_back(question);
             return reextractAnswer;
         };
@@ -250,6 +252,54 @@ TEST(MenuTest, ReextractAsksBeforeTypedCellsGoAndCanBeUndone) {
 
     f.commands->action(Command::undo)->trigger();
     EXPECT_EQ(f.library->items().front().document, edited.document);
+}
+
+// Both questions go through the one alert: the trash's confirm button is
+// destructive, and Return or Escape on the re-extraction keeps the typed cells.
+TEST(MenuTest, TheOneAlertGivesEachQuestionItsButtons) {
+    struct Seen {
+        QMessageBox::ButtonRole confirmRole = QMessageBox::InvalidRole;
+        QString defaultText;
+        QString escapeText;
+    };
+    const auto answer = [](const Question& question, int key, Seen& seen) {
+        QTimer::singleShot(0, [key, &seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) != QMessageBox::RejectRole)
+                    seen.confirmRole = box->buttonRole(button);
+            seen.defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            seen.escapeText = box->escapeButton() ? box->escapeButton()->text() : QString();
+            if (key != 0) {
+                QTest::keyClick(box, static_cast<Qt::Key>(key));
+                return;
+            }
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) != QMessageBox::RejectRole)
+                    button->click();
+        });
+        return SaveAndCopy::ask(question);
+    };
+    Seen trash;
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_TRUE(answer(LibraryModel::emptyTrashQuestion(), 0, trash));
+    EXPECT_EQ(trash.confirmRole, QMessageBox::DestructiveRole);
+
+    const Question reextract{"Re-extract \u201CMarch\u201D?",
+                             "The 1 cell you edited\u2026",
+                             "Re-extract",
+                             "Cancel",
+                             false,
+                             true};
+    Seen byReturn;
+    EXPECT_FALSE(answer(reextract, Qt::Key_Return, byReturn));
+    EXPECT_EQ(byReturn.confirmRole, QMessageBox::AcceptRole);
+    EXPECT_EQ(byReturn.defaultText, "Cancel");
+    Seen byEscape;
+    EXPECT_FALSE(answer(reextract, Qt::Key_Escape, byEscape));
+    EXPECT_EQ(byEscape.escapeText, "Cancel");
 }
 
 TEST(MenuTest, TogglesTabsAndCopyActOnTheWorkspace) {
@@ -764,6 +814,44 @@ TEST(DocumentWindowTest, HeldArrowsInTheWindowKeepTheCellInView) {
             ASSERT_TRUE(inView()) << press;
         }
     }
+}
+
+// A new reading of the open document (its tables have new ids) keeps the
+// Tables tab on the table at the same place, and falls back to the first.
+TEST(DocumentWindowTest, ANewReadingKeepsTheTableTheUserWasOn) {
+    DocumentWindow f;
+    auto& [harness, app, window, march, april] = f;
+    StoredDocument record = recordWith({tableWith(3, 2), tableWith(3, 2), tableWith(3, 2)});
+    app.library().setItems({record});
+    app.library().setSelection({record.id});
+    QApplication::processEvents();
+    auto* first = dynamic_cast<Workspace*>(window->workspace());
+    ASSERT_NE(first, nullptr);
+    const Uuid second = record.document.pages[0].tables[1].id;
+    first->setSelectedTable(second);
+    ASSERT_EQ(first->shownTable()->id, second);
+
+    const auto reread = [&](int tables, double createdAt) {
+        std::vector<ExtractedTable> fresh;
+        for (int i = 0; i < tables; ++i)
+            fresh.push_back(tableWith(3, 2));
+        StoredDocument next = *app.library().itemWithID(record.id);
+        next.document.pages[0].tables = fresh;
+        next.document.createdAt = Date{createdAt};
+        app.library().setItems({next});
+        QApplication::processEvents();
+        return fresh;
+    };
+    const auto three = reread(3, 100);
+    auto* shown = window->workspace();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->item().document.createdAt, Date{100}); // a workspace of the new reading
+    EXPECT_EQ(shown->shownTable()->id, three[1].id);
+    EXPECT_EQ(shown->panelTab(), PanelTab::tables);
+
+    const auto one = reread(1, 200);
+    ASSERT_NE(window->workspace(), nullptr);
+    EXPECT_EQ(window->workspace()->shownTable()->id, one[0].id);
 }
 
 TEST(DocumentWindowTest, TheResultsPanelKeepsItsWidthBetweenDocuments) {
