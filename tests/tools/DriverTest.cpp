@@ -191,6 +191,20 @@ TEST(Driver, TransactionsOfOneFileGoToStandardOutputAndTheVerdictToStandardError
               "verdict: checkRows\n  2 rows need a look\n  opening balance not printed\n");
 }
 
+TEST(Driver, MissingLineReaderModelsAreSaidOnceTheRunNeededThem) {
+    DriverSeams seams = fakeSeams();
+    const DriverRun found =
+        runDriver({.mode = DriverMode::transactions, .files = {"in/a.pdf"}}, seams);
+    EXPECT_EQ(found.err.find("PP-OCR"), std::string::npos) << found.err;
+    seams.lineReaderMissing = [] { return true; };
+    const DriverRun missing =
+        runDriver({.mode = DriverMode::transactions, .files = {"in/a.pdf"}}, seams);
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_NE(missing.err.find("the PP-OCR models were not found"), std::string::npos)
+        << missing.err;
+    EXPECT_NE(missing.err.find("VX_PPOCR_MODELS"), std::string::npos) << missing.err;
+}
+
 struct PlacementCase {
     std::string_view name;
     TransactionExportFormat format;

@@ -208,6 +208,10 @@ int run(const DriverArguments& arguments, const DriverSeams& seams, std::ostream
             failed = true;
         }
     }
+    // Scanned pages read without the line reader come out much worse, so the user is told why.
+    if (seams.lineReaderMissing && seams.lineReaderMissing())
+        err << "vx-extract: the PP-OCR models were not found, so scanned pages were read by the "
+               "recogniser alone and may be read worse; set VX_PPOCR_MODELS to their folder\n";
     if (cancelled || control.stop.stop_requested()) {
         err << "vx-extract: stopped\n";
         return cancelledStatus;

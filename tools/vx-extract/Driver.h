@@ -42,6 +42,8 @@ struct DriverSeams {
     // The statement analysis of an extracted document and its transactions export.
     std::function<TransactionsOutput(const Document& document, TransactionExportFormat format)>
         transactions;
+    // True once a scanned page wanted the PP-OCR line reader and its models were not found.
+    std::function<bool()> lineReaderMissing;
 };
 
 // The names of the outputs. Each fits the file system's limit on a name: a

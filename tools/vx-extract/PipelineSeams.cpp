@@ -38,6 +38,9 @@ DriverSeams pipelineSeams() {
         output.reasons = analysis.verification.reasons;
         return output;
     };
+    seams.lineReaderMissing = [] {
+        return PPOCRv6Reader::sharedRequested() && PPOCRv6Reader::shared() == nullptr;
+    };
     return seams;
 }
 
