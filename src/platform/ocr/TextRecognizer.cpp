@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -259,25 +260,24 @@ EnginePool& engines() {
     return *pool;
 }
 
-PixelRect rectAt(TessResultIterator* iterator, TessPageIteratorLevel level) {
+// The engine's box at the iterator's place, or none; a word's box is missing exactly when there
+// is no word there (an image block, or past the end).
+std::optional<PixelRect> boxAt(TessResultIterator* iterator, TessPageIteratorLevel level) {
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
     if (!tess().boundingBox(tess().pageIterator(iterator), level, &left, &top, &right, &bottom))
-        return {};
-    return {left, top, right - left, bottom - top};
+        return std::nullopt;
+    return PixelRect{left, top, right - left, bottom - top};
 }
 
-// The engine's box of a word is missing exactly when there is no word at the
-// iterator's place (an image block, or past the end).
+PixelRect rectAt(TessResultIterator* iterator, TessPageIteratorLevel level) {
+    return boxAt(iterator, level).value_or(PixelRect{});
+}
+
 bool noWordAt(TessResultIterator* iterator) {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    return !tess().boundingBox(tess().pageIterator(iterator), tesseract::RIL_WORD, &left, &top,
-                               &right, &bottom);
+    return !boxAt(iterator, tesseract::RIL_WORD);
 }
 
 double confidenceAt(const TessResultIterator* iterator, TessPageIteratorLevel level) {
