@@ -59,8 +59,12 @@ public:
         const auto sameWord = [&](std::size_t k) {
             return overlapOfSmaller(pool_[k].bbox(), box) >= sameWordOverlap;
         };
-        if (!isFinite(box))
-            return std::any_of(indices_.begin(), indices_.end(), sameWord);
+        if (!isFinite(box)) {
+            for (std::size_t k = 0; k < pool_.size(); ++k)
+                if (sameWord(k))
+                    return true;
+            return false;
+        }
         if (box.area() <= 0)
             return false;
         if (std::any_of(unplaced_.begin(), unplaced_.end(), sameWord))
@@ -78,7 +82,6 @@ public:
     void add(const TextFragment& fragment) {
         const std::size_t k = pool_.size();
         pool_.push_back(fragment);
-        indices_.push_back(k);
         const BoundingBox& box = fragment.bbox();
         if (hasNoNaN(box))
             exact_.insert(exactKey(fragment));
@@ -133,7 +136,6 @@ private:
     }
 
     std::vector<TextFragment> pool_;
-    std::vector<std::size_t> indices_;
     std::vector<std::size_t> unplaced_;
     std::vector<std::vector<std::size_t>> squares_ =
         std::vector<std::vector<std::size_t>>(squaresPerSide * squaresPerSide);
