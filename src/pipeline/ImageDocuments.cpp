@@ -32,22 +32,22 @@ using Clock = std::chrono::steady_clock;
 
 using MemoryHold = std::shared_ptr<const PageMemoryBudget::Hold>;
 
-// The prepared page with its hold on the page memory. Shared by the readings
-// of a document, the hold lasts until every reading has finished the page.
+// The prepared page with its hold on the page memory, `hold` taken by this
+// reading. Shared by the readings of a document, the hold of the reading that
+// prepared the page lasts until every reading has finished the page.
 std::pair<Prepared, MemoryHold> preparedImage(const ExtractionPipeline& pipeline,
-                                              const Image& image, int index, std::stop_token stop) {
+                                              const Image& image, int index, MemoryHold hold,
+                                              std::stop_token stop) {
     using Carried = SharedWork::Unchecked<std::pair<Prepared, MemoryHold>>;
     const PipelineOptions options = pipeline.options;
-    const PageMemoryShare memory = pageMemoryShare(pipeline);
     // Images share their pixels on copy, so the work owns what it reads.
     return sharedValue<Carried>(
                pipeline, [index] { return SharedWorkKeys::image(index); },
-               [image, index, options, memory](std::stop_token workStop) {
-                   MemoryHold hold = memory.hold(index, image.width(), image.height(), workStop);
+               [image, index, options, hold](std::stop_token workStop) {
                    return Carried{
                        {ScanPreparation::preparePageImage(image, index, true, std::nullopt, true,
                                                           options, std::move(workStop)),
-                        std::move(hold)}};
+                        hold}};
                },
                std::move(stop))
         .value;
@@ -66,19 +66,18 @@ std::pair<Page, PageReport> emptyPage(const ExtractionPipeline& pipeline, int in
 }
 
 // The page read from one decoded frame, numbered `index`; `start` is when its
-// decoding began.
+// decoding began. A frame with no hold on the page memory cannot hold text.
 std::pair<Page, PageReport> readFrame(const ExtractionPipeline& pipeline, const Image& image,
-                                      int index, Clock::time_point start, std::stop_token stop) {
+                                      int index, MemoryHold hold, Clock::time_point start,
+                                      std::stop_token stop) {
     const PipelineOptions& options = pipeline.options;
     Prepared prepared;
-    MemoryHold hold;
     std::pair<Page, PageReport> read;
-    // An empty picture goes on to the engines, which refuse it.
-    if (!image.isEmpty() && !InkDetector::mayHoldText(image)) {
+    if (!hold) {
         prepared.image = image;
         read = emptyPage(pipeline, index);
     } else {
-        std::tie(prepared, hold) = preparedImage(pipeline, image, index, stop);
+        std::tie(prepared, hold) = preparedImage(pipeline, image, index, std::move(hold), stop);
         const std::string route = ScanPreparation::routeText("ocr", prepared);
         read = readScannedPage(pipeline, prepared.ocr, prepared.image, index, route, "n/a (image)",
                                1.0, stop);
@@ -120,6 +119,7 @@ ExtractionResult extractImage(const ExtractionPipeline& pipeline, const ImageSou
     int nextFrame = 0;
     int nextIndex = 0;
     std::atomic<bool> failed = false;
+    const PageMemoryShare memory = pageMemoryShare(pipeline);
 
     // Frames are decoded one at a time and in order, under the lock, so that
     // pages are numbered in frame order; the pages themselves are read at once.
@@ -130,6 +130,7 @@ ExtractionResult extractImage(const ExtractionPipeline& pipeline, const ImageSou
             int frame = 0;
             int index = 0;
             std::optional<Image> image;
+            MemoryHold hold;
             Clock::time_point start;
             {
                 const std::scoped_lock lock(decoding);
@@ -140,18 +141,24 @@ ExtractionResult extractImage(const ExtractionPipeline& pipeline, const ImageSou
                     throwIfCancelled(stop);
                     start = Clock::now();
                     image = images.page(frame);
+                    if (image)
+                        index = nextIndex++;
+                    // Pages take their hold on the page memory in page order,
+                    // so that a page waiting for room is never passed by a
+                    // later one. An empty picture goes on to the engines,
+                    // which refuse it.
+                    if (image && (image->isEmpty() || InkDetector::mayHoldText(*image)))
+                        hold = memory.hold(index, image->width(), image->height(), stop);
                 } catch (...) {
                     slots[static_cast<std::size_t>(frame)].failure = std::current_exception();
                     failed = true;
                     return;
                 }
-                if (image)
-                    index = nextIndex++;
             }
             FrameSlot& slot = slots[static_cast<std::size_t>(frame)];
             try {
                 if (image) {
-                    slot.read = readFrame(pipeline, *image, index, start, stop);
+                    slot.read = readFrame(pipeline, *image, index, std::move(hold), start, stop);
                     image.reset();
                     if (pipeline.shared)
                         pipeline.shared->completePage(index, pipeline.readingID);
