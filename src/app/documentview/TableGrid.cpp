@@ -182,8 +182,11 @@ std::vector<double> TableGrid::measuredWidths(const ExtractedTable& table,
     const QString fonts = gridFont(true, false).toString() + '|' +
                           gridFont(false, true).toString() + '|' +
                           gridFont(false, false).toString();
-    auto found = widthCache_.find(table.id);
-    if (found != widthCache_.end() && found->second.fonts == fonts &&
+    // Measured widths are kept by the workspace while the table and the fonts
+    // stay the same.
+    auto& cache = workspace_->measuredWidths();
+    auto found = cache.find(table.id);
+    if (found != cache.end() && found->second.fonts == fonts &&
         found->second.revision == workspace_->revision())
         return found->second.widths;
     const QFontMetricsF header(gridFont(true, false));
@@ -196,7 +199,7 @@ std::vector<double> TableGrid::measuredWidths(const ExtractedTable& table,
     std::vector<double> widths;
     for (int column = 0; column < table.columnCount(); ++column)
         widths.push_back(measuredColumnWidth(table, column, numeric.count(column) > 0, measure));
-    widthCache_[table.id] = WidthCache{workspace_->revision(), fonts, widths};
+    cache[table.id] = Workspace::MeasuredWidths{workspace_->revision(), fonts, widths};
     return widths;
 }
 

@@ -110,13 +110,6 @@ private:
     std::optional<CellRef> shownSelection_;
     QLineEdit* editor_ = nullptr;
     std::optional<CellRef> editorCell_;
-    // Measured widths, kept while the table and the fonts stay the same.
-    struct WidthCache {
-        std::uint64_t revision = 0; // the document's, as measured
-        QString fonts;
-        std::vector<double> widths;
-    };
-    std::map<Uuid, WidthCache> widthCache_;
     // The column band drag.
     std::optional<std::pair<Uuid, int>> dragColumn_;
     std::optional<double> dragStart_;

@@ -190,6 +190,8 @@ public:
     // The records the list shows, in its order: pointers into `items`, valid
     // until the items change.
     std::vector<const StoredDocument*> filteredItems();
+    // Kept per scope until the items or the folders change; the recents are
+    // counted at each call, as they move with the clock.
     int countInScope(const LibraryScope& scope) const;
     std::string scopeTitle() const;
     std::vector<Job> visibleJobs() const;
@@ -395,6 +397,7 @@ private:
     std::optional<DocumentStore> store_;
     std::unordered_map<Uuid, SearchEntry> searchCache_;
     mutable std::unordered_map<Uuid, std::size_t> itemIndex_;
+    mutable std::vector<std::pair<LibraryScope, int>> scopeCounts_;
 
     Settings& settings_;
     LayaModelProvider& provider_;

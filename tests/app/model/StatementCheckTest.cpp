@@ -45,6 +45,7 @@ TEST(StatementCheck, IsKeptAtImportAndAfterEveryEditAndDecidesTheStatus) {
     ASSERT_TRUE(imported.statementVerdict.has_value());
     EXPECT_EQ(imported.statementVerdict->verdict, StoredVerdict::Verdict::safe);
     EXPECT_EQ(LibraryQuery::status(imported), DocumentStatus::done);
+    EXPECT_EQ(model->countInScope(LibraryScope::needsReview()), 0);
 
     // A balance typed wrong breaks the chain: the verdict asks for review, and
     // the library says so without analysing the document again.
