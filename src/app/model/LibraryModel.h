@@ -110,6 +110,15 @@ public:
     static constexpr std::string_view stagingPrefix = "vellumark-staging-";
     // The message of an import that finds no file to take.
     static constexpr std::string_view nothingToImport = "No PDFs or images to import.";
+    // Said once, after the first reading that wanted the PP-OCR models and did
+    // not find them: scanned pages are then read much worse.
+    static constexpr std::string_view lineReaderMissing =
+        "The PP-OCR models were not found, so scanned pages were read by the recogniser alone "
+        "and may be read worse. Set VX_PPOCR_MODELS to their folder, or install the program "
+        "again.";
+    // Whether a reading so far wanted the PP-OCR models and did not find them;
+    // the process's reader by default, tests pass their own.
+    void setLineReaderMissing(std::function<bool()> missing);
     static constexpr int recentsLimit = 50;
 
     // Without a store the library of this process is opened (its error goes to
@@ -398,6 +407,9 @@ private:
     std::unordered_map<Uuid, SearchEntry> searchCache_;
     mutable std::unordered_map<Uuid, std::size_t> itemIndex_;
     mutable std::vector<std::pair<LibraryScope, int>> scopeCounts_;
+    std::function<bool()> lineReaderMissing_;
+    bool lineReaderMissingSaid_ = false;
+    void sayIfLineReaderMissing();
 
     Settings& settings_;
     LayaModelProvider& provider_;
