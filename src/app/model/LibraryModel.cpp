@@ -66,6 +66,7 @@ LibraryModel::LibraryModel(std::optional<DocumentStore> store, Settings& setting
     , reveal_(std::move(reveal)) {
     connect(this, &LibraryModel::itemsChanged, this, [this] { scopeCounts_.clear(); });
     connect(this, &LibraryModel::foldersChanged, this, [this] { scopeCounts_.clear(); });
+    connect(this, &LibraryModel::verdictsSettled, this, [this] { scopeCounts_.clear(); });
     sweepStaleStagingFolders();
     openStore(std::move(store));
     // Registration runs once the constructor has returned, as a queued call.

@@ -283,6 +283,9 @@ public:
 signals:
     void layaChanged();
     void itemsChanged();
+    // Only the statement checks of these records changed (the background
+    // sweep settled them); nothing else of the items did.
+    void verdictsSettled(const std::vector<vx::Uuid>& ids);
     void foldersChanged();
     void scopeChanged();
     void selectionChanged();
@@ -368,7 +371,11 @@ private:
     // The user's date order, in which statement checks are made.
     DateOrderPreference dateOrder() const;
     void sweepVerdicts(bool everyRecord);
-    void settleVerdict(std::uint64_t sweep, const Uuid& id, const StoredVerdict& check);
+    // Hands the sweep's thread the next few documents still due: a copy of a
+    // handful at a time, never of the whole library.
+    void sweepNextBatch(std::uint64_t sweep);
+    void settleVerdicts(std::uint64_t sweep,
+                        const std::vector<std::pair<Uuid, StoredVerdict>>& checks);
     // A check made under a date order the user has changed since is made again.
     void refreshStaleCheck(Outcome& outcome) const;
     void saveFolders() const;
@@ -424,6 +431,9 @@ private:
     // a result of an older sweep, or for a record whose content was replaced
     // since, is not kept.
     std::unordered_set<Uuid> verdictsDue_;
+    std::vector<Uuid> verdictQueue_; // the sweep's records in order; handed out from the front
+    std::size_t verdictQueued_ = 0;  // how many of them were handed out
+    DateOrderPreference verdictOrder_ = DateOrderPreference::automatic;
     std::uint64_t verdictSweepRun_ = 0;
     // Declared last, so that it stops and joins before the rest goes.
     std::jthread verdictSweep_;
