@@ -108,6 +108,7 @@ private:
     std::shared_ptr<Workspace> workspace_;
     std::vector<Section> sections_;
     std::optional<CellRef> shownSelection_;
+    std::optional<CellRef> leftSelection_; // the one before, drawn again after a scroll
     QLineEdit* editor_ = nullptr;
     std::optional<CellRef> editorCell_;
     // The column band drag.
