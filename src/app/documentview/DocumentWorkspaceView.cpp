@@ -368,12 +368,16 @@ void ResultsPanel::refresh(Workspace::Property property) {
 void ResultsPanel::showTab() {
     const PanelTab tab = workspace_->panelTab();
     shownTab_ = tab;
-    // The pane that asked for the switch may be in the middle of its own key
-    // or mouse handler: it goes once that has returned.
+    // The Statement pane is kept, hidden, for when its tab comes back: it is
+    // the costliest to lay out and follows the workspace only while shown.
+    // Another pane that asked for the switch may be in the middle of its own
+    // key or mouse handler: it goes once that has returned.
     if (content_ != nullptr) {
-        body_->layout()->removeWidget(content_);
         content_->hide();
-        content_->deleteLater();
+        if (content_ != statement_) {
+            body_->layout()->removeWidget(content_);
+            content_->deleteLater();
+        }
     }
     content_ = nullptr;
     switch (tab) {
@@ -384,12 +388,20 @@ void ResultsPanel::showTab() {
         content_ = new TextPane(workspace_, body_);
         break;
     case PanelTab::statement:
-        if (makeStatement_)
-            content_ = makeStatement_(workspace_, body_);
-        if (content_ == nullptr)
+        if (statement_ == nullptr && makeStatement_) {
+            statement_ = makeStatement_(workspace_, body_);
+            if (statement_ != nullptr)
+                body_->layout()->addWidget(statement_);
+        }
+        content_ = statement_;
+        if (content_ == nullptr) {
             content_ = new EmptyStateView("No statement", "doc.text",
                                           "The statement view is not available.", body_);
-        break;
+            body_->layout()->addWidget(content_);
+        }
+        content_->show();
+        toast_->raise();
+        return;
     }
     body_->layout()->addWidget(content_);
     toast_->raise();

@@ -130,6 +130,7 @@ private:
     ConfidenceBadge* badge_;
     QWidget* body_;
     QWidget* content_ = nullptr;
+    QWidget* statement_ = nullptr; // made on the first visit of its tab, then kept
     std::optional<PanelTab> shownTab_;
     ToastView* toast_;
 };

@@ -86,11 +86,30 @@ QString shortcutText(const char* portable) {
 void drawFocusRing(QPainter& painter, const QRect& area, const QPalette& palette) {
     QColor ring = DesignTokens::colour(Colour::accentForeground, palette);
     ring.setAlphaF(0.85f);
+    // A 2-px line along a rectangle inset 2, with corners of radius 3. The
+    // straight sides are plain rectangles and only the corners are stroked:
+    // stroking the whole outline rasterises the whole area, on every repaint
+    // of a grid that scrolls with each key.
+    const QRectF line = QRectF(area).adjusted(2, 2, -2, -2);
+    const double radius = 3;
+    if (line.width() <= 2 * radius || line.height() <= 2 * radius)
+        return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ring, 2));
+    const double along = line.width() - 2 * radius;
+    const double down = line.height() - 2 * radius;
+    painter.fillRect(QRectF(line.left() + radius, line.top() - 1, along, 2), ring);
+    painter.fillRect(QRectF(line.left() + radius, line.bottom() - 1, along, 2), ring);
+    painter.fillRect(QRectF(line.left() - 1, line.top() + radius, 2, down), ring);
+    painter.fillRect(QRectF(line.right() - 1, line.top() + radius, 2, down), ring);
+    painter.setPen(QPen(ring, 2, Qt::SolidLine, Qt::FlatCap));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(area).adjusted(2, 2, -2, -2), 3, 3);
+    const double corner = 2 * radius;
+    painter.drawArc(QRectF(line.left(), line.top(), corner, corner), 90 * 16, 90 * 16);
+    painter.drawArc(QRectF(line.right() - corner, line.top(), corner, corner), 0, 90 * 16);
+    painter.drawArc(QRectF(line.right() - corner, line.bottom() - corner, corner, corner), 270 * 16,
+                    90 * 16);
+    painter.drawArc(QRectF(line.left(), line.bottom() - corner, corner, corner), 180 * 16, 90 * 16);
     painter.restore();
 }
 

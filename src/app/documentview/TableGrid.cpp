@@ -154,6 +154,7 @@ void TableGrid::propertyChanged(Workspace::Property property) {
         break;
     case P::selectedCell: {
         updateCell(shownSelection_);
+        leftSelection_ = shownSelection_;
         shownSelection_ = workspace_->selectedCell();
         updateCell(shownSelection_);
         if (shownSelection_) {
@@ -182,8 +183,11 @@ std::vector<double> TableGrid::measuredWidths(const ExtractedTable& table,
     const QString fonts = gridFont(true, false).toString() + '|' +
                           gridFont(false, true).toString() + '|' +
                           gridFont(false, false).toString();
-    auto found = widthCache_.find(table.id);
-    if (found != widthCache_.end() && found->second.fonts == fonts &&
+    // Measured widths are kept by the workspace while the table and the fonts
+    // stay the same.
+    auto& cache = workspace_->measuredWidths();
+    auto found = cache.find(table.id);
+    if (found != cache.end() && found->second.fonts == fonts &&
         found->second.revision == workspace_->revision())
         return found->second.widths;
     const QFontMetricsF header(gridFont(true, false));
@@ -196,7 +200,7 @@ std::vector<double> TableGrid::measuredWidths(const ExtractedTable& table,
     std::vector<double> widths;
     for (int column = 0; column < table.columnCount(); ++column)
         widths.push_back(measuredColumnWidth(table, column, numeric.count(column) > 0, measure));
-    widthCache_[table.id] = WidthCache{workspace_->revision(), fonts, widths};
+    cache[table.id] = Workspace::MeasuredWidths{workspace_->revision(), fonts, widths};
     return widths;
 }
 
@@ -260,9 +264,32 @@ void TableGrid::resizeEvent(QResizeEvent* event) {
     syncEditor();
 }
 
-void TableGrid::scrollContentsBy(int, int) {
-    viewport()->update();
+void TableGrid::scrollContentsBy(int dx, int dy) {
     syncEditor();
+    // One table moved up or down under its pinned header: the body rows on
+    // screen are moved as they are drawn and only the rows coming into view,
+    // the header and the bottom of the focus ring are drawn again.
+    const int height = viewport()->height();
+    const bool oneTable = sections_.size() == 1 && sections_.front().title == 0;
+    if (dx != 0 || !oneTable || sectionOffset(sections_.front()) != 0 ||
+        std::abs(dy) >= height / 2) {
+        viewport()->update();
+        return;
+    }
+    const int pinned = sections_.front().headerBottom();
+    const int ring = 8; // the ring's bottom edge with its rounded corners
+    const QRect body(0, pinned, viewport()->width(), height - pinned - ring);
+    if (body.height() <= std::abs(dy)) {
+        viewport()->update();
+        return;
+    }
+    viewport()->scroll(0, dy, body);
+    // The cells marked for drawing before the move are marked again where they are now.
+    updateCell(leftSelection_);
+    updateCell(shownSelection_);
+    // The header's lines reach into the row under it, which is drawn again whole.
+    viewport()->update(QRect(0, 0, viewport()->width(), pinned + rowHeight));
+    viewport()->update(QRect(0, height - ring, viewport()->width(), ring));
 }
 
 int TableGrid::sectionOffset(const Section& section) const {
@@ -345,9 +372,15 @@ void TableGrid::revealCell(const CellRef& cell) {
 
 void TableGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), palette().color(QPalette::Base));
-    for (const auto& section : sections_)
-        paintSection(painter, section, event->rect());
+    // Each dirty rectangle on its own: a scroll leaves a strip at each edge,
+    // and their bounding rectangle would be the whole grid.
+    for (const QRect& dirty : event->region()) {
+        painter.setClipRect(dirty);
+        painter.fillRect(dirty, palette().color(QPalette::Base));
+        for (const auto& section : sections_)
+            paintSection(painter, section, dirty);
+    }
+    painter.setClipping(false);
     if (hasFocus())
         drawFocusRing(painter, viewport()->rect(), palette());
 }
@@ -466,7 +499,8 @@ void TableGrid::paintRow(QPainter& painter, const Section& section, int row, int
         painter.save();
         painter.setClipRect(
             rect.adjusted(-3, -3, 3, 3)
-                .intersected(QRectF(gutterWidth, 0, viewport()->width(), viewport()->height())));
+                .intersected(QRectF(gutterWidth, 0, viewport()->width(), viewport()->height())),
+            Qt::IntersectClip);
         if (filter && !state.intersects(*filter))
             painter.setOpacity(0.35);
         if (isSelected) {

@@ -108,15 +108,9 @@ private:
     std::shared_ptr<Workspace> workspace_;
     std::vector<Section> sections_;
     std::optional<CellRef> shownSelection_;
+    std::optional<CellRef> leftSelection_; // the one before, drawn again after a scroll
     QLineEdit* editor_ = nullptr;
     std::optional<CellRef> editorCell_;
-    // Measured widths, kept while the table and the fonts stay the same.
-    struct WidthCache {
-        std::uint64_t revision = 0; // the document's, as measured
-        QString fonts;
-        std::vector<double> widths;
-    };
-    std::map<Uuid, WidthCache> widthCache_;
     // The column band drag.
     std::optional<std::pair<Uuid, int>> dragColumn_;
     std::optional<double> dragStart_;

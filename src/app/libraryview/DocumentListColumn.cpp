@@ -368,6 +368,17 @@ DocumentListColumn::DocumentListColumn(LibraryModel& library,
           &LibraryModel::scopeChanged, &LibraryModel::searchChanged, &LibraryModel::sortChanged,
           &LibraryModel::ascendingChanged, &LibraryModel::foldersChanged})
         connect(&library_, signal, this, [this] { refresh(); });
+    // Settled checks change the rows shown only where the scope or the order
+    // follows the status; elsewhere the rows of those documents are drawn again.
+    connect(&library_, &LibraryModel::verdictsSettled, this, [this] {
+        if (library_.scope().kind() == LibraryScope::Kind::needsReview ||
+            library_.sort() == LibrarySort::status) {
+            refresh();
+        } else {
+            list_->viewport()->update();
+            grid_->viewport()->update();
+        }
+    });
     for (auto signal : {&LibraryModel::viewModeChanged, &LibraryModel::sortChanged,
                         &LibraryModel::ascendingChanged})
         connect(&library_, signal, this, [this] { library_.saveViewSettings(); });

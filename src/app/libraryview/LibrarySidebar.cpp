@@ -393,6 +393,9 @@ LibrarySidebar::LibrarySidebar(LibraryModel& library, std::function<QUndoStack*(
     for (auto signal : {&LibraryModel::foldersChanged, &LibraryModel::expandedFoldersChanged,
                         &LibraryModel::itemsChanged})
         connect(&library_, signal, this, refresh);
+    // A settled check moves only the counts.
+    connect(&library_, &LibraryModel::verdictsSettled, this,
+            [this] { list_->viewport()->update(); });
     connect(&library_, &LibraryModel::scopeChanged, this, [this] { syncSelection(); });
     connect(&library_, &LibraryModel::renamingFolderChanged, this, [this] {
         list_->viewport()->update();

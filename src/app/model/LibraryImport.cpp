@@ -13,6 +13,7 @@
 #include "app/model/LibraryModel.h"
 #include "app/model/MainThread.h"
 #include "decisions/DefaultCascade.h"
+#include "ocr/PPOCRv6Reader.h"
 #include "pipeline/DocumentReading.h"
 #include "statement/DateOrder.h"
 
@@ -297,6 +298,7 @@ void LibraryModel::finishProcessing(const Uuid& workerRun, const Pending& entry,
             editInPlace(items_, &LibraryModel::itemsChanged,
                         [&](auto& items) { items.insert(items.begin(), std::move(record)); });
             setSelection({id});
+            sayIfLineReaderMissing();
         } catch (const std::exception& error) {
             // No half-made document folder stays behind.
             if (copied) {
@@ -312,6 +314,22 @@ void LibraryModel::finishProcessing(const Uuid& workerRun, const Pending& entry,
     }
     finishPending(entry.url, entry.jobID);
     runWorker(workerRun);
+}
+
+void LibraryModel::setLineReaderMissing(std::function<bool()> missing) {
+    lineReaderMissing_ = std::move(missing);
+}
+
+void LibraryModel::sayIfLineReaderMissing() {
+    if (lineReaderMissingSaid_)
+        return;
+    const bool missing =
+        lineReaderMissing_ ? lineReaderMissing_()
+                           : PPOCRv6Reader::sharedRequested() && PPOCRv6Reader::shared() == nullptr;
+    if (!missing)
+        return;
+    lineReaderMissingSaid_ = true;
+    setLastError(std::string(lineReaderMissing));
 }
 
 void LibraryModel::finishPending(const fs::path& url, const Uuid& jobID) {
@@ -445,6 +463,7 @@ void LibraryModel::finishReextraction(const Uuid& itemID, const Uuid& jobID,
             storeContent(*current);
             if (QUndoStack* stack = undoStack ? undoStack() : nullptr)
                 stack->push(new ReextractCommand(*this, replaced, *current));
+            sayIfLineReaderMissing();
         }
     } else if (!cancelled) {
         setLastError(before.displayName.value_or(before.document.sourceName) + ": " +

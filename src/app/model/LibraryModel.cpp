@@ -64,6 +64,9 @@ LibraryModel::LibraryModel(std::optional<DocumentStore> store, Settings& setting
     , provider_(provider)
     , confirmEmptyTrash_(std::move(confirmEmptyTrash))
     , reveal_(std::move(reveal)) {
+    connect(this, &LibraryModel::itemsChanged, this, [this] { scopeCounts_.clear(); });
+    connect(this, &LibraryModel::foldersChanged, this, [this] { scopeCounts_.clear(); });
+    connect(this, &LibraryModel::verdictsSettled, this, [this] { scopeCounts_.clear(); });
     sweepStaleStagingFolders();
     openStore(std::move(store));
     // Registration runs once the constructor has returned, as a queued call.
@@ -336,10 +339,19 @@ std::vector<const StoredDocument*> LibraryModel::filteredItems() {
 }
 
 int LibraryModel::countInScope(const LibraryScope& scope) const {
-    return static_cast<int>(
+    const bool kept = scope.kind() != LibraryScope::Kind::recents;
+    if (kept)
+        for (const auto& [counted, count] : scopeCounts_)
+            if (counted == scope)
+                return count;
+    const Date now = Date::now();
+    const int count = static_cast<int>(
         std::count_if(items_.begin(), items_.end(), [&](const StoredDocument& record) {
-            return LibraryQuery::inScope(record, scope, folders_, Date::now());
+            return LibraryQuery::inScope(record, scope, folders_, now);
         }));
+    if (kept)
+        scopeCounts_.emplace_back(scope, count);
+    return count;
 }
 
 std::string LibraryModel::scopeTitle() const {

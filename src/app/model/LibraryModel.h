@@ -110,6 +110,15 @@ public:
     static constexpr std::string_view stagingPrefix = "vellumark-staging-";
     // The message of an import that finds no file to take.
     static constexpr std::string_view nothingToImport = "No PDFs or images to import.";
+    // Said once, after the first reading that wanted the PP-OCR models and did
+    // not find them: scanned pages are then read much worse.
+    static constexpr std::string_view lineReaderMissing =
+        "The PP-OCR models were not found, so scanned pages were read by the recogniser alone "
+        "and may be read worse. Set VX_PPOCR_MODELS to their folder, or install the program "
+        "again.";
+    // Whether a reading so far wanted the PP-OCR models and did not find them;
+    // the process's reader by default, tests pass their own.
+    void setLineReaderMissing(std::function<bool()> missing);
     static constexpr int recentsLimit = 50;
 
     // Without a store the library of this process is opened (its error goes to
@@ -190,6 +199,8 @@ public:
     // The records the list shows, in its order: pointers into `items`, valid
     // until the items change.
     std::vector<const StoredDocument*> filteredItems();
+    // Kept per scope until the items or the folders change; the recents are
+    // counted at each call, as they move with the clock.
     int countInScope(const LibraryScope& scope) const;
     std::string scopeTitle() const;
     std::vector<Job> visibleJobs() const;
@@ -272,6 +283,9 @@ public:
 signals:
     void layaChanged();
     void itemsChanged();
+    // Only the statement checks of these records changed (the background
+    // sweep settled them); nothing else of the items did.
+    void verdictsSettled(const std::vector<vx::Uuid>& ids);
     void foldersChanged();
     void scopeChanged();
     void selectionChanged();
@@ -357,7 +371,11 @@ private:
     // The user's date order, in which statement checks are made.
     DateOrderPreference dateOrder() const;
     void sweepVerdicts(bool everyRecord);
-    void settleVerdict(std::uint64_t sweep, const Uuid& id, const StoredVerdict& check);
+    // Hands the sweep's thread the next few documents still due: a copy of a
+    // handful at a time, never of the whole library.
+    void sweepNextBatch(std::uint64_t sweep);
+    void settleVerdicts(std::uint64_t sweep,
+                        const std::vector<std::pair<Uuid, StoredVerdict>>& checks);
     // A check made under a date order the user has changed since is made again.
     void refreshStaleCheck(Outcome& outcome) const;
     void saveFolders() const;
@@ -395,6 +413,10 @@ private:
     std::optional<DocumentStore> store_;
     std::unordered_map<Uuid, SearchEntry> searchCache_;
     mutable std::unordered_map<Uuid, std::size_t> itemIndex_;
+    mutable std::vector<std::pair<LibraryScope, int>> scopeCounts_;
+    std::function<bool()> lineReaderMissing_;
+    bool lineReaderMissingSaid_ = false;
+    void sayIfLineReaderMissing();
 
     Settings& settings_;
     LayaModelProvider& provider_;
@@ -409,6 +431,9 @@ private:
     // a result of an older sweep, or for a record whose content was replaced
     // since, is not kept.
     std::unordered_set<Uuid> verdictsDue_;
+    std::vector<Uuid> verdictQueue_; // the sweep's records in order; handed out from the front
+    std::size_t verdictQueued_ = 0;  // how many of them were handed out
+    DateOrderPreference verdictOrder_ = DateOrderPreference::automatic;
     std::uint64_t verdictSweepRun_ = 0;
     // Declared last, so that it stops and joins before the rest goes.
     std::jthread verdictSweep_;

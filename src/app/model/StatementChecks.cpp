@@ -3,6 +3,7 @@
 // before the check was kept and for every record when the date order changes.
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include <QPointer>
@@ -46,53 +47,78 @@ void LibraryModel::sweepVerdicts(bool everyRecord) {
     verdictSweep_ = std::jthread();
     const std::uint64_t sweep = ++verdictSweepRun_;
     verdictsDue_.clear();
-    std::vector<std::pair<Uuid, Document>> due;
+    verdictQueue_.clear();
+    verdictQueued_ = 0;
+    verdictOrder_ = dateOrder();
     for (const StoredDocument& record : items_)
         if (everyRecord || !record.statementVerdict) {
-            due.emplace_back(record.id, record.document);
+            verdictQueue_.push_back(record.id);
             verdictsDue_.insert(record.id);
         }
-    if (due.empty())
+    sweepNextBatch(sweep);
+}
+
+void LibraryModel::sweepNextBatch(std::uint64_t sweep) {
+    constexpr std::size_t batchSize = 16;
+    if (sweep != verdictSweepRun_)
         return;
+    std::vector<std::pair<Uuid, Document>> batch;
+    while (verdictQueued_ < verdictQueue_.size() && batch.size() < batchSize) {
+        const Uuid& id = verdictQueue_[verdictQueued_++];
+        // A record stored since, or gone, is not read again.
+        if (!verdictsDue_.contains(id))
+            continue;
+        if (const StoredDocument* record = findItem(id))
+            batch.emplace_back(id, record->document);
+        else
+            verdictsDue_.erase(id);
+    }
+    if (batch.empty()) {
+        verdictQueue_.clear();
+        verdictQueued_ = 0;
+        return;
+    }
     const QPointer<LibraryModel> self(this);
-    verdictSweep_ =
-        spawnThread([self, sweep, due = std::move(due), order = dateOrder()](std::stop_token stop) {
-            for (const auto& [id, document] : due) {
+    verdictSweep_ = spawnThread(
+        [self, sweep, batch = std::move(batch), order = verdictOrder_](std::stop_token stop) {
+            std::vector<std::pair<Uuid, StoredVerdict>> checks;
+            for (const auto& [id, document] : batch) {
                 if (stop.stop_requested())
                     return;
-                StoredVerdict check;
                 try {
-                    check = statementCheck(document, order);
+                    checks.emplace_back(id, statementCheck(document, order));
                 } catch (const std::exception&) {
-                    continue;
                 }
-                postToModel(self, [sweep, id = id, check](LibraryModel& model) {
-                    model.settleVerdict(sweep, id, check);
-                });
             }
+            postToModel(self, [sweep, checks = std::move(checks)](LibraryModel& model) {
+                model.settleVerdicts(sweep, checks);
+                model.sweepNextBatch(sweep);
+            });
         });
 }
 
-void LibraryModel::settleVerdict(std::uint64_t sweep, const Uuid& id, const StoredVerdict& check) {
+void LibraryModel::settleVerdicts(std::uint64_t sweep,
+                                  const std::vector<std::pair<Uuid, StoredVerdict>>& checks) {
     // A record whose content was stored since (an edit, a re-extraction) keeps
     // the check it came with; a record gone from the library is not brought back.
-    if (sweep != verdictSweepRun_ || verdictsDue_.erase(id) == 0)
+    if (sweep != verdictSweepRun_)
         return;
+    std::unordered_map<Uuid, const StoredVerdict*> due;
+    for (const auto& [id, check] : checks)
+        if (verdictsDue_.erase(id) > 0)
+            due.emplace(id, &check);
     // A check that comes out as stored leaves the record and its file alone.
-    const auto stored = std::find_if(items_.begin(), items_.end(),
-                                     [&](const StoredDocument& record) { return record.id == id; });
-    if (stored == items_.end() || stored->statementVerdict == check)
-        return;
-    std::optional<StoredDocument> settled;
-    editInPlace(items_, &LibraryModel::itemsChanged, [&](auto& items) {
-        for (StoredDocument& record : items)
-            if (record.id == id) {
-                record.statementVerdict = check;
-                settled = record;
-            }
-    });
-    if (settled)
-        saveRecord(*settled);
+    std::vector<Uuid> settled;
+    for (StoredDocument& record : items_) {
+        const auto found = due.find(record.id);
+        if (found == due.end() || record.statementVerdict == *found->second)
+            continue;
+        record.statementVerdict = *found->second;
+        saveRecord(record);
+        settled.push_back(record.id);
+    }
+    if (!settled.empty())
+        emit verdictsSettled(settled);
 }
 
 void LibraryModel::refreshStaleCheck(Outcome& outcome) const {

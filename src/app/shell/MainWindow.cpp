@@ -221,6 +221,12 @@ MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent
 
     connect(&library_, &LibraryModel::selectionChanged, this, [this] { selectionChanged(); });
     connect(&library_, &LibraryModel::itemsChanged, this, [this] { updateDetail(); });
+    connect(&library_, &LibraryModel::verdictsSettled, this, [this](const std::vector<Uuid>& ids) {
+        const auto& selection = library_.selection();
+        if (selection.size() == 1 &&
+            std::find(ids.begin(), ids.end(), *selection.begin()) != ids.end())
+            updateDetail();
+    });
     // Steps whose documents left the library retire on their change of the
     // items, which may come after this window's.
     connect(

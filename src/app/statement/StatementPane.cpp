@@ -1,5 +1,7 @@
 #include "app/statement/StatementPane.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -342,10 +344,11 @@ StatementPane::StatementPane(std::shared_ptr<Workspace> workspace, QWidget* pare
 
     connect(workspace_.get(), &Workspace::propertyChanged, this,
             [this](Workspace::Property property) {
-                if (property == Workspace::Property::item ||
-                    property == Workspace::Property::selectedCell ||
-                    property == Workspace::Property::storedDateOrder)
-                    refresh();
+                using P = Workspace::Property;
+                if (property == P::item || property == P::storedDateOrder)
+                    follow(Pending::rows);
+                else if (property == P::selectedCell)
+                    follow(Pending::selection);
             });
     refresh();
 }
@@ -361,19 +364,11 @@ void StatementPane::setShowError(std::function<void(const std::string&)> showErr
 }
 
 void StatementPane::refresh() {
+    pending_ = Pending::nothing;
     const Settings* settings = workspace_->services().settings;
     const StatementAnalysis& analysis = workspace_->statementAnalysis(
         settings ? DateOrder::storedPreference(*settings) : DateOrderPreference::automatic);
     std::vector<StatementRow> rows = statementRows(analysis);
-
-    std::optional<int> selected;
-    if (const auto cell = workspace_->selectedCell())
-        for (const StatementRow& row : rows)
-            if (row.transaction.table == cell->table && row.transaction.row == cell->row) {
-                selected = row.index;
-                break;
-            }
-
     if (rows.empty()) {
         model_->setRows({}, std::nullopt);
         content_->hide();
@@ -383,27 +378,64 @@ void StatementPane::refresh() {
     empty_->hide();
     content_->show();
     banner_->setAnalysis(analysis);
+    const int marked = markedRowCount(rows);
+    const int count = static_cast<int>(rows.size());
+    count_->setText(qText(captionCount(count, marked)));
+    model_->setRows(std::move(rows), model_->selectedIndex());
+    refreshSelection();
+}
 
-    std::optional<StatementRow> previewRow;
+void StatementPane::refreshSelection() {
+    if (pending_ == Pending::selection)
+        pending_ = Pending::nothing;
+    const auto& rows = model_->rows();
+    if (rows.empty())
+        return;
+    std::optional<int> selected;
+    if (const auto cell = workspace_->selectedCell())
+        for (const StatementRow& row : rows)
+            if (row.transaction.table == cell->table && row.transaction.row == cell->row) {
+                selected = row.index;
+                break;
+            }
+
     std::optional<Workspace::RowImage> image;
+    const StatementRow* previewRow = nullptr;
     if (selected) {
         const StatementRow& row = rows[static_cast<std::size_t>(*selected)];
         if (row.marked()) {
             image = workspace_->rowImage({row.transaction.table, row.transaction.row});
             if (image)
-                previewRow = row;
+                previewRow = &row;
         }
     }
-    if (previewRow)
+    if (previewRow != nullptr)
         preview_->setRow(*previewRow, image->image, image->page);
-    preview_->setVisible(previewRow.has_value());
-
-    const int marked = markedRowCount(rows);
-    const int count = static_cast<int>(rows.size());
+    preview_->setVisible(previewRow != nullptr);
     hint_->setText(selected ? tr("Double-click or press Return to open the row in Tables")
                             : tr("Click a row to see it on the page"));
-    count_->setText(qText(captionCount(count, marked)));
-    model_->setRows(std::move(rows), selected);
+    model_->setSelected(selected);
+}
+
+void StatementPane::follow(Pending pending) {
+    pending_ = std::max(pending_, pending);
+    if (offScreen_)
+        return;
+    if (pending_ == Pending::rows)
+        refresh();
+    else if (pending_ == Pending::selection)
+        refreshSelection();
+}
+
+void StatementPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    offScreen_ = false;
+    follow(Pending::nothing);
+}
+
+void StatementPane::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    offScreen_ = true;
 }
 
 QString StatementPane::hintText() const {

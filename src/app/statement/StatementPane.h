@@ -112,10 +112,22 @@ public:
     QString countText() const;
     void exportAs(TransactionExportFormat format);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    // What a change of the workspace leaves to do: the rows are built again
+    // only when the analysis may have changed, a new selection only marks
+    // rows. A hidden pane keeps it for when it is shown.
+    enum class Pending { nothing, selection, rows };
+    void follow(Pending pending);
+    void refreshSelection();
     void select(int row, bool openTables);
 
     std::shared_ptr<Workspace> workspace_;
+    Pending pending_ = Pending::nothing;
+    bool offScreen_ = false;
     ExportFlows::ChooseDestination choose_;
     std::function<void(const std::string&)> showError_;
     EmptyStateView* empty_;

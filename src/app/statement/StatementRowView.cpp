@@ -110,6 +110,7 @@ void StatementRowModel::setRows(std::vector<StatementRow> rows, std::optional<in
         beginResetModel();
         rows_ = std::move(rows);
         selected_ = selected;
+        notesHeights_.clear();
         endResetModel();
         return;
     }
@@ -125,7 +126,35 @@ void StatementRowModel::setRows(std::vector<StatementRow> rows, std::optional<in
     rows_ = std::move(rows);
     selected_ = selected;
     for (const int row : changed)
+        if (static_cast<std::size_t>(row) < notesHeights_.size())
+            notesHeights_[static_cast<std::size_t>(row)] = -1;
+    for (const int row : changed)
         emit dataChanged(index(row), index(row));
+}
+
+void StatementRowModel::setSelected(std::optional<int> selected) {
+    if (selected == selected_)
+        return;
+    std::vector<int> changed;
+    for (const auto& row : {selected_, selected})
+        if (row && *row >= 0 && *row < rowCount())
+            changed.push_back(*row);
+    std::sort(changed.begin(), changed.end());
+    selected_ = selected;
+    for (const int row : changed)
+        emit dataChanged(index(row), index(row));
+}
+
+int StatementRowModel::notesHeight(
+    int row, int width, const std::function<int(const StatementRow&, int)>& measure) const {
+    if (width != notesWidth_ || notesHeights_.size() != rows_.size()) {
+        notesHeights_.assign(rows_.size(), -1);
+        notesWidth_ = width;
+    }
+    int& height = notesHeights_[static_cast<std::size_t>(row)];
+    if (height < 0)
+        height = measure(rows_[static_cast<std::size_t>(row)], width);
+    return height;
 }
 
 int StatementRowModel::rowCount(const QModelIndex& parent) const {
@@ -152,7 +181,7 @@ StatementRowDelegate::StatementRowDelegate(QListView* view)
     : QStyledItemDelegate(view)
     , view_(view) {}
 
-int StatementRowDelegate::notesHeight(const StatementRow& row, int width) const {
+int StatementRowDelegate::measureNotes(const StatementRow& row, int width) {
     const auto notes = notesOf(row);
     if (notes.empty())
         return 0;
@@ -167,8 +196,8 @@ int StatementRowDelegate::notesHeight(const StatementRow& row, int width) const 
 QSize StatementRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const auto* model = static_cast<const StatementRowModel*>(index.model());
     const int width = view_->viewport()->width();
-    const StatementRow& row = model->rows()[static_cast<std::size_t>(index.row())];
-    return {width, StatementColumns::lineHeight + notesHeight(row, width)};
+    return {width,
+            StatementColumns::lineHeight + model->notesHeight(index.row(), width, &measureNotes)};
 }
 
 void StatementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

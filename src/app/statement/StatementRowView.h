@@ -46,6 +46,9 @@ public:
     // that differ by value (their contents or their selected flag).
     void setRows(std::vector<StatementRow> rows, std::optional<int> selected);
 
+    // Marks a new selected row (none: no row): only the two rows that change.
+    void setSelected(std::optional<int> selected);
+
     const std::vector<StatementRow>& rows() const { return rows_; }
     std::optional<int> selectedIndex() const { return selected_; }
     bool isSelected(int row) const { return selected_ && *selected_ == row; }
@@ -53,9 +56,16 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
+    // The height of a row's notes at a width: measured once, then kept until
+    // the row or the width changes.
+    int notesHeight(int row, int width,
+                    const std::function<int(const StatementRow&, int)>& measure) const;
+
 private:
     std::vector<StatementRow> rows_;
     std::optional<int> selected_;
+    mutable std::vector<int> notesHeights_; // -1: not measured at notesWidth_
+    mutable int notesWidth_ = -1;
 };
 
 class StatementRowDelegate : public QStyledItemDelegate {
@@ -72,7 +82,7 @@ public:
     QString toolTipAt(const StatementRow& row, QPoint point, int width) const;
 
 private:
-    int notesHeight(const StatementRow& row, int width) const;
+    static int measureNotes(const StatementRow& row, int width);
     QListView* view_;
 };
 

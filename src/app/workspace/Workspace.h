@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QString>
 #include <QUndoStack>
 
 #include "app/workspace/DocumentWorkspace.h"
@@ -213,6 +214,14 @@ public:
     // The number of changes of the document so far; views key what they
     // measure of it by this.
     std::uint64_t revision() const { return revision_; }
+    // The grid's measured column widths of each table, with the revision and
+    // the fonts they were measured at: kept here, a new grid measures nothing.
+    struct MeasuredWidths {
+        std::uint64_t revision = 0;
+        QString fonts;
+        std::vector<double> widths;
+    };
+    std::map<Uuid, MeasuredWidths>& measuredWidths() const { return measuredWidths_; }
     // The table's numeric columns, worked out once per change of the document.
     std::set<int> numericColumnsOf(const ExtractedTable& table) const;
     void selectNextIssue(bool forward) override { stepToIssue(forward); }
@@ -318,6 +327,7 @@ private:
     mutable std::optional<std::vector<CellRef>> documentIssues_;
     mutable std::map<Uuid, bool> gridEdgesKnown_;
     mutable std::map<Uuid, std::set<int>> numericKnown_;
+    mutable std::map<Uuid, MeasuredWidths> measuredWidths_;
     std::uint64_t revision_ = 0;
     std::map<int, std::vector<PageHighlight>> highlightCache_;
     bool isRereading_ = false;

@@ -325,6 +325,29 @@ TEST(DocumentWorkspaceView, PanelToolbarAndStage) {
     EXPECT_EQ(window.stage()->pageLabel(), QStringLiteral("Page 1 of 2"));
 }
 
+TEST(DocumentWorkspaceView, TheStatementPaneIsMadeOnceAndKeptHiddenBehindOtherTabs) {
+    ViewWorld view;
+    auto& ws = *view.workspace;
+    int made = 0;
+    QWidget* statement = nullptr;
+    DocumentWorkspaceView window(view.workspace, [&](std::shared_ptr<Workspace>, QWidget* parent) {
+        ++made;
+        statement = new QWidget(parent);
+        return statement;
+    });
+    window.resize(1200, 800);
+    window.show();
+    for (const PanelTab tab : {PanelTab::statement, PanelTab::tables, PanelTab::text,
+                               PanelTab::statement, PanelTab::tables}) {
+        ws.setPanelTab(tab);
+        QApplication::processEvents();
+        const bool onStatement = tab == PanelTab::statement;
+        EXPECT_EQ(window.panel()->content() == statement, onStatement);
+        EXPECT_EQ(statement->isVisible(), onStatement);
+    }
+    EXPECT_EQ(made, 1);
+}
+
 TEST(DocumentWorkspaceView, ZoomPillActsOnTheViewer) {
     testing::TemporaryPdf pdf(2);
     testing::TestWorld world;

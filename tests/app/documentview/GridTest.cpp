@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -140,6 +141,30 @@ TEST_F(GridFixture, KeyboardSelectionScrollsAndAClickDoesNot) {
     const auto rect = grid->cellRect(*ws().selectedCell());
     ASSERT_TRUE(rect);
     EXPECT_LE(rect->bottom(), grid->viewport()->height());
+}
+
+// Rows moved on screen by a keyboard scroll, with the pinned header, the
+// selected cell and the focus ring, look as the grid drawn afresh.
+TEST_F(GridFixture, ARowsScrolledOnScreenLookAsDrawnAfresh) {
+    grid->resize(600, 120);
+    QApplication::setActiveWindow(grid.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    click(ref(1, 0));
+    ASSERT_TRUE(grid->hasFocus());
+    const auto screen = [&] {
+        QApplication::processEvents();
+        return grid->screen()
+            ->grabWindow(grid->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto fresh = [&] { return grid->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}) {
+        sendKey(grid.get(), key);
+        EXPECT_EQ(screen(), fresh())
+            << "after a key, scrolled to " << grid->verticalScrollBar()->value();
+    }
+    EXPECT_GT(grid->verticalScrollBar()->maximum(), 0);
 }
 
 // A keyboard move scrolls sideways only to bring a cell's hidden left edge into

@@ -1,6 +1,8 @@
 // The document list column: title and count, drags, Return and the delete
 // keys, empty states, preferences, and the grid's click rules.
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include "app/libraryview/DocumentListModel.h"
 #include "app/libraryview/LibraryViewFixtures.h"
 #include "app/widgets/EmptyStateView.h"
+#include "verification/analysis/StatementFixture.h"
 
 namespace vx {
 namespace {
@@ -131,6 +134,31 @@ TEST_F(ListColumnTest, DeleteTrashesTheWholeSelectionAsOneUndoStepButNotInTheTra
     press(column->listView(), Qt::Key_Backspace);
     EXPECT_EQ(library.undo.index(), 0);
     EXPECT_NE(model().itemWithID(library.trashed.id)->trashedAt, std::nullopt);
+}
+
+TEST_F(ListColumnTest, ACheckSettledInTheBackgroundBringsItsDocumentUnderNeedsReview) {
+    // A record kept before its check was, whose balances do not follow.
+    const testing::Grid rows{{"Date", "Description", "Amount", "Balance"},
+                             {"03/04/2024", "Coffee", "-3.00", "97.00"},
+                             {"04/04/2024", "Refund", "10.00", "150.00"},
+                             {"05/04/2024", "Books", "-7.00", "143.00"}};
+    using R = ColumnRole;
+    const StoredDocument broken = makeStoredDocument(
+        Uuid::random(), Date{5000}, "Broken.pdf",
+        testing::statementDocument(
+            {{{"Statement"}, rows, std::vector{R::date, R::description, R::amount, R::balance}}}),
+        {}, 0, 1);
+    std::vector<StoredDocument> items = model().items();
+    items.push_back(broken);
+    model().setItems(items);
+    model().setScope(LibraryScope::needsReview());
+    const auto shown = [&] {
+        const auto ids = shownIDs();
+        return std::find(ids.begin(), ids.end(), broken.id) != ids.end();
+    };
+    ASSERT_FALSE(shown());
+    model().startVerdictSweep();
+    EXPECT_TRUE(viewtest::waitUntil(shown));
 }
 
 TEST_F(ListColumnTest, EmptyStatesPerScopeAndForASearch) {

@@ -117,6 +117,26 @@ TEST(Import, ATextLayerStatementLeavesTheOcrModelsUnloaded) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(Import, AReadingWithoutThePpocrModelsSaysSoOnce) {
+    ModelHarness harness;
+    auto model = harness.makeModel();
+    bool missing = false;
+    model->setLineReaderMissing([&] { return missing; });
+    const auto import = [&](const std::string& name) {
+        model->importFiles({writeFile(harness.path("drop/" + name), statementPdf(8))});
+        return waitUntil([&] { return modelIdle(*model); });
+    };
+    ASSERT_TRUE(import("found.pdf"));
+    EXPECT_EQ(model->lastError(), std::nullopt);
+    missing = true;
+    ASSERT_TRUE(import("missing.pdf"));
+    EXPECT_EQ(model->lastError(), std::string(LibraryModel::lineReaderMissing));
+    model->setLastError(std::nullopt); // the alert's OK
+    ASSERT_TRUE(import("again.pdf"));
+    EXPECT_EQ(model->lastError(), std::nullopt);
+    EXPECT_EQ(model->items().size(), 3u);
+}
+
 TEST(Import, NothingImportableSetsTheMessageAndStartsNoWorker) {
     ModelHarness harness;
     auto model = harness.makeModel();

@@ -1,6 +1,9 @@
 // What a record keeps of its statement check, and the re-extraction of a
 // document the user has edited: the question before it and its undo step.
 
+#include <set>
+
+#include <QSignalSpy>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -45,6 +48,7 @@ TEST(StatementCheck, IsKeptAtImportAndAfterEveryEditAndDecidesTheStatus) {
     ASSERT_TRUE(imported.statementVerdict.has_value());
     EXPECT_EQ(imported.statementVerdict->verdict, StoredVerdict::Verdict::safe);
     EXPECT_EQ(LibraryQuery::status(imported), DocumentStatus::done);
+    EXPECT_EQ(model->countInScope(LibraryScope::needsReview()), 0);
 
     // A balance typed wrong breaks the chain: the verdict asks for review, and
     // the library says so without analysing the document again.
@@ -71,23 +75,43 @@ TEST(StatementCheck, RecordsStoredWithoutOneGetItOnceInTheBackground) {
         model->updateItem(typedOver(imported, 2, lastColumn(imported), "1.00"));
         ASSERT_TRUE(model->items().front().statementVerdict.has_value());
         expected = *model->items().front().statementVerdict;
-        // As a record written before the check was kept.
+        // As records written before the check was kept: more of them than
+        // the sweep hands its thread at once.
         StoredDocument older = model->items().front();
         older.statementVerdict.reset();
         harness.store.save(older);
+        for (int copy = 0; copy < 20; ++copy) {
+            older.id = Uuid::random();
+            harness.store.save(older);
+        }
     }
     auto model = harness.makeModel();
-    ASSERT_EQ(model->items().size(), 1u);
-    EXPECT_FALSE(model->items().front().statementVerdict.has_value());
+    ASSERT_EQ(model->items().size(), 21u);
     EXPECT_EQ(model->countInScope(LibraryScope::needsReview()), 0);
     const auto modifiedAt = model->items().front().modifiedAt;
 
+    // Each settled batch names its records; the items as a whole are not said
+    // to have changed.
+    QSignalSpy whole(model.get(), &LibraryModel::itemsChanged);
+    std::set<Uuid> settled;
+    int batches = 0;
+    QObject::connect(model.get(), &LibraryModel::verdictsSettled,
+                     [&](const std::vector<Uuid>& ids) {
+                         ++batches;
+                         settled.insert(ids.begin(), ids.end());
+                     });
     model->startVerdictSweep();
-    ASSERT_TRUE(waitUntil([&] { return model->items().front().statementVerdict.has_value(); }));
-    EXPECT_EQ(model->items().front().statementVerdict, expected);
-    EXPECT_EQ(model->items().front().modifiedAt, modifiedAt);
-    EXPECT_EQ(model->countInScope(LibraryScope::needsReview()), 1);
-    EXPECT_EQ(harness.store.loadAll(), model->items());
+    ASSERT_TRUE(waitUntil([&] { return settled.size() == 21u; }));
+    EXPECT_GE(batches, 2);
+    EXPECT_EQ(whole.count(), 0);
+    for (const StoredDocument& record : model->items()) {
+        EXPECT_EQ(record.statementVerdict, expected);
+        EXPECT_EQ(record.modifiedAt, modifiedAt);
+    }
+    EXPECT_EQ(model->countInScope(LibraryScope::needsReview()), 21);
+    EXPECT_EQ(harness.store.loadAll().size(), 21u);
+    for (const StoredDocument& stored : harness.store.loadAll())
+        EXPECT_EQ(stored.statementVerdict, expected);
 }
 
 // Dates that never show a day above 12: read day first they run in order,

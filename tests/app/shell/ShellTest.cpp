@@ -780,7 +780,9 @@ TEST(DocumentWindowTest, ReturnOnAStatementRowOpensTablesAfterThePaneHasReturned
         ASSERT_FALSE(list.isNull()); // still there when its handler returned
         EXPECT_FALSE(rows->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(list.isNull());
+        // Kept, hidden, for when its tab comes back.
+        ASSERT_FALSE(list.isNull());
+        EXPECT_FALSE(rows->isVisible());
         EXPECT_NE(view->findChild<TablesPane*>(), nullptr);
     }
 }

@@ -124,6 +124,61 @@ TEST_F(PaneFixture, AnEditedTableIsShownAtOnce) {
     EXPECT_EQ(rows()[0].transaction.description, "Standing order Edited");
 }
 
+TEST_F(PaneFixture, AHiddenPaneWaitsAndCatchesUpWhenShownAgain) {
+    open();
+    pane->show();
+    pane->hide();
+    const StatementTransaction t = rows()[3].transaction;
+    workspace->selectCell(t.table, CellRef{t.table, t.row, 0});
+    EXPECT_EQ(selected(), std::nullopt); // nothing done while hidden
+    const auto table = workspace->tableWithID(t.table);
+    ASSERT_TRUE(table);
+    const auto& cells = table->rows[static_cast<std::size_t>(t.row)];
+    for (int c = 0; c < static_cast<int>(cells.size()); ++c)
+        if (cells[static_cast<std::size_t>(c)].text == t.description)
+            workspace->commitEdit(CellRef{t.table, t.row, c}, "Edited while away");
+    pane->show();
+    EXPECT_EQ(selected(), 3);
+    EXPECT_EQ(rows()[3].transaction.description, "Edited while away");
+    EXPECT_EQ(pane->hintText(), "Double-click or press Return to open the row in Tables");
+}
+
+TEST(StatementRowModelTest, MeasuresARowsNotesOnceUntilTheRowOrTheWidthChanges) {
+    StatementAnalysis analysis;
+    for (const char* description : {"Rent", "Coffee", "Salary"}) {
+        StatementTransaction t;
+        t.description = description;
+        t.amount = 2;
+        analysis.summary.transactions.push_back(t);
+    }
+    StatementRowModel model;
+    model.setRows(statementRows(analysis), std::nullopt);
+    std::vector<int> measured;
+    const auto measure = [&](const StatementRow& row, int width) {
+        measured.push_back(row.index);
+        return width / 100 + static_cast<int>(row.transaction.description.size());
+    };
+    const auto heights = [&](int width) {
+        std::vector<int> all;
+        for (int row = 0; row < 3; ++row)
+            all.push_back(model.notesHeight(row, width, measure));
+        return all;
+    };
+    EXPECT_EQ(heights(400), (std::vector<int>{8, 10, 10}));
+    EXPECT_EQ(heights(400), (std::vector<int>{8, 10, 10}));
+    EXPECT_EQ(measured, (std::vector<int>{0, 1, 2}));
+    measured.clear();
+    EXPECT_EQ(heights(600), (std::vector<int>{10, 12, 12}));
+    EXPECT_EQ(measured, (std::vector<int>{0, 1, 2}));
+    measured.clear();
+    auto rows = model.rows();
+    rows[1].transaction.description = "Coffee shop";
+    model.setRows(rows, std::nullopt);
+    model.setSelected(2);
+    EXPECT_EQ(heights(600), (std::vector<int>{10, 17, 12}));
+    EXPECT_EQ(measured, (std::vector<int>{1}));
+}
+
 TEST_F(PaneFixture, ArrowKeysAndReturnMoveAndOpenTheSelection) {
     open();
     EXPECT_EQ(workspace->panelTab(), PanelTab::statement);
