@@ -253,5 +253,30 @@ TEST(Concurrency, SpawnedThreadStopsWithItsCallersToken) {
     EXPECT_THROW(throwIfCancelled(), Cancelled);
 }
 
+TEST(Concurrency, AThreadRunStopsOnRequestAndItsThreadIsKeptForTheNextOne) {
+    std::atomic<bool> started = false;
+    std::thread::id first;
+    std::thread::id second;
+    ThreadRun run = startThreadRun([&](std::stop_token token) {
+        first = std::this_thread::get_id();
+        started = true;
+        while (!token.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        throwIfCancelled(); // ends the run quietly
+    });
+    while (!started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(run.finished());
+    EXPECT_FALSE(run.runsOnThisThread());
+    run.requestStop();
+    run.join();
+    EXPECT_TRUE(run.finished());
+
+    ThreadRun next = startThreadRun([&](std::stop_token) { second = std::this_thread::get_id(); });
+    next.join();
+    EXPECT_NE(first, std::this_thread::get_id());
+    EXPECT_EQ(second, first);
+}
+
 } // namespace
 } // namespace vx
