@@ -16,6 +16,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/Uuid.h"
 #include "platform/concurrency/Tasks.h"
+#include "platform/concurrency/ThreadRun.h"
 
 namespace vx {
 

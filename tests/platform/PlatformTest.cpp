@@ -13,6 +13,7 @@
 #include "platform/base/Uuid.h"
 #include "platform/concurrency/TaskLocal.h"
 #include "platform/concurrency/Tasks.h"
+#include "platform/concurrency/ThreadRun.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"

@@ -1,4 +1,5 @@
 #include "platform/concurrency/Tasks.h"
+#include "platform/concurrency/ThreadRun.h"
 
 #include <chrono>
 #include <condition_variable>

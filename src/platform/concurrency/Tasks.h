@@ -50,30 +50,4 @@ void parallelForIsolated(int begin, int end, const std::function<void(int)>& bod
 // the thread quietly; any other exception must be caught by the work itself.
 std::jthread spawnThread(std::function<void(std::stop_token)> work);
 
-// Work started as spawnThread starts it, on a thread of its own, but on one
-// kept from an earlier run when one is idle: starting a thread can cost more
-// than the work given to it. A kept thread waits a few seconds for more work,
-// then ends.
-class ThreadRun {
-public:
-    ThreadRun() = default;
-
-    void requestStop();
-    // Waits until the work has returned and what it captured is gone.
-    void join();
-    bool finished() const;
-    // Whether the calling thread is the one running the work, which must not
-    // join itself.
-    bool runsOnThisThread() const;
-    bool started() const { return state_ != nullptr; }
-
-    struct State;
-
-private:
-    friend ThreadRun startThreadRun(std::function<void(std::stop_token)> work);
-    std::shared_ptr<State> state_;
-};
-
-ThreadRun startThreadRun(std::function<void(std::stop_token)> work);
-
 } // namespace vx
