@@ -87,6 +87,8 @@ TEST(Text, PropertiesCaseAndNormalisation) {
     EXPECT_EQ(text::withoutDiacritics("D\xC3\xA9"
                                       "bit"),
               "Debit");
+    EXPECT_EQ(text::withoutDiacritics("Opening balance 12/03"), "Opening balance 12/03");
+    EXPECT_EQ(text::withoutDiacritics("cafe\xCC\x81 ~"), "cafe ~");
     EXPECT_EQ(text::nfc("e\xCC\x81"), "\xC3\xA9");
     EXPECT_EQ(text::toScalars("a\xFF").back(), U'\uFFFD');
     EXPECT_EQ(text::fromScalars(text::toScalars("\xE2\x82\xAC 5")), "\xE2\x82\xAC 5");
