@@ -36,7 +36,32 @@ bool onWordEdges(std::string_view text, std::size_t begin, std::size_t end,
 
 } // namespace
 
-std::optional<Span> findPhrase(std::string_view text, std::string_view phrase) {
+const std::string& SearchedText::spaceless() const {
+    leaveOutSpaces();
+    return spaceless_;
+}
+
+const std::vector<std::size_t>& SearchedText::origins() const {
+    leaveOutSpaces();
+    return origins_;
+}
+
+void SearchedText::leaveOutSpaces() const {
+    if (made_)
+        return;
+    made_ = true;
+    spaceless_.reserve(text_.size());
+    origins_.reserve(text_.size());
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+        if (text_[i] == ' ')
+            continue;
+        spaceless_ += text_[i];
+        origins_.push_back(i);
+    }
+}
+
+std::optional<Span> findPhrase(const SearchedText& searched, std::string_view phrase) {
+    const std::string_view text = searched.text();
     if (const std::size_t at = text.find(phrase); at != std::string_view::npos)
         return Span{at, at + phrase.size()};
     if (!RuleSwitch::isRuleEnabled(ruleName) || text.find(' ') == std::string_view::npos)
@@ -47,16 +72,8 @@ std::optional<Span> findPhrase(std::string_view text, std::string_view phrase) {
             wanted += c;
     if (wanted.empty())
         return std::nullopt;
-    std::string folded;
-    std::vector<std::size_t> origin; // byte of the text each folded byte comes from
-    folded.reserve(text.size());
-    origin.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ')
-            continue;
-        folded += text[i];
-        origin.push_back(i);
-    }
+    const std::string& folded = searched.spaceless();
+    const std::vector<std::size_t>& origin = searched.origins();
     for (std::size_t at = folded.find(wanted); at != std::string::npos;
          at = folded.find(wanted, at + 1)) {
         const std::size_t begin = origin[at];
@@ -67,8 +84,16 @@ std::optional<Span> findPhrase(std::string_view text, std::string_view phrase) {
     return std::nullopt;
 }
 
-bool containsPhrase(std::string_view text, std::string_view phrase) {
+std::optional<Span> findPhrase(std::string_view text, std::string_view phrase) {
+    return findPhrase(SearchedText(text), phrase);
+}
+
+bool containsPhrase(const SearchedText& text, std::string_view phrase) {
     return findPhrase(text, phrase).has_value();
+}
+
+bool containsPhrase(std::string_view text, std::string_view phrase) {
+    return findPhrase(SearchedText(text), phrase).has_value();
 }
 
 std::vector<std::string> rejoinedWords(const std::vector<std::string>& words,

@@ -25,18 +25,42 @@ struct Span {
     std::size_t end = 0;
 };
 
+// A text looked through for several phrases: its characters with the spaces
+// left out are made once, by the first look-up that needs them. It refers to
+// the text, which must outlive it.
+class SearchedText {
+public:
+    explicit SearchedText(std::string_view text)
+        : text_(text) {}
+    std::string_view text() const { return text_; }
+    // The text without its spaces, and the byte of the text each byte comes from.
+    const std::string& spaceless() const;
+    const std::vector<std::size_t>& origins() const;
+
+private:
+    void leaveOutSpaces() const;
+
+    std::string_view text_;
+    mutable bool made_ = false;
+    mutable std::string spaceless_;
+    mutable std::vector<std::size_t> origins_;
+};
+
 // Where `phrase` stands in `text`: first as a run of bytes; failing that, while
 // the rule is on, as the text's characters from a word start to a word end
 // with the text's spaces left out, equal to the phrase's characters with its
 // spaces left out. Compare texts of the same case.
+std::optional<Span> findPhrase(const SearchedText& text, std::string_view phrase);
 std::optional<Span> findPhrase(std::string_view text, std::string_view phrase);
+bool containsPhrase(const SearchedText& text, std::string_view phrase);
 bool containsPhrase(std::string_view text, std::string_view phrase);
 
 template <typename Phrases> bool containsAnyPhrase(std::string_view text, const Phrases& phrases) {
     if (text::containsAny(text, phrases))
         return true;
+    const SearchedText searched(text);
     for (const std::string_view phrase : phrases)
-        if (containsPhrase(text, phrase))
+        if (containsPhrase(searched, phrase))
             return true;
     return false;
 }

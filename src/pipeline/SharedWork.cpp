@@ -1,7 +1,6 @@
 #include "pipeline/SharedWork.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <deque>
@@ -17,6 +16,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/Uuid.h"
 #include "platform/concurrency/Tasks.h"
+#include "platform/concurrency/ThreadRun.h"
 
 namespace vx {
 
@@ -43,7 +43,7 @@ struct InFlight {
         : type(valueType) {}
 
     std::type_index type;
-    std::optional<std::stop_source> task;
+    std::optional<ThreadRun> task;
     std::unordered_map<Uuid, std::shared_ptr<Waiter<Outcome>>> waiters;
     std::unordered_set<Uuid> activeWaiterIDs;
     std::optional<Outcome> completedResult;
@@ -117,49 +117,35 @@ struct SharedWork::State {
     }
 };
 
-// Threads of keyed computations, kept so that the object can stop and join
-// them; finished ones are joined as new ones start.
+// Runs of keyed computations, kept so that the object can stop and join
+// them; finished ones are let go as new ones start.
 struct SharedWork::Workers {
-    struct Worker {
-        std::jthread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
-    };
-
     std::mutex mutex;
-    std::list<Worker> running;
+    std::list<ThreadRun> running;
 
-    void add(std::jthread thread, std::shared_ptr<std::atomic<bool>> finished) {
+    void add(ThreadRun run) {
         std::scoped_lock guard(mutex);
-        running.push_back(Worker{std::move(thread), std::move(finished)});
+        running.push_back(std::move(run));
     }
 
     void joinFinished() {
-        std::list<Worker> done;
-        {
-            std::scoped_lock guard(mutex);
-            for (auto it = running.begin(); it != running.end();) {
-                const auto next = std::next(it);
-                if (it->finished->load())
-                    done.splice(done.end(), running, it);
-                it = next;
-            }
-        }
-        // The threads are past their last use of any lock; joining is brief.
+        std::scoped_lock guard(mutex);
+        running.remove_if([](const ThreadRun& run) { return run.finished(); });
     }
 
     ~Workers() {
-        std::list<Worker> all;
+        std::list<ThreadRun> all;
         {
             std::scoped_lock guard(mutex);
             all.swap(running);
         }
-        for (Worker& worker : all) {
-            worker.thread.request_stop();
-            // A computation can hold the last reference to the object through
-            // what its work captured; it cannot join itself.
-            if (worker.thread.get_id() == std::this_thread::get_id())
-                worker.thread.detach();
-        }
+        for (ThreadRun& run : all)
+            run.requestStop();
+        // A computation can hold the last reference to the object through
+        // what its work captured; it cannot join itself.
+        for (ThreadRun& run : all)
+            if (!run.runsOnThisThread())
+                run.join();
     }
 };
 
@@ -277,43 +263,40 @@ SharedWork::erasedValue(const std::string& key, std::type_index type,
             ++state_->counts.misses;
             record = std::make_shared<InFlight>(type);
             state_->tasks[key] = record;
-            auto finished = std::make_shared<std::atomic<bool>>(false);
             // The run belongs to no reading: it must not stop when the reading
             // that started it does, so it starts under a stop token of its own.
             StopTokenScope detached{std::stop_token()};
-            std::jthread thread =
-                spawnThread([weakState = std::weak_ptr<State>(state_),
-                             weakRecord = std::weak_ptr<InFlight>(record), key,
-                             work = std::move(work), finished](std::stop_token token) mutable {
-                    Outcome outcome;
-                    try {
-                        outcome.value = work(token);
-                    } catch (...) {
-                        outcome.error = std::current_exception();
-                    }
-                    // Dropping the work may drop the last reference to this object.
-                    work = nullptr;
-                    std::vector<std::shared_ptr<Waiter<Outcome>>> resumed;
-                    if (auto state = weakState.lock()) {
-                        std::scoped_lock done(state->lock);
-                        if (auto entry = weakRecord.lock()) {
-                            entry->completedResult = outcome;
-                            entry->activeWaiterIDs.clear();
-                            if (outcome.error) {
-                                const auto current = state->tasks.find(key);
-                                if (current != state->tasks.end() && current->second == entry)
-                                    state->tasks.erase(current);
-                            }
-                            for (auto& [waiterID, each] : entry->waiters)
-                                resumed.push_back(std::move(each));
-                            entry->waiters.clear();
+            ThreadRun run = startThreadRun([weakState = std::weak_ptr<State>(state_),
+                                            weakRecord = std::weak_ptr<InFlight>(record), key,
+                                            work = std::move(work)](std::stop_token token) mutable {
+                Outcome outcome;
+                try {
+                    outcome.value = work(token);
+                } catch (...) {
+                    outcome.error = std::current_exception();
+                }
+                // Dropping the work may drop the last reference to this object.
+                work = nullptr;
+                std::vector<std::shared_ptr<Waiter<Outcome>>> resumed;
+                if (auto state = weakState.lock()) {
+                    std::scoped_lock done(state->lock);
+                    if (auto entry = weakRecord.lock()) {
+                        entry->completedResult = outcome;
+                        entry->activeWaiterIDs.clear();
+                        if (outcome.error) {
+                            const auto current = state->tasks.find(key);
+                            if (current != state->tasks.end() && current->second == entry)
+                                state->tasks.erase(current);
                         }
+                        for (auto& [waiterID, each] : entry->waiters)
+                            resumed.push_back(std::move(each));
+                        entry->waiters.clear();
                     }
-                    resumeAll(resumed, outcome);
-                    finished->store(true);
-                });
-            record->task = thread.get_stop_source();
-            workers_->add(std::move(thread), std::move(finished));
+                }
+                resumeAll(resumed, outcome);
+            });
+            record->task = run;
+            workers_->add(std::move(run));
         }
         record->activeWaiterIDs.insert(id);
         record->waiters[id] = waiter;
@@ -333,7 +316,7 @@ SharedWork::erasedValue(const std::string& key, std::type_index type,
             if (current != state_->tasks.end() && current->second == record)
                 state_->tasks.erase(current);
             if (record->task)
-                record->task->request_stop();
+                record->task->requestStop();
         }
     }
     if (stillWaiting)

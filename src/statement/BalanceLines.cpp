@@ -175,8 +175,9 @@ bool namesBalance(std::string_view lowered) {
     if (!RuleSwitch::isRuleEnabled(carryAbbreviationRuleName))
         return BrokenWords::containsAnyPhrase(lowered, carryForwardPhrases) ||
                balanceLineKind(lowered).has_value();
+    const BrokenWords::SearchedText searched(lowered);
     for (const std::string_view phrase : carryForwardPhrases)
-        if (!isOneOf(phrase, carryAbbreviations) && BrokenWords::containsPhrase(lowered, phrase))
+        if (!isOneOf(phrase, carryAbbreviations) && BrokenWords::containsPhrase(searched, phrase))
             return true;
     return opensWithCarryAbbreviation(lowered) || balanceLineKind(lowered).has_value();
 }

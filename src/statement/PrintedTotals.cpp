@@ -166,15 +166,19 @@ std::optional<double> findLabelledAmount(const std::vector<std::string>& labels,
     if (labels.empty())
         return std::nullopt;
     const bool summaryTotals = RuleSwitch::isRuleEnabled(summaryTotalsRule);
+    // With the rule off, a template label keeps its capitals and so can only
+    // match a line that has none there.
+    std::vector<std::string> wantedLabels;
+    wantedLabels.reserve(labels.size());
+    for (const auto& label : labels)
+        wantedLabels.push_back(summaryTotals ? text::lowercased(label) : label);
     for (const auto& line : lines) {
         const std::string lowered = text::lowercased(line);
-        for (const auto& label : labels) {
-            // With the rule off, a template label keeps its capitals and so can
-            // only match a line that has none there.
-            const std::string wanted = summaryTotals ? text::lowercased(label) : label;
+        const BrokenWords::SearchedText searched(lowered);
+        for (const auto& wanted : wantedLabels) {
             if (wanted.empty())
                 continue;
-            const auto found = BrokenWords::findPhrase(lowered, wanted);
+            const auto found = BrokenWords::findPhrase(searched, wanted);
             if (!found)
                 continue;
             if (summaryTotals && wanted == "purchases" &&

@@ -47,6 +47,16 @@ std::optional<double> magnitude(const std::optional<double>& value) {
     return std::fabs(*value);
 }
 
+// A balance line of the table ("LAST MONTH'S BALANCE 412.16") gives what
+// the summary does not print; its sign follows the reading, its size not.
+PrintedFigures completedByBankReading(PrintedFigures figures, const StatementSummary& bankReading) {
+    if (!figures.opening)
+        figures.opening = magnitude(bankReading.openingBalance);
+    if (!figures.closing)
+        figures.closing = magnitude(bankReading.closingBalance);
+    return figures;
+}
+
 } // namespace
 
 PrintedFigures printedFigures(const std::vector<std::string>& lines, const PrintedTotals& totals) {
@@ -67,17 +77,17 @@ std::optional<bool> conventionProvedByFigures(PrintedFigures figures,
                                               const StatementSummary& cardReading) {
     if (bankReading.transactions.empty() || cardReading.transactions.empty())
         return std::nullopt;
-    // A balance line of the table ("LAST MONTH'S BALANCE 412.16") gives what
-    // the summary does not print; its sign follows the reading, its size not.
-    if (!figures.opening)
-        figures.opening = magnitude(bankReading.openingBalance);
-    if (!figures.closing)
-        figures.closing = magnitude(bankReading.closingBalance);
+    figures = completedByBankReading(figures, bankReading);
     const bool bank = reproduces(figures, bankReading, false);
     const bool card = reproduces(figures, cardReading, true);
     if (bank == card)
         return std::nullopt;
     return card;
+}
+
+bool figuresKeepBankReading(const PrintedFigures& figures, const StatementSummary& bankReading) {
+    return bankReading.transactions.empty() ||
+           reproduces(completedByBankReading(figures, bankReading), bankReading, false);
 }
 
 } // namespace vx::StatementRules

@@ -43,4 +43,10 @@ std::optional<bool> conventionProvedByFigures(PrintedFigures figures,
                                               const StatementSummary& bankReading,
                                               const StatementSummary& cardReading);
 
+// Whether the figures can prove no card reading over this bank reading,
+// whatever the card reading is: it has no transactions, or it agrees with the
+// figures itself (then conventionProvedByFigures gives nothing or the bank
+// reading). The card reading need not be made.
+bool figuresKeepBankReading(const PrintedFigures& figures, const StatementSummary& bankReading);
+
 } // namespace vx::StatementRules

@@ -386,14 +386,15 @@ StatementAnalysis analyzeByTemplate(const Document& document,
 // up to the figures the statement prints, the figures win: the analysis
 // takes that reading and the reason to give for it.
 template <typename Extract>
-std::optional<std::string> takeConventionTheFiguresProve(StatementAnalysis& analysis,
-                                                         const std::vector<std::string>& lines,
-                                                         const Extract& extract) {
+std::optional<std::string>
+takeConventionTheFiguresProve(StatementAnalysis& analysis, const std::vector<std::string>& lines,
+                              const PrintedTotals& printed, const Extract& extract) {
     if (!RuleSwitch::isRuleEnabled("card-sign-by-figures"))
         return std::nullopt;
-    const PrintedFigures figures =
-        printedFigures(lines, StatementExtractor::findPrintedTotals(lines));
+    const PrintedFigures figures = printedFigures(lines, printed);
     if (!figures.closing && !(figures.credits && figures.debits))
+        return std::nullopt;
+    if (!analysis.cardConvention && figuresKeepBankReading(figures, analysis.summary))
         return std::nullopt;
     StatementSummary other = extract(!analysis.cardConvention);
     const StatementSummary& bank = analysis.cardConvention ? other : analysis.summary;
@@ -437,12 +438,13 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
     analysis.summary = extract(analysis.cardConvention);
 
     const auto lines = documentPageLines(document);
-    const auto proofReason = takeConventionTheFiguresProve(analysis, lines, extract);
+    const PrintedTotals printed = StatementExtractor::findPrintedTotals(lines);
+    const auto proofReason = takeConventionTheFiguresProve(analysis, lines, printed, extract);
     auto& summary = analysis.summary;
     if (document.templateId && (!summary.openingBalance || !summary.closingBalance))
         fillOpeningAndClosing(summary, lines);
 
-    analysis.totals = StatementExtractor::findPrintedTotals(lines);
+    analysis.totals = printed;
     // A card's summary box that names its figures in words of its own
     // ("Debits", "Credits") gives the totals the label lists do not find.
     if (analysis.cardConvention) {

@@ -39,6 +39,15 @@ TEST_P(BrokenPhrases, AreFoundOnWordEdges) {
     if (span) {
         EXPECT_EQ(c.text.substr(span->begin, span->end - span->begin), *c.found);
     }
+    // A text kept for several look-ups answers each one as a fresh text does.
+    const BrokenWords::SearchedText searched(c.text);
+    EXPECT_FALSE(findPhrase(searched, "no such words"));
+    const auto again = findPhrase(searched, c.phrase);
+    ASSERT_EQ(again.has_value(), span.has_value());
+    if (again) {
+        EXPECT_EQ(again->begin, span->begin);
+        EXPECT_EQ(again->end, span->end);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BrokenWords, BrokenPhrases, ::testing::ValuesIn(kPhraseCases),

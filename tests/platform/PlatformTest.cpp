@@ -13,6 +13,7 @@
 #include "platform/base/Uuid.h"
 #include "platform/concurrency/TaskLocal.h"
 #include "platform/concurrency/Tasks.h"
+#include "platform/concurrency/ThreadRun.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
@@ -86,6 +87,8 @@ TEST(Text, PropertiesCaseAndNormalisation) {
     EXPECT_EQ(text::withoutDiacritics("D\xC3\xA9"
                                       "bit"),
               "Debit");
+    EXPECT_EQ(text::withoutDiacritics("Opening balance 12/03"), "Opening balance 12/03");
+    EXPECT_EQ(text::withoutDiacritics("cafe\xCC\x81 ~"), "cafe ~");
     EXPECT_EQ(text::nfc("e\xCC\x81"), "\xC3\xA9");
     EXPECT_EQ(text::toScalars("a\xFF").back(), U'\uFFFD');
     EXPECT_EQ(text::fromScalars(text::toScalars("\xE2\x82\xAC 5")), "\xE2\x82\xAC 5");
@@ -251,6 +254,31 @@ TEST(Concurrency, SpawnedThreadStopsWithItsCallersToken) {
     worker.join();
     EXPECT_TRUE(sawStop);
     EXPECT_THROW(throwIfCancelled(), Cancelled);
+}
+
+TEST(Concurrency, AThreadRunStopsOnRequestAndItsThreadIsKeptForTheNextOne) {
+    std::atomic<bool> started = false;
+    std::thread::id first;
+    std::thread::id second;
+    ThreadRun run = startThreadRun([&](std::stop_token token) {
+        first = std::this_thread::get_id();
+        started = true;
+        while (!token.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        throwIfCancelled(); // ends the run quietly
+    });
+    while (!started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(run.finished());
+    EXPECT_FALSE(run.runsOnThisThread());
+    run.requestStop();
+    run.join();
+    EXPECT_TRUE(run.finished());
+
+    ThreadRun next = startThreadRun([&](std::stop_token) { second = std::this_thread::get_id(); });
+    next.join();
+    EXPECT_NE(first, std::this_thread::get_id());
+    EXPECT_EQ(second, first);
 }
 
 } // namespace

@@ -29,32 +29,51 @@ struct ProofCase {
     std::vector<double> bank;
     std::vector<double> card;
     std::optional<bool> proved; // true: card, false: bank
+    bool bankKept;              // the bank reading alone rules the card reading out
 };
 
 const ProofCase kProofCases[] = {
     // Previous 100 + purchases 30 - payments 50 = new 80; the payment carries a
     // credit mark, so only the card reading turns the purchase to money out.
-    {"CardSummaryBox", {100.0, 80.0, 50.0, 30.0, false}, {30.0, 50.0}, {-30.0, 50.0}, true},
+    {"CardSummaryBox", {100.0, 80.0, 50.0, 30.0, false}, {30.0, 50.0}, {-30.0, 50.0}, true, false},
     // Every sign flips between the readings: a balance step alone proves nothing...
-    {"FlippedSignsBalanceOnly", {100.0, 80.0, {}, {}, false}, {30.0, -50.0}, {-30.0, 50.0}, {}},
+    {"FlippedSignsBalanceOnly",
+     {100.0, 80.0, {}, {}, false},
+     {30.0, -50.0},
+     {-30.0, 50.0},
+     {},
+     true},
     // ...unless the closing figure is an amount owed.
-    {"FlippedSignsAmountDue", {100.0, 80.0, {}, {}, true}, {30.0, -50.0}, {-30.0, 50.0}, true},
+    {"FlippedSignsAmountDue",
+     {100.0, 80.0, {}, {}, true},
+     {30.0, -50.0},
+     {-30.0, 50.0},
+     true,
+     false},
     // A bank account's totals of money in and out.
-    {"BankTotals", {100.0, 120.0, 50.0, 30.0, false}, {-30.0, 50.0}, {30.0, -50.0}, false},
+    {"BankTotals", {100.0, 120.0, 50.0, 30.0, false}, {-30.0, 50.0}, {30.0, -50.0}, false, true},
     // Equal totals fit both readings.
-    {"EqualTotals", {{}, {}, 40.0, 40.0, false}, {-40.0, 40.0}, {40.0, -40.0}, {}},
+    {"EqualTotals", {{}, {}, 40.0, 40.0, false}, {-40.0, 40.0}, {40.0, -40.0}, {}, true},
     // A figure neither reading matches (a row missing) proves nothing.
-    {"RowMissing", {100.0, 80.0, 50.0, 30.0, false}, {30.0}, {-30.0}, {}},
-    {"NoFigures", {}, {30.0}, {-30.0}, {}},
+    {"RowMissing", {100.0, 80.0, 50.0, 30.0, false}, {30.0}, {-30.0}, {}, false},
+    {"NoFigures", {}, {30.0}, {-30.0}, {}, false},
+    // Without bank rows nothing can be proved.
+    {"NoBankRows", {100.0, 80.0, {}, {}, false}, {}, {20.0}, {}, true},
 };
 
 class CardSignProof : public ::testing::TestWithParam<ProofCase> {};
 
 TEST_P(CardSignProof, TakesTheConventionOnlyOneReadingAddsUpTo) {
     const auto& param = GetParam();
-    EXPECT_EQ(StatementRules::conventionProvedByFigures(param.figures, reading(param.bank),
-                                                        reading(param.card)),
-              param.proved);
+    const auto proved = StatementRules::conventionProvedByFigures(
+        param.figures, reading(param.bank), reading(param.card));
+    EXPECT_EQ(proved, param.proved);
+    // A bank reading that rules the card reading out is never overturned by it.
+    const bool kept = StatementRules::figuresKeepBankReading(param.figures, reading(param.bank));
+    EXPECT_EQ(kept, param.bankKept);
+    if (kept) {
+        EXPECT_NE(proved, std::optional<bool>(true));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Figures, CardSignProof, ::testing::ValuesIn(kProofCases),

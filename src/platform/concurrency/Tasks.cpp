@@ -1,8 +1,12 @@
 #include "platform/concurrency/Tasks.h"
+#include "platform/concurrency/ThreadRun.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/base/Error.h"
 
@@ -93,22 +97,161 @@ void parallelForIsolated(int begin, int end, const std::function<void(int)>& bod
     });
 }
 
+namespace {
+
+// Runs the work under the caller's bindings with a stop token set by `own` or
+// by the caller's token. vx::Cancelled ends it quietly.
+void runStartedWork(const TaskContext& context, const std::function<void(std::stop_token)>& work,
+                    const std::stop_token& own) {
+    std::stop_source combined;
+    std::optional<std::stop_callback<std::function<void()>>> fromParent;
+    const std::stop_token parent = context.stopToken();
+    if (parent.stop_possible())
+        fromParent.emplace(parent, std::function<void()>([&] { combined.request_stop(); }));
+    std::stop_callback fromOwn(own, [&] { combined.request_stop(); });
+    TaskContext::Scope scope(context.withStopToken(combined.get_token()));
+    try {
+        work(combined.get_token());
+    } catch (const Cancelled&) {
+        // Stopping is not a failure.
+    }
+}
+
+} // namespace
+
 std::jthread spawnThread(std::function<void(std::stop_token)> work) {
-    return std::jthread(
-        [context = TaskContext::current(), work = std::move(work)](std::stop_token own) {
-            std::stop_source combined;
-            std::optional<std::stop_callback<std::function<void()>>> fromParent;
-            const std::stop_token parent = context.stopToken();
-            if (parent.stop_possible())
-                fromParent.emplace(parent, std::function<void()>([&] { combined.request_stop(); }));
-            std::stop_callback fromOwn(own, [&] { combined.request_stop(); });
-            TaskContext::Scope scope(context.withStopToken(combined.get_token()));
-            try {
-                work(combined.get_token());
-            } catch (const Cancelled&) {
-                // Stopping is not a failure.
+    return std::jthread([context = TaskContext::current(), work = std::move(work)](
+                            std::stop_token own) { runStartedWork(context, work, own); });
+}
+
+struct ThreadRun::State {
+    std::stop_source stop;
+    mutable std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    std::thread::id runner;
+};
+
+namespace {
+
+// One run handed to a kept thread.
+struct KeptThreadJob {
+    TaskContext context;
+    std::function<void(std::stop_token)> work;
+    std::shared_ptr<ThreadRun::State> state;
+};
+
+// The threads kept between runs. Never destroyed: idle threads may still wait
+// on it while the process exits.
+class KeptThreads {
+public:
+    static KeptThreads& shared() {
+        static KeptThreads* const threads = new KeptThreads;
+        return *threads;
+    }
+
+    void start(KeptThreadJob job) {
+        {
+            const std::scoped_lock lock(mutex_);
+            if (!idle_.empty()) {
+                Slot* slot = idle_.back();
+                idle_.pop_back();
+                slot->job = std::move(job);
+                slot->wake.notify_one();
+                return;
             }
-        });
+        }
+        std::thread([this, first = std::move(job)]() mutable { serve(std::move(first)); }).detach();
+    }
+
+private:
+    struct Slot {
+        std::condition_variable wake;
+        std::optional<KeptThreadJob> job;
+    };
+
+    static constexpr auto idleWait = std::chrono::seconds(5);
+
+    // Runs the job and lets go of what its work captured, as a thread does
+    // before its join returns; hands back the run's state, still unfinished.
+    static std::shared_ptr<ThreadRun::State> run(KeptThreadJob job) {
+        {
+            const std::scoped_lock lock(job.state->mutex);
+            job.state->runner = std::this_thread::get_id();
+        }
+        runStartedWork(job.context, job.work, job.state->stop.get_token());
+        auto state = std::move(job.state);
+        job = {};
+        return state;
+    }
+
+    static void finish(const std::shared_ptr<ThreadRun::State>& state) {
+        {
+            const std::scoped_lock lock(state->mutex);
+            state->finished = true;
+            state->runner = {};
+        }
+        state->ended.notify_all();
+    }
+
+    // The thread is idle again before its run counts as finished, so that
+    // work started after a join finds it.
+    void serve(KeptThreadJob job) {
+        Slot slot;
+        for (;;) {
+            const auto state = run(std::move(job));
+            {
+                const std::scoped_lock lock(mutex_);
+                idle_.push_back(&slot);
+            }
+            finish(state);
+            std::unique_lock lock(mutex_);
+            if (!slot.wake.wait_for(lock, idleWait, [&slot] { return slot.job.has_value(); })) {
+                std::erase(idle_, &slot);
+                return;
+            }
+            job = std::move(*slot.job);
+            slot.job.reset();
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<Slot*> idle_;
+};
+
+} // namespace
+
+ThreadRun startThreadRun(std::function<void(std::stop_token)> work) {
+    ThreadRun run;
+    run.state_ = std::make_shared<ThreadRun::State>();
+    KeptThreads::shared().start({TaskContext::current(), std::move(work), run.state_});
+    return run;
+}
+
+void ThreadRun::requestStop() {
+    if (state_)
+        state_->stop.request_stop();
+}
+
+void ThreadRun::join() {
+    if (!state_)
+        return;
+    std::unique_lock lock(state_->mutex);
+    state_->ended.wait(lock, [this] { return state_->finished; });
+}
+
+bool ThreadRun::finished() const {
+    if (!state_)
+        return true;
+    const std::scoped_lock lock(state_->mutex);
+    return state_->finished;
+}
+
+bool ThreadRun::runsOnThisThread() const {
+    if (!state_)
+        return false;
+    const std::scoped_lock lock(state_->mutex);
+    return state_->runner == std::this_thread::get_id();
 }
 
 } // namespace vx

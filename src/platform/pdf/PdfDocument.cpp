@@ -418,6 +418,13 @@ PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) 
     PageText out;
     int lineNumber = 0;
     const auto& drawn = device.drawn;
+    // About one character, and one unit or two, for each character drawn.
+    out.chars.reserve(drawn.size());
+    out.text.reserve(drawn.size() + drawn.size() / 4);
+    out.unitChar.reserve(drawn.size() + drawn.size() / 4);
+    // The words of a line mostly share a font: its name is made once for them.
+    const TextFontInfo* namedFont = nullptr;
+    std::string fontName;
     auto firstDrawnAt = [&](int position) -> std::size_t {
         auto it = std::lower_bound(drawn.begin(), drawn.end(), position,
                                    [](const auto& d, int p) { return d.position < p; });
@@ -441,8 +448,13 @@ PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) 
                         word->getCharBBox(i, &x0, &y0, &x1, &y1);
                         c.bounds = Rect{x0 + box.x1, box.y2 - y1, x1 - x0, y1 - y0};
                         if (const TextFontInfo* font = word->getFontInfo(i)) {
-                            if (font->getFontName())
-                                c.fontName = withoutSubsetTag(font->getFontName()->toStr());
+                            if (font != namedFont) {
+                                namedFont = font;
+                                fontName = font->getFontName()
+                                               ? withoutSubsetTag(font->getFontName()->toStr())
+                                               : std::string();
+                            }
+                            c.fontName = fontName;
                             c.boldTrait = font->isBold();
                         }
                         c.fontSize = word->getFontSize();

@@ -316,6 +316,9 @@ std::string nfkc(std::string_view text) {
 }
 
 std::string withoutDiacritics(std::string_view text) {
+    // ASCII has no marks and is its own normal form.
+    if (isAscii(text))
+        return std::string(text);
     const std::string decomposed = normalized(text, &nfdInstance);
     std::string result;
     result.reserve(decomposed.size());
