@@ -28,9 +28,10 @@ namespace {
 constexpr int lineHeight = 48;
 
 // The detection of one page takes hundreds of megabytes of working memory
-// while it runs: so many pages are detected at once, the others wait their
-// turn, which comes within seconds.
-constexpr std::ptrdiff_t pagesDetectedAtOnce = 2;
+// while it runs, in proportion to its pixels: one page is detected at a time,
+// on every core the pool has, and the others wait their turn, which comes
+// within a second or two.
+constexpr std::ptrdiff_t pagesDetectedAtOnce = 1;
 
 std::counting_semaphore<pagesDetectedAtOnce>& detectionTurns() {
     static std::counting_semaphore<pagesDetectedAtOnce> turns(pagesDetectedAtOnce);
@@ -146,9 +147,9 @@ PPOCRv6Reader* PPOCRv6Reader::shared() {
         const char* configured = std::getenv("VX_PPOCR_MODELS");
         const std::filesystem::path folder =
             configured && *configured ? std::filesystem::path(configured) : modelFolder();
-        // Pages are read at once and each page's run goes on the thread that
+        // Pages are read at once and each line's run goes on the thread that
         // asks for it: the runtime's own threads would only compete with the
-        // other pages' runs for the same cores.
+        // other lines' runs for the same cores.
         Model::Options options;
         options.threads = 1;
         return loadPPOCRModels(folder, options);
@@ -177,9 +178,11 @@ std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesys
     try {
         std::unique_ptr<PPOCRv6Reader> reader(new PPOCRv6Reader());
         // A page's detection takes hundreds of megabytes, given back after
-        // each page; the line recogniser's small runs keep theirs.
+        // each page; the line recogniser's small runs keep theirs. Pages are
+        // detected one at a time, each on every core of the pool.
         Model::Options detectorOptions = options;
         detectorOptions.keepWorkingMemory = false;
+        detectorOptions.threads = std::max(poolConcurrency(), 1);
         reader->det_ = Model::load(folder / detectorFile, detectorOptions);
         reader->rec_ = Model::load(folder / recogniserFile, options);
         reader->chars_ = parseChars(readRegularFile(folder / charsFile, maxCharsFileBytes));

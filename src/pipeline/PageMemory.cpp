@@ -11,12 +11,19 @@ namespace vx {
 
 namespace {
 
-// Measured on scans of 200 dpi pages: the decoded page, its grey and turned
-// copies, the rectified and upscaled images, the recogniser's and the PP-OCR
-// models' working memory, and the page's words and tables.
-constexpr std::int64_t bytesPerPixel = 80;
-// Below this, a page still holds the engines' fixed working memory.
-constexpr std::int64_t leastPageBytes = 32ll << 20;
+// What one more page read at once adds to the process's peak, measured on
+// scans of A4 pages at 200 and 300 dpi (3.9 and 8.7 million pixels), four
+// pages at once against one: about 175 and 220 MB. Most of it does not grow
+// with the page: the recogniser's working memory, and small pictures are
+// enlarged before they are read. What grows is the decoded page, its turned,
+// rectified and enlarged copies and the line reader's copy of it. Both parts
+// are rounded up.
+constexpr std::int64_t bytesPerPixel = 16;
+constexpr std::int64_t fixedPageBytes = 128ll << 20;
+// The text detector's working memory, about 150 bytes for each pixel of its
+// input (at most 2016 x 2016), is taken by one page at a time, whatever the
+// number of pages read at once: it is set aside once from the budget.
+constexpr std::int64_t detectionBytes = 640ll << 20;
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 std::int64_t machineMemoryBytes() {
@@ -43,10 +50,11 @@ PageMemoryBudget::Hold::~Hold() {
 PageMemoryBudget::PageMemoryBudget(std::int64_t bytes)
     : bytes_(std::max<std::int64_t>(bytes, 0)) {}
 
+// Half of the machine's memory, less the detector's working memory, set aside.
 PageMemoryBudget& PageMemoryBudget::process() {
     static PageMemoryBudget budget([] {
         const std::int64_t machine = machineMemoryBytes();
-        return machine > 0 ? machine / 2 : 4ll << 30;
+        return (machine > 0 ? machine / 2 : 4ll << 30) - detectionBytes;
     }());
     return budget;
 }
@@ -54,9 +62,9 @@ PageMemoryBudget& PageMemoryBudget::process() {
 std::int64_t PageMemoryBudget::pageEstimate(int width, int height) {
     const std::int64_t pixels = static_cast<std::int64_t>(std::max(width, 0)) *
                                 static_cast<std::int64_t>(std::max(height, 0));
-    if (pixels > std::numeric_limits<std::int64_t>::max() / bytesPerPixel)
+    if (pixels > (std::numeric_limits<std::int64_t>::max() - fixedPageBytes) / bytesPerPixel)
         return std::numeric_limits<std::int64_t>::max();
-    return std::max(pixels * bytesPerPixel, leastPageBytes);
+    return fixedPageBytes + pixels * bytesPerPixel;
 }
 
 bool PageMemoryBudget::admits(const void* document, int page, std::int64_t bytes) const {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <stop_token>
 #include <thread>
 
@@ -81,10 +82,18 @@ TEST(PageMemory, AWaitingPageIsCancelled) {
     EXPECT_TRUE(cancelled);
 }
 
-TEST(PageMemory, TheEstimateGrowsWithThePixels) {
+// Not below what one more page read at once was measured to take: A4 scans at
+// 200 and 300 dpi, and a tiny picture, which is enlarged before it is read.
+TEST(PageMemory, TheEstimateCoversWhatAPageWasMeasuredToTake) {
+    constexpr std::int64_t megabyte = 1 << 20;
     const auto a4At200 = PageMemoryBudget::pageEstimate(1654, 2339);
-    EXPECT_GT(PageMemoryBudget::pageEstimate(3308, 4678), 3 * a4At200);
-    EXPECT_GT(PageMemoryBudget::pageEstimate(1, 1), 0);
+    const auto a4At300 = PageMemoryBudget::pageEstimate(2481, 3508);
+    EXPECT_GE(a4At200, 175 * megabyte);
+    EXPECT_GE(a4At300, 220 * megabyte);
+    EXPECT_GT(a4At300, a4At200);
+    EXPECT_GE(PageMemoryBudget::pageEstimate(1, 1), 100 * megabyte);
+    EXPECT_EQ(PageMemoryBudget::pageEstimate(1 << 30, 1 << 30),
+              std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(PageMemoryBudget::pageEstimate(-5, 10), PageMemoryBudget::pageEstimate(0, 0));
     EXPECT_GT(PageMemoryBudget::process().bytes(), 0);
 }
