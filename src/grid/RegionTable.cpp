@@ -60,6 +60,39 @@ std::size_t spannedColumnCount(const BoundingBox& box, const std::vector<ClosedR
         }));
 }
 
+// Whether handing the headings out to the filled columns in their order
+// would put a heading that stands over a filled column on another one. A
+// heading over no figure ("Amount" set right of its figures) may take the
+// next filled column; but where the page leaves a column empty ("Paid in" on
+// a page that pays nothing in), the order moves every heading after it one
+// column to the left.
+bool orderMovesHeadings(const TextRow& headerLine, const std::vector<ClosedRange>& columns,
+                        const std::vector<bool>& filled) {
+    if (!RuleSwitch::isRuleEnabled("empty-headed-column"))
+        return false;
+    std::vector<const GridBuilder::Segment*> headings;
+    for (const auto& segment : headerLine)
+        headings.push_back(&segment);
+    std::stable_sort(headings.begin(), headings.end(),
+                     [](const auto* a, const auto* b) { return a->bbox.x < b->bbox.x; });
+    std::vector<std::size_t> filledColumns;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (filled[c])
+            filledColumns.push_back(c);
+    const auto standsOver = [&](const BoundingBox& box, std::size_t c) {
+        return columns[c].lower < box.maxX() && box.x < columns[c].upper;
+    };
+    for (std::size_t k = 0; k < headings.size() && k < filledColumns.size(); ++k) {
+        const BoundingBox& box = headings[k]->bbox;
+        const bool overAFilledColumn =
+            std::any_of(filledColumns.begin(), filledColumns.end(),
+                        [&](std::size_t c) { return standsOver(box, c); });
+        if (overAFilledColumn && !standsOver(box, filledColumns[k]))
+            return true;
+    }
+    return false;
+}
+
 struct HeaderAnalysis {
     int lineCount = 0;
     std::set<std::size_t> oneToOne;
@@ -94,7 +127,8 @@ HeaderAnalysis analyseHeaderLines(const std::vector<TextRow>& rows,
         const std::size_t lastHeader = static_cast<std::size_t>(v) - 1;
         if (used.size() < columns.size() &&
             static_cast<long long>(used.size()) >= options.minColumns &&
-            used.size() == rows[lastHeader].size()) {
+            used.size() == rows[lastHeader].size() &&
+            !orderMovesHeadings(rows[lastHeader], columns, usedFlags)) {
             columns = std::move(used);
             analysis.oneToOne.insert(lastHeader);
         }
