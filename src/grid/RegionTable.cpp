@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "core/RuleSwitch.h"
+#include "grid/CellText.h"
 
 namespace vx {
 namespace {
@@ -91,6 +92,27 @@ bool orderMovesHeadings(const TextRow& headerLine, const std::vector<ClosedRange
             return true;
     }
     return false;
+}
+
+// Entries whose descriptions wrap over two or three lines print their
+// amount on one of them, so their money column holds a figure on a third of
+// the lines or more, and nothing else.
+bool holdsMoneyOfWrappedEntries(const GridBuilder::Grid& grid, std::size_t column, int dataStart) {
+    std::size_t lines = 0;
+    std::size_t figures = 0;
+    for (std::size_t r = static_cast<std::size_t>(std::max(dataStart, 0)); r < grid.size(); ++r) {
+        ++lines;
+        const auto& cell = grid[r][column];
+        if (cell.empty())
+            continue;
+        std::string text;
+        for (const auto& fragment : cell)
+            text += fragment.text;
+        if (!CellText::isAmountText(text))
+            return false;
+        ++figures;
+    }
+    return figures >= 3 && 3 * figures >= lines;
 }
 
 struct HeaderAnalysis {
@@ -369,13 +391,18 @@ std::optional<ExtractedTable> GridBuilder::buildRegionTable(std::vector<TextRow>
         attachRowSpanLabels(grid, bands, spans, dataStart);
 
     std::size_t occupied = 0;
+    std::size_t moneyOnWrappedLines = 0;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const auto filled = std::count_if(grid.begin(), grid.end(),
                                           [&](const auto& cells) { return !cells[c].empty(); });
         if (static_cast<double>(filled) / static_cast<double>(grid.size()) >=
             options.minColumnOccupancy)
             ++occupied;
+        else if (options.countWrappedEntryMoney && holdsMoneyOfWrappedEntries(grid, c, dataStart))
+            ++moneyOnWrappedLines;
     }
+    if (occupied >= 1 && RuleSwitch::isRuleEnabled("wrapped-entry-money-column"))
+        occupied += moneyOnWrappedLines;
     if (static_cast<long long>(occupied) < options.minColumns)
         return std::nullopt;
 
