@@ -43,6 +43,10 @@ struct GridBuilder {
         double minRiverWidth = 0.008;
         bool detectRowSpans = true;
         bool detectColumnSpans = true;
+        // A money column also counts when it holds nothing but figures on a
+        // third of the lines or more: the amounts of entries whose
+        // descriptions wrap (the page-wide grid of a page without regions).
+        bool countWrappedEntryMoney = false;
 
         friend bool operator==(const Options&, const Options&) = default;
     };

@@ -51,20 +51,8 @@ std::string normalisedLowercase(std::string_view value) {
 
 // Words already lower-cased and normalised.
 std::vector<std::string> wordsOf(std::string_view lowered) {
-    std::vector<std::string> words;
-    std::string current;
-    for (std::size_t offset = 0; offset < lowered.size();) {
-        const char32_t c = text::detail::decodeAt(lowered, offset);
-        if (isWordCharacter(c)) {
-            text::appendUtf8(current, c);
-        } else if (!current.empty()) {
-            words.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty())
-        words.push_back(std::move(current));
-    return words;
+    const auto runs = text::wordRuns(lowered, isWordCharacter);
+    return {runs.begin(), runs.end()};
 }
 
 // The words of the keywords in use, which words broken by spaces are

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "core/RuleSwitch.h"
+#include "grid/CellText.h"
 
 namespace vx {
 namespace {
@@ -60,6 +61,60 @@ std::size_t spannedColumnCount(const BoundingBox& box, const std::vector<ClosedR
         }));
 }
 
+// Whether handing the headings out to the filled columns in their order
+// would put a heading that stands over a filled column on another one. A
+// heading over no figure ("Amount" set right of its figures) may take the
+// next filled column; but where the page leaves a column empty ("Paid in" on
+// a page that pays nothing in), the order moves every heading after it one
+// column to the left.
+bool orderMovesHeadings(const TextRow& headerLine, const std::vector<ClosedRange>& columns,
+                        const std::vector<bool>& filled) {
+    if (!RuleSwitch::isRuleEnabled("empty-headed-column"))
+        return false;
+    std::vector<const GridBuilder::Segment*> headings;
+    for (const auto& segment : headerLine)
+        headings.push_back(&segment);
+    std::stable_sort(headings.begin(), headings.end(),
+                     [](const auto* a, const auto* b) { return a->bbox.x < b->bbox.x; });
+    std::vector<std::size_t> filledColumns;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (filled[c])
+            filledColumns.push_back(c);
+    const auto standsOver = [&](const BoundingBox& box, std::size_t c) {
+        return columns[c].lower < box.maxX() && box.x < columns[c].upper;
+    };
+    for (std::size_t k = 0; k < headings.size() && k < filledColumns.size(); ++k) {
+        const BoundingBox& box = headings[k]->bbox;
+        const bool overAFilledColumn =
+            std::any_of(filledColumns.begin(), filledColumns.end(),
+                        [&](std::size_t c) { return standsOver(box, c); });
+        if (overAFilledColumn && !standsOver(box, filledColumns[k]))
+            return true;
+    }
+    return false;
+}
+
+// Entries whose descriptions wrap over two or three lines print their
+// amount on one of them, so their money column holds a figure on a third of
+// the lines or more, and nothing else.
+bool holdsMoneyOfWrappedEntries(const GridBuilder::Grid& grid, std::size_t column, int dataStart) {
+    std::size_t lines = 0;
+    std::size_t figures = 0;
+    for (std::size_t r = static_cast<std::size_t>(std::max(dataStart, 0)); r < grid.size(); ++r) {
+        ++lines;
+        const auto& cell = grid[r][column];
+        if (cell.empty())
+            continue;
+        std::string text;
+        for (const auto& fragment : cell)
+            text += fragment.text;
+        if (!CellText::isAmountText(text))
+            return false;
+        ++figures;
+    }
+    return figures >= 3 && 3 * figures >= lines;
+}
+
 struct HeaderAnalysis {
     int lineCount = 0;
     std::set<std::size_t> oneToOne;
@@ -94,7 +149,8 @@ HeaderAnalysis analyseHeaderLines(const std::vector<TextRow>& rows,
         const std::size_t lastHeader = static_cast<std::size_t>(v) - 1;
         if (used.size() < columns.size() &&
             static_cast<long long>(used.size()) >= options.minColumns &&
-            used.size() == rows[lastHeader].size()) {
+            used.size() == rows[lastHeader].size() &&
+            !orderMovesHeadings(rows[lastHeader], columns, usedFlags)) {
             columns = std::move(used);
             analysis.oneToOne.insert(lastHeader);
         }
@@ -335,13 +391,18 @@ std::optional<ExtractedTable> GridBuilder::buildRegionTable(std::vector<TextRow>
         attachRowSpanLabels(grid, bands, spans, dataStart);
 
     std::size_t occupied = 0;
+    std::size_t moneyOnWrappedLines = 0;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const auto filled = std::count_if(grid.begin(), grid.end(),
                                           [&](const auto& cells) { return !cells[c].empty(); });
         if (static_cast<double>(filled) / static_cast<double>(grid.size()) >=
             options.minColumnOccupancy)
             ++occupied;
+        else if (options.countWrappedEntryMoney && holdsMoneyOfWrappedEntries(grid, c, dataStart))
+            ++moneyOnWrappedLines;
     }
+    if (occupied >= 1 && RuleSwitch::isRuleEnabled("wrapped-entry-money-column"))
+        occupied += moneyOnWrappedLines;
     if (static_cast<long long>(occupied) < options.minColumns)
         return std::nullopt;
 

@@ -133,7 +133,11 @@ std::vector<ExtractedTable> regionAndGridTables(const ExtractionPipeline& pipeli
 
     std::vector<ExtractedTable> tables;
     if (!regionResult) {
-        tables = buildTables(words);
+        // Without regions the page-wide grid is all there is: a page of
+        // entries wrapped over two lines still holds a table.
+        GridBuilder pageWide = pipeline.gridBuilder;
+        pageWide.options.countWrappedEntryMoney = true;
+        tables = pageWide.buildPageTables(words, page, grid.rulings);
     } else {
         std::vector<BoundingBox> occupied;
         for (const auto& region : grid.regions)

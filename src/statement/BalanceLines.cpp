@@ -48,19 +48,29 @@ bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words
 // The line's words without accents and without the punctuation around them;
 // an apostrophe ends the word before it ("d'ouverture" gives "d", "ouverture").
 std::vector<std::string> wordsOf(std::string_view lowered) {
-    std::string plain = text::withoutDiacritics(lowered);
-    std::string replaced;
-    for (std::size_t offset = 0; offset < plain.size();) {
-        const char32_t c = text::detail::decodeAt(plain, offset);
-        text::appendUtf8(replaced, c == U'đ' ? U'd' : (c == U'\'' || c == U'’' ? U' ' : c));
-    }
+    const std::string plain = text::withoutDiacritics(lowered);
     std::vector<std::string> words;
-    for (const std::string_view piece : text::splitWhitespace(replaced)) {
-        const std::string_view word = text::trim(piece, [](char32_t c) {
-            return c == U':' || c == U',' || c == U';' || c == U'(' || c == U')' || c == U'*';
-        });
-        if (!word.empty())
-            words.emplace_back(word);
+    for (const std::string_view piece : text::splitWhitespace(plain)) {
+        for (const std::string_view part :
+             text::wordRuns(piece, [](char32_t c) { return c != U'\'' && c != U'’'; })) {
+            const std::string_view trimmed = text::trim(part, [](char32_t c) {
+                return c == U':' || c == U',' || c == U';' || c == U'(' || c == U')' || c == U'*';
+            });
+            if (trimmed.empty())
+                continue;
+            // "đ" has no decomposition to lose its stroke.
+            constexpr std::string_view dWithStroke = "đ";
+            std::string word;
+            for (std::size_t at = 0;;) {
+                const std::size_t found = trimmed.find(dWithStroke, at);
+                word += trimmed.substr(at, found == std::string_view::npos ? found : found - at);
+                if (found == std::string_view::npos)
+                    break;
+                word += 'd';
+                at = found + dWithStroke.size();
+            }
+            words.push_back(std::move(word));
+        }
     }
     return words;
 }

@@ -29,19 +29,12 @@ constexpr std::array<std::string_view, 13> identifierNames{
 // The text's words (runs of letters and digits) lower-cased, each between
 // single spaces, so that a phrase is looked for as whole words.
 std::string wordLine(std::string_view value) {
+    const std::string lowered = text::lowercased(value);
     std::string line = " ";
-    bool inWord = false;
-    for (const char32_t c : text::toScalars(text::lowercased(value))) {
-        if (text::isLetterOrDigit(c)) {
-            text::appendUtf8(line, c);
-            inWord = true;
-        } else if (inWord) {
-            line += ' ';
-            inWord = false;
-        }
-    }
-    if (inWord)
+    for (const std::string_view word : text::wordRuns(lowered, text::isLetterOrDigit)) {
+        line += word;
         line += ' ';
+    }
     return line;
 }
 

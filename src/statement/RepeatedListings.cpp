@@ -17,13 +17,8 @@ namespace {
 using ListingKey = std::tuple<std::string, std::string, long long>;
 
 std::string normalised(std::string_view value) {
-    std::string joined;
-    for (const auto word : text::splitWhitespace(value)) {
-        if (!joined.empty())
-            joined += ' ';
-        joined += word;
-    }
-    return text::caseFolded(joined);
+    const auto words = text::splitWhitespace(value);
+    return text::caseFolded(text::joined({words.begin(), words.end()}, " "));
 }
 
 ListingKey keyOf(const StatementTransaction& transaction) {

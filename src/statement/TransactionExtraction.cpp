@@ -345,19 +345,8 @@ bool isTotalsLine(const RowState& row) {
     }
     if (!RuleSwitch::isRuleEnabled("totals-line") || row.dateText || row.balance)
         return false;
-    std::vector<std::string> words;
-    std::string word;
-    for (const char32_t c : text::toScalars(row.rowText)) {
-        if (text::isLetter(c)) {
-            text::appendUtf8(word, c);
-        } else if (!word.empty()) {
-            words.push_back(std::move(word));
-            word.clear();
-        }
-    }
-    if (!word.empty())
-        words.push_back(std::move(word));
-    return isTotalWord(words);
+    const auto runs = text::wordRuns(row.rowText, text::isLetter);
+    return isTotalWord(std::vector<std::string>(runs.begin(), runs.end()));
 }
 
 bool isNonTransactionLine(const RowState& row) {

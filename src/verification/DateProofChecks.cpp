@@ -308,4 +308,46 @@ std::vector<int> unprovenFilledDates(int first, int last,
     return unproven;
 }
 
+std::vector<int> carriedDatesOutOfOrder(const std::vector<DatedRow>& datedRows,
+                                        const std::vector<StatementTransaction>& transactions,
+                                        const TablesById& tables,
+                                        const std::vector<int>& accountStarts) {
+    std::vector<int> outOfOrder;
+    if (!RuleSwitch::isRuleEnabled("carried-date-order"))
+        return outOfOrder;
+    const bool descending = isMostlyDescending(datedRows);
+    const int count = static_cast<int>(datedRows.size());
+    // The row at a position when its date was read on it, not carried down.
+    const auto ownDate = [&](int position) -> std::optional<DatedRow> {
+        const DatedRow& row = datedRows[static_cast<std::size_t>(position)];
+        if (isDateFilledDown(row.first, transactions, tables))
+            return std::nullopt;
+        return row;
+    };
+    for (int k = 0; k < count; ++k) {
+        const auto& [index, date] = datedRows[static_cast<std::size_t>(k)];
+        if (!isDateFilledDown(index, transactions, tables))
+            continue;
+        std::optional<YMD> previous;
+        for (int m = k - 1; m >= 0 && !previous; --m)
+            if (const auto own = ownDate(m)) {
+                if (accountStartBetween(own->first, index, accountStarts))
+                    break;
+                previous = own->second;
+            }
+        std::optional<YMD> next;
+        for (int m = k + 1; m < count && !next; ++m)
+            if (const auto own = ownDate(m)) {
+                if (accountStartBetween(index, own->first, accountStarts))
+                    break;
+                next = own->second;
+            }
+        const auto& lower = descending ? next : previous;
+        const auto& upper = descending ? previous : next;
+        if ((lower && date < *lower) || (upper && *upper < date))
+            outOfOrder.push_back(index);
+    }
+    return outOfOrder;
+}
+
 } // namespace vx::StatementVerifier

@@ -88,4 +88,14 @@ std::vector<int> unprovenFilledDates(int first, int last,
                                      bool statementRepeatsDates,
                                      const std::unordered_map<Uuid, bool>& tablesRepeatingDates);
 
+// Transaction indices of carried-down dates (down a day, or across a page
+// break) that break the order of the dates read on the rows around them: in
+// the statement's direction, earlier than the nearest own date before them or
+// later than the nearest own date after them (a neighbour in another account
+// does not count). Ascending.
+std::vector<int> carriedDatesOutOfOrder(const std::vector<DatedRow>& datedRows,
+                                        const std::vector<StatementTransaction>& transactions,
+                                        const TablesById& tables,
+                                        const std::vector<int>& accountStarts);
+
 } // namespace vx::StatementVerifier

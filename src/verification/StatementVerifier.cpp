@@ -506,8 +506,15 @@ private:
                 0, count_, transactions_, tablesById_, accountStarts_, days_);
             const auto tablesRepeating =
                 tablesWithRepeatedDates(tables_, transactions_, tablesById_, accountStarts_, days_);
-            return unprovenFilledDates(0, count_, transactions_, tablesById_, {}, textLayer_,
-                                       accountStarts_, statementRepeats, tablesRepeating);
+            auto unproven =
+                unprovenFilledDates(0, count_, transactions_, tablesById_, {}, textLayer_,
+                                    accountStarts_, statementRepeats, tablesRepeating);
+            const auto outOfOrder =
+                carriedDatesOutOfOrder(dated_, transactions_, tablesById_, accountStarts_);
+            unproven.insert(unproven.end(), outOfOrder.begin(), outOfOrder.end());
+            std::sort(unproven.begin(), unproven.end());
+            unproven.erase(std::unique(unproven.begin(), unproven.end()), unproven.end());
+            return unproven;
         };
         checks.misalignedRows = [this] {
             return findMisalignedRows(transactions_, tables_, monthFirst_, period_);

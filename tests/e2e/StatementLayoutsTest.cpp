@@ -233,6 +233,17 @@ Built brokenWordsOnTheFirstPage() {
     return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, items);
 }
 
+// Payment-type codes under the description's heading, and a last page that
+// pays nothing in: its "Paid in" heading stands over no figure at all.
+Built pageWithoutMoneyIn() {
+    LaidOutStatement statement = carriedOverPagesAccount();
+    statement.layout.codesUnderDescriptionHeading = true;
+    auto items = currentAccountItems();
+    for (std::size_t i = 14; i < items.size(); ++i)
+        items[i].cents = -std::abs(items[i].cents);
+    return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
+}
+
 // A current account printed two pages to a landscape sheet, side by side,
 // each half under its own column headings: the left half is read before the
 // right one.
@@ -536,6 +547,7 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"CarryAbbreviationsInDescriptions", carryAbbreviationsInDescriptions, ImportVerdict::safe},
     {"DayOverAPageBreak", dayOverAPageBreak, ImportVerdict::checkRows},
     {"OneTransactionOnTheLastPage", oneTransactionOnTheLastPage, ImportVerdict::safe},
+    {"PageWithoutMoneyIn", pageWithoutMoneyIn, ImportVerdict::safe},
     {"CardSectionsAcrossAYearEnd", cardSectionsAcrossAYearEnd, ImportVerdict::checkRows},
     {"TrailingSigns", [] { return germanSigns(AmountStyle::trailingSign); },
      ImportVerdict::checkRows},

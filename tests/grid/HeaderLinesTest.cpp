@@ -1,5 +1,7 @@
 #include "grid/GridBuilder.h"
 
+#include "core/RuleSwitch.h"
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -168,6 +170,37 @@ TEST(HeaderLines, LastHeaderLineMapsOneToOneOntoTheUsedColumns) {
     GridBuilder::Options withoutHeaderLines;
     withoutHeaderLines.detectColumnSpans = false;
     EXPECT_EQ(GridBuilder::buildRegionTable(rows, 0, withoutHeaderLines)->columnCount(), 4);
+}
+
+// One day's payments, each wrapped over two lines with its amount on the
+// second: the money column holds a figure on fewer than half of the lines.
+// Only the page-wide grid (a page without regions) keeps it as a column.
+TEST(HeaderLines, WrappedEntriesKeepTheirMoneyColumnInThePageWideGrid) {
+    FragmentBuilder page;
+    page.row(0.10, {{0.05, "Date"}, {0.20, "Details"}, {0.62, "Paid out"}, {0.85, "Balance"}});
+    std::vector<std::vector<std::string>> lines{
+        {"08 Dec", "BALANCE BROUGHT FORWARD", "", "2,435.53"}};
+    for (int entry = 0; entry < 8; ++entry) {
+        lines.push_back({entry == 0 ? "09 Dec" : "", "CARD PAYMENT TO", "", ""});
+        lines.push_back(
+            {"", "SHOP NUMBER " + std::to_string(entry), std::to_string(10 + entry) + ".50", ""});
+    }
+    lines.push_back({"", "BALANCE CARRIED FORWARD", "", "2,324.53"});
+    page.table(0.12, 0.015, {0.05, 0.20, 0.64, 0.85}, lines);
+
+    EXPECT_TRUE(GridBuilder{}.buildTables(page, 0).empty());
+    GridBuilder pageWide;
+    pageWide.options.countWrappedEntryMoney = true;
+    const auto tables = pageWide.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto grid = tables[0].textGrid();
+    ASSERT_EQ(grid.size(), lines.size() + 1);
+    EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Details", "Paid out", "Balance"}));
+    EXPECT_EQ(grid[3], (std::vector<std::string>{"", "SHOP NUMBER 0", "10.50", ""}));
+
+    const auto off = RuleSwitch::withRulesOff(RuleSet{"wrapped-entry-money-column"},
+                                              [&] { return pageWide.buildTables(page, 0); });
+    EXPECT_TRUE(off.empty());
 }
 
 } // namespace

@@ -93,6 +93,13 @@ TEST(Text, PropertiesCaseAndNormalisation) {
     EXPECT_EQ(text::toScalars("a\xFF").back(), U'\uFFFD');
     EXPECT_EQ(text::fromScalars(text::toScalars("\xE2\x82\xAC 5")), "\xE2\x82\xAC 5");
     EXPECT_EQ(text::splitWhitespace("  a\tb  c "), (std::vector<std::string_view>{"a", "b", "c"}));
+    // Runs of letters, a malformed byte ending a run; kept inside a run of
+    // anything but spaces, as it stands.
+    EXPECT_EQ(text::wordRuns("Caf\xC3\xA9-2 x\xFFy", text::isLetter),
+              (std::vector<std::string_view>{"Caf\xC3\xA9", "x", "y"}));
+    EXPECT_EQ(text::wordRuns("x\xFFy z", [](char32_t c) { return c != U' '; }),
+              (std::vector<std::string_view>{"x\xFFy", "z"}));
+    EXPECT_TRUE(text::wordRuns("", text::isLetter).empty());
 }
 
 TEST(Regex, OffsetsAreUtf8BytesOfTheSearchedText) {

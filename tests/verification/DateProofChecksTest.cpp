@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/RuleSwitch.h"
+
 namespace vx {
 namespace {
 
@@ -127,6 +129,58 @@ TEST(FilledDates, TablesThatRepeatADateMakeTheirCarriedDatesUnproven) {
     EXPECT_EQ(unprovenFilledDates(0, 4, statement.transactions, statement.tables, {},
                                   statement.textLayer, {}, false, repeating),
               std::vector<int>{2});
+}
+
+// A carried date is checked against the own dates around it, in the
+// statement's direction; a new account between them breaks the comparison.
+TEST(FilledDates, CarriedDatesOutOfOrderWithTheirNeighboursAreFound) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> dates; // "^" carries the date above down
+        std::string carried;            // replaces the carried rows' date when not empty
+        std::vector<int> accountStarts;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"in order", {"01/05/2024", "04/05/2024", "^", "05/05/2024"}, "", {}, {}},
+        {"later than the row after",
+         {"01/05/2024", "04/05/2024", "^", "02/05/2024", "06/05/2024"},
+         "",
+         {},
+         {2}},
+        {"earlier than the row before",
+         {"01/05/2024", "04/05/2024", "^", "05/05/2024"},
+         "03/05/2024",
+         {},
+         {2}},
+        {"newest first, in order", {"09/05/2024", "06/05/2024", "^", "05/05/2024"}, "", {}, {}},
+        {"newest first, older than the row after",
+         {"09/05/2024", "06/05/2024", "^", "05/05/2024"},
+         "02/05/2024",
+         {},
+         {2}},
+        {"the row after opens another account",
+         {"01/05/2024", "04/05/2024", "^", "02/05/2024", "06/05/2024"},
+         "",
+         {3},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatedStatement statement(c.dates, false);
+        if (!c.carried.empty())
+            for (auto& transaction : statement.transactions)
+                if (transaction.dateFilledDown)
+                    transaction.date = c.carried;
+        EXPECT_EQ(carriedDatesOutOfOrder(statement.datedRows(), statement.transactions,
+                                         statement.tables, c.accountStarts),
+                  c.expected);
+    }
+    const DatedStatement late({"01/05/2024", "04/05/2024", "^", "02/05/2024", "06/05/2024"}, false);
+    EXPECT_TRUE(RuleSwitch::withRulesOff(RuleSet{"carried-date-order"}, [&] {
+                    return carriedDatesOutOfOrder(late.datedRows(), late.transactions, late.tables,
+                                                  {});
+                }).empty());
 }
 
 TEST(DatedRowsOrder, MostlyDescendingCountsFallingPairs) {

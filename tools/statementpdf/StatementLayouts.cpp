@@ -52,18 +52,26 @@ std::vector<LaidOutColumn> columnsOf(const Layout& layout, double left = leftMar
                                      double rightEdge = rightMargin) {
     std::vector<LaidOutColumn> columns;
     double cursor = left;
-    const auto leftColumn = [&](ColumnKind kind, const std::string& heading, double width) {
+    const auto leftColumn = [&](ColumnKind kind, const std::string& heading, double width,
+                                bool headingOverruns = false) {
         if (heading.empty() && kind != ColumnKind::description)
             return;
-        for (const auto& line : headingLines(heading))
-            width = std::max(width, detail::textWidthOf(line, Face::bold, fontSize) + 10);
+        if (!headingOverruns)
+            for (const auto& line : headingLines(heading))
+                width = std::max(width, detail::textWidthOf(line, Face::bold, fontSize) + 10);
         columns.push_back({kind, heading, cursor, false, cursor - 3, cursor + width - 3});
         cursor += width;
     };
     leftColumn(ColumnKind::date, layout.dateHeading, 54);
     leftColumn(ColumnKind::secondDate, layout.secondDateHeading, 54);
-    leftColumn(ColumnKind::code, layout.codeHeading, 34);
-    leftColumn(ColumnKind::description, layout.descriptionHeading, layout.descriptionWidth + 10);
+    if (layout.codesUnderDescriptionHeading) {
+        leftColumn(ColumnKind::code, layout.descriptionHeading, 40, true);
+        leftColumn(ColumnKind::description, "", layout.descriptionWidth + 10);
+    } else {
+        leftColumn(ColumnKind::code, layout.codeHeading, 34);
+        leftColumn(ColumnKind::description, layout.descriptionHeading,
+                   layout.descriptionWidth + 10);
+    }
     for (const auto& heading : layout.locationHeadings)
         leftColumn(ColumnKind::location, heading, 66);
 
@@ -277,6 +285,8 @@ void writeHeading(PageContent& page, const Layout& layout, const LaidOutColumn& 
                   std::size_t headingLineCount, bool brokenWords) {
     const auto lines = headingLines(column.heading);
     for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (lines[l].empty())
+            continue;
         const double y =
             top - ascent - static_cast<double>(headingLineCount - lines.size() + l) * linePitch;
         double x = column.x;

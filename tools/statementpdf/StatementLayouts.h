@@ -85,6 +85,10 @@ struct Layout {
     bool accountLinesOnEveryPage = false;
     // A ruled box of interest rates under the last page's transactions.
     bool ratesBox = false;
+    // The payment-type codes stand in a column of their own with no heading:
+    // the description's heading starts over them and names both ("Payment
+    // type and details").
+    bool codesUnderDescriptionHeading = false;
     std::string openingLabel; // a row above the first entry with the opening balance
     std::string closingLabel; // a row below the last entry with the closing balance
     bool sectionTotals = false;

@@ -336,27 +336,10 @@ bool containsAsciiIgnoringCase(std::string_view text, std::string_view needle) {
 }
 
 std::vector<std::string_view> splitWhitespace(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = std::string_view::npos;
     // Below 0x80 a byte is its own scalar, tested without ICU.
-    const auto isSpace = [](char32_t c) {
-        return c < 0x80 ? isAsciiWhiteSpace(static_cast<char>(c)) : isWhiteSpace(c);
-    };
-    for (std::size_t offset = 0; offset < text.size();) {
-        const std::size_t here = offset;
-        const char32_t c = detail::decodeAt(text, offset);
-        if (isSpace(c)) {
-            if (start != std::string_view::npos) {
-                pieces.push_back(text.substr(start, here - start));
-                start = std::string_view::npos;
-            }
-        } else if (start == std::string_view::npos) {
-            start = here;
-        }
-    }
-    if (start != std::string_view::npos)
-        pieces.push_back(text.substr(start));
-    return pieces;
+    return wordRuns(text, [](char32_t c) {
+        return !(c < 0x80 ? isAsciiWhiteSpace(static_cast<char>(c)) : isWhiteSpace(c));
+    });
 }
 
 } // namespace vx::text

@@ -86,6 +86,27 @@ char32_t decodeAt(std::string_view text, std::size_t& offset);
 char32_t decodeBefore(std::string_view text, std::size_t& end);
 } // namespace detail
 
+// The longest runs of scalars for which `inWord` holds, in order, as pieces of
+// `text`; a malformed byte is tested as U+FFFD and kept as it stands.
+template <typename Predicate>
+std::vector<std::string_view> wordRuns(std::string_view text, Predicate inWord) {
+    std::vector<std::string_view> runs;
+    std::size_t start = std::string_view::npos;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t here = offset;
+        if (inWord(detail::decodeAt(text, offset))) {
+            if (start == std::string_view::npos)
+                start = here;
+        } else if (start != std::string_view::npos) {
+            runs.push_back(text.substr(start, here - start));
+            start = std::string_view::npos;
+        }
+    }
+    if (start != std::string_view::npos)
+        runs.push_back(text.substr(start));
+    return runs;
+}
+
 template <typename Predicate> std::string_view trim(std::string_view text, Predicate test) {
     std::size_t begin = 0;
     while (begin < text.size()) {
