@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <limits>
 #include <string_view>
 
 #include "core/RuleSwitch.h"
@@ -316,32 +317,32 @@ std::vector<int> carriedDatesOutOfOrder(const std::vector<DatedRow>& datedRows,
     if (!RuleSwitch::isRuleEnabled("carried-date-order"))
         return outOfOrder;
     const bool descending = isMostlyDescending(datedRows);
-    const int count = static_cast<int>(datedRows.size());
-    // The row at a position when its date was read on it, not carried down.
-    const auto ownDate = [&](int position) -> std::optional<DatedRow> {
-        const DatedRow& row = datedRows[static_cast<std::size_t>(position)];
-        if (isDateFilledDown(row.first, transactions, tables))
-            return std::nullopt;
-        return row;
-    };
-    for (int k = 0; k < count; ++k) {
-        const auto& [index, date] = datedRows[static_cast<std::size_t>(k)];
-        if (!isDateFilledDown(index, transactions, tables))
+    const std::size_t count = datedRows.size();
+    // Whether each row's date was read on it, not carried down; and for each
+    // position the nearest such row before and after it (or none), found in
+    // one pass each way so that long runs of carried dates stay cheap.
+    std::vector<bool> own(count);
+    for (std::size_t k = 0; k < count; ++k)
+        own[k] = !isDateFilledDown(datedRows[k].first, transactions, tables);
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> ownBefore(count, none);
+    std::vector<std::size_t> ownAfter(count, none);
+    for (std::size_t k = 1; k < count; ++k)
+        ownBefore[k] = own[k - 1] ? k - 1 : ownBefore[k - 1];
+    for (std::size_t k = count; k-- > 1;)
+        ownAfter[k - 1] = own[k] ? k : ownAfter[k];
+    for (std::size_t k = 0; k < count; ++k) {
+        if (own[k])
             continue;
+        const auto& [index, date] = datedRows[k];
         std::optional<YMD> previous;
-        for (int m = k - 1; m >= 0 && !previous; --m)
-            if (const auto own = ownDate(m)) {
-                if (accountStartBetween(own->first, index, accountStarts))
-                    break;
-                previous = own->second;
-            }
+        if (const std::size_t m = ownBefore[k];
+            m != none && !accountStartBetween(datedRows[m].first, index, accountStarts))
+            previous = datedRows[m].second;
         std::optional<YMD> next;
-        for (int m = k + 1; m < count && !next; ++m)
-            if (const auto own = ownDate(m)) {
-                if (accountStartBetween(index, own->first, accountStarts))
-                    break;
-                next = own->second;
-            }
+        if (const std::size_t m = ownAfter[k];
+            m != none && !accountStartBetween(index, datedRows[m].first, accountStarts))
+            next = datedRows[m].second;
         const auto& lower = descending ? next : previous;
         const auto& upper = descending ? previous : next;
         if ((lower && date < *lower) || (upper && *upper < date))
