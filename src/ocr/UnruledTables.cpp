@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <utility>
 
+#include "core/RuleSwitch.h"
 #include "platform/text/Text.h"
 
 namespace vx::UnruledTables {
@@ -21,6 +23,9 @@ struct TextLine {
     std::vector<Block> blocks; // left to right
     double top = 0;
     double bottom = 0;
+    // Parted at the columns found around it: it follows the columns and does
+    // not set them.
+    bool parted = false;
 };
 
 // Column extents, left to right, parted by gaps at least a column gap wide.
@@ -149,6 +154,44 @@ int occupiedColumns(const TextLine& line, const Columns& columns) {
     return static_cast<int>(std::unique(used.begin(), used.end()) - used.begin());
 }
 
+// The line with each block parted where its words fall on the two sides of a
+// column gap, each word lying within one column: a word set closer to the
+// next column's text than a column gap (a date printed bold against its
+// description) does not join the two columns. Null when nothing is parted.
+std::optional<TextLine> partedAtColumns(const TextLine& line, const Columns& columns) {
+    // A line of one block is a heading or a label over the columns.
+    if (line.blocks.size() < 2 || !RuleSwitch::isRuleEnabled("words-parted-at-column-gap"))
+        return std::nullopt;
+    const auto onlyColumn = [&](const PositionedWord& word) -> std::optional<std::size_t> {
+        const auto span = overlapped({word.box.x, word.box.maxX()}, columns);
+        if (!span || span->first != span->second)
+            return std::nullopt;
+        return span->first;
+    };
+    TextLine parted{{}, line.top, line.bottom, true};
+    bool changed = false;
+    for (const Block& block : line.blocks) {
+        std::optional<std::size_t> previousColumn;
+        for (const auto* word : block.words) {
+            const auto column = onlyColumn(*word);
+            const bool opens = parted.blocks.empty() || word == block.words.front() ||
+                               (column && previousColumn && *column != *previousColumn);
+            changed = changed || (opens && word != block.words.front());
+            if (opens) {
+                parted.blocks.push_back({{word}, {word->box.x, word->box.maxX()}});
+            } else {
+                Block& last = parted.blocks.back();
+                last.words.push_back(word);
+                last.extent.upper = std::max(last.extent.upper, word->box.maxX());
+            }
+            previousColumn = column;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    return parted;
+}
+
 struct Candidate {
     std::vector<const TextLine*> lines;
     Columns columns;
@@ -166,7 +209,7 @@ public:
     void search(const std::vector<const TextLine*>& run, int depth) {
         std::vector<const TextLine*> anchors;
         for (const auto* line : run)
-            if (static_cast<int>(line->blocks.size()) >= options_.minColumns)
+            if (static_cast<int>(line->blocks.size()) >= options_.minColumns && !line->parted)
                 anchors.push_back(line);
         if (static_cast<int>(anchors.size()) < options_.minRows)
             return;
@@ -174,7 +217,9 @@ public:
         if (static_cast<int>(columns.size()) < options_.minColumns)
             return;
         std::vector<std::vector<const TextLine*>> parts(1);
-        for (const auto* line : run) {
+        for (const TextLine* line : run) {
+            if (auto parted = partedAtColumns(*line, columns))
+                line = &parted_.emplace_back(std::move(*parted));
             if (fits(*line, columns))
                 parts.back().push_back(line);
             else if (!parts.back().empty())
@@ -304,6 +349,7 @@ private:
     double minGap_;
     double padding_;
     std::vector<Candidate> candidates_;
+    std::deque<TextLine> parted_; // lines parted at column gaps, kept for the candidates
 };
 
 } // namespace

@@ -98,6 +98,32 @@ Layout debitCreditStatement() {
     return layout;
 }
 
+// A brought-forward line whose date, set wider than the others (bold), runs
+// closer to its description than a column gap, under the header.
+Layout broughtForwardStatement() {
+    Layout layout;
+    layout.put("Date", 0.05, 0.10).put("Description", 0.116, 0.10);
+    layout.put("Amount", 0.60, 0.10).put("Balance", 0.80, 0.10);
+    layout.put("01.02.2024", 0.05, 0.12).put("BALANCE BROUGHT FORWARD", 0.116, 0.12);
+    layout.put("100.00", 0.80, 0.12);
+    for (int i = 0; i < 4; ++i) {
+        const double y = 0.14 + 0.02 * i;
+        layout.put(joined({"0", std::to_string(i + 2), ".02.24"}), 0.05, y);
+        layout.put("Card payment", 0.116, y).put("-5.00", 0.60, y);
+        layout.put(joined({"9", std::to_string(i), ".00"}), 0.80, y);
+    }
+    return layout;
+}
+
+Grid broughtForwardGrid() {
+    Grid grid{{"Date", "Description", "Amount", "Balance"},
+              {"01.02.2024", "BALANCE BROUGHT FORWARD", "", "100.00"}};
+    for (int i = 0; i < 4; ++i)
+        grid.push_back({joined({"0", std::to_string(i + 2), ".02.24"}), "Card payment", "-5.00",
+                        joined({"9", std::to_string(i), ".00"})});
+    return grid;
+}
+
 Layout prose() {
     Layout layout;
     for (int i = 0; i < 6; ++i)
@@ -131,6 +157,9 @@ const FindCase kFindCases[] = {
        {"11.03.2025", "Standing order", "", "157,10"},
        {"12.03.2025", "Standing order", "157,10", ""},
        {"13.03.2025", "Standing order", "", "157,10"}}}},
+    {"DateSetCloseToItsDescriptionKeepsTheRowsAbove",
+     &broughtForwardStatement,
+     {broughtForwardGrid()}},
     {"ThreeRowsAreNoTable", [] { return wrappedStatement(2); }, {}},
     {"ProseIsNoTable", &prose, {}},
 };
