@@ -118,6 +118,9 @@ bool holdsMoneyOfWrappedEntries(const GridBuilder::Grid& grid, std::size_t colum
 struct HeaderAnalysis {
     int lineCount = 0;
     std::set<std::size_t> oneToOne;
+    // The body opens with a section heading, which no wrapped line joins to
+    // the column names above it.
+    bool opensWithHeading = false;
 };
 
 HeaderAnalysis analyseHeaderLines(const std::vector<TextRow>& rows,
@@ -132,6 +135,7 @@ HeaderAnalysis analyseHeaderLines(const std::vector<TextRow>& rows,
         const TextRow& row = rows[static_cast<std::size_t>(i)];
         if (row.size() == 1 && spannedColumnCount(row.front().bbox, columns) >= 2) {
             v = i;
+            analysis.opensWithHeading = RuleSwitch::isRuleEnabled("heading-apart-from-header");
             break;
         }
     }
@@ -386,7 +390,8 @@ std::optional<ExtractedTable> GridBuilder::buildRegionTable(std::vector<TextRow>
     if (RuleSwitch::isRuleEnabled("split-trailing-merged"))
         splitTrailingMerged(grid, dataStart);
     if (options.joinWrappedLines)
-        joinWrappedRows(grid, bands, spans, dataStart, options);
+        joinWrappedRows(grid, bands, spans, header.opensWithHeading ? dataStart + 1 : dataStart,
+                        options);
     if (options.detectRowSpans)
         attachRowSpanLabels(grid, bands, spans, dataStart);
 

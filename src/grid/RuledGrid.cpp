@@ -4,11 +4,14 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
+#include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/Deskew.h"
 #include "grid/GridBuilder.h"
+#include "grid/HeaderKeywords.h"
 
 namespace vx::RuledGrid {
 namespace {
@@ -284,6 +287,52 @@ bool rowCutsSeparateRows(const std::vector<TextFragment>& fragments,
     return filled > 0;
 }
 
+namespace {
+
+// The table's header rows; before header rows are detected, a first row whose
+// every filled cell names a column.
+std::size_t headerRowsOf(const ExtractedTable& table) {
+    if (table.headerRowCount > 0)
+        return static_cast<std::size_t>(table.headerRowCount);
+    if (table.rows.size() < 2)
+        return 0;
+    int named = 0;
+    for (const Cell& cell : table.rows.front()) {
+        if (!cell.text)
+            continue;
+        if (!HeaderKeywords::roleForHeaderText(*cell.text))
+            return 0;
+        ++named;
+    }
+    return named >= 2 ? 1 : 0;
+}
+
+// A cut under the table's header rows where no cut parts them from the first
+// body row: the column names never share a row with the body, though no rule
+// is drawn under them (a section heading set close under the names).
+std::optional<double> cutUnderHeader(const std::vector<Placed>& placed, const ExtractedTable& table,
+                                     const std::vector<double>& cuts) {
+    const std::size_t header = headerRowsOf(table);
+    if (header < 1 || !RuleSwitch::isRuleEnabled("ruled-header-apart"))
+        return std::nullopt;
+    double headerBottom = -std::numeric_limits<double>::infinity();
+    double bodyTop = std::numeric_limits<double>::infinity();
+    for (const auto& p : placed) {
+        if (p.row < header)
+            headerBottom = std::max(headerBottom, p.fragment->bbox().maxY());
+        else if (p.row == header)
+            bodyTop = std::min(bodyTop, p.fragment->bbox().y);
+    }
+    if (!(headerBottom < bodyTop) || !std::isfinite(headerBottom) || !std::isfinite(bodyTop))
+        return std::nullopt;
+    if (std::any_of(cuts.begin(), cuts.end(),
+                    [&](double cut) { return cut >= headerBottom && cut <= bodyTop; }))
+        return std::nullopt;
+    return (headerBottom + bodyTop) / 2;
+}
+
+} // namespace
+
 ExtractedTable buildRuledGrid(const ExtractedTable& table, const std::vector<RulingLine>& rulings,
                               bool tolerant) {
     if (rulings.empty())
@@ -327,6 +376,10 @@ ExtractedTable buildRuledGrid(const ExtractedTable& table, const std::vector<Rul
     const bool useRowCuts = yCuts.size() >= 2 && rowCutsSeparateRows(placedFragments, yCuts);
     if (!useRowCuts)
         yCuts.clear();
+    const std::optional<double> headerCut =
+        useRowCuts ? cutUnderHeader(placed, table, yCuts) : std::nullopt;
+    if (headerCut)
+        yCuts.insert(std::upper_bound(yCuts.begin(), yCuts.end(), *headerCut), *headerCut);
     const std::size_t columns =
         xCuts.empty() ? static_cast<std::size_t>(std::max(inputColumns, 0)) : xCuts.size() + 1;
     const std::size_t rows =
@@ -390,6 +443,8 @@ ExtractedTable buildRuledGrid(const ExtractedTable& table, const std::vector<Rul
     }
     if (useRowCuts) {
         for (std::size_t k = 0; k < yCuts.size(); ++k) {
+            if (headerCut && yCuts[k] == *headerCut)
+                continue;
             for (std::size_t c = 0; c < columns; ++c) {
                 const ClosedRange range = columnRange(c);
                 if (!horizontals.passes(yCuts[k], (range.lower + range.upper) / 2))

@@ -339,21 +339,26 @@ TEST(GridBuilder, SummaryBoxAboveTheHeaderLeavesDateAndDescriptionApart) {
 }
 
 // A section heading across the columns under the column names opens the body:
-// it is no second header line.
+// it is no second header line, nor a line of the column names wrapped, however
+// close under them it is set.
 TEST(GridBuilder, SectionHeadingUnderTheColumnNamesIsNoHeaderLine) {
-    FragmentBuilder page;
-    page.row(0.10, {{0.05, "Date"}, {0.2, "Description"}, {0.8, "Amount"}})
-        .row(0.12, {{0.05, "PAYMENTS AND OTHER CREDITS"}})
-        .row(0.14, {{0.05, "06/22"}, {0.2, "Online payment"}, {0.8, "1,001.92 CR"}})
-        .row(0.16, {{0.05, "06/27"}, {0.2, "Return"}, {0.8, "67.63 CR"}})
-        .row(0.18, {{0.05, "06/28"}, {0.2, "Return"}, {0.8, "32.39 CR"}})
-        .row(0.20, {{0.05, "07/03"}, {0.2, "Return"}, {0.8, "81.35 CR"}});
-    const auto tables = GridBuilder{}.buildTables(page, 0);
-    ASSERT_EQ(tables.size(), 1u);
-    const auto grid = tables[0].textGrid();
-    EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Description", "Amount"}));
-    // Kept whole as a body row, not split over the columns its words fall in.
-    EXPECT_EQ(grid[1], (std::vector<std::string>{"PAYMENTS AND OTHER CREDITS", "", ""}));
+    for (const double headingTop : {0.12, 0.112}) {
+        SCOPED_TRACE(headingTop);
+        FragmentBuilder page;
+        page.row(0.10, {{0.05, "Date"}, {0.2, "Description"}, {0.8, "Amount"}})
+            .row(headingTop, {{0.05, "PAYMENTS AND OTHER CREDITS"}})
+            .row(0.14, {{0.05, "06/22"}, {0.2, "Online payment"}, {0.8, "1,001.92 CR"}})
+            .row(0.16, {{0.05, "06/27"}, {0.2, "Return"}, {0.8, "67.63 CR"}})
+            .row(0.18, {{0.05, "06/28"}, {0.2, "Return"}, {0.8, "32.39 CR"}})
+            .row(0.20, {{0.05, "07/03"}, {0.2, "Return"}, {0.8, "81.35 CR"}});
+        const auto tables = GridBuilder{}.buildTables(page, 0);
+        ASSERT_EQ(tables.size(), 1u);
+        const auto grid = tables[0].textGrid();
+        EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Description", "Amount"}));
+        // Kept whole as a body row, not split over the columns its words fall in.
+        ASSERT_GE(grid.size(), 2u);
+        EXPECT_EQ(grid[1], (std::vector<std::string>{"PAYMENTS AND OTHER CREDITS", "", ""}));
+    }
 }
 
 TEST(GridBuilder, LargeGapSplitsRegions) {

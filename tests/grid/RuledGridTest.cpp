@@ -167,6 +167,30 @@ TEST(RuledGrid, RowCutsMustNotJoinTextAboveADataLine) {
         EXPECT_EQ(RuledGrid::rowCutsSeparateRows(lines, c.cuts), c.separates) << c.name;
 }
 
+// Rules under every row but none under the column names, with a section
+// heading set close under them: the names keep a row of their own.
+TEST(RuledGrid, ColumnNamesKeepTheirRowOverAHeadingWithNoRuleBetween) {
+    FragmentBuilder page;
+    page.row(0.080, {{0.05, "Date"}, {0.2, "Description"}, {0.8, "Amount"}})
+        .row(0.092, {{0.05, "PAYMENTS AND OTHER CREDITS"}});
+    std::vector<RulingLine> rulings{makeRulingLine(Axis::horizontal, 0.075, 0.03, 0.95)};
+    for (int i = 0; i < 4; ++i) {
+        const double y = 0.11 + 0.02 * i;
+        page.row(y, {{0.05, "0" + std::to_string(i + 1) + "/03"},
+                     {0.2, "Return"},
+                     {0.8, std::to_string(10 + i) + ".00 CR"}});
+        rulings.push_back(makeRulingLine(Axis::horizontal, y - 0.005, 0.03, 0.95));
+    }
+    rulings.push_back(makeRulingLine(Axis::horizontal, 0.185, 0.03, 0.95));
+    const auto tables = GridBuilder{}.buildPageTables(page, 0, rulings);
+    ASSERT_EQ(tables.size(), 1u);
+    const Grid grid = tables[0].textGrid();
+    ASSERT_GE(grid.size(), 3u);
+    EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Description", "Amount"}));
+    EXPECT_EQ(grid[1][0], "PAYMENTS AND OTHER CREDITS");
+    EXPECT_EQ(grid[2], (std::vector<std::string>{"01/03", "Return", "10.00 CR"}));
+}
+
 // Ruled cells centred vertically: a description of three lines with the date
 // and amount on its middle line, the two other lines under the description.
 TEST(RuledGrid, RowsWithCentredCellsAreCut) {
