@@ -419,8 +419,19 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
                     const double offset = centreY(other.bbox) - centre;
                     return (top ? -offset : offset) >= kRowMateDistance && isTableLine(other);
                 });
+            // A line set within two line heights of a table line on the side of
+            // the page's middle wraps that row's description ("DAYTON OH" under
+            // the last purchase of a page), however often its text repeats.
+            const double wrapReach = 2 * candidate.bbox.height;
+            const bool wrapsTableRow =
+                RuleSwitch::isRuleEnabled("wrapped-line-at-page-edge") &&
+                std::any_of(pageLines.begin(), pageLines.end(), [&](const Line& other) {
+                    const double offset = centreY(other.bbox) - centre;
+                    const double inward = top ? offset : -offset;
+                    return inward >= kRowMateDistance && inward <= wrapReach && isTableLine(other);
+                });
             if (!furniture && pageCount > 1 && pieceCount <= 2 && !tableRow &&
-                !tableLineTowardsEdge) {
+                !tableLineTowardsEdge && !wrapsTableRow) {
                 std::vector<TextFragment> rowFragments;
                 for (const Line* mate : rowMates)
                     rowFragments.insert(rowFragments.end(), mate->fragments.begin(),

@@ -272,6 +272,23 @@ TEST(PageFurniture, LineAboveATableLineAtTheFootIsNoFooter) {
     EXPECT_EQ(roleOf(lines, 0, "Page 1 of 3"), TextRole::pageFooter);
 }
 
+// The last row of a page with its description wrapped onto a line at the
+// foot, whose text another page wraps at about the same height: the wrapped
+// line stays in the table.
+TEST(PageFurniture, DescriptionWrappedUnderTheLastRowIsNoFooter) {
+    Pages pages;
+    for (const double rowTop : {0.856, 0.871, 0.5}) {
+        FragmentBuilder page(static_cast<int>(pages.size()));
+        page.row(rowTop, {{0.05, "11/20"}, {0.15, "PURCHASE TARGET T-0877"}, {0.8, "-46.95"}});
+        page.at(0.15, rowTop + 0.014, "DAYTON OH");
+        page.at(0.45, 0.95, "Page " + std::to_string(pages.size() + 1) + " of 3");
+        pages.push_back(page.fragments());
+    }
+    const auto lines = findPageFurniture(pages);
+    EXPECT_EQ(roleOf(lines, 1, "DAYTON OH"), TextRole::body);
+    EXPECT_EQ(roleOf(lines, 1, "Page 2 of 3"), TextRole::pageFooter);
+}
+
 TEST(PageFurnitureMetadata, AccountEndingHolderAndPageNumbers) {
     auto line = [](std::string text, TextRole role) {
         Line made;
