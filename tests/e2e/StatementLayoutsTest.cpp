@@ -534,6 +534,43 @@ Built germanSigns(AmountStyle style) {
     return built(germanAccount(style), 2026y / March / 2, DateStyle::dotted, items);
 }
 
+// The names a statement in another language prints for the same sections,
+// their total lines and its summary of money in and out.
+struct SectionNames {
+    std::string deposits;
+    std::string checks;
+    std::string withdrawals;
+    std::string totalLabel;
+    std::string summaryTitle;
+    std::string moneyInLabel;
+    std::string moneyOutLabel;
+};
+
+// The checking account above printed in another language, amounts and dates
+// as that language writes them.
+Built sectionsSignedByTheirHeadings(const SectionNames& names) {
+    Built english = checkingSectionsAndDailyBalances();
+    LaidOutStatement statement = english.statement;
+    statement.periodText = "01.03.2026 - 31.03.2026";
+    auto& layout = statement.layout;
+    layout.numbers = NumberStyle::german;
+    layout.sectionTotalLabel = names.totalLabel;
+    layout.summaryTitle = names.summaryTitle;
+    layout.summary = {{names.moneyInLabel, SummaryFigure::moneyIn},
+                      {names.moneyOutLabel, SummaryFigure::moneyOut}};
+    statement.entries.clear();
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < english.statement.entries.size(); ++i) {
+        const Entry& entry = english.statement.entries[i];
+        const int day = static_cast<int>(static_cast<unsigned>(english.days[i].day())) - 1;
+        const std::string& section = entry.section == "DEPOSITS AND ADDITIONS" ? names.deposits
+                                     : entry.section == "CHECKS PAID"          ? names.checks
+                                                                               : names.withdrawals;
+        items.push_back({day, entry.description, entry.amountCents, "", {}, section});
+    }
+    return built(statement, 2026y / March / 1, DateStyle::dotted, items);
+}
+
 struct PrintedLayoutCase {
     std::string_view name;
     std::function<Built()> build;
@@ -577,6 +614,33 @@ const PrintedLayoutCase kLayoutCases[] = {
      ImportVerdict::review},
     {"RuledCardSections", ruledCardSections, ImportVerdict::checkRows},
     {"RuledCentredRows", ruledCentredRows, ImportVerdict::safe},
+    {"GermanSections",
+     [] {
+         return sectionsSignedByTheirHeadings({"GUTSCHRIFTEN", "SCHECKS", "LASTSCHRIFTEN",
+                                               "SUMME {}", "Kontoubersicht", "Summe Haben",
+                                               "Summe Soll"});
+     },
+     ImportVerdict::checkRows},
+    {"FrenchSections",
+     [] {
+         return sectionsSignedByTheirHeadings({"VERSEMENTS", "CHEQUES PAYES", "PRELEVEMENTS",
+                                               "TOTAL DES {}", "Recapitulatif", "Total des credits",
+                                               "Total des debits"});
+     },
+     ImportVerdict::checkRows},
+    {"SpanishSections",
+     [] {
+         return sectionsSignedByTheirHeadings({"ABONOS", "CHEQUES PAGADOS", "CARGOS", "TOTAL {}",
+                                               "Resumen", "Total abonos", "Total cargos"});
+     },
+     ImportVerdict::checkRows},
+    {"PortugueseSections",
+     [] {
+         return sectionsSignedByTheirHeadings({"DEPOSITOS", "CHEQUES PAGOS", "SAQUES E RETIRADAS",
+                                               "TOTAL DE {}", "Resumo", "Total de creditos",
+                                               "Total de debitos"});
+     },
+     ImportVerdict::checkRows},
 };
 
 void PrintTo(const PrintedLayoutCase& layoutCase, std::ostream* out) {

@@ -229,7 +229,10 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
             return;
         PrintedRow total = emptyRow(columns);
         total.face = Face::bold;
-        put(total, columns, ColumnKind::description, 0, "TOTAL " + section + " FOR THIS PERIOD");
+        std::string label = layout.sectionTotalLabel;
+        if (const auto at = label.find("{}"); at != std::string::npos)
+            label.replace(at, 2, section);
+        put(total, columns, ColumnKind::description, 0, label);
         put(total, columns, ColumnKind::amount, 0,
             amountText(sectionTotal, layout.amounts, layout.numbers));
         pages.back().rows.push_back(total);
@@ -484,7 +487,7 @@ void writeRatesBox(PageContent& page, double top) {
                       r == 0 ? Face::bold : Face::regular, fontSize);
 }
 
-void writeDailyBalances(PageContent& page, const LaidOutStatement& statement, double top) {
+double writeDailyBalances(PageContent& page, const LaidOutStatement& statement, double top) {
     const int pairs = statement.layout.dailyBalancePairs;
     // Days in the order they first appear, each with all of its entries.
     std::vector<std::pair<std::string, std::int64_t>> days;
@@ -521,6 +524,33 @@ void writeDailyBalances(PageContent& page, const LaidOutStatement& statement, do
         page.rightAligned(numberText(days[d].second, statement.layout.numbers), x + pitch - 20, top,
                           Face::regular, fontSize);
     }
+    return top;
+}
+
+// A table of other figures under a title, from `top` down; returns the bottom.
+double writePrintedTable(PageContent& page, const PrintedTable& table, double top) {
+    page.text(table.title, leftMargin, top, Face::bold, 10);
+    top -= 16;
+    const std::size_t columns = std::max<std::size_t>(table.headings.size(), 1);
+    const double first = 180;
+    const double pitch =
+        columns > 1 ? (rightMargin - leftMargin - first) / static_cast<double>(columns - 1) : 0;
+    const auto writeLine = [&](const std::vector<std::string>& cells, Face face) {
+        if (top < lowestLine)
+            throw InvalidStatement("more lines than a page holds");
+        for (std::size_t c = 0; c < cells.size() && c < columns; ++c) {
+            if (c == 0)
+                page.text(cells[c], leftMargin, top, face, fontSize);
+            else
+                page.rightAligned(cells[c], leftMargin + first + pitch * static_cast<double>(c - 1),
+                                  top, face, fontSize);
+        }
+        top -= linePitch + 2;
+    };
+    writeLine(table.headings, Face::bold);
+    for (const auto& row : table.rows)
+        writeLine(row, Face::regular);
+    return top;
 }
 
 // The statement's entries as the listing after its transactions prints them:
@@ -631,10 +661,13 @@ std::string write(const LaidOutStatement& statement) {
                       leftMargin, 684, Face::regular, 10);
             top = 560;
         }
-        const double bottom =
+        double bottom =
             writeTable(page, statement.layout, columns, tablePages[p].rows, top, p == 0);
         if (p + 1 == tablePages.size() && statement.layout.dailyBalancePairs > 0)
-            writeDailyBalances(page, statement, bottom - 24);
+            bottom = writeDailyBalances(page, statement, bottom - 24);
+        if (p + 1 == tablePages.size())
+            for (const auto& table : statement.layout.tablesAfter)
+                bottom = writePrintedTable(page, table, bottom - 24);
         if (p + 1 == tablePages.size() && statement.layout.ratesBox)
             writeRatesBox(page, bottom - 40);
         writer.addPage(page.stream(), resources, mediaBox);
