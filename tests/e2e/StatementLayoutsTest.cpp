@@ -571,6 +571,36 @@ Built sectionsSignedByTheirHeadings(const SectionNames& names) {
     return built(statement, 2026y / March / 1, DateStyle::dotted, items);
 }
 
+// A card statement that ends with its reward points and a table of the
+// instalment plans still being paid: neither lists a transaction.
+Built cardRewardsAndInstalmentPlans() {
+    Built result = cardSectionsAcrossAYearEnd();
+    result.statement.layout.tablesAfter = {
+        {"REWARDS SUMMARY",
+         {"Points", "This period"},
+         {{"Points brought forward", "12,450"},
+          {"Points earned", "1,032"},
+          {"Points redeemed", "5,000"},
+          {"Points balance", "8,482"}}},
+        {"INSTALMENT PLANS",
+         {"Plan", "Start date", "Original amount", "Monthly payment", "Balance remaining"},
+         {{"SOFA WORLD", "05 Oct", "1,200.00", "100.00", "700.00"},
+          {"TECH STORE", "12 Nov", "899.00", "74.92", "749.20"}}}};
+    return result;
+}
+
+// A current account whose last page lists the holder's accounts with their
+// balances at the start and end of the period.
+Built accountBalancesTable() {
+    Built result = codeColumnCurrentAccount();
+    result.statement.layout.tablesAfter = {
+        {"YOUR ACCOUNTS",
+         {"Account", "Balance on 01 Mar 2026", "Balance on 31 Mar 2026"},
+         {{"Current account 31926819", "1,523.45", "2,000.00"},
+          {"Instant saver 55501234", "8,000.00", "8,012.00"}}}};
+    return result;
+}
+
 struct PrintedLayoutCase {
     std::string_view name;
     std::function<Built()> build;
@@ -599,6 +629,8 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"CardHeadingsAboveAGap", cardHeadingsAboveAGap, ImportVerdict::checkRows},
     {"CardPaymentDetails", cardPaymentDetails, ImportVerdict::checkRows},
     {"ListedAgainByType", listedAgainByType, ImportVerdict::safe},
+    {"CardRewardsAndInstalmentPlans", cardRewardsAndInstalmentPlans, ImportVerdict::checkRows},
+    {"AccountBalancesTable", accountBalancesTable, ImportVerdict::safe},
     {"CheckingSectionsAndDailyBalances", checkingSectionsAndDailyBalances,
      ImportVerdict::checkRows},
     {"TwelveMonths", twelveMonths, ImportVerdict::safe},
