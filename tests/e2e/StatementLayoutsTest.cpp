@@ -601,6 +601,17 @@ Built accountBalancesTable() {
     return result;
 }
 
+// A current account with a balance column whose last page gives the balance
+// at the end of each day in pairs side by side, with no column headings.
+Built dailyBalancesWithoutHeadings() {
+    Built result = codeColumnCurrentAccount();
+    result.statement.entries.resize(12);
+    result.days.resize(12);
+    result.statement.layout.dailyBalancePairs = 2;
+    result.statement.layout.dailyBalanceHeadings = false;
+    return result;
+}
+
 struct PrintedLayoutCase {
     std::string_view name;
     std::function<Built()> build;
@@ -631,6 +642,7 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"ListedAgainByType", listedAgainByType, ImportVerdict::safe},
     {"CardRewardsAndInstalmentPlans", cardRewardsAndInstalmentPlans, ImportVerdict::checkRows},
     {"AccountBalancesTable", accountBalancesTable, ImportVerdict::safe},
+    {"DailyBalancesWithoutHeadings", dailyBalancesWithoutHeadings, ImportVerdict::safe},
     {"CheckingSectionsAndDailyBalances", checkingSectionsAndDailyBalances,
      ImportVerdict::checkRows},
     {"TwelveMonths", twelveMonths, ImportVerdict::safe},

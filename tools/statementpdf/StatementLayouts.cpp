@@ -508,7 +508,7 @@ double writeDailyBalances(PageContent& page, const LaidOutStatement& statement, 
     page.text("DAILY ENDING BALANCE", leftMargin, top, Face::bold, 10);
     top -= 16;
     const double pitch = (rightMargin - leftMargin) / pairs;
-    for (int k = 0; k < pairs; ++k) {
+    for (int k = 0; k < pairs && statement.layout.dailyBalanceHeadings; ++k) {
         const double x = leftMargin + pitch * k;
         page.text("DATE", x, top, Face::bold, fontSize);
         page.rightAligned("AMOUNT", x + pitch - 20, top, Face::bold, fontSize);

@@ -110,6 +110,8 @@ struct Layout {
     // the order they first appear) as date and balance pairs side by side, this
     // many pairs to a line; none when 0.
     int dailyBalancePairs = 0;
+    // Whether "DATE" and "AMOUNT" head each pair of the daily balances.
+    bool dailyBalanceHeadings = true;
     // Tables under the last transactions (after the daily balances), the first
     // column set at the left and the others right-aligned across the page.
     std::vector<PrintedTable> tablesAfter;
