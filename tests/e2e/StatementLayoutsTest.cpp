@@ -612,6 +612,40 @@ Built dailyBalancesWithoutHeadings() {
     return result;
 }
 
+// One day's payments under a payment-type code column, each wrapped over two
+// lines or more with its amount on the last, the date printed once and the
+// day running on over the page break. Only the first entry and the headings
+// fill three columns of a line, too few lines for a table of lined-up words:
+// the page is read by the page-wide grid, where the code on an entry's first
+// line, not its date, tells where each transaction starts.
+Built oneDayOfWrappedEntries() {
+    LaidOutStatement statement = carriedOverPagesAccount();
+    statement.layout.codesUnderDescriptionHeading = true;
+    statement.layout.spacedEntries = false;
+    statement.layout.descriptionWidth = 120;
+    statement.layout.entriesPerPage = 10;
+    statement.layout.openingDate = "01 Mar";
+    std::vector<Item> items{
+        {0, "DIRECT DEBIT 4005883", -56'659, "DD"},
+        {0, "BILL PAYMENT WESTGATE MOBILE REF 626963", -2'997, "BP"},
+        {0, "BILL PAYMENT WESTGATE MOBILE REF 643389", -150, "BP"},
+        {0, "CARD PAYMENT GREENWAY GROCERS 828", -5'814, "VIS"},
+        {0, "CARD PAYMENT RAILWAY TICKETS ONLINE", -2'515, "VIS"},
+        {0, "CONTACTLESS CORNER CAFE HIGH STREET", -531, ")))"},
+        {0, "FASTER PAYMENT FROM J SMITH DINNER", 3'250, "CR"},
+        {0, "CARD PAYMENT CITY FUEL STATION 57", -4'500, "VIS"},
+        {0, "BILL PAYMENT ELM COURT RENT REF 1204", -9'772, "BP"},
+        {0, "CONTACTLESS NORTH ROAD BAKERY 22", -960, ")))"},
+        {0, "CARD PAYMENT LUMEN BOOKS MARKET SQUARE", -799, "VIS"},
+    };
+    auto later = currentAccountItems();
+    later.resize(12);
+    for (auto& item : later)
+        item.day += 1;
+    items.insert(items.end(), later.begin(), later.end());
+    return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
+}
+
 struct PrintedLayoutCase {
     std::string_view name;
     std::function<Built()> build;
@@ -626,6 +660,7 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"DayOverAPageBreak", dayOverAPageBreak, ImportVerdict::checkRows},
     {"OneTransactionOnTheLastPage", oneTransactionOnTheLastPage, ImportVerdict::safe},
     {"PageWithoutMoneyIn", pageWithoutMoneyIn, ImportVerdict::safe},
+    {"OneDayOfWrappedEntries", oneDayOfWrappedEntries, ImportVerdict::checkRows},
     {"CardSectionsAcrossAYearEnd", cardSectionsAcrossAYearEnd, ImportVerdict::checkRows},
     {"TrailingSigns", [] { return germanSigns(AmountStyle::trailingSign); },
      ImportVerdict::checkRows},

@@ -220,8 +220,10 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
                                       : amountText(cents, layout.amounts, layout.numbers));
         return row;
     };
-    if (!layout.openingLabel.empty())
+    if (!layout.openingLabel.empty()) {
         pages.back().rows.push_back(balanceRow(layout.openingLabel, statement.openingCents));
+        put(pages.back().rows.back(), columns, ColumnKind::date, 0, layout.openingDate);
+    }
     std::string section;
     std::int64_t sectionTotal = 0;
     const auto closeSection = [&] {

@@ -98,6 +98,7 @@ struct Layout {
     // type and details").
     bool codesUnderDescriptionHeading = false;
     std::string openingLabel; // a row above the first entry with the opening balance
+    std::string openingDate;  // printed in the date column of that row
     std::string closingLabel; // a row below the last entry with the closing balance
     bool sectionTotals = false;
     // The label of a section's total line, "{}" standing for the section.
