@@ -344,7 +344,7 @@ bool isTotalsLine(const RowState& row) {
             return true;
         // "Summe Gutschriften": the total's word opens the line in German.
         const auto words = text::wordRuns(lower, text::isLetter);
-        if (!words.empty() && words.front() != "total" && isTotalWord({std::string(words.front())}))
+        if (!words.empty() && isTotalWord({std::string(words.front())}))
             return true;
     }
     if (!RuleSwitch::isRuleEnabled("totals-line") || row.dateText || row.balance)
