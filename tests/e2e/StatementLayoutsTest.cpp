@@ -646,6 +646,15 @@ Built oneDayOfWrappedEntries() {
     return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
 }
 
+// A current account that goes overdrawn and back: its balance column prints
+// an overdrawn balance as its magnitude followed by "D".
+Built overdrawnBalancesMarkedD() {
+    LaidOutStatement statement = dayEndBalanceAccount();
+    statement.openingCents = 20'000;
+    statement.layout.overdrawnMark = "D";
+    return built(statement, 2026y / March / 2, DateStyle::dayMonth, itemsWithoutCodes());
+}
+
 struct PrintedLayoutCase {
     std::string_view name;
     std::function<Built()> build;
@@ -661,6 +670,7 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"OneTransactionOnTheLastPage", oneTransactionOnTheLastPage, ImportVerdict::safe},
     {"PageWithoutMoneyIn", pageWithoutMoneyIn, ImportVerdict::safe},
     {"OneDayOfWrappedEntries", oneDayOfWrappedEntries, ImportVerdict::checkRows},
+    {"OverdrawnBalancesMarkedD", overdrawnBalancesMarkedD, ImportVerdict::safe},
     {"CardSectionsAcrossAYearEnd", cardSectionsAcrossAYearEnd, ImportVerdict::checkRows},
     {"TrailingSigns", [] { return germanSigns(AmountStyle::trailingSign); },
      ImportVerdict::checkRows},

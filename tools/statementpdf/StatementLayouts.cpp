@@ -153,6 +153,13 @@ std::size_t amountLineOf(AmountLine where, std::size_t lines) {
     return 0;
 }
 
+// A balance as the balance column prints it.
+std::string balanceText(std::int64_t cents, const Layout& layout) {
+    if (cents < 0 && !layout.overdrawnMark.empty())
+        return grouped(-cents, layout.numbers) + " " + layout.overdrawnMark;
+    return (cents < 0 ? "-" : "") + grouped(std::llabs(cents), layout.numbers);
+}
+
 PrintedRow entryRow(const LaidOutStatement& statement, const std::vector<LaidOutColumn>& columns,
                     std::size_t index, const std::vector<std::int64_t>& balances) {
     const Layout& layout = statement.layout;
@@ -181,8 +188,7 @@ PrintedRow entryRow(const LaidOutStatement& statement, const std::vector<LaidOut
     else
         put(row, columns, ColumnKind::amount, amounts, amount);
     if (printsBalance(statement, index))
-        put(row, columns, ColumnKind::balance, amounts,
-            numberText(balances[index], layout.numbers));
+        put(row, columns, ColumnKind::balance, amounts, balanceText(balances[index], layout));
     return row;
 }
 
@@ -211,7 +217,7 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
         PrintedRow row = emptyRow(columns);
         put(row, columns, ColumnKind::description, 0, label);
         if (!layout.balanceHeading.empty())
-            put(row, columns, ColumnKind::balance, 0, numberText(cents, layout.numbers));
+            put(row, columns, ColumnKind::balance, 0, balanceText(cents, layout));
         else if (layout.amounts == AmountStyle::paidOutPaidIn)
             put(row, columns, ColumnKind::amount, 0, numberText(cents, layout.numbers), 1);
         else

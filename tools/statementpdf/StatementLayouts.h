@@ -76,6 +76,9 @@ struct Layout {
     double descriptionWidth = 200; // points
     bool dateOncePerDay = false;
     bool balanceAtDayEnd = false;
+    // Printed after the magnitude of an overdrawn balance ("916.42 D"); a
+    // minus before it when empty.
+    std::string overdrawnMark;
     bool ruled = false;
     bool spacedEntries = true; // extra space between entries
     bool letterSpacedHeadings = false;
