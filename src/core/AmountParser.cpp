@@ -256,6 +256,9 @@ std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
     } else if (const auto letterSign = signLetterSuffix(body)) {
         body.remove_suffix(2);
         sign = *letterSign;
+    } else if (isOverdrawnLetterSuffix(body)) {
+        body.remove_suffix(2);
+        sign = -1;
     }
     std::string value = stripMarkers(trimInline(body), sign);
     readSoftHyphen(value, sign, printed, upper);
@@ -438,6 +441,13 @@ bool isMisreadCreditMarker(std::string_view token) {
             return true;
     }
     return false;
+}
+
+bool isOverdrawnLetterSuffix(std::string_view text) {
+    if (!RuleSwitch::isRuleEnabled("d-suffix") || text.size() < 6 || !text.ends_with(" D"))
+        return false;
+    static const text::Regex decimalEnd(R"(\d[.,]\d{2}$)");
+    return decimalEnd.contains(text.substr(0, text.size() - 2));
 }
 
 std::optional<int> signLetterSuffix(std::string_view text) {

@@ -41,4 +41,9 @@ bool isMisreadCreditMarker(std::string_view token);
 // Upper-case letters only: callers that fold case pass the folded text.
 std::optional<int> signLetterSuffix(std::string_view text);
 
+// Whether a decimal amount is followed by one space and "D", as statements
+// mark an overdrawn balance ("916.42 D"); false while "d-suffix" is off.
+// Upper-case letters only, as signLetterSuffix.
+bool isOverdrawnLetterSuffix(std::string_view text);
+
 } // namespace vx::AmountParser

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "core/RuleSwitch.h"
 #include "pipeline/AssemblyTrace.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr std::string_view overrideRule = "statement-by-roles-override";
 constexpr std::string_view byRolesRule = "statement-by-roles";
 constexpr std::string_view dateAcrossPagesRule = "date-across-pages";
+constexpr std::string_view sameRolesAcrossPagesRule = "date-across-pages-same-roles";
 constexpr int minimumBodyRows = 3;
 
 bool isStatementRoleTable(const ExtractedTable& table) {
@@ -39,14 +41,28 @@ std::string documentTypeText(const std::optional<DocumentType>& type) {
     return type ? std::string(toRaw(*type)) : std::string("undecided");
 }
 
+// The roles of the table's columns that have one, left to right; empty
+// without roles.
+std::vector<ColumnRole> namedColumnRoles(const ExtractedTable& table) {
+    std::vector<ColumnRole> roles;
+    if (table.columnRoles)
+        for (const auto& guess : *table.columnRoles)
+            if (guess.role != ColumnRole::other)
+                roles.push_back(guess.role);
+    return roles;
+}
+
 // Carries each table's dates down its rows. A page's first dated table with as
 // many columns as the last dated table of the page before starts from that
 // table's last date: where a day runs over a page break, the next page prints
-// no date on its first rows.
+// no date on its first rows. So does one whose columns hold the same roles in
+// the same order when the two differ only in columns without a role (a stray
+// mark read as a column of its own on one page).
 void carryDatesDown(std::vector<Page>& pages) {
     struct LastDate {
         StatementRules::CarriedDate date;
         int columns = 0;
+        std::vector<ColumnRole> roles;
     };
     const bool acrossPages = RuleSwitch::isRuleEnabled(dateAcrossPagesRule);
     std::optional<LastDate> before;
@@ -54,12 +70,18 @@ void carryDatesDown(std::vector<Page>& pages) {
         std::optional<LastDate> pageLast;
         for (auto& table : page.tables) {
             std::optional<StatementRules::CarriedDate> dateBefore;
-            if (acrossPages && !pageLast && before && before->columns == table.columnCount())
+            const auto sameRoles = [&] {
+                return RuleSwitch::isRuleEnabledForTable(sameRolesAcrossPagesRule, table) &&
+                       !before->roles.empty() && before->roles == namedColumnRoles(table);
+            };
+            if (acrossPages && !pageLast && before &&
+                (before->columns == table.columnCount() || sameRoles()))
                 dateBefore = before->date;
             auto result = StatementRules::applyStatementRules(table, dateBefore);
             table = std::move(result.table);
             if (result.lastDate)
-                pageLast = LastDate{std::move(*result.lastDate), table.columnCount()};
+                pageLast = LastDate{std::move(*result.lastDate), table.columnCount(),
+                                    namedColumnRoles(table)};
         }
         before = std::move(pageLast);
     }

@@ -32,6 +32,7 @@ struct Band {
 struct Line {
     LineKind kind = LineKind::blank;
     bool datePrinted = false;
+    bool codePrinted = false; // a payment-type code stands in the code column
     std::optional<Band> band;
 };
 
@@ -168,6 +169,49 @@ Cell joinedCell(const std::vector<std::vector<Cell>>& rows, int start, int end,
     return cell;
 }
 
+// A payment-type code ("DD", "VIS", ")))"): one short word.
+bool isPaymentCode(std::string_view cellText) {
+    const std::string_view trimmed = text::trimWhitespace(cellText);
+    return !trimmed.empty() && text::graphemeCount(trimmed) <= 4 &&
+           text::splitWhitespace(trimmed).size() == 1 &&
+           std::none_of(trimmed.begin(), trimmed.end(),
+                        [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The column of payment-type codes between the date and the description:
+// a column without a role of its own whose every filled cell on the lines of
+// transactions is a code, on at least two lines.
+std::optional<std::size_t> paymentCodeColumn(const ExtractedTable& table,
+                                             const std::vector<ColumnRole>& roles,
+                                             const std::vector<Line>& lines, int first) {
+    if (!RuleSwitch::isRuleEnabledForTable("payment-code-opens-entry", table))
+        return std::nullopt;
+    const auto description = std::find(roles.begin(), roles.end(), ColumnRole::description);
+    const auto date = std::find(roles.begin(), roles.end(), ColumnRole::date);
+    if (description == roles.end() || date == roles.end() || date > description)
+        return std::nullopt;
+    const auto column = static_cast<std::size_t>(description - roles.begin()) - 1;
+    if (column <= static_cast<std::size_t>(date - roles.begin()) ||
+        (roles[column] != ColumnRole::other && roles[column] != ColumnRole::reference))
+        return std::nullopt;
+    int codes = 0;
+    for (int r = first; r < table.rowCount(); ++r) {
+        const auto kind = lines[static_cast<std::size_t>(r)].kind;
+        if (kind != LineKind::text && kind != LineKind::amounts)
+            continue;
+        const auto& row = table.rows[static_cast<std::size_t>(r)];
+        if (column >= row.size() || !row[column].text ||
+            text::trimWhitespace(*row[column].text).empty())
+            continue;
+        if (!isPaymentCode(*row[column].text))
+            return std::nullopt;
+        ++codes;
+    }
+    if (codes < 2)
+        return std::nullopt;
+    return column;
+}
+
 } // namespace
 
 AmountLineJoin joinLinesAboveAmounts(const ExtractedTable& table) {
@@ -192,6 +236,15 @@ AmountLineJoin joinLinesAboveAmounts(const ExtractedTable& table) {
         lines[static_cast<std::size_t>(r)] =
             lineOf(table.rows[static_cast<std::size_t>(r)], layout->roles, dotThousands);
     });
+    // A code printed on a text line and not on the amount line below it opens
+    // the transaction there, as a printed date does.
+    if (const auto codeColumn = paymentCodeColumn(table, layout->roles, lines, first))
+        for (int r = first; r < count; ++r) {
+            const auto& row = table.rows[static_cast<std::size_t>(r)];
+            lines[static_cast<std::size_t>(r)].codePrinted =
+                *codeColumn < row.size() && row[*codeColumn].text &&
+                !text::trimWhitespace(*row[*codeColumn].text).empty();
+        }
     const double tolerance = 0.25 * medianLineHeight(lines);
 
     // Evidence, run by run, of which amount line the text lines belong to.
@@ -216,6 +269,8 @@ AmountLineJoin joinLinesAboveAmounts(const ExtractedTable& table) {
                 // line; a dated line above another date opens nothing.
                 if (opener.datePrinted)
                     ++(line.datePrinted ? above : below);
+                if (opener.codePrinted)
+                    ++(line.codePrinted ? above : below);
                 const int before = runStart - 1;
                 const auto gapAbove =
                     before >= first &&

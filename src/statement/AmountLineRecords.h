@@ -12,7 +12,10 @@
 // with the amounts; and, where rows are spaced, text lines that sit closer to
 // the amount line below them than to the one above.
 //
-// Rule read: "amount-line-records".
+// A payment-type code printed on a line without amounts, and not on the
+// amount line below it, opens a transaction just as a printed date does.
+//
+// Rules read: "amount-line-records", "payment-code-opens-entry".
 
 #include "core/Table.h"
 

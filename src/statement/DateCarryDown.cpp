@@ -12,6 +12,7 @@
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "statement/LeadingDates.h"
+#include "statement/StatementRowTests.h"
 
 namespace vx::StatementRules {
 namespace {
@@ -93,9 +94,11 @@ bool isBalanceOrTotalRow(const std::vector<Cell>& row) {
     const std::string lower = text::lowercased(joined);
     static constexpr std::array<std::string_view, 4> words{"forward", "opening balance",
                                                            "closing balance", "total"};
-    return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
-        return lower.find(word) != std::string::npos;
-    });
+    if (std::any_of(words.begin(), words.end(),
+                    [&](std::string_view word) { return lower.find(word) != std::string::npos; }))
+        return true;
+    const auto runs = text::wordRuns(lower, text::isLetter);
+    return StatementExtractor::isTotalWord(std::vector<std::string>(runs.begin(), runs.end()));
 }
 
 double leftmostX(const Cell& cell) {

@@ -61,18 +61,20 @@ const std::vector<std::string>& closingLabels() {
 
 const std::vector<std::string>& creditLabels() {
     static const std::vector<std::string> labels{
-        "total incoming",    "total credits",    "total deposits",     "total deposit amount",
-        "payments, credits", "payment, credits", "payments & credits", "payments and credits",
-        "payments/credits",  "total crédits",    "totaal bij",         "total paid in",
-        "summe haben"};
+        "total incoming",    "total credits",      "total deposits",     "total deposit amount",
+        "payments, credits", "payment, credits",   "payments & credits", "payments and credits",
+        "payments/credits",  "total crédits",      "totaal bij",         "total paid in",
+        "summe haben",       "summe gutschriften", "total abonos",       "total créditos",
+        "total de créditos", "total de creditos",  "total des crédits",  "total des credits"};
     return labels;
 }
 
 const std::vector<std::string>& debitLabels() {
     static const std::vector<std::string> labels{
-        "total outgoing", "total debits", "total withdrawals", "total withdrawal amount",
-        "purchases",      "total débits", "totaal af",         "total paid out",
-        "summe soll"};
+        "total outgoing",   "total debits",        "total withdrawals", "total withdrawal amount",
+        "purchases",        "total débits",        "totaal af",         "total paid out",
+        "summe soll",       "summe lastschriften", "total cargos",      "total débitos",
+        "total de débitos", "total de debitos",    "total des débits",  "total des debits"};
     return labels;
 }
 

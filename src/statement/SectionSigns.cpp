@@ -27,57 +27,126 @@ constexpr double sameLineDistance = 0.005;
 
 using WordSet = std::unordered_set<std::string_view>;
 
-const WordSet& feeWords() {
-    static const WordSet words{"fee", "fees", "charge", "charges"};
+// Section words: English, and those of the other languages statements are
+// read in, lower case and without their accents ("prelevements" for
+// "Prélèvements"), used while the rule "foreign-section-words" is on.
+struct SectionWords {
+    WordSet english;
+    WordSet foreign;
+};
+
+constexpr std::string_view foreignSectionWordsRule = "foreign-section-words";
+
+const SectionWords& feeWords() {
+    static const SectionWords words{{"fee", "fees", "charge", "charges"},
+                                    {"frais", "gebuhr", "gebuhren", "entgelt", "entgelte",
+                                     "comision", "comisiones", "tarifa", "tarifas"}};
     return words;
 }
-const WordSet& checkWords() {
-    static const WordSet words{"check", "checks", "cheque", "cheques"};
+const SectionWords& checkWords() {
+    static const SectionWords words{{"check", "checks", "cheque", "cheques"},
+                                    {"scheck", "schecks"}};
     return words;
 }
-const WordSet& returnWords() {
-    static const WordSet words{"returned", "return", "returns"};
+const SectionWords& returnWords() {
+    static const SectionWords words{
+        {"returned", "return", "returns"},
+        {"impaye", "impayes", "devuelto", "devueltos", "devolvido", "devolvidos"}};
     return words;
 }
-const WordSet& debitWords() {
-    static const WordSet words{"withdrawal", "withdrawals", "debit",     "debits",    "check",
-                               "checks",     "cheque",      "cheques",   "fee",       "fees",
-                               "charge",     "charges",     "deduction", "deductions"};
+const SectionWords& debitWords() {
+    static const SectionWords words{
+        {"withdrawal", "withdrawals", "debit", "debits", "check", "checks", "cheque", "cheques",
+         "fee", "fees", "charge", "charges", "deduction", "deductions"},
+        {"lastschrift",  "lastschriften", "abbuchung",  "abbuchungen", "belastung",
+         "belastungen",  "abhebung",      "abhebungen", "auszahlung",  "auszahlungen",
+         "scheck",       "schecks",       "gebuhr",     "gebuhren",    "entgelt",
+         "entgelte",     "retrait",       "retraits",   "prelevement", "prelevements",
+         "frais",        "cargo",         "cargos",     "retiro",      "retiros",
+         "reintegro",    "reintegros",    "adeudo",     "adeudos",     "comision",
+         "comisiones",   "debito",        "debitos",    "saque",       "saques",
+         "levantamento", "levantamentos", "retirada",   "retiradas",   "tarifa",
+         "tarifas"}};
     return words;
 }
-const WordSet& creditWords() {
-    static const WordSet words{"deposit",  "deposits",  "credit", "credits",
-                               "addition", "additions", "refund", "refunds"};
+const SectionWords& creditWords() {
+    static const SectionWords words{
+        {"deposit", "deposits", "credit", "credits", "addition", "additions", "refund", "refunds"},
+        {"gutschrift",    "gutschriften",   "einzahlung", "einzahlungen", "erstattung",
+         "erstattungen",  "versement",      "versements", "depot",        "depots",
+         "remboursement", "remboursements", "abono",      "abonos",       "ingreso",
+         "ingresos",      "deposito",       "depositos",  "credito",      "creditos",
+         "devolucion",    "devoluciones",   "reembolso",  "reembolsos"}};
     return words;
 }
-const WordSet& reversalWords() {
-    static const WordSet words{"reversed", "reversal", "reversals",  "returned",   "return",
-                               "returns",  "refunded", "correction", "corrections"};
+const SectionWords& reversalWords() {
+    static const SectionWords words{{"reversed", "reversal", "reversals", "returned", "return",
+                                     "returns", "refunded", "correction", "corrections"},
+                                    {"storno", "stornierung", "ruckbuchung", "annulation",
+                                     "annulations", "extourne", "anulacion", "anulaciones",
+                                     "estorno", "estornos"}};
     return words;
 }
 // A fee heading with one of these gives money back.
-const WordSet& feeRefundWords() {
-    static const WordSet words{"refund", "refunds", "reversal", "reversed", "reversals"};
+const SectionWords& feeRefundWords() {
+    static const SectionWords words{{"refund", "refunds", "reversal", "reversed", "reversals"},
+                                    {"erstattung", "remboursement", "reembolso", "devolucion",
+                                     "storno", "estorno", "annulation"}};
     return words;
 }
 
 // Sections of a card statement whose heading gives no direction of its own.
-const WordSet& sectionWords() {
-    static const WordSet words{"purchase", "purchases",  "payment",    "payments",
-                               "advance",  "advances",   "transfer",   "transfers",
-                               "interest", "adjustment", "adjustments"};
+const SectionWords& sectionWords() {
+    static const SectionWords words{
+        {"purchase", "purchases", "payment", "payments", "advance", "advances", "transfer",
+         "transfers", "interest", "adjustment", "adjustments"},
+        {"achats", "paiements", "interets", "compras", "pagos", "intereses", "pagamentos", "juros",
+         "zahlungen", "zinsen", "umsatze"}};
     return words;
+}
+
+// Two-word section names of Vietnamese statements, without their tones.
+constexpr std::array<std::string_view, 5> debitPhrases{"ghi no", "rut tien", "tien ra", "tien chi",
+                                                       "phat sinh no"};
+constexpr std::array<std::string_view, 5> creditPhrases{"ghi co", "gui tien", "tien vao",
+                                                        "tien thu", "phat sinh co"};
+
+bool holdsPhrase(const std::vector<std::string>& words,
+                 const std::array<std::string_view, 5>& phrases) {
+    if (!RuleSwitch::isRuleEnabled(foreignSectionWordsRule))
+        return false;
+    std::string joined = " ";
+    for (const auto& word : words)
+        joined += word + " ";
+    return std::any_of(phrases.begin(), phrases.end(), [&joined](std::string_view phrase) {
+        return joined.find(" " + std::string(phrase) + " ") != std::string::npos;
+    });
+}
+
+// A heading or line lower case and without accents, as the word lists hold them.
+std::string sectionComparable(std::string_view line) {
+    return text::withoutDiacritics(text::lowercased(text::trimWhitespace(line)));
 }
 
 constexpr std::size_t headingWordLimit = 8;
 
-constexpr std::array<std::string_view, 8> disqualifyingPhrases{
-    "summary",       "reconciliation",   "statement period", "account ending",
-    "daily balance", "account activity", "activity summary", "credit card"};
+constexpr std::array<std::string_view, 13> disqualifyingPhrases{
+    "summary",          "reconciliation",   "statement period", "account ending", "daily balance",
+    "account activity", "activity summary", "credit card",      "recapitulatif",  "resumen",
+    "resumo",           "zusammenfassung",  "ubersicht"};
 
-bool holdsAny(const std::unordered_set<std::string>& words, const WordSet& wanted) {
-    return std::any_of(words.begin(), words.end(),
-                       [&wanted](const std::string& word) { return wanted.contains(word); });
+// Words of a total line.
+const SectionWords& totalWords() {
+    static const SectionWords words{{"total", "subtotal"},
+                                    {"summe", "zwischensumme", "gesamtsumme"}};
+    return words;
+}
+
+bool holdsAny(const std::unordered_set<std::string>& words, const SectionWords& wanted) {
+    const bool foreign = RuleSwitch::isRuleEnabled(foreignSectionWordsRule);
+    return std::any_of(words.begin(), words.end(), [&](const std::string& word) {
+        return wanted.english.contains(word) || (foreign && wanted.foreign.contains(word));
+    });
 }
 
 const std::array<text::Regex, 2>& amountPatterns() {
@@ -172,15 +241,15 @@ std::vector<std::string> splitIntoWords(std::string_view value) {
 }
 
 bool isTotalOrAmountLine(std::string_view line) {
-    const std::string lowered(text::trimWhitespace(text::lowercased(line)));
+    const std::string lowered = sectionComparable(line);
     if (lowered.empty())
         return false;
     if (lowered.starts_with("total") || lowered.starts_with("subtotal") ||
         lowered.starts_with("sub-total"))
         return true;
-    for (const auto& word : splitIntoWords(lowered))
-        if (word == "total" || word == "subtotal")
-            return true;
+    const auto wordList = splitIntoWords(lowered);
+    if (holdsAny(std::unordered_set<std::string>(wordList.begin(), wordList.end()), totalWords()))
+        return true;
 
     std::string_view lastPiece;
     std::size_t start = 0;
@@ -197,7 +266,7 @@ bool isTotalOrAmountLine(std::string_view line) {
 }
 
 std::optional<ColumnRole> headingSign(std::string_view heading) {
-    const std::string lowered(text::trimWhitespace(text::lowercased(heading)));
+    const std::string lowered = sectionComparable(heading);
     if (lowered.empty() || isTotalOrAmountLine(text::trimWhitespace(heading)))
         return std::nullopt;
     for (const auto phrase : disqualifyingPhrases)
@@ -210,12 +279,12 @@ std::optional<ColumnRole> headingSign(std::string_view heading) {
 
     const bool fee = holdsAny(words, feeWords());
     const bool reversal = holdsAny(words, reversalWords());
-    const bool credit = holdsAny(words, creditWords());
+    const bool credit = holdsAny(words, creditWords()) || holdsPhrase(wordList, creditPhrases);
     if (holdsAny(words, checkWords()) && holdsAny(words, returnWords()))
         return std::nullopt; // returned cheques come back either way
     if (fee && holdsAny(words, feeRefundWords()))
         return ColumnRole::credit;
-    if (holdsAny(words, debitWords())) {
+    if (holdsAny(words, debitWords()) || holdsPhrase(wordList, debitPhrases)) {
         if (credit)
             return std::nullopt;
         return reversal && !fee ? ColumnRole::credit : ColumnRole::debit;
@@ -235,7 +304,7 @@ bool isSectionHeading(std::string_view line) {
     for (const char32_t c : text::toScalars(line))
         if (text::isNumeric(c))
             return false;
-    const std::string lowered = text::lowercased(line);
+    const std::string lowered = sectionComparable(line);
     const auto wordList = splitIntoWords(lowered);
     if (wordList.empty() || wordList.size() > headingWordLimit || isTotalOrAmountLine(line))
         return false;

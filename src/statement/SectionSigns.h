@@ -5,7 +5,11 @@
 // the section heading gives. The heading printed just above such a table, or a
 // title row inside it, turns the amount column into a debit or a credit column.
 //
-// Rules read: "section-heading-sign" (for the process, and per table).
+// Headings and totals in German, French, Spanish, Portuguese and Vietnamese
+// name their sections too.
+//
+// Rules read: "section-heading-sign" (for the process, and per table),
+// "foreign-section-words".
 
 #include <optional>
 #include <string>

@@ -152,7 +152,7 @@ void joinColumnsAfterDescription(StatementLayout& layout, const ExtractedTable& 
 } // namespace
 
 std::optional<StatementLayout> statementColumnLayout(const ExtractedTable& table) {
-    if (isAPRTable(table) || isPaymentSlipTable(table))
+    if (isAPRTable(table) || isPaymentSlipTable(table) || isInstalmentPlanTable(table))
         return std::nullopt;
     auto layout = ownLayout(table);
     if (!layout)

@@ -147,7 +147,11 @@ std::vector<std::string> leadingTimeWords(const std::vector<std::string>& words)
 
 bool isTotalWord(const std::vector<std::string>& words) {
     return std::any_of(words.begin(), words.end(), [](const std::string& word) {
-        return word == "total" || word == "totals" || word == "subtotal" || word == "subtotals";
+        if (word == "total" || word == "totals" || word == "subtotal" || word == "subtotals")
+            return true;
+        // German totals ("Summe Gutschriften").
+        return (word == "summe" || word == "zwischensumme" || word == "gesamtsumme") &&
+               RuleSwitch::isRuleEnabled("foreign-section-words");
     });
 }
 

@@ -1,8 +1,11 @@
 #include "statement/SummaryTables.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "core/RuleSwitch.h"
+#include "platform/text/Text.h"
 #include "statement/SectionSigns.h"
 
 namespace vx::StatementExtractor {
@@ -17,6 +20,33 @@ bool isDateBalancePairs(const std::vector<ColumnRole>& roles, const ExtractedTab
         if (roles[c] == ColumnRole::date && isMoneyRole(roles[c + 1]))
             ++pairs;
     return pairs >= 2;
+}
+
+bool isInstalmentPlanTable(const ExtractedTable& table) {
+    if (table.headerRowCount < 1 ||
+        !RuleSwitch::isRuleEnabledForTable("instalment-plan-tables", table))
+        return false;
+    // Lower case and without accents ("mensualites" for "Mensualités").
+    static const std::unordered_set<std::string_view> planWords{
+        "plan",         "plans",      "instalment",  "instalments", "installment",
+        "installments", "mensualite", "mensualites", "cuota",       "cuotas",
+        "parcela",      "parcelas",   "ratenplan",   "teilzahlung", "teilzahlungen"};
+    static const std::unordered_set<std::string_view> remainingWords{
+        "remaining", "outstanding", "restant",    "restante",  "restantes",
+        "pendiente", "pendientes",  "restschuld", "restbetrag"};
+    bool plan = false;
+    bool remaining = false;
+    for (int r = 0; r < std::min(table.headerRowCount, table.rowCount()); ++r)
+        for (const Cell& cell : table.rows[static_cast<std::size_t>(r)]) {
+            if (!cell.text)
+                continue;
+            const std::string folded = text::withoutDiacritics(text::lowercased(*cell.text));
+            for (const auto word : text::wordRuns(folded, text::isLetter)) {
+                plan = plan || planWords.contains(word);
+                remaining = remaining || remainingWords.contains(word);
+            }
+        }
+    return plan && remaining;
 }
 
 std::optional<ColumnRole> sectionHeadingSign(std::string_view line) {

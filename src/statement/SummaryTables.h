@@ -13,7 +13,11 @@
 // section's total line says whether the unsigned amounts below it are money in
 // or out, until the next such heading.
 //
-// Rules read: "date-balance-pairs", "in-table-section-signs".
+// A table of instalment plans (plan, start date, original amount, monthly
+// payment, balance remaining) lists what is still owed on each plan, not
+// what was spent: its header names a plan and a remaining balance.
+//
+// Rules read: "date-balance-pairs", "in-table-section-signs", "instalment-plan-tables".
 
 #include <optional>
 #include <string_view>
@@ -26,6 +30,10 @@ namespace vx::StatementExtractor {
 // Roles that repeat a date column followed by a money column at least twice,
 // with no description between: dates and balances side by side.
 bool isDateBalancePairs(const std::vector<ColumnRole>& roles, const ExtractedTable& table);
+
+// Whether the table's header rows name instalment plans and what remains of
+// them.
+bool isInstalmentPlanTable(const ExtractedTable& table);
 
 // The sign a section heading line gives: debit or credit, nothing when the
 // line names no direction or is no heading.

@@ -342,6 +342,10 @@ bool isTotalsLine(const RowState& row) {
         if (lower.starts_with("total") || lower.starts_with("sub-total") ||
             lower.starts_with("subtotal"))
             return true;
+        // "Summe Gutschriften": the total's word opens the line in German.
+        const auto words = text::wordRuns(lower, text::isLetter);
+        if (!words.empty() && isTotalWord({std::string(words.front())}))
+            return true;
     }
     if (!RuleSwitch::isRuleEnabled("totals-line") || row.dateText || row.balance)
         return false;

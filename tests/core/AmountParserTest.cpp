@@ -100,6 +100,9 @@ const AmountCase kAmountCases[] = {
     {"LetterAfterWholeNumber", "12 H", false, std::nullopt},
     {"LetterGlued", "100,95S", false, std::nullopt},
     {"OtherLetter", "100,95 X", false, std::nullopt},
+    {"OverdrawnLetter", "916.42 D", false, -916.42},
+    {"OverdrawnLetterLowerCase", "1,916.42 d", false, -1916.42},
+    {"OverdrawnLetterAfterWholeNumber", "916 D", false, std::nullopt},
     // Texts that are no amount.
     {"RepeatedCommaBeforeDecimal", "1,234,56", false, std::nullopt},
     {"RepeatedDotBeforeDecimal", "1.234.56", false, std::nullopt},
@@ -144,6 +147,8 @@ TEST(ParseAmount, SwitchedOffRulesLeaveTheirSuffixesUnread) {
         EXPECT_EQ(parseAmount("12.50\u00AD", false), std::nullopt);
         EXPECT_EQ(parseAmount("12.50-", false), -12.5);
     });
+    RuleSwitch::withRulesOff({"d-suffix"},
+                             [] { EXPECT_EQ(parseAmount("916.42 D", false), std::nullopt); });
     RuleSwitch::withRulesOff({"sh-suffix"}, [] {
         EXPECT_EQ(parseAmount("100,95 S", false), std::nullopt);
         EXPECT_EQ(amountInText("3.612,70 H", false), std::nullopt);

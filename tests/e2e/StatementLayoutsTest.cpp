@@ -534,6 +534,127 @@ Built germanSigns(AmountStyle style) {
     return built(germanAccount(style), 2026y / March / 2, DateStyle::dotted, items);
 }
 
+// The names a statement in another language prints for the same sections,
+// their total lines and its summary of money in and out.
+struct SectionNames {
+    std::string deposits;
+    std::string checks;
+    std::string withdrawals;
+    std::string totalLabel;
+    std::string summaryTitle;
+    std::string moneyInLabel;
+    std::string moneyOutLabel;
+};
+
+// The checking account above printed in another language, amounts and dates
+// as that language writes them.
+Built sectionsSignedByTheirHeadings(const SectionNames& names) {
+    Built english = checkingSectionsAndDailyBalances();
+    LaidOutStatement statement = english.statement;
+    statement.periodText = "01.03.2026 - 31.03.2026";
+    auto& layout = statement.layout;
+    layout.numbers = NumberStyle::german;
+    layout.sectionTotalLabel = names.totalLabel;
+    layout.summaryTitle = names.summaryTitle;
+    layout.summary = {{names.moneyInLabel, SummaryFigure::moneyIn},
+                      {names.moneyOutLabel, SummaryFigure::moneyOut}};
+    statement.entries.clear();
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < english.statement.entries.size(); ++i) {
+        const Entry& entry = english.statement.entries[i];
+        const int day = static_cast<int>(static_cast<unsigned>(english.days[i].day())) - 1;
+        const std::string& section = entry.section == "DEPOSITS AND ADDITIONS" ? names.deposits
+                                     : entry.section == "CHECKS PAID"          ? names.checks
+                                                                               : names.withdrawals;
+        items.push_back({day, entry.description, entry.amountCents, "", {}, section});
+    }
+    return built(statement, 2026y / March / 1, DateStyle::dotted, items);
+}
+
+// A card statement that ends with its reward points and a table of the
+// instalment plans still being paid: neither lists a transaction.
+Built cardRewardsAndInstalmentPlans() {
+    Built result = cardSectionsAcrossAYearEnd();
+    result.statement.layout.tablesAfter = {
+        {"REWARDS SUMMARY",
+         {"Points", "This period"},
+         {{"Points brought forward", "12,450"},
+          {"Points earned", "1,032"},
+          {"Points redeemed", "5,000"},
+          {"Points balance", "8,482"}}},
+        {"INSTALMENT PLANS",
+         {"Plan", "Start date", "Original amount", "Monthly payment", "Balance remaining"},
+         {{"SOFA WORLD", "05 Oct", "1,200.00", "100.00", "700.00"},
+          {"TECH STORE", "12 Nov", "899.00", "74.92", "749.20"}}}};
+    return result;
+}
+
+// A current account whose last page lists the holder's accounts with their
+// balances at the start and end of the period.
+Built accountBalancesTable() {
+    Built result = codeColumnCurrentAccount();
+    result.statement.layout.tablesAfter = {
+        {"YOUR ACCOUNTS",
+         {"Account", "Balance on 01 Mar 2026", "Balance on 31 Mar 2026"},
+         {{"Current account 31926819", "1,523.45", "2,000.00"},
+          {"Instant saver 55501234", "8,000.00", "8,012.00"}}}};
+    return result;
+}
+
+// A current account with a balance column whose last page gives the balance
+// at the end of each day in pairs side by side, with no column headings.
+Built dailyBalancesWithoutHeadings() {
+    Built result = codeColumnCurrentAccount();
+    result.statement.entries.resize(12);
+    result.days.resize(12);
+    result.statement.layout.dailyBalancePairs = 2;
+    result.statement.layout.dailyBalanceHeadings = false;
+    return result;
+}
+
+// One day's payments under a payment-type code column, each wrapped over two
+// lines or more with its amount on the last, the date printed once and the
+// day running on over the page break. Only the first entry and the headings
+// fill three columns of a line, too few lines for a table of lined-up words:
+// the page is read by the page-wide grid, where the code on an entry's first
+// line, not its date, tells where each transaction starts.
+Built oneDayOfWrappedEntries() {
+    LaidOutStatement statement = carriedOverPagesAccount();
+    statement.layout.codesUnderDescriptionHeading = true;
+    statement.layout.spacedEntries = false;
+    statement.layout.descriptionWidth = 120;
+    statement.layout.entriesPerPage = 10;
+    statement.layout.openingDate = "01 Mar";
+    std::vector<Item> items{
+        {0, "DIRECT DEBIT 4005883", -56'659, "DD"},
+        {0, "BILL PAYMENT WESTGATE MOBILE REF 626963", -2'997, "BP"},
+        {0, "BILL PAYMENT WESTGATE MOBILE REF 643389", -150, "BP"},
+        {0, "CARD PAYMENT GREENWAY GROCERS 828", -5'814, "VIS"},
+        {0, "CARD PAYMENT RAILWAY TICKETS ONLINE", -2'515, "VIS"},
+        {0, "CONTACTLESS CORNER CAFE HIGH STREET", -531, ")))"},
+        {0, "FASTER PAYMENT FROM J SMITH DINNER", 3'250, "CR"},
+        {0, "CARD PAYMENT CITY FUEL STATION 57", -4'500, "VIS"},
+        {0, "BILL PAYMENT ELM COURT RENT REF 1204", -9'772, "BP"},
+        {0, "CONTACTLESS NORTH ROAD BAKERY 22", -960, ")))"},
+        {0, "CARD PAYMENT LUMEN BOOKS MARKET SQUARE", -799, "VIS"},
+    };
+    auto later = currentAccountItems();
+    later.resize(12);
+    for (auto& item : later)
+        item.day += 1;
+    items.insert(items.end(), later.begin(), later.end());
+    return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
+}
+
+// A current account that goes overdrawn and back: its balance column prints
+// an overdrawn balance as its magnitude followed by "D".
+Built overdrawnBalancesMarkedD() {
+    LaidOutStatement statement = dayEndBalanceAccount();
+    statement.openingCents = 20'000;
+    statement.layout.overdrawnMark = "D";
+    return built(statement, 2026y / March / 2, DateStyle::dayMonth, itemsWithoutCodes());
+}
+
 struct PrintedLayoutCase {
     std::string_view name;
     std::function<Built()> build;
@@ -548,6 +669,8 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"DayOverAPageBreak", dayOverAPageBreak, ImportVerdict::checkRows},
     {"OneTransactionOnTheLastPage", oneTransactionOnTheLastPage, ImportVerdict::safe},
     {"PageWithoutMoneyIn", pageWithoutMoneyIn, ImportVerdict::safe},
+    {"OneDayOfWrappedEntries", oneDayOfWrappedEntries, ImportVerdict::checkRows},
+    {"OverdrawnBalancesMarkedD", overdrawnBalancesMarkedD, ImportVerdict::safe},
     {"CardSectionsAcrossAYearEnd", cardSectionsAcrossAYearEnd, ImportVerdict::checkRows},
     {"TrailingSigns", [] { return germanSigns(AmountStyle::trailingSign); },
      ImportVerdict::checkRows},
@@ -562,6 +685,9 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"CardHeadingsAboveAGap", cardHeadingsAboveAGap, ImportVerdict::checkRows},
     {"CardPaymentDetails", cardPaymentDetails, ImportVerdict::checkRows},
     {"ListedAgainByType", listedAgainByType, ImportVerdict::safe},
+    {"CardRewardsAndInstalmentPlans", cardRewardsAndInstalmentPlans, ImportVerdict::checkRows},
+    {"AccountBalancesTable", accountBalancesTable, ImportVerdict::safe},
+    {"DailyBalancesWithoutHeadings", dailyBalancesWithoutHeadings, ImportVerdict::safe},
     {"CheckingSectionsAndDailyBalances", checkingSectionsAndDailyBalances,
      ImportVerdict::checkRows},
     {"TwelveMonths", twelveMonths, ImportVerdict::safe},
@@ -577,6 +703,33 @@ const PrintedLayoutCase kLayoutCases[] = {
      ImportVerdict::review},
     {"RuledCardSections", ruledCardSections, ImportVerdict::checkRows},
     {"RuledCentredRows", ruledCentredRows, ImportVerdict::safe},
+    {"GermanSections",
+     [] {
+         return sectionsSignedByTheirHeadings({"GUTSCHRIFTEN", "SCHECKS", "LASTSCHRIFTEN",
+                                               "SUMME {}", "Kontoubersicht", "Summe Haben",
+                                               "Summe Soll"});
+     },
+     ImportVerdict::checkRows},
+    {"FrenchSections",
+     [] {
+         return sectionsSignedByTheirHeadings({"VERSEMENTS", "CHEQUES PAYES", "PRELEVEMENTS",
+                                               "TOTAL DES {}", "Recapitulatif", "Total des credits",
+                                               "Total des debits"});
+     },
+     ImportVerdict::checkRows},
+    {"SpanishSections",
+     [] {
+         return sectionsSignedByTheirHeadings({"ABONOS", "CHEQUES PAGADOS", "CARGOS", "TOTAL {}",
+                                               "Resumen", "Total abonos", "Total cargos"});
+     },
+     ImportVerdict::checkRows},
+    {"PortugueseSections",
+     [] {
+         return sectionsSignedByTheirHeadings({"DEPOSITOS", "CHEQUES PAGOS", "SAQUES E RETIRADAS",
+                                               "TOTAL DE {}", "Resumo", "Total de creditos",
+                                               "Total de debitos"});
+     },
+     ImportVerdict::checkRows},
 };
 
 void PrintTo(const PrintedLayoutCase& layoutCase, std::ostream* out) {

@@ -184,6 +184,40 @@ TEST(DatesCarriedDown, APagesUndatedFirstRowsTakeTheLastDateOfThePageBefore) {
     }
 }
 
+// A page whose table reads a stray mark as a column of its own without a role
+// still hands its last date on to a next page whose columns hold the same
+// roles; a next page with other roles does not take it.
+TEST(DatesCarriedDown, AColumnWithoutARoleDoesNotPartTwoPagesOfOneTable) {
+    auto withStrayColumn = statementTable(4, statementRoles);
+    for (auto& row : withStrayColumn.rows)
+        row.insert(row.begin() + 2, Cell{});
+    withStrayColumn.columnRoles->insert(withStrayColumn.columnRoles->begin() + 2,
+                                        guess(ColumnRole::other));
+    const struct {
+        std::vector<ColumnRole> nextRoles;
+        std::vector<std::string> rulesOff;
+        bool carried;
+    } cases[] = {
+        {statementRoles, {}, true},
+        {statementRoles, {"date-across-pages-same-roles"}, false},
+        {{ColumnRole::date, ColumnRole::description, ColumnRole::credit, ColumnRole::balance},
+         {},
+         false},
+    };
+    for (const auto& c : cases) {
+        auto next = statementTable(5, c.nextRoles);
+        next.rows[1][0] = Cell{};
+        std::vector<Page> pages{testing::pageWithTables(0, {withStrayColumn}),
+                                testing::pageWithTables(1, {next})};
+        AssemblyQuestions::DocumentKind kind{DocumentType::bankStatement, false};
+        RuleSwitch::withRulesOff(RuleSet(c.rulesOff.begin(), c.rulesOff.end()), [&] {
+            StatementDecision::decideStatement(pages, kind, defaultPipelineOptions());
+        });
+        EXPECT_EQ(pages[1].tables[0].rows[1][0].text,
+                  c.carried ? std::optional<std::string>("04/03/2024") : std::nullopt);
+    }
+}
+
 TEST(StatementRoleTables, NeedDateBalanceAndMoney) {
     const auto page = [](ExtractedTable table) {
         return std::vector<Page>{testing::pageWithTables(0, {std::move(table)})};

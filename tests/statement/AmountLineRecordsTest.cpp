@@ -24,8 +24,10 @@ struct PrintedLine {
 };
 
 constexpr double kColumnX[] = {0.05, 0.15, 0.55, 0.7, 0.85};
+// With a payment-type code column between the date and the description.
+constexpr double kCodeColumnX[] = {0.05, 0.13, 0.2, 0.55, 0.7, 0.85};
 
-ExtractedTable printedTable(const std::vector<PrintedLine>& lines) {
+ExtractedTable printedTable(const std::vector<PrintedLine>& lines, bool codes = false) {
     std::vector<std::vector<Cell>> rows;
     std::vector<ClosedRange> rowRanges;
     for (const auto& [y, texts] : lines) {
@@ -33,7 +35,7 @@ ExtractedTable printedTable(const std::vector<PrintedLine>& lines) {
         for (std::size_t c = 0; c < texts.size(); ++c)
             row.push_back(texts[c].empty() ? emptyCell()
                                            : cellFromFragments({testing::word(
-                                                 texts[c], kColumnX[c], y,
+                                                 texts[c], codes ? kCodeColumnX[c] : kColumnX[c], y,
                                                  0.006 * static_cast<double>(texts[c].size()))}));
         rows.push_back(std::move(row));
         rowRanges.push_back({y, y + 0.01});
@@ -44,6 +46,8 @@ ExtractedTable printedTable(const std::vector<PrintedLine>& lines) {
     for (const ColumnRole role : {ColumnRole::date, ColumnRole::description, ColumnRole::debit,
                                   ColumnRole::credit, ColumnRole::balance})
         roles.push_back({role, 0.9, "header"});
+    if (codes)
+        roles.insert(roles.begin() + 1, {ColumnRole::other, 0.6, "rules"});
     table.columnRoles = roles;
     return table;
 }
@@ -160,6 +164,55 @@ TEST(AmountLines, TheDateOfTheFirstLineStaysPrintedOnTheJoinedRow) {
 
     RuleSwitch::withRulesOff({"amount-line-records"},
                              [&] { EXPECT_EQ(joinLinesAboveAmounts(table).table, table); });
+}
+
+// One day's entries under a code column, dated once, evenly spaced: a code on
+// a line without amounts opens a transaction unless the amount line below
+// prints one too.
+const JoinCase kCodeCases[] = {
+    {"CodeOnTheFirstLineAmountsOnTheLast",
+     {{0.12, {"09 Dec", "DD", "GAS BOARD", "56.59", "", ""}},
+      {0.13, {"", "BP", "MOBILE", "", "", ""}},
+      {0.14, {"", "", "REF 626963", "29.97", "", ""}},
+      {0.15, {"", "VIS", "CORNER", "", "", ""}},
+      {0.16, {"", "", "SHOP 828", "5.81", "", "1,200.00"}}},
+     {{"09 Dec", "DD", "GAS BOARD", "56.59", "", ""},
+      {"", "BP", "MOBILE REF 626963", "29.97", "", ""},
+      {"", "VIS", "CORNER SHOP 828", "5.81", "", "1,200.00"}}},
+    {"CodeOnTheAmountLineDescriptionWrappedBelow",
+     {{0.12, {"09 Dec", "DD", "GAS BOARD", "56.59", "", ""}},
+      {0.13, {"", "BP", "MOBILE", "29.97", "", ""}},
+      {0.14, {"", "", "REF 626963", "", "", ""}},
+      {0.15, {"", "VIS", "CORNER", "5.81", "", "1,200.00"}},
+      {0.16, {"", "", "SHOP 828", "", "", ""}}},
+     {{"09 Dec", "DD", "GAS BOARD", "56.59", "", ""},
+      {"", "BP", "MOBILE", "29.97", "", ""},
+      {"", "", "REF 626963", "", "", ""},
+      {"", "VIS", "CORNER", "5.81", "", "1,200.00"},
+      {"", "", "SHOP 828", "", "", ""}}},
+    {"CodesOnTextAndAmountLines",
+     {{0.12, {"09 Dec", "DD", "GAS BOARD", "56.59", "", ""}},
+      {0.13, {"", "BP", "MOBILE", "", "", ""}},
+      {0.14, {"", "BP", "REF 626963", "29.97", "", ""}},
+      {0.15, {"", "VIS", "CORNER SHOP", "5.81", "", "1,200.00"}}},
+     {{"09 Dec", "DD", "GAS BOARD", "56.59", "", ""},
+      {"", "BP", "MOBILE", "", "", ""},
+      {"", "BP", "REF 626963", "29.97", "", ""},
+      {"", "VIS", "CORNER SHOP", "5.81", "", "1,200.00"}}},
+};
+
+TEST(AmountLines, APaymentCodeOpensTheTransactionOfItsLine) {
+    const PrintedLine heading{0.10, {"Date", "", "Details", "Paid out", "Paid in", "Balance"}};
+    for (const JoinCase& c : kCodeCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PrintedLine> lines{heading};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        const ExtractedTable table = printedTable(lines, true);
+        EXPECT_EQ(bodyTexts(joinLinesAboveAmounts(table).table), c.expected);
+        RuleSwitch::withRulesOff({"payment-code-opens-entry"}, [&] {
+            EXPECT_EQ(joinLinesAboveAmounts(table).table.rowCount(), table.rowCount());
+        });
+    }
 }
 
 } // namespace

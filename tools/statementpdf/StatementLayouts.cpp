@@ -153,6 +153,13 @@ std::size_t amountLineOf(AmountLine where, std::size_t lines) {
     return 0;
 }
 
+// A balance as the balance column prints it.
+std::string balanceText(std::int64_t cents, const Layout& layout) {
+    if (cents < 0 && !layout.overdrawnMark.empty())
+        return grouped(-cents, layout.numbers) + " " + layout.overdrawnMark;
+    return (cents < 0 ? "-" : "") + grouped(std::llabs(cents), layout.numbers);
+}
+
 PrintedRow entryRow(const LaidOutStatement& statement, const std::vector<LaidOutColumn>& columns,
                     std::size_t index, const std::vector<std::int64_t>& balances) {
     const Layout& layout = statement.layout;
@@ -181,8 +188,7 @@ PrintedRow entryRow(const LaidOutStatement& statement, const std::vector<LaidOut
     else
         put(row, columns, ColumnKind::amount, amounts, amount);
     if (printsBalance(statement, index))
-        put(row, columns, ColumnKind::balance, amounts,
-            numberText(balances[index], layout.numbers));
+        put(row, columns, ColumnKind::balance, amounts, balanceText(balances[index], layout));
     return row;
 }
 
@@ -211,7 +217,7 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
         PrintedRow row = emptyRow(columns);
         put(row, columns, ColumnKind::description, 0, label);
         if (!layout.balanceHeading.empty())
-            put(row, columns, ColumnKind::balance, 0, numberText(cents, layout.numbers));
+            put(row, columns, ColumnKind::balance, 0, balanceText(cents, layout));
         else if (layout.amounts == AmountStyle::paidOutPaidIn)
             put(row, columns, ColumnKind::amount, 0, numberText(cents, layout.numbers), 1);
         else
@@ -220,8 +226,10 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
                                       : amountText(cents, layout.amounts, layout.numbers));
         return row;
     };
-    if (!layout.openingLabel.empty())
+    if (!layout.openingLabel.empty()) {
         pages.back().rows.push_back(balanceRow(layout.openingLabel, statement.openingCents));
+        put(pages.back().rows.back(), columns, ColumnKind::date, 0, layout.openingDate);
+    }
     std::string section;
     std::int64_t sectionTotal = 0;
     const auto closeSection = [&] {
@@ -229,7 +237,10 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
             return;
         PrintedRow total = emptyRow(columns);
         total.face = Face::bold;
-        put(total, columns, ColumnKind::description, 0, "TOTAL " + section + " FOR THIS PERIOD");
+        std::string label = layout.sectionTotalLabel;
+        if (const auto at = label.find("{}"); at != std::string::npos)
+            label.replace(at, 2, section);
+        put(total, columns, ColumnKind::description, 0, label);
         put(total, columns, ColumnKind::amount, 0,
             amountText(sectionTotal, layout.amounts, layout.numbers));
         pages.back().rows.push_back(total);
@@ -484,7 +495,7 @@ void writeRatesBox(PageContent& page, double top) {
                       r == 0 ? Face::bold : Face::regular, fontSize);
 }
 
-void writeDailyBalances(PageContent& page, const LaidOutStatement& statement, double top) {
+double writeDailyBalances(PageContent& page, const LaidOutStatement& statement, double top) {
     const int pairs = statement.layout.dailyBalancePairs;
     // Days in the order they first appear, each with all of its entries.
     std::vector<std::pair<std::string, std::int64_t>> days;
@@ -505,7 +516,7 @@ void writeDailyBalances(PageContent& page, const LaidOutStatement& statement, do
     page.text("DAILY ENDING BALANCE", leftMargin, top, Face::bold, 10);
     top -= 16;
     const double pitch = (rightMargin - leftMargin) / pairs;
-    for (int k = 0; k < pairs; ++k) {
+    for (int k = 0; k < pairs && statement.layout.dailyBalanceHeadings; ++k) {
         const double x = leftMargin + pitch * k;
         page.text("DATE", x, top, Face::bold, fontSize);
         page.rightAligned("AMOUNT", x + pitch - 20, top, Face::bold, fontSize);
@@ -521,6 +532,33 @@ void writeDailyBalances(PageContent& page, const LaidOutStatement& statement, do
         page.rightAligned(numberText(days[d].second, statement.layout.numbers), x + pitch - 20, top,
                           Face::regular, fontSize);
     }
+    return top;
+}
+
+// A table of other figures under a title, from `top` down; returns the bottom.
+double writePrintedTable(PageContent& page, const PrintedTable& table, double top) {
+    page.text(table.title, leftMargin, top, Face::bold, 10);
+    top -= 16;
+    const std::size_t columns = std::max<std::size_t>(table.headings.size(), 1);
+    const double first = 180;
+    const double pitch =
+        columns > 1 ? (rightMargin - leftMargin - first) / static_cast<double>(columns - 1) : 0;
+    const auto writeLine = [&](const std::vector<std::string>& cells, Face face) {
+        if (top < lowestLine)
+            throw InvalidStatement("more lines than a page holds");
+        for (std::size_t c = 0; c < cells.size() && c < columns; ++c) {
+            if (c == 0)
+                page.text(cells[c], leftMargin, top, face, fontSize);
+            else
+                page.rightAligned(cells[c], leftMargin + first + pitch * static_cast<double>(c - 1),
+                                  top, face, fontSize);
+        }
+        top -= linePitch + 2;
+    };
+    writeLine(table.headings, Face::bold);
+    for (const auto& row : table.rows)
+        writeLine(row, Face::regular);
+    return top;
 }
 
 // The statement's entries as the listing after its transactions prints them:
@@ -631,10 +669,13 @@ std::string write(const LaidOutStatement& statement) {
                       leftMargin, 684, Face::regular, 10);
             top = 560;
         }
-        const double bottom =
+        double bottom =
             writeTable(page, statement.layout, columns, tablePages[p].rows, top, p == 0);
         if (p + 1 == tablePages.size() && statement.layout.dailyBalancePairs > 0)
-            writeDailyBalances(page, statement, bottom - 24);
+            bottom = writeDailyBalances(page, statement, bottom - 24);
+        if (p + 1 == tablePages.size())
+            for (const auto& table : statement.layout.tablesAfter)
+                bottom = writePrintedTable(page, table, bottom - 24);
         if (p + 1 == tablePages.size() && statement.layout.ratesBox)
             writeRatesBox(page, bottom - 40);
         writer.addPage(page.stream(), resources, mediaBox);

@@ -52,6 +52,14 @@ struct Entry {
     std::string section;          // printed as a heading above the entry when it changes
 };
 
+// A table that lists no transactions (reward points, instalment plans, an
+// account summary): a title above column headings and rows of cells.
+struct PrintedTable {
+    std::string title;
+    std::vector<std::string> headings;
+    std::vector<std::vector<std::string>> rows;
+};
+
 struct Layout {
     // Columns, left to right: date, second date, code, description, locations,
     // one or two amount columns, balance. An empty heading leaves its column out.
@@ -68,6 +76,9 @@ struct Layout {
     double descriptionWidth = 200; // points
     bool dateOncePerDay = false;
     bool balanceAtDayEnd = false;
+    // Printed after the magnitude of an overdrawn balance ("916.42 D"); a
+    // minus before it when empty.
+    std::string overdrawnMark;
     bool ruled = false;
     bool spacedEntries = true; // extra space between entries
     bool letterSpacedHeadings = false;
@@ -90,8 +101,11 @@ struct Layout {
     // type and details").
     bool codesUnderDescriptionHeading = false;
     std::string openingLabel; // a row above the first entry with the opening balance
+    std::string openingDate;  // printed in the date column of that row
     std::string closingLabel; // a row below the last entry with the closing balance
     bool sectionTotals = false;
+    // The label of a section's total line, "{}" standing for the section.
+    std::string sectionTotalLabel = "TOTAL {} FOR THIS PERIOD";
     std::string summaryTitle = "Account Summary";
     std::vector<std::pair<std::string, SummaryFigure>> summary;
     // A last page without transactions (a payment slip): rows of cell texts.
@@ -100,6 +114,11 @@ struct Layout {
     // the order they first appear) as date and balance pairs side by side, this
     // many pairs to a line; none when 0.
     int dailyBalancePairs = 0;
+    // Whether "DATE" and "AMOUNT" head each pair of the daily balances.
+    bool dailyBalanceHeadings = true;
+    // Tables under the last transactions (after the daily balances), the first
+    // column set at the left and the others right-aligned across the page.
+    std::vector<PrintedTable> tablesAfter;
     // Pages after the transactions that list them all again under this title,
     // money in before money out, each group under its heading; none when empty.
     std::string listingTitle;
