@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the library's record fuzzers: record files in the
-shapes the round-trip tests use (a fresh record, every optional field, favourite
-false, a null display name, a lower-case id, escaped and plain slashes, older
-page reports, version 0) and folder-tree files (empty, nested, a null parent)."""
+shapes the round-trip tests use (a fresh record, every optional field with
+levelled page reports, favourite false, a null display name, a lower-case id,
+escaped and plain slashes, older page reports, version 0) and folder-tree files
+(empty, nested, a null parent)."""
 import json
 import os
 
@@ -40,7 +41,10 @@ write("document_json", "fresh.json", envelope(record()))
 write("document_json", "every_optional.json", envelope(record(
     folderID=FOLDER_ID, favorite=True, displayName="March / April", modifiedAt=733000100,
     lastOpenedAt=733000200, trashedAt=733000300, originalBookmark="AAEC+vv/Lys=",
-    statementVerdict={"verdict": "checkRows", "flaggedRows": 2})))
+    statementVerdict={"verdict": "checkRows", "flaggedRows": 2},
+    pageReports=[REPORT, dict(REPORT, page=2, quarterTurns=3, rectification={
+        "quad": [0.2, 0.9, 0.8, 0.95, 0.85, 0.1, 0.15, 0.05], "angle": 0}),
+        dict(REPORT, page=3, rectification={"angle": -0.021})])))
 write("document_json", "favorite_false.json", envelope(record(favorite=False, displayName="")))
 write("document_json", "null_display_name.json", envelope(record(displayName=None, unknownKey=[1])))
 write("document_json", "lower_case_id.json", envelope(record(id=RECORD_ID.lower())))

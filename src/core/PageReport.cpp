@@ -1,6 +1,24 @@
 #include "core/PageReport.h"
 
+#include <cmath>
+
 namespace vx {
+
+bool RectificationPlan::isIdentity() const {
+    return !quad && std::abs(angle) < 1e-9;
+}
+
+void to_json(Json& json, const RectificationPlan& plan) {
+    json = Json::object();
+    json::putOptional(json, "quad", plan.quad);
+    json::put(json, "angle", plan.angle);
+}
+
+void from_json(const Json& json, RectificationPlan& plan) {
+    json::expectObject(json, "a rectification plan");
+    plan.quad = json::optional<std::vector<double>>(json, "quad");
+    plan.angle = json::required<double>(json, "angle");
+}
 
 void to_json(Json& json, const PageReport& report) {
     json = Json::object();
@@ -16,6 +34,9 @@ void to_json(Json& json, const PageReport& report) {
     json::putOptional(json, "skewDegrees", report.skewDegrees);
     json::put(json, "recoveredCells", report.recoveredCells);
     json::put(json, "filteredInvisibleTokens", report.filteredInvisibleTokens);
+    if (report.quarterTurns != 0)
+        json::put(json, "quarterTurns", report.quarterTurns);
+    json::putOptional(json, "rectification", report.rectification);
 }
 
 void from_json(const Json& json, PageReport& report) {
@@ -33,6 +54,8 @@ void from_json(const Json& json, PageReport& report) {
     decoded.skewDegrees = json::optional<double>(json, "skewDegrees");
     decoded.recoveredCells = json::orDefault<int>(json, "recoveredCells", 0);
     decoded.filteredInvisibleTokens = json::orDefault<int>(json, "filteredInvisibleTokens", 0);
+    decoded.quarterTurns = json::orDefault<int>(json, "quarterTurns", 0);
+    decoded.rectification = json::optional<RectificationPlan>(json, "rectification");
     report = std::move(decoded);
 }
 

@@ -106,6 +106,7 @@ void decodeInto(Reader& in, ExtractedTable& table);
 void decodeInto(Reader& in, Page& page);
 void decodeInto(Reader& in, DocumentMetadata& metadata);
 void decodeInto(Reader& in, Document& document);
+void decodeInto(Reader& in, RectificationPlan& plan);
 void decodeInto(Reader& in, PageReport& report);
 void decodeInto(Reader& in, StoredVerdict& verdict);
 void decodeInto(Reader& in, StoredDocument& record);
@@ -406,6 +407,20 @@ void decodeInto(Reader& in, Document& document) {
     keys.require(firstBits(4));
 }
 
+void decodeInto(Reader& in, RectificationPlan& plan) {
+    KeysMet keys;
+    in.beginObject();
+    for (std::string_view key; in.nextKey(key);) {
+        if (key == "quad")
+            field(in, keys, bit(0), plan.quad);
+        else if (key == "angle")
+            field(in, keys, bit(1), plan.angle);
+        else
+            in.skipValue();
+    }
+    keys.require(bit(1));
+}
+
 void decodeInto(Reader& in, PageReport& report) {
     KeysMet keys;
     in.beginObject();
@@ -434,6 +449,10 @@ void decodeInto(Reader& in, PageReport& report) {
             field(in, keys, bit(10), report.recoveredCells);
         else if (key == "filteredInvisibleTokens")
             field(in, keys, bit(11), report.filteredInvisibleTokens);
+        else if (key == "quarterTurns")
+            field(in, keys, bit(12), report.quarterTurns);
+        else if (key == "rectification")
+            field(in, keys, bit(13), report.rectification);
         else
             in.skipValue();
     }

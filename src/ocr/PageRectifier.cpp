@@ -59,7 +59,8 @@ bool isQualifying(char c) {
 }
 
 // The quadrilateral's corners as image pixels, top-left origin.
-std::vector<cv::Point2f> pixelCorners(const std::vector<double>& quad, int width, int height) {
+std::vector<cv::Point2f> pixelCorners(const std::vector<double>& quad, double width,
+                                      double height) {
     std::vector<cv::Point2f> corners;
     for (std::size_t i = 0; i + 1 < 8; i += 2)
         corners.emplace_back(static_cast<float>(quad[i] * width),
@@ -138,22 +139,6 @@ Image evenLighting(const Image& image) {
     } catch (const cv::Exception&) {
         return image;
     }
-}
-
-bool Plan::isIdentity() const {
-    return !quad && std::abs(angle) < 1e-9;
-}
-
-void to_json(Json& json, const Plan& plan) {
-    json = Json::object();
-    json::putOptional(json, "quad", plan.quad);
-    json::put(json, "angle", plan.angle);
-}
-
-void from_json(const Json& json, Plan& plan) {
-    json::expectObject(json, "a rectification plan");
-    plan.quad = json::optional<std::vector<double>>(json, "quad");
-    plan.angle = json::required<double>(json, "angle");
 }
 
 namespace {
@@ -478,34 +463,52 @@ std::optional<double> estimateTextLineAngle(const Image& image) {
     return textLineAngle(image, [&image] { return detectTextLines(image); });
 }
 
-std::optional<Image> correctPerspective(const Image& image, const std::vector<double>& quad) {
-    if (quad.size() < 8 || image.isEmpty())
+std::optional<std::pair<double, double>> perspectiveSize(const std::vector<double>& quad,
+                                                         double width, double height) {
+    if (quad.size() < 8)
+        return std::nullopt;
+    const auto corners = pixelCorners(quad, width, height);
+    const auto distance = [&corners](std::size_t a, std::size_t b) {
+        return std::hypot(static_cast<double>(corners[a].x - corners[b].x),
+                          static_cast<double>(corners[a].y - corners[b].y));
+    };
+    const double sheetWidth = std::max(distance(0, 1), distance(3, 2));
+    const double sheetHeight = std::max(distance(0, 3), distance(1, 2));
+    if (!std::isfinite(sheetWidth) || !std::isfinite(sheetHeight))
+        return std::nullopt;
+    return std::pair(sheetWidth, sheetHeight);
+}
+
+std::optional<Image> warpSheet(const Image& image, const std::vector<double>& quad, int width,
+                               int height) {
+    if (quad.size() < 8 || image.isEmpty() || width < 1 || height < 1)
         return std::nullopt;
     const auto corners = pixelCorners(quad, image.width(), image.height());
-    const auto distance = [](const cv::Point2f& a, const cv::Point2f& b) {
-        return std::hypot(static_cast<double>(a.x - b.x), static_cast<double>(a.y - b.y));
-    };
-    const double width =
-        std::max(distance(corners[0], corners[1]), distance(corners[3], corners[2]));
-    const double height =
-        std::max(distance(corners[0], corners[3]), distance(corners[1], corners[2]));
-    if (!(width >= 100) || !(height >= 100) || width > 20000 || height > 20000)
-        return std::nullopt;
-    const int outWidth = static_cast<int>(width);
-    const int outHeight = static_cast<int>(height);
     try {
         const cv::Point2f target[] = {{0, 0},
-                                      {static_cast<float>(outWidth), 0},
-                                      {static_cast<float>(outWidth), static_cast<float>(outHeight)},
-                                      {0, static_cast<float>(outHeight)}};
+                                      {static_cast<float>(width), 0},
+                                      {static_cast<float>(width), static_cast<float>(height)},
+                                      {0, static_cast<float>(height)}};
         const cv::Mat matrix = cv::getPerspectiveTransform(corners.data(), target);
         cv::Mat result;
-        cv::warpPerspective(image.pixels(), result, matrix, cv::Size(outWidth, outHeight),
+        cv::warpPerspective(image.pixels(), result, matrix, cv::Size(width, height),
                             cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar::all(255));
         return Image(result);
     } catch (const cv::Exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<Image> correctPerspective(const Image& image, const std::vector<double>& quad) {
+    if (image.isEmpty())
+        return std::nullopt;
+    const auto size = perspectiveSize(quad, image.width(), image.height());
+    if (!size)
+        return std::nullopt;
+    const auto [width, height] = *size;
+    if (!(width >= 100) || !(height >= 100) || width > 20000 || height > 20000)
+        return std::nullopt;
+    return warpSheet(image, quad, static_cast<int>(width), static_cast<int>(height));
 }
 
 std::optional<Image> rotateOnWhite(const Image& image, double angle) {

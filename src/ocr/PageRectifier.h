@@ -7,26 +7,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Json.h"
+#include "core/PageReport.h"
 #include "platform/image/Image.h"
 #include "platform/ocr/TextRecognizer.h"
 
 namespace vx::PageRectifier {
 
-struct Plan {
-    // The sheet's corners, top-left, top-right, bottom-right, bottom-left, each
-    // x then y, in fractions of the image with the origin at the bottom-left.
-    std::optional<std::vector<double>> quad;
-    double angle = 0; // radians removed by rotation
-
-    bool isIdentity() const;
-    friend bool operator==(const Plan&, const Plan&) = default;
-};
-
-void to_json(Json& json, const Plan& plan);
-void from_json(const Json& json, Plan& plan);
+// The plan is stored with a page's report, so that the page can be shown as read.
+using Plan = RectificationPlan;
 
 struct Result {
     Image image;
@@ -73,6 +65,17 @@ std::vector<Line> linesOf(const RecognizedPage& page);
 std::optional<double> estimateTextLineAngle(const Image& image);
 // The weighted median of the baseline angles, or none when they are too few or disagree.
 std::optional<double> angleFromLines(const std::vector<Line>& lines, double aspectRatio);
+// The size in pixels of the sheet whose corners are `quad` once its
+// perspective is corrected, in a picture of `width` × `height` pixels: the
+// longer of each pair of opposite sides. None for fewer than eight numbers.
+std::optional<std::pair<double, double>> perspectiveSize(const std::vector<double>& quad,
+                                                         double width, double height);
+// The sheet whose corners are `quad` warped onto a picture of its own of
+// `width` × `height` pixels, white outside the picture.
+std::optional<Image> warpSheet(const Image& image, const std::vector<double>& quad, int width,
+                               int height);
+// The sheet warped to its perspectiveSize; none when a side would be under 100
+// or over 20000 pixels.
 std::optional<Image> correctPerspective(const Image& image, const std::vector<double>& quad);
 std::optional<Image> rotateOnWhite(const Image& image, double angle);
 // The page with the paper's uneven brightness (a photo's fall-off of light)

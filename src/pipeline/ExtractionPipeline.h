@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PageReport.h"
 #include "decisions/DecisionCascade.h"
 #include "grid/GridBuilder.h"
 #include "grid/RegionTables.h"
@@ -57,6 +58,8 @@ struct ExtractionPipeline {
         // Scale of `image` relative to the turned and rectified image.
         double upscale = 1;
         bool rectified = false;
+        // How the turned image was levelled; identity when it was not.
+        RectificationPlan plan;
         // Kept by a preparation without the minimum text height, so that the
         // page can be recognised again with it without being drawn, turned or
         // read again; none otherwise.

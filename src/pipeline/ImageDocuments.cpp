@@ -83,6 +83,7 @@ std::pair<Page, PageReport> readFrame(const ExtractionPipeline& pipeline, const 
                                1.0, stop);
         if (prepared.turns != 0)
             read.first = TurnedPage::unrotatePage(read.first, prepared.turns);
+        ScanPreparation::recordGeometry(read.second, prepared);
     }
     auto& [page, report] = read;
     report.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

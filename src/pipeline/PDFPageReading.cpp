@@ -209,6 +209,8 @@ struct PageReading {
         const int turns = prepared ? prepared->turns : 0;
         if (turns != 0)
             pageValue = TurnedPage::unrotatePage(pageValue, turns);
+        if (prepared)
+            ScanPreparation::recordGeometry(report, *prepared);
 
         if (!text.empty()) {
             // Money cells OCR left empty take the value the text layer prints there.

@@ -107,6 +107,7 @@ ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool
         if (rectified.plan.quad || std::abs(rectified.plan.angle) >= 1e-9) {
             picture->image = std::move(rectified.image);
             picture->rectified = true;
+            picture->plan = rectified.plan;
             picture->readings.forget();
         }
     }
@@ -123,6 +124,7 @@ recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, i
     prepared.image = picture->image;
     prepared.turns = picture->turns;
     prepared.rectified = picture->rectified;
+    prepared.plan = picture->plan;
 
     throwIfCancelled(stop);
     prepared.ocr = recognizer.recognizeDocument(prepared.image, page, &picture->readings);
@@ -161,6 +163,71 @@ recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, i
     if (!useMinimumHeight)
         prepared.picture = std::move(picture);
     return prepared;
+}
+
+void recordGeometry(PageReport& report, const ExtractionPipeline::Prepared& prepared) {
+    report.quarterTurns = prepared.turns;
+    if (prepared.rectified)
+        report.rectification = prepared.plan;
+    else
+        report.rectification.reset();
+}
+
+namespace {
+
+// A stored plan's sheet corners when they can be used: eight finite numbers
+// within the picture, as the rectifier finds them.
+const std::vector<double>* usableSheetCorners(const RectificationPlan& plan) {
+    if (!plan.quad || plan.quad->size() != 8)
+        return nullptr;
+    for (const double value : *plan.quad)
+        if (!(value >= 0 && value <= 1))
+            return nullptr;
+    return &*plan.quad;
+}
+
+// Whether the plan turns the picture by a usable angle, when it does not correct its perspective.
+bool turnsByUsableAngle(const RectificationPlan& plan) {
+    return !plan.quad && std::isfinite(plan.angle) && std::abs(plan.angle) >= 1e-9;
+}
+
+} // namespace
+
+Image pictureAsRead(const Image& picture, int quarterTurns, const RectificationPlan& plan) {
+    const std::vector<double>* corners = usableSheetCorners(plan);
+    if (picture.isEmpty() || (!corners && !turnsByUsableAngle(plan)))
+        return picture;
+    const int turns = quarterTurns & 3;
+    const auto upright = OrientationDetector::rotateImageQuarterTurns(picture, turns);
+    if (!upright)
+        return picture;
+    std::optional<Image> levelled;
+    if (corners) {
+        const auto size =
+            PageRectifier::perspectiveSize(*corners, upright->width(), upright->height());
+        if (size && size->first >= 1 && size->second >= 1)
+            levelled = PageRectifier::warpSheet(*upright, *corners, static_cast<int>(size->first),
+                                                static_cast<int>(size->second));
+    } else {
+        levelled = PageRectifier::rotateOnWhite(*upright, -plan.angle);
+    }
+    if (!levelled)
+        return picture;
+    const auto back = OrientationDetector::rotateImageQuarterTurns(*levelled, (4 - turns) & 3);
+    return back ? *back : picture;
+}
+
+std::pair<double, double> pictureAsReadSize(double width, double height, int quarterTurns,
+                                            const RectificationPlan& plan) {
+    const std::vector<double>* corners = usableSheetCorners(plan);
+    if (!corners)
+        return {width, height};
+    const bool sideways = (quarterTurns & 1) != 0;
+    const auto size = sideways ? PageRectifier::perspectiveSize(*corners, height, width)
+                               : PageRectifier::perspectiveSize(*corners, width, height);
+    if (!size || !(size->first >= 1) || !(size->second >= 1))
+        return {width, height};
+    return sideways ? std::pair(size->second, size->first) : *size;
 }
 
 std::string routeText(const std::string& base, const ExtractionPipeline::Prepared& prepared) {

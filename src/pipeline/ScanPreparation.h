@@ -26,6 +26,7 @@ struct ExtractionPipeline::PreparedPicture {
     Image image;
     int turns = 0;
     bool rectified = false;
+    RectificationPlan plan;
     // How it was made: whether its orientation was detected, whether
     // rectification was asked for, and the render scale of the drawn page it
     // came from (none for an image that was not drawn here).
@@ -75,6 +76,19 @@ ExtractionPipeline::Prepared
 recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, int page,
                  bool useMinimumHeight, const std::optional<OCRPageResult>& givenOCR,
                  const PipelineOptions& options, std::stop_token stop);
+
+// Writes into a page's report how its picture was turned and levelled, so
+// that the page can be shown as it was read (see `pictureAsRead`).
+void recordGeometry(PageReport& report, const ExtractionPipeline::Prepared& prepared);
+
+// The picture a page was read from, made again from the page's own picture
+// (at any size): turned upright by `quarterTurns`, levelled by `plan`, turned
+// back. Boxes read from the page are fractions of it. The picture unchanged
+// when the plan is the identity or cannot be applied to it.
+Image pictureAsRead(const Image& picture, int quarterTurns, const RectificationPlan& plan);
+// Its size for a picture of `width` × `height`, without making it.
+std::pair<double, double> pictureAsReadSize(double width, double height, int quarterTurns,
+                                            const RectificationPlan& plan);
 
 // `base`, followed by what preparation did in brackets when it did anything.
 std::string routeText(const std::string& base, const ExtractionPipeline::Prepared& prepared);

@@ -21,6 +21,8 @@ PageReport fullPageReport() {
     report.skewDegrees = -0.5;
     report.recoveredCells = 3;
     report.filteredInvisibleTokens = 4;
+    report.quarterTurns = 1;
+    report.rectification = RectificationPlan{std::vector<double>{0, 1, 1, 1, 1, 0, 0, 0}, 0};
     return report;
 }
 
@@ -31,9 +33,13 @@ TEST(PageReportJson, RoundTripsWithAndWithoutOptionalNumbers) {
     PageReport bare = full;
     bare.agreementWithOCR.reset();
     bare.skewDegrees.reset();
+    bare.quarterTurns = 0;
+    bare.rectification.reset();
     const std::string text = json::encode(bare);
     EXPECT_EQ(text.find("agreementWithOCR"), std::string::npos);
     EXPECT_EQ(text.find("skewDegrees"), std::string::npos);
+    EXPECT_EQ(text.find("quarterTurns"), std::string::npos);
+    EXPECT_EQ(text.find("rectification"), std::string::npos);
     EXPECT_EQ(json::decode<PageReport>(text), bare);
     EXPECT_EQ(text.rfind("{\"page\":2,\"route\":", 0), 0u);
 }
@@ -80,6 +86,9 @@ const BadPageReport kBadPageReports[] = {
     {"numberChosen", "chosen", "3"},
     {"textAgreement", "agreementWithOCR", "\"high\""},
     {"negativeZeroBool", "recoveredCells", "true"},
+    {"textTurns", "quarterTurns", "\"1\""},
+    {"planWithoutAngle", "rectification", R"({"quad":[0,1,1,1,1,0,0,0]})"},
+    {"planOfText", "rectification", "\"level\""},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, PageReportRejects, ::testing::ValuesIn(kBadPageReports),
                          [](const auto& info) { return std::string(info.param.name); });

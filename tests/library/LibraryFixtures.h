@@ -90,6 +90,15 @@ inline StoredDocument recordWithEveryField() {
     older.agreementWithOCR = 0.5;
     older.skewDegrees = -1.25;
     record.pageReports.push_back(older);
+    // Scanned pages turned and levelled before they were read.
+    PageReport photographed = pageReport(3);
+    photographed.quarterTurns = 3;
+    photographed.rectification =
+        RectificationPlan{std::vector<double>{0.2, 0.9, 0.8, 0.95, 0.85, 0.1, 0.15, 0.05}, 0};
+    record.pageReports.push_back(photographed);
+    PageReport tilted = pageReport(4);
+    tilted.rectification = RectificationPlan{std::nullopt, -0.021};
+    record.pageReports.push_back(tilted);
     return record;
 }
 

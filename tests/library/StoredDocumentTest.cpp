@@ -124,16 +124,25 @@ TEST(StoredDocumentJson, LowerCaseIdsReadAndUpperCaseIdsAreWritten) {
 }
 
 TEST(StoredDocumentJson, OlderPageReportsWithoutLaterKeysDecode) {
-    Json json = recordNamed("a.pdf");
+    Json json = recordWithEveryField();
     for (auto& report : json["pageReports"]) {
         report.erase("chosen");
         report.erase("recoveredCells");
         report.erase("filteredInvisibleTokens");
+        report.erase("quarterTurns");
+        report.erase("rectification");
     }
     const auto decoded = json.get<StoredDocument>();
-    ASSERT_EQ(decoded.pageReports.size(), 1u);
-    EXPECT_EQ(decoded.pageReports[0].chosen, "grid");
-    EXPECT_EQ(decoded.pageReports[0].recoveredCells, 0);
+    ASSERT_EQ(decoded.pageReports.size(), 4u);
+    for (const PageReport& report : decoded.pageReports) {
+        EXPECT_EQ(report.chosen, "grid");
+        EXPECT_EQ(report.recoveredCells, 0);
+        EXPECT_EQ(report.quarterTurns, 0);
+        EXPECT_EQ(report.rectification, std::nullopt);
+    }
+    const auto direct = decodeEnvelopeDirectly(encodeEnvelope(decoded));
+    ASSERT_TRUE(direct.has_value());
+    EXPECT_EQ(direct->item, decoded);
 }
 
 struct BrokenRecordCase {

@@ -115,6 +115,7 @@ TEST(ImageDocuments, TurnsASidewaysJPEGUprightAndKeepsBoxesInTheStoredImage) {
 
     ASSERT_EQ(result.pages.size(), 1u);
     EXPECT_NE(turns, "0");
+    EXPECT_EQ(std::to_string(result.pages[0].quarterTurns), turns);
     EXPECT_NE(result.pages[0].route.find("rotated "), std::string::npos) << result.pages[0].route;
     const TextFragment* word = fragmentWith(result.document.pages[0], "Northwind");
     ASSERT_NE(word, nullptr);

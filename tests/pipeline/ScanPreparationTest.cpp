@@ -1,11 +1,14 @@
 #include "pipeline/ScanPreparation.h"
 
+#include <cmath>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 
 #include "ocr/PageRenderer.h"
 #include "platform/base/EngineTime.h"
@@ -151,6 +154,44 @@ TEST(PreparePageImage, TheRectifiersReadingServesAPageThatStaysLevel) {
     const auto [tilted, tiltedReads] = readsOf(testing::rotatedBy(testing::a4StatementPage(), 2));
     EXPECT_TRUE(tilted.rectified);
     EXPECT_EQ(tiltedReads, 2);
+}
+
+// A page is shown as it was read: its report keeps the quarter turns and the
+// levelling, and they make the read picture again from the page's own, turned
+// back to lie as the page does.
+TEST(PreparePageImage, TheReportMakesThePictureThatWasReadAgain) {
+    PipelineOptions options = defaultPipelineOptions();
+    options.minimumTextHeightFraction.reset();
+    options.minTextPixels = 0; // never upscaled
+    const Image page = testing::turnedBy(testing::rotatedBy(testing::a4StatementPage(), 2), 1);
+    const auto prepared =
+        ScanPreparation::preparePageImage(page, 0, true, std::nullopt, true, options, {});
+    ASSERT_EQ(prepared.turns, 3);
+    ASSERT_TRUE(prepared.rectified);
+    PageReport report;
+    ScanPreparation::recordGeometry(report, prepared);
+    EXPECT_EQ(report.quarterTurns, 3);
+    ASSERT_TRUE(report.rectification.has_value());
+    EXPECT_NEAR(std::abs(report.rectification->angle), 2 * std::numbers::pi / 180, 0.01);
+
+    const Image again =
+        ScanPreparation::pictureAsRead(page, report.quarterTurns, *report.rectification);
+    const Image read = testing::turnedBy(prepared.image, 1);
+    ASSERT_EQ(again.width(), read.width());
+    ASSERT_EQ(again.height(), read.height());
+    EXPECT_LT(cv::norm(again.grey(), read.grey(), cv::NORM_L1) / (read.width() * read.height()),
+              1.0);
+    EXPECT_EQ(
+        ScanPreparation::pictureAsReadSize(page.width(), page.height(), 3, *report.rectification),
+        std::pair(static_cast<double>(page.width()), static_cast<double>(page.height())));
+
+    // A page read as it was leaves no levelling in its report.
+    PageReport level;
+    ScanPreparation::recordGeometry(
+        level, ScanPreparation::preparePageImage(testing::a4StatementPage(), 0, true, std::nullopt,
+                                                 true, options, {}));
+    EXPECT_EQ(level.quarterTurns, 0);
+    EXPECT_EQ(level.rectification, std::nullopt);
 }
 
 TEST(PreparePageImage, AStoppedPreparationReadsNothing) {

@@ -142,7 +142,7 @@ std::size_t Workspace::rereadThreadCount() {
 void Workspace::start(const std::optional<std::filesystem::path>& original) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (original)
-        pdf_ = PageDocument::open(*original);
+        pdf_ = PageDocument::open(*original, item_.pageReports);
     viewer_.setPageChanged([this](int page) { pageDidChange(page); });
     viewer_.setDocument(pdf_);
 
