@@ -1,7 +1,10 @@
 #include "pipeline/ScanPreparation.h"
 
+#include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -151,6 +154,29 @@ TEST(PreparePageImage, TheRectifiersReadingServesAPageThatStaysLevel) {
     const auto [tilted, tiltedReads] = readsOf(testing::rotatedBy(testing::a4StatementPage(), 2));
     EXPECT_TRUE(tilted.rectified);
     EXPECT_EQ(tiltedReads, 2);
+}
+
+// Work started beside the recognition gets the picture the recogniser reads
+// (turned upright), once, and is done when preparation returns.
+TEST(PreparePageImage, WorkAlongsideRecognitionGetsThePictureItReadsAndEndsFirst) {
+    std::mutex mutex;
+    std::vector<Image> seen;
+    bool done = false;
+    const ScanPreparation::AlongsideRecognition alongside = [&](const Image& image,
+                                                                std::stop_token) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::scoped_lock lock(mutex);
+        seen.push_back(image);
+        done = true;
+    };
+    const Image sideways = testing::turnedBy(testing::statementPage(), 1);
+    const auto prepared = ScanPreparation::preparePageImage(
+        sideways, 0, true, std::nullopt, false, defaultPipelineOptions(), {}, alongside);
+    const std::scoped_lock lock(mutex);
+    EXPECT_TRUE(done);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().identity(), prepared.image.identity());
+    EXPECT_EQ(seen.front().width(), 827);
 }
 
 TEST(PreparePageImage, AStoppedPreparationReadsNothing) {
