@@ -16,6 +16,9 @@ namespace {
 // from which an upright answer is taken without reading the page four ways.
 constexpr double uprightConfidence = 2.0;
 
+// The longer side of the picture orientation is first told from.
+constexpr int detectionSide = 1400;
+
 std::optional<Image> resized(const Image& image, int width, int height) {
     if (width < 1 || height < 1 || image.isEmpty())
         return std::nullopt;
@@ -28,6 +31,20 @@ std::optional<Image> resized(const Image& image, int width, int height) {
     } catch (const cv::Exception&) {
         return std::nullopt;
     }
+}
+
+// Whether one pass of orientation detection finds the page upright with the
+// confidence that settles it.
+bool settledUpright(const Image& image) {
+    std::optional<OrientationAndScript> detected;
+    try {
+        detected = detectOrientationAndScript(image);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        // Read four ways instead.
+    }
+    return detected && detected->quarterTurns == 0 && detected->confidence >= uprightConfidence;
 }
 
 } // namespace
@@ -52,22 +69,22 @@ int chooseOrientation(const double (&scores)[4], double margin) {
 }
 
 int detectOrientationUncached(const Image& image, double margin) {
-    const auto small = downscaleToMaxSide(image, 1400);
+    const auto small = downscaleToMaxSide(image, detectionSide);
     if (!small)
         return 0;
     // Most pages stand upright: one pass of orientation detection over the
     // letter shapes settles those it is sure of. The others are read four
     // ways and scored.
-    std::optional<OrientationAndScript> detected;
-    try {
-        detected = detectOrientationAndScript(*small);
-    } catch (const Cancelled&) {
-        throw;
-    } catch (const std::exception&) {
-        // Read four ways instead.
-    }
-    if (detected && detected->quarterTurns == 0 && detected->confidence >= uprightConfidence)
+    if (settledUpright(*small))
         return 0;
+    // Letter shapes too small to tell at that size are often clear at twice
+    // it: a page still unsure is looked at once more, larger, which costs far
+    // less than reading it four ways.
+    if (small->width() < image.width()) {
+        const auto large = downscaleToMaxSide(image, 2 * detectionSide);
+        if (large && settledUpright(*large))
+            return 0;
+    }
     double scores[4] = {0, 0, 0, 0};
     for (int k = 0; k < 4; ++k) {
         const auto copy = rotateImageQuarterTurns(*small, k);

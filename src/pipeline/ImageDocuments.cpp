@@ -43,10 +43,11 @@ std::pair<Prepared, MemoryHold> preparedImage(const ExtractionPipeline& pipeline
     // Images share their pixels on copy, so the work owns what it reads.
     return sharedValue<Carried>(
                pipeline, [index] { return SharedWorkKeys::image(index); },
-               [image, index, options, hold](std::stop_token workStop) {
+               [image, index, options, hold,
+                alongside = ppocrAlongside(pipeline, index)](std::stop_token workStop) {
                    return Carried{
                        {ScanPreparation::preparePageImage(image, index, true, std::nullopt, true,
-                                                          options, std::move(workStop)),
+                                                          options, std::move(workStop), alongside),
                         hold}};
                },
                std::move(stop))

@@ -183,11 +183,12 @@ struct PageReading {
         if (!prepared) {
             HeldPreparation held = sharedPreparation(
                 pipeline, SharedWorkKeys::ocr(index),
-                [index, earlier, rectify, drawn](const pdf::PdfPage& work,
-                                                 const PipelineOptions& workOptions,
-                                                 std::stop_token workStop) {
+                [index, earlier, rectify, drawn, alongside = ppocrAlongside(pipeline, index)](
+                    const pdf::PdfPage& work, const PipelineOptions& workOptions,
+                    std::stop_token workStop) {
                     return PageImages::renderAndPrepareForOCR(work, workOptions, index, earlier,
-                                                              rectify, std::move(workStop), drawn);
+                                                              rectify, std::move(workStop), drawn,
+                                                              alongside);
                 },
                 owned, index, stop);
             prepared = std::move(held.prepared);

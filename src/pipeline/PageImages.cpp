@@ -93,17 +93,18 @@ std::optional<ExtractionPipeline::Prepared>
 renderAndPrepareForOCR(const pdf::PdfPage& page, const PipelineOptions& options, int pageIndex,
                        const std::optional<OCRPageResult>& earlier, bool rectify,
                        std::stop_token stop,
-                       std::shared_ptr<ExtractionPipeline::PreparedPicture> drawn) {
+                       std::shared_ptr<ExtractionPipeline::PreparedPicture> drawn,
+                       const ScanPreparation::AlongsideRecognition& alongside) {
     if (drawn && drawn->renderScale == ScanPreparation::pageRenderScale(page, options) &&
         drawn->orientationDetected == options.detectOrientation &&
         drawn->rectificationAsked == (rectify && options.rectifyImages))
         return ScanPreparation::recognisePicture(std::move(drawn), pageIndex, true, earlier,
-                                                 options, std::move(stop));
+                                                 options, std::move(stop), alongside);
     const auto image = renderPage(page, options);
     if (!image)
         return std::nullopt;
     return ScanPreparation::preparePageImage(*image, pageIndex, true, earlier, rectify, options,
-                                             std::move(stop));
+                                             std::move(stop), alongside);
 }
 
 std::optional<OCRPageResult> renderAndFindTables(const pdf::PdfPage& page,

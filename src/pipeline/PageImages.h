@@ -19,6 +19,7 @@
 #include "ocr/PPOCRv6Reader.h"
 #include "pipeline/ExtractionPipeline.h"
 #include "pipeline/ImageDocuments.h"
+#include "pipeline/ScanPreparation.h"
 #include "platform/image/Image.h"
 #include "platform/pdf/PdfDocument.h"
 
@@ -45,7 +46,8 @@ std::optional<ExtractionPipeline::Prepared>
 renderAndPrepareForOCR(const pdf::PdfPage& page, const PipelineOptions& options, int pageIndex,
                        const std::optional<OCRPageResult>& earlier, bool rectify,
                        std::stop_token stop,
-                       std::shared_ptr<ExtractionPipeline::PreparedPicture> drawn = nullptr);
+                       std::shared_ptr<ExtractionPipeline::PreparedPicture> drawn = nullptr,
+                       const ScanPreparation::AlongsideRecognition& alongside = {});
 // Rendered for its ruling lines only: the tables of a page whose words are
 // known, without text recognition; none when rendering fails.
 std::optional<OCRPageResult> renderAndFindTables(const pdf::PdfPage& page,

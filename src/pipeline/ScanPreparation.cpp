@@ -11,6 +11,7 @@
 #include "ocr/PageRectifier.h"
 #include "pipeline/PageWalkUtilities.h"
 #include "platform/concurrency/TaskLocal.h"
+#include "platform/concurrency/Tasks.h"
 
 namespace vx {
 
@@ -77,7 +78,8 @@ std::optional<double> upscaleFactor(std::vector<double> heightsInPixels, int lon
 ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool useMinimumHeight,
                                               const std::optional<OCRPageResult>& givenOCR,
                                               bool rectify, const PipelineOptions& options,
-                                              std::stop_token stop) {
+                                              std::stop_token stop,
+                                              const AlongsideRecognition& alongside) {
     auto picture = std::make_shared<ExtractionPipeline::PreparedPicture>();
     picture->image = image;
     picture->orientationDetected = options.detectOrientation;
@@ -112,13 +114,14 @@ ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool
         }
     }
     return recognisePicture(std::move(picture), page, useMinimumHeight, givenOCR, options,
-                            std::move(stop));
+                            std::move(stop), alongside);
 }
 
 ExtractionPipeline::Prepared
 recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, int page,
                  bool useMinimumHeight, const std::optional<OCRPageResult>& givenOCR,
-                 const PipelineOptions& options, std::stop_token stop) {
+                 const PipelineOptions& options, std::stop_token stop,
+                 const AlongsideRecognition& alongside) {
     const VisionDocumentRecognizer recognizer = recognitionSettings(options, useMinimumHeight);
     ExtractionPipeline::Prepared prepared;
     prepared.image = picture->image;
@@ -127,6 +130,13 @@ recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, i
     prepared.plan = picture->plan;
 
     throwIfCancelled(stop);
+    // Asked to stop only when preparation fails: it leaves by an exception
+    // before the join below.
+    std::jthread alongsideRun;
+    if (alongside)
+        alongsideRun = spawnThread([alongside, image = prepared.image](std::stop_token workStop) {
+            alongside(image, std::move(workStop));
+        });
     prepared.ocr = recognizer.recognizeDocument(prepared.image, page, &picture->readings);
 
     if (useMinimumHeight && options.minimumTextHeightFraction) {
@@ -162,6 +172,8 @@ recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, i
             InkDetector::tightenFragmentBoxes(std::move(prepared.ocr.fragments), prepared.image);
     if (!useMinimumHeight)
         prepared.picture = std::move(picture);
+    if (alongsideRun.joinable())
+        alongsideRun.join();
     return prepared;
 }
 

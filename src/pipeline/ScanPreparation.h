@@ -5,6 +5,7 @@
 // when that gives more text, and upscaled and read again when the text is too
 // small. Also the route text that tells a page's report what was done.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,11 +63,17 @@ double pageRenderScale(const pdf::PdfPage& page, const PipelineOptions& options)
 std::optional<double> upscaleFactor(std::vector<double> heightsInPixels, int longerSide,
                                     const PipelineOptions& options);
 
+// Work on the picture as recognition will read it (turned and rectified), run
+// on a thread of its own while the recogniser reads; preparation returns once
+// both are done. The work's stop token is set when preparation fails.
+using AlongsideRecognition = std::function<void(const Image&, std::stop_token)>;
+
 // Throws what recognition throws, and vx::Cancelled between recognitions.
 ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool useMinimumHeight,
                                               const std::optional<OCRPageResult>& givenOCR,
                                               bool rectify, const PipelineOptions& options,
-                                              std::stop_token stop);
+                                              std::stop_token stop,
+                                              const AlongsideRecognition& alongside = {});
 
 // The rest of preparePageImage for a picture already turned and rectified:
 // recognised (what its readings hold is not read again), read again without
@@ -75,7 +82,8 @@ ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool
 ExtractionPipeline::Prepared
 recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, int page,
                  bool useMinimumHeight, const std::optional<OCRPageResult>& givenOCR,
-                 const PipelineOptions& options, std::stop_token stop);
+                 const PipelineOptions& options, std::stop_token stop,
+                 const AlongsideRecognition& alongside = {});
 
 // Writes into a page's report how its picture was turned and levelled, so
 // that the page can be shown as it was read (see `pictureAsRead`).

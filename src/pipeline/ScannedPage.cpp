@@ -34,6 +34,18 @@ void writeLine(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+// The PP-OCR reader's lines of the image, read once for every reading of the
+// document that asks for this very image.
+PPOCRLines sharedPPOCRLines(SharedWork& shared, const std::shared_ptr<const PPOCRv6Reader>& reader,
+                            const Image& image, int page, std::stop_token stop) {
+    return shared.value<PPOCRLines>(
+        SharedWorkKeys::ppocr(page, SharedWorkKeys::imageIdentity(image.identity())),
+        [reader, image](std::stop_token workStop) -> PPOCRLines {
+            return PageImages::readPPOCRLines(*reader, image, std::move(workStop));
+        },
+        std::move(stop));
+}
+
 // The PP-OCR reader's lines of the image, read once for every reading that
 // holds this very image. None when the reader failed; vx::Cancelled passes.
 PPOCRLines readPPOCR(const ExtractionPipeline& pipeline,
@@ -42,12 +54,7 @@ PPOCRLines readPPOCR(const ExtractionPipeline& pipeline,
     try {
         if (!pipeline.shared)
             return PageImages::readPPOCRLines(*reader, image, std::move(stop));
-        return pipeline.shared->value<PPOCRLines>(
-            SharedWorkKeys::ppocr(page, SharedWorkKeys::imageIdentity(image.identity())),
-            [reader, image](std::stop_token workStop) -> PPOCRLines {
-                return PageImages::readPPOCRLines(*reader, image, std::move(workStop));
-            },
-            std::move(stop));
+        return sharedPPOCRLines(*pipeline.shared, reader, image, page, std::move(stop));
     } catch (const Cancelled&) {
         throw;
     } catch (const std::exception& error) {
@@ -145,6 +152,19 @@ void splitTables(std::vector<ExtractedTable>& tables, std::string& label, const 
 }
 
 } // namespace
+
+ScanPreparation::AlongsideRecognition ppocrAlongside(const ExtractionPipeline& pipeline, int page) {
+    const auto reader = ppocrReaderOf(pipeline.options);
+    if (!reader || !pipeline.shared)
+        return {};
+    return [shared = pipeline.shared, reader, page](const Image& image, std::stop_token stop) {
+        try {
+            sharedPPOCRLines(*shared, reader, image, page, std::move(stop));
+        } catch (...) {
+            // The page reading asks again and says what failed.
+        }
+    };
+}
 
 std::pair<Page, PageReport>
 readScannedPage(const ExtractionPipeline& pipeline, const OCRPageResult& ocr,

@@ -15,6 +15,7 @@
 #include "core/PageReport.h"
 #include "ocr/OCRPageResult.h"
 #include "pipeline/ExtractionPipeline.h"
+#include "pipeline/ScanPreparation.h"
 #include "pipeline/SelectiveCellRecovery.h"
 #include "platform/image/Image.h"
 
@@ -26,6 +27,11 @@ namespace vx {
 // `imageCoverage` go into the report unchanged. Throws only vx::Cancelled, and
 // releases the page's default tables for the other readings however it ends.
 // `reader` re-reads the crops of empty cells.
+// The page's PP-OCR reading, started beside the recognition of its prepared
+// picture, so that readScannedPage finds it done or under way; none when the
+// pipeline has no PP-OCR reader or no work shared between its readings.
+ScanPreparation::AlongsideRecognition ppocrAlongside(const ExtractionPipeline& pipeline, int page);
+
 std::pair<Page, PageReport>
 readScannedPage(const ExtractionPipeline& pipeline, const OCRPageResult& ocr,
                 const std::optional<Image>& image, int page, const std::string& route,

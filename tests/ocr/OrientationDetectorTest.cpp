@@ -51,6 +51,28 @@ TEST(Orientation, AnUprightPageTakesOnePass) {
     EXPECT_EQ(calls() - before, 1);
 }
 
+// A page scanned large with small print: at the size orientation is first
+// told from, its letters are a few pixels high.
+Image finePrintPage() {
+    testing::PageCanvas canvas(1980, 2800);
+    const char* lines[] = {"Statement of your current account for the month of January",
+                           "Opening balance brought forward from the previous statement",
+                           "Card payment at the grocery market on the high street",
+                           "Standing order to the landlord for the rent of the flat",
+                           "Direct debit to the water company for the quarter"};
+    for (int row = 0; row < 60; ++row)
+        canvas.text(lines[row % 5], 160, 200 + row * 40, 20);
+    return canvas.image();
+}
+
+TEST(Orientation, AnUprightPageInFinePrintIsSettledWithoutReadingItFourWays) {
+    const auto calls = [] { return EngineTime::total(EngineTime::Engine::textRecognizer).calls; };
+    const Image upright = finePrintPage();
+    const auto before = calls();
+    EXPECT_EQ(detectOrientationUncached(upright, 1.6), 0);
+    EXPECT_EQ(calls() - before, 2);
+}
+
 TEST(Orientation, BlankOrEmptyPagesStayAsTheyAre) {
     EXPECT_EQ(detectOrientation(testing::PageCanvas().image(), 1.6), 0);
     EXPECT_EQ(detectOrientation(Image(), 1.6), 0);

@@ -1,9 +1,12 @@
 #include "pipeline/ScanPreparation.h"
 
+#include <chrono>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -192,6 +195,29 @@ TEST(PreparePageImage, TheReportMakesThePictureThatWasReadAgain) {
                                                  true, options, {}));
     EXPECT_EQ(level.quarterTurns, 0);
     EXPECT_EQ(level.rectification, std::nullopt);
+}
+
+// Work started beside the recognition gets the picture the recogniser reads
+// (turned upright), once, and is done when preparation returns.
+TEST(PreparePageImage, WorkAlongsideRecognitionGetsThePictureItReadsAndEndsFirst) {
+    std::mutex mutex;
+    std::vector<Image> seen;
+    bool done = false;
+    const ScanPreparation::AlongsideRecognition alongside = [&](const Image& image,
+                                                                std::stop_token) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::scoped_lock lock(mutex);
+        seen.push_back(image);
+        done = true;
+    };
+    const Image sideways = testing::turnedBy(testing::statementPage(), 1);
+    const auto prepared = ScanPreparation::preparePageImage(
+        sideways, 0, true, std::nullopt, false, defaultPipelineOptions(), {}, alongside);
+    const std::scoped_lock lock(mutex);
+    EXPECT_TRUE(done);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().identity(), prepared.image.identity());
+    EXPECT_EQ(seen.front().width(), 827);
 }
 
 TEST(PreparePageImage, AStoppedPreparationReadsNothing) {
