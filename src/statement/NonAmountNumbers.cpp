@@ -75,11 +75,15 @@ const std::string* cellText(const ExtractedTable& table, int row, int column) {
 
 } // namespace
 
-std::optional<int> paymentSlipStart(const ExtractedTable& table) {
+namespace {
+
+// The first row before `endRow` that heads a payment slip: it names the
+// slip's fields and an identifier, prints no amount of its own, and has at
+// most one dated row below it.
+std::optional<int> firstSlipHeading(const ExtractedTable& table, int endRow) {
     if (!RuleSwitch::isRuleEnabledForTable("payment-slip-table", table))
         return std::nullopt;
-    for (int r = 0; r < table.rowCount(); ++r) {
-        // A heading names fields and prints no amount of its own.
+    for (int r = 0; r < std::min(endRow, table.rowCount()); ++r) {
         std::string words;
         bool amount = false;
         for (const Cell& cell : table.rows[static_cast<std::size_t>(r)]) {
@@ -95,9 +99,16 @@ std::optional<int> paymentSlipStart(const ExtractedTable& table) {
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<int> paymentSlipStart(const ExtractedTable& table) {
+    return firstSlipHeading(table, table.rowCount());
+}
+
+// Only a slip heading among the header rows makes the whole table a slip, so
+// the body is not searched.
 bool isPaymentSlipTable(const ExtractedTable& table) {
-    const auto start = paymentSlipStart(table);
-    return start && *start < std::max(table.headerRowCount, 1);
+    return firstSlipHeading(table, std::max(table.headerRowCount, 1)).has_value();
 }
 
 int datedRowCount(const ExtractedTable& table, int fromRow) {
