@@ -126,9 +126,8 @@ TEST(AssemblyHelpers, LentFragmentsGoBackToTheirPages) {
     const auto before = pages;
     {
         const LentPageFragments lent(pages);
-        EXPECT_EQ(lent.lists(),
-                  (std::vector<std::vector<TextFragment>>{before[0].fragments,
-                                                          before[1].fragments}));
+        EXPECT_EQ(lent.lists(), (std::vector<std::vector<TextFragment>>{before[0].fragments,
+                                                                        before[1].fragments}));
     }
     EXPECT_EQ(pages, before);
 }
