@@ -85,6 +85,15 @@ void append(std::vector<TextFragment>& part, const TextRow& row) {
 
 std::vector<std::vector<TextFragment>>
 GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
+    // Most pages hold no band: that is known before any fragment is copied. A
+    // band is a line with a gutter and a line under it that does not cross it.
+    bool anyBand = false;
+    for (std::size_t r = 0; r + 1 < rows.size() && !anyBand; ++r)
+        if (const auto cut = gutterOf(rows[r]))
+            anyBand = !crosses(rows[r + 1], *cut);
+    if (!anyBand)
+        return {};
+
     std::vector<std::vector<TextFragment>> parts;
     std::vector<TextFragment> across; // lines outside any band, since the last band
     bool banded = false;

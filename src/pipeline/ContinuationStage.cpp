@@ -193,13 +193,19 @@ void runContinuationStages(const ExtractionPipeline& pipeline, std::vector<Page>
     traceDocumentStage(options, "crossPageMerge", pages, std::move(outcome.verdicts));
 
     // The fragments do not change between the regrid and the orphan lines, so
-    // one header layout, and one copy of the fragments, serves both.
-    const auto fragments = PageWalk::fragmentsOfPages(pages);
-    const auto layout = HeaderLineLayout::layoutHeaderLines(fragments);
-    regridAndInheritRoles(pages, layout);
+    // one header layout serves both. Both steps move only the tables.
+    std::optional<ExtractedTable> layout;
+    {
+        const PageWalk::LentPageFragments fragments(pages);
+        layout = HeaderLineLayout::layoutHeaderLines(fragments.lists());
+        regridAndInheritRoles(pages, layout);
+    }
     traceDocumentStage(options, "regrid", pages, {});
 
-    attachOrphans(pages, fragments, layout, skews);
+    {
+        const PageWalk::LentPageFragments fragments(pages);
+        attachOrphans(pages, fragments.lists(), layout, skews);
+    }
     traceDocumentStage(options, "orphanLines", pages, {});
 
     if (RuleSwitch::isRuleEnabled("post-regrid-merge")) {

@@ -72,7 +72,9 @@ ExtractionResult extractSingleReading(const ExtractionPipeline& pipeline,
         return extractImage(pipeline, images, name, std::move(stop));
     }
     // Shared, because work this reading hands to other readings may outlive it.
-    auto document = std::make_shared<const pdf::PdfDocument>(ExtractionEntry::openPDF(path));
+    auto document = pipeline.openedDocument
+                        ? pipeline.openedDocument
+                        : std::make_shared<const pdf::PdfDocument>(ExtractionEntry::openPDF(path));
     return extractPDF(pipeline, std::move(document), name, std::move(stop));
 }
 

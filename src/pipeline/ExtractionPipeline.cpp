@@ -10,9 +10,14 @@ namespace vx {
 
 ExtractionPipeline makeExtractionPipeline(PipelineOptions options, DecisionCascade cascade,
                                           GridBuilder gridBuilder) {
-    return ExtractionPipeline{
-        std::move(options),   std::move(cascade), std::move(gridBuilder), nullptr, nullptr, nullptr,
-        Uuid::random().text()};
+    return ExtractionPipeline{std::move(options),
+                              std::move(cascade),
+                              std::move(gridBuilder),
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              Uuid::random().text(),
+                              nullptr};
 }
 
 std::shared_ptr<const PageMemoryBudget::Hold> PageMemoryShare::hold(int page, int width, int height,

@@ -24,6 +24,10 @@
 
 namespace vx {
 
+namespace pdf {
+class PdfDocument;
+}
+
 struct ExtractionPipeline {
     // What the grid builder needs for one text-layer page, held back until page
     // furniture is known for the whole document.
@@ -77,6 +81,9 @@ struct ExtractionPipeline {
     // Absent for a lone reading; all readings of one candidate run share one.
     std::shared_ptr<SharedWork> shared;
     std::string readingID;
+    // The file as already opened (and found readable) for this reading, which
+    // then does not open it again; absent: the reading opens the file.
+    std::shared_ptr<const pdf::PdfDocument> openedDocument;
 };
 
 // A lone reading: no shared work, and a fresh random identifier as its name.

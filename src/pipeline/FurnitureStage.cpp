@@ -60,8 +60,10 @@ std::optional<DocumentMetadata> runFurnitureStage(
     const std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids, std::stop_token stop) {
     if (!pipeline.options.detectPageFurniture)
         return std::nullopt;
-    auto furniture =
-        PageFurniture::findPageFurniture(PageWalk::fragmentsOfPages(pages), furnitureBand);
+    auto furniture = [&pages] {
+        const PageWalk::LentPageFragments fragments(pages);
+        return PageFurniture::findPageFurniture(fragments.lists(), furnitureBand);
+    }();
     const auto linesOfPage = [&](std::size_t p) {
         return p < furniture.size() ? nonBodyFurnitureLines(furniture[p])
                                     : std::vector<PageFurniture::Line>{};

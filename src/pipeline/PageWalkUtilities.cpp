@@ -116,12 +116,16 @@ tableSkewsOfPages(const std::vector<Page>& pages) {
     return skews;
 }
 
-std::vector<std::vector<TextFragment>> fragmentsOfPages(const std::vector<Page>& pages) {
-    std::vector<std::vector<TextFragment>> result;
-    result.reserve(pages.size());
-    for (const Page& page : pages)
-        result.push_back(page.fragments);
-    return result;
+LentPageFragments::LentPageFragments(std::vector<Page>& pages)
+    : pages_(pages) {
+    lists_.reserve(pages.size());
+    for (Page& page : pages)
+        lists_.push_back(std::move(page.fragments));
+}
+
+LentPageFragments::~LentPageFragments() {
+    for (std::size_t p = 0; p < lists_.size() && p < pages_.size(); ++p)
+        pages_[p].fragments = std::move(lists_[p]);
 }
 
 std::vector<std::vector<ExtractedTable>> tablesOfPages(const std::vector<Page>& pages) {

@@ -48,7 +48,22 @@ applyFurnitureRoles(const std::vector<TextFragment>& fragments,
                     const std::unordered_map<TextFragment, TextRole>& roles);
 std::vector<std::optional<std::pair<double, double>>>
 tableSkewsOfPages(const std::vector<Page>& pages);
-std::vector<std::vector<TextFragment>> fragmentsOfPages(const std::vector<Page>& pages);
+// Every page's fragments, moved out of the pages for as long as the object
+// lives and moved back when it goes: the list of them without a copy. The
+// pages keep their number meanwhile; what reads their fragments waits.
+class LentPageFragments {
+public:
+    explicit LentPageFragments(std::vector<Page>& pages);
+    ~LentPageFragments();
+    LentPageFragments(const LentPageFragments&) = delete;
+    LentPageFragments& operator=(const LentPageFragments&) = delete;
+
+    const std::vector<std::vector<TextFragment>>& lists() const { return lists_; }
+
+private:
+    std::vector<Page>& pages_;
+    std::vector<std::vector<TextFragment>> lists_;
+};
 std::vector<std::vector<ExtractedTable>> tablesOfPages(const std::vector<Page>& pages);
 // "row <n>: <text>" for every text, numbered from 1.
 std::vector<std::string> numberedRowLines(const std::vector<std::string>& texts);

@@ -26,6 +26,27 @@ bool pageLooksEmpty(const pdf::PdfDocument& document, int page) {
     return text::graphemeCount(text::trimWhitespace(text)) <= scannedPageTextLimit;
 }
 
+// Whether the file looks scanned, with the document opened to tell when it
+// is one the reading can go on with.
+struct ScanLook {
+    bool scanned = false;
+    std::shared_ptr<const pdf::PdfDocument> document;
+};
+
+ScanLook lookAtFile(const std::filesystem::path& path) {
+    if (!ExtractionEntry::readsAsPDF(path))
+        return {true, nullptr};
+    auto document = std::make_shared<const pdf::PdfDocument>(pdf::PdfDocument::openFile(path));
+    if (document->status() != pdf::OpenStatus::open)
+        return {false, nullptr};
+    if (document->pageCount() == 0)
+        return {true, nullptr};
+    if (!pageLooksEmpty(*document, 0))
+        return {false, std::move(document)};
+    const bool scanned = document->pageCount() == 1 || pageLooksEmpty(*document, 1);
+    return {scanned, std::move(document)};
+}
+
 CandidateReading candidateReading(std::string name, PipelineOptions options) {
     options.isAlternativeReading = true;
     return {std::move(name), std::move(options), {}};
@@ -34,16 +55,7 @@ CandidateReading candidateReading(std::string name, PipelineOptions options) {
 } // namespace
 
 bool looksScanned(const std::filesystem::path& path) {
-    if (!ExtractionEntry::readsAsPDF(path))
-        return true;
-    const pdf::PdfDocument document = pdf::PdfDocument::openFile(path);
-    if (document.status() != pdf::OpenStatus::open)
-        return false;
-    if (document.pageCount() == 0)
-        return true;
-    if (!pageLooksEmpty(document, 0))
-        return false;
-    return document.pageCount() == 1 || pageLooksEmpty(document, 1);
+    return lookAtFile(path).scanned;
 }
 
 std::vector<CandidateReading> candidateReadings(const PipelineOptions& base, bool scanned) {
@@ -198,6 +210,8 @@ ExtractionPipeline candidatePipeline(const ExtractionPipeline& base,
     ExtractionPipeline pipeline = base;
     pipeline.options = candidate.options;
     pipeline.readingID = identifier;
+    // A document is not safe to use from two readings at once.
+    pipeline.openedDocument = nullptr;
     return pipeline;
 }
 
@@ -216,7 +230,8 @@ ExtractionResult runScoredCandidates(const std::filesystem::path& path,
                                      const CandidateDebugWriter& write) {
     StageLog stageLog;
     const auto start = stageLog.now();
-    const bool scanned = ScoredCandidates::looksScanned(path);
+    ScoredCandidates::ScanLook look = ScoredCandidates::lookAtFile(path);
+    const bool scanned = look.scanned;
     const auto candidates = ScoredCandidates::selectCandidates(
         ScoredCandidates::candidateReadings(pipeline.options, scanned), switches.only);
     const bool speculate = scanned && switches.speculate;
@@ -257,8 +272,12 @@ ExtractionResult runScoredCandidates(const std::filesystem::path& path,
     }
 
     ExtractionResult defaultResult;
+    // The default reading goes on with the document opened to look at the
+    // file; the candidate readings open their own.
+    base.openedDocument = std::move(look.document);
     try {
         defaultResult = reading(base, path, stop);
+        base.openedDocument = nullptr;
     } catch (...) {
         if (base.shared)
             base.shared->cancelReading(identifiers.front());

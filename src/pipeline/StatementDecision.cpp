@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/RuleSwitch.h"
@@ -127,7 +128,7 @@ void decideStatement(std::vector<Page>& pages, AssemblyQuestions::DocumentKind& 
     if (isStatement || !type)
         for (auto& page : pages)
             for (auto& table : page.tables)
-                table = StatementRules::joinLinesAboveAmounts(table).table;
+                table = StatementRules::joinLinesAboveAmounts(std::move(table)).table;
     const bool applied = isStatement && options.carryForwardDates;
     if (applied)
         carryDatesDown(pages);

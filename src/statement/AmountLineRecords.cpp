@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/AmountParser.h"
@@ -214,17 +215,17 @@ std::optional<std::size_t> paymentCodeColumn(const ExtractedTable& table,
 
 } // namespace
 
-AmountLineJoin joinLinesAboveAmounts(const ExtractedTable& table) {
+AmountLineJoin joinLinesAboveAmounts(ExtractedTable table) {
     if (!RuleSwitch::isRuleEnabledForTable("amount-line-records", table))
-        return {table, 0};
+        return {std::move(table), 0};
     const auto layout = StatementExtractor::statementColumnLayout(table);
     if (!layout || std::find(layout->roles.begin(), layout->roles.end(), ColumnRole::date) ==
                        layout->roles.end())
-        return {table, 0};
+        return {std::move(table), 0};
     const int first = layout->headerRowCount;
     const int count = table.rowCount();
     if (count - first < 3)
-        return {table, 0};
+        return {std::move(table), 0};
 
     std::vector<std::string> texts;
     for (const auto& row : table.textGrid())
@@ -294,7 +295,7 @@ AmountLineJoin joinLinesAboveAmounts(const ExtractedTable& table) {
     if (runStart >= 0 && lines[static_cast<std::size_t>(runStart)].datePrinted)
         ++above;
     if (below == 0 || below <= above)
-        return {table, 0};
+        return {std::move(table), 0};
 
     // Join each run into its amount line, unless that would put two printed
     // dates into one transaction.
@@ -316,7 +317,7 @@ AmountLineJoin joinLinesAboveAmounts(const ExtractedTable& table) {
         moved += run.end - run.start;
     }
     if (moved == 0)
-        return {table, 0};
+        return {std::move(table), 0};
 
     // Row positions after the removal, for the grid lines and spans.
     std::vector<int> newIndex(static_cast<std::size_t>(count), -1);

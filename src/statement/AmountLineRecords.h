@@ -31,6 +31,6 @@ struct AmountLineJoin {
 // Joins the text lines above each amount line of a table that prints its
 // amounts on the last line of a transaction. Other tables, and tables without
 // a statement layout, come back unchanged.
-AmountLineJoin joinLinesAboveAmounts(const ExtractedTable& table);
+AmountLineJoin joinLinesAboveAmounts(ExtractedTable table);
 
 } // namespace vx::StatementRules

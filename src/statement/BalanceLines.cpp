@@ -168,6 +168,13 @@ std::optional<Kind> balanceLineKind(std::string_view lowered) {
     if (!RuleSwitch::isRuleEnabled(ruleName))
         return std::nullopt;
     const auto words = wordsOf(lowered);
+    // Every kind needs a balance word (or a compound of one); most lines have
+    // none, and then their leading date need not be read.
+    bool balanceWord = false;
+    for (std::size_t at = 0; at < words.size() && !balanceWord; ++at)
+        balanceWord = balanceWordAt(words, at) > 0 || compoundKind(words[at]).has_value();
+    if (!balanceWord)
+        return std::nullopt;
     const std::size_t start = dateWordsAt(words, 0);
     if (start >= words.size())
         return std::nullopt;

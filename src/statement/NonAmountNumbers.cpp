@@ -38,9 +38,16 @@ std::string wordLine(std::string_view value) {
     return line;
 }
 
-template <typename Phrases> bool namesAny(const std::string& words, const Phrases& phrases) {
+// Whether a word line holds one of the phrases between spaces.
+template <typename Phrases> bool namesAny(std::string_view words, const Phrases& phrases) {
     return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) {
-        return words.find(" " + std::string(phrase) + " ") != std::string::npos;
+        for (auto at = words.find(phrase); at != std::string_view::npos;
+             at = words.find(phrase, at + 1)) {
+            const std::size_t end = at + phrase.size();
+            if (at > 0 && words[at - 1] == ' ' && end < words.size() && words[end] == ' ')
+                return true;
+        }
+        return false;
     });
 }
 
@@ -75,11 +82,31 @@ const std::string* cellText(const ExtractedTable& table, int row, int column) {
 
 } // namespace
 
-std::optional<int> paymentSlipStart(const ExtractedTable& table) {
+namespace {
+
+bool rowIsDated(const std::vector<Cell>& cells) {
+    return std::any_of(cells.begin(), cells.end(),
+                       [](const Cell& cell) { return cell.text && isDated(*cell.text); });
+}
+
+// The first row with at most one dated row below it: the second-last dated
+// row, or the first row when fewer than two are dated. No row above it can
+// head a slip.
+int lastDatesStart(const ExtractedTable& table) {
+    int dated = 0;
+    for (int r = table.rowCount() - 1; r >= 0; --r)
+        if (rowIsDated(table.rows[static_cast<std::size_t>(r)]) && ++dated == 2)
+            return r;
+    return 0;
+}
+
+// The first row in [beginRow, endRow) that heads a payment slip: it names the
+// slip's fields and an identifier, prints no amount of its own, and has at
+// most one dated row below it.
+std::optional<int> firstSlipHeading(const ExtractedTable& table, int beginRow, int endRow) {
     if (!RuleSwitch::isRuleEnabledForTable("payment-slip-table", table))
         return std::nullopt;
-    for (int r = 0; r < table.rowCount(); ++r) {
-        // A heading names fields and prints no amount of its own.
+    for (int r = beginRow; r < std::min(endRow, table.rowCount()); ++r) {
         std::string words;
         bool amount = false;
         for (const Cell& cell : table.rows[static_cast<std::size_t>(r)]) {
@@ -95,19 +122,25 @@ std::optional<int> paymentSlipStart(const ExtractedTable& table) {
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<int> paymentSlipStart(const ExtractedTable& table) {
+    if (!RuleSwitch::isRuleEnabledForTable("payment-slip-table", table))
+        return std::nullopt;
+    return firstSlipHeading(table, lastDatesStart(table), table.rowCount());
+}
+
+// Only a slip heading among the header rows makes the whole table a slip, so
+// the body is not searched.
 bool isPaymentSlipTable(const ExtractedTable& table) {
-    const auto start = paymentSlipStart(table);
-    return start && *start < std::max(table.headerRowCount, 1);
+    return firstSlipHeading(table, 0, std::max(table.headerRowCount, 1)).has_value();
 }
 
 int datedRowCount(const ExtractedTable& table, int fromRow) {
     int dated = 0;
-    for (int r = std::max(fromRow, 0); r < table.rowCount(); ++r) {
-        const auto& cells = table.rows[static_cast<std::size_t>(r)];
-        if (std::any_of(cells.begin(), cells.end(),
-                        [](const Cell& cell) { return cell.text && isDated(*cell.text); }))
+    for (int r = std::max(fromRow, 0); r < table.rowCount(); ++r)
+        if (rowIsDated(table.rows[static_cast<std::size_t>(r)]))
             ++dated;
-    }
     return dated;
 }
 

@@ -322,9 +322,9 @@ std::vector<std::string> documentPageLines(const Document& document) {
 bool isCardStatement(const Document& document) {
     if (!RuleSwitch::isRuleEnabled("card-statement"))
         return false;
-    const auto tables = allTables(document);
-    if (std::any_of(tables.begin(), tables.end(), tableHasRunningBalance))
-        return false;
+    for (const auto& page : document.pages)
+        if (std::any_of(page.tables.begin(), page.tables.end(), tableHasRunningBalance))
+            return false;
 
     const auto lines = documentPageLines(document);
     const CardSummary summary = readCardSummary(lines);
@@ -356,6 +356,7 @@ bool isCardStatement(const Document& document) {
     if (phrases < 2)
         return false;
 
+    const auto tables = allTables(document);
     const auto card =
         StatementExtractor::extractTransactions(tables, true, {}, std::nullopt, false);
     const auto bank =

@@ -148,24 +148,27 @@ bool textJoinsToDate(const std::vector<std::vector<TextFragment>>& groups, int f
 int findUnusedTransactionLines(const Document& document, const std::unordered_set<Uuid>& used) {
     std::map<int, UsedCentres> usedCentres;
     std::vector<ClosedRange> dateRanges;
-    for (const ExtractedTable& table : allTables(document)) {
-        if (!used.contains(table.id))
-            continue;
-        for (const auto& row : table.rows)
-            for (const Cell& cell : row)
-                for (const TextFragment& fragment : cell.fragments)
-                    usedCentres[fragment.provenance.page].add(fragment.bbox());
-        const auto layout = StatementExtractor::statementColumnLayout(table);
-        if (!layout)
-            continue;
-        const auto date = std::find(layout->roles.begin(), layout->roles.end(), ColumnRole::date);
-        if (date == layout->roles.end())
-            continue;
-        const auto column = static_cast<std::size_t>(date - layout->roles.begin());
-        const auto extents = ContinuationRegrid::columnTextExtents(table, layout->headerRowCount);
-        if (column < extents.size() && extents[column])
-            dateRanges.push_back(*extents[column]);
-    }
+    for (const Page& tablePage : document.pages)
+        for (const ExtractedTable& table : tablePage.tables) {
+            if (!used.contains(table.id))
+                continue;
+            for (const auto& row : table.rows)
+                for (const Cell& cell : row)
+                    for (const TextFragment& fragment : cell.fragments)
+                        usedCentres[fragment.provenance.page].add(fragment.bbox());
+            const auto layout = StatementExtractor::statementColumnLayout(table);
+            if (!layout)
+                continue;
+            const auto date =
+                std::find(layout->roles.begin(), layout->roles.end(), ColumnRole::date);
+            if (date == layout->roles.end())
+                continue;
+            const auto column = static_cast<std::size_t>(date - layout->roles.begin());
+            const auto extents =
+                ContinuationRegrid::columnTextExtents(table, layout->headerRowCount);
+            if (column < extents.size() && extents[column])
+                dateRanges.push_back(*extents[column]);
+        }
     if (dateRanges.empty())
         return 0;
 

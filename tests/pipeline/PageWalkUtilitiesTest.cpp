@@ -116,8 +116,20 @@ TEST(AssemblyHelpers, RolesAndBodyIndices) {
     EXPECT_EQ(tagged[2].role, TextRole::pageFooter);
     EXPECT_EQ(tagged[0].role, std::nullopt);
     EXPECT_EQ(applyFurnitureRoles(page.fragments, {}), page.fragments);
-    EXPECT_EQ(fragmentsOfPages({page, Page{}}).size(), 2u);
     EXPECT_EQ(tablesOfPages({page})[0], page.tables);
+}
+
+TEST(AssemblyHelpers, LentFragmentsGoBackToTheirPages) {
+    std::vector<Page> pages(2);
+    pages[0].fragments = {fragment("a"), fragment("b")};
+    pages[1].fragments = {fragment("c")};
+    const auto before = pages;
+    {
+        const LentPageFragments lent(pages);
+        EXPECT_EQ(lent.lists(), (std::vector<std::vector<TextFragment>>{before[0].fragments,
+                                                                        before[1].fragments}));
+    }
+    EXPECT_EQ(pages, before);
 }
 
 } // namespace

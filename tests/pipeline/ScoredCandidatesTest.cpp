@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -316,6 +317,26 @@ TEST_P(ScoredRunAfterTheDefault, StartsTheCandidatesOnlyWhenTheGateAsks) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScoredRunAfterTheDefault, ::testing::ValuesIn(lateCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScoredRun, TheDefaultReadingGoesOnWithTheDocumentOpenedToLookAtTheFile) {
+    const testing::TemporaryFile file("statement.pdf");
+    file.write(pdfWithPageTexts({statementText}));
+    std::mutex lock;
+    std::map<std::string, std::shared_ptr<const pdf::PdfDocument>> opened;
+    run(file.path(), [&](const ExtractionPipeline& reading, const auto&, auto) {
+        {
+            const std::scoped_lock guard(lock);
+            opened[reading.readingID] = reading.openedDocument;
+        }
+        return runResultOf(runMisreadOnPage(1));
+    });
+    ASSERT_EQ(opened.size(), 3u);
+    ASSERT_NE(opened.at("base"), nullptr);
+    EXPECT_EQ(opened.at("base")->pageCount(), 1);
+    // A document is not safe to use from two readings at once.
+    EXPECT_EQ(opened.at("variant-0"), nullptr);
+    EXPECT_EQ(opened.at("variant-1"), nullptr);
+}
 
 TEST_F(ScoredRun, SharesNoWorkWhenSharingIsOff) {
     switches.share = false;
