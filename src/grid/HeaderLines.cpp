@@ -7,6 +7,8 @@
 #include <cmath>
 #include <set>
 
+#include "core/RuleSwitch.h"
+#include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
 #include "grid/HeaderRules.h"
 #include "platform/text/Text.h"
@@ -27,6 +29,18 @@ std::string joinedText(const std::vector<TextFragment>& fragments) {
 }
 
 // A year heading (1900 to 2100) reads as a label, not as a figure.
+// Whether the line's first segment is a date.
+bool isDatedSegment(const GridBuilder::TextRow& row) {
+    const auto first = std::min_element(
+        row.begin(), row.end(), [](const auto& a, const auto& b) { return a.bbox.x < b.bbox.x; });
+    if (first == row.end())
+        return false;
+    std::string text;
+    for (const auto& fragment : first->fragments)
+        text += (text.empty() ? "" : " ") + fragment.text;
+    return CellText::isDateLikeText(text);
+}
+
 bool isNumericSegment(const GridBuilder::Segment& segment) {
     const std::string joined = joinedText(segment.fragments);
     if (!HeaderRules::isNumericCellText(joined))
@@ -100,6 +114,11 @@ int GridBuilder::headerLineCount(const std::vector<TextRow>& rows) {
         const auto numeric = static_cast<std::size_t>(
             std::count_if(rows[i].begin(), rows[i].end(), isNumericSegment));
         if (numeric >= 1 && 2 * numeric >= rows[i].size())
+            return static_cast<int>(i);
+        // A line that opens with a date and carries a figure is a body line,
+        // however few figures it has ("01 Sep  BALANCE BROUGHT FORWARD  3,298.05").
+        if (i > 0 && numeric >= 1 && isDatedSegment(rows[i]) &&
+            RuleSwitch::isRuleEnabled("dated-line-ends-header"))
             return static_cast<int>(i);
     }
     return rows.size() > maximumHeaderLines ? static_cast<int>(maximumHeaderLines) : 0;

@@ -361,6 +361,33 @@ TEST(GridBuilder, SectionHeadingUnderTheColumnNamesIsNoHeaderLine) {
     }
 }
 
+// A dated brought-forward line under the column names ends them, though it
+// holds one figure among three pieces: the next entry's first line, set
+// without a figure above its amount line, is a body line under Description.
+TEST(GridBuilder, ADatedLineWithAFigureEndsTheColumnNames) {
+    FragmentBuilder page;
+    page.row(0.10, {{0.05, "Date"}, {0.2, "Description"}, {0.6, "Paid out"}, {0.8, "Balance"}})
+        .row(0.12, {{0.05, "01 Sep"}, {0.2, "BALANCE BROUGHT FORWARD"}, {0.8, "3,298.05"}})
+        .row(0.14, {{0.2, "CARD PAYMENT TO WHSMITH"}})
+        .row(0.153, {{0.2, "01SEP 21:55"}, {0.6, "65.41"}, {0.8, "3,232.64"}})
+        .row(0.173, {{0.05, "03 Sep"}, {0.2, "ATM WITHDRAWAL"}, {0.6, "60.00"}, {0.8, "3,172.64"}})
+        .row(0.193, {{0.05, "04 Sep"}, {0.2, "DIRECT DEBIT"}, {0.6, "11.01"}, {0.8, "3,161.63"}})
+        .row(0.213, {{0.05, "05 Sep"}, {0.2, "ARGOS LTD"}, {0.6, "55.61"}, {0.8, "3,106.02"}});
+    const GridBuilder::Options options;
+    auto rows = GridBuilder::textRows(page.fragments(), options);
+    EXPECT_EQ(GridBuilder::headerLineCount(rows), 1);
+    const auto table = GridBuilder::buildRegionTable(std::move(rows), 0, options);
+    ASSERT_TRUE(table.has_value());
+    const auto grid = table->textGrid();
+    ASSERT_EQ(grid[0], (std::vector<std::string>{"Date", "Description", "Paid out", "Balance"}));
+    const auto line = std::find_if(grid.begin(), grid.end(), [](const auto& row) {
+        return std::find(row.begin(), row.end(), "CARD PAYMENT TO WHSMITH") != row.end();
+    });
+    ASSERT_NE(line, grid.end()) << ::testing::PrintToString(grid);
+    EXPECT_EQ((*line)[0], "");
+    EXPECT_EQ((*line)[1], "CARD PAYMENT TO WHSMITH");
+}
+
 TEST(GridBuilder, LargeGapSplitsRegions) {
     FragmentBuilder page;
     page.row(0.1, {{0.05, "a"}, {0.3, "1"}})
