@@ -12,6 +12,7 @@
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "statement/PrintedTotals.h"
+#include "statement/StatementRowTests.h"
 
 namespace vx::SectionTableSigns {
 
@@ -135,13 +136,6 @@ constexpr std::array<std::string_view, 13> disqualifyingPhrases{
     "account activity", "activity summary", "credit card",      "recapitulatif",  "resumen",
     "resumo",           "zusammenfassung",  "ubersicht"};
 
-// Words of a total line.
-const SectionWords& totalWords() {
-    static const SectionWords words{{"total", "subtotal"},
-                                    {"summe", "zwischensumme", "gesamtsumme"}};
-    return words;
-}
-
 bool holdsAny(const std::unordered_set<std::string>& words, const SectionWords& wanted) {
     const bool foreign = RuleSwitch::isRuleEnabled(foreignSectionWordsRule);
     return std::any_of(words.begin(), words.end(), [&](const std::string& word) {
@@ -247,8 +241,7 @@ bool isTotalOrAmountLine(std::string_view line) {
     if (lowered.starts_with("total") || lowered.starts_with("subtotal") ||
         lowered.starts_with("sub-total"))
         return true;
-    const auto wordList = splitIntoWords(lowered);
-    if (holdsAny(std::unordered_set<std::string>(wordList.begin(), wordList.end()), totalWords()))
+    if (StatementExtractor::isTotalWord(splitIntoWords(lowered)))
         return true;
 
     std::string_view lastPiece;
