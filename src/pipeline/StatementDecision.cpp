@@ -78,7 +78,7 @@ void carryDatesDown(std::vector<Page>& pages) {
             if (acrossPages && !pageLast && before &&
                 (before->columns == table.columnCount() || sameRoles()))
                 dateBefore = before->date;
-            auto result = StatementRules::applyStatementRules(table, dateBefore);
+            auto result = StatementRules::applyStatementRules(std::move(table), dateBefore);
             table = std::move(result.table);
             if (result.lastDate)
                 pageLast = LastDate{std::move(*result.lastDate), table.columnCount(),

@@ -116,16 +116,16 @@ std::optional<ColumnRole> roleOf(const ExtractedTable& table, std::size_t column
 
 } // namespace
 
-CarryDownResult applyStatementRules(const ExtractedTable& table,
+CarryDownResult applyStatementRules(ExtractedTable table,
                                     const std::optional<CarriedDate>& dateBefore) {
     const std::size_t rowCount = table.rows.size();
     const std::size_t firstData =
         std::min(static_cast<std::size_t>(std::max(0, table.headerRowCount)), rowCount);
     if (table.columnCount() <= 2 || rowCount - firstData <= 2)
-        return {table, 0, std::nullopt};
+        return {std::move(table), 0, std::nullopt};
     const auto found = findDateColumn(table, firstData);
     if (!found)
-        return {table, 0, std::nullopt};
+        return {std::move(table), 0, std::nullopt};
     const std::size_t dateColumn = found->column;
     const std::vector<char>& dateShaped = found->shaped;
 
@@ -136,8 +136,8 @@ CarryDownResult applyStatementRules(const ExtractedTable& table,
                 rightEdge = std::max(rightEdge, fragment.bbox().maxX());
 
     std::optional<CarriedDate> remembered = dateBefore;
-    // Copied at the first date filled down.
-    std::optional<ExtractedTable> filled;
+    // A row's date cell is filled after the row has been read, and no later
+    // row reads an earlier one's cells: the table is filled in place.
     int count = 0;
     for (std::size_t r = firstData; r < rowCount; ++r) {
         const auto& row = table.rows[r];
@@ -179,15 +179,11 @@ CarryDownResult applyStatementRules(const ExtractedTable& table,
         provenance.bbox.width = remembered->width;
         provenance.source = TextSource::filledDown;
         provenance.confidence = remembered->confidence;
-        if (!filled)
-            filled = table;
-        filled->rows[r][dateColumn] = cellFromFragments(
+        table.rows[r][dateColumn] = cellFromFragments(
             {TextFragment{remembered->text, provenance, std::nullopt, std::nullopt, std::nullopt}});
         ++count;
     }
-    if (count == 0)
-        return {table, 0, remembered};
-    return {std::move(*filled), count, remembered};
+    return {std::move(table), count, remembered};
 }
 
 } // namespace vx::StatementRules

@@ -40,7 +40,8 @@ struct CarryDownResult {
 // `dateBefore`, the last date of the table before (on an earlier page), fills
 // the amount rows above the table's first printed date: a page that starts in
 // the middle of a day prints no date on its first rows.
-CarryDownResult applyStatementRules(const ExtractedTable& table,
+// The table is taken by value: a caller done with it moves it in.
+CarryDownResult applyStatementRules(ExtractedTable table,
                                     const std::optional<CarriedDate>& dateBefore = std::nullopt);
 
 } // namespace vx::StatementRules
