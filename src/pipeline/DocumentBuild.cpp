@@ -23,13 +23,6 @@ int firstListedPage(const ExtractedTable& table) {
 
 } // namespace
 
-std::vector<ExtractedTable> allTablesOfPages(const std::vector<Page>& pages) {
-    std::vector<ExtractedTable> tables;
-    for (const auto& page : pages)
-        tables.insert(tables.end(), page.tables.begin(), page.tables.end());
-    return tables;
-}
-
 std::vector<std::vector<RulingLine>>
 rulingsForPages(const std::vector<Page>& pages,
                 const std::map<int, std::vector<RulingLine>>& pageRulings) {
@@ -99,8 +92,8 @@ ExtractionResult buildDocument(Inputs inputs, const PipelineOptions& options,
                                const TemplateRegistry* registry, std::stop_token stop) {
     for (auto& page : inputs.pages)
         page.role = page.tables.empty() ? roleWithoutTables(page) : PageRole::tablePage;
-    auto metadata = KeyValueMetadata::extractKeyValueMetadata(inputs.furnitureMetadata,
-                                                              allTablesOfPages(inputs.pages));
+    auto metadata =
+        KeyValueMetadata::extractKeyValueMetadataOfPages(inputs.furnitureMetadata, inputs.pages);
     ExtractionResult result;
     result.document = makeDocument(
         Uuid::random(), std::move(inputs.sourceName), std::move(inputs.pages), inputs.documentType,

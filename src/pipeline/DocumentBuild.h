@@ -38,7 +38,6 @@ struct Inputs {
     TableSkews tableSkews;
 };
 
-std::vector<ExtractedTable> allTablesOfPages(const std::vector<Page>& pages);
 // One entry per page of the list, in its order, looked up by the page's own
 // index: the list may leave pages of the document out.
 std::vector<std::vector<RulingLine>>

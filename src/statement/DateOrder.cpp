@@ -484,8 +484,8 @@ bool inferDateOrder(const Document& document, std::optional<DateOrderPreference>
             if (order || both)
                 return order;
         }
-        if (const auto found =
-                KeyValueMetadata::extractKeyValueMetadata(document.metadata, allTables(document))) {
+        if (const auto found = KeyValueMetadata::extractKeyValueMetadataOfPages(document.metadata,
+                                                                                document.pages)) {
             const auto order = identifierOrder(found->routingNumber.has_value(),
                                                found->sortCode.has_value(), both);
             if (order || both)

@@ -127,15 +127,16 @@ bool isPlausibleFieldValue(std::string_view value, Field field) {
     return false;
 }
 
-std::optional<DocumentMetadata>
-extractKeyValueMetadata(const std::optional<DocumentMetadata>& existing,
-                        const std::vector<ExtractedTable>& tables) {
-    DocumentMetadata metadata = existing.value_or(DocumentMetadata{});
-    FactsFound facts;
-    for (const auto& table : tables)
-        for (const auto& row : table.textGrid())
-            readRow(row, facts);
+namespace {
 
+void readTableFacts(const ExtractedTable& table, FactsFound& facts) {
+    for (const auto& row : table.textGrid())
+        readRow(row, facts);
+}
+
+std::optional<DocumentMetadata> withFactsFound(const std::optional<DocumentMetadata>& existing,
+                                               FactsFound facts) {
+    DocumentMetadata metadata = existing.value_or(DocumentMetadata{});
     if (const auto holder = facts.find(Field::accountHolder); holder != facts.end())
         metadata.accountHolder = std::move(holder->second);
     takeIfAbsent(metadata.account, facts, Field::account);
@@ -146,6 +147,27 @@ extractKeyValueMetadata(const std::optional<DocumentMetadata>& existing,
     if (metadata.isEmpty())
         return std::nullopt;
     return metadata;
+}
+
+} // namespace
+
+std::optional<DocumentMetadata>
+extractKeyValueMetadata(const std::optional<DocumentMetadata>& existing,
+                        const std::vector<ExtractedTable>& tables) {
+    FactsFound facts;
+    for (const auto& table : tables)
+        readTableFacts(table, facts);
+    return withFactsFound(existing, std::move(facts));
+}
+
+std::optional<DocumentMetadata>
+extractKeyValueMetadataOfPages(const std::optional<DocumentMetadata>& existing,
+                               const std::vector<Page>& pages) {
+    FactsFound facts;
+    for (const auto& page : pages)
+        for (const auto& table : page.tables)
+            readTableFacts(table, facts);
+    return withFactsFound(existing, std::move(facts));
 }
 
 } // namespace vx::KeyValueMetadata

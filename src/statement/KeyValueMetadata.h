@@ -42,6 +42,10 @@ namespace KeyValueMetadata {
 std::optional<DocumentMetadata>
 extractKeyValueMetadata(const std::optional<DocumentMetadata>& existing,
                         const std::vector<ExtractedTable>& tables);
+// The same over the tables of the pages, in page order.
+std::optional<DocumentMetadata>
+extractKeyValueMetadataOfPages(const std::optional<DocumentMetadata>& existing,
+                               const std::vector<Page>& pages);
 
 // The field a label text names: the text lower-cased and trimmed of spaces,
 // colons, full stops, hyphens and tabs equals a label, or starts with one and
