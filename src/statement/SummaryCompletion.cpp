@@ -141,13 +141,12 @@ std::vector<StatementTableEntry> statementTableEntries(const std::vector<Extract
     return entries;
 }
 
-StatementSummary completeSummary(ExtractionRun run, const std::vector<ExtractedTable>& tables,
+StatementSummary completeSummary(ExtractionRun run, const std::vector<StatementTableEntry>& entries,
                                  bool cardSignConvention,
                                  const AccountStartTables& accountStartTables,
                                  const std::optional<StatementDate::FoundPeriod>& statementPeriod,
                                  bool monthFirst) {
     StatementSummary summary;
-    const auto entries = statementTableEntries(tables);
     runDirectionPasses(entries, run, accountStartTables, cardSignConvention, summary.repairs);
 
     for (const auto& entry : entries) {

@@ -44,8 +44,8 @@ std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table
 std::vector<StatementTableEntry> statementTableEntries(const std::vector<ExtractedTable>& tables);
 
 // Runs the chain passes over the run's transactions (changing them in place)
-// and builds the summary.
-StatementSummary completeSummary(ExtractionRun run, const std::vector<ExtractedTable>& tables,
+// and builds the summary; `entries` are the tables' entries, in table order.
+StatementSummary completeSummary(ExtractionRun run, const std::vector<StatementTableEntry>& entries,
                                  bool cardSignConvention,
                                  const AccountStartTables& accountStartTables,
                                  const std::optional<StatementDate::FoundPeriod>& statementPeriod,

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "core/AmountParser.h"
 #include "core/BrokenWords.h"
 #include "core/RuleSwitch.h"
+#include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "statement/BalanceLines.h"
@@ -84,6 +86,13 @@ struct TableFacts {
     bool zeroDetailLine = false;
     bool repairCandidates = false;
     bool sectionSigns = false; // section headings sign the unsigned amount column
+};
+
+// A table's entry and what its rows are read against.
+struct PreparedTable {
+    StatementTableEntry entry;
+    TableFacts facts; // points into entry
+    int lastRow = 0;  // the rows from here on are not read
 };
 
 // The state of one row while its cells are read.
@@ -683,29 +692,47 @@ extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConv
                     const AccountStartTables& accountStartTables,
                     const std::optional<StatementDate::FoundPeriod>& statementPeriod,
                     bool monthFirst) {
+    // What each table's rows are read against depends on that table alone: the
+    // tables are prepared at once, then read in order.
+    std::vector<std::optional<PreparedTable>> prepared(tables.size());
+    parallelFor(0, static_cast<int>(tables.size()), [&](int t) {
+        const auto i = static_cast<std::size_t>(t);
+        auto entry = prepareTableEntry(tables[i]);
+        if (!entry)
+            return;
+        // Facts point into the entry, so they are made where it stays.
+        PreparedTable& table = prepared[i].emplace();
+        table.entry = std::move(*entry);
+        table.facts = tableFacts(table.entry, tables[i]);
+        // The rows of a payment slip continued onto the table hold no transactions.
+        table.lastRow = paymentSlipStart(table.entry.table).value_or(table.entry.table.rowCount());
+    });
+
     ExtractionRun run;
     std::optional<int> lastPage; // where the table read before ends
-    for (const auto& table : tables) {
-        const auto entry = prepareTableEntry(table);
-        if (!entry)
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (!prepared[i])
             continue;
+        const ExtractedTable& table = tables[i];
         // A section runs on over a page break into the next page's table, never
         // into another table of the same page.
         if (!lastPage || table.pages.empty() || table.pages.front() <= *lastPage)
             run.section.reset();
         if (!table.pages.empty())
             lastPage = table.pages.back();
-        const TableFacts facts = tableFacts(*entry, table);
+        const TableFacts& facts = prepared[i]->facts;
         const std::size_t firstIndex = run.transactions.size();
-        // The rows of a payment slip continued onto the table hold no transactions.
-        const int lastRow = paymentSlipStart(entry->table).value_or(entry->table.rowCount());
-        for (int r = facts.headerRows; r < lastRow; ++r)
+        for (int r = facts.headerRows; r < prepared[i]->lastRow; ++r)
             readRow(facts, r, cardSignConvention, run);
         if (facts.indicator)
             applyIndicatorSigns(facts, firstIndex, run);
         dropRepeatedListing(table, firstIndex, run);
     }
-    return completeSummary(std::move(run), tables, cardSignConvention, accountStartTables,
+    std::vector<StatementTableEntry> entries;
+    for (auto& table : prepared)
+        if (table)
+            entries.push_back(std::move(table->entry));
+    return completeSummary(std::move(run), entries, cardSignConvention, accountStartTables,
                            statementPeriod, monthFirst);
 }
 
