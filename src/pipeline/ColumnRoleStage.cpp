@@ -1,8 +1,10 @@
 #include "pipeline/ColumnRoleStage.h"
 
 #include <utility>
+#include <vector>
 
 #include "pipeline/AssemblyTrace.h"
+#include "platform/concurrency/Tasks.h"
 
 namespace vx::ColumnRoleStage {
 
@@ -101,19 +103,26 @@ void classifyColumnRoles(std::vector<Page>& pages, const std::optional<DocumentT
     const auto documentKind =
         documentType ? std::optional<std::string>(toRaw(*documentType)) : std::nullopt;
     if (mode != Mode::rules) {
-        const auto pageCount = pages.size();
-        for (std::size_t p = 0; p < pageCount; ++p) {
+        std::vector<ExtractedTable*> tables;
+        for (auto& page : pages)
+            for (auto& table : page.tables)
+                tables.push_back(&table);
+        const auto settle = [&](ExtractedTable& table) {
             checkCancellation(stop);
-            auto& tables = pages[p].tables;
-            const auto tableCount = tables.size();
-            for (std::size_t t = 0; t < tableCount; ++t) {
-                checkCancellation(stop);
-                if (!qualifies(tables[t]))
-                    continue;
-                if (auto guesses = newGuesses(tables[t], mode, classifier, documentKind, stop))
-                    tables[t].columnRoles = std::move(*guesses);
-            }
-        }
+            if (!qualifies(table))
+                return;
+            if (auto guesses = newGuesses(table, mode, classifier, documentKind, stop))
+                table.columnRoles = std::move(*guesses);
+        };
+        // Without a model each table's roles follow from its own columns
+        // alone, so every table is judged at once; the model is asked about
+        // one table at a time.
+        if (classifier)
+            for (auto* table : tables)
+                settle(*table);
+        else
+            parallelFor(0, static_cast<int>(tables.size()),
+                        [&](int t) { settle(*tables[static_cast<std::size_t>(t)]); });
     }
     traceDocumentStage(
         pipeline.options, "columnRoles", pages,
