@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "core/AmountParser.h"
 #include "core/RuleSwitch.h"
+#include "platform/concurrency/Tasks.h"
 #include "platform/text/SplitPieces.h"
 #include "statement/DateOrder.h"
 #include "statement/LeadingDates.h"
@@ -346,14 +350,23 @@ ExtractedTable workingCopy(const ExtractedTable& table,
 }
 
 std::unordered_map<Uuid, WorkingTable> workingTables(const std::vector<ExtractedTable>& tables) {
-    std::unordered_map<Uuid, WorkingTable> working;
-    for (const auto& table : tables) {
-        if (working.contains(table.id))
-            continue;
+    // The first table of each id stands for it; each one's layout and copy
+    // depend on that table alone, so they are made at once.
+    std::vector<const ExtractedTable*> firsts;
+    std::unordered_set<Uuid> seen;
+    for (const auto& table : tables)
+        if (seen.insert(table.id).second)
+            firsts.push_back(&table);
+    std::vector<std::optional<WorkingTable>> made(firsts.size());
+    parallelFor(0, static_cast<int>(firsts.size()), [&](int t) {
+        const ExtractedTable& table = *firsts[static_cast<std::size_t>(t)];
         auto layout = StatementExtractor::statementColumnLayout(table);
         ExtractedTable copy = workingCopy(table, layout);
-        working.emplace(table.id, WorkingTable{std::move(copy), std::move(layout)});
-    }
+        made[static_cast<std::size_t>(t)] = WorkingTable{std::move(copy), std::move(layout)};
+    });
+    std::unordered_map<Uuid, WorkingTable> working;
+    for (std::size_t t = 0; t < firsts.size(); ++t)
+        working.emplace(firsts[t]->id, std::move(*made[t]));
     return working;
 }
 
