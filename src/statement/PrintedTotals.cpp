@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "core/AmountParser.h"
 #include "core/BrokenWords.h"
 #include "core/RuleSwitch.h"
+#include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 
@@ -196,12 +198,17 @@ std::optional<double> findLabelledAmount(const std::vector<std::string>& labels,
 }
 
 PrintedTotals findPrintedTotals(const std::vector<std::string>& lines) {
+    // The four figures are looked for apart, each through the whole text when
+    // its labels are missing: they are looked for at once.
+    const std::array<const std::vector<std::string>*, 4> labels{&openingLabels(), &closingLabels(),
+                                                                &creditLabels(), &debitLabels()};
+    std::array<std::optional<double>, 4> found;
+    parallelFor(0, static_cast<int>(labels.size()), [&](int k) {
+        const auto i = static_cast<std::size_t>(k);
+        found[i] = findLabelledAmount(*labels[i], lines);
+    });
     return PrintedTotals{
-        .opening = findLabelledAmount(openingLabels(), lines),
-        .closing = findLabelledAmount(closingLabels(), lines),
-        .credits = findLabelledAmount(creditLabels(), lines),
-        .debits = findLabelledAmount(debitLabels(), lines),
-    };
+        .opening = found[0], .closing = found[1], .credits = found[2], .debits = found[3]};
 }
 
 } // namespace StatementExtractor
