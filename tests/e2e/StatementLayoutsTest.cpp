@@ -657,7 +657,8 @@ Built overdrawnBalancesMarkedD() {
 
 // Ruled rows set well apart, the date printed once a day and each amount on
 // its entry's last line: a day's second entry whose description wraps opens
-// with a line under the description alone, right under the day's dated row.
+// with a line under the description alone, right under the day's dated row;
+// one such entry opens the second page, right under the column names.
 Built ruledDaysOfWrappedEntries() {
     LaidOutStatement statement = currentAccount();
     statement.layout.ruled = true;
@@ -665,10 +666,8 @@ Built ruledDaysOfWrappedEntries() {
     statement.layout.amountLine = AmountLine::last;
     statement.layout.dateOncePerDay = true;
     auto items = itemsWithoutCodes();
-    const auto perPage = static_cast<std::size_t>(statement.layout.entriesPerPage);
     for (std::size_t i = 2; i < items.size(); i += 2)
-        if (i % perPage != 0)
-            items[i].day = items[i - 1].day;
+        items[i].day = items[i - 1].day;
     return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
 }
 

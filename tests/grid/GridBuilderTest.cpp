@@ -404,6 +404,35 @@ TEST(GridBuilder, ADatedLineWithAFigureEndsTheColumnNames) {
     EXPECT_EQ((*line)[1], "CARD PAYMENT TO WHSMITH");
 }
 
+// A page opens with an undated entry (its day began on the page before),
+// its first line without a figure: under column names set in bold, that line
+// in regular face is the body's first line, not a second line of names.
+TEST(GridBuilder, ARegularLineEndsBoldColumnNames) {
+    FragmentBuilder page;
+    page.row(0.10, {{0.05, "Date"}, {0.2, "Description"}, {0.6, "Paid out"}, {0.8, "Balance"}})
+        .row(0.12, {{0.2, "CARD PAYMENT TO RAILWAY"}})
+        .row(0.133, {{0.2, "TICKETS ONLINE BOOKING"}, {0.6, "34.38"}, {0.8, "1,721.90"}})
+        .row(0.153, {{0.05, "18 Mar"}, {0.2, "CORNER CAFE"}, {0.6, "7.00"}, {0.8, "1,714.90"}})
+        .row(0.173, {{0.05, "20 Mar"}, {0.2, "LUMEN BOOKS"}, {0.6, "21.00"}, {0.8, "1,693.90"}});
+    const GridBuilder::Options options;
+    const auto unstyled = GridBuilder::textRows(page.fragments(), options);
+    std::vector<TextFragment> styled = page.fragments();
+    for (auto& fragment : styled)
+        fragment.style = TextStyle{fragment.bbox().y < 0.11, 9};
+    auto rows = GridBuilder::textRows(styled, options);
+    EXPECT_EQ(GridBuilder::headerLineCount(unstyled), 2) << "no face known: a second name line";
+    RuleSwitch::withRulesOff({"regular-line-ends-bold-header"},
+                             [&] { EXPECT_EQ(GridBuilder::headerLineCount(rows), 2); });
+    EXPECT_EQ(GridBuilder::headerLineCount(rows), 1);
+    const auto table = GridBuilder::buildRegionTable(std::move(rows), 0, options);
+    ASSERT_TRUE(table.has_value());
+    const auto grid = table->textGrid();
+    ASSERT_GE(grid.size(), 2u);
+    EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Description", "Paid out", "Balance"}));
+    EXPECT_EQ(grid[1][0], "");
+    EXPECT_EQ(grid[1][1].rfind("CARD PAYMENT TO RAILWAY", 0), 0u) << grid[1][1];
+}
+
 TEST(GridBuilder, LargeGapSplitsRegions) {
     FragmentBuilder page;
     page.row(0.1, {{0.05, "a"}, {0.3, "1"}})
