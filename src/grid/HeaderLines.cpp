@@ -59,6 +59,19 @@ bool isNumericSegment(const GridBuilder::Segment& segment) {
     return value < 1900 || value > 2100;
 }
 
+// Whether every word of the line is set in a known face, all bold (`bold`)
+// or all regular.
+bool setInFace(const GridBuilder::TextRow& row, bool bold) {
+    bool any = false;
+    for (const auto& segment : row)
+        for (const auto& fragment : segment.fragments) {
+            if (!fragment.style || fragment.style->bold != bold)
+                return false;
+            any = true;
+        }
+    return any;
+}
+
 using HeaderGroups = std::vector<std::pair<int, std::vector<TextFragment>>>;
 
 // Words set close together still part when each group names its own column
@@ -119,6 +132,11 @@ int GridBuilder::headerLineCount(const std::vector<TextRow>& rows) {
         // however few figures it has ("01 Sep  BALANCE BROUGHT FORWARD  3,298.05").
         if (i > 0 && numeric >= 1 && isDatedSegment(rows[i]) &&
             RuleSwitch::isRuleEnabled("dated-line-ends-header"))
+            return static_cast<int>(i);
+        // Column names set in bold end at a line set in regular face: the
+        // first line of an entry that prints its figures on a later line.
+        if (i > 0 && setInFace(rows[0], true) && setInFace(rows[i], false) &&
+            RuleSwitch::isRuleEnabled("regular-line-ends-bold-header"))
             return static_cast<int>(i);
     }
     return rows.size() > maximumHeaderLines ? static_cast<int>(maximumHeaderLines) : 0;

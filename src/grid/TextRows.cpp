@@ -48,6 +48,26 @@ bool tableLineFollows(const std::vector<TextRow>& rows, std::size_t row, const T
     return false;
 }
 
+constexpr std::string_view undatedEntryRule = "undated-entry-under-dated-row";
+
+// Whether the single-segment row `row` is the first line of an entry whose
+// lines follow close under it, each starting where it starts, the last of
+// them a line of the table's columns: a description wrapped over lines set
+// closer together than the table's entries, its amounts on its last line.
+bool entryEndsCloseBelow(const std::vector<TextRow>& rows, std::size_t row, double medianHeight) {
+    const double left = rows[row].front().bbox.x;
+    for (std::size_t next = row + 1; next < rows.size() && next <= row + maxWrappedLines; ++next) {
+        const bool close =
+            GridBuilder::lineTop(rows[next]) - GridBuilder::lineBottom(rows[next - 1]) <
+            0.5 * medianHeight;
+        if (!close || rows[next].empty() || std::abs(rows[next].front().bbox.x - left) > 0.01)
+            return false;
+        if (rows[next].size() >= 2)
+            return !GridBuilder::isColumnHeaderLine(rows[next]);
+    }
+    return false;
+}
+
 // Whether every segment of the row holds a word that names a column, as a
 // line of column headings does whose words run together into fewer segments
 // than the table has columns ("Trans date Post date Description | Amount").
@@ -103,9 +123,16 @@ bool isWrappedRow(const std::vector<TextRow>& rows, std::size_t row, std::size_t
         return underDescription && left > anchorRow.front().bbox.x + 0.01 &&
                !rows[row - 1].empty() && distance < 0.5 * medianHeight;
     }
-    for (const auto& segment : anchorRow)
-        if (segment.bbox.x - 0.01 <= left && left <= segment.bbox.maxX() + 0.01)
-            return !rows[row - 1].empty() && distance < 0.5 * medianHeight;
+    for (const auto& segment : anchorRow) {
+        if (!(segment.bbox.x - 0.01 <= left && left <= segment.bbox.maxX() + 0.01))
+            continue;
+        if (!rows[row - 1].empty() && distance < 0.5 * medianHeight)
+            return true;
+        // Under a dated row, the first line of an undated entry whose
+        // description wraps: its last line carries the amounts.
+        return distance < gapLimit && RuleSwitch::isRuleEnabled(undatedEntryRule) &&
+               entryEndsCloseBelow(rows, row, medianHeight);
+    }
     return false;
 }
 

@@ -244,7 +244,8 @@ public:
 private:
     // Lines before the first line spread over two or more columns belong to
     // no row of the table, and so do the lines after the last one, except for
-    // the wrapped lines of its row.
+    // the wrapped lines of its row. A wrapped line stays within its column: a
+    // line reaching over the columns (prose set close under the table) ends it.
     static void trimEnds(std::vector<const TextLine*>& part, const Columns& columns) {
         const auto spread = [&](const TextLine* line) {
             return occupiedColumns(*line, columns) >= 2;
@@ -255,7 +256,15 @@ private:
             return;
         const double gap = continuationGap(part, columns);
         auto end = last.base();
-        while (end != part.end() && (*end)->top - (*(end - 1))->bottom < gap)
+        const bool withinColumns = RuleSwitch::isRuleEnabled("wrapped-line-within-its-column");
+        const auto withinOneColumn = [&](const TextLine* line) {
+            return std::all_of(line->blocks.begin(), line->blocks.end(), [&](const Block& block) {
+                const auto span = overlapped(block.extent, columns);
+                return !span || span->first == span->second;
+            });
+        };
+        while (end != part.end() && (*end)->top - (*(end - 1))->bottom < gap &&
+               (!withinColumns || withinOneColumn(*end)))
             ++end;
         part.erase(end, part.end());
     }

@@ -655,6 +655,46 @@ Built overdrawnBalancesMarkedD() {
     return built(statement, 2026y / March / 2, DateStyle::dayMonth, itemsWithoutCodes());
 }
 
+// Ruled rows set well apart, the date printed once a day and each amount on
+// its entry's last line: a day's second entry whose description wraps opens
+// with a line under the description alone, right under the day's dated row;
+// one such entry opens the second page, right under the column names.
+Built ruledDaysOfWrappedEntries() {
+    LaidOutStatement statement = currentAccount();
+    statement.layout.ruled = true;
+    statement.layout.entrySpacing = 8;
+    statement.layout.amountLine = AmountLine::last;
+    statement.layout.dateOncePerDay = true;
+    auto items = itemsWithoutCodes();
+    for (std::size_t i = 2; i < items.size(); i += 2)
+        items[i].day = items[i - 1].day;
+    return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
+}
+
+// Date, description and amount only, each description wrapped over three
+// lines (a direct debit's references), and a line of prose close under the
+// last row, wider than the description column.
+Built referencesAboveANote() {
+    LaidOutStatement statement = germanAccount(AmountStyle::trailingSign);
+    statement.layout.secondDateHeading.clear();
+    statement.layout.descriptionWidth = 200;
+    statement.layout.noteUnderTable = "Der Rechnungsabschluss gilt als genehmigt, wenn Sie nicht "
+                                      "innerhalb von sechs Wochen widersprechen.";
+    std::vector<Item> items;
+    const std::vector<std::string> payees{"NORTHFIELD ENERGY GMBH", "WESTGATE MOBILE GMBH",
+                                          "HUK VERSICHERUNG AG", "STADTWERKE TALHEIM"};
+    for (int i = 0; i < 8; ++i) {
+        const std::string n = std::to_string(20260302881544LL + i * 7919);
+        items.push_back({i * 3,
+                         "LASTSCHRIFT " + payees[static_cast<std::size_t>(i % 4)] + " EREF: " + n +
+                             " MREF: M78341" + std::to_string(i) + " CRED: DE98ZZZ0999999999" +
+                             std::to_string(i),
+                         -(2'000 + i * 1'237)});
+    }
+    items[5].cents = 250'000;
+    return built(statement, 2026y / March / 2, DateStyle::dotted, items);
+}
+
 struct PrintedLayoutCase {
     std::string_view name;
     std::function<Built()> build;
@@ -671,6 +711,8 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"PageWithoutMoneyIn", pageWithoutMoneyIn, ImportVerdict::safe},
     {"OneDayOfWrappedEntries", oneDayOfWrappedEntries, ImportVerdict::checkRows},
     {"OverdrawnBalancesMarkedD", overdrawnBalancesMarkedD, ImportVerdict::safe},
+    {"RuledDaysOfWrappedEntries", ruledDaysOfWrappedEntries, ImportVerdict::safe},
+    {"ReferencesAboveANote", referencesAboveANote, ImportVerdict::checkRows},
     {"CardSectionsAcrossAYearEnd", cardSectionsAcrossAYearEnd, ImportVerdict::checkRows},
     {"TrailingSigns", [] { return germanSigns(AmountStyle::trailingSign); },
      ImportVerdict::checkRows},

@@ -278,6 +278,16 @@ const RegionCase kRegionCases[] = {
       {0.206, {{0.2, "Money out"}, {0.6, "67.00"}}},
       {0.222, {{0.2, "Money in"}, {0.6, "0.00"}}}},
      {{0, 5}, {6, 8}}},
+    // Entries set a line apart; an undated entry after a dated one wraps its
+    // description, its amounts on the last line, close under the first.
+    {"UndatedEntryWrappedUnderADatedRow",
+     {{0.100, {{0.05, "Date"}, {0.2, "Description"}, {0.6, "Paid out"}, {0.8, "Balance"}}},
+      {0.1205, {{0.05, "30 Jan"}, {0.2, "CARD PAYMENT TO CO-OP"}, {0.6, "88.98"}, {0.8, "852.39"}}},
+      {0.141, {{0.05, "31 Jan"}, {0.2, "ATM WITHDRAWAL BATH"}, {0.6, "50.00"}, {0.8, "802.39"}}},
+      {0.1615, {{0.2, "ATM WITHDRAWAL NORWICH"}}},
+      {0.1745, {{0.2, "31JAN"}, {0.6, "50.00"}, {0.8, "752.39"}}},
+      {0.195, {{0.2, "ASDA SUPERSTORE"}, {0.6, "73.13"}, {0.8, "679.26"}}}},
+     {{0, 6}}},
     {"RepeatedHeaderKeepsAHeadedTableWhole",
      {{0.100, {{0.05, "Description"}, {0.5, "Paid out"}, {0.7, "Balance"}}},
       {0.120, {{0.05, "Salary"}, {0.5, "2,000.00"}, {0.7, "2,100.00"}}},
@@ -303,16 +313,22 @@ INSTANTIATE_TEST_SUITE_P(Statements, TableRegions, ::testing::ValuesIn(kRegionCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GridBuilder, AnUndatedEntryLineStaysInItsTableByItsRuleOnly) {
-    const auto found =
-        std::find_if(std::begin(kRegionCases), std::end(kRegionCases),
-                     [](const RegionCase& c) { return c.name == "UndatedEntryLineUnderHeadings"; });
-    ASSERT_NE(found, std::end(kRegionCases));
-    FragmentBuilder page;
-    for (const auto& [y, cells] : found->rows)
-        page.row(y, cells);
-    RuleSwitch::withRulesOff({"entry-lines-under-headings"}, [&] {
-        EXPECT_NE(GridBuilder::tableRegions(rowsOf(page), {}), found->expected);
-    });
+    const std::pair<std::string_view, std::string> byRule[] = {
+        {"UndatedEntryLineUnderHeadings", "entry-lines-under-headings"},
+        {"UndatedEntryWrappedUnderADatedRow", "undated-entry-under-dated-row"}};
+    for (const auto& [name, rule] : byRule) {
+        SCOPED_TRACE(name);
+        const auto found =
+            std::find_if(std::begin(kRegionCases), std::end(kRegionCases),
+                         [&, name = name](const RegionCase& c) { return c.name == name; });
+        ASSERT_NE(found, std::end(kRegionCases));
+        FragmentBuilder page;
+        for (const auto& [y, cells] : found->rows)
+            page.row(y, cells);
+        RuleSwitch::withRulesOff({rule}, [&] {
+            EXPECT_NE(GridBuilder::tableRegions(rowsOf(page), {}), found->expected);
+        });
+    }
 }
 
 // A summary box whose first cell spans the date and description columns must
@@ -386,6 +402,35 @@ TEST(GridBuilder, ADatedLineWithAFigureEndsTheColumnNames) {
     ASSERT_NE(line, grid.end()) << ::testing::PrintToString(grid);
     EXPECT_EQ((*line)[0], "");
     EXPECT_EQ((*line)[1], "CARD PAYMENT TO WHSMITH");
+}
+
+// A page opens with an undated entry (its day began on the page before),
+// its first line without a figure: under column names set in bold, that line
+// in regular face is the body's first line, not a second line of names.
+TEST(GridBuilder, ARegularLineEndsBoldColumnNames) {
+    FragmentBuilder page;
+    page.row(0.10, {{0.05, "Date"}, {0.2, "Description"}, {0.6, "Paid out"}, {0.8, "Balance"}})
+        .row(0.12, {{0.2, "CARD PAYMENT TO RAILWAY"}})
+        .row(0.133, {{0.2, "TICKETS ONLINE BOOKING"}, {0.6, "34.38"}, {0.8, "1,721.90"}})
+        .row(0.153, {{0.05, "18 Mar"}, {0.2, "CORNER CAFE"}, {0.6, "7.00"}, {0.8, "1,714.90"}})
+        .row(0.173, {{0.05, "20 Mar"}, {0.2, "LUMEN BOOKS"}, {0.6, "21.00"}, {0.8, "1,693.90"}});
+    const GridBuilder::Options options;
+    const auto unstyled = GridBuilder::textRows(page.fragments(), options);
+    std::vector<TextFragment> styled = page.fragments();
+    for (auto& fragment : styled)
+        fragment.style = TextStyle{fragment.bbox().y < 0.11, 9};
+    auto rows = GridBuilder::textRows(styled, options);
+    EXPECT_EQ(GridBuilder::headerLineCount(unstyled), 2) << "no face known: a second name line";
+    RuleSwitch::withRulesOff({"regular-line-ends-bold-header"},
+                             [&] { EXPECT_EQ(GridBuilder::headerLineCount(rows), 2); });
+    EXPECT_EQ(GridBuilder::headerLineCount(rows), 1);
+    const auto table = GridBuilder::buildRegionTable(std::move(rows), 0, options);
+    ASSERT_TRUE(table.has_value());
+    const auto grid = table->textGrid();
+    ASSERT_GE(grid.size(), 2u);
+    EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Description", "Paid out", "Balance"}));
+    EXPECT_EQ(grid[1][0], "");
+    EXPECT_EQ(grid[1][1].rfind("CARD PAYMENT TO RAILWAY", 0), 0u) << grid[1][1];
 }
 
 TEST(GridBuilder, LargeGapSplitsRegions) {

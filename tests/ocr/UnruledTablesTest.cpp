@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/RuleSwitch.h"
 #include "ocr/PageRenderer.h"
 #include "platform/text/Text.h"
 
@@ -53,6 +54,15 @@ Layout wrappedStatement(int rows) {
         layout.put(joined({"-12,5", std::to_string(i)}), 0.80, y);
         layout.put(joined({"Shop ", std::to_string(i + 1)}), 0.25, y + 0.013);
     }
+    return layout;
+}
+
+// The statement above with a line of prose set close under its last row,
+// reaching over the columns, as a wrapped line would be set.
+Layout wrappedStatementAboveANote() {
+    Layout layout = wrappedStatement(5);
+    layout.put("Please check this statement and tell us within six weeks", 0.05,
+               0.125 + 0.035 * 4 + 0.026);
     return layout;
 }
 
@@ -160,6 +170,9 @@ const FindCase kFindCases[] = {
     {"DateSetCloseToItsDescriptionKeepsTheRowsAbove",
      &broughtForwardStatement,
      {broughtForwardGrid()}},
+    {"ProseCloseUnderTheLastRowIsNotItsWrappedLine",
+     &wrappedStatementAboveANote,
+     {wrappedStatementGrid(5)}},
     {"ThreeRowsAreNoTable", [] { return wrappedStatement(2); }, {}},
     {"ProseIsNoTable", &prose, {}},
 };
@@ -216,6 +229,17 @@ TEST(UnruledTables, CellBoxesTileTheTableAndHoldTheirWords) {
             }
         }
     }
+}
+
+// Taken into the last row, the prose would also move the edge between the
+// first two columns, so that refilled words land in the wrong cells.
+TEST(UnruledTables, ProseUnderTheTableStaysOutByItsRuleOnly) {
+    const Layout layout = wrappedStatementAboveANote();
+    RuleSwitch::withRulesOff({"wrapped-line-within-its-column"}, [&] {
+        const auto tables = UnruledTables::findTables(layout.words, {}, 1.0);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_NE(tables[0].rows.back()[0].transcript.find("Please check"), std::string::npos);
+    });
 }
 
 TEST(UnruledTables, TakenWordsAndOversizedPagesGiveNoTable) {

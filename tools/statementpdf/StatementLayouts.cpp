@@ -19,7 +19,6 @@ using detail::rightMargin;
 
 constexpr double fontSize = 9;
 constexpr double linePitch = 11;
-constexpr double entryGap = 4;
 constexpr double ascent = 8;
 constexpr double lowestLine = 64;
 
@@ -333,8 +332,8 @@ double writeTable(PageContent& page, const Layout& layout,
             writeCell(page, columns[c], row.cells[c], top, row.face);
         top -= static_cast<double>(lineCount(row)) * linePitch;
         if (layout.spacedEntries || layout.ruled)
-            top -= entryGap;
-        rules.push_back(top + (layout.spacedEntries || layout.ruled ? entryGap / 2 : 0));
+            top -= layout.entrySpacing;
+        rules.push_back(top + (layout.spacedEntries || layout.ruled ? layout.entrySpacing / 2 : 0));
         if (top < lowestLine)
             throw InvalidStatement("more lines than a page holds");
     }
@@ -671,6 +670,13 @@ std::string write(const LaidOutStatement& statement) {
         }
         double bottom =
             writeTable(page, statement.layout, columns, tablePages[p].rows, top, p == 0);
+        if (p + 1 == tablePages.size() && !statement.layout.noteUnderTable.empty()) {
+            // On the next line under the last row, as a wrapped line would be.
+            const Layout& layout = statement.layout;
+            const double spacing = layout.spacedEntries || layout.ruled ? layout.entrySpacing : 0;
+            page.text(layout.noteUnderTable, leftMargin, bottom + spacing - ascent, Face::regular,
+                      fontSize);
+        }
         if (p + 1 == tablePages.size() && statement.layout.dailyBalancePairs > 0)
             bottom = writeDailyBalances(page, statement, bottom - 24);
         if (p + 1 == tablePages.size())

@@ -81,6 +81,7 @@ struct Layout {
     std::string overdrawnMark;
     bool ruled = false;
     bool spacedEntries = true; // extra space between entries
+    double entrySpacing = 4;   // that space, in points (also between ruled rows)
     bool letterSpacedHeadings = false;
     // Extra space between the column headings and the first row, in points.
     double headingGap = 0;
@@ -96,6 +97,9 @@ struct Layout {
     bool accountLinesOnEveryPage = false;
     // A ruled box of interest rates under the last page's transactions.
     bool ratesBox = false;
+    // A line of prose on the line under the last page's last row, at the
+    // pitch of a wrapped line; none when empty.
+    std::string noteUnderTable;
     // The payment-type codes stand in a column of their own with no heading:
     // the description's heading starts over them and names both ("Payment
     // type and details").
