@@ -46,6 +46,11 @@ double engineSeconds(Engine engine) {
     return std::chrono::duration<double>(vx::EngineTime::total(engine).processorTime).count();
 }
 
+// The text recogniser's time: its readings and its layout analyses.
+double recognizerSeconds() {
+    return engineSeconds(Engine::textRecognizer) + engineSeconds(Engine::textLayout);
+}
+
 void BM_ScannedStatementBesideEngines(benchmark::State& state) {
     static const vx::bench::StatementFile statement(statementPages, rowsPerPage);
     static const vx::bench::ScannedStatementFile scan(statement.path());
@@ -58,12 +63,12 @@ void BM_ScannedStatementBesideEngines(benchmark::State& state) {
     double pixels = 0;
     for (auto _ : state) {
         const double cpuBefore = processCPUSeconds();
-        const double recognizerBefore = engineSeconds(Engine::textRecognizer);
+        const double recognizerBefore = recognizerSeconds();
         const double modelsBefore = engineSeconds(Engine::model);
         const auto textBefore = vx::EngineTime::total(Engine::textRecognizer);
         stages += vx::bench::readInStages(seams, scan.path());
         cpu += processCPUSeconds() - cpuBefore;
-        recognizer += engineSeconds(Engine::textRecognizer) - recognizerBefore;
+        recognizer += recognizerSeconds() - recognizerBefore;
         models += engineSeconds(Engine::model) - modelsBefore;
         const auto textAfter = vx::EngineTime::total(Engine::textRecognizer);
         recognitions += static_cast<double>(textAfter.calls - textBefore.calls);

@@ -257,6 +257,17 @@ RecognizedPage VisionDocumentRecognizer::readLines(const Image& image,
     });
 }
 
+std::optional<RecognizedPage>
+VisionDocumentRecognizer::readLinesAfterLayout(const Image& image, PictureReadings& readings,
+                                               const LayoutDecision& readOn) const {
+    const TextRecognitionOptions options = firstReadingOptions();
+    std::optional<RecognizedPage> page = recognizeTextAfterLayout(
+        withoutRulings(image, pictureRulings(image, &readings)), options, readOn);
+    if (!page)
+        return std::nullopt;
+    return readings.reading(readingSettings(options), [&page] { return std::move(*page); });
+}
+
 std::vector<DocumentObservation>
 VisionDocumentRecognizer::observe(const Image& image, PictureReadings* readings) const {
     const auto rulings = pictureRulings(image, readings);

@@ -149,6 +149,13 @@ struct VisionDocumentRecognizer : OCREngine {
     // as recognizeDocument makes it and keeps it in `readings`: what it reads
     // of the picture's lines serves other steps without a reading of their own.
     RecognizedPage readLines(const Image& image, PictureReadings& readings) const;
+    // That first reading, after the layout of its lines (their boxes and
+    // baselines, no words) has been handed to `readOn`; none, and no word
+    // read, when that answers false. The layout costs a fraction of the
+    // reading and is found once for both. A reading made is kept in `readings`.
+    std::optional<RecognizedPage> readLinesAfterLayout(const Image& image,
+                                                       PictureReadings& readings,
+                                                       const LayoutDecision& readOn) const;
     // The recogniser's settings of that first reading.
     TextRecognitionOptions firstReadingOptions() const;
     // The tables of `recognizeDocument` for a page whose words are known

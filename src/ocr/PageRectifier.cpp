@@ -145,11 +145,72 @@ namespace {
 
 using TextLines = std::function<std::vector<Line>()>;
 
+// The quad's acceptance, asking for the text lines only when every test of
+// the picture alone has passed.
+std::optional<std::vector<double>> acceptQuadOnLines(const Image& image,
+                                                     const Segmentation& segmentation,
+                                                     const TextLines& textLines) {
+    if (static_cast<float>(segmentation.confidence) < 0.6f || segmentation.corners.size() != 8)
+        return std::nullopt;
+    const auto& q = segmentation.corners;
+    static constexpr double frame[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+    double shift = 0;
+    for (std::size_t i = 0; i < 8; i += 2)
+        shift = std::max({shift, std::abs(q[i] - frame[i]), std::abs(q[i + 1] - frame[i + 1])});
+    if (shift <= 0.02)
+        return std::nullopt;
+    if (polygonArea(q) < 0.25)
+        return std::nullopt;
+    const auto contrast = quadEdgeContrast(image, q);
+    if (!contrast || *contrast < 35)
+        return std::nullopt;
+    const std::vector<Line> lines = textLines();
+    if (lines.size() < 5)
+        return std::nullopt;
+    std::size_t inside = 0;
+    for (const auto& line : lines) {
+        const double px = (line.x0 + line.x1) / 2;
+        const double py = (line.y0 + line.y1) / 2;
+        bool in = false;
+        for (std::size_t i = 0, j = 3; i < 4; j = i++) {
+            const double xi = q[2 * i];
+            const double yi = q[2 * i + 1];
+            const double xj = q[2 * j];
+            const double yj = q[2 * j + 1];
+            if ((py < yi) != (py < yj) && px < xi + (py - yi) * (xj - xi) / (yj - yi))
+                in = !in;
+        }
+        inside += in ? 1 : 0;
+    }
+    if (static_cast<double>(inside) >= 0.9 * static_cast<double>(lines.size()))
+        return q;
+    return std::nullopt;
+}
+
 std::optional<std::vector<double>> documentQuad(const Image& image, const TextLines& lines) {
     const auto segmentation = segmentDocument(image);
     if (!segmentation || static_cast<float>(segmentation->confidence) < 0.6f)
         return std::nullopt;
-    return acceptQuad(image, *segmentation, lines());
+    return acceptQuadOnLines(image, *segmentation, lines);
+}
+
+// The lines of `read()`'s page as `convert` makes them, read once on the first
+// call; a failed reading gives no lines.
+TextLines linesReadOnce(const std::function<RecognizedPage()>& read,
+                        std::vector<Line> (*convert)(const RecognizedPage&),
+                        std::optional<std::vector<Line>>& lines) {
+    return [&read, convert, &lines] {
+        if (!lines) {
+            try {
+                lines = convert(read());
+            } catch (const Cancelled&) {
+                throw;
+            } catch (const std::exception&) {
+                lines.emplace();
+            }
+        }
+        return *lines;
+    };
 }
 
 std::optional<double> textLineAngle(const Image& image, const TextLines& lines) {
@@ -170,9 +231,12 @@ Result rectifyPage(const Image& image) {
 }
 
 // The page's text lines are read once for the outline's acceptance and the
-// deskew angle together, and only when one of them asks.
+// deskew angle together, and only when one of them asks; with a layout given,
+// the angle is taken from its baselines and the reading is asked for by the
+// outline alone.
 Result rectifyPage(const Image& image, const std::string& readingName,
-                   const std::function<RecognizedPage()>& reading) {
+                   const std::function<RecognizedPage()>& reading,
+                   const std::function<RecognizedPage()>& layout) {
     // Plans found from the page's own plain reading keep their earlier names.
     const auto tags = [&readingName](const char* version) {
         std::vector<std::string> named{version};
@@ -180,19 +244,11 @@ Result rectifyPage(const Image& image, const std::string& readingName,
             named.push_back("lines " + readingName);
         return named;
     };
-    std::optional<std::vector<Line>> lines;
-    const TextLines textLines = [&reading, &lines] {
-        if (!lines) {
-            try {
-                lines = linesOf(reading());
-            } catch (const Cancelled&) {
-                throw;
-            } catch (const std::exception&) {
-                lines.emplace();
-            }
-        }
-        return *lines;
-    };
+    std::optional<std::vector<Line>> readLines;
+    std::optional<std::vector<Line>> layoutLines;
+    const TextLines textLines = linesReadOnce(reading, linesOf, readLines);
+    const TextLines baselines =
+        layout ? linesReadOnce(layout, layoutLinesOf, layoutLines) : textLines;
     try {
         if (!RuleSwitch::isRuleEnabled("image-rectify"))
             return {image, {}};
@@ -206,7 +262,7 @@ Result rectifyPage(const Image& image, const std::string& readingName,
         }
         if (RuleSwitch::isRuleEnabled("image-deskew")) {
             const auto angle = cachedOptional<double>("rectify-angle", image, tags("v10"), [&] {
-                return textLineAngle(image, textLines);
+                return textLineAngle(image, baselines);
             });
             if (angle && std::abs(*angle) >= smallestDeskew && std::abs(*angle) <= 15 * degree) {
                 if (auto rotated = rotateOnWhite(image, -*angle))
@@ -295,40 +351,7 @@ std::optional<std::vector<double>> detectDocumentQuad(const Image& image) {
 
 std::optional<std::vector<double>> acceptQuad(const Image& image, const Segmentation& segmentation,
                                               const std::vector<Line>& lines) {
-    if (static_cast<float>(segmentation.confidence) < 0.6f || segmentation.corners.size() != 8)
-        return std::nullopt;
-    const auto& q = segmentation.corners;
-    static constexpr double frame[8] = {0, 1, 1, 1, 1, 0, 0, 0};
-    double shift = 0;
-    for (std::size_t i = 0; i < 8; i += 2)
-        shift = std::max({shift, std::abs(q[i] - frame[i]), std::abs(q[i + 1] - frame[i + 1])});
-    if (shift <= 0.02)
-        return std::nullopt;
-    if (polygonArea(q) < 0.25)
-        return std::nullopt;
-    const auto contrast = quadEdgeContrast(image, q);
-    if (!contrast || *contrast < 35)
-        return std::nullopt;
-    if (lines.size() < 5)
-        return std::nullopt;
-    std::size_t inside = 0;
-    for (const auto& line : lines) {
-        const double px = (line.x0 + line.x1) / 2;
-        const double py = (line.y0 + line.y1) / 2;
-        bool in = false;
-        for (std::size_t i = 0, j = 3; i < 4; j = i++) {
-            const double xi = q[2 * i];
-            const double yi = q[2 * i + 1];
-            const double xj = q[2 * j];
-            const double yj = q[2 * j + 1];
-            if ((py < yi) != (py < yj) && px < xi + (py - yi) * (xj - xi) / (yj - yi))
-                in = !in;
-        }
-        inside += in ? 1 : 0;
-    }
-    if (static_cast<double>(inside) >= 0.9 * static_cast<double>(lines.size()))
-        return q;
-    return std::nullopt;
+    return acceptQuadOnLines(image, segmentation, [&lines] { return lines; });
 }
 
 double polygonArea(const std::vector<double>& corners) {
@@ -423,6 +446,31 @@ std::vector<Line> linesOf(const RecognizedPage& page) {
             const double x0 = recognized.box.x / W;
             const double x1 = (recognized.box.x + recognized.box.width) / W;
             const double top = 1 - recognized.box.y / H;
+            lines.push_back({x0, top, x1, top, x1 - x0, false});
+        }
+    }
+    return lines;
+}
+
+std::vector<Line> layoutLinesOf(const RecognizedPage& page) {
+    if (page.width < 1 || page.height < 1)
+        return {};
+    const double W = page.width;
+    const double H = page.height;
+    const bool baselines = RuleSwitch::isRuleEnabled("image-deskew");
+    std::vector<Line> lines;
+    for (const auto& paragraph : page.paragraphs) {
+        for (const auto& found : paragraph.lines) {
+            if (baselines && found.shapes >= 2 && found.baselineX1 > found.baselineX0) {
+                const double x0 = found.baselineX0 / W;
+                const double x1 = found.baselineX1 / W;
+                lines.push_back(
+                    {x0, 1 - found.baselineY0 / H, x1, 1 - found.baselineY1 / H, x1 - x0, true});
+                continue;
+            }
+            const double x0 = found.box.x / W;
+            const double x1 = (found.box.x + found.box.width) / W;
+            const double top = 1 - found.box.y / H;
             lines.push_back({x0, top, x1, top, x1 - x0, false});
         }
     }

@@ -45,10 +45,14 @@ struct Segmentation {
 Result rectifyPage(const Image& image);
 // The same with the page's text lines taken from a reading of `image` made
 // elsewhere (asked for only when a step needs them), instead of a reading of
-// its own. `readingName` tells apart the cached plans of different readings (empty:
-// the page's own plain reading).
+// its own. With `layout` (the recogniser's layout analysis of the page, lines
+// without words), the levelling angle comes from its baselines, and the
+// reading is asked for only to accept a sheet's outline. `readingName` tells
+// apart the cached plans of different readings (empty: the page's own plain
+// reading).
 Result rectifyPage(const Image& image, const std::string& readingName,
-                   const std::function<RecognizedPage()>& reading);
+                   const std::function<RecognizedPage()>& reading,
+                   const std::function<RecognizedPage()>& layout = {});
 
 std::optional<std::vector<double>> detectDocumentQuad(const Image& image);
 // The page outline from image contours: the largest bright region's
@@ -62,6 +66,10 @@ double polygonArea(const std::vector<double>& corners);
 std::vector<Line> detectTextLines(const Image& image);
 // The text lines of a reading of the page.
 std::vector<Line> linesOf(const RecognizedPage& page);
+// The text lines of the recogniser's layout analysis of the page (lines
+// without words): a line of two shapes or more is taken as print, its fitted
+// baseline as a baseline.
+std::vector<Line> layoutLinesOf(const RecognizedPage& page);
 std::optional<double> estimateTextLineAngle(const Image& image);
 // The weighted median of the baseline angles, or none when they are too few or disagree.
 std::optional<double> angleFromLines(const std::vector<Line>& lines, double aspectRatio);

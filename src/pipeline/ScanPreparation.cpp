@@ -96,15 +96,27 @@ ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool
     }
 
     if (rectify && options.rectifyImages) {
-        // The rectifier finds the text lines in the recogniser's first reading
-        // of the page, which the recognition below takes up when the page
-        // stays as it is.
+        // The rectifier levels the page by the baselines of the recogniser's
+        // layout analysis, so that a levelled page is read once, levelled; a
+        // page that stays as it is goes on to its first reading on that
+        // layout, which the recognition below takes up. The outline of a
+        // photographed sheet is checked against the text lines of that
+        // first reading.
         const VisionDocumentRecognizer recognizer = recognitionSettings(options, false);
         const Image unrectified = picture->image;
-        PageRectifier::Result rectified =
-            PageRectifier::rectifyPage(unrectified, "first reading", [&] {
-                throwIfCancelled(stop);
-                return recognizer.readLines(unrectified, picture->readings);
+        bool readForOutline = false;
+        const auto firstReading = [&] {
+            throwIfCancelled(stop);
+            readForOutline = true;
+            return recognizer.readLines(unrectified, picture->readings);
+        };
+        PageRectifier::Result rectified{unrectified, {}};
+        throwIfCancelled(stop);
+        recognizer.readLinesAfterLayout(
+            unrectified, picture->readings, [&](const RecognizedPage& layout) {
+                rectified = PageRectifier::rectifyPage(unrectified, "first layout", firstReading,
+                                                       [&layout] { return layout; });
+                return rectified.plan.isIdentity() && !readForOutline;
             });
         if (rectified.plan.quad || std::abs(rectified.plan.angle) >= 1e-9) {
             picture->image = std::move(rectified.image);

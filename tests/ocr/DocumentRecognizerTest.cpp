@@ -16,6 +16,7 @@
 #include "ocr/PageRectifier.h"
 #include "ocr/PageRenderer.h"
 #include "ocr/VisionTextRecognizer.h"
+#include "platform/base/EngineTime.h"
 #include "platform/concurrency/TaskLocal.h"
 #include "platform/image/ImageLoader.h"
 #include "platform/ocr/TextRecognizer.h"
@@ -280,6 +281,70 @@ TEST(PictureReadings, ARecognitionUnderAnotherMinimumHeightReadsThePictureNoMore
             EXPECT_LT(alone.fragments.size(),
                       plain.recognizeDocument(c.picture, 1).fragments.size());
         }
+    }
+}
+
+std::vector<RecognizedLine> linesOfPage(const RecognizedPage& page) {
+    std::vector<RecognizedLine> lines;
+    for (const auto& paragraph : page.paragraphs)
+        lines.insert(lines.end(), paragraph.lines.begin(), paragraph.lines.end());
+    return lines;
+}
+
+// The layout handed over before the first reading holds that reading's lines
+// of print with their baselines, and no word. Declined, nothing is read; taken, the
+// reading on that layout is the reading made without it, and the picture's
+// readings keep it.
+TEST(PictureReadings, TheLayoutBeforeTheFirstReadingHasItsLinesAndCostsNoSecondReading) {
+    const auto calls = [](EngineTime::Engine engine) { return EngineTime::total(engine).calls; };
+    for (const double degrees : {0.0, 1.5}) {
+        SCOPED_TRACE(degrees);
+        const Image page = testing::rotatedBy(testing::statementPage(), degrees);
+        const VisionDocumentRecognizer recognizer({"en"}, true, {}, std::nullopt);
+        PictureReadings fresh;
+        const RecognizedPage reading = recognizer.readLines(page, fresh);
+        const auto read = linesOfPage(reading);
+        ASSERT_GE(read.size(), 10u);
+
+        PictureReadings readings;
+        std::vector<RecognizedLine> declined;
+        const auto readsBefore = calls(EngineTime::Engine::textRecognizer);
+        const auto layoutsBefore = calls(EngineTime::Engine::textLayout);
+        EXPECT_FALSE(recognizer
+                         .readLinesAfterLayout(page, readings,
+                                               [&declined](const RecognizedPage& layout) {
+                                                   declined = linesOfPage(layout);
+                                                   return false;
+                                               })
+                         .has_value());
+        EXPECT_EQ(calls(EngineTime::Engine::textRecognizer), readsBefore);
+        EXPECT_EQ(calls(EngineTime::Engine::textLayout), layoutsBefore + 1);
+        // A tilted page keeps its table's rulings, which the layout finds as
+        // lines of one shape each.
+        std::erase_if(declined, [](const RecognizedLine& line) {
+            EXPECT_TRUE(line.words.empty() && line.text.empty());
+            return line.shapes < 2;
+        });
+        ASSERT_EQ(declined.size(), read.size());
+        for (std::size_t k = 0; k < read.size(); ++k) {
+            EXPECT_EQ(declined[k].baselineX0, read[k].baselineX0) << read[k].text;
+            EXPECT_EQ(declined[k].baselineY0, read[k].baselineY0) << read[k].text;
+            EXPECT_EQ(declined[k].baselineX1, read[k].baselineX1) << read[k].text;
+            EXPECT_EQ(declined[k].baselineY1, read[k].baselineY1) << read[k].text;
+        }
+
+        const auto taken = recognizer.readLinesAfterLayout(
+            page, readings, [](const RecognizedPage&) { return true; });
+        ASSERT_TRUE(taken.has_value());
+        EXPECT_EQ(calls(EngineTime::Engine::textRecognizer), readsBefore + 1);
+        const auto takenLines = linesOfPage(*taken);
+        ASSERT_EQ(takenLines.size(), read.size());
+        for (std::size_t k = 0; k < read.size(); ++k) {
+            EXPECT_EQ(takenLines[k].text, read[k].text);
+            EXPECT_EQ(takenLines[k].box, read[k].box);
+        }
+        recognizer.readLines(page, readings);
+        EXPECT_EQ(calls(EngineTime::Engine::textRecognizer), readsBefore + 1);
     }
 }
 

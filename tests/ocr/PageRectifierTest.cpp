@@ -9,6 +9,7 @@
 #include "core/RuleSwitch.h"
 #include "ocr/DocumentRecognizer.h"
 #include "ocr/PageRenderer.h"
+#include "platform/ocr/TextRecognizer.h"
 
 namespace vx {
 namespace {
@@ -74,6 +75,25 @@ TEST_P(SkewedScan, IsLevelled) {
     const auto again = estimateTextLineAngle(result.image);
     ASSERT_TRUE(again.has_value());
     EXPECT_LT(std::abs(*again), 0.3 * degree);
+}
+
+// The baselines of the recogniser's layout analysis level the page as well;
+// a scan's outline is refused before it asks for text lines, so the page is
+// not read for its levelling.
+TEST_P(SkewedScan, IsLevelledByTheLayoutWithoutAReading) {
+    const double degrees = GetParam();
+    const Image skewed = testing::rotatedBy(testing::statementPage(), degrees);
+    int readings = 0;
+    const Result result = rectifyPage(
+        skewed, "layout test",
+        [&readings] {
+            ++readings;
+            return RecognizedPage{};
+        },
+        [&skewed] { return findTextLines(skewed, TextRecognitionOptions{}); });
+    EXPECT_EQ(readings, 0);
+    EXPECT_FALSE(result.plan.quad.has_value());
+    EXPECT_NEAR(result.plan.angle, degrees * degree, 0.4 * degree);
 }
 
 INSTANTIATE_TEST_SUITE_P(PageRectification, SkewedScan, ::testing::Values(3.0, 1.0, -0.8));

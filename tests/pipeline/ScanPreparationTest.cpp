@@ -133,30 +133,42 @@ TEST(PreparePageImage, LeavesOrientationAloneWhenDetectionIsOff) {
     EXPECT_EQ(prepared.image.width(), 1169);
 }
 
-// The rectifier finds the page's lines in the recogniser's first reading: a
-// level page that stays as it is is read once, and a tilted page, levelled, is
-// read again as the levelled picture.
-TEST(PreparePageImage, TheRectifiersReadingServesAPageThatStaysLevel) {
+// The rectifier levels a page by the baselines of the recogniser's layout
+// analysis, not by a reading: a level page is read once (the layout beside
+// it), and a tilted page, levelled, is read once too, as the levelled picture.
+TEST(PreparePageImage, APageIsReadOnceWhetherItStaysOrIsLevelled) {
     PipelineOptions options = defaultPipelineOptions();
     options.detectOrientation = false;
     options.minimumTextHeightFraction.reset();
     options.minTextPixels = 0; // never upscaled
-    const auto calls = [] { return EngineTime::total(EngineTime::Engine::textRecognizer).calls; };
+    const auto calls = [](EngineTime::Engine engine) { return EngineTime::total(engine).calls; };
+    struct Counted {
+        ExtractionPipeline::Prepared prepared;
+        std::int64_t reads = 0;
+        std::int64_t layouts = 0;
+    };
     const auto readsOf = [&](const Image& image) {
-        const auto before = calls();
-        const auto prepared =
-            ScanPreparation::preparePageImage(image, 0, true, std::nullopt, true, options, {});
-        return std::pair(prepared, calls() - before);
+        const auto reads = calls(EngineTime::Engine::textRecognizer);
+        const auto layouts = calls(EngineTime::Engine::textLayout);
+        Counted counted{
+            ScanPreparation::preparePageImage(image, 0, true, std::nullopt, true, options, {})};
+        counted.reads = calls(EngineTime::Engine::textRecognizer) - reads;
+        counted.layouts = calls(EngineTime::Engine::textLayout) - layouts;
+        return counted;
     };
 
-    const auto [level, levelReads] = readsOf(testing::a4StatementPage());
-    EXPECT_FALSE(level.rectified);
-    EXPECT_EQ(levelReads, 1);
-    EXPECT_FALSE(level.ocr.fragments.empty());
+    const Counted level = readsOf(testing::a4StatementPage());
+    EXPECT_FALSE(level.prepared.rectified);
+    EXPECT_EQ(level.reads, 1);
+    EXPECT_EQ(level.layouts, 1);
+    EXPECT_FALSE(level.prepared.ocr.fragments.empty());
 
-    const auto [tilted, tiltedReads] = readsOf(testing::rotatedBy(testing::a4StatementPage(), 2));
-    EXPECT_TRUE(tilted.rectified);
-    EXPECT_EQ(tiltedReads, 2);
+    const Counted tilted = readsOf(testing::rotatedBy(testing::a4StatementPage(), 2));
+    EXPECT_TRUE(tilted.prepared.rectified);
+    EXPECT_NEAR(std::abs(tilted.prepared.plan.angle), 2 * std::numbers::pi / 180, 0.01);
+    EXPECT_EQ(tilted.reads, 1);
+    EXPECT_EQ(tilted.layouts, 1);
+    EXPECT_FALSE(tilted.prepared.ocr.fragments.empty());
 }
 
 // A page is shown as it was read: its report keeps the quarter turns and the

@@ -17,7 +17,7 @@ struct Counters {
 };
 
 Counters& counters(Engine engine) {
-    static std::array<Counters, 2> all;
+    static std::array<Counters, 3> all;
     return all[static_cast<std::size_t>(engine)];
 }
 

@@ -13,6 +13,8 @@ namespace vx::EngineTime {
 enum class Engine {
     // One text recognition of a page image (layout analysis and recognition).
     textRecognizer,
+    // One layout analysis of a page image by the text recogniser, without recognition.
+    textLayout,
     // One run of a model (the PP-OCR detector or recogniser, the layout model).
     model,
 };

@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,7 @@ struct TessFunctions {
     decltype(&TessBaseAPISetVariable) setVariable = nullptr;
     decltype(&TessBaseAPISetImage) setImage = nullptr;
     decltype(&TessBaseAPIRecognize) recognize = nullptr;
+    decltype(&TessBaseAPIAnalyseLayout) analyseLayout = nullptr;
     decltype(&TessBaseAPIClear) clear = nullptr;
     decltype(&TessBaseAPIGetIterator) iterator = nullptr;
     decltype(&TessBaseAPIDetectOrientationScript) detectOrientationScript = nullptr;
@@ -51,6 +53,8 @@ struct TessFunctions {
     decltype(&TessResultIteratorGetUTF8Text) text = nullptr;
     decltype(&TessResultIteratorConfidence) confidence = nullptr;
     decltype(&TessPageIteratorBegin) begin = nullptr;
+    decltype(&TessPageIteratorNext) nextPlace = nullptr;
+    decltype(&TessPageIteratorDelete) deletePlace = nullptr;
     decltype(&TessPageIteratorIsAtBeginningOf) isAtBeginningOf = nullptr;
     decltype(&TessPageIteratorBoundingBox) boundingBox = nullptr;
     decltype(&TessPageIteratorBaseline) baseline = nullptr;
@@ -74,6 +78,7 @@ const TessFunctions& tess() {
             bind(library, found.setVariable, "TessBaseAPISetVariable") &&
             bind(library, found.setImage, "TessBaseAPISetImage") &&
             bind(library, found.recognize, "TessBaseAPIRecognize") &&
+            bind(library, found.analyseLayout, "TessBaseAPIAnalyseLayout") &&
             bind(library, found.clear, "TessBaseAPIClear") &&
             bind(library, found.iterator, "TessBaseAPIGetIterator") &&
             bind(library, found.detectOrientationScript, "TessBaseAPIDetectOrientationScript") &&
@@ -86,6 +91,8 @@ const TessFunctions& tess() {
             bind(library, found.text, "TessResultIteratorGetUTF8Text") &&
             bind(library, found.confidence, "TessResultIteratorConfidence") &&
             bind(library, found.begin, "TessPageIteratorBegin") &&
+            bind(library, found.nextPlace, "TessPageIteratorNext") &&
+            bind(library, found.deletePlace, "TessPageIteratorDelete") &&
             bind(library, found.isAtBeginningOf, "TessPageIteratorIsAtBeginningOf") &&
             bind(library, found.boundingBox, "TessPageIteratorBoundingBox") &&
             bind(library, found.baseline, "TessPageIteratorBaseline");
@@ -285,6 +292,36 @@ double confidenceAt(const TessResultIterator* iterator, TessPageIteratorLevel le
     return value;
 }
 
+// The engine's own spinning threads compete with the page-level parallelism
+// of the callers and slow a busy machine down many times over, so every
+// call reads on its own thread only (no parallel region becomes active).
+// The setting belongs to the calling thread, and readings call from many.
+void keepEngineOnThisThread() {
+    thread_local const bool singleThreaded = [] {
+        omp_set_max_active_levels(0);
+        return true;
+    }();
+    (void)singleThreaded;
+}
+
+// The baseline the engine fitted to the line at `place`, else the bottom of its box.
+void setBaseline(RecognizedLine& line, TessPageIterator* place) {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    if (tess().baseline(place, tesseract::RIL_TEXTLINE, &x0, &y0, &x1, &y1)) {
+        line.baselineX0 = x0;
+        line.baselineY0 = y0;
+        line.baselineX1 = x1;
+        line.baselineY1 = y1;
+    } else {
+        line.baselineX0 = line.box.x;
+        line.baselineX1 = line.box.x + line.box.width;
+        line.baselineY0 = line.baselineY1 = line.box.y + line.box.height;
+    }
+}
+
 bool isBlank(const char* text) {
     for (; *text != '\0'; ++text) {
         if (!std::isspace(static_cast<unsigned char>(*text)))
@@ -299,30 +336,66 @@ std::int64_t recognitionCount() {
     return EngineTime::total(EngineTime::Engine::textRecognizer).calls;
 }
 
-RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& options) {
-    throwIfCancelled();
-    if (image.isEmpty())
-        throw TextRecognitionError("The page image is empty.");
-    // The engine's own spinning threads compete with the page-level parallelism
-    // of the callers and slow a busy machine down many times over, so every
-    // call reads on its own thread only (no parallel region becomes active).
-    // The setting belongs to the calling thread, and readings call from many.
-    thread_local const bool singleThreaded = [] {
-        omp_set_max_active_levels(0);
-        return true;
-    }();
-    (void)singleThreaded;
-    const EngineTime::Timed timed(EngineTime::Engine::textRecognizer,
-                                  static_cast<std::int64_t>(image.width()) * image.height());
-    const TessFunctions& t = loadedTess();
-    const EnginePool::Lease lease =
-        engines().lend(engineKey(options), [&options] { return startEngine(options); });
-    TessBaseAPI* api = lease.get();
-    const cv::Mat grey = image.grey();
-    t.setImage(api, grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
+namespace {
+
+// Clears the page from the engine when the call ends, however it ends.
+class PageClearedAtEnd {
+public:
+    explicit PageClearedAtEnd(TessBaseAPI* api)
+        : api_(api) {}
+    ~PageClearedAtEnd() { tess().clear(api_); }
+    PageClearedAtEnd(const PageClearedAtEnd&) = delete;
+    PageClearedAtEnd& operator=(const PageClearedAtEnd&) = delete;
+
+private:
+    TessBaseAPI* api_;
+};
+
+// The lines of the engine's layout analysis of the page set on `api`.
+RecognizedPage layoutOfPage(TessBaseAPI* api, int width, int height) {
+    const TessFunctions& t = tess();
     RecognizedPage page;
-    page.width = grey.cols;
-    page.height = grey.rows;
+    page.width = width;
+    page.height = height;
+    const std::unique_ptr<TessPageIterator, decltype(t.deletePlace)> places(t.analyseLayout(api),
+                                                                            t.deletePlace);
+    TessPageIterator* place = places.get();
+    if (!place)
+        return page;
+    t.begin(place);
+    do {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        if (!t.boundingBox(place, tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
+            continue;
+        if (page.paragraphs.empty() || t.isAtBeginningOf(place, tesseract::RIL_PARA)) {
+            RecognizedParagraph paragraph;
+            if (t.boundingBox(place, tesseract::RIL_PARA, &left, &top, &right, &bottom))
+                paragraph.box = PixelRect{left, top, right - left, bottom - top};
+            page.paragraphs.push_back(std::move(paragraph));
+        }
+        auto& lines = page.paragraphs.back().lines;
+        if (lines.empty() || t.isAtBeginningOf(place, tesseract::RIL_TEXTLINE)) {
+            RecognizedLine line;
+            if (t.boundingBox(place, tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                line.box = PixelRect{left, top, right - left, bottom - top};
+            setBaseline(line, place);
+            lines.push_back(std::move(line));
+        }
+        ++lines.back().shapes;
+    } while (t.nextPlace(place, tesseract::RIL_SYMBOL));
+    return page;
+}
+
+// The words the engine reads on the page set on `api` (its layout found
+// already or not).
+RecognizedPage wordsOfPage(TessBaseAPI* api, int width, int height) {
+    const TessFunctions& t = tess();
+    RecognizedPage page;
+    page.width = width;
+    page.height = height;
     // The engine asks this monitor between words whether to stop: when the
     // caller's work is cancelled, or when the page has taken too long.
     std::stop_token stop = TaskContext::currentStopToken();
@@ -333,19 +406,13 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
     monitor.cancel_this = &stop;
     monitor.set_deadline_msecs(maxRecognitionSecondsPerPage * 1000);
     const int status = t.recognize(api, &monitor);
-    if (stop.stop_requested()) {
-        t.clear(api);
+    if (stop.stop_requested())
         throw Cancelled();
-    }
-    if (monitor.deadline_exceeded()) {
-        t.clear(api);
+    if (monitor.deadline_exceeded())
         throw TextRecognitionError("Text recognition of the page took longer than the limit of " +
                                    std::to_string(maxRecognitionSecondsPerPage) + " seconds.");
-    }
-    if (status != 0) {
-        t.clear(api);
+    if (status != 0)
         throw TextRecognitionError("Text recognition failed on the page image.");
-    }
     const std::unique_ptr<TessResultIterator, decltype(t.deleteIterator)> results(t.iterator(api),
                                                                                   t.deleteIterator);
     TessResultIterator* iterator = results.get();
@@ -363,20 +430,7 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
                 RecognizedLine line;
                 line.box = rectAt(iterator, tesseract::RIL_TEXTLINE);
                 line.confidence = confidenceAt(iterator, tesseract::RIL_TEXTLINE);
-                int x0 = 0;
-                int y0 = 0;
-                int x1 = 0;
-                int y1 = 0;
-                if (t.baseline(place, tesseract::RIL_TEXTLINE, &x0, &y0, &x1, &y1)) {
-                    line.baselineX0 = x0;
-                    line.baselineY0 = y0;
-                    line.baselineX1 = x1;
-                    line.baselineY1 = y1;
-                } else {
-                    line.baselineX0 = line.box.x;
-                    line.baselineX1 = line.box.x + line.box.width;
-                    line.baselineY0 = line.baselineY1 = line.box.y + line.box.height;
-                }
+                setBaseline(line, place);
                 paragraph.lines.push_back(std::move(line));
             }
             const std::unique_ptr<char, decltype(t.deleteText)> text(
@@ -392,8 +446,61 @@ RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& o
             line.words.push_back(std::move(word));
         } while (t.next(iterator, tesseract::RIL_WORD));
     }
-    t.clear(api);
-    return withMinimumTextHeight(std::move(page), options.minimumTextHeightFraction);
+    return page;
+}
+
+// The page read by one engine: with `readOn`, its layout is found first and
+// handed over, and the words are read on that layout only when it answers true.
+std::optional<RecognizedPage> readPage(const Image& image, const TextRecognitionOptions& options,
+                                       const LayoutDecision* readOn) {
+    throwIfCancelled();
+    if (image.isEmpty())
+        throw TextRecognitionError("The page image is empty.");
+    keepEngineOnThisThread();
+    const auto pixels = static_cast<std::int64_t>(image.width()) * image.height();
+    std::optional<EngineTime::Timed> timed;
+    timed.emplace(readOn ? EngineTime::Engine::textLayout : EngineTime::Engine::textRecognizer,
+                  pixels);
+    const TessFunctions& t = loadedTess();
+    const EnginePool::Lease lease =
+        engines().lend(engineKey(options), [&options] { return startEngine(options); });
+    TessBaseAPI* api = lease.get();
+    const cv::Mat grey = image.grey();
+    t.setImage(api, grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
+    const PageClearedAtEnd cleared(api);
+    if (readOn) {
+        const RecognizedPage layout = layoutOfPage(api, grey.cols, grey.rows);
+        timed.reset();
+        if (!(*readOn)(layout))
+            return std::nullopt;
+        throwIfCancelled();
+        // The recognition goes on with the layout found.
+        timed.emplace(EngineTime::Engine::textRecognizer, pixels);
+    }
+    return withMinimumTextHeight(wordsOfPage(api, grey.cols, grey.rows),
+                                 options.minimumTextHeightFraction);
+}
+
+} // namespace
+
+RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& options) {
+    return *readPage(image, options, nullptr);
+}
+
+std::optional<RecognizedPage> recognizeTextAfterLayout(const Image& image,
+                                                       const TextRecognitionOptions& options,
+                                                       const LayoutDecision& readOn) {
+    return readPage(image, options, &readOn);
+}
+
+RecognizedPage findTextLines(const Image& image, const TextRecognitionOptions& options) {
+    RecognizedPage lines;
+    const LayoutDecision keep = [&lines](const RecognizedPage& layout) {
+        lines = layout;
+        return false;
+    };
+    readPage(image, options, &keep);
+    return lines;
 }
 
 RecognizedPage withMinimumTextHeight(RecognizedPage page, std::optional<double> fraction) {

@@ -5,6 +5,7 @@
 // keeps its own engines, made once per setting and reused.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ struct RecognizedLine {
     double baselineY0 = 0;
     double baselineX1 = 0;
     double baselineY1 = 0;
+    // The separate shapes of ink in the line (its letters, where they do not
+    // touch), counted by findTextLines only: with no text read, they tell a
+    // line of print from a single stroke such as a ruling.
+    int shapes = 0;
     std::vector<RecognizedWord> words;
 };
 
@@ -79,6 +84,25 @@ inline constexpr int maxRecognitionSecondsPerPage = 300;
 // or the page takes longer than the limit, and vx::Cancelled when the current
 // stop token is set before or during recognition.
 RecognizedPage recognizeText(const Image& image, const TextRecognitionOptions& options);
+
+// The page's text lines as the engine's layout analysis finds them under
+// `options`, without reading their words: each line's box, baseline and
+// shapes, no words and no text. Its lines of print are those recognizeText
+// finds, with the same baselines; lines that hold a single shape may be
+// strokes it drops. A fraction of the work of
+// recognizeText. Throws as it does, but runs to its end once started.
+RecognizedPage findTextLines(const Image& image, const TextRecognitionOptions& options);
+
+// Whether to read the words of a page, given its layout (as findTextLines gives it).
+using LayoutDecision = std::function<bool(const RecognizedPage& layout)>;
+
+// The page as recognizeText reads it, after its layout has been handed to
+// `readOn`; none, and no word read, when that answers false. The layout is
+// found once for both, so that a reading asked for costs no more than
+// recognizeText. What `readOn` throws passes.
+std::optional<RecognizedPage> recognizeTextAfterLayout(const Image& image,
+                                                       const TextRecognitionOptions& options,
+                                                       const LayoutDecision& readOn);
 
 // Which way up a page's text stands and in what script, from one pass of the
 // engine's orientation and script detection over its letter shapes.
