@@ -43,9 +43,27 @@ std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragm
     if (RuleSwitch::isRuleEnabled(sideBySideRuleName)) {
         const auto parts = sideBySideParts(rows);
         if (!parts.empty()) {
+            // Each half holds a page printed at about half the sheet's
+            // width, its columns as much closer together: the gap that
+            // parts segments shrinks with the part's share of the width.
+            const auto extent = [](const std::vector<TextFragment>& words) {
+                double left = words.front().bbox().x;
+                double right = words.front().bbox().maxX();
+                for (const auto& fragment : words) {
+                    left = std::min(left, fragment.bbox().x);
+                    right = std::max(right, fragment.bbox().maxX());
+                }
+                return right - left;
+            };
+            const double sheet = extent(kept);
             std::vector<ExtractedTable> tables;
             for (const auto& part : parts) {
-                auto built = tablesOfRows(textRows(part, options), page);
+                if (part.empty())
+                    continue;
+                GridBuilder half = *this;
+                if (sheet > 0)
+                    half.options.cellGap *= std::clamp(extent(part) / sheet, 0.5, 1.0);
+                auto built = half.tablesOfRows(textRows(part, half.options), page);
                 std::move(built.begin(), built.end(), std::back_inserter(tables));
             }
             return tables;

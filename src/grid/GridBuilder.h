@@ -118,15 +118,16 @@ struct GridBuilder {
 
     // Pages printed two-up: two tables side by side under one line of
     // column headings that names the same columns twice, among them a date,
-    // a description and a money column. Each half is a table read top to
-    // bottom, the left half before the right; read across the page their
-    // rows would interleave.
+    // a description and a money column, or under two header lines of such
+    // columns at different heights with a gap between the halves that no
+    // line crosses. Each half is a table read top to bottom, the left half
+    // before the right; read across the page their rows would interleave.
     static constexpr std::string_view sideBySideRuleName = "side-by-side-tables";
     // The page's fragments in the parts to be read one after another: the
     // lines above a side-by-side band, its left half, its right half, the
     // lines below (and so on for further bands). Nothing when the page has no
-    // such band. The band runs from the header line down to the first line
-    // that crosses the gutter between the halves.
+    // such band. The band runs from the (upper) header line down to the
+    // first line that crosses the gutter between the halves.
     static std::vector<std::vector<TextFragment>> sideBySideParts(const std::vector<TextRow>& rows);
     // Whether the fragments hold such a band (false with the rule off): a
     // table that spans it joins lines of two tables into one row.

@@ -1,7 +1,10 @@
 // Pages printed two-up: a landscape sheet holding two pages of a statement
 // side by side, each with its own column header line. Text rows grouped across
 // the whole width hold a line of each half; the halves are parted at the
-// gutter between their header lines and read one after the other.
+// gutter between their header lines and read one after the other. The two
+// header lines share a text row when both pages start their tables at the
+// same height, and stand at different heights when one page prints more
+// above its table (a first page's summary box).
 
 #include "grid/GridBuilder.h"
 
@@ -9,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/RuleSwitch.h"
@@ -20,52 +24,141 @@ namespace {
 using TextRow = GridBuilder::TextRow;
 using Segment = GridBuilder::Segment;
 
-std::string segmentText(const Segment& segment) {
+std::string wordsText(std::vector<TextFragment>::const_iterator first,
+                      std::vector<TextFragment>::const_iterator last) {
     std::string text;
-    for (const auto& fragment : segment.fragments)
-        text += (text.empty() ? "" : " ") + fragment.text;
+    for (auto fragment = first; fragment != last; ++fragment)
+        text += (text.empty() ? "" : " ") + fragment->text;
     return text;
 }
 
-// Whether headings [first, last) of a line whose every segment names a column
-// head a statement table of their own: three or more, among them a date, a
-// description and a money column (pairs of dates and balances printed side
-// by side head no transactions).
-bool headsATable(const std::vector<ColumnRole>& roles, std::size_t first, std::size_t last) {
+// One column heading of a header line: its role and its left and right edges.
+struct SideBySideHeading {
+    ColumnRole role = ColumnRole::other;
+    double left = 0;
+    double right = 0;
+};
+
+// The longest heading a run of words may be ("Date of transaction").
+constexpr std::size_t maxHeadingWords = 4;
+
+// The column headings a segment names: its words split into runs that each
+// name a column, as many as they can be (on a page printed at half size,
+// headings stand closer than the gap that parts segments, so "Date
+// Description" is one segment, which as a whole names some column too), else
+// the segment as a whole. Nothing when it names no column.
+std::optional<std::vector<SideBySideHeading>> headingsOf(const Segment& segment) {
+    const auto& words = segment.fragments;
+    const std::size_t count = words.size();
+    // most[i]: the most headings words [0, i) split into (-1: none); from[i]:
+    // where the last of them starts.
+    std::vector<int> most{0};
+    most.resize(count + 1, -1);
+    std::vector<std::size_t> from(count + 1, 0);
+    std::vector<ColumnRole> roleTo(count + 1, ColumnRole::other);
+    for (std::size_t first = 0; first < count; ++first) {
+        if (most[first] < 0)
+            continue;
+        const auto begin = words.begin() + static_cast<std::ptrdiff_t>(first);
+        for (std::size_t last = first + 1; last <= std::min(count, first + maxHeadingWords);
+             ++last) {
+            const auto role = HeaderKeywords::roleForHeaderText(
+                wordsText(begin, words.begin() + static_cast<std::ptrdiff_t>(last)));
+            if (role && most[first] + 1 > most[last]) {
+                most[last] = most[first] + 1;
+                from[last] = first;
+                roleTo[last] = *role;
+            }
+        }
+    }
+    if (most[count] < 0) {
+        const auto role = HeaderKeywords::roleForHeaderText(wordsText(words.begin(), words.end()));
+        if (!role)
+            return std::nullopt;
+        return std::vector<SideBySideHeading>{{*role, segment.bbox.x, segment.bbox.maxX()}};
+    }
+    std::vector<SideBySideHeading> headings;
+    for (std::size_t last = count; last > 0; last = from[last])
+        headings.push_back(
+            {roleTo[last], words[from[last]].bbox().x, words[last - 1].bbox().maxX()});
+    std::reverse(headings.begin(), headings.end());
+    return headings;
+}
+
+// Whether headings [first, last) head a statement table of their own: three
+// or more, among them a date, a description and a money column (pairs of
+// dates and balances printed side by side head no transactions).
+bool headsATable(const std::vector<SideBySideHeading>& headings, std::size_t first,
+                 std::size_t last) {
     if (last - first < 3)
         return false;
     bool date = false;
     bool description = false;
     bool money = false;
     for (std::size_t k = first; k < last; ++k) {
-        date = date || roles[k] == ColumnRole::date;
-        description = description || roles[k] == ColumnRole::description;
-        money = money || isMoneyRole(roles[k]);
+        const ColumnRole role = headings[k].role;
+        date = date || role == ColumnRole::date;
+        description = description || role == ColumnRole::description;
+        money = money || isMoneyRole(role);
     }
     return date && description && money;
 }
+
+// A run of a line's headings that heads a table of its own: its edges.
+struct SideBySideRun {
+    double left = 0;
+    double right = 0;
+};
+
+// What a text row offers a side-by-side band: the gutter when the whole row
+// heads two tables, and its runs of headings that head a table.
+struct SideBySideRow {
+    std::optional<double> gutter;
+    std::vector<SideBySideRun> runs;
+};
 
 // The line between the halves of a header row that heads two tables side by
 // side: two pages printed on one sheet head their halves alike, so the row
 // parts in its middle, into two runs of the same headings. (A gap inside a
 // half, between the description and the amounts, may be wider than the
 // gutter.)
-std::optional<double> gutterOf(const TextRow& row) {
-    if (row.size() < 6 || row.size() % 2 != 0)
+std::optional<double> gutterOf(const std::vector<SideBySideHeading>& headings) {
+    if (headings.size() < 6 || headings.size() % 2 != 0)
         return std::nullopt;
-    std::vector<ColumnRole> roles;
-    roles.reserve(row.size());
-    for (const auto& segment : row) {
-        const auto role = HeaderKeywords::roleForHeaderText(segmentText(segment));
-        if (!role)
+    const std::size_t half = headings.size() / 2;
+    for (std::size_t k = 0; k < half; ++k)
+        if (headings[k].role != headings[half + k].role)
             return std::nullopt;
-        roles.push_back(*role);
-    }
-    const std::size_t half = row.size() / 2;
-    const auto middle = roles.begin() + static_cast<std::ptrdiff_t>(half);
-    if (!std::equal(roles.begin(), middle, middle) || !headsATable(roles, 0, half))
+    if (!headsATable(headings, 0, half))
         return std::nullopt;
-    return (row[half - 1].bbox.maxX() + row[half].bbox.x) / 2;
+    return (headings[half - 1].right + headings[half].left) / 2;
+}
+
+SideBySideRow sideBySideRowOf(const TextRow& row) {
+    SideBySideRow result;
+    std::vector<SideBySideHeading> all; // of a row whose every segment is headings
+    std::vector<SideBySideHeading> run;
+    bool everySegment = true;
+    const auto close = [&] {
+        if (headsATable(run, 0, run.size()))
+            result.runs.push_back({run.front().left, run.back().right});
+        run.clear();
+    };
+    for (const auto& segment : row) {
+        const auto headings = headingsOf(segment);
+        if (!headings) {
+            everySegment = false;
+            close();
+            continue;
+        }
+        run.insert(run.end(), headings->begin(), headings->end());
+        if (everySegment)
+            all.insert(all.end(), headings->begin(), headings->end());
+    }
+    close();
+    if (everySegment)
+        result.gutter = gutterOf(all);
+    return result;
 }
 
 bool crosses(const TextRow& row, double cut) {
@@ -74,6 +167,94 @@ bool crosses(const TextRow& row, double cut) {
             if (fragment.bbox().x < cut && fragment.bbox().maxX() > cut)
                 return true;
     return false;
+}
+
+// The open stretches of [left, right) that no segment of the row covers (the
+// gaps between the words of a segment are too narrow for a gutter).
+using SideBySideGaps = std::vector<std::pair<double, double>>;
+
+SideBySideGaps uncoveredBy(SideBySideGaps gaps, const TextRow& row) {
+    for (const auto& segment : row) {
+        const double x0 = segment.bbox.x;
+        const double x1 = segment.bbox.maxX();
+        SideBySideGaps kept;
+        for (const auto& [a, b] : gaps) {
+            if (x1 <= a || x0 >= b) {
+                kept.emplace_back(a, b);
+                continue;
+            }
+            if (x0 > a)
+                kept.emplace_back(a, x0);
+            if (x1 < b)
+                kept.emplace_back(x1, b);
+        }
+        gaps = std::move(kept);
+    }
+    return gaps;
+}
+
+// A side-by-side band from row `first` to `end` (exclusive), parted at `cut`.
+struct SideBySideBand {
+    double cut = 0;
+    std::size_t end = 0;
+};
+
+// Header lines at different heights: a run of headings on row `first` and
+// one on a later row wholly to one side of it, with a gap between them that
+// no line from `first` down to under the lower heading covers. The band
+// ends at the first line that leaves no gap open; the cut runs down the
+// middle of the widest gap left.
+std::optional<SideBySideBand> staggeredBand(const std::vector<TextRow>& rows,
+                                            const std::vector<SideBySideRow>& headers,
+                                            std::size_t first) {
+    for (std::size_t lowerRow = first + 1; lowerRow + 1 < rows.size(); ++lowerRow) {
+        for (const auto& lower : headers[lowerRow].runs) {
+            for (const auto& top : headers[first].runs) {
+                SideBySideGaps gaps;
+                if (top.right < lower.left)
+                    gaps.emplace_back(top.right, lower.left);
+                else if (lower.right < top.left)
+                    gaps.emplace_back(lower.right, top.left);
+                else
+                    continue;
+                std::size_t end = first;
+                for (; end < rows.size(); ++end) {
+                    auto narrowed = uncoveredBy(gaps, rows[end]);
+                    if (narrowed.empty())
+                        break;
+                    gaps = std::move(narrowed);
+                }
+                // A line under each heading at least.
+                if (end < lowerRow + 2)
+                    continue;
+                const auto widest =
+                    std::max_element(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) {
+                        return a.second - a.first < b.second - b.first;
+                    });
+                return SideBySideBand{(widest->first + widest->second) / 2, end};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The band that starts at row `first`, if one does: header lines of two
+// tables on this one line, or on this line and a later one.
+std::optional<SideBySideBand> bandFrom(const std::vector<TextRow>& rows,
+                                       const std::vector<SideBySideRow>& headers,
+                                       std::size_t first) {
+    if (const auto cut = headers[first].gutter) {
+        std::size_t end = first + 1;
+        while (end < rows.size() && !crosses(rows[end], *cut))
+            ++end;
+        // A header line with nothing under it heads no tables.
+        if (end - first < 2)
+            return std::nullopt;
+        return SideBySideBand{*cut, end};
+    }
+    if (headers[first].runs.empty())
+        return std::nullopt;
+    return staggeredBand(rows, headers, first);
 }
 
 void append(std::vector<TextFragment>& part, const TextRow& row) {
@@ -85,48 +266,46 @@ void append(std::vector<TextFragment>& part, const TextRow& row) {
 
 std::vector<std::vector<TextFragment>>
 GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
-    // Most pages hold no band: that is known before any fragment is copied. A
-    // band is a line with a gutter and a line under it that does not cross it.
+    // Most pages hold no band: that is known before any fragment is copied.
+    std::vector<SideBySideRow> headers;
+    headers.reserve(rows.size());
+    bool anyRun = false;
+    for (const auto& row : rows) {
+        headers.push_back(sideBySideRowOf(row));
+        anyRun = anyRun || !headers.back().runs.empty();
+    }
+    if (!anyRun)
+        return {};
+    std::vector<std::optional<SideBySideBand>> bands(rows.size());
     bool anyBand = false;
-    for (std::size_t r = 0; r + 1 < rows.size() && !anyBand; ++r)
-        if (const auto cut = gutterOf(rows[r]))
-            anyBand = !crosses(rows[r + 1], *cut);
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+        bands[r] = bandFrom(rows, headers, r);
+        anyBand = anyBand || bands[r].has_value();
+    }
     if (!anyBand)
         return {};
 
     std::vector<std::vector<TextFragment>> parts;
     std::vector<TextFragment> across; // lines outside any band, since the last band
-    bool banded = false;
     for (std::size_t r = 0; r < rows.size();) {
-        const auto cut = gutterOf(rows[r]);
-        if (!cut) {
-            append(across, rows[r++]);
-            continue;
-        }
-        std::size_t end = r + 1;
-        while (end < rows.size() && !crosses(rows[end], *cut))
-            ++end;
-        // A header line with nothing under it heads no tables.
-        if (end - r < 2) {
+        const auto& band = bands[r];
+        if (!band) {
             append(across, rows[r++]);
             continue;
         }
         std::vector<TextFragment> left;
         std::vector<TextFragment> right;
-        for (std::size_t k = r; k < end; ++k)
+        for (std::size_t k = r; k < band->end; ++k)
             for (const auto& segment : rows[k])
                 for (const auto& fragment : segment.fragments)
-                    (fragment.bbox().midX() < *cut ? left : right).push_back(fragment);
+                    (fragment.bbox().midX() < band->cut ? left : right).push_back(fragment);
         if (!across.empty())
             parts.push_back(std::move(across));
         across.clear();
         parts.push_back(std::move(left));
         parts.push_back(std::move(right));
-        banded = true;
-        r = end;
+        r = band->end;
     }
-    if (!banded)
-        return {};
     if (!across.empty())
         parts.push_back(std::move(across));
     return parts;

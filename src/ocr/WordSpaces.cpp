@@ -40,10 +40,14 @@ bool isThinStroke(std::string_view character) {
 }
 
 // Amounts ("1,234.56", "(412.16)", "1.234,56-", "$885.98") and numeric dates
-// ("12/15", "02-07-2024", "07.11.", "2024-01-02") that read as one token.
+// ("12/15", "02-07-2024", "07.11.", "2024-01-02") that read as one token. A
+// day and month with their points come first, with the year when one
+// follows: read as an amount, "01.01" of "01.01.2024" would leave a space
+// free before the year's point. (The hour of "03.04.16:30" is no year.)
 const text::Regex& tokenPattern() {
     static const text::Regex pattern(
-        "[-+(\\x{2212}]?[$\\x{a3}\\x{20ac}]?(?:\\d{1,3}(?:[,.'\\x{2019}]\\d{3})+(?:[.,]\\d{1,2})?"
+        "\\d{1,2}[/.\\-]\\d{1,2}[/.\\-](?:\\d{4}(?!\\d)|\\d{2}(?![\\d:]))?"
+        "|[-+(\\x{2212}]?[$\\x{a3}\\x{20ac}]?(?:\\d{1,3}(?:[,.'\\x{2019}]\\d{3})+(?:[.,]\\d{1,2})?"
         "|\\d+[.,]\\d{2})\\)?-?"
         "|\\d{1,4}[/.\\-]\\d{1,2}(?:[/.\\-]\\d{2,4})?\\.?");
     return pattern;

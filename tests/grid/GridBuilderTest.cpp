@@ -61,14 +61,35 @@ TEST(GridBuilder, WhitespaceAlignedColumnsBecomeOneTable) {
 // right, its rows top to bottom.
 TEST(GridBuilder, SideBySideTablesAreReadHalfByHalf) {
     // The second sheet's gutter is narrower than the gap between the
-    // description and the amounts inside each half.
+    // description and the amounts inside each half. On the last two, one
+    // page prints more above its table (a first page's summary), so the two
+    // header lines stand at different heights.
+    const std::vector<double> left{0.03, 0.11, 0.3, 0.39};
+    const std::vector<double> right{0.53, 0.61, 0.8, 0.89};
     const std::vector<FragmentBuilder> sheets{
-        twoUpSheet(), twoUpSheet({0.03, 0.11, 0.27, 0.37}, {0.45, 0.53, 0.69, 0.79})};
+        twoUpSheet(), twoUpSheet({0.03, 0.11, 0.27, 0.37}, {0.45, 0.53, 0.69, 0.79}),
+        twoUpSheet(left, right, 0.29, 0.2), twoUpSheet(left, right, 0.2, 0.26),
+        // Each half a page printed at half size: its dates and descriptions
+        // stand closer than the gap that parts columns across the sheet.
+        twoUpSheet({0.03, 0.081, 0.3, 0.39}, {0.53, 0.581, 0.8, 0.89})};
     for (const auto& sheet : sheets) {
         const auto tables = GridBuilder{}.buildTables(sheet, 0);
         ASSERT_EQ(tables.size(), 2u);
         EXPECT_EQ(tables[0].textGrid(), testing::kTwoUpLeft);
         EXPECT_EQ(tables[1].textGrid(), testing::kTwoUpRight);
+    }
+
+    // Printed at half size, a date and a description stand closer than the
+    // gap that parts segments: "Date Description" is one segment, and the
+    // halves still part at the gutter.
+    const auto close = GridBuilder::sideBySideParts(GridBuilder::textRows(
+        twoUpSheet({0.03, 0.07, 0.3, 0.39}, {0.53, 0.57, 0.8, 0.89}, 0.26, 0.2).fragments(),
+        GridBuilder::Options{}));
+    ASSERT_EQ(close.size(), 4u);
+    for (const std::size_t half : {1u, 2u}) {
+        EXPECT_EQ(close[half].size(), half == 1 ? 25u : 19u);
+        for (const auto& fragment : close[half])
+            EXPECT_EQ(fragment.bbox().x < 0.5, half == 1) << fragment.text;
     }
 
     // Switched off, the sheet reads across as one table of eight columns.
@@ -108,6 +129,15 @@ TEST(GridBuilder, SideBySideNeedsTwoHeaderLinesOfTablesAndAGutter) {
                  {"03/05", "1,020.00", "03/06", "1,010.00", "03/07", "960.00", "03/08", "85.00"}});
     EXPECT_TRUE(GridBuilder::sideBySideParts(
                     GridBuilder::textRows(pairs.fragments(), GridBuilder::Options{}))
+                    .empty());
+
+    // Header lines at different heights with a line across the gutter
+    // between them head no side-by-side band.
+    FragmentBuilder crossed =
+        twoUpSheet({0.03, 0.11, 0.3, 0.39}, {0.53, 0.61, 0.8, 0.89}, 0.2, 0.29);
+    crossed.at(0.2, 0.245, "Payments received after the statement date are shown overleaf");
+    EXPECT_TRUE(GridBuilder::sideBySideParts(
+                    GridBuilder::textRows(crossed.fragments(), GridBuilder::Options{}))
                     .empty());
 
     // A line that runs across the gutter ends the band: what follows is read

@@ -23,14 +23,15 @@ inline const std::vector<std::vector<std::string>> kTwoUpRight{
     {"06 Mar", "Refund", "20.00", "1,250.50"},
     {"07 Mar", "Garage", "-50.00", "1,200.50"}};
 
-// The tables' rows are 0.03 apart from 0.2; each starts its cells at the xs given.
+// The tables' rows are 0.03 apart from their tops (0.2 unless given); each
+// starts its cells at the xs given.
 inline FragmentBuilder twoUpSheet(const std::vector<double>& leftColumns = {0.03, 0.11, 0.3, 0.39},
-                                  const std::vector<double>& rightColumns = {0.53, 0.61, 0.8,
-                                                                             0.89}) {
+                                  const std::vector<double>& rightColumns = {0.53, 0.61, 0.8, 0.89},
+                                  double leftTop = 0.2, double rightTop = 0.2) {
     FragmentBuilder sheet;
     sheet.at(0.05, 0.05, "Statement of account for March");
-    sheet.table(0.2, 0.03, leftColumns, kTwoUpLeft);
-    sheet.table(0.2, 0.03, rightColumns, kTwoUpRight);
+    sheet.table(leftTop, 0.03, leftColumns, kTwoUpLeft);
+    sheet.table(rightTop, 0.03, rightColumns, kTwoUpRight);
     sheet.at(0.3, 0.9, "Harbour Lane Bank plc registered office 1 Harbour Lane Portsby");
     return sheet;
 }

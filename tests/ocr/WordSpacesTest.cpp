@@ -71,6 +71,18 @@ const StepCase stepCases[] = {
      {0, 2, 4, 6, 8, 12, 15, 17, 19, 22, 25, 27, 30},
      {0.1, 0.5, 0.5, 0.1, 0.45, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1},
      "12/15 CHIPOTLE"},
+    // A dotted date with a wide blank before its year's point stays whole;
+    // an hour after a day and month may still be split from them.
+    {"DottedDateKeptWhole",
+     "01.01.2024",
+     {0, 2, 3, 5, 6, 10, 12, 14, 16, 18},
+     {0.1, 0.1, 0.1, 0.1, 0.5, 0.1, 0.1, 0.1, 0.1},
+     "01.01.2024"},
+    {"HourAfterDayAndMonthSplit",
+     "03.04.16:30",
+     {0, 2, 3, 5, 7, 9, 13, 15, 17, 19, 21},
+     {0.1, 0.1, 0.1, 0.1, 0.1, 0.5, 0.1, 0.1, 0.1, 0.1},
+     "03.04. 16:30"},
     // Spaces the recogniser emitted stay; nothing is joined.
     {"EmittedSpaceKept",
      "Paid in",
