@@ -13,6 +13,7 @@
 
 #include "core/RuleSwitch.h"
 #include "grid/HeaderKeywords.h"
+#include "platform/text/Text.h"
 
 namespace vx {
 namespace {
@@ -29,51 +30,92 @@ std::string segmentText(const Segment& segment) {
 
 // Whether headings [first, last) of a line whose every segment names a column
 // head a statement table of their own: three or more, among them a date, a
-// description and a money column (pairs of dates and balances printed side
-// by side head no transactions).
+// money column and a description (or, for a table of checks, the check
+// number). Pairs of dates and balances printed side by side head no
+// transactions.
 bool headsATable(const std::vector<ColumnRole>& roles, std::size_t first, std::size_t last) {
     if (last - first < 3)
         return false;
     bool date = false;
     bool description = false;
+    bool number = false;
     bool money = false;
     for (std::size_t k = first; k < last; ++k) {
         date = date || roles[k] == ColumnRole::date;
         description = description || roles[k] == ColumnRole::description;
+        number = number || roles[k] == ColumnRole::reference;
         money = money || isMoneyRole(roles[k]);
     }
-    return date && description && money;
+    const bool checkNumbers = number && RuleSwitch::isRuleEnabled(GridBuilder::checkGroupsRuleName);
+    return date && money && (description || checkNumbers);
 }
 
-// The line between the halves of a header row that heads two tables side by
-// side: two pages printed on one sheet head their halves alike, so the row
-// parts in its middle, into two runs of the same headings. (A gap inside a
-// half, between the description and the amounts, may be wider than the
-// gutter.)
-std::optional<double> gutterOf(const TextRow& row) {
-    if (row.size() < 6 || row.size() % 2 != 0)
-        return std::nullopt;
+// The lines between the column groups of a header row that heads tables side
+// by side: two pages printed on one sheet head their halves alike, and a
+// table of checks repeats its number, date and amount two or three times
+// across the page, so the row parts into runs of the same headings. (A gap
+// inside a group, between the description and the amounts, may be wider than
+// the gutter.) The most groups that repeat win: four runs of three headings
+// also read as two runs of six.
+std::vector<double> guttersOf(const TextRow& row) {
+    if (row.size() < 6)
+        return {};
     std::vector<ColumnRole> roles;
     roles.reserve(row.size());
     for (const auto& segment : row) {
         const auto role = HeaderKeywords::roleForHeaderText(segmentText(segment));
         if (!role)
-            return std::nullopt;
+            return {};
         roles.push_back(*role);
     }
-    const std::size_t half = row.size() / 2;
-    const auto middle = roles.begin() + static_cast<std::ptrdiff_t>(half);
-    if (!std::equal(roles.begin(), middle, middle) || !headsATable(roles, 0, half))
-        return std::nullopt;
-    return (row[half - 1].bbox.maxX() + row[half].bbox.x) / 2;
+    const std::size_t mostGroups =
+        RuleSwitch::isRuleEnabled(GridBuilder::checkGroupsRuleName) ? row.size() / 3 : 2;
+    for (std::size_t groups = mostGroups; groups >= 2; --groups) {
+        if (row.size() % groups != 0)
+            continue;
+        const std::size_t size = row.size() / groups;
+        bool alike = headsATable(roles, 0, size);
+        for (std::size_t g = 1; g < groups && alike; ++g)
+            alike = std::equal(roles.begin(), roles.begin() + static_cast<std::ptrdiff_t>(size),
+                               roles.begin() + static_cast<std::ptrdiff_t>(g * size));
+        if (!alike)
+            continue;
+        std::vector<double> gutters;
+        for (std::size_t g = 1; g < groups; ++g)
+            gutters.push_back((row[g * size - 1].bbox.maxX() + row[g * size].bbox.x) / 2);
+        return gutters;
+    }
+    return {};
 }
 
-bool crosses(const TextRow& row, double cut) {
+bool crosses(const TextRow& row, const std::vector<double>& cuts) {
     for (const auto& segment : row)
         for (const auto& fragment : segment.fragments)
-            if (fragment.bbox().x < cut && fragment.bbox().maxX() > cut)
-                return true;
+            for (const double cut : cuts)
+                if (fragment.bbox().x < cut && fragment.bbox().maxX() > cut)
+                    return true;
     return false;
+}
+
+// A line that starts with a total word ("Total Checks Paid ... 8,131.48")
+// sums the groups above it: it belongs to none of them.
+bool startsWithTotal(const TextRow& row) {
+    if (row.empty() || !RuleSwitch::isRuleEnabled(GridBuilder::checkGroupsRuleName))
+        return false;
+    const std::string first = text::lowercased(segmentText(row.front()));
+    return first.starts_with("total") || first.starts_with("subtotal") ||
+           first.starts_with("sub-total");
+}
+
+bool endsBand(const TextRow& row, const std::vector<double>& cuts) {
+    return crosses(row, cuts) || startsWithTotal(row);
+}
+
+// The index of the group a fragment lies in, left to right.
+std::size_t groupOf(const TextFragment& fragment, const std::vector<double>& cuts) {
+    const double middle = fragment.bbox().midX();
+    return static_cast<std::size_t>(
+        std::count_if(cuts.begin(), cuts.end(), [middle](double cut) { return middle >= cut; }));
 }
 
 void append(std::vector<TextFragment>& part, const TextRow& row) {
@@ -89,8 +131,8 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
     // band is a line with a gutter and a line under it that does not cross it.
     bool anyBand = false;
     for (std::size_t r = 0; r + 1 < rows.size() && !anyBand; ++r)
-        if (const auto cut = gutterOf(rows[r]))
-            anyBand = !crosses(rows[r + 1], *cut);
+        if (const auto cuts = guttersOf(rows[r]); !cuts.empty())
+            anyBand = !endsBand(rows[r + 1], cuts);
     if (!anyBand)
         return {};
 
@@ -98,30 +140,29 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
     std::vector<TextFragment> across; // lines outside any band, since the last band
     bool banded = false;
     for (std::size_t r = 0; r < rows.size();) {
-        const auto cut = gutterOf(rows[r]);
-        if (!cut) {
+        const auto cuts = guttersOf(rows[r]);
+        if (cuts.empty()) {
             append(across, rows[r++]);
             continue;
         }
         std::size_t end = r + 1;
-        while (end < rows.size() && !crosses(rows[end], *cut))
+        while (end < rows.size() && !endsBand(rows[end], cuts))
             ++end;
         // A header line with nothing under it heads no tables.
         if (end - r < 2) {
             append(across, rows[r++]);
             continue;
         }
-        std::vector<TextFragment> left;
-        std::vector<TextFragment> right;
+        std::vector<std::vector<TextFragment>> groups(cuts.size() + 1);
         for (std::size_t k = r; k < end; ++k)
             for (const auto& segment : rows[k])
                 for (const auto& fragment : segment.fragments)
-                    (fragment.bbox().midX() < *cut ? left : right).push_back(fragment);
+                    groups[groupOf(fragment, cuts)].push_back(fragment);
         if (!across.empty())
             parts.push_back(std::move(across));
         across.clear();
-        parts.push_back(std::move(left));
-        parts.push_back(std::move(right));
+        for (auto& group : groups)
+            parts.push_back(std::move(group));
         banded = true;
         r = end;
     }

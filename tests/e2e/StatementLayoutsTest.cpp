@@ -484,6 +484,44 @@ Built checkingSectionsAndDailyBalances() {
     return built(statement, 2026y / March / 1, DateStyle::monthDay, items);
 }
 
+// A checking account whose checks stand in a table of their own under the
+// other sections: check number, (description,) date paid and amount, in one
+// column group or several side by side, with the checks' total under it.
+// Every check is money out; the table is read a group at a time, left group
+// before right.
+Built checksPaidTable(int groups, bool descriptions) {
+    Built result = checkingSectionsAndDailyBalances();
+    LaidOutStatement& statement = result.statement;
+    StatementPdf::ChecksTable checks;
+    checks.groups = groups;
+    checks.descriptions = descriptions;
+    // Narrower headings where three groups, or two with descriptions, share a line.
+    if (groups > 2 || (groups > 1 && descriptions)) {
+        checks.numberHeading = "CHECK #";
+        checks.dateHeading = "DATE";
+    }
+    statement.layout.checks = checks;
+    std::vector<Entry> others;
+    std::vector<year_month_day> otherDays;
+    for (std::size_t i = 0; i < statement.entries.size(); ++i)
+        if (statement.entries[i].section != "CHECKS PAID") {
+            others.push_back(statement.entries[i]);
+            otherDays.push_back(result.days[i]);
+        }
+    const std::vector<std::string> payees{"ELM COURT", "CITY WATER", "DR A PATEL", "LAKE SCHOOL"};
+    for (int i = 0; i < 7; ++i) {
+        const year_month_day day{sys_days{2026y / March / 3} + days{i * 4}};
+        Entry check{printed(day, DateStyle::monthDay), "", "", "", {}, -(4'825 + i * 37'113), ""};
+        check.checkNumber = std::to_string(1041 + i);
+        check.description = descriptions ? payees[static_cast<std::size_t>(i) % payees.size()] : "";
+        others.push_back(check);
+        otherDays.push_back(day);
+    }
+    statement.entries = std::move(others);
+    result.days = std::move(otherDays);
+    return result;
+}
+
 LaidOutStatement germanAccount(AmountStyle style) {
     LaidOutStatement statement;
     statement.bankName = "Stadtbank Talheim AG";
@@ -689,6 +727,13 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"AccountBalancesTable", accountBalancesTable, ImportVerdict::safe},
     {"DailyBalancesWithoutHeadings", dailyBalancesWithoutHeadings, ImportVerdict::safe},
     {"CheckingSectionsAndDailyBalances", checkingSectionsAndDailyBalances,
+     ImportVerdict::checkRows},
+    {"ChecksPaidTable", [] { return checksPaidTable(1, true); }, ImportVerdict::checkRows},
+    {"ChecksPaidWithoutDescriptions", [] { return checksPaidTable(1, false); },
+     ImportVerdict::checkRows},
+    {"ChecksPaidTwoGroups", [] { return checksPaidTable(2, false); }, ImportVerdict::checkRows},
+    {"ChecksPaidThreeGroups", [] { return checksPaidTable(3, false); }, ImportVerdict::checkRows},
+    {"ChecksPaidTwoGroupsWithDescriptions", [] { return checksPaidTable(2, true); },
      ImportVerdict::checkRows},
     {"TwelveMonths", twelveMonths, ImportVerdict::safe},
     {"TwoUpSheets", twoUpSheets, ImportVerdict::safe},

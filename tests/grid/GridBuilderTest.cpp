@@ -79,6 +79,37 @@ TEST(GridBuilder, SideBySideTablesAreReadHalfByHalf) {
     EXPECT_EQ(across[0].columnCount(), 8);
 }
 
+// Checks printed three groups to a line, number, date and amount, under one
+// title, with their total on a line of its own under the groups.
+TEST(GridBuilder, GroupsOfChecksSideBySideAreReadGroupByGroup) {
+    const Grid left{{"Check No.", "Date", "Amount"},
+                    {"1041", "03/03", "48.25"},
+                    {"1042", "03/07", "419.38"},
+                    {"1043", "03/11", "790.51"}};
+    const Grid middle{{"Check No.", "Date", "Amount"},
+                      {"1044", "03/15", "1,161.64"},
+                      {"1045", "03/19", "1,532.77"},
+                      {"1046", "03/23", "1,903.90"}};
+    const Grid right{{"Check No.", "Date", "Amount"}, {"1047", "03/27", "2,275.03"}};
+    FragmentBuilder page;
+    page.at(0.03, 0.15, "CHECKS PAID");
+    for (const auto& [x, group] : {std::pair{0.03, left}, {0.35, middle}, {0.67, right}})
+        page.table(0.2, 0.03, {x, x + 0.12, x + 0.2}, group);
+    page.row(0.35, {{0.03, "Total Checks Paid"}, {0.87, "8,131.48"}});
+
+    const auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 3u);
+    EXPECT_EQ(tables[0].textGrid(), left);
+    EXPECT_EQ(tables[1].textGrid(), middle);
+    EXPECT_EQ(tables[2].textGrid(), right);
+
+    const auto across =
+        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::checkGroupsRuleName)},
+                                 [&] { return GridBuilder{}.buildTables(page, 0); });
+    ASSERT_EQ(across.size(), 1u);
+    EXPECT_EQ(across[0].columnCount(), 9);
+}
+
 TEST(GridBuilder, SideBySideNeedsTwoHeaderLinesOfTablesAndAGutter) {
     // One table of six columns whose headings could be cut in two halves of
     // three: the left three name no money column, so it stays one table.
