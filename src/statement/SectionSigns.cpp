@@ -241,7 +241,8 @@ bool isTotalOrAmountLine(std::string_view line) {
     if (lowered.starts_with("total") || lowered.starts_with("subtotal") ||
         lowered.starts_with("sub-total"))
         return true;
-    if (StatementExtractor::isTotalWord(splitIntoWords(lowered)))
+    if (StatementExtractor::isTotalWord(splitIntoWords(lowered)) ||
+        StatementExtractor::opensWithVietnameseTotal(text::lowercased(text::trimWhitespace(line))))
         return true;
 
     std::string_view lastPiece;

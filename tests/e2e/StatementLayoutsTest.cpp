@@ -609,6 +609,39 @@ Built sectionsSignedByTheirHeadings(const SectionNames& names) {
     return built(statement, 2026y / March / 1, DateStyle::dotted, items);
 }
 
+// The checking account above as a Vietnamese statement prints it: its
+// headings, sections, descriptions, summary and the opening and closing
+// balance lines around the transactions all in Vietnamese letters.
+Built vietnameseSections() {
+    Built result =
+        sectionsSignedByTheirHeadings({"TIỀN VÀO", "RÚT TIỀN", "TIỀN RA", "TỔNG {}",
+                                       "Tóm tắt tài khoản", "Tổng tiền vào", "Tổng tiền ra"});
+    LaidOutStatement& statement = result.statement;
+    statement.bankName = "Ngân hàng Sông Hồng";
+    statement.accountHolder = "Nguyễn Thị Lan";
+    statement.periodText = "01/03/2026 - 31/03/2026";
+    auto& layout = statement.layout;
+    layout.dateHeading = "Ngày giao dịch";
+    layout.descriptionHeading = "Nội dung";
+    layout.amountHeadings = {"Số tiền"};
+    layout.openingLabel = "Số dư đầu kỳ";
+    layout.closingLabel = "Số dư cuối kỳ";
+    layout.summary = {{"Số dư đầu kỳ", SummaryFigure::opening},
+                      {"Tổng tiền vào", SummaryFigure::moneyIn},
+                      {"Tổng tiền ra", SummaryFigure::moneyOut},
+                      {"Số dư cuối kỳ", SummaryFigure::closing}};
+    layout.dailyBalancePairs = 0;
+    const std::vector<std::string> descriptions{
+        "LƯƠNG CÔNG TY AN PHÁT", "NỘP TIỀN MẶT TẠI QUẦY",    "LƯƠNG CÔNG TY AN PHÁT",
+        "NỘP TIỀN MẶT TẠI QUẦY", "ATM HOÀN KIẾM 1041",       "ATM HOÀN KIẾM 1042",
+        "ATM HOÀN KIẾM 1043",    "ATM HOÀN KIẾM 1044",       "THANH TOÁN SIÊU THỊ HÒA BÌNH",
+        "CHUYỂN KHOẢN ĐIỆN LỰC", "THANH TOÁN XĂNG DẦU SỐ 5", "THANH TOÁN SIÊU THỊ HÒA BÌNH",
+        "CHUYỂN KHOẢN ĐIỆN LỰC", "THANH TOÁN XĂNG DẦU SỐ 5"};
+    for (std::size_t i = 0; i < statement.entries.size(); ++i)
+        statement.entries[i].description = descriptions.at(i);
+    return result;
+}
+
 // A card statement that ends with its reward points and a table of the
 // instalment plans still being paid: neither lists a transaction.
 Built cardRewardsAndInstalmentPlans() {
@@ -768,6 +801,7 @@ const PrintedLayoutCase kLayoutCases[] = {
                                                "Resumen", "Total abonos", "Total cargos"});
      },
      ImportVerdict::checkRows},
+    {"VietnameseSections", vietnameseSections, ImportVerdict::checkRows},
     {"PortugueseSections",
      [] {
          return sectionsSignedByTheirHeadings({"DEPOSITOS", "CHEQUES PAGOS", "SAQUES E RETIRADAS",
