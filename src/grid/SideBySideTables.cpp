@@ -57,7 +57,13 @@ bool headsATable(const std::vector<ColumnRole>& roles, std::size_t first, std::s
 // inside a group, between the description and the amounts, may be wider than
 // the gutter.) The most groups that repeat win: four runs of three headings
 // also read as two runs of six.
-std::vector<double> guttersOf(const TextRow& row) {
+struct Gutters {
+    std::vector<double> cuts;
+    // Groups of checks (number, date, amount) rather than whole pages.
+    bool checks = false;
+};
+
+Gutters guttersOf(const TextRow& row) {
     if (row.size() < 6)
         return {};
     std::vector<ColumnRole> roles;
@@ -80,9 +86,12 @@ std::vector<double> guttersOf(const TextRow& row) {
                                roles.begin() + static_cast<std::ptrdiff_t>(g * size));
         if (!alike)
             continue;
-        std::vector<double> gutters;
+        Gutters gutters;
         for (std::size_t g = 1; g < groups; ++g)
-            gutters.push_back((row[g * size - 1].bbox.maxX() + row[g * size].bbox.x) / 2);
+            gutters.cuts.push_back((row[g * size - 1].bbox.maxX() + row[g * size].bbox.x) / 2);
+        gutters.checks =
+            std::none_of(roles.begin(), roles.begin() + static_cast<std::ptrdiff_t>(size),
+                         [](ColumnRole role) { return role == ColumnRole::description; });
         return gutters;
     }
     return {};
@@ -131,8 +140,8 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
     // band is a line with a gutter and a line under it that does not cross it.
     bool anyBand = false;
     for (std::size_t r = 0; r + 1 < rows.size() && !anyBand; ++r)
-        if (const auto cuts = guttersOf(rows[r]); !cuts.empty())
-            anyBand = !endsBand(rows[r + 1], cuts);
+        if (const auto gutters = guttersOf(rows[r]); !gutters.cuts.empty())
+            anyBand = !endsBand(rows[r + 1], gutters.cuts);
     if (!anyBand)
         return {};
 
@@ -140,14 +149,30 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
     std::vector<TextFragment> across; // lines outside any band, since the last band
     bool banded = false;
     for (std::size_t r = 0; r < rows.size();) {
-        const auto cuts = guttersOf(rows[r]);
+        const auto gutters = guttersOf(rows[r]);
+        const auto& cuts = gutters.cuts;
         if (cuts.empty()) {
             append(across, rows[r++]);
             continue;
         }
         std::size_t end = r + 1;
-        while (end < rows.size() && !endsBand(rows[end], cuts))
+        // Checks are listed line under line: a gap of one and a half steps
+        // between lines ends their groups (daily balances may follow with no
+        // total between).
+        std::vector<double> steps;
+        while (end < rows.size() && !endsBand(rows[end], cuts)) {
+            const double step = lineTop(rows[end]) - lineTop(rows[end - 1]);
+            if (gutters.checks && !steps.empty()) {
+                std::vector<double> sorted = steps;
+                std::nth_element(sorted.begin(),
+                                 sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                                 sorted.end());
+                if (step > 1.5 * sorted[sorted.size() / 2])
+                    break;
+            }
+            steps.push_back(step);
             ++end;
+        }
         // A header line with nothing under it heads no tables.
         if (end - r < 2) {
             append(across, rows[r++]);

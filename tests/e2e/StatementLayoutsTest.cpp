@@ -489,12 +489,14 @@ Built checkingSectionsAndDailyBalances() {
 // column group or several side by side, with the checks' total under it.
 // Every check is money out; the table is read a group at a time, left group
 // before right.
-Built checksPaidTable(int groups, bool descriptions) {
+Built checksPaidTable(int groups, bool descriptions, bool total = true) {
     Built result = checkingSectionsAndDailyBalances();
     LaidOutStatement& statement = result.statement;
     StatementPdf::ChecksTable checks;
     checks.groups = groups;
     checks.descriptions = descriptions;
+    if (!total)
+        checks.totalLabel.clear();
     // Narrower headings where three groups, or two with descriptions, share a line.
     if (groups > 2 || (groups > 1 && descriptions)) {
         checks.numberHeading = "CHECK #";
@@ -767,6 +769,8 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"ChecksPaidTwoGroups", [] { return checksPaidTable(2, false); }, ImportVerdict::checkRows},
     {"ChecksPaidThreeGroups", [] { return checksPaidTable(3, false); }, ImportVerdict::checkRows},
     {"ChecksPaidTwoGroupsWithDescriptions", [] { return checksPaidTable(2, true); },
+     ImportVerdict::checkRows},
+    {"ChecksPaidThreeGroupsWithoutTotal", [] { return checksPaidTable(3, false, false); },
      ImportVerdict::checkRows},
     {"TwelveMonths", twelveMonths, ImportVerdict::safe},
     {"TwoUpSheets", twoUpSheets, ImportVerdict::safe},

@@ -108,6 +108,23 @@ TEST(GridBuilder, GroupsOfChecksSideBySideAreReadGroupByGroup) {
                                  [&] { return GridBuilder{}.buildTables(page, 0); });
     ASSERT_EQ(across.size(), 1u);
     EXPECT_EQ(across[0].columnCount(), 9);
+
+    // Without a total line, a gap ends the groups: the daily balances after it
+    // are read across the page.
+    FragmentBuilder untotalled;
+    untotalled.at(0.03, 0.15, "CHECKS PAID");
+    for (const auto& [x, group] : {std::pair{0.03, left}, {0.35, middle}, {0.67, right}})
+        untotalled.table(0.2, 0.03, {x, x + 0.12, x + 0.2}, group);
+    untotalled.at(0.03, 0.34, "DAILY ENDING BALANCE");
+    untotalled.table(0.37, 0.03, {0.03, 0.2, 0.35, 0.52, 0.67, 0.84},
+                     {{"Date", "Balance", "Date", "Balance", "Date", "Balance"},
+                      {"03/01", "7,034.11", "03/02", "7,014.11", "03/03", "6,965.86"},
+                      {"03/07", "6,546.48", "03/11", "5,756.97", "03/15", "4,595.33"}});
+    const auto parts = GridBuilder::sideBySideParts(
+        GridBuilder::textRows(untotalled.fragments(), GridBuilder::Options{}));
+    ASSERT_EQ(parts.size(), 5u);
+    EXPECT_EQ(parts[1].size(), 13u); // the left group's words
+    EXPECT_EQ(parts[4].front().text, "DAILY");
 }
 
 TEST(GridBuilder, SideBySideNeedsTwoHeaderLinesOfTablesAndAGutter) {
