@@ -780,6 +780,18 @@ const PrintedLayoutCase kLayoutCases[] = {
                                                  "SOLDE CREDITEUR AU 31/03/2026");
      },
      ImportVerdict::review},
+    {"AccentedBalancesAtADate",
+     [] {
+         return balanceLinesWithoutBalanceColumn("SOLDE CRÉDITEUR AU 28/02/2026",
+                                                 "SOLDE CRÉDITEUR AU 31/03/2026");
+     },
+     ImportVerdict::review},
+    {"PortugueseBalancesAtADate",
+     [] {
+         return balanceLinesWithoutBalanceColumn("Saldo disponível em 28/02/2026",
+                                                 "Saldo disponível em 31/03/2026");
+     },
+     ImportVerdict::review},
     {"OldAndNewBalances",
      [] { return balanceLinesWithoutBalanceColumn("Saldo anterior", "Saldo final"); },
      ImportVerdict::review},
