@@ -89,9 +89,12 @@ Gutters guttersOf(const TextRow& row) {
         Gutters gutters;
         for (std::size_t g = 1; g < groups; ++g)
             gutters.cuts.push_back((row[g * size - 1].bbox.maxX() + row[g * size].bbox.x) / 2);
-        gutters.checks =
-            std::none_of(roles.begin(), roles.begin() + static_cast<std::ptrdiff_t>(size),
-                         [](ColumnRole role) { return role == ColumnRole::description; });
+        // A group with a check number and no running balance lists checks.
+        const auto first = roles.begin();
+        const auto last = first + static_cast<std::ptrdiff_t>(size);
+        gutters.checks = RuleSwitch::isRuleEnabled(GridBuilder::checkGroupsRuleName) &&
+                         std::find(first, last, ColumnRole::reference) != last &&
+                         std::find(first, last, ColumnRole::balance) == last;
         return gutters;
     }
     return {};
@@ -106,8 +109,9 @@ bool crosses(const TextRow& row, const std::vector<double>& cuts) {
     return false;
 }
 
-// A line that starts with a total word ("Total Checks Paid ... 8,131.48")
-// sums the groups above it: it belongs to none of them.
+// A line under groups of checks that starts with a total word ("Total Checks
+// Paid ... 8,131.48") sums the groups above it: it belongs to none of them.
+// (Inside a page printed two-up, a section's total is a row of its half.)
 bool startsWithTotal(const TextRow& row) {
     if (row.empty() || !RuleSwitch::isRuleEnabled(GridBuilder::checkGroupsRuleName))
         return false;
@@ -116,8 +120,8 @@ bool startsWithTotal(const TextRow& row) {
            first.starts_with("sub-total");
 }
 
-bool endsBand(const TextRow& row, const std::vector<double>& cuts) {
-    return crosses(row, cuts) || startsWithTotal(row);
+bool endsBand(const TextRow& row, const Gutters& gutters) {
+    return crosses(row, gutters.cuts) || (gutters.checks && startsWithTotal(row));
 }
 
 // The index of the group a fragment lies in, left to right.
@@ -141,7 +145,7 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
     bool anyBand = false;
     for (std::size_t r = 0; r + 1 < rows.size() && !anyBand; ++r)
         if (const auto gutters = guttersOf(rows[r]); !gutters.cuts.empty())
-            anyBand = !endsBand(rows[r + 1], gutters.cuts);
+            anyBand = !endsBand(rows[r + 1], gutters);
     if (!anyBand)
         return {};
 
@@ -160,7 +164,7 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
         // between lines ends their groups (daily balances may follow with no
         // total between).
         std::vector<double> steps;
-        while (end < rows.size() && !endsBand(rows[end], cuts)) {
+        while (end < rows.size() && !endsBand(rows[end], gutters)) {
             const double step = lineTop(rows[end]) - lineTop(rows[end - 1]);
             if (gutters.checks && !steps.empty()) {
                 std::vector<double> sorted = steps;
