@@ -125,6 +125,14 @@ TEST(GridBuilder, GroupsOfChecksSideBySideAreReadGroupByGroup) {
     ASSERT_EQ(parts.size(), 5u);
     EXPECT_EQ(parts[1].size(), 13u); // the left group's words
     EXPECT_EQ(parts[4].front().text, "DAILY");
+
+    // On pages printed two-up a section's total is a row of its half.
+    FragmentBuilder sheet = twoUpSheet();
+    sheet.row(0.35, {{0.11, "Total payments"}, {0.3, "-865.50"}});
+    const auto halves = GridBuilder::sideBySideParts(
+        GridBuilder::textRows(sheet.fragments(), GridBuilder::Options{}));
+    ASSERT_EQ(halves.size(), 4u);
+    EXPECT_EQ(halves[1].back().text, "-865.50");
 }
 
 TEST(GridBuilder, SideBySideNeedsTwoHeaderLinesOfTablesAndAGutter) {
