@@ -51,7 +51,7 @@ std::u32string decodedLetters(std::string_view text) {
             throw InvalidStatement("statement text must be UTF-8: \"" + std::string(text) + "\"");
         if (i + static_cast<std::size_t>(length) > text.size())
             throw InvalidStatement("statement text must be UTF-8: \"" + std::string(text) + "\"");
-        char32_t letter = length == 1 ? lead : lead & (0x7F >> length);
+        auto letter = static_cast<char32_t>(length == 1 ? lead : lead & (0x7Fu >> length));
         for (int k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
             if (next >> 6 != 2)
