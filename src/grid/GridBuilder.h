@@ -123,6 +123,11 @@ struct GridBuilder {
     // line crosses. Each half is a table read top to bottom, the left half
     // before the right; read across the page their rows would interleave.
     static constexpr std::string_view sideBySideRuleName = "side-by-side-tables";
+    // A table of checks printed in two or more column groups side by side
+    // (check number, date, amount, and again): each group is read as a table
+    // of its own, left before right, as two-up pages are; a line under them
+    // that starts with a total word ends the groups.
+    static constexpr std::string_view checkGroupsRuleName = "check-column-groups";
     // The page's fragments in the parts to be read one after another: the
     // lines above a side-by-side band, its left half, its right half, the
     // lines below (and so on for further bands). Nothing when the page has no

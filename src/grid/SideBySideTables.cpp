@@ -17,6 +17,7 @@
 
 #include "core/RuleSwitch.h"
 #include "grid/HeaderKeywords.h"
+#include "platform/text/Text.h"
 
 namespace vx {
 namespace {
@@ -86,22 +87,26 @@ std::optional<std::vector<SideBySideHeading>> headingsOf(const Segment& segment)
 }
 
 // Whether headings [first, last) head a statement table of their own: three
-// or more, among them a date, a description and a money column (pairs of
-// dates and balances printed side by side head no transactions).
+// or more, among them a date, a money column and a description (or, for a
+// table of checks, the check number). Pairs of dates and balances printed
+// side by side head no transactions.
 bool headsATable(const std::vector<SideBySideHeading>& headings, std::size_t first,
                  std::size_t last) {
     if (last - first < 3)
         return false;
     bool date = false;
     bool description = false;
+    bool number = false;
     bool money = false;
     for (std::size_t k = first; k < last; ++k) {
         const ColumnRole role = headings[k].role;
         date = date || role == ColumnRole::date;
         description = description || role == ColumnRole::description;
+        number = number || role == ColumnRole::reference;
         money = money || isMoneyRole(role);
     }
-    return date && description && money;
+    const bool checkNumbers = number && RuleSwitch::isRuleEnabled(GridBuilder::checkGroupsRuleName);
+    return date && money && (description || checkNumbers);
 }
 
 // A run of a line's headings that heads a table of its own: its edges.
@@ -110,28 +115,55 @@ struct SideBySideRun {
     double right = 0;
 };
 
-// What a text row offers a side-by-side band: the gutter when the whole row
-// heads two tables, and its runs of headings that head a table.
+// The lines between the column groups of a header row that heads tables side
+// by side: two pages printed on one sheet head their halves alike, and a
+// table of checks repeats its number, date and amount two or three times
+// across the page, so the row parts into runs of the same headings. (A gap
+// inside a group, between the description and the amounts, may be wider than
+// the gutter.) The most groups that repeat win: four runs of three headings
+// also read as two runs of six.
+struct Gutters {
+    std::vector<double> cuts;
+    // Groups of checks (number, date, amount) rather than whole pages.
+    bool checks = false;
+};
+
+// What a text row offers a side-by-side band: the gutters when the whole row
+// heads tables side by side, and its runs of headings that head a table.
 struct SideBySideRow {
-    std::optional<double> gutter;
+    Gutters gutters;
     std::vector<SideBySideRun> runs;
 };
 
-// The line between the halves of a header row that heads two tables side by
-// side: two pages printed on one sheet head their halves alike, so the row
-// parts in its middle, into two runs of the same headings. (A gap inside a
-// half, between the description and the amounts, may be wider than the
-// gutter.)
-std::optional<double> gutterOf(const std::vector<SideBySideHeading>& headings) {
-    if (headings.size() < 6 || headings.size() % 2 != 0)
-        return std::nullopt;
-    const std::size_t half = headings.size() / 2;
-    for (std::size_t k = 0; k < half; ++k)
-        if (headings[k].role != headings[half + k].role)
-            return std::nullopt;
-    if (!headsATable(headings, 0, half))
-        return std::nullopt;
-    return (headings[half - 1].right + headings[half].left) / 2;
+Gutters guttersOf(const std::vector<SideBySideHeading>& headings) {
+    if (headings.size() < 6)
+        return {};
+    const bool checkGroups = RuleSwitch::isRuleEnabled(GridBuilder::checkGroupsRuleName);
+    const std::size_t mostGroups = checkGroups ? headings.size() / 3 : 2;
+    for (std::size_t groups = mostGroups; groups >= 2; --groups) {
+        if (headings.size() % groups != 0)
+            continue;
+        const std::size_t size = headings.size() / groups;
+        bool alike = headsATable(headings, 0, size);
+        for (std::size_t g = 1; g < groups && alike; ++g)
+            for (std::size_t k = 0; k < size && alike; ++k)
+                alike = headings[k].role == headings[g * size + k].role;
+        if (!alike)
+            continue;
+        Gutters gutters;
+        for (std::size_t g = 1; g < groups; ++g)
+            gutters.cuts.push_back((headings[g * size - 1].right + headings[g * size].left) / 2);
+        // A group with a check number and no running balance lists checks.
+        bool number = false;
+        bool balance = false;
+        for (std::size_t k = 0; k < size; ++k) {
+            number = number || headings[k].role == ColumnRole::reference;
+            balance = balance || headings[k].role == ColumnRole::balance;
+        }
+        gutters.checks = checkGroups && number && !balance;
+        return gutters;
+    }
+    return {};
 }
 
 SideBySideRow sideBySideRowOf(const TextRow& row) {
@@ -157,16 +189,42 @@ SideBySideRow sideBySideRowOf(const TextRow& row) {
     }
     close();
     if (everySegment)
-        result.gutter = gutterOf(all);
+        result.gutters = guttersOf(all);
     return result;
 }
 
-bool crosses(const TextRow& row, double cut) {
+bool crosses(const TextRow& row, const std::vector<double>& cuts) {
     for (const auto& segment : row)
         for (const auto& fragment : segment.fragments)
-            if (fragment.bbox().x < cut && fragment.bbox().maxX() > cut)
-                return true;
+            for (const double cut : cuts)
+                if (fragment.bbox().x < cut && fragment.bbox().maxX() > cut)
+                    return true;
     return false;
+}
+
+// A line under groups of checks that starts with a total word ("Total Checks
+// Paid ... 8,131.48") sums the groups above it: it belongs to none of them.
+// (Inside a page printed two-up, a section's total is a row of its half.)
+bool startsWithTotal(const TextRow& row) {
+    if (row.empty() || !RuleSwitch::isRuleEnabled(GridBuilder::checkGroupsRuleName))
+        return false;
+    std::string first;
+    for (const auto& fragment : row.front().fragments)
+        first += (first.empty() ? "" : " ") + fragment.text;
+    first = text::lowercased(first);
+    return first.starts_with("total") || first.starts_with("subtotal") ||
+           first.starts_with("sub-total");
+}
+
+bool endsBand(const TextRow& row, const Gutters& gutters) {
+    return crosses(row, gutters.cuts) || (gutters.checks && startsWithTotal(row));
+}
+
+// The index of the group a fragment lies in, left to right.
+std::size_t groupOf(const TextFragment& fragment, const std::vector<double>& cuts) {
+    const double middle = fragment.bbox().midX();
+    return static_cast<std::size_t>(
+        std::count_if(cuts.begin(), cuts.end(), [middle](double cut) { return middle >= cut; }));
 }
 
 // The open stretches of [left, right) that no segment of the row covers (the
@@ -193,9 +251,9 @@ SideBySideGaps uncoveredBy(SideBySideGaps gaps, const TextRow& row) {
     return gaps;
 }
 
-// A side-by-side band from row `first` to `end` (exclusive), parted at `cut`.
+// A side-by-side band from row `first` to `end` (exclusive), parted at `cuts`.
 struct SideBySideBand {
-    double cut = 0;
+    std::vector<double> cuts;
     std::size_t end = 0;
 };
 
@@ -231,7 +289,7 @@ std::optional<SideBySideBand> staggeredBand(const std::vector<TextRow>& rows,
                     std::max_element(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) {
                         return a.second - a.first < b.second - b.first;
                     });
-                return SideBySideBand{(widest->first + widest->second) / 2, end};
+                return SideBySideBand{{(widest->first + widest->second) / 2}, end};
             }
         }
     }
@@ -243,14 +301,30 @@ std::optional<SideBySideBand> staggeredBand(const std::vector<TextRow>& rows,
 std::optional<SideBySideBand> bandFrom(const std::vector<TextRow>& rows,
                                        const std::vector<SideBySideRow>& headers,
                                        std::size_t first) {
-    if (const auto cut = headers[first].gutter) {
+    if (const auto& gutters = headers[first].gutters; !gutters.cuts.empty()) {
         std::size_t end = first + 1;
-        while (end < rows.size() && !crosses(rows[end], *cut))
+        // Checks are listed line under line: a gap of one and a half steps
+        // between lines ends their groups (daily balances may follow with no
+        // total between).
+        std::vector<double> steps;
+        while (end < rows.size() && !endsBand(rows[end], gutters)) {
+            const double step =
+                GridBuilder::lineTop(rows[end]) - GridBuilder::lineTop(rows[end - 1]);
+            if (gutters.checks && !steps.empty()) {
+                std::vector<double> sorted = steps;
+                std::nth_element(sorted.begin(),
+                                 sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                                 sorted.end());
+                if (step > 1.5 * sorted[sorted.size() / 2])
+                    break;
+            }
+            steps.push_back(step);
             ++end;
+        }
         // A header line with nothing under it heads no tables.
         if (end - first < 2)
             return std::nullopt;
-        return SideBySideBand{*cut, end};
+        return SideBySideBand{gutters.cuts, end};
     }
     if (headers[first].runs.empty())
         return std::nullopt;
@@ -293,17 +367,16 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
             append(across, rows[r++]);
             continue;
         }
-        std::vector<TextFragment> left;
-        std::vector<TextFragment> right;
+        std::vector<std::vector<TextFragment>> groups(band->cuts.size() + 1);
         for (std::size_t k = r; k < band->end; ++k)
             for (const auto& segment : rows[k])
                 for (const auto& fragment : segment.fragments)
-                    (fragment.bbox().midX() < band->cut ? left : right).push_back(fragment);
+                    groups[groupOf(fragment, band->cuts)].push_back(fragment);
         if (!across.empty())
             parts.push_back(std::move(across));
         across.clear();
-        parts.push_back(std::move(left));
-        parts.push_back(std::move(right));
+        for (auto& group : groups)
+            parts.push_back(std::move(group));
         r = band->end;
     }
     if (!across.empty())

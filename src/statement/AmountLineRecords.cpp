@@ -75,7 +75,7 @@ bool isTotalOrCarryLine(const std::vector<std::string>& texts) {
     if (BalanceLines::namesBalance(lower))
         return true;
     if (lower.starts_with("total") || lower.starts_with("sub-total") ||
-        lower.starts_with("subtotal"))
+        lower.starts_with("subtotal") || StatementExtractor::opensWithVietnameseTotal(lower))
         return true;
     std::vector<std::string> words;
     for (const auto piece : text::splitWhitespace(lower))

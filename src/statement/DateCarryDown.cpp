@@ -95,7 +95,8 @@ bool isBalanceOrTotalRow(const std::vector<Cell>& row) {
     static constexpr std::array<std::string_view, 4> words{"forward", "opening balance",
                                                            "closing balance", "total"};
     if (std::any_of(words.begin(), words.end(),
-                    [&](std::string_view word) { return lower.find(word) != std::string::npos; }))
+                    [&](std::string_view word) { return lower.find(word) != std::string::npos; }) ||
+        StatementExtractor::opensWithVietnameseTotal(lower))
         return true;
     const auto runs = text::wordRuns(lower, text::isLetter);
     return StatementExtractor::isTotalWord(std::vector<std::string>(runs.begin(), runs.end()));

@@ -50,14 +50,15 @@ const std::vector<std::string>& openingLabels() {
     static const std::vector<std::string> labels{
         "opening balance",   "previous balance",      "balance brought forward",
         "beginning balance", "solde d'ouverture",     "solde précédent",
-        "beginsaldo",        "vorheriger kontostand", "alter kontostand"};
+        "beginsaldo",        "vorheriger kontostand", "alter kontostand",
+        "số dư đầu kỳ"};
     return labels;
 }
 
 const std::vector<std::string>& closingLabels() {
     static const std::vector<std::string> labels{
-        "closing balance", "new balance", "ending balance",  "solde de fermeture",
-        "nouveau solde",   "eindsaldo",   "neuer kontostand"};
+        "closing balance", "new balance", "ending balance",   "solde de fermeture",
+        "nouveau solde",   "eindsaldo",   "neuer kontostand", "số dư cuối kỳ"};
     return labels;
 }
 
@@ -67,7 +68,8 @@ const std::vector<std::string>& creditLabels() {
         "payments, credits", "payment, credits",   "payments & credits", "payments and credits",
         "payments/credits",  "total crédits",      "totaal bij",         "total paid in",
         "summe haben",       "summe gutschriften", "total abonos",       "total créditos",
-        "total de créditos", "total de creditos",  "total des crédits",  "total des credits"};
+        "total de créditos", "total de creditos",  "total des crédits",  "total des credits",
+        "tổng tiền vào",     "tổng ghi có",        "tổng phát sinh có"};
     return labels;
 }
 
@@ -76,7 +78,8 @@ const std::vector<std::string>& debitLabels() {
         "total outgoing",   "total debits",        "total withdrawals", "total withdrawal amount",
         "purchases",        "total débits",        "totaal af",         "total paid out",
         "summe soll",       "summe lastschriften", "total cargos",      "total débitos",
-        "total de débitos", "total de debitos",    "total des débits",  "total des debits"};
+        "total de débitos", "total de debitos",    "total des débits",  "total des debits",
+        "tổng tiền ra",     "tổng ghi nợ",         "tổng phát sinh nợ"};
     return labels;
 }
 

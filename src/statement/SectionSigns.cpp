@@ -241,7 +241,8 @@ bool isTotalOrAmountLine(std::string_view line) {
     if (lowered.starts_with("total") || lowered.starts_with("subtotal") ||
         lowered.starts_with("sub-total"))
         return true;
-    if (StatementExtractor::isTotalWord(splitIntoWords(lowered)))
+    if (StatementExtractor::isTotalWord(splitIntoWords(lowered)) ||
+        StatementExtractor::opensWithVietnameseTotal(text::lowercased(text::trimWhitespace(line))))
         return true;
 
     std::string_view lastPiece;
@@ -390,12 +391,48 @@ std::optional<ColumnRole> sectionSignForTable(const ExtractedTable& table,
     return std::nullopt;
 }
 
+namespace {
+
+std::vector<ColumnRole> rolesOf(const std::vector<ColumnRoleGuess>& guesses) {
+    std::vector<ColumnRole> roles;
+    for (const auto& guess : guesses)
+        roles.push_back(guess.role);
+    return roles;
+}
+
+// A table signed by its heading, as the next table may continue it.
+struct SignedSection {
+    Extent extent;
+    std::vector<ColumnRole> roles; // before the heading's sign
+    ColumnRole sign;
+};
+
+// A further column group of the section before it: a table whose header
+// stands on the same line to the right of that table's, with the same
+// columns (checks printed two or three groups to a line under one heading).
+std::optional<ColumnRole> signOfGroupBeside(const std::optional<SignedSection>& before,
+                                            const ExtractedTable& table,
+                                            const std::vector<ColumnRole>& roles) {
+    if (!before || !RuleSwitch::isRuleEnabled("check-column-groups"))
+        return std::nullopt;
+    const auto extent = extentOf(table);
+    if (!extent || std::fabs(extent->top - before->extent.top) > sameLineDistance ||
+        extent->left + horizontalMargin < before->extent.right - horizontalMargin ||
+        roles != before->roles)
+        return std::nullopt;
+    return before->sign;
+}
+
+} // namespace
+
 void applySectionSigns(std::vector<ExtractedTable>& tables,
                        const std::vector<TextFragment>& fragments) {
     if (!RuleSwitch::isRuleEnabled(sectionSignRule))
         return;
     std::optional<double> previousBottom;
+    std::optional<SignedSection> signedBefore;
     for (auto& table : tables) {
+        std::optional<SignedSection> signedNow;
         if (RuleSwitch::isRuleEnabledForTable(sectionSignRule, table) && table.columnRoles) {
             auto& roles = *table.columnRoles;
             const auto hasRole = [&roles](ColumnRole role) {
@@ -410,12 +447,20 @@ void applySectionSigns(std::vector<ExtractedTable>& tables,
                 !hasRole(ColumnRole::credit) && amount != roles.end()) {
                 const int column = static_cast<int>(amount - roles.begin());
                 if (!amountColumnIsSigned(table, column)) {
-                    if (const auto role = sectionSignForTable(table, fragments, previousBottom))
+                    const auto rolesBefore = rolesOf(roles);
+                    auto role = sectionSignForTable(table, fragments, previousBottom);
+                    if (!role)
+                        role = signOfGroupBeside(signedBefore, table, rolesBefore);
+                    if (role) {
                         *amount =
                             ColumnRoleGuess{*role, headingConfidence, std::string(headingSource)};
+                        if (const auto extent = extentOf(table))
+                            signedNow = SignedSection{*extent, rolesBefore, *role};
+                    }
                 }
             }
         }
+        signedBefore = signedNow;
         if (const auto bottom = tableBottom(table))
             previousBottom = std::max(*bottom, previousBottom.value_or(0));
     }

@@ -155,6 +155,19 @@ bool isTotalWord(const std::vector<std::string>& words) {
     });
 }
 
+bool opensWithVietnameseTotal(std::string_view lowered) {
+    if (!RuleSwitch::isRuleEnabled("vietnamese-total-lines"))
+        return false;
+    const std::string composed = text::nfc(lowered);
+    const auto words = text::splitWhitespace(composed);
+    if (words.empty())
+        return false;
+    const std::string_view second = words.size() > 1 ? words[1] : std::string_view();
+    if (words[0] == "tổng")
+        return second != "công";
+    return words[0] == "cộng" && second == "phát";
+}
+
 std::string digitsOnly(std::string_view value) {
     std::string digits;
     for (std::size_t offset = 0; offset < value.size();) {

@@ -5,7 +5,7 @@
 // a body row that repeats the header, rows that carry a date or an amount,
 // time words, total words.
 //
-// Rule read: "repeated-header-start".
+// Rules read: "repeated-header-start", "vietnamese-total-lines".
 
 #include <array>
 #include <optional>
@@ -43,6 +43,12 @@ std::vector<std::string> leadingTimeWords(const std::vector<std::string>& words)
 
 // Whether one of the (lower-cased) words is "total", "totals", "subtotal" or "subtotals".
 bool isTotalWord(const std::vector<std::string>& words);
+
+// Whether a lower-cased line opens a Vietnamese total ("tổng tiền vào", "tổng
+// cộng", "cộng phát sinh"). Only the accented words count: without their
+// tones "tổng cộng" and "tổng công ty" (a corporation, a payee) read alike.
+// False while "vietnamese-total-lines" is off.
+bool opensWithVietnameseTotal(std::string_view lowered);
 
 // The characters of the text that are numbers, in order.
 std::string digitsOnly(std::string_view text);

@@ -355,6 +355,8 @@ bool isTotalsLine(const RowState& row) {
         const auto words = text::wordRuns(lower, text::isLetter);
         if (!words.empty() && isTotalWord({std::string(words.front())}))
             return true;
+        if (opensWithVietnameseTotal(lower))
+            return true;
     }
     if (!RuleSwitch::isRuleEnabled("totals-line") || row.dateText || row.balance)
         return false;

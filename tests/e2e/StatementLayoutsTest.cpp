@@ -484,6 +484,46 @@ Built checkingSectionsAndDailyBalances() {
     return built(statement, 2026y / March / 1, DateStyle::monthDay, items);
 }
 
+// A checking account whose checks stand in a table of their own under the
+// other sections: check number, (description,) date paid and amount, in one
+// column group or several side by side, with the checks' total under it.
+// Every check is money out; the table is read a group at a time, left group
+// before right.
+Built checksPaidTable(int groups, bool descriptions, bool total = true) {
+    Built result = checkingSectionsAndDailyBalances();
+    LaidOutStatement& statement = result.statement;
+    StatementPdf::ChecksTable checks;
+    checks.groups = groups;
+    checks.descriptions = descriptions;
+    if (!total)
+        checks.totalLabel.clear();
+    // Narrower headings where three groups, or two with descriptions, share a line.
+    if (groups > 2 || (groups > 1 && descriptions)) {
+        checks.numberHeading = "CHECK #";
+        checks.dateHeading = "DATE";
+    }
+    statement.layout.checks = checks;
+    std::vector<Entry> others;
+    std::vector<year_month_day> otherDays;
+    for (std::size_t i = 0; i < statement.entries.size(); ++i)
+        if (statement.entries[i].section != "CHECKS PAID") {
+            others.push_back(statement.entries[i]);
+            otherDays.push_back(result.days[i]);
+        }
+    const std::vector<std::string> payees{"ELM COURT", "CITY WATER", "DR A PATEL", "LAKE SCHOOL"};
+    for (int i = 0; i < 7; ++i) {
+        const year_month_day day{sys_days{2026y / March / 3} + days{i * 4}};
+        Entry check{printed(day, DateStyle::monthDay), "", "", "", {}, -(4'825 + i * 37'113), ""};
+        check.checkNumber = std::to_string(1041 + i);
+        check.description = descriptions ? payees[static_cast<std::size_t>(i) % payees.size()] : "";
+        others.push_back(check);
+        otherDays.push_back(day);
+    }
+    statement.entries = std::move(others);
+    result.days = std::move(otherDays);
+    return result;
+}
+
 LaidOutStatement germanAccount(AmountStyle style) {
     LaidOutStatement statement;
     statement.bankName = "Stadtbank Talheim AG";
@@ -569,6 +609,39 @@ Built sectionsSignedByTheirHeadings(const SectionNames& names) {
         items.push_back({day, entry.description, entry.amountCents, "", {}, section});
     }
     return built(statement, 2026y / March / 1, DateStyle::dotted, items);
+}
+
+// The checking account above as a Vietnamese statement prints it: its
+// headings, sections, descriptions, summary and the opening and closing
+// balance lines around the transactions all in Vietnamese letters.
+Built vietnameseSections() {
+    Built result =
+        sectionsSignedByTheirHeadings({"TIỀN VÀO", "RÚT TIỀN", "TIỀN RA", "TỔNG {}",
+                                       "Tóm tắt tài khoản", "Tổng tiền vào", "Tổng tiền ra"});
+    LaidOutStatement& statement = result.statement;
+    statement.bankName = "Ngân hàng Sông Hồng";
+    statement.accountHolder = "Nguyễn Thị Lan";
+    statement.periodText = "01/03/2026 - 31/03/2026";
+    auto& layout = statement.layout;
+    layout.dateHeading = "Ngày giao dịch";
+    layout.descriptionHeading = "Nội dung";
+    layout.amountHeadings = {"Số tiền"};
+    layout.openingLabel = "Số dư đầu kỳ";
+    layout.closingLabel = "Số dư cuối kỳ";
+    layout.summary = {{"Số dư đầu kỳ", SummaryFigure::opening},
+                      {"Tổng tiền vào", SummaryFigure::moneyIn},
+                      {"Tổng tiền ra", SummaryFigure::moneyOut},
+                      {"Số dư cuối kỳ", SummaryFigure::closing}};
+    layout.dailyBalancePairs = 0;
+    const std::vector<std::string> descriptions{
+        "LƯƠNG CÔNG TY AN PHÁT", "NỘP TIỀN MẶT TẠI QUẦY",    "LƯƠNG CÔNG TY AN PHÁT",
+        "NỘP TIỀN MẶT TẠI QUẦY", "ATM HOÀN KIẾM 1041",       "ATM HOÀN KIẾM 1042",
+        "ATM HOÀN KIẾM 1043",    "ATM HOÀN KIẾM 1044",       "THANH TOÁN SIÊU THỊ HÒA BÌNH",
+        "CHUYỂN KHOẢN ĐIỆN LỰC", "THANH TOÁN XĂNG DẦU SỐ 5", "THANH TOÁN SIÊU THỊ HÒA BÌNH",
+        "CHUYỂN KHOẢN ĐIỆN LỰC", "THANH TOÁN XĂNG DẦU SỐ 5"};
+    for (std::size_t i = 0; i < statement.entries.size(); ++i)
+        statement.entries[i].description = descriptions.at(i);
+    return result;
 }
 
 // A card statement that ends with its reward points and a table of the
@@ -732,12 +805,33 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"DailyBalancesWithoutHeadings", dailyBalancesWithoutHeadings, ImportVerdict::safe},
     {"CheckingSectionsAndDailyBalances", checkingSectionsAndDailyBalances,
      ImportVerdict::checkRows},
+    {"ChecksPaidTable", [] { return checksPaidTable(1, true); }, ImportVerdict::checkRows},
+    {"ChecksPaidWithoutDescriptions", [] { return checksPaidTable(1, false); },
+     ImportVerdict::checkRows},
+    {"ChecksPaidTwoGroups", [] { return checksPaidTable(2, false); }, ImportVerdict::checkRows},
+    {"ChecksPaidThreeGroups", [] { return checksPaidTable(3, false); }, ImportVerdict::checkRows},
+    {"ChecksPaidTwoGroupsWithDescriptions", [] { return checksPaidTable(2, true); },
+     ImportVerdict::checkRows},
+    {"ChecksPaidThreeGroupsWithoutTotal", [] { return checksPaidTable(3, false, false); },
+     ImportVerdict::checkRows},
     {"TwelveMonths", twelveMonths, ImportVerdict::safe},
     {"TwoUpSheets", twoUpSheets, ImportVerdict::safe},
     {"BalancesAtADate",
      [] {
          return balanceLinesWithoutBalanceColumn("SOLDE CREDITEUR AU 28/02/2026",
                                                  "SOLDE CREDITEUR AU 31/03/2026");
+     },
+     ImportVerdict::review},
+    {"AccentedBalancesAtADate",
+     [] {
+         return balanceLinesWithoutBalanceColumn("SOLDE CRÉDITEUR AU 28/02/2026",
+                                                 "SOLDE CRÉDITEUR AU 31/03/2026");
+     },
+     ImportVerdict::review},
+    {"PortugueseBalancesAtADate",
+     [] {
+         return balanceLinesWithoutBalanceColumn("Saldo disponível em 28/02/2026",
+                                                 "Saldo disponível em 31/03/2026");
      },
      ImportVerdict::review},
     {"OldAndNewBalances",
@@ -765,6 +859,7 @@ const PrintedLayoutCase kLayoutCases[] = {
                                                "Resumen", "Total abonos", "Total cargos"});
      },
      ImportVerdict::checkRows},
+    {"VietnameseSections", vietnameseSections, ImportVerdict::checkRows},
     {"PortugueseSections",
      [] {
          return sectionsSignedByTheirHeadings({"DEPOSITOS", "CHEQUES PAGOS", "SAQUES E RETIRADAS",

@@ -100,6 +100,62 @@ TEST(GridBuilder, SideBySideTablesAreReadHalfByHalf) {
     EXPECT_EQ(across[0].columnCount(), 8);
 }
 
+// Checks printed three groups to a line, number, date and amount, under one
+// title, with their total on a line of its own under the groups.
+TEST(GridBuilder, GroupsOfChecksSideBySideAreReadGroupByGroup) {
+    const Grid left{{"Check No.", "Date", "Amount"},
+                    {"1041", "03/03", "48.25"},
+                    {"1042", "03/07", "419.38"},
+                    {"1043", "03/11", "790.51"}};
+    const Grid middle{{"Check No.", "Date", "Amount"},
+                      {"1044", "03/15", "1,161.64"},
+                      {"1045", "03/19", "1,532.77"},
+                      {"1046", "03/23", "1,903.90"}};
+    const Grid right{{"Check No.", "Date", "Amount"}, {"1047", "03/27", "2,275.03"}};
+    FragmentBuilder page;
+    page.at(0.03, 0.15, "CHECKS PAID");
+    for (const auto& [x, group] : {std::pair{0.03, left}, {0.35, middle}, {0.67, right}})
+        page.table(0.2, 0.03, {x, x + 0.12, x + 0.2}, group);
+    page.row(0.35, {{0.03, "Total Checks Paid"}, {0.87, "8,131.48"}});
+
+    const auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 3u);
+    EXPECT_EQ(tables[0].textGrid(), left);
+    EXPECT_EQ(tables[1].textGrid(), middle);
+    EXPECT_EQ(tables[2].textGrid(), right);
+
+    const auto across =
+        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::checkGroupsRuleName)},
+                                 [&] { return GridBuilder{}.buildTables(page, 0); });
+    ASSERT_EQ(across.size(), 1u);
+    EXPECT_EQ(across[0].columnCount(), 9);
+
+    // Without a total line, a gap ends the groups: the daily balances after it
+    // are read across the page.
+    FragmentBuilder untotalled;
+    untotalled.at(0.03, 0.15, "CHECKS PAID");
+    for (const auto& [x, group] : {std::pair{0.03, left}, {0.35, middle}, {0.67, right}})
+        untotalled.table(0.2, 0.03, {x, x + 0.12, x + 0.2}, group);
+    untotalled.at(0.03, 0.34, "DAILY ENDING BALANCE");
+    untotalled.table(0.37, 0.03, {0.03, 0.2, 0.35, 0.52, 0.67, 0.84},
+                     {{"Date", "Balance", "Date", "Balance", "Date", "Balance"},
+                      {"03/01", "7,034.11", "03/02", "7,014.11", "03/03", "6,965.86"},
+                      {"03/07", "6,546.48", "03/11", "5,756.97", "03/15", "4,595.33"}});
+    const auto parts = GridBuilder::sideBySideParts(
+        GridBuilder::textRows(untotalled.fragments(), GridBuilder::Options{}));
+    ASSERT_EQ(parts.size(), 5u);
+    EXPECT_EQ(parts[1].size(), 13u); // the left group's words
+    EXPECT_EQ(parts[4].front().text, "DAILY");
+
+    // On pages printed two-up a section's total is a row of its half.
+    FragmentBuilder sheet = twoUpSheet();
+    sheet.row(0.35, {{0.11, "Total payments"}, {0.3, "-865.50"}});
+    const auto halves = GridBuilder::sideBySideParts(
+        GridBuilder::textRows(sheet.fragments(), GridBuilder::Options{}));
+    ASSERT_EQ(halves.size(), 4u);
+    EXPECT_EQ(halves[1].back().text, "-865.50");
+}
+
 TEST(GridBuilder, SideBySideNeedsTwoHeaderLinesOfTablesAndAGutter) {
     // One table of six columns whose headings could be cut in two halves of
     // three: the left three name no money column, so it stays one table.

@@ -94,5 +94,25 @@ TEST(StatementRowTests, WordTests) {
     EXPECT_EQ(descriptionRightmostFragment(emptyCell()), std::nullopt);
 }
 
+// Only the accented words name a Vietnamese total: "tổng công ty" is a
+// corporation, a payee, and without tones it reads as "tổng cộng".
+TEST(StatementRowTests, VietnameseTotalsOpenTheirLine) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"tổng tiền vào", true},
+        {"tổng cộng 7.274,04", true},
+        {"cộng phát sinh trong kỳ", true},
+        {"to\u0302\u0309ng ghi nợ", true}, // decomposed
+        {"tổng công ty điện lực", false},
+        {"tong cong", false},
+        {"chuyển khoản tổng tiền", false},
+        {"cộng hòa", false},
+        {"", false}};
+    for (const auto& [line, total] : cases)
+        EXPECT_EQ(opensWithVietnameseTotal(line), total) << line;
+    EXPECT_FALSE(RuleSwitch::withRulesOff(RuleSet{"vietnamese-total-lines"}, [] {
+        return opensWithVietnameseTotal("tổng tiền vào");
+    }));
+}
+
 } // namespace
 } // namespace vx

@@ -164,12 +164,36 @@ TEST(StatementLayouts, RefusesColumnsThatDoNotFitAndUnprintableText) {
     LaidOutStatement statement = smallLayout();
     statement.layout.descriptionWidth = 400;
     EXPECT_THROW(write(statement), InvalidStatement);
-    statement = smallLayout();
-    statement.entries[0].description = "Caf\xC3\xA9";
-    EXPECT_THROW(write(statement), InvalidStatement);
+    // A letter the embedded fonts lack, and bytes that are not UTF-8.
+    for (const char* description : {"Caf\xC3\xA9 \xE6\x97\xA5", "Caf\xFF", "Caf\xC3"}) {
+        statement = smallLayout();
+        statement.entries[0].description = description;
+        EXPECT_THROW(write(statement), InvalidStatement) << description;
+    }
     statement = smallLayout();
     statement.layout.amountHeadings = {"Amount"};
     EXPECT_THROW(write(statement), InvalidStatement);
+}
+
+// Text beyond ASCII is set in the embedded fonts, added to the file only when
+// a page uses them, and reads back letter for letter from the text layer.
+TEST(StatementLayouts, SetsLettersBeyondAsciiInTheEmbeddedFonts) {
+    LaidOutStatement statement = smallLayout();
+    EXPECT_EQ(write(statement).find("/FontFile2"), std::string::npos);
+    statement.layout.openingLabel = "S\u1ED1 d\u01B0 \u0111\u1EA7u k\u1EF3";
+    statement.layout.dateHeading = "Ng\u00E0y";
+    statement.entries[1].description = "Cr\u00E8me br\u00FBl\u00E9e";
+    const std::string file = write(statement);
+    EXPECT_NE(file.find("/FontFile2"), std::string::npos);
+    const auto document = pdf::PdfDocument::openBytes(file);
+    std::string text;
+    for (const auto& fragment :
+         PDFTextLayerExtractor::extractTextLayer({&document, 0}, 0).fragments)
+        text += fragment.text + " ";
+    for (const auto& words :
+         {statement.layout.openingLabel, statement.layout.dateHeading,
+          statement.entries[1].description, std::string("Tea"), std::string("97.50")})
+        EXPECT_NE(text.find(words), std::string::npos) << words << " in " << text;
 }
 
 } // namespace

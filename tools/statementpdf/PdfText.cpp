@@ -5,6 +5,7 @@
 
 #include "ingest/PdfWriter.h"
 #include "statementpdf/StatementPdf.h"
+#include "statementpdf/UnicodeFont.h"
 
 namespace vx::StatementPdf::detail {
 
@@ -104,6 +105,21 @@ std::string encodedText(std::string_view text) {
     return encoded;
 }
 
+bool needsEmbeddedFont(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80)
+            continue;
+        if (c == 0xC2 && i + 1 < text.size() &&
+            static_cast<unsigned char>(text[i + 1]) == softHyphen) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
 double textWidth(std::string_view encoded, Face face, double size) {
     double total = 0;
     for (char c : encoded)
@@ -112,6 +128,8 @@ double textWidth(std::string_view encoded, Face face, double size) {
 }
 
 double textWidthOf(std::string_view text, Face face, double size) {
+    if (needsEmbeddedFont(text))
+        return UnicodeFont::of(face).advance(text) * size / 1000;
     return textWidth(encodedText(text), face, size);
 }
 
@@ -162,6 +180,13 @@ std::string fontObject(Face face) {
 }
 
 void PageContent::text(std::string_view text, double x, double y, Face face, double size) {
+    if (letters_ == Letters::unicode && needsEmbeddedFont(text)) {
+        usesEmbeddedFonts_ = true;
+        stream_ += "BT /" + std::string(face == Face::bold ? "F6" : "F5") + " " + number(size) +
+                   " Tf 1 0 0 1 " + number(x) + " " + number(y) + " Tm " +
+                   UnicodeFont::of(face).hexText(text) + " Tj ET\n";
+        return;
+    }
     stream_ += "BT /" + fontName(face) + " " + number(size) + " Tf 1 0 0 1 " + number(x) + " " +
                number(y) + " Tm (" + escaped(encodedText(text)) + ") Tj ET\n";
 }
@@ -273,11 +298,15 @@ std::string replacedAll(std::string text, const std::string& from, const std::st
 
 } // namespace
 
-PageFrame addPageFrame(testing::PdfWriter& writer) {
+PageFrame addPageFrame(testing::PdfWriter& writer, Letters letters) {
     const int regular = writer.add(fontObject(Face::regular));
     const int bold = writer.add(fontObject(Face::bold));
+    std::string embedded;
+    if (letters == Letters::unicode)
+        embedded = " /F5 " + testing::PdfWriter::ref(UnicodeFont::of(Face::regular).addTo(writer)) +
+                   " /F6 " + testing::PdfWriter::ref(UnicodeFont::of(Face::bold).addTo(writer));
     return {"<< /Font << /F1 " + testing::PdfWriter::ref(regular) + " /F2 " +
-                testing::PdfWriter::ref(bold) + " >> >>",
+                testing::PdfWriter::ref(bold) + embedded + " >> >>",
             "[0 0 " + number(pageWidth) + " " + number(pageHeight) + "]"};
 }
 

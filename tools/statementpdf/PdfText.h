@@ -27,6 +27,13 @@ constexpr double rightMargin = 562;
 // Throws InvalidStatement for anything else.
 std::string encodedText(std::string_view text);
 
+// Which letters a statement's pages can set: printable ASCII and the soft
+// hyphen in the standard faces, or beyond them any letter of the embedded
+// fonts (Latin and Vietnamese), set with those fonts.
+enum class Letters { ascii, unicode };
+// Whether a UTF-8 text needs the embedded fonts.
+bool needsEmbeddedFont(std::string_view text);
+
 // Advance of an encoded text in points.
 double textWidth(std::string_view encoded, Face face, double size);
 double textWidthOf(std::string_view text, Face face, double size);
@@ -43,22 +50,26 @@ std::vector<std::string> wrapped(std::string_view paragraph, double width, doubl
 // The font dictionary of a face, codes 32 to 173.
 std::string fontObject(Face face);
 
-// What every page of a statement refers to: its fonts (F1 regular, F2 bold),
-// added to the writer once, and the page's media box.
+// What every page of a statement refers to: its fonts (F1 regular, F2 bold,
+// and for unicode letters the embedded F5 regular and F6 bold), added to the
+// writer once, and the page's media box.
 struct PageFrame {
     std::string resources;
     std::string mediaBox;
 };
-PageFrame addPageFrame(testing::PdfWriter& writer);
+PageFrame addPageFrame(testing::PdfWriter& writer, Letters letters = Letters::ascii);
 // The same frame with a second pair of the fonts (F3 regular, F4 bold) whose
 // character map reads every letter and digit as another one and a full stop
 // as a private-use character; scrambled() moves a page's text onto them.
 PageFrame addScrambledPageFrame(testing::PdfWriter& writer);
 std::string scrambled(std::string stream);
 
-// One page's content stream.
+// One page's content stream. A page of ASCII letters refuses any other text
+// (InvalidStatement); a page of unicode letters sets it in the embedded fonts.
 class PageContent {
 public:
+    explicit PageContent(Letters letters = Letters::ascii)
+        : letters_(letters) {}
     void text(std::string_view text, double x, double y, Face face, double size);
     void rightAligned(std::string_view text, double right, double y, Face face, double size);
     // A text with extra space after some of its letters, as letter-spaced
@@ -70,9 +81,13 @@ public:
     void brokenWords(std::string_view text, double x, double y, Face face, double size);
     void line(double x0, double y0, double x1, double y1);
     const std::string& stream() const { return stream_; }
+    // Whether the page sets text in the embedded fonts.
+    bool usesEmbeddedFonts() const { return usesEmbeddedFonts_; }
 
 private:
     std::string stream_;
+    Letters letters_;
+    bool usesEmbeddedFonts_ = false;
 };
 
 // The running lines of a statement page with 50-point margins on US Letter:

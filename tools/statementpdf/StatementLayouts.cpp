@@ -203,6 +203,10 @@ struct PageRows {
     std::vector<PrintedRow> rows;
 };
 
+bool printedAsCheck(const LaidOutStatement& statement, const Entry& entry) {
+    return statement.layout.checks && !entry.checkNumber.empty();
+}
+
 std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
                               const std::vector<LaidOutColumn>& columns) {
     const Layout& layout = statement.layout;
@@ -246,6 +250,8 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
     };
     int onPage = 0;
     for (std::size_t i = 0; i < statement.entries.size(); ++i) {
+        if (printedAsCheck(statement, statement.entries[i]))
+            continue;
         if (onPage == layout.entriesPerPage) {
             if (layout.pageCarryLines)
                 pages.back().rows.push_back(balanceRow("BALANCE CARRIED FORWARD", balances[i - 1]));
@@ -423,6 +429,20 @@ void writeSlip(PageContent& page, const std::vector<std::vector<std::string>>& r
     }
 }
 
+// The file of the pages, with the embedded fonts where a page uses them.
+std::string pdfOf(const std::vector<PageContent>& pages, const std::string& mediaBox = "") {
+    const bool embedded = std::any_of(pages.begin(), pages.end(), [](const PageContent& page) {
+        return page.usesEmbeddedFonts();
+    });
+    testing::PdfWriter writer;
+    const auto frame =
+        detail::addPageFrame(writer, embedded ? detail::Letters::unicode : detail::Letters::ascii);
+    for (const auto& page : pages)
+        writer.addPage(page.stream(), frame.resources,
+                       mediaBox.empty() ? frame.mediaBox : mediaBox);
+    return writer.build();
+}
+
 // Two-up sheets: US Letter turned on its side, two page halves parted by a
 // gutter.
 constexpr double sheetWidth = 792;
@@ -448,12 +468,9 @@ std::string writeTwoUp(const LaidOutStatement& statement) {
     const auto halves = pagesOf(statement, leftColumns);
     const int sheets = static_cast<int>((halves.size() + 1) / 2);
 
-    testing::PdfWriter writer;
-    const auto frame = detail::addPageFrame(writer);
-    const std::string mediaBox =
-        "[0 0 " + detail::number(sheetWidth) + " " + detail::number(sheetHeight) + "]";
+    std::vector<PageContent> pages;
     for (int sheet = 0; sheet < sheets; ++sheet) {
-        PageContent page;
+        PageContent page(detail::Letters::unicode);
         writeSheetLines(page, statement, sheet + 1, sheets);
         double top = 556;
         if (sheet == 0) {
@@ -467,9 +484,10 @@ std::string writeTwoUp(const LaidOutStatement& statement) {
         writeTable(page, layout, leftColumns, halves[first].rows, top);
         if (first + 1 < halves.size())
             writeTable(page, layout, rightColumns, halves[first + 1].rows, top);
-        writer.addPage(page.stream(), frame.resources, mediaBox);
+        pages.push_back(std::move(page));
     }
-    return writer.build();
+    return pdfOf(pages,
+                 "[0 0 " + detail::number(sheetWidth) + " " + detail::number(sheetHeight) + "]");
 }
 
 // The balance at the end of each day, in pairs of date and balance side by
@@ -492,6 +510,75 @@ void writeRatesBox(PageContent& page, double top) {
         for (std::size_t c = 0; c < rows[r].size(); ++c)
             page.text(rows[r][c], edges[c] + 4, top - pitch * static_cast<double>(r) + 1,
                       r == 0 ? Face::bold : Face::regular, fontSize);
+}
+
+// The checks table under its title from `top` down; returns the bottom.
+double writeChecksTable(PageContent& page, const LaidOutStatement& statement, double top) {
+    const ChecksTable& table = *statement.layout.checks;
+    std::vector<const Entry*> checks;
+    std::int64_t total = 0;
+    for (const auto& entry : statement.entries)
+        if (printedAsCheck(statement, entry)) {
+            checks.push_back(&entry);
+            total += entry.amountCents;
+        }
+    const auto groups = static_cast<std::size_t>(std::max(table.groups, 1));
+    const std::size_t lines = (checks.size() + groups - 1) / groups;
+    const double pitch = (rightMargin - leftMargin) / static_cast<double>(groups);
+    // Left edges of number, description and date, right edge of the amount:
+    // columns 20 points apart, groups 24.
+    const auto width = [](const std::string& heading, double least) {
+        return std::max(least, detail::textWidthOf(heading, Face::bold, fontSize));
+    };
+    const auto edges = [&](std::size_t group) {
+        const double x = leftMargin + pitch * static_cast<double>(group);
+        const double amountRight = x + pitch - 24;
+        const double date =
+            amountRight - width(table.amountHeading, 40) - 20 - width(table.dateHeading, 25);
+        return std::array<double, 4>{x, x + width(table.numberHeading, 25) + 20, date, amountRight};
+    };
+    const NumberStyle numbers = statement.layout.numbers;
+    page.text(table.title, leftMargin, top, Face::bold, 10);
+    top -= 16;
+    if (edges(0)[2] - edges(0)[0] < width(table.numberHeading, 25) + 20)
+        throw InvalidStatement("the checks' columns do not fit the page");
+    for (std::size_t g = 0; g < groups; ++g) {
+        const auto at = edges(g);
+        page.text(table.numberHeading, at[0], top, Face::bold, fontSize);
+        if (table.descriptions)
+            page.text(table.descriptionHeading, at[1], top, Face::bold, fontSize);
+        page.text(table.dateHeading, at[2], top, Face::bold, fontSize);
+        page.rightAligned(table.amountHeading, at[3], top, Face::bold, fontSize);
+    }
+    for (std::size_t line = 0; line < lines; ++line) {
+        top -= linePitch + 2;
+        if (top < lowestLine)
+            throw InvalidStatement("more lines than a page holds");
+        for (std::size_t g = 0; g < groups; ++g) {
+            const std::size_t k = g * lines + line;
+            if (k >= checks.size())
+                continue;
+            const Entry& check = *checks[k];
+            const auto at = edges(g);
+            page.text(check.checkNumber, at[0], top, Face::regular, fontSize);
+            if (table.descriptions) {
+                if (detail::textWidthOf(check.description, Face::regular, fontSize) >
+                    at[2] - at[1] - 20)
+                    throw InvalidStatement("a check's description does not fit its column");
+                page.text(check.description, at[1], top, Face::regular, fontSize);
+            }
+            page.text(check.date, at[2], top, Face::regular, fontSize);
+            page.rightAligned(grouped(std::llabs(check.amountCents), numbers), at[3], top,
+                              Face::regular, fontSize);
+        }
+    }
+    if (!table.totalLabel.empty()) {
+        top -= linePitch + 6;
+        page.text(table.totalLabel, leftMargin, top, Face::bold, fontSize);
+        page.rightAligned(grouped(std::llabs(total), numbers), edges(groups - 1)[3], top,
+                          Face::bold, fontSize);
+    }
+    return top;
 }
 
 double writeDailyBalances(PageContent& page, const LaidOutStatement& statement, double top) {
@@ -632,7 +719,7 @@ std::int64_t closingCents(const LaidOutStatement& statement) {
 
 bool printsBalance(const LaidOutStatement& statement, std::size_t index) {
     const Layout& layout = statement.layout;
-    if (layout.balanceHeading.empty())
+    if (layout.balanceHeading.empty() || printedAsCheck(statement, statement.entries[index]))
         return false;
     if (!layout.balanceAtDayEnd || index + 1 >= statement.entries.size())
         return true;
@@ -651,10 +738,9 @@ std::string write(const LaidOutStatement& statement) {
     const auto listingPages = listed ? pagesOf(listing, listingColumns) : std::vector<PageRows>{};
     const int pages = static_cast<int>(tablePages.size() + listingPages.size()) + (slip ? 1 : 0);
 
-    testing::PdfWriter writer;
-    const auto [resources, mediaBox] = detail::addPageFrame(writer);
+    std::vector<PageContent> written;
     for (std::size_t p = 0; p < tablePages.size(); ++p) {
-        PageContent page;
+        PageContent page(detail::Letters::unicode);
         writeFurniture(page, statement, static_cast<int>(p) + 1, pages);
         double top = 712;
         if (p == 0) {
@@ -677,6 +763,8 @@ std::string write(const LaidOutStatement& statement) {
             page.text(layout.noteUnderTable, leftMargin, bottom + spacing - ascent, Face::regular,
                       fontSize);
         }
+        if (p + 1 == tablePages.size() && statement.layout.checks)
+            bottom = writeChecksTable(page, statement, bottom - 24);
         if (p + 1 == tablePages.size() && statement.layout.dailyBalancePairs > 0)
             bottom = writeDailyBalances(page, statement, bottom - 24);
         if (p + 1 == tablePages.size())
@@ -684,22 +772,22 @@ std::string write(const LaidOutStatement& statement) {
                 bottom = writePrintedTable(page, table, bottom - 24);
         if (p + 1 == tablePages.size() && statement.layout.ratesBox)
             writeRatesBox(page, bottom - 40);
-        writer.addPage(page.stream(), resources, mediaBox);
+        written.push_back(std::move(page));
     }
     for (std::size_t p = 0; p < listingPages.size(); ++p) {
-        PageContent page;
+        PageContent page(detail::Letters::unicode);
         writeFurniture(page, statement, static_cast<int>(tablePages.size() + p) + 1, pages);
         page.text(statement.layout.listingTitle, leftMargin, 712, Face::bold, 12);
         writeTable(page, listing.layout, listingColumns, listingPages[p].rows, 690);
-        writer.addPage(page.stream(), resources, mediaBox);
+        written.push_back(std::move(page));
     }
     if (slip) {
-        PageContent page;
+        PageContent page(detail::Letters::unicode);
         writeFurniture(page, statement, pages, pages);
         writeSlip(page, statement.layout.paymentSlip);
-        writer.addPage(page.stream(), resources, mediaBox);
+        written.push_back(std::move(page));
     }
-    return writer.build();
+    return pdfOf(written);
 }
 
 } // namespace vx::StatementPdf

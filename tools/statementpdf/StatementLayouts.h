@@ -50,6 +50,25 @@ struct Entry {
     std::vector<std::string> locations;
     std::int64_t amountCents = 0; // money out negative
     std::string section;          // printed as a heading above the entry when it changes
+    // A check's number: with Layout::checks set, the entry prints in the
+    // checks table instead of the transactions.
+    std::string checkNumber;
+};
+
+// The checks of a statement in a table of their own under the transactions:
+// check number, an optional description, date paid and the unsigned amount,
+// in `groups` column groups side by side on each line. The checks fill the
+// left group top to bottom before the next, in the order of the entries.
+struct ChecksTable {
+    std::string title = "CHECKS PAID";
+    int groups = 1;
+    bool descriptions = false;
+    std::string numberHeading = "CHECK NO.";
+    std::string descriptionHeading = "DESCRIPTION";
+    std::string dateHeading = "DATE PAID";
+    std::string amountHeading = "AMOUNT";
+    // The line under the table with the checks' sum; none when empty.
+    std::string totalLabel = "Total Checks Paid";
 };
 
 // A table that lists no transactions (reward points, instalment plans, an
@@ -118,6 +137,8 @@ struct Layout {
     // the order they first appear) as date and balance pairs side by side, this
     // many pairs to a line; none when 0.
     int dailyBalancePairs = 0;
+    // The checks table, above the daily balances; none when empty.
+    std::optional<ChecksTable> checks;
     // Whether "DATE" and "AMOUNT" head each pair of the daily balances.
     bool dailyBalanceHeadings = true;
     // Tables under the last transactions (after the daily balances), the first
