@@ -420,39 +420,13 @@ std::vector<Line> detectTextLines(const Image& image) {
     return linesOf(page);
 }
 
-std::vector<Line> linesOf(const RecognizedPage& page) {
-    if (page.width < 1 || page.height < 1)
-        return {};
-    const double W = page.width;
-    const double H = page.height;
-    const bool baselines = RuleSwitch::isRuleEnabled("image-deskew");
-    std::vector<Line> lines;
-    for (const auto& paragraph : page.paragraphs) {
-        for (const auto& recognized : paragraph.lines) {
-            // The recogniser fits the baseline under the letters itself; it is
-            // used when the line holds two letters or digits that sit on it.
-            const auto first =
-                std::find_if(recognized.text.begin(), recognized.text.end(), isQualifying);
-            const auto last =
-                std::find_if(recognized.text.rbegin(), recognized.text.rend(), isQualifying);
-            const bool twoQualifying = first != recognized.text.end() && first < last.base() - 1;
-            if (baselines && twoQualifying && recognized.baselineX1 > recognized.baselineX0) {
-                const double x0 = recognized.baselineX0 / W;
-                const double x1 = recognized.baselineX1 / W;
-                lines.push_back({x0, 1 - recognized.baselineY0 / H, x1,
-                                 1 - recognized.baselineY1 / H, x1 - x0, true});
-                continue;
-            }
-            const double x0 = recognized.box.x / W;
-            const double x1 = (recognized.box.x + recognized.box.width) / W;
-            const double top = 1 - recognized.box.y / H;
-            lines.push_back({x0, top, x1, top, x1 - x0, false});
-        }
-    }
-    return lines;
-}
+namespace {
 
-std::vector<Line> layoutLinesOf(const RecognizedPage& page) {
+// The page's lines, each on the baseline the recogniser fitted when
+// `onBaseline` takes the line (and baselines are used), else along the top of
+// its box.
+template <typename OnBaseline>
+std::vector<Line> pageLines(const RecognizedPage& page, OnBaseline onBaseline) {
     if (page.width < 1 || page.height < 1)
         return {};
     const double W = page.width;
@@ -461,7 +435,7 @@ std::vector<Line> layoutLinesOf(const RecognizedPage& page) {
     std::vector<Line> lines;
     for (const auto& paragraph : page.paragraphs) {
         for (const auto& found : paragraph.lines) {
-            if (baselines && found.shapes >= 2 && found.baselineX1 > found.baselineX0) {
+            if (baselines && onBaseline(found) && found.baselineX1 > found.baselineX0) {
                 const double x0 = found.baselineX0 / W;
                 const double x1 = found.baselineX1 / W;
                 lines.push_back(
@@ -475,6 +449,24 @@ std::vector<Line> layoutLinesOf(const RecognizedPage& page) {
         }
     }
     return lines;
+}
+
+} // namespace
+
+std::vector<Line> linesOf(const RecognizedPage& page) {
+    // The recogniser fits the baseline under the letters itself; it is used
+    // when the line holds two letters or digits that sit on it.
+    return pageLines(page, [](const RecognizedLine& recognized) {
+        const auto first =
+            std::find_if(recognized.text.begin(), recognized.text.end(), isQualifying);
+        const auto last =
+            std::find_if(recognized.text.rbegin(), recognized.text.rend(), isQualifying);
+        return first != recognized.text.end() && first < last.base() - 1;
+    });
+}
+
+std::vector<Line> layoutLinesOf(const RecognizedPage& page) {
+    return pageLines(page, [](const RecognizedLine& found) { return found.shapes >= 2; });
 }
 
 std::optional<double> angleFromLines(const std::vector<Line>& lines, double aspectRatio) {
