@@ -10,10 +10,9 @@
 #include <iterator>
 #include <mutex>
 
-#include <openssl/evp.h>
-
 #include "platform/base/AtomicFile.h"
 #include "platform/base/RegularFile.h"
+#include "platform/crypto/Sha256.h"
 
 namespace vx::OCRCache {
 
@@ -37,40 +36,6 @@ State& state() {
     return value;
 }
 
-class Sha256 {
-public:
-    Sha256()
-        : context_(EVP_MD_CTX_new()) {
-        if (context_ == nullptr || EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1)
-            failed_ = true;
-    }
-    ~Sha256() { EVP_MD_CTX_free(context_); }
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-
-    void update(const void* data, std::size_t size) {
-        if (!failed_ && size > 0 && EVP_DigestUpdate(context_, data, size) != 1)
-            failed_ = true;
-    }
-    std::optional<std::string> hex() {
-        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-        unsigned int length = 0;
-        if (failed_ || EVP_DigestFinal_ex(context_, digest.data(), &length) != 1)
-            return std::nullopt;
-        static constexpr char digits[] = "0123456789abcdef";
-        std::string text;
-        for (unsigned int i = 0; i < length; ++i) {
-            text += digits[digest[i] >> 4];
-            text += digits[digest[i] & 0xf];
-        }
-        return text;
-    }
-
-private:
-    EVP_MD_CTX* context_;
-    bool failed_ = false;
-};
-
 // Entries are a page's words and regions; anything larger is not one of ours.
 constexpr std::uintmax_t maxEntryBytes = 64u << 20;
 
@@ -90,9 +55,11 @@ template <typename Number> std::string shortestDecimal(Number value) {
 } // namespace
 
 std::optional<std::string> sha256Hex(std::string_view bytes) {
-    Sha256 sha;
-    sha.update(bytes.data(), bytes.size());
-    return sha.hex();
+    try {
+        return vx::sha256Hex(bytes);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 std::string decimalTag(double value) {
@@ -164,15 +131,18 @@ std::optional<std::string> imageDigest(const Image& image) {
     const std::string header = std::to_string(pixels.cols) + "x" + std::to_string(pixels.rows) +
                                " " + std::to_string(rowBytes) + " " + std::to_string(bitsPerPixel) +
                                " " + std::to_string(pixels.type());
-    Sha256 sha;
-    sha.update(header.data(), header.size());
-    for (int row = 0; row < pixels.rows; ++row)
-        sha.update(pixels.ptr(row), rowBytes);
-    auto digest = sha.hex();
-    if (!digest)
+    std::string digest;
+    try {
+        Sha256 sha;
+        sha.update(header.data(), header.size());
+        for (int row = 0; row < pixels.rows; ++row)
+            sha.update(pixels.ptr(row), rowBytes);
+        digest = sha.hex();
+    } catch (const Error&) {
         return std::nullopt;
+    }
     const std::scoped_lock guard(lock());
-    state().last = std::make_pair(image, *digest);
+    state().last = std::make_pair(image, digest);
     return digest;
 }
 
