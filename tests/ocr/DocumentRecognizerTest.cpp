@@ -20,6 +20,7 @@
 #include "platform/concurrency/TaskLocal.h"
 #include "platform/image/ImageLoader.h"
 #include "platform/ocr/TextRecognizer.h"
+#include "support/MappedFiles.h"
 
 namespace vx {
 namespace {
@@ -31,28 +32,20 @@ std::vector<std::string> texts(const OCRPageResult& result) {
     return words;
 }
 
-bool libraryMappedInThisProcess(const std::string& name) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find(name) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// The engine's library, with everything it brings in, is loaded when the
-// program first asks the engine for something, not at every start (checked in
-// a fresh process, where nothing has asked yet).
+// The engine's library, with everything it brings in (its parallel runtime
+// among them), is loaded when the program first asks the engine for something,
+// not at every start (checked in a fresh process, where nothing has asked yet).
 TEST(DocumentRecognition, TheEngineLibraryIsLoadedOnlyWhenFirstNeeded) {
+    using testing::mappedInThisProcess;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const bool loadedAtStart = libraryMappedInThisProcess("libtesseract");
+            const bool loadedAtStart =
+                mappedInThisProcess("libtesseract") || mappedInThisProcess("libgomp");
             const bool answered = !availableRecognitionLanguages().empty();
-            std::_Exit(loadedAtStart                                              ? 1
-                       : !answered || !libraryMappedInThisProcess("libtesseract") ? 2
-                                                                                  : 0);
+            std::_Exit(loadedAtStart                                       ? 1
+                       : !answered || !mappedInThisProcess("libtesseract") ? 2
+                                                                           : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }

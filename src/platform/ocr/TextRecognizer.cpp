@@ -19,7 +19,6 @@
 #include <thread>
 #include <utility>
 
-#include <omp.h>
 #include <tesseract/capi.h>
 
 namespace vx {
@@ -58,6 +57,9 @@ struct TessFunctions {
     decltype(&TessPageIteratorIsAtBeginningOf) isAtBeginningOf = nullptr;
     decltype(&TessPageIteratorBoundingBox) boundingBox = nullptr;
     decltype(&TessPageIteratorBaseline) baseline = nullptr;
+    // The engine's parallel runtime (omp_set_max_active_levels), which it brings in
+    // with it; null when the engine was built without one.
+    void (*setMaxActiveLevels)(int) = nullptr;
     bool complete = false;
 };
 
@@ -96,6 +98,8 @@ const TessFunctions& tess() {
             bind(library, found.isAtBeginningOf, "TessPageIteratorIsAtBeginningOf") &&
             bind(library, found.boundingBox, "TessPageIteratorBoundingBox") &&
             bind(library, found.baseline, "TessPageIteratorBaseline");
+        // Looked up through the engine's handle, which also searches what it brought in.
+        bind(library, found.setMaxActiveLevels, "omp_set_max_active_levels");
         return found;
     }();
     return loaded;
@@ -298,7 +302,8 @@ double confidenceAt(const TessResultIterator* iterator, TessPageIteratorLevel le
 // The setting belongs to the calling thread, and readings call from many.
 void keepEngineOnThisThread() {
     thread_local const bool singleThreaded = [] {
-        omp_set_max_active_levels(0);
+        if (tess().setMaxActiveLevels != nullptr)
+            tess().setMaxActiveLevels(0);
         return true;
     }();
     (void)singleThreaded;
