@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "PdfWriter.h"
@@ -6,6 +8,7 @@
 #include "ingest/PDFRulingExtractor.h"
 #include "ingest/PDFTextLayerExtractor.h"
 #include "ingest/Utf16.h"
+#include "support/MappedFiles.h"
 
 namespace vx {
 namespace {
@@ -57,6 +60,20 @@ TEST(TextLayerExtraction, ReadsTwoFontsAndColoursWithTheirStyles) {
     EXPECT_NEAR(amount.bbox().width, 8 * 8.4 / 612, 1e-3);
     // The baseline sits at y = 700 from the bottom: the box ends just below it.
     EXPECT_NEAR(amount.bbox().maxY(), 1 - 700.0 / 792, 0.01);
+}
+
+// The font configuration (its files and the font caches it maps) serves only
+// the drawing of pages; a text layer whose fonts give their widths is read
+// without it (checked in a fresh process, where nothing has loaded it yet).
+TEST(TextLayerExtraction, LeavesTheFontConfigurationUnloaded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const OnePage pdf("BT /F1 10 Tf 72 700 Td (Closing balance 1,250.00) Tj ET");
+            const bool read = pdf.read().fragments.size() == 3;
+            std::_Exit(!read ? 1 : testing::mappedInThisProcess("fontconfig/") ? 2 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TextLayerExtraction, ReadsCompositeFontsThroughTheirToUnicodeMaps) {

@@ -228,13 +228,12 @@ void initialisePoppler() {
     static std::once_flag once;
     std::call_once(once, [] {
         setErrorCallback(ignorePopplerMessage);
-        // Load fontconfig's configuration now rather than in the middle of the
-        // first page that names a font poppler has to look for.
-        FcInit();
         if (!globalParams)
             globalParams = std::make_unique<GlobalParams>();
-        // Poppler finds fonts through fontconfig; both are released at exit so
-        // that leak checkers see every allocation returned.
+        // Poppler finds fonts through fontconfig, whose configuration (its files
+        // and font caches) loads itself on the first font poppler looks for, when
+        // a page is drawn; a text layer is read without it. Both are released at
+        // exit so that leak checkers see every allocation returned.
         std::atexit([] {
             globalParams.reset();
             FcFini();
