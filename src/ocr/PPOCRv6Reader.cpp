@@ -174,9 +174,11 @@ std::vector<std::string> PPOCRv6Reader::parseChars(std::string_view text) {
 }
 
 std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesystem::path& folder,
-                                                              const Model::Options& options) {
+                                                              const Model::Options& options,
+                                                              const DetectionBands& bands) {
     try {
         std::unique_ptr<PPOCRv6Reader> reader(new PPOCRv6Reader());
+        reader->bands_ = bands;
         // A page's detection takes hundreds of megabytes, given back after
         // each page; the line recogniser's small runs keep theirs. Pages are
         // detected one at a time, each on every core of the pool.
@@ -223,6 +225,31 @@ std::pair<int, int> PPOCRv6Reader::detectorInputSize(int width, int height) {
     return {W, H};
 }
 
+std::vector<PPOCRv6Reader::DetectionBand>
+PPOCRv6Reader::detectionBands(int width, int height, const DetectionBands& bands) {
+    if (width < 1 || height < 1)
+        return {};
+    const std::int64_t margin = std::max(bands.margin, 0);
+    const std::int64_t fitting = std::max<std::int64_t>(bands.bandPixels, 0) / width / 32 * 32;
+    const std::int64_t rows = std::max(fitting, 2 * margin + 32);
+    if (height <= rows)
+        return {{0, height, 0, height}};
+    // The fewest bands of at most `rows` rows that cover the input with their
+    // margins, then their rows evened out.
+    const std::int64_t count = (height - 2 * margin + rows - 2 * margin - 1) / (rows - 2 * margin);
+    const std::int64_t even = (height + 2 * margin * (count - 1) + count - 1) / count;
+    const std::int64_t bandRows = std::min(rows, (even + 31) / 32 * 32);
+    std::vector<DetectionBand> result;
+    for (std::int64_t top = 0;; top += bandRows - 2 * margin) {
+        const std::int64_t bottom = std::min<std::int64_t>(height, top + bandRows);
+        result.push_back({static_cast<int>(top), static_cast<int>(bottom),
+                          static_cast<int>(top == 0 ? 0 : top + margin),
+                          static_cast<int>(bottom == height ? height : bottom - margin)});
+        if (bottom == height)
+            return result;
+    }
+}
+
 std::optional<std::vector<std::uint8_t>> PPOCRv6Reader::rgbxPixels(const Image& image, int width,
                                                                    int height) {
     if (image.isEmpty() || width < 1 || height < 1)
@@ -244,8 +271,50 @@ std::vector<PPOCRLine> PPOCRv6Reader::readPPOCR(const Image& image) const {
                                   "char-steps", "slope"};
     if (RuleSwitch::isRuleEnabled("ocr-word-spaces"))
         tags.emplace_back("word-gaps");
+    if (RuleSwitch::isRuleEnabled("ppocr-detection-bands"))
+        tags.emplace_back("bands" + std::to_string(bands_.bandPixels) + "+" +
+                          std::to_string(bands_.margin));
     return OCRCache::cachedValue<std::vector<PPOCRLine>>("ppocrv6-tiny", image, tags,
                                                          [&] { return runPPOCR(image); });
+}
+
+std::vector<float> PPOCRv6Reader::detectionMap(const std::vector<std::uint8_t>& pixels, int W,
+                                               int H) const {
+    const auto bands = RuleSwitch::isRuleEnabled("ppocr-detection-bands")
+                           ? detectionBands(W, H, bands_)
+                           : std::vector<DetectionBand>{{0, H, 0, H}};
+    const auto width = static_cast<std::size_t>(W);
+    std::vector<float> probabilities(width * static_cast<std::size_t>(H));
+    std::vector<float> input;
+    for (const DetectionBand& band : bands) {
+        throwIfCancelled();
+        const std::size_t plane = width * static_cast<std::size_t>(band.bottom - band.top);
+        input.resize(plane * 3);
+        encodePlanes(pixels.data() + static_cast<std::size_t>(band.top) * width * 4, W,
+                     band.bottom - band.top, W, input.data(), plane, width);
+        const std::int64_t shape[] = {1, 3, band.bottom - band.top, W};
+        const auto runPixels = static_cast<std::int64_t>(plane);
+        for (auto largest = largestDetectorRun_.load();
+             runPixels > largest &&
+             !largestDetectorRun_.compare_exchange_weak(largest, runPixels);) {
+        }
+        const ModelTensor map = [&] {
+            const DetectionTurn turn;
+            return det_->run(input, shape);
+        }();
+        if (map.elementCount() != plane)
+            throw ReadError(ReadError::Kind::detector);
+        const std::size_t from = static_cast<std::size_t>(band.keepTop - band.top) * width;
+        const std::size_t to = static_cast<std::size_t>(band.keepBottom - band.top) * width;
+        float* kept = probabilities.data() + static_cast<std::size_t>(band.keepTop) * width;
+        if (map.isHalf)
+            std::transform(map.halves.begin() + static_cast<std::ptrdiff_t>(from),
+                           map.halves.begin() + static_cast<std::ptrdiff_t>(to), kept, halfToFloat);
+        else
+            std::copy(map.floats.begin() + static_cast<std::ptrdiff_t>(from),
+                      map.floats.begin() + static_cast<std::ptrdiff_t>(to), kept);
+    }
+    return probabilities;
 }
 
 std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
@@ -256,26 +325,13 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
     const auto inputSize = detectorInputSize(w, h);
     const int W = inputSize.first;
     const int H = inputSize.second;
-    const auto pixels = rgbxPixels(image, W, H);
-    if (!pixels)
-        throw ReadError(ReadError::Kind::image);
-    const std::size_t plane = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
-    std::vector<float> input(plane * 3);
-    encodePlanes(pixels->data(), W, H, W, input.data(), plane, static_cast<std::size_t>(W));
-    const std::int64_t detectorShape[] = {1, 3, H, W};
-    const ModelTensor map = [&] {
-        const DetectionTurn turn;
-        return det_->run(input, detectorShape);
+    // The detector's input and map go before the lines are read.
+    const auto boxes = [&] {
+        const auto pixels = rgbxPixels(image, W, H);
+        if (!pixels)
+            throw ReadError(ReadError::Kind::image);
+        return PPOCRPost::detectBoxes(detectionMap(*pixels, W, H), W, H, {});
     }();
-    std::vector<float> probabilities = map.floats;
-    if (map.isHalf) {
-        probabilities.clear();
-        for (const auto half : map.halves)
-            probabilities.push_back(halfToFloat(half));
-    }
-    if (probabilities.size() != plane)
-        throw ReadError(ReadError::Kind::detector);
-    const auto boxes = PPOCRPost::detectBoxes(probabilities, W, H, {});
     if (boxes.empty())
         return {};
 

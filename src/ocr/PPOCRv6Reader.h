@@ -3,6 +3,8 @@
 // Reads the text lines of a page image with the PP-OCR text detector and
 // recogniser: text, confidence, box, character positions, slope and text height.
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +18,19 @@
 #include "platform/ml/Model.h"
 
 namespace vx {
+
+// How the detector's input is cut into bands of rows. A detector run
+// takes working memory in proportion to its pixels, over 500 megabytes
+// for a whole page at the largest input, so a larger input than
+// `bandPixels` is read in bands of at most that many pixels (but never
+// fewer rows than 32 kept and `margin` either side). A band's run sees
+// `margin` rows beyond the rows it keeps wherever it meets another band,
+// so that a kept row's map is made from the page around it as the whole
+// page's run would see it.
+struct PPOCRDetectionBands {
+    std::int64_t bandPixels = 1 << 20;
+    int margin = 96;
+};
 
 class PPOCRv6Reader {
 public:
@@ -41,9 +56,11 @@ public:
     // Whether anything in this process has asked for the process-wide reader
     // (and so loaded its models).
     static bool sharedRequested();
+    using DetectionBands = PPOCRDetectionBands;
     // A reader from a model folder, or none; never throws.
     static std::unique_ptr<PPOCRv6Reader> loadPPOCRModels(const std::filesystem::path& folder,
-                                                          const Model::Options& options = {});
+                                                          const Model::Options& options = {},
+                                                          const DetectionBands& bands = {});
 
     // Through the OCR result cache. Throws ReadError, ModelError of the detector
     // and vx::Cancelled.
@@ -56,11 +73,29 @@ public:
     // The characters of the character list, each once.
     const std::unordered_set<std::string>& readable() const { return readable_; }
     const std::string& fingerprint() const { return fingerprint_; }
+    // The most input pixels any one detector run of this reader has seen.
+    std::int64_t largestDetectorRun() const { return largestDetectorRun_.load(); }
 
     // Each side to the nearest multiple of 32, at least 32.
     static std::pair<int, int> roundedDetectorSize(double width, double height);
     // The detector's input size for an image.
     static std::pair<int, int> detectorInputSize(int width, int height);
+    // Rows of the detector's input: a run sees rows [top, bottom) and its map
+    // is kept over rows [keepTop, keepBottom).
+    struct DetectionBand {
+        int top = 0;
+        int bottom = 0;
+        int keepTop = 0;
+        int keepBottom = 0;
+
+        friend bool operator==(const DetectionBand&, const DetectionBand&) = default;
+    };
+    // The bands of a width x height input, top to bottom, whose kept rows
+    // tile the input; one band when the whole input fits. Bands are of equal
+    // height but the last, and with sides and margin multiples of 32 every
+    // row bound is one too. None for an empty input.
+    static std::vector<DetectionBand> detectionBands(int width, int height,
+                                                     const DetectionBands& bands);
     // Four bytes per pixel (red, green, blue, ignored), top row first; none
     // when the image cannot be drawn.
     static std::optional<std::vector<std::uint8_t>> rgbxPixels(const Image& image, int width,
@@ -71,11 +106,17 @@ public:
 private:
     PPOCRv6Reader() = default;
 
+    // The detector's map of text probability over a W x H input of
+    // red-green-blue-x pixels.
+    std::vector<float> detectionMap(const std::vector<std::uint8_t>& pixels, int W, int H) const;
+
     std::unique_ptr<Model> det_;
     std::unique_ptr<Model> rec_;
     std::vector<std::string> chars_;
     std::unordered_set<std::string> readable_;
     std::string fingerprint_;
+    DetectionBands bands_;
+    mutable std::atomic<std::int64_t> largestDetectorRun_{0};
 };
 
 } // namespace vx

@@ -131,6 +131,101 @@ TEST_F(ModelFolder, ARecogniserThatCannotBeReadOnlyDropsItsLines) {
     EXPECT_TRUE(reader->readPPOCR(testing::statementPage()).empty());
 }
 
+// A page with a text line across every edge between the kept rows of the
+// bands a reader with `bands` cuts its detector input into, and lines between.
+Image pageAcrossBandEdges(const PPOCRv6Reader::DetectionBands& bands) {
+    testing::PageCanvas canvas;
+    const Image blank = canvas.image();
+    const auto [W, H] = PPOCRv6Reader::detectorInputSize(blank.width(), blank.height());
+    const auto cut = PPOCRv6Reader::detectionBands(W, H, bands);
+    int line = 0;
+    for (const auto& band : cut) {
+        const int edge = band.keepBottom * blank.height() / H;
+        const int middle = (band.keepTop + band.keepBottom) / 2 * blank.height() / H;
+        // Baselines a third of the text height below the edge put the edge
+        // through the middle of the letters.
+        canvas.text("Payment " + std::to_string(++line) + " Harbour Road 1,250.00", 90, middle + 8,
+                    26);
+        if (band.keepBottom < H)
+            canvas.text("Transfer " + std::to_string(++line) + " Eastbridge 42.17", 90, edge + 9,
+                        26);
+    }
+    return canvas.image();
+}
+
+TEST(PPOCRReader, BandedDetectionReadsTheLinesOfTheWholePageOnce) {
+    auto* shared = PPOCRv6Reader::shared();
+    SKIP_WITHOUT_MODELS(shared);
+    const PPOCRv6Reader::DetectionBands small{832 * 320, 64};
+    const Image page = pageAcrossBandEdges(small);
+    const auto [W, H] = PPOCRv6Reader::detectorInputSize(page.width(), page.height());
+    ASSERT_GE(PPOCRv6Reader::detectionBands(W, H, small).size(), 4u);
+    const auto whole =
+        PPOCRv6Reader::loadPPOCRModels(VX_TEST_MODEL_DIR, {}, {std::int64_t{1} << 40, 0});
+    const auto banded = PPOCRv6Reader::loadPPOCRModels(VX_TEST_MODEL_DIR, {}, small);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(banded, nullptr);
+    const auto expected = whole->runPPOCR(page);
+    const auto lines = banded->runPPOCR(page);
+    EXPECT_LE(banded->largestDetectorRun(), small.bandPixels);
+    EXPECT_EQ(whole->largestDetectorRun(), static_cast<std::int64_t>(W) * H);
+    ASSERT_EQ(lines.size(), expected.size());
+    EXPECT_GE(lines.size(), 8u);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(lines[k].text, expected[k].text);
+        EXPECT_NEAR(lines[k].box.y, expected[k].box.y, 0.005) << lines[k].text;
+        EXPECT_NEAR(lines[k].box.height, expected[k].box.height, 0.005) << lines[k].text;
+        EXPECT_NEAR(lines[k].box.x, expected[k].box.x, 0.005) << lines[k].text;
+        EXPECT_NEAR(lines[k].box.width, expected[k].box.width, 0.005) << lines[k].text;
+    }
+}
+
+struct BandCase {
+    const char* name;
+    int width;
+    int height;
+    PPOCRv6Reader::DetectionBands bands;
+    std::size_t expectedBands;
+};
+
+class DetectionBandCases : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(DetectionBandCases, TileTheInputWithinTheBudget) {
+    const auto& [name, width, height, limits, expectedBands] = GetParam();
+    const auto bands = PPOCRv6Reader::detectionBands(width, height, limits);
+    ASSERT_EQ(bands.size(), expectedBands);
+    if (bands.empty())
+        return;
+    const std::int64_t leastRows = 2 * limits.margin + 32;
+    const std::int64_t mostPixels = std::max(limits.bandPixels, leastRows * width);
+    int kept = 0;
+    for (const auto& band : bands) {
+        EXPECT_EQ(band.keepTop, kept) << "kept rows follow on";
+        kept = band.keepBottom;
+        EXPECT_LT(band.keepTop, band.keepBottom);
+        EXPECT_LE(static_cast<std::int64_t>(band.bottom - band.top) * width, mostPixels);
+        EXPECT_GE(band.keepTop - band.top, band.top == 0 ? 0 : limits.margin);
+        EXPECT_GE(band.bottom - band.keepBottom, band.bottom == height ? 0 : limits.margin);
+        for (const int row : {band.top, band.bottom, band.keepTop, band.keepBottom})
+            EXPECT_EQ(row % 32, 0) << row;
+    }
+    EXPECT_EQ(bands.front().top, 0);
+    EXPECT_EQ(bands.back().bottom, height);
+    EXPECT_EQ(kept, height);
+}
+
+const BandCase bandCases[] = {
+    {"WholeInputFits", 1408, 2016, {1408 * 2016, 96}, 1},
+    {"A4At200Dpi", 1408, 2016, {1 << 20, 96}, 4},
+    {"A4At200DpiNarrowMargin", 1408, 2016, {1 << 20, 32}, 3},
+    {"BudgetBelowTheMargins", 1408, 2016, {1, 64}, 59},
+    {"WideStrip", 5792, 736, {1 << 20, 64}, 19},
+    {"Empty", 0, 2016, {1 << 20, 64}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(PPOCRReader, DetectionBandCases, ::testing::ValuesIn(bandCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PPOCRReader, CharacterListKeepsAllButOneTrailingEmptyEntry) {
     EXPECT_EQ(PPOCRv6Reader::parseChars("a\nb"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(PPOCRv6Reader::parseChars("a\nb\n"), (std::vector<std::string>{"a", "b"}));
