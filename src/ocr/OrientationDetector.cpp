@@ -47,7 +47,48 @@ bool settledUpright(const Image& image) {
     return detected && detected->quarterTurns == 0 && detected->confidence >= uprightConfidence;
 }
 
+// A reading shows a page upright when at least this many words of
+// `longWordLetters` letters or more lie along it read with `sureConfidence`,
+// and they are at least half of its words that long.
+constexpr int longWordLetters = 4;
+constexpr double sureConfidence = 0.85;
+constexpr int sureWordsForUpright = 20;
+
 } // namespace
+
+bool readsUpright(const RecognizedPage& reading) {
+    int longWords = 0;
+    int sureWords = 0;
+    for (const auto& paragraph : reading.paragraphs) {
+        for (const auto& line : paragraph.lines) {
+            for (const auto& word : line.words) {
+                int letters = 0;
+                for (const char32_t c : text::toScalars(word.text))
+                    letters += text::isLetter(c) ? 1 : 0;
+                if (letters < longWordLetters)
+                    continue;
+                ++longWords;
+                if (word.confidence >= sureConfidence && word.box.width > word.box.height)
+                    ++sureWords;
+            }
+        }
+    }
+    return sureWords >= sureWordsForUpright && 2 * sureWords >= longWords;
+}
+
+bool linesStand(const RecognizedPage& layout) {
+    int standing = 0;
+    int lying = 0;
+    for (const auto& paragraph : layout.paragraphs) {
+        for (const auto& line : paragraph.lines) {
+            if (line.box.height > line.box.width)
+                ++standing;
+            else
+                ++lying;
+        }
+    }
+    return standing > lying;
+}
 
 int detectOrientation(const Image& image, double margin) {
     return OCRCache::cachedValue<int>("orientation", image,

@@ -7,6 +7,7 @@
 
 #include "core/Geometry.h"
 #include "platform/image/Image.h"
+#include "platform/ocr/TextRecognizer.h"
 
 namespace vx::OrientationDetector {
 
@@ -14,6 +15,15 @@ namespace vx::OrientationDetector {
 // in doubt. Goes through the OCR result cache.
 int detectOrientation(const Image& image, double margin);
 int detectOrientationUncached(const Image& image, double margin);
+// Whether a reading of the page (as recognizeText reads it) shows it upright
+// beyond doubt: many words of four letters or more read with confidence and
+// lying along the page, and most of its words that long read so. A page read
+// on its side has its words standing, one upside down has few read with
+// confidence; a page with little text is left to the detection.
+bool readsUpright(const RecognizedPage& reading);
+// Whether most text lines of the recogniser's layout of the page (as
+// findTextLines finds them) stand taller than wide: a page on its side.
+bool linesStand(const RecognizedPage& layout);
 // The plausible text recognised on one copy: letters and digits times confidence.
 double orientationScore(const Image& image);
 // The choice among four scores (copy k turned by k quarter turns).

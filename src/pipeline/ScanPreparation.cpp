@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <utility>
 
+#include "core/RuleSwitch.h"
 #include "ingest/PDFPageInspector.h"
 #include "ocr/InkDetector.h"
 #include "ocr/OrientationDetector.h"
@@ -33,6 +36,13 @@ namespace {
 bool clearlyLonger(const OCRPageResult& candidate, const OCRPageResult& current) {
     return PageWalk::confidenceWeightedLength(candidate.fragments) >
            1.05 * PageWalk::confidenceWeightedLength(current.fragments);
+}
+
+// The work alongside recognition started on `picture`, on a thread of its own.
+std::jthread startedAlongside(const AlongsideRecognition& alongside, const Image& picture) {
+    return spawnThread([alongside, picture](std::stop_token workStop) {
+        alongside(picture, std::move(workStop));
+    });
 }
 
 } // namespace
@@ -75,65 +85,84 @@ std::optional<double> upscaleFactor(std::vector<double> heightsInPixels, int lon
     return factor;
 }
 
-ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool useMinimumHeight,
-                                              const std::optional<OCRPageResult>& givenOCR,
-                                              bool rectify, const PipelineOptions& options,
-                                              std::stop_token stop,
-                                              const AlongsideRecognition& alongside) {
+namespace {
+
+using Picture = std::shared_ptr<ExtractionPipeline::PreparedPicture>;
+// Called with the picture the recogniser is about to read, once it is known.
+using PictureSettled = std::function<void(const Image&)>;
+
+// The page picture turned by `turns` quarter turns and, when asked, levelled
+// or its perspective corrected. A picture that stays level is read on the
+// rectifier's layout, into its readings; `settled` hears of the picture that
+// will be read before its reading. With `onItsSide`, a picture whose layout
+// lines stand is left as it is, unread, and `*onItsSide` says so.
+Picture preparedPicture(const Image& image, int turns, bool rectify, const PipelineOptions& options,
+                        const std::stop_token& stop, const PictureSettled& settled,
+                        bool* onItsSide = nullptr) {
     auto picture = std::make_shared<ExtractionPipeline::PreparedPicture>();
     picture->image = image;
     picture->orientationDetected = options.detectOrientation;
-    picture->rectificationAsked = rectify && options.rectifyImages;
-
-    if (options.detectOrientation) {
-        const int turns = OrientationDetector::detectOrientation(picture->image, 1.6);
-        if (turns != 0) {
-            if (auto turned = OrientationDetector::rotateImageQuarterTurns(picture->image, turns)) {
-                picture->image = std::move(*turned);
-                picture->turns = turns;
-            }
+    picture->rectificationAsked = rectify;
+    if (turns != 0) {
+        if (auto turned = OrientationDetector::rotateImageQuarterTurns(picture->image, turns)) {
+            picture->image = std::move(*turned);
+            picture->turns = turns;
         }
     }
-
-    if (rectify && options.rectifyImages) {
-        // The rectifier levels the page by the baselines of the recogniser's
-        // layout analysis, so that a levelled page is read once, levelled; a
-        // page that stays as it is goes on to its first reading on that
-        // layout, which the recognition below takes up. The outline of a
-        // photographed sheet is checked against the text lines of that
-        // first reading.
-        const VisionDocumentRecognizer recognizer = recognitionSettings(options, false);
-        const Image unrectified = picture->image;
-        bool readForOutline = false;
-        const auto firstReading = [&] {
-            throwIfCancelled(stop);
-            readForOutline = true;
-            return recognizer.readLines(unrectified, picture->readings);
-        };
-        PageRectifier::Result rectified{unrectified, {}};
+    if (!rectify) {
+        settled(picture->image);
+        return picture;
+    }
+    // The rectifier levels the page by the baselines of the recogniser's
+    // layout analysis, so that a levelled page is read once, levelled; a page
+    // that stays as it is goes on to its first reading on that layout, which
+    // the recognition takes up. The outline of a photographed sheet is checked
+    // against the text lines of that first reading.
+    const VisionDocumentRecognizer recognizer = recognitionSettings(options, false);
+    const Image unrectified = picture->image;
+    bool readForOutline = false;
+    const auto firstReading = [&] {
         throwIfCancelled(stop);
-        recognizer.readLinesAfterLayout(
-            unrectified, picture->readings, [&](const RecognizedPage& layout) {
-                rectified = PageRectifier::rectifyPage(unrectified, "first layout", firstReading,
-                                                       [&layout] { return layout; });
-                return rectified.plan.isIdentity() && !readForOutline;
-            });
-        if (rectified.plan.quad || std::abs(rectified.plan.angle) >= 1e-9) {
-            picture->image = std::move(rectified.image);
-            picture->rectified = true;
-            picture->plan = rectified.plan;
-            picture->readings.forget();
-        }
+        readForOutline = true;
+        return recognizer.readLines(unrectified, picture->readings);
+    };
+    PageRectifier::Result rectified{unrectified, {}};
+    throwIfCancelled(stop);
+    recognizer.readLinesAfterLayout(
+        unrectified, picture->readings, [&](const RecognizedPage& layout) {
+            if (onItsSide && OrientationDetector::linesStand(layout)) {
+                *onItsSide = true;
+                return false;
+            }
+            rectified = PageRectifier::rectifyPage(unrectified, "first layout", firstReading,
+                                                   [&layout] { return layout; });
+            const bool readOn = rectified.plan.isIdentity() && !readForOutline;
+            if (readOn)
+                settled(unrectified);
+            return readOn;
+        });
+    if (onItsSide && *onItsSide)
+        return picture;
+    if (rectified.plan.quad || std::abs(rectified.plan.angle) >= 1e-9) {
+        picture->image = std::move(rectified.image);
+        picture->rectified = true;
+        picture->plan = rectified.plan;
+        picture->readings.forget();
+        settled(picture->image);
+    } else if (readForOutline) {
+        settled(picture->image);
     }
-    return recognisePicture(std::move(picture), page, useMinimumHeight, givenOCR, options,
-                            std::move(stop), alongside);
+    return picture;
 }
 
-ExtractionPipeline::Prepared
-recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, int page,
-                 bool useMinimumHeight, const std::optional<OCRPageResult>& givenOCR,
-                 const PipelineOptions& options, std::stop_token stop,
-                 const AlongsideRecognition& alongside) {
+// recognisePicture, with the work alongside recognition already running when
+// `alongsideRun` holds it.
+ExtractionPipeline::Prepared readPicture(Picture picture, int page, bool useMinimumHeight,
+                                         const std::optional<OCRPageResult>& givenOCR,
+                                         const PipelineOptions& options,
+                                         const std::stop_token& stop,
+                                         const AlongsideRecognition& alongside,
+                                         std::jthread alongsideRun) {
     const VisionDocumentRecognizer recognizer = recognitionSettings(options, useMinimumHeight);
     ExtractionPipeline::Prepared prepared;
     prepared.image = picture->image;
@@ -144,11 +173,8 @@ recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, i
     throwIfCancelled(stop);
     // Asked to stop only when preparation fails: it leaves by an exception
     // before the join below.
-    std::jthread alongsideRun;
-    if (alongside)
-        alongsideRun = spawnThread([alongside, image = prepared.image](std::stop_token workStop) {
-            alongside(image, std::move(workStop));
-        });
+    if (!alongsideRun.joinable() && alongside)
+        alongsideRun = startedAlongside(alongside, prepared.image);
     prepared.ocr = recognizer.recognizeDocument(prepared.image, page, &picture->readings);
 
     if (useMinimumHeight && options.minimumTextHeightFraction) {
@@ -187,6 +213,62 @@ recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, i
     if (alongsideRun.joinable())
         alongsideRun.join();
     return prepared;
+}
+
+} // namespace
+
+ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool useMinimumHeight,
+                                              const std::optional<OCRPageResult>& givenOCR,
+                                              bool rectify, const PipelineOptions& options,
+                                              std::stop_token stop,
+                                              const AlongsideRecognition& alongside) {
+    const bool rectifying = rectify && options.rectifyImages;
+    // Most pages stand upright and their first reading shows it: orientation
+    // detection is asked only of a page whose reading does not, or whose
+    // layout shows it on its side (unread). The work alongside recognition
+    // starts on a rectified picture before that reading, as the picture that
+    // will most likely be read.
+    const bool readingFirst =
+        options.detectOrientation && RuleSwitch::isRuleEnabled("orientation-from-reading");
+    const auto detectedTurns = [&image] {
+        return OrientationDetector::detectOrientation(image, 1.6);
+    };
+    std::jthread alongsideRun;
+    const PictureSettled startAlongside = [&](const Image& picture) {
+        if (alongside && readingFirst && rectifying)
+            alongsideRun = startedAlongside(alongside, picture);
+    };
+    bool onItsSide = false;
+    Picture picture = preparedPicture(
+        image, options.detectOrientation && !readingFirst ? detectedTurns() : 0, rectifying,
+        options, stop, startAlongside, readingFirst ? &onItsSide : nullptr);
+    if (readingFirst) {
+        throwIfCancelled(stop);
+        const bool upright =
+            !onItsSide &&
+            OrientationDetector::readsUpright(
+                recognitionSettings(options, false).readLines(picture->image, picture->readings));
+        if (!upright) {
+            const int turns = detectedTurns();
+            if (turns != 0 || onItsSide) {
+                // The work on the picture as it lay stops; the turned one is read.
+                alongsideRun = {};
+                picture =
+                    preparedPicture(image, turns, rectifying, options, stop, [](const Image&) {});
+            }
+        }
+    }
+    return readPicture(std::move(picture), page, useMinimumHeight, givenOCR, options, stop,
+                       alongside, std::move(alongsideRun));
+}
+
+ExtractionPipeline::Prepared
+recognisePicture(std::shared_ptr<ExtractionPipeline::PreparedPicture> picture, int page,
+                 bool useMinimumHeight, const std::optional<OCRPageResult>& givenOCR,
+                 const PipelineOptions& options, std::stop_token stop,
+                 const AlongsideRecognition& alongside) {
+    return readPicture(std::move(picture), page, useMinimumHeight, givenOCR, options, stop,
+                       alongside, {});
 }
 
 void recordGeometry(PageReport& report, const ExtractionPipeline::Prepared& prepared) {

@@ -65,7 +65,10 @@ std::optional<double> upscaleFactor(std::vector<double> heightsInPixels, int lon
 
 // Work on the picture as recognition will read it (turned and rectified), run
 // on a thread of its own while the recogniser reads; preparation returns once
-// both are done. The work's stop token is set when preparation fails.
+// both are done. The work's stop token is set when preparation fails. A
+// rectified page whose orientation is told from its first reading gives the
+// work the picture before that reading; when the reading shows the page
+// turned, that work is asked to stop and the turned picture is given.
 using AlongsideRecognition = std::function<void(const Image&, std::stop_token)>;
 
 // Throws what recognition throws, and vx::Cancelled between recognitions.

@@ -73,6 +73,25 @@ TEST(Orientation, AnUprightPageInFinePrintIsSettledWithoutReadingItFourWays) {
     EXPECT_EQ(calls() - before, 2);
 }
 
+// A reading settles a page upright only when it stands upright: a page on
+// its side is read by the recogniser too (it turns standing lines itself),
+// but its words stand, as its layout's lines do; one upside down gives few
+// sure words; a page with only a few words is left to the detection.
+TEST(Orientation, OnlyAnUprightPageReadsUpright) {
+    const TextRecognitionOptions options;
+    const Image page = testing::a4StatementPage();
+    for (const int turns : {0, 1, 2, 3}) {
+        const Image turned = testing::turnedBy(page, turns);
+        EXPECT_EQ(readsUpright(recognizeText(turned, options)), turns == 0) << turns;
+        EXPECT_EQ(linesStand(findTextLines(turned, options)), turns % 2 == 1) << turns;
+    }
+    testing::PageCanvas sparse;
+    sparse.text("Statement of account, January", 80, 200, 30);
+    EXPECT_FALSE(readsUpright(recognizeText(sparse.image(), options)));
+    EXPECT_FALSE(readsUpright(RecognizedPage{}));
+    EXPECT_FALSE(linesStand(RecognizedPage{}));
+}
+
 TEST(Orientation, BlankOrEmptyPagesStayAsTheyAre) {
     EXPECT_EQ(detectOrientation(testing::PageCanvas().image(), 1.6), 0);
     EXPECT_EQ(detectOrientation(Image(), 1.6), 0);

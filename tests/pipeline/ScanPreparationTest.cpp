@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -171,6 +172,22 @@ TEST(PreparePageImage, APageIsReadOnceWhetherItStaysOrIsLevelled) {
     EXPECT_FALSE(tilted.prepared.ocr.fragments.empty());
 }
 
+// An upright page is told upright by its first reading: no orientation pass
+// runs beside that reading. A page on its side is still turned (above).
+TEST(PreparePageImage, AnUprightPageIsReadWithoutAnOrientationPass) {
+    PipelineOptions options = defaultPipelineOptions();
+    options.minimumTextHeightFraction.reset();
+    options.minTextPixels = 0; // never upscaled
+    const auto reads = [] { return EngineTime::total(EngineTime::Engine::textRecognizer).calls; };
+    for (const bool rectify : {true, false}) {
+        const auto before = reads();
+        const auto prepared = ScanPreparation::preparePageImage(testing::a4StatementPage(), 0, true,
+                                                                std::nullopt, rectify, options, {});
+        EXPECT_EQ(prepared.turns, 0);
+        EXPECT_EQ(reads() - before, 1) << (rectify ? "rectified" : "as it is");
+    }
+}
+
 // A page is shown as it was read: its report keeps the quarter turns and the
 // levelling, and they make the read picture again from the page's own, turned
 // back to lie as the page does.
@@ -230,6 +247,50 @@ TEST(PreparePageImage, WorkAlongsideRecognitionGetsThePictureItReadsAndEndsFirst
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen.front().identity(), prepared.image.identity());
     EXPECT_EQ(seen.front().width(), 827);
+}
+
+// On a rectified page the work alongside starts before the reading that
+// tells the page's orientation. When that reading finds the page upside down,
+// the work on the picture as it lay is asked to stop and the work is given
+// the turned picture, the one read; a page whose layout shows it on its side
+// is turned before any work starts.
+TEST(PreparePageImage, WorkAlongsideEndsOnThePictureRead) {
+    struct Seen {
+        Image image;
+        bool stopped = false;
+    };
+    struct Case {
+        int turned;
+        std::size_t pictures;
+    };
+    PipelineOptions options = defaultPipelineOptions();
+    options.minTextPixels = 0; // never upscaled
+    for (const Case& expected : {Case{0, 1}, Case{1, 1}, Case{2, 2}}) {
+        const Image page = testing::turnedBy(testing::a4StatementPage(), expected.turned);
+        std::mutex mutex;
+        std::vector<Seen> seen;
+        const ScanPreparation::AlongsideRecognition alongside = [&](const Image& image,
+                                                                    std::stop_token stop) {
+            if (expected.turned != 0 && image.identity() == page.identity()) {
+                // Work on the page as it lay waits to be asked to stop.
+                std::mutex waiting;
+                std::condition_variable_any asked;
+                std::unique_lock lock(waiting);
+                asked.wait_for(lock, stop, std::chrono::minutes(2), [] { return false; });
+            }
+            const std::scoped_lock lock(mutex);
+            seen.push_back({image, stop.stop_requested()});
+        };
+        const auto prepared = ScanPreparation::preparePageImage(page, 0, true, std::nullopt, true,
+                                                                options, {}, alongside);
+        const std::scoped_lock lock(mutex);
+        EXPECT_EQ(prepared.turns, (4 - expected.turned) % 4);
+        EXPECT_EQ(prepared.image.width(), 1190);
+        ASSERT_EQ(seen.size(), expected.pictures) << expected.turned << " quarter turns";
+        EXPECT_EQ(seen.back().image.identity(), prepared.image.identity());
+        EXPECT_FALSE(seen.back().stopped);
+        EXPECT_TRUE(seen.size() == 1 || seen.front().stopped);
+    }
 }
 
 TEST(PreparePageImage, AStoppedPreparationReadsNothing) {

@@ -576,18 +576,28 @@ std::optional<OrientationAndScript> detectOrientationAndScript(const Image& imag
 }
 
 std::vector<std::string> availableRecognitionLanguages() {
-    const TessFunctions& t = tess();
-    if (!t.complete)
-        return {};
-    const Api api(t.create(), endApi);
-    if (t.init(api.get(), nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
-        return {};
-    std::vector<std::string> languages;
-    char** names = t.availableLanguages(api.get());
-    for (char** name = names; name != nullptr && *name != nullptr; ++name)
-        languages.emplace_back(*name);
-    if (names != nullptr)
-        t.deleteTextArray(names);
+    // Asked once: the engine's data folder is listed by an engine started on
+    // its settings alone, without loading a model (a tenth of a full start).
+    static const std::vector<std::string> languages = [] {
+        const TessFunctions& t = tess();
+        std::vector<std::string> found;
+        if (!t.complete)
+            return found;
+        const Api api(t.create(), endApi);
+        char settingsOnly[] = "tessedit_init_config_only";
+        char on[] = "1";
+        char* names[] = {settingsOnly};
+        char* values[] = {on};
+        if (t.initWithVariables(api.get(), nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                                names, values, 1, 0) != 0)
+            return found;
+        char** listed = t.availableLanguages(api.get());
+        for (char** name = listed; name != nullptr && *name != nullptr; ++name)
+            found.emplace_back(*name);
+        if (listed != nullptr)
+            t.deleteTextArray(listed);
+        return found;
+    }();
     return languages;
 }
 

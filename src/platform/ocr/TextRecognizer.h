@@ -128,7 +128,7 @@ std::int64_t recognitionCount();
 // out, and the lines and paragraphs they leave empty.
 RecognizedPage withMinimumTextHeight(RecognizedPage page, std::optional<double> fraction);
 
-// The engine codes this machine can read.
+// The engine codes this machine can read, looked up once per process.
 std::vector<std::string> availableRecognitionLanguages();
 
 } // namespace vx
