@@ -11,11 +11,15 @@ namespace {
 
 constexpr std::string_view foreignHeadersRule = "foreign-headers";
 
-// A keyword with the character count the lookup rules depend on.
+// A keyword with the character count the lookup rules depend on, and the
+// forms the lookups compare, made once: header texts are looked up for every
+// run of words on every line of a page.
 struct Keyword {
     std::string text;
     int length = 0;
     bool hasSpace = false;
+    std::string padded; // " text "
+    std::string firstCharacter;
 };
 
 using PreparedTable = std::vector<std::pair<ColumnRole, std::vector<Keyword>>>;
@@ -25,8 +29,9 @@ PreparedTable prepare(const KeywordTable& table) {
     for (const auto& [role, keywords] : table) {
         auto& entry = prepared.emplace_back(role, std::vector<Keyword>{}).second;
         for (const auto& keyword : keywords)
-            entry.push_back(
-                {keyword, text::graphemeCount(keyword), keyword.find(' ') != std::string::npos});
+            entry.push_back({keyword, text::graphemeCount(keyword),
+                             keyword.find(' ') != std::string::npos, " " + keyword + " ",
+                             std::string(text::prefixCharacters(keyword, 1))});
     }
     return prepared;
 }
@@ -91,7 +96,7 @@ std::optional<ColumnRole> lookUp(const PreparedTable& table, std::string_view lo
     for (const auto& [role, keywords] : table) {
         for (const auto& keyword : keywords) {
             if (keyword.length > 3) {
-                if (contains(padded, " " + keyword.text + " "))
+                if (contains(padded, keyword.padded))
                     return role;
                 if (containment == Containment::anywhereForLongKeywords && keyword.length >= 5 &&
                     contains(lowered, keyword.text))
@@ -106,20 +111,22 @@ std::optional<ColumnRole> lookUp(const PreparedTable& table, std::string_view lo
 }
 
 std::optional<ColumnRole> typoRole(const std::vector<std::string>& words) {
+    // Only words of six characters or more can be a long keyword mistyped.
+    std::vector<std::pair<const std::string*, std::string>> longWords;
+    for (const auto& word : words)
+        if (text::graphemeCount(word) >= 6)
+            longWords.emplace_back(&word, std::string(text::prefixCharacters(word, 1)));
+    if (longWords.empty())
+        return std::nullopt;
     for (const auto& [role, keywords] : preparedEnglish()) {
         if (role == ColumnRole::other)
             continue;
         for (const auto& keyword : keywords) {
             if (keyword.length <= 5 || keyword.hasSpace)
                 continue;
-            const auto keywordFirst = text::prefixCharacters(keyword.text, 1);
-            for (const auto& word : words) {
-                if (text::graphemeCount(word) < 6 ||
-                    text::prefixCharacters(word, 1) != keywordFirst)
-                    continue;
-                if (isOneEditApart(word, keyword.text))
+            for (const auto& [word, first] : longWords)
+                if (first == keyword.firstCharacter && isOneEditApart(*word, keyword.text))
                     return role;
-            }
         }
     }
     return std::nullopt;
@@ -238,12 +245,13 @@ std::vector<std::string> headerWords(std::string_view value) {
     return keywordWordsOf(normalisedLowercase(value));
 }
 
-std::optional<ColumnRole> keywordRole(std::string_view value) {
-    std::string lowered(text::trimWhitespace(normalisedLowercase(value)));
-    if (lowered.empty())
-        return std::nullopt;
-    const auto printed = wordsOf(lowered);
-    const auto words = BrokenWords::rejoinedWords(printed, keywordVocabulary());
+namespace {
+
+// The role of a header text lower-cased, normalised and trimmed (not empty),
+// whose words are `printed`, and `words` once rejoined.
+std::optional<ColumnRole> keywordRoleOfWords(std::string lowered,
+                                             const std::vector<std::string>& printed,
+                                             const std::vector<std::string>& words) {
     // Rejoined words stand for the text in the containment test too.
     if (words.size() != printed.size())
         lowered = text::joined(words, " ");
@@ -265,12 +273,29 @@ std::optional<ColumnRole> keywordRole(std::string_view value) {
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<ColumnRole> keywordRole(std::string_view value) {
+    std::string lowered(text::trimWhitespace(normalisedLowercase(value)));
+    if (lowered.empty())
+        return std::nullopt;
+    const auto printed = wordsOf(lowered);
+    const auto words = BrokenWords::rejoinedWords(printed, keywordVocabulary());
+    return keywordRoleOfWords(std::move(lowered), printed, words);
+}
+
 std::optional<ColumnRole> roleForHeaderText(std::string_view value) {
-    const auto words = headerWords(value);
+    // Lower-cased and split once for both the pair test and the keyword role:
+    // white space around the text makes no word.
+    const std::string lowered = normalisedLowercase(value);
+    const auto printed = wordsOf(lowered);
+    const auto words = BrokenWords::rejoinedWords(printed, keywordVocabulary());
     const std::unordered_set<std::string> wordSet(words.begin(), words.end());
     if (isDebitCreditPairHeader(wordSet, value))
         return std::nullopt;
-    const auto role = keywordRole(value);
+    const std::string_view trimmed = text::trimWhitespace(lowered);
+    const auto role =
+        trimmed.empty() ? std::nullopt : keywordRoleOfWords(std::string(trimmed), printed, words);
     if (role != ColumnRole::date && role != ColumnRole::description &&
         role != ColumnRole::reference)
         return role;
@@ -278,7 +303,6 @@ std::optional<ColumnRole> roleForHeaderText(std::string_view value) {
         if (wordSet.contains(amountWord))
             return ColumnRole::amount;
     if (RuleSwitch::isRuleEnabled(foreignHeadersRule)) {
-        const std::string lowered = normalisedLowercase(value);
         if (contains(lowered, "số tiền") || contains(lowered, "so tien"))
             return ColumnRole::amount;
     }
