@@ -74,8 +74,7 @@ bool isTotalOrCarryLine(const std::vector<std::string>& texts) {
     const std::string lower = text::lowercased(joined);
     if (BalanceLines::namesBalance(lower))
         return true;
-    if (lower.starts_with("total") || lower.starts_with("sub-total") ||
-        lower.starts_with("subtotal") || StatementExtractor::opensWithVietnameseTotal(lower))
+    if (StatementExtractor::opensTotalLine(lower))
         return true;
     std::vector<std::string> words;
     for (const auto piece : text::splitWhitespace(lower))

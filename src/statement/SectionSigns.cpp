@@ -238,10 +238,10 @@ bool isTotalOrAmountLine(std::string_view line) {
     const std::string lowered = sectionComparable(line);
     if (lowered.empty())
         return false;
-    if (lowered.starts_with("total") || lowered.starts_with("subtotal") ||
-        lowered.starts_with("sub-total"))
-        return true;
-    if (StatementExtractor::isTotalWord(splitIntoWords(lowered)) ||
+    // The accent-free form for the Latin words, the line itself for the toned
+    // Vietnamese ones.
+    if (StatementExtractor::opensTotalLine(lowered) ||
+        StatementExtractor::isTotalWord(splitIntoWords(lowered)) ||
         StatementExtractor::opensWithVietnameseTotal(text::lowercased(text::trimWhitespace(line))))
         return true;
 

@@ -168,6 +168,11 @@ bool opensWithVietnameseTotal(std::string_view lowered) {
     return words[0] == "cộng" && second == "phát";
 }
 
+bool opensTotalLine(std::string_view lowered) {
+    return lowered.starts_with("total") || lowered.starts_with("sub-total") ||
+           lowered.starts_with("subtotal") || opensWithVietnameseTotal(lowered);
+}
+
 std::string digitsOnly(std::string_view value) {
     std::string digits;
     for (std::size_t offset = 0; offset < value.size();) {

@@ -50,6 +50,10 @@ bool isTotalWord(const std::vector<std::string>& words);
 // False while "vietnamese-total-lines" is off.
 bool opensWithVietnameseTotal(std::string_view lowered);
 
+// Whether a lower-cased line opens with a total: "total…", "sub-total…",
+// "subtotal…", or a Vietnamese total.
+bool opensTotalLine(std::string_view lowered);
+
 // The characters of the text that are numbers, in order.
 std::string digitsOnly(std::string_view text);
 

@@ -348,14 +348,11 @@ void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool
 bool isTotalsLine(const RowState& row) {
     if (const auto first = firstNonEmptyText(row.texts)) {
         const std::string lower = text::lowercased(*first);
-        if (lower.starts_with("total") || lower.starts_with("sub-total") ||
-            lower.starts_with("subtotal"))
+        if (opensTotalLine(lower))
             return true;
         // "Summe Gutschriften": the total's word opens the line in German.
         const auto words = text::wordRuns(lower, text::isLetter);
         if (!words.empty() && isTotalWord({std::string(words.front())}))
-            return true;
-        if (opensWithVietnameseTotal(lower))
             return true;
     }
     if (!RuleSwitch::isRuleEnabled("totals-line") || row.dateText || row.balance)
