@@ -21,8 +21,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The bundled ONNX Runtime satisfies the programs' need for it; dpkg-shlibdeps looks there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/vellumark-${PROJECT_VERSION}-Linux/usr/${VX_INSTALL_LIBDIR})
+# Libraries opened when first needed (image codecs, the OCR engine, the cryptography library)
+# are not seen by dpkg-shlibdeps: they are named here with the data the programs read.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libopencv-imgcodecs406, libheif1 (>= 1.4.0), libtesseract5 (>= 5.3.0), libqt6svg6, tesseract-ocr-eng, tesseract-ocr-deu, tesseract-ocr-fra, tesseract-ocr-spa, tesseract-ocr-por, tesseract-ocr-vie, tesseract-ocr-osd, fonts-liberation")
+    "libopencv-imgcodecs406, libheif1 (>= 1.4.0), libtesseract5 (>= 5.3.0), libssl3, libqt6svg6, tesseract-ocr-eng, tesseract-ocr-deu, tesseract-ocr-fra, tesseract-ocr-spa, tesseract-ocr-por, tesseract-ocr-vie, tesseract-ocr-osd, fonts-liberation")
 
 # What every Debian package carries: its copyright and its changelog (a native package's, gzip
 # without a time stamp), and the notes for the package checker on the bundled ONNX Runtime,
