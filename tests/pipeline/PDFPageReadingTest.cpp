@@ -451,9 +451,14 @@ PdfWriter wordPages(const std::vector<std::string>& lines) {
     return writer;
 }
 
+// Whether the page's text holds the word, however its fragments part it: the
+// pages' font declares every letter equally wide, so the drawn letters leave
+// gaps that may part a word.
 bool pageHolds(const Page& page, const std::string& word) {
-    return std::any_of(page.fragments.begin(), page.fragments.end(),
-                       [&](const TextFragment& f) { return f.text.find(word) != f.text.npos; });
+    std::string text;
+    for (const TextFragment& fragment : page.fragments)
+        text += fragment.text;
+    return text.find(word) != std::string::npos;
 }
 
 // The page count and every page come from one reader of the file: a page tree
