@@ -24,10 +24,7 @@ TEST(Sha256, TheLibraryIsLoadedOnlyByTheFirstDigest) {
             pieces.update("bc", 2);
             const bool right =
                 pieces.hex() == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-            std::_Exit(loadedAtStart                       ? 1
-                       : !right                            ? 2
-                       : !mappedInThisProcess("libcrypto") ? 3
-                                                           : 0);
+            std::_Exit(loadedAtStart ? 1 : !right ? 2 : !mappedInThisProcess("libcrypto") ? 3 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }
