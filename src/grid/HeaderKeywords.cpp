@@ -1,6 +1,9 @@
 #include "grid/HeaderKeywords.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <unordered_map>
 
 #include "core/BrokenWords.h"
 #include "core/RuleSwitch.h"
@@ -284,7 +287,9 @@ std::optional<ColumnRole> keywordRole(std::string_view value) {
     return keywordRoleOfWords(std::move(lowered), printed, words);
 }
 
-std::optional<ColumnRole> roleForHeaderText(std::string_view value) {
+namespace {
+
+std::optional<ColumnRole> roleOfHeaderText(std::string_view value) {
     // Lower-cased and split once for both the pair test and the keyword role:
     // white space around the text makes no word.
     const std::string lowered = normalisedLowercase(value);
@@ -307,6 +312,47 @@ std::optional<ColumnRole> roleForHeaderText(std::string_view value) {
             return ColumnRole::amount;
     }
     return role;
+}
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+// Roles already found, per thread: the table finders ask about the same
+// lines of a page many times over (every region, every candidate grid).
+// The answer depends on the text and on the two rules the lookup consults,
+// so each combination of those rules keeps answers of its own.
+class RoleMemo {
+public:
+    std::optional<ColumnRole> roleFor(std::string_view text) {
+        const std::size_t rules = (RuleSwitch::isRuleEnabled(foreignHeadersRule) ? 1U : 0U) |
+                                  (RuleSwitch::isRuleEnabled(BrokenWords::ruleName) ? 2U : 0U);
+        auto& known = known_[rules];
+        if (const auto found = known.find(text); found != known.end())
+            return found->second;
+        // Kept small: a long document's lines need not all stay.
+        if (known.size() >= maxKept)
+            known.clear();
+        const auto role = roleOfHeaderText(text);
+        known.emplace(std::string(text), role);
+        return role;
+    }
+
+private:
+    static constexpr std::size_t maxKept = 1 << 14;
+    std::array<
+        std::unordered_map<std::string, std::optional<ColumnRole>, TextHash, std::equal_to<>>, 4>
+        known_;
+};
+
+} // namespace
+
+std::optional<ColumnRole> roleForHeaderText(std::string_view value) {
+    thread_local RoleMemo memo;
+    return memo.roleFor(value);
 }
 
 bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view value) {

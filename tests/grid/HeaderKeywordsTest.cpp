@@ -116,6 +116,27 @@ TEST(HeaderKeywords, BrokenWordsFollowTheirRule) {
     EXPECT_EQ(HeaderKeywords::headerWords("Paid o ut"), (std::vector<std::string>{"paid", "out"}));
 }
 
+// The same text asked about again, with its rule switched off and on
+// between the questions, answers as the rule in force says each time.
+TEST(HeaderKeywords, RolesFollowTheRulesInForceAtEachLookUp) {
+    const struct {
+        std::string_view rule;
+        std::string text;
+        ColumnRole role;
+    } cases[] = {
+        {"foreign-headers", "Ngày GD", ColumnRole::date},
+        {"broken-words", "Paid o ut", ColumnRole::debit},
+    };
+    for (const auto& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(roleForHeaderText(c.text), c.role) << c.text;
+            RuleSwitch::withRulesOff({std::string(c.rule)}, [&] {
+                EXPECT_EQ(roleForHeaderText(c.text), std::nullopt) << c.text;
+            });
+        }
+    }
+}
+
 TEST(HeaderKeywords, HeaderWordsKeepDotsHashesAndPercent) {
     EXPECT_EQ(HeaderKeywords::headerWords("Cheque No./Ref#  (%)"),
               (std::vector<std::string>{"cheque", "no.", "ref#", "%"}));
