@@ -36,11 +36,13 @@ const TaskLocal<RuleSet>& switchedOffRules() {
 }
 
 bool isRuleEnabled(std::string_view name) {
+    // Asked at every step of the reading, mostly with no rule switched off:
+    // empty sets answer without hashing the name.
     const RuleSet& environment = environmentRulesOff();
-    if (environment.find(name) != environment.end())
+    if (!environment.empty() && environment.find(name) != environment.end())
         return false;
     const RuleSet& bound = switchedOffRules().get();
-    return bound.find(name) == bound.end();
+    return bound.empty() || bound.find(name) == bound.end();
 }
 
 bool isRuleEnabledForTable(std::string_view name, const ExtractedTable& table) {
