@@ -115,6 +115,15 @@ TEST(Regex, OffsetsAreUtf8BytesOfTheSearchedText) {
     const auto withoutMarker = amount.firstMatch("1.00");
     ASSERT_TRUE(withoutMarker);
     EXPECT_FALSE(withoutMarker->group("1.00", 2)); // the optional group took no part
+    // A character of two UTF-16 units and bytes that are not UTF-8 before the match.
+    for (const std::string before : {"\xF0\x9F\x92\xB6\xF0\x9F\x92\xB6 ", "\xFF\xE2\x82 ", ""}) {
+        const std::string text = before + "12.34 CR";
+        const auto found = amount.firstMatch(text);
+        ASSERT_TRUE(found) << text;
+        EXPECT_EQ(found->text(text), "12.34 CR");
+        EXPECT_EQ(found->group(text, 2), "CR");
+    }
+    EXPECT_TRUE(text::Regex("x*").matches(""));
 }
 
 TEST(Regex, WholeMatchFlagsAndReplace) {

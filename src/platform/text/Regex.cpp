@@ -1,5 +1,7 @@
 #include "platform/text/Regex.h"
 
+#include <algorithm>
+#include <new>
 #include <stdexcept>
 
 // ICU's UTF-8 macros are written with C casts.
@@ -7,6 +9,8 @@
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 namespace vx::text {
 
@@ -42,20 +46,27 @@ public:
         std::int32_t index = 0;
         if (keepOffsets)
             offsets_.reserve(utf8.size() + 1);
-        unicode_.remove();
+        // No byte makes more than one UTF-16 unit: the text is written
+        // straight into a buffer of that size, not appended a character at
+        // a time.
+        char16_t* units = unicode_.getBuffer(std::max<std::int32_t>(length, 1));
+        if (!units)
+            throw std::bad_alloc();
+        std::int32_t written = 0;
         while (index < length) {
             const std::int32_t start = index;
             UChar32 c = 0;
             U8_NEXT(bytes, index, length, c);
             if (c < 0)
                 c = 0xFFFD;
-            unicode_.append(c);
+            const std::int32_t before = written;
+            U16_APPEND_UNSAFE(units, written, c);
             if (!keepOffsets)
                 continue;
-            const std::int32_t units = U16_LENGTH(c);
-            for (std::int32_t unit = 0; unit < units; ++unit)
+            for (std::int32_t unit = before; unit < written; ++unit)
                 offsets_.push_back(static_cast<std::size_t>(start));
         }
+        unicode_.releaseBuffer(written);
         if (keepOffsets)
             offsets_.push_back(utf8.size());
     }
