@@ -5,8 +5,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
-#include <semaphore>
+#include <mutex>
 #include <system_error>
 
 #include <opencv2/imgproc.hpp>
@@ -27,25 +28,13 @@ namespace {
 
 constexpr int lineHeight = 48;
 
-// The detection of one page takes hundreds of megabytes of working memory
-// while it runs, in proportion to its pixels: one page is detected at a time,
-// on every core the pool has, and the others wait their turn, which comes
-// within a second or two.
-constexpr std::ptrdiff_t pagesDetectedAtOnce = 1;
+// The largest side of a page image the detector reads at full size; a larger
+// page is scaled down to it first.
+constexpr int largestPageSide = 2000;
+// The detector's working memory for each pixel of a run's input, measured on
+// whole pages of up to 2016 x 2016 input pixels.
+constexpr std::int64_t detectorBytesPerPixel = 160;
 
-std::counting_semaphore<pagesDetectedAtOnce>& detectionTurns() {
-    static std::counting_semaphore<pagesDetectedAtOnce> turns(pagesDetectedAtOnce);
-    return turns;
-}
-
-// A turn to detect, given back when it goes.
-class DetectionTurn {
-public:
-    DetectionTurn() { detectionTurns().acquire(); }
-    ~DetectionTurn() { detectionTurns().release(); }
-    DetectionTurn(const DetectionTurn&) = delete;
-    DetectionTurn& operator=(const DetectionTurn&) = delete;
-};
 // The character list of a recogniser: one line per class, a few hundred kilobytes.
 constexpr std::uintmax_t maxCharsFileBytes = 16u << 20;
 
@@ -112,6 +101,80 @@ double distance(const PPOCRPost::Point& a, const PPOCRPost::Point& b) {
 }
 
 } // namespace
+
+// The detector sessions of a reader, one for each page detected at once. A
+// page takes one for all of its bands, which keeps its working memory from
+// one band to the next instead of faulting in as much afresh for each, and
+// gives the memory back after its last band; the other pages wait their turn.
+class PPOCRv6Reader::Detectors {
+public:
+    class Turn {
+    public:
+        explicit Turn(Detectors& detectors)
+            : detectors_(detectors)
+            , model_(detectors.take()) {}
+        ~Turn() { detectors_.giveBack(model_); }
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        const Model& model() const { return *model_; }
+
+    private:
+        Detectors& detectors_;
+        const Model* model_;
+    };
+
+    void add(std::unique_ptr<Model> model) {
+        idle_.push_back(model.get());
+        models_.push_back(std::move(model));
+    }
+
+private:
+    const Model* take() {
+        std::unique_lock lock(mutex_);
+        idleChanged_.wait(lock, [&] { return !idle_.empty(); });
+        const Model* model = idle_.back();
+        idle_.pop_back();
+        return model;
+    }
+    void giveBack(const Model* model) {
+        {
+            const std::scoped_lock lock(mutex_);
+            idle_.push_back(model);
+        }
+        idleChanged_.notify_one();
+    }
+
+    std::vector<std::unique_ptr<Model>> models_;
+    std::mutex mutex_;
+    std::condition_variable idleChanged_;
+    std::vector<const Model*> idle_;
+};
+
+PPOCRv6Reader::PPOCRv6Reader() = default;
+PPOCRv6Reader::~PPOCRv6Reader() = default;
+
+std::int64_t PPOCRDetectionBands::largestRunPixels(bool banded) const {
+    const auto [W, H] = PPOCRv6Reader::detectorInputSize(largestPageSide, largestPageSide);
+    const std::int64_t whole = static_cast<std::int64_t>(W) * H;
+    if (!banded)
+        return whole;
+    // A band keeps at least 32 rows besides its margins, however narrow the budget.
+    const std::int64_t narrowest = static_cast<std::int64_t>(W) * (2 * std::max(margin, 0) + 32);
+    return std::min(whole, std::max(bandPixels, narrowest));
+}
+
+// Each detection at once holds its own working memory. On six cores two at
+// once, on three cores each, read a two-page scan no quicker than one on all
+// six and held 100 to 400 MB more at the peak: a pool detects one page for
+// every eight of its cores, at most three at once.
+int PPOCRv6Reader::detectionsAtOnce() {
+    return std::clamp(poolConcurrency() / 8, 1, 3);
+}
+
+std::int64_t PPOCRv6Reader::detectionWorkingBytes(const DetectionBands& bands) {
+    const bool banded = RuleSwitch::isRuleEnabled("ppocr-detection-bands");
+    return detectionsAtOnce() * detectorBytesPerPixel * bands.largestRunPixels(banded);
+}
 
 PPOCRv6Reader::ReadError::ReadError(Kind kind)
     : Error(kind == Kind::image ? "image" : "detector")
@@ -180,12 +243,15 @@ std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesys
         std::unique_ptr<PPOCRv6Reader> reader(new PPOCRv6Reader());
         reader->bands_ = bands;
         // A page's detection takes hundreds of megabytes, given back after
-        // each page; the line recogniser's small runs keep theirs. Pages are
-        // detected one at a time, each on every core of the pool.
+        // each page; the line recogniser's small runs keep theirs. The pages
+        // detected at once share the pool's cores.
         Model::Options detectorOptions = options;
         detectorOptions.keepWorkingMemory = false;
-        detectorOptions.threads = std::max(poolConcurrency(), 1);
-        reader->det_ = Model::load(folder / detectorFile, detectorOptions);
+        const int detections = detectionsAtOnce();
+        detectorOptions.threads = std::max(poolConcurrency() / detections, 1);
+        reader->detectors_ = std::make_unique<Detectors>();
+        for (int detector = 0; detector < detections; ++detector)
+            reader->detectors_->add(Model::load(folder / detectorFile, detectorOptions));
         reader->rec_ = Model::load(folder / recogniserFile, options);
         reader->chars_ = parseChars(readRegularFile(folder / charsFile, maxCharsFileBytes));
         // The recogniser's last class is the space, which its character list leaves out.
@@ -286,6 +352,7 @@ std::vector<float> PPOCRv6Reader::detectionMap(const std::vector<std::uint8_t>& 
     const auto width = static_cast<std::size_t>(W);
     std::vector<float> probabilities(width * static_cast<std::size_t>(H));
     std::vector<float> input;
+    const Detectors::Turn turn(*detectors_);
     for (const DetectionBand& band : bands) {
         throwIfCancelled();
         const std::size_t plane = width * static_cast<std::size_t>(band.bottom - band.top);
@@ -298,10 +365,8 @@ std::vector<float> PPOCRv6Reader::detectionMap(const std::vector<std::uint8_t>& 
              runPixels > largest &&
              !largestDetectorRun_.compare_exchange_weak(largest, runPixels);) {
         }
-        const ModelTensor map = [&] {
-            const DetectionTurn turn;
-            return det_->run(input, shape);
-        }();
+        const ModelTensor map = turn.model().run(
+            input, shape, &band == &bands.back() ? WorkingMemory::giveBack : WorkingMemory::keep);
         if (map.elementCount() != plane)
             throw ReadError(ReadError::Kind::detector);
         const std::size_t from = static_cast<std::size_t>(band.keepTop - band.top) * width;

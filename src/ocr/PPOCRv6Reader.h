@@ -30,6 +30,10 @@ namespace vx {
 struct PPOCRDetectionBands {
     std::int64_t bandPixels = 1 << 20;
     int margin = 96;
+
+    // The most input pixels one detector run takes with these bands when
+    // the bands are on, and when they are off (a whole page's input).
+    std::int64_t largestRunPixels(bool banded) const;
 };
 
 class PPOCRv6Reader {
@@ -57,6 +61,13 @@ public:
     // (and so loaded its models).
     static bool sharedRequested();
     using DetectionBands = PPOCRDetectionBands;
+    // How many pages' detections run at once, each on its share of the
+    // pool's cores, so that together they take the pool's cores and no more.
+    static int detectionsAtOnce();
+    // The detectors' working memory while `detectionsAtOnce()` pages are
+    // detected at once with `bands`, each holding its largest run's memory
+    // from its first band to its last.
+    static std::int64_t detectionWorkingBytes(const DetectionBands& bands = {});
     // A reader from a model folder, or none; never throws.
     static std::unique_ptr<PPOCRv6Reader> loadPPOCRModels(const std::filesystem::path& folder,
                                                           const Model::Options& options = {},
@@ -103,14 +114,19 @@ public:
     // The lines of a character list file's text.
     static std::vector<std::string> parseChars(std::string_view text);
 
+    ~PPOCRv6Reader();
+    PPOCRv6Reader(const PPOCRv6Reader&) = delete;
+    PPOCRv6Reader& operator=(const PPOCRv6Reader&) = delete;
+
 private:
-    PPOCRv6Reader() = default;
+    class Detectors;
+    PPOCRv6Reader();
 
     // The detector's map of text probability over a W x H input of
     // red-green-blue-x pixels.
     std::vector<float> detectionMap(const std::vector<std::uint8_t>& pixels, int W, int H) const;
 
-    std::unique_ptr<Model> det_;
+    std::unique_ptr<Detectors> detectors_;
     std::unique_ptr<Model> rec_;
     std::vector<std::string> chars_;
     std::unordered_set<std::string> readable_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ocr/PPOCRv6Reader.h"
 #include "platform/base/Error.h"
 
 namespace vx {
@@ -20,10 +21,6 @@ namespace {
 // are rounded up.
 constexpr std::int64_t bytesPerPixel = 16;
 constexpr std::int64_t fixedPageBytes = 128ll << 20;
-// The text detector's working memory, about 150 bytes for each pixel of its
-// input (at most 2016 x 2016), is taken by one page at a time, whatever the
-// number of pages read at once: it is set aside once from the budget.
-constexpr std::int64_t detectionBytes = 640ll << 20;
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 std::int64_t machineMemoryBytes() {
@@ -50,11 +47,14 @@ PageMemoryBudget::Hold::~Hold() {
 PageMemoryBudget::PageMemoryBudget(std::int64_t bytes)
     : bytes_(std::max<std::int64_t>(bytes, 0)) {}
 
-// Half of the machine's memory, less the detector's working memory, set aside.
+// Half of the machine's memory, less the text detector's working memory. The
+// detector's runs are taken by a few pages at a time, whatever the number of
+// pages read at once, so their memory is set aside once rather than counted
+// in every page's estimate.
 PageMemoryBudget& PageMemoryBudget::process() {
     static PageMemoryBudget budget([] {
         const std::int64_t machine = machineMemoryBytes();
-        return (machine > 0 ? machine / 2 : 4ll << 30) - detectionBytes;
+        return (machine > 0 ? machine / 2 : 4ll << 30) - PPOCRv6Reader::detectionWorkingBytes();
     }());
     return budget;
 }

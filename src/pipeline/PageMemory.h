@@ -43,7 +43,8 @@ public:
     PageMemoryBudget& operator=(const PageMemoryBudget&) = delete;
 
     // The process's budget, shared by every reading: half of the machine's
-    // memory (4 GiB when it cannot be told).
+    // memory (4 GiB when it cannot be told), less the text detector's
+    // working memory.
     static PageMemoryBudget& process();
 
     // What reading a page of `width` x `height` pixels takes at most, its

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,36 @@ const BandCase bandCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(PPOCRReader, DetectionBandCases, ::testing::ValuesIn(bandCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The detector's working memory the page budget sets aside follows the bands:
+// it covers the largest run of any page up to about 2.7 times as wide as it is
+// tall (every input at most 2016 pixels wide), and not by much more.
+TEST(PPOCRReader, DetectionMemoryCoversTheLargestRunOfTheBands) {
+    const std::pair<int, int> pages[] = {{1654, 2339}, {2339, 1654}, {2481, 3508}, {1275, 1650},
+                                         {2339, 866},  {866, 2339},  {400, 300},   {2000, 2000}};
+    const PPOCRv6Reader::DetectionBands bandings[] = {
+        {}, {1 << 21, 96}, {832 * 320, 64}, {1, 96}, {std::int64_t{1} << 40, 0}};
+    for (const auto& bands : bandings) {
+        SCOPED_TRACE(std::to_string(bands.bandPixels) + "+" + std::to_string(bands.margin));
+        std::int64_t largestBand = 0;
+        std::int64_t largestPage = 0;
+        for (const auto& [width, height] : pages) {
+            const auto [W, H] = PPOCRv6Reader::detectorInputSize(width, height);
+            largestPage = std::max(largestPage, static_cast<std::int64_t>(W) * H);
+            for (const auto& band : PPOCRv6Reader::detectionBands(W, H, bands))
+                largestBand =
+                    std::max(largestBand, static_cast<std::int64_t>(band.bottom - band.top) * W);
+        }
+        EXPECT_LE(largestBand, bands.largestRunPixels(true));
+        EXPECT_LE(bands.largestRunPixels(true), 2 * largestBand);
+        EXPECT_EQ(bands.largestRunPixels(false), largestPage);
+    }
+    const auto bytes = [](std::int64_t bandPixels) {
+        return PPOCRv6Reader::detectionWorkingBytes({bandPixels, 96});
+    };
+    EXPECT_GT(bytes(1 << 21), bytes(1 << 20));
+    EXPECT_GE(bytes(1 << 20), PPOCRv6Reader::detectionsAtOnce() * 100 * (std::int64_t{1} << 20));
+}
 
 TEST(PPOCRReader, CharacterListKeepsAllButOneTrailingEmptyEntry) {
     EXPECT_EQ(PPOCRv6Reader::parseChars("a\nb"), (std::vector<std::string>{"a", "b"}));

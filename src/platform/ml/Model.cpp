@@ -230,6 +230,13 @@ const std::map<std::string, std::string>& Model::metadata() const {
 
 std::vector<ModelTensor> Model::run(std::span<const ModelInput> inputs,
                                     std::span<const std::string> outputNames) const {
+    return run(inputs, outputNames,
+               impl_->keepWorkingMemory ? WorkingMemory::keep : WorkingMemory::giveBack);
+}
+
+std::vector<ModelTensor> Model::run(std::span<const ModelInput> inputs,
+                                    std::span<const std::string> outputNames,
+                                    WorkingMemory afterRun) const {
     const EngineTime::Timed timed(EngineTime::Engine::model);
     try {
         const auto memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
@@ -261,7 +268,7 @@ std::vector<ModelTensor> Model::run(std::span<const ModelInput> inputs,
             names.push_back(name.c_str());
         Ort::RunOptions runOptions;
         // The run's working memory goes back to the system when it ends.
-        if (!impl_->keepWorkingMemory)
+        if (afterRun == WorkingMemory::giveBack)
             runOptions.AddConfigEntry("memory.enable_memory_arena_shrinkage", "cpu:0");
         auto outputs = impl_->session.Run(runOptions, inputNames.data(), tensors.data(),
                                           tensors.size(), names.data(), names.size());
@@ -276,9 +283,15 @@ std::vector<ModelTensor> Model::run(std::span<const ModelInput> inputs,
 }
 
 ModelTensor Model::run(std::span<const float> input, std::span<const std::int64_t> shape) const {
+    return run(input, shape,
+               impl_->keepWorkingMemory ? WorkingMemory::keep : WorkingMemory::giveBack);
+}
+
+ModelTensor Model::run(std::span<const float> input, std::span<const std::int64_t> shape,
+                       WorkingMemory afterRun) const {
     const ModelInput named{impl_->inputs.front().name, input, {shape.begin(), shape.end()}};
     const std::string outputName = impl_->outputs.front().name;
-    auto outputs = run(std::span(&named, 1), std::span(&outputName, 1));
+    auto outputs = run(std::span(&named, 1), std::span(&outputName, 1), afterRun);
     if (outputs.empty())
         throw ModelError("The model gave no tensor.");
     return std::move(outputs.front());

@@ -61,6 +61,10 @@ struct ModelInput {
     std::vector<std::int64_t> shape;
 };
 
+// Whether a run's working memory stays held for the next run or goes back
+// to the system when the run ends.
+enum class WorkingMemory { keep, giveBack };
+
 class Model {
 public:
     struct Options {
@@ -70,7 +74,7 @@ public:
         // Whether the runtime keeps the working memory of runs for the next
         // ones (quicker for many small runs) or gives it back when each run
         // ends (for large runs, whose memory would otherwise stay held for
-        // the rest of the process).
+        // the rest of the process), for runs that do not say.
         bool keepWorkingMemory = true;
     };
 
@@ -93,10 +97,18 @@ public:
     // Runs the model on one float tensor given to its first input and returns its
     // first output. Throws ModelError.
     ModelTensor run(std::span<const float> input, std::span<const std::int64_t> shape) const;
+    // The same, keeping or giving back the run's working memory as asked,
+    // whatever the options say: a series of large runs keeps it until the
+    // last one.
+    ModelTensor run(std::span<const float> input, std::span<const std::int64_t> shape,
+                    WorkingMemory afterRun) const;
 
 private:
     struct Impl;
     explicit Model(std::unique_ptr<Impl> impl);
+    std::vector<ModelTensor> run(std::span<const ModelInput> inputs,
+                                 std::span<const std::string> outputNames,
+                                 WorkingMemory afterRun) const;
     std::unique_ptr<Impl> impl_;
 };
 
