@@ -338,14 +338,16 @@ std::vector<Box> detectBoxes(std::span<const float> probabilities, int width, in
 
 std::vector<std::uint8_t> cropQuad(std::span<const std::uint8_t> pixels, int imageWidth,
                                    int imageHeight, const std::vector<Point>& quad, int outWidth,
-                                   int outHeight) {
+                                   int outHeight, int bytesPerPixel) {
     if (outWidth < 1 || outHeight < 1)
         return {};
     std::vector<std::uint8_t> result(
         static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4, 255);
-    if (quad.size() != 4 || imageWidth < 1 || imageHeight < 1 ||
+    const bool grey = bytesPerPixel == 1;
+    const std::size_t stride = grey ? 1 : 4;
+    if (quad.size() != 4 || imageWidth < 1 || imageHeight < 1 || (!grey && bytesPerPixel != 4) ||
         pixels.size() <
-            static_cast<std::size_t>(imageWidth) * static_cast<std::size_t>(imageHeight) * 4)
+            static_cast<std::size_t>(imageWidth) * static_cast<std::size_t>(imageHeight) * stride)
         return result;
     const Point& tl = quad[0];
     const Point& tr = quad[1];
@@ -354,7 +356,7 @@ std::vector<std::uint8_t> cropQuad(std::span<const std::uint8_t> pixels, int ima
         return static_cast<double>(
             pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(imageWidth) +
                     static_cast<std::size_t>(x)) *
-                       4 +
+                       stride +
                    static_cast<std::size_t>(channel)]);
     };
     for (int i = 0; i < outHeight; ++i) {
@@ -375,17 +377,20 @@ std::vector<std::uint8_t> cropQuad(std::span<const std::uint8_t> pixels, int ima
             const int xb = std::clamp(static_cast<int>(clampedX) + 1, 0, imageWidth - 1);
             const int ya = std::clamp(static_cast<int>(clampedY), 0, imageHeight - 1);
             const int yb = std::clamp(static_cast<int>(clampedY) + 1, 0, imageHeight - 1);
-            for (int channel = 0; channel < 4; ++channel) {
+            std::uint8_t* out =
+                result.data() + (static_cast<std::size_t>(i) * static_cast<std::size_t>(outWidth) +
+                                 static_cast<std::size_t>(j)) *
+                                    4;
+            // A grey pixel's x stays at the 255 it starts with.
+            for (int channel = 0; channel < (grey ? 1 : 4); ++channel) {
                 const double value = (1 - fx) * (1 - fy) * byteAt(xa, ya, channel) +
                                      fx * (1 - fy) * byteAt(xb, ya, channel) +
                                      (1 - fx) * fy * byteAt(xa, yb, channel) +
                                      fx * fy * byteAt(xb, yb, channel);
-                result[(static_cast<std::size_t>(i) * static_cast<std::size_t>(outWidth) +
-                        static_cast<std::size_t>(j)) *
-                           4 +
-                       static_cast<std::size_t>(channel)] =
-                    static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0, 255.0));
+                out[channel] = static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0, 255.0));
             }
+            if (grey)
+                out[1] = out[2] = out[0];
         }
     }
     return result;

@@ -64,11 +64,13 @@ std::vector<Box> detectBoxes(std::span<const float> probabilities, int width, in
                              const DetectSettings& settings);
 std::optional<RotatedRect> minAreaRect(std::vector<Point> points);
 std::vector<Point> expandedQuad(const RotatedRect& rect, double distance);
-// Samples a parallelogram of a four-byte-per-pixel image into outWidth x outHeight
-// pixels; white when the quad is unusable.
+// Samples a parallelogram of an image of four bytes per pixel (red, green,
+// blue, x), or of one grey byte, into outWidth x outHeight pixels of four
+// bytes; white when the quad is unusable. A grey image gives what its grey
+// spread into the colours, with x at 255, would give.
 std::vector<std::uint8_t> cropQuad(std::span<const std::uint8_t> pixels, int imageWidth,
                                    int imageHeight, const std::vector<Point>& quad, int outWidth,
-                                   int outHeight);
+                                   int outHeight, int bytesPerPixel = 4);
 
 struct Decoded {
     std::string text;

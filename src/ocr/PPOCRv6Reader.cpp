@@ -316,19 +316,42 @@ PPOCRv6Reader::detectionBands(int width, int height, const DetectionBands& bands
     }
 }
 
-std::optional<std::vector<std::uint8_t>> PPOCRv6Reader::rgbxPixels(const Image& image, int width,
-                                                                   int height) {
+namespace {
+
+// The image scaled to width x height, four bytes per pixel (red, green, blue,
+// x), or one grey byte when the image is grey and `keepGrey`.
+std::optional<std::vector<std::uint8_t>> scaledPixels(const Image& image, int width, int height,
+                                                      bool keepGrey) {
     if (image.isEmpty() || width < 1 || height < 1)
         return std::nullopt;
     try {
+        // A grey page is scaled grey and spread into the colours only then:
+        // the same pixels, without a colour copy of the whole page.
+        const cv::Mat& pixels = image.pixels();
+        const bool grey = pixels.channels() == 1;
         cv::Mat resized;
-        cv::resize(image.bgr(), resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-        cv::Mat rgbx;
-        cv::cvtColor(resized, rgbx, cv::COLOR_BGR2RGBA);
-        return std::vector<std::uint8_t>(rgbx.data, rgbx.data + rgbx.total() * 4);
+        cv::resize(pixels, resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+        if (grey && keepGrey)
+            return std::vector<std::uint8_t>(resized.datastart, resized.dataend);
+        std::vector<std::uint8_t> rgbx(resized.total() * 4);
+        cv::Mat into(height, width, CV_8UC4, rgbx.data());
+        cv::cvtColor(resized, into, grey ? cv::COLOR_GRAY2RGBA : cv::COLOR_BGR2RGBA);
+        return rgbx;
     } catch (const cv::Exception&) {
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> PPOCRv6Reader::rgbxPixels(const Image& image, int width,
+                                                                   int height) {
+    return scaledPixels(image, width, height, false);
+}
+
+std::optional<std::vector<std::uint8_t>> PPOCRv6Reader::cropPixels(const Image& image, int width,
+                                                                   int height) {
+    return scaledPixels(image, width, height, true);
 }
 
 std::vector<PPOCRLine> PPOCRv6Reader::readPPOCR(const Image& image) const {
@@ -403,9 +426,11 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
     const double s2 = std::min(4096.0 / std::max(w, h), 1.0);
     const int SW = std::max(1, static_cast<int>(s2 * w));
     const int SH = std::max(1, static_cast<int>(s2 * h));
-    const auto source = rgbxPixels(image, SW, SH);
+    // The lines are cut from a page of a grey byte per pixel when it is grey.
+    const auto source = cropPixels(image, SW, SH);
     if (!source)
         throw ReadError(ReadError::Kind::image);
+    const int sourceBytes = image.channels() == 1 ? 1 : 4;
 
     const bool spaceRule = RuleSwitch::isRuleEnabled("ocr-word-spaces");
     // Each box's line is read on its own, so the lines of a page are read at
@@ -425,7 +450,7 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
         if (cropWidth > 4096)
             return std::nullopt;
         const int CW = static_cast<int>(cropWidth);
-        const auto crop = PPOCRPost::cropQuad(*source, SW, SH, quad, CW, lineHeight);
+        const auto crop = PPOCRPost::cropQuad(*source, SW, SH, quad, CW, lineHeight, sourceBytes);
         const int PW = std::max(CW, 320);
         const std::size_t recPlane =
             static_cast<std::size_t>(lineHeight) * static_cast<std::size_t>(PW);

@@ -111,6 +111,9 @@ public:
     // when the image cannot be drawn.
     static std::optional<std::vector<std::uint8_t>> rgbxPixels(const Image& image, int width,
                                                                int height);
+    // The same, but one grey byte per pixel when the image is grey.
+    static std::optional<std::vector<std::uint8_t>> cropPixels(const Image& image, int width,
+                                                               int height);
     // The lines of a character list file's text.
     static std::vector<std::string> parseChars(std::string_view text);
 

@@ -64,7 +64,8 @@ Image imageFromRgb(const pdf::RgbImage& rendered) {
                       static_cast<std::size_t>(rendered.stride()));
     cv::Mat bgr;
     cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
-    return Image(std::move(bgr));
+    // A scanned grey page draws with its grey repeated in every colour.
+    return Image::keepingGrey(std::move(bgr));
 }
 
 std::optional<Image> renderPage(const pdf::PdfPage& page, const PipelineOptions& options) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace vx {
 namespace {
@@ -34,6 +35,20 @@ TEST(ImageLoader, DecodesPNGJPEGAndTIFF) {
         EXPECT_GT(corner[0], 200) << extension << ": blue stays blue";
         EXPECT_LT(corner[2], 60) << extension;
     }
+}
+
+TEST(ImageLoader, GreyTIFFPagesStayGreyAndColourOnesInColour) {
+    cv::Mat grey(30, 40, CV_8UC1);
+    for (int row = 0; row < grey.rows; ++row)
+        for (int column = 0; column < grey.cols; ++column)
+            grey.at<std::uint8_t>(row, column) = static_cast<std::uint8_t>(row * 8 + column);
+    const Image greyPage = ImageLoader::decode(encoded(".tiff", grey));
+    EXPECT_EQ(greyPage.channels(), 1);
+    EXPECT_EQ(cv::norm(greyPage.grey(), grey, cv::NORM_INF), 0);
+    cv::Mat spread;
+    cv::cvtColor(grey, spread, cv::COLOR_GRAY2BGR);
+    EXPECT_EQ(cv::norm(greyPage.bgr(), spread, cv::NORM_INF), 0);
+    EXPECT_EQ(ImageLoader::decode(encoded(".tiff", sample())).channels(), 3);
 }
 
 TEST(ImageLoader, JPEGIsTurnedUprightByItsExifOrientation) {

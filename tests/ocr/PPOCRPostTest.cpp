@@ -163,6 +163,22 @@ TEST(CropQuad, SamplesTheParallelogramAndIsWhiteWhenUnusable) {
     EXPECT_EQ(far.size(), 16u) << "positions far outside are clamped to the image";
 }
 
+TEST(CropQuad, AGreyImageCropsAsItsGreySpreadIntoTheColours) {
+    std::vector<std::uint8_t> grey;
+    std::vector<std::uint8_t> rgbx;
+    for (int k = 0; k < 7 * 5; ++k) {
+        const auto value = static_cast<std::uint8_t>(k * 37 % 256);
+        grey.push_back(value);
+        rgbx.insert(rgbx.end(), {value, value, value, 255});
+    }
+    const std::vector<std::vector<Point>> quads{{{0, 0}, {7, 0}, {7, 5}, {0, 5}},
+                                                {{1.3, 0.2}, {6.1, 1.7}, {5.4, 4.9}, {0.6, 3.4}},
+                                                {{0, 0}, {7, 0}, {7, 5}}};
+    for (const auto& quad : quads)
+        EXPECT_EQ(cropQuad(grey, 7, 5, quad, 9, 4, 1), cropQuad(rgbx, 7, 5, quad, 9, 4))
+            << quad.size() << " corners from " << quad[0].x;
+}
+
 std::vector<float> scoresFor(const std::vector<int>& classes, int classCount, float top = 0.9f) {
     std::vector<float> scores;
     for (std::size_t step = 0; step < classes.size(); ++step) {

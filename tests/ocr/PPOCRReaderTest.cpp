@@ -7,6 +7,8 @@
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "ocr/PPOCRLines.h"
 #include "ocr/PageRenderer.h"
@@ -256,6 +258,26 @@ TEST(PPOCRReader, DetectionMemoryCoversTheLargestRunOfTheBands) {
     };
     EXPECT_GT(bytes(1 << 21), bytes(1 << 20));
     EXPECT_GE(bytes(1 << 20), PPOCRv6Reader::detectionsAtOnce() * 100 * (std::int64_t{1} << 20));
+}
+
+TEST(PPOCRReader, AGreyPageIsScaledAsItsColourCopyWouldBe) {
+    cv::Mat grey(53, 71, CV_8UC1);
+    cv::randu(grey, 0, 256);
+    cv::Mat colour;
+    cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
+    const Image greyPage(grey);
+    const Image colourPage(colour);
+    for (const auto& [width, height] : {std::pair{32, 40}, std::pair{100, 75}}) {
+        const auto fromColour = PPOCRv6Reader::rgbxPixels(colourPage, width, height);
+        ASSERT_TRUE(fromColour.has_value());
+        EXPECT_EQ(PPOCRv6Reader::rgbxPixels(greyPage, width, height), fromColour);
+        const auto cut = PPOCRv6Reader::cropPixels(greyPage, width, height);
+        ASSERT_TRUE(cut.has_value());
+        ASSERT_EQ(cut->size(), static_cast<std::size_t>(width * height));
+        for (std::size_t k = 0; k < cut->size(); ++k)
+            ASSERT_EQ((*cut)[k], (*fromColour)[4 * k]) << k;
+        EXPECT_EQ(PPOCRv6Reader::cropPixels(colourPage, width, height), fromColour);
+    }
 }
 
 TEST(PPOCRReader, CharacterListKeepsAllButOneTrailingEmptyEntry) {

@@ -96,6 +96,24 @@ TEST(RenderPage, DrawsAtTheRenderScaleAndGivesNothingWithoutAPage) {
     EXPECT_FALSE(PageImages::renderAndFindTables({nullptr, 0}, {}, options, 0, {}).has_value());
 }
 
+TEST(RenderPage, KeepsAGreyPageGreyAndAColouredOneInColour) {
+    const struct {
+        const char* fill;
+        int channels;
+    } cases[] = {{"0.3 g", 1}, {"1 0 0 rg", 3}};
+    for (const auto& drawn : cases) {
+        testing::PdfWriter writer;
+        writer.addPage(std::string(drawn.fill) + " 100 100 200 200 re f", "<< >>", "[0 0 595 842]");
+        const auto document = pdf::PdfDocument::openBytes(writer.build());
+        const auto image = PageImages::renderPage({&document, 0}, defaultPipelineOptions());
+        ASSERT_TRUE(image.has_value()) << drawn.fill;
+        EXPECT_EQ(image->channels(), drawn.channels) << drawn.fill;
+        const auto inside = image->bgr().at<cv::Vec3b>(3508 - 200 * 300 / 72, 150 * 300 / 72);
+        EXPECT_LT(inside[0], 100) << drawn.fill;
+        EXPECT_EQ(inside[2] > 200, drawn.channels == 3) << drawn.fill;
+    }
+}
+
 // A page of statement lines in Helvetica at `size` points; turned a quarter
 // when `sideways`, as a page scanned on its side.
 std::string linesPage(int size, bool sideways) {

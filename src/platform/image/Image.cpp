@@ -37,7 +37,28 @@ cv::Mat flattenOnWhite(const cv::Mat& bgra) {
     return result;
 }
 
+// Whether every pixel of a blue-green-red matrix has its three channels equal.
+bool everyPixelGrey(const cv::Mat& bgr) {
+    for (int row = 0; row < bgr.rows; ++row) {
+        const auto* pixel = bgr.ptr<cv::Vec3b>(row);
+        for (int column = 0; column < bgr.cols; ++column)
+            if (pixel[column][0] != pixel[column][1] || pixel[column][1] != pixel[column][2])
+                return false;
+    }
+    return true;
+}
+
 } // namespace
+
+Image Image::keepingGrey(cv::Mat pixels) {
+    Image image(std::move(pixels));
+    if (image.channels() == 3 && everyPixelGrey(*image.pixels_)) {
+        cv::Mat grey;
+        cv::extractChannel(*image.pixels_, grey, 0);
+        image.pixels_ = std::make_shared<const cv::Mat>(std::move(grey));
+    }
+    return image;
+}
 
 Image::Image(cv::Mat pixels) {
     if (pixels.empty())

@@ -17,6 +17,10 @@ public:
     // Takes the pixels; a four-channel matrix is flattened onto white and any
     // other depth than 8 bits is converted.
     explicit Image(cv::Mat pixels);
+    // As the constructor, but a colour picture whose every pixel is grey is
+    // kept as one grey channel: a third of the memory, the same pixels through
+    // grey() and bgr().
+    static Image keepingGrey(cv::Mat pixels);
 
     int width() const { return pixels_ ? pixels_->cols : 0; }
     int height() const { return pixels_ ? pixels_->rows : 0; }

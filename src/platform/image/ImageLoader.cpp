@@ -253,7 +253,9 @@ Image decodeTIFFPage(TIFF* tiff) {
     // TIFFReadRGBA packs R, G, B, A from the lowest byte up.
     cv::Mat bgra;
     cv::cvtColor(rgba, bgra, cv::COLOR_RGBA2BGRA);
-    return Image(bgra);
+    rgba.release();
+    // A grey scan reads back with its grey repeated in every colour.
+    return Image::keepingGrey(std::move(bgra));
 }
 
 Image decodeHEIF(std::span<const std::uint8_t> bytes) {
