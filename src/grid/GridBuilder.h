@@ -128,6 +128,10 @@ struct GridBuilder {
     // of its own, left before right, as two-up pages are; a line under them
     // that starts with a total word ends the groups.
     static constexpr std::string_view checkGroupsRuleName = "check-column-groups";
+    // A table whose entries wrap their descriptions over further lines: its
+    // columns count as filled when they are on enough of the lines that open
+    // entries, not of all its lines.
+    static constexpr std::string_view wrappedEntriesRuleName = "wrapped-entry-occupancy";
     // The page's fragments in the parts to be read one after another: the
     // lines above a side-by-side band, its left half, its right half, the
     // lines below (and so on for further bands). Nothing when the page has no

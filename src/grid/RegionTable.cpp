@@ -115,6 +115,57 @@ bool holdsMoneyOfWrappedEntries(const GridBuilder::Grid& grid, std::size_t colum
     return figures >= 3 && 3 * figures >= lines;
 }
 
+// The columns filled on enough of a table's entry lines, when its entries
+// wrap their descriptions: lines with two cells or more open entries, and
+// most lines with a single cell continue a description in one column. Counted
+// over every line, a table whose entries run to three lines has no column
+// but the description filled on half of them, though each entry has its
+// date and an amount (separate debit and credit columns fill fewer still).
+// Nothing when the lines are not such a table.
+std::size_t columnsFilledOnEntryLines(const GridBuilder::Grid& grid, int dataStart,
+                                      double minOccupancy) {
+    if (grid.empty())
+        return 0;
+    const std::size_t width = grid.front().size();
+    std::vector<std::size_t> entryFilled(width, 0);
+    std::vector<std::size_t> wrappedIn(width, 0);
+    std::size_t entries = 0;
+    std::size_t wrapped = 0;
+    for (std::size_t r = static_cast<std::size_t>(std::max(dataStart, 0)); r < grid.size(); ++r) {
+        std::size_t filled = 0;
+        std::size_t last = 0;
+        for (std::size_t c = 0; c < width; ++c)
+            if (!grid[r][c].empty()) {
+                ++filled;
+                last = c;
+            }
+        if (filled == 1) {
+            ++wrapped;
+            ++wrappedIn[last];
+        } else if (filled >= 2) {
+            ++entries;
+            for (std::size_t c = 0; c < width; ++c)
+                entryFilled[c] += grid[r][c].empty() ? 0U : 1U;
+        }
+    }
+    const auto wrappedColumn = std::max_element(wrappedIn.begin(), wrappedIn.end());
+    // Three entries at least, and as many wrapped lines as every other entry
+    // has, three in four of them in one column right of the first: a wrapped
+    // description leaves the entry's date empty. (Lone lines in the first
+    // column are no wrapped descriptions.)
+    if (entries < 3 || 2 * wrapped < entries || 4 * *wrappedColumn < 3 * wrapped ||
+        wrappedColumn == wrappedIn.begin())
+        return 0;
+    const auto enough = [&](std::size_t filled) {
+        return static_cast<double>(filled) / static_cast<double>(entries) >= minOccupancy;
+    };
+    // Each entry opens in the first column (its date): lines that open
+    // without it are entries of their own, not wrapped ones.
+    if (!enough(entryFilled.front()))
+        return 0;
+    return static_cast<std::size_t>(std::count_if(entryFilled.begin(), entryFilled.end(), enough));
+}
+
 struct HeaderAnalysis {
     int lineCount = 0;
     std::set<std::size_t> oneToOne;
@@ -408,6 +459,10 @@ std::optional<ExtractedTable> GridBuilder::buildRegionTable(std::vector<TextRow>
     }
     if (occupied >= 1 && RuleSwitch::isRuleEnabled("wrapped-entry-money-column"))
         occupied += moneyOnWrappedLines;
+    if (static_cast<long long>(occupied) < options.minColumns &&
+        RuleSwitch::isRuleEnabled(wrappedEntriesRuleName))
+        occupied = std::max(occupied,
+                            columnsFilledOnEntryLines(grid, dataStart, options.minColumnOccupancy));
     if (static_cast<long long>(occupied) < options.minColumns)
         return std::nullopt;
 

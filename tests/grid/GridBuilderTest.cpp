@@ -100,6 +100,50 @@ TEST(GridBuilder, SideBySideTablesAreReadHalfByHalf) {
     EXPECT_EQ(across[0].columnCount(), 8);
 }
 
+// A two-up sheet of pages printed at half size whose entries wrap their
+// descriptions over two and three lines, debits and credits in columns of
+// their own: counted over all its lines, no column but the description is
+// filled on half of them, so each half is a table by its entry lines.
+TEST(GridBuilder, HalfPageTablesOfWrappedEntriesAreReadHalfByHalf) {
+    const Grid left{{"Buchungstag", "Valuta", "Verwendungszweck", "Soll (EUR)", "Haben (EUR)"},
+                    {"01.01.2024", "03.01.2024", "Kartenzahlung girocard", "13,31", ""},
+                    {"", "", "Tankstelle Nord KG", "", ""},
+                    {"", "", "01.01. 09:53 Karte 1", "", ""},
+                    {"01.01.2024", "03.01.2024", "Lastschrift", "46,31", ""},
+                    {"", "", "Rundfunk Beitrag", "", ""},
+                    {"", "", "EREF: 20240101580272 MREF: M324289", "", ""},
+                    {"02.01.2024", "04.01.2024", "Gutschrift", "", "62,81"},
+                    {"", "", "Erstattung EREF: 20240102189799", "", ""},
+                    {"02.01.2024", "02.01.2024", "Lastschrift", "95,57", ""},
+                    {"", "", "Fitnessstudio Kraftwerk", "", ""},
+                    {"", "", "EREF: 20240102957929 MREF: M916222", "", ""}};
+    const Grid right{{"Buchungstag", "Valuta", "Verwendungszweck", "Soll (EUR)", "Haben (EUR)"},
+                     {"09.01.2024", "09.01.2024", "Gutschrift", "", "140,98"},
+                     {"", "", "Shell Station 4410", "", ""},
+                     {"", "", "Erstattung EREF: 20240109663557", "", ""},
+                     {"10.01.2024", "11.01.2024", "Lastschrift", "123,91", ""},
+                     {"", "", "Telekom Deutschland", "", ""},
+                     {"", "", "EREF: 20240110631011 MREF: M800074", "", ""},
+                     {"12.01.2024", "14.01.2024", "Kartenzahlung girocard", "85,41", ""},
+                     {"", "", "12.01. 14:46 Karte 1", "", ""}};
+    FragmentBuilder sheet(0, {0.004, 0.01, 0.004});
+    sheet.at(0.03, 0.04, "Kontoauszug Nr. 9/2024 Blatt 1 von 2");
+    sheet.at(0.53, 0.04, "Kontoauszug Nr. 9/2024 Blatt 2 von 2");
+    sheet.table(0.1, 0.0135, {0.03, 0.09, 0.14, 0.36, 0.42}, left);
+    sheet.table(0.1, 0.0135, {0.53, 0.59, 0.64, 0.86, 0.92}, right);
+
+    const auto tables = GridBuilder{}.buildTables(sheet, 0);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].textGrid(), left);
+    EXPECT_EQ(tables[1].textGrid(), right);
+
+    // Switched off, the halves build no table.
+    const auto off =
+        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::wrappedEntriesRuleName)},
+                                 [&] { return GridBuilder{}.buildTables(sheet, 0); });
+    EXPECT_TRUE(off.empty());
+}
+
 // Checks printed three groups to a line, number, date and amount, under one
 // title, with their total on a line of its own under the groups.
 TEST(GridBuilder, GroupsOfChecksSideBySideAreReadGroupByGroup) {
