@@ -9,6 +9,7 @@
 
 #include "core/AmountParser.h"
 #include "core/RuleSwitch.h"
+#include "core/ScannedDateText.h"
 #include "statement/ChainConsistency.h"
 #include "statement/ChainDirections.h"
 #include "statement/DigitSuggestions.h"
@@ -115,6 +116,19 @@ void completeYears(std::vector<StatementTransaction>& transactions,
     }
 }
 
+// A day-first date that a scan read with a comma or a space for one of its
+// points ("04 11 2024") is written with its points; the printed text stays.
+// Only a date that reads no other way is touched.
+void restoreDatePoints(std::vector<StatementTransaction>& transactions) {
+    for (auto& transaction : transactions) {
+        if (!transaction.date ||
+            StatementDate::parseStatementDate(*transaction.date, false, std::nullopt))
+            continue;
+        if (auto restored = StatementDate::dayMonthYearWithPoints(*transaction.date))
+            transaction.date = std::move(*restored);
+    }
+}
+
 } // namespace
 
 std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table) {
@@ -172,6 +186,8 @@ StatementSummary completeSummary(ExtractionRun run, const std::vector<StatementT
     summary.balanceConsistent = counts.consistent;
     summary.reconciles = reconciliation(run);
     summary.unconfirmed = unconfirmedReadings(run, summary.repairs);
+    if (!monthFirst && RuleSwitch::isRuleEnabled("scanned-date-points"))
+        restoreDatePoints(run.transactions);
     if (statementPeriod && RuleSwitch::isRuleEnabled("year-inference"))
         completeYears(run.transactions, *statementPeriod, monthFirst);
 

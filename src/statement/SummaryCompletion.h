@@ -7,7 +7,8 @@
 // statement period.
 //
 // Rules read: "unstack-rows" (per table), "cross-fragment-chain", "chain-repair",
-// "year-inference".
+// "scanned-date-points" (a day-first date a scan read with a comma or space for
+// a point is written with points), "year-inference".
 
 #include <optional>
 #include <vector>

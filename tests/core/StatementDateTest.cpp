@@ -7,11 +7,13 @@
 #include <ostream>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/RuleSwitch.h"
+#include "core/ScannedDateText.h"
 
 namespace vx::StatementDate {
 
@@ -142,6 +144,27 @@ TEST(ParseStatementDate, SwitchedOffRulesReadLess) {
     RuleSwitch::withRulesOff({"year-inference"}, [] {
         EXPECT_EQ(parseStatementDate("02/01", false, kYearEnd), yearless(1, 2));
     });
+}
+
+// Scans read a day-first date's points as commas or spaces; the date is
+// written back with points only when three groups of a day, a month and a
+// four-digit year remain and nothing else stands between them.
+TEST(DayMonthYearWithPoints, RestoresPointsOnlyOnWholeDates) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"04 11 2024", "04.11.2024"},   {"15.06, 2023", "15.06.2023"},
+        {"29,05. 2025", "29.05.2025"},  {" 7,3,2024 ", "07.03.2024"},
+        {"07.11.2024", "07.11.2024"},   {"30 02 2024", std::nullopt}, // no such day
+        {"04 13 2024", std::nullopt},                                 // no such month
+        {"04 11 24", std::nullopt},     // a two-digit year could be any number
+        {"1111 2024", std::nullopt},    // the day and month run together
+        {"1.234,56", std::nullopt},     // an amount
+        {"12 34 5678", std::nullopt},   // an account number
+        {"04., 11 2024", std::nullopt}, // two marks between day and month
+        {"04 11 2024 x", std::nullopt}, {"04 11 2024.", std::nullopt},
+        {"04 11 2024 1", std::nullopt},
+    };
+    for (const auto& [printed, expected] : cases)
+        EXPECT_EQ(StatementDate::dayMonthYearWithPoints(printed), expected) << printed;
 }
 
 TEST(MonthNames, ReadEveryListedLanguageAndNothingElse) {

@@ -104,6 +104,31 @@ TEST(SummaryCompletion, YearsCompletedFromThePeriod) {
               "30 Dec");
 }
 
+// A day-first date a scan read with a comma or space for a point is written
+// with its points and its print is kept; month-first statements and dates that
+// read already are left as they are.
+TEST(SummaryCompletion, ScannedDatesGetTheirPointsBack) {
+    const Grid scanned{{"Datum", "Text", "Betrag"},
+                       {"04 11 2024", "Miete", "-500,00"},
+                       {"15.06, 2024", "Gehalt", "2.000,00"},
+                       {"05.11.2024", "Karte", "-20,00"}};
+    const auto table = gridTable(scanned, 1, std::vector{R::date, R::description, R::amount});
+    const auto read = [&](bool monthFirst) {
+        std::vector<std::optional<std::string>> dates;
+        for (const auto& transaction :
+             extractTransactions({table}, false, {}, std::nullopt, monthFirst).transactions)
+            dates.push_back(transaction.date);
+        return dates;
+    };
+    using Dates = std::vector<std::optional<std::string>>;
+    EXPECT_EQ(read(false), (Dates{"04.11.2024", "15.06.2024", "05.11.2024"}));
+    const auto summary = extractTransactions({table}, false, {}, std::nullopt, false);
+    EXPECT_EQ(summary.transactions.at(0).printedDate, "04 11 2024");
+    const Dates printed{"04 11 2024", "15.06, 2024", "05.11.2024"};
+    EXPECT_EQ(read(true), printed);
+    RuleSwitch::withRulesOff({"scanned-date-points"}, [&] { EXPECT_EQ(read(false), printed); });
+}
+
 TEST(SummaryCompletion, TableEntriesOnlyForStatementTables) {
     const auto statement = gridTable(withClosing("120.00"), 1, paidOutPaidIn);
     const auto european = gridTable({{"Date", "Description", "Amount", "Balance"},
