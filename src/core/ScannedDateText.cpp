@@ -26,12 +26,6 @@ std::optional<int> digitsValue(std::string_view digits) {
     return value;
 }
 
-int monthLength(int year, int month) {
-    static constexpr std::array<int, 12> lengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : lengths[static_cast<std::size_t>(month - 1)];
-}
-
 } // namespace
 
 std::optional<std::string> dayMonthYearWithPoints(std::string_view printed) {
@@ -56,8 +50,7 @@ std::optional<std::string> dayMonthYearWithPoints(std::string_view printed) {
     const auto day = digitsValue(groups[0]);
     const auto month = digitsValue(groups[1]);
     const auto year = parseYearToken(groups[2]);
-    if (!day || !month || !year || *month < 1 || *month > 12 || *day < 1 ||
-        *day > monthLength(*year, *month))
+    if (!day || !month || !year || !isValidDay(*year, *month, *day))
         return std::nullopt;
     std::array<char, 32> buffer{};
     std::snprintf(buffer.data(), buffer.size(), "%02d.%02d.%04d", *day, *month, *year);

@@ -66,19 +66,6 @@ bool isAllNumeric(std::string_view value) {
     return true;
 }
 
-bool isLeapYear(std::int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-bool isValidDay(std::int64_t year, int month, int day) {
-    static constexpr std::array<int, 12> lengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1)
-        return false;
-    const int length =
-        month == 2 && isLeapYear(year) ? 29 : lengths[static_cast<std::size_t>(month - 1)];
-    return day <= length;
-}
-
 std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
@@ -382,6 +369,15 @@ std::vector<Line> headerLines(const Page& page,
 }
 
 } // namespace
+
+bool isValidDay(std::int64_t year, int month, int day) {
+    static constexpr std::array<int, 12> lengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int length = month == 2 && leap ? 29 : lengths[static_cast<std::size_t>(month - 1)];
+    return day <= length;
+}
 
 std::optional<int> parseYearToken(std::string_view token) {
     const auto value = readInteger(token);

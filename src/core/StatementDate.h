@@ -9,6 +9,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ struct ResolvedDate {
 // yearless date takes the one year of the period it fits (rule "year-inference").
 std::optional<YMD> parseStatementDate(std::string_view text, bool monthFirst,
                                       const std::optional<Period>& period);
+
+// Whether the day is in the calendar: month 1 to 12, day 1 to the month's length.
+bool isValidDay(std::int64_t year, int month, int day);
 
 // "24" is 2024 (no century window); four digits are a year from 1900 to 2100.
 std::optional<int> parseYearToken(std::string_view token);
