@@ -94,11 +94,11 @@ using PictureSettled = std::function<void(const Image&)>;
 // The page picture turned by `turns` quarter turns and, when asked, levelled
 // or its perspective corrected. A picture that stays level is read on the
 // rectifier's layout, into its readings; `settled` hears of the picture that
-// will be read before its reading. With `onItsSide`, a picture whose layout
-// lines stand is left as it is, unread, and `*onItsSide` says so.
+// will be read before its reading. With `leaveOnItsSide`, a picture whose
+// layout lines stand is left unread: nothing is returned.
 Picture preparedPicture(const Image& image, int turns, bool rectify, const PipelineOptions& options,
                         const std::stop_token& stop, const PictureSettled& settled,
-                        bool* onItsSide = nullptr) {
+                        bool leaveOnItsSide = false) {
     auto picture = std::make_shared<ExtractionPipeline::PreparedPicture>();
     picture->image = image;
     picture->orientationDetected = options.detectOrientation;
@@ -121,6 +121,7 @@ Picture preparedPicture(const Image& image, int turns, bool rectify, const Pipel
     const VisionDocumentRecognizer recognizer = recognitionSettings(options, false);
     const Image unrectified = picture->image;
     bool readForOutline = false;
+    bool onItsSide = false;
     const auto firstReading = [&] {
         throwIfCancelled(stop);
         readForOutline = true;
@@ -130,8 +131,8 @@ Picture preparedPicture(const Image& image, int turns, bool rectify, const Pipel
     throwIfCancelled(stop);
     recognizer.readLinesAfterLayout(
         unrectified, picture->readings, [&](const RecognizedPage& layout) {
-            if (onItsSide && OrientationDetector::linesStand(layout)) {
-                *onItsSide = true;
+            if (leaveOnItsSide && OrientationDetector::linesStand(layout)) {
+                onItsSide = true;
                 return false;
             }
             rectified = PageRectifier::rectifyPage(unrectified, "first layout", firstReading,
@@ -141,8 +142,8 @@ Picture preparedPicture(const Image& image, int turns, bool rectify, const Pipel
                 settled(unrectified);
             return readOn;
         });
-    if (onItsSide && *onItsSide)
-        return picture;
+    if (onItsSide)
+        return nullptr;
     if (rectified.plan.quad || std::abs(rectified.plan.angle) >= 1e-9) {
         picture->image = std::move(rectified.image);
         picture->rectified = true;
@@ -238,11 +239,11 @@ ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool
         if (alongside && readingFirst && rectifying)
             alongsideRun = startedAlongside(alongside, picture);
     };
-    bool onItsSide = false;
-    Picture picture = preparedPicture(
-        image, options.detectOrientation && !readingFirst ? detectedTurns() : 0, rectifying,
-        options, stop, startAlongside, readingFirst ? &onItsSide : nullptr);
+    Picture picture =
+        preparedPicture(image, options.detectOrientation && !readingFirst ? detectedTurns() : 0,
+                        rectifying, options, stop, startAlongside, readingFirst);
     if (readingFirst) {
+        const bool onItsSide = !picture;
         throwIfCancelled(stop);
         const bool upright =
             !onItsSide &&
