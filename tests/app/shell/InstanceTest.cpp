@@ -195,9 +195,12 @@ protected:
             return found;
         for (const auto& folder : fs::directory_iterator(library))
             if (folder.is_directory() && fs::exists(folder.path() / "document.json"))
-                for (const auto& entry : fs::directory_iterator(folder.path()))
-                    if (entry.path().filename() != "document.json")
+                for (const auto& entry : fs::directory_iterator(folder.path())) {
+                    // A hidden file is a record being written in place of its old copy.
+                    const std::string name = entry.path().filename().string();
+                    if (name != "document.json" && !name.starts_with('.'))
                         found.push_back(entry.path().filename());
+                }
         return found;
     }
 
