@@ -22,7 +22,9 @@ constexpr double gutterHeights = 1.5;
 // Of the rows that put words left of a date heading's cut, the share whose
 // words read as a date.
 constexpr double datedShare = 0.8;
-constexpr int fewestDates = 3;
+constexpr int fewestDates = 2;
+// Rows with text right of that cut, fewest.
+constexpr int fewestDescriptions = 3;
 
 bool isFigure(const TextFragment& fragment) {
     return HeaderRules::isNumericCellText(text::trimSpacesAndTabs(fragment.text));
@@ -163,6 +165,28 @@ struct BodyParts {
     double minRightStart = std::numeric_limits<double>::infinity();
 };
 
+// Of the words left of a date label's cut, the first ones that read as a date
+// stay; the rest (a stray mark the recogniser read between the date and the
+// text) go to the front of the words right of it. False when no first words
+// read as a date: all then stay.
+bool keepLeadingDate(std::vector<TextFragment>& left, std::vector<TextFragment>& right) {
+    std::stable_sort(left.begin(), left.end(), [](const TextFragment& a, const TextFragment& b) {
+        return a.bbox().x < b.bbox().x;
+    });
+    std::string text;
+    std::size_t dated = 0;
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        text += (k ? " " : "") + left[k].text;
+        if (CellText::isDateLikeText(text::trimSpacesAndTabs(text)))
+            dated = k + 1;
+    }
+    if (dated == 0)
+        return false;
+    right.insert(right.begin(), left.begin() + static_cast<std::ptrdiff_t>(dated), left.end());
+    left.resize(dated);
+    return true;
+}
+
 // Nothing as soon as one body fragment straddles the cut, starts left of the
 // left label or, under labels other than a date and a description, is no
 // figure.
@@ -198,12 +222,8 @@ std::optional<BodyParts> scanBody(const ExtractedTable& table, std::size_t colum
         ++parts.scanned;
         parts.withLeft += left.empty() ? 0 : 1;
         parts.withRight += right.empty() ? 0 : 1;
-        if (!left.empty()) {
-            std::string leftText;
-            for (const auto& fragment : left)
-                leftText += (leftText.empty() ? "" : " ") + fragment.text;
-            parts.datedLeft += CellText::isDateLikeText(text::trimSpacesAndTabs(leftText)) ? 1 : 0;
-        }
+        if (labels.dateDescriptionPair && !left.empty())
+            parts.datedLeft += keepLeadingDate(left, right) ? 1 : 0;
     }
     return parts;
 }
@@ -213,7 +233,7 @@ bool shouldSplit(const Labels& labels, const BodyParts& parts) {
     // are dates, on as many rows as there are days.
     if (labels.dateDescriptionPair)
         return parts.datedLeft >= fewestDates && parts.datedLeft >= datedShare * parts.withLeft &&
-               parts.withRight >= fewestDates;
+               parts.withRight >= fewestDescriptions;
     const double h = labels.height;
     const int e = parts.scanned;
     const int xl = parts.withLeft;

@@ -16,8 +16,8 @@ namespace vx::MergedColumnSplit {
 // date printed only on a day's first entry stands so close to its text that
 // the empty date cells of the day's later entries leave no column gap. The
 // cut at the description label's left edge gives the dates their column when
-// at least three rows, and 80% of those with words left of the cut, put a
-// date there.
+// at least two rows, and 80% of those with words left of the cut, put a date
+// there (words after a row's date stay with its description).
 inline constexpr std::string_view dateDescriptionRuleName = "date-description-split";
 
 // Examines every column of a table of more than 3 rows without spans; a split

@@ -214,11 +214,13 @@ ExtractedTable gluedDates(const std::vector<std::string>& leads) {
 
 const GluedDateCase kGluedDateCases[] = {
     {"DatesOnSomeEntries", {"01 Jun 2023", "", "", "02 Jun 2023", "", "05 Jun 2023"}, true},
+    // A mark read between a date and its text stays with the text.
+    {"MarkAfterADate", {"01 Jun 2023", "", "", "02 Jun 2023 [", "", "05 Jun 2023"}, true},
     {"WithoutTheRule",
      {"01 Jun 2023", "", "", "02 Jun 2023", "", "05 Jun 2023"},
      false,
      MergedColumnSplit::dateDescriptionRuleName},
-    {"TwoDatesOnly", {"01 Jun 2023", "", "", "02 Jun 2023", "", ""}, false},
+    {"OneDateOnly", {"01 Jun 2023", "", "", "", "", ""}, false},
     {"WordsThatAreNoDates", {"01 Jun 2023", "REF", "", "02 Jun 2023", "CD", "05 Jun 2023"}, false},
 };
 
@@ -239,10 +241,16 @@ TEST_P(GluedDates, GetTheirColumnBackWhenTheyAreDates) {
     ASSERT_EQ(result.columnCount(), 3);
     const auto grid = result.textGrid();
     EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Descri ption", "Paid out"}));
-    for (std::size_t i = 0; i < param.leads.size(); ++i)
+    for (std::size_t i = 0; i < param.leads.size(); ++i) {
+        std::string date = param.leads[i];
+        std::string description = "PAYEE" + std::to_string(i);
+        if (date.ends_with(" [")) {
+            date.resize(date.size() - 2);
+            description = "[ " + description;
+        }
         EXPECT_EQ(grid[i + 1],
-                  (std::vector<std::string>{param.leads[i], "PAYEE" + std::to_string(i),
-                                            std::to_string(10 + i) + ".00"}));
+                  (std::vector<std::string>{date, description, std::to_string(10 + i) + ".00"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MergedColumnSplit, GluedDates, ::testing::ValuesIn(kGluedDateCases),
