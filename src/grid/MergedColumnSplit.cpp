@@ -4,9 +4,11 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/RuleSwitch.h"
+#include "grid/CellText.h"
 #include "grid/Deskew.h"
 #include "grid/HeaderKeywords.h"
 #include "grid/HeaderRules.h"
@@ -17,6 +19,12 @@ namespace {
 
 constexpr double labelGapHeights = 1.5;
 constexpr double gutterHeights = 1.5;
+// Of the rows that put words left of a date heading's cut, the share whose
+// words read as a date.
+constexpr double datedShare = 0.8;
+constexpr int fewestDates = 2;
+// Rows with text right of that cut, fewest.
+constexpr int fewestDescriptions = 3;
 
 bool isFigure(const TextFragment& fragment) {
     return HeaderRules::isNumericCellText(text::trimSpacesAndTabs(fragment.text));
@@ -82,6 +90,8 @@ struct Labels {
     double height = 0;
     double gap = 0;
     bool debitCreditPair = false;
+    // "Date" then "Description": a date glued to the text beside it.
+    bool dateDescriptionPair = false;
 };
 
 Labels labelsOf(const Cell& header, double skewRadians, double aspectRatio) {
@@ -95,22 +105,32 @@ Labels labelsOf(const Cell& header, double skewRadians, double aspectRatio) {
                   false};
     labels.height = std::max(labels.left.bbox().height, labels.right.bbox().height);
     labels.gap = labels.right.bbox().x - labels.left.bbox().maxX();
+    const auto leftRole = HeaderKeywords::roleForHeaderText(labels.left.text);
+    const auto rightRole = HeaderKeywords::roleForHeaderText(labels.right.text);
+    // A label the recogniser parted inside a word ("Descri ption") is read whole.
+    const auto wholeRole = [](std::string text) {
+        std::erase(text, ' ');
+        return HeaderKeywords::roleForHeaderText(text);
+    };
     if (RuleSwitch::isRuleEnabled("exclusive-debit-credit")) {
         std::set<ColumnRole> roles;
-        for (const auto* label : {&labels.left, &labels.right}) {
-            if (const auto role = HeaderKeywords::roleForHeaderText(label->text))
+        for (const auto& role : {leftRole, rightRole}) {
+            if (role)
                 roles.insert(*role);
         }
         labels.debitCreditPair =
             roles == std::set<ColumnRole>{ColumnRole::debit, ColumnRole::credit};
     }
+    labels.dateDescriptionPair = RuleSwitch::isRuleEnabled(dateDescriptionRuleName) &&
+                                 wholeRole(labels.left.text) == ColumnRole::date &&
+                                 wholeRole(labels.right.text) == ColumnRole::description;
     return labels;
 }
 
 // The first candidate row holding the column's two labels under nothing but
 // lone running lines. Two words are two labels; more words are taken as two
 // labels only when they name the debit and the credit side ("Soll (EUR)" and
-// "Haben (EUR)").
+// "Haben (EUR)"), or a date and a description ("Date Descri ption").
 std::optional<std::size_t> headerRow(const ExtractedTable& table, std::size_t column,
                                      double skewRadians, double aspectRatio) {
     const int candidates =
@@ -125,7 +145,10 @@ std::optional<std::size_t> headerRow(const ExtractedTable& table, std::size_t co
         const Cell& cell = table.rows[row][column];
         if (!mayHoldTwoLabels(cell))
             continue;
-        if (cell.fragments.size() == 2 || labelsOf(cell, skewRadians, aspectRatio).debitCreditPair)
+        if (cell.fragments.size() == 2)
+            return row;
+        const Labels labels = labelsOf(cell, skewRadians, aspectRatio);
+        if (labels.debitCreditPair || labels.dateDescriptionPair)
             return row;
     }
     return std::nullopt;
@@ -137,12 +160,36 @@ struct BodyParts {
     int scanned = 0;
     int withLeft = 0;
     int withRight = 0;
+    int datedLeft = 0; // rows whose left words read as a date
     double maxLeftEnd = -std::numeric_limits<double>::infinity();
     double minRightStart = std::numeric_limits<double>::infinity();
 };
 
-// Nothing as soon as one body fragment is no figure, straddles the cut or
-// starts left of the left label.
+// Of the words left of a date label's cut, the first ones that read as a date
+// stay; the rest (a stray mark the recogniser read between the date and the
+// text) go to the front of the words right of it. False when no first words
+// read as a date: all then stay.
+bool keepLeadingDate(std::vector<TextFragment>& left, std::vector<TextFragment>& right) {
+    std::stable_sort(left.begin(), left.end(), [](const TextFragment& a, const TextFragment& b) {
+        return a.bbox().x < b.bbox().x;
+    });
+    std::string text;
+    std::size_t dated = 0;
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        text += (k ? " " : "") + left[k].text;
+        if (CellText::isDateLikeText(text::trimSpacesAndTabs(text)))
+            dated = k + 1;
+    }
+    if (dated == 0)
+        return false;
+    right.insert(right.begin(), left.begin() + static_cast<std::ptrdiff_t>(dated), left.end());
+    left.resize(dated);
+    return true;
+}
+
+// Nothing as soon as one body fragment straddles the cut, starts left of the
+// left label or, under labels other than a date and a description, is no
+// figure.
 std::optional<BodyParts> scanBody(const ExtractedTable& table, std::size_t column,
                                   std::size_t header, const Labels& labels, double skewRadians,
                                   double aspectRatio) {
@@ -158,7 +205,7 @@ std::optional<BodyParts> scanBody(const ExtractedTable& table, std::size_t colum
         auto& [left, right] = parts.rows[r];
         for (std::size_t i = 0; i < turned.size(); ++i) {
             const BoundingBox& box = turned[i].bbox();
-            if (!isFigure(cell.fragments[i]))
+            if (!labels.dateDescriptionPair && !isFigure(cell.fragments[i]))
                 return std::nullopt;
             if (box.x < cut - h / 2 && box.maxX() > cut + h / 2)
                 return std::nullopt;
@@ -175,11 +222,18 @@ std::optional<BodyParts> scanBody(const ExtractedTable& table, std::size_t colum
         ++parts.scanned;
         parts.withLeft += left.empty() ? 0 : 1;
         parts.withRight += right.empty() ? 0 : 1;
+        if (labels.dateDescriptionPair && !left.empty())
+            parts.datedLeft += keepLeadingDate(left, right) ? 1 : 0;
     }
     return parts;
 }
 
 bool shouldSplit(const Labels& labels, const BodyParts& parts) {
+    // A date printed on a day's first entry only: the words left of the cut
+    // are dates, on as many rows as there are days.
+    if (labels.dateDescriptionPair)
+        return parts.datedLeft >= fewestDates && parts.datedLeft >= datedShare * parts.withLeft &&
+               parts.withRight >= fewestDescriptions;
     const double h = labels.height;
     const int e = parts.scanned;
     const int xl = parts.withLeft;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/GridBuilder.h"
 #include "grid/HeaderDetector.h"
@@ -44,13 +45,14 @@ bool hasTextCell(const ExtractedTable& table) {
 std::vector<Candidate> buildCandidates(const Region& region,
                                        const std::vector<TextFragment>& regionFragments,
                                        std::vector<ExtractedTable> builderTables, int page,
-                                       const BoundingBox& box, bool trustRegionBoxes) {
+                                       const BoundingBox& box, bool trustRegionBoxes,
+                                       bool sideBySide) {
     std::vector<Candidate> candidates;
     candidates.push_back({builderCandidateName(builderTables), builderTables});
     // Two tables printed side by side: the recogniser's grid spans both
     // halves, so each of its rows would join lines of the two tables. Only
     // the builder reads the halves one after the other.
-    if (GridBuilder::holdsSideBySideTables(regionFragments, GridBuilder::Options{}))
+    if (sideBySide)
         return candidates;
     const bool hasCells = !region.cells.empty();
     if (hasCells) {
@@ -134,6 +136,41 @@ bool isGridShaped(const ExtractedTable& table) {
     return table.rowCount() >= 2 && table.columnCount() >= 2;
 }
 
+// A sheet of two pages side by side whose regions were read in bands across
+// it (a band where both halves hold lines, then one where only the longer
+// half does): the tables in reading order, every table of the left half
+// before any of the right, each half's in the order given. The halves part
+// at a line that no table crosses; a table without a box, or no such line,
+// leaves the order as it is. Rule "side-by-side-half-order".
+std::vector<ExtractedTable> tablesHalfByHalf(std::vector<ExtractedTable> tables) {
+    if (tables.size() < 2 || !RuleSwitch::isRuleEnabled("side-by-side-half-order") ||
+        std::any_of(tables.begin(), tables.end(),
+                    [](const ExtractedTable& table) { return !table.bbox; }))
+        return tables;
+    // The cut runs along a table's right edge that every other table keeps
+    // wholly to one side of; the leftmost such edge parts the two halves.
+    std::vector<double> edges;
+    for (const auto& table : tables)
+        edges.push_back(table.bbox->maxX());
+    std::sort(edges.begin(), edges.end());
+    const auto leftOf = [](const ExtractedTable& table, double cut) {
+        return table.bbox->maxX() <= cut;
+    };
+    for (const double cut : edges) {
+        const bool parts = std::all_of(tables.begin(), tables.end(), [&](const ExtractedTable& t) {
+            return leftOf(t, cut) || t.bbox->x >= cut;
+        });
+        const bool right = std::any_of(tables.begin(), tables.end(),
+                                       [&](const ExtractedTable& t) { return !leftOf(t, cut); });
+        if (!parts || !right)
+            continue;
+        std::stable_partition(tables.begin(), tables.end(),
+                              [&](const ExtractedTable& t) { return leftOf(t, cut); });
+        break;
+    }
+    return tables;
+}
+
 } // namespace
 
 std::optional<Result> regionTables(std::vector<Region> regions,
@@ -155,6 +192,9 @@ std::optional<Result> regionTables(std::vector<Region> regions,
     const bool hasPreference = gridPreference && !gridPreference->empty();
 
     Result result;
+    // A region of two pages side by side: the regions below it may hold the
+    // rest of its longer half.
+    bool anySideBySide = false;
     for (std::size_t index = 0; index < prepared.size(); ++index) {
         const Region& region = prepared[index];
         if (!boxes[index])
@@ -168,8 +208,12 @@ std::optional<Result> regionTables(std::vector<Region> regions,
 
         std::vector<ExtractedTable> builderTables = buildGrid(regionFragments);
         const ColumnOfFragment columnOf = columnOfFragment(builderTables);
-        std::vector<Candidate> candidates = buildCandidates(
-            region, regionFragments, std::move(builderTables), page, box, trustRegionBoxes);
+        const bool sideBySide =
+            GridBuilder::holdsSideBySideTables(regionFragments, GridBuilder::Options{});
+        anySideBySide = anySideBySide || sideBySide;
+        std::vector<Candidate> candidates =
+            buildCandidates(region, regionFragments, std::move(builderTables), page, box,
+                            trustRegionBoxes, sideBySide);
         const KeyFragments keys = keyFragmentsOf(regionFragments);
         const LineKey lineKey = chooseLineKey(regionFragments, skew, aspectRatio);
         if (hasPreference)
@@ -196,6 +240,8 @@ std::optional<Result> regionTables(std::vector<Region> regions,
                                        [](const Pick& pick) { return pick.score >= 1; });
     if (!anyScored)
         return std::nullopt;
+    if (anySideBySide)
+        result.tables = tablesHalfByHalf(std::move(result.tables));
     return result;
 }
 

@@ -19,6 +19,7 @@ constexpr std::string_view overrideRule = "statement-by-roles-override";
 constexpr std::string_view byRolesRule = "statement-by-roles";
 constexpr std::string_view dateAcrossPagesRule = "date-across-pages";
 constexpr std::string_view sameRolesAcrossPagesRule = "date-across-pages-same-roles";
+constexpr std::string_view dateAcrossHalvesRule = "date-across-side-by-side-pages";
 constexpr int minimumBodyRows = 3;
 
 bool isStatementRoleTable(const ExtractedTable& table) {
@@ -58,31 +59,38 @@ std::vector<ColumnRole> namedColumnRoles(const ExtractedTable& table) {
 // table's last date: where a day runs over a page break, the next page prints
 // no date on its first rows. So does one whose columns hold the same roles in
 // the same order when the two differ only in columns without a role (a stray
-// mark read as a column of its own on one page).
+// mark read as a column of its own on one page). On a sheet of two pages side
+// by side, a table wholly right of the page's last dated table is the next
+// printed page and starts from that table's last date alike.
 void carryDatesDown(std::vector<Page>& pages) {
     struct LastDate {
         StatementRules::CarriedDate date;
         int columns = 0;
         std::vector<ColumnRole> roles;
+        std::optional<BoundingBox> box;
     };
     const bool acrossPages = RuleSwitch::isRuleEnabled(dateAcrossPagesRule);
+    const bool acrossHalves = RuleSwitch::isRuleEnabled(dateAcrossHalvesRule);
     std::optional<LastDate> before;
     for (auto& page : pages) {
         std::optional<LastDate> pageLast;
         for (auto& table : page.tables) {
             std::optional<StatementRules::CarriedDate> dateBefore;
-            const auto sameRoles = [&] {
-                return RuleSwitch::isRuleEnabledForTable(sameRolesAcrossPagesRule, table) &&
-                       !before->roles.empty() && before->roles == namedColumnRoles(table);
+            const auto continues = [&](const LastDate& last) {
+                return last.columns == table.columnCount() ||
+                       (RuleSwitch::isRuleEnabledForTable(sameRolesAcrossPagesRule, table) &&
+                        !last.roles.empty() && last.roles == namedColumnRoles(table));
             };
-            if (acrossPages && !pageLast && before &&
-                (before->columns == table.columnCount() || sameRoles()))
+            if (acrossPages && !pageLast && before && continues(*before))
                 dateBefore = before->date;
+            else if (acrossHalves && pageLast && pageLast->box && table.bbox &&
+                     table.bbox->x >= pageLast->box->maxX() && continues(*pageLast))
+                dateBefore = pageLast->date;
             auto result = StatementRules::applyStatementRules(std::move(table), dateBefore);
             table = std::move(result.table);
             if (result.lastDate)
                 pageLast = LastDate{std::move(*result.lastDate), table.columnCount(),
-                                    namedColumnRoles(table)};
+                                    namedColumnRoles(table), table.bbox};
         }
         before = std::move(pageLast);
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -247,7 +248,7 @@ Built pageWithoutMoneyIn() {
 // A current account printed two pages to a landscape sheet, side by side,
 // each half under its own column headings: the left half is read before the
 // right one.
-Built twoUpSheets() {
+Built twoUpSheets(int spreadDays = 28) {
     LaidOutStatement statement = currentAccount();
     auto& layout = statement.layout;
     layout.twoUp = true;
@@ -255,7 +256,7 @@ Built twoUpSheets() {
     layout.amounts = AmountStyle::signedMinus;
     layout.descriptionWidth = 140;
     layout.entriesPerPage = 8;
-    auto items = currentAccountItems();
+    auto items = currentAccountItems(spreadDays);
     for (auto& item : items)
         item.code.clear();
     return built(statement, 2026y / March / 2, DateStyle::dayMonth, items);
@@ -815,7 +816,7 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"ChecksPaidThreeGroupsWithoutTotal", [] { return checksPaidTable(3, false, false); },
      ImportVerdict::checkRows},
     {"TwelveMonths", twelveMonths, ImportVerdict::safe},
-    {"TwoUpSheets", twoUpSheets, ImportVerdict::safe},
+    {"TwoUpSheets", [] { return twoUpSheets(); }, ImportVerdict::safe},
     {"BalancesAtADate",
      [] {
          return balanceLinesWithoutBalanceColumn("SOLDE CREDITEUR AU 28/02/2026",
@@ -883,15 +884,11 @@ fs::path writeStatement(const LaidOutStatement& statement, std::string_view name
 
 class StatementLayouts : public ::testing::TestWithParam<PrintedLayoutCase> {};
 
-TEST_P(StatementLayouts, ReadEveryTransactionAsPrinted) {
-    const Built case_ = GetParam().build();
+// Every transaction read comes out as printed, in the order printed: its
+// date, description, amount and balance (or none where the row prints none).
+void expectTransactionsAsPrinted(const Built& case_, const StatementAnalysis& analysis) {
     const LaidOutStatement& statement = case_.statement;
-    const fs::path file = writeStatement(statement, GetParam().name);
-    const ExtractionResult result = extractdriver::pipelineSeams().extract(file, {});
-    const StatementAnalysis analysis =
-        StatementRules::analyzeStatement(result.document, std::nullopt, std::nullopt);
     const auto rows = TransactionExport::exportedTransactions(analysis);
-
     const auto balances = StatementPdf::runningBalances(statement);
     ASSERT_EQ(rows.size(), statement.entries.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -918,6 +915,15 @@ TEST_P(StatementLayouts, ReadEveryTransactionAsPrinted) {
             EXPECT_FALSE(row.balance);
         }
     }
+}
+
+TEST_P(StatementLayouts, ReadEveryTransactionAsPrinted) {
+    const Built case_ = GetParam().build();
+    const fs::path file = writeStatement(case_.statement, GetParam().name);
+    const ExtractionResult result = extractdriver::pipelineSeams().extract(file, {});
+    const StatementAnalysis analysis =
+        StatementRules::analyzeStatement(result.document, std::nullopt, std::nullopt);
+    expectTransactionsAsPrinted(case_, analysis);
     std::string reasons;
     for (const auto& reason : analysis.verification.reasons)
         reasons += reason + "\n";
@@ -926,6 +932,30 @@ TEST_P(StatementLayouts, ReadEveryTransactionAsPrinted) {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, StatementLayouts, ::testing::ValuesIn(kLayoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Pages printed two-up with the date on a day's first entry only, the right
+// page starting in the middle of a day: its first entries take the left
+// page's last date.
+TEST(StatementLayoutsTwoUp, ARightPageStartingMidDayTakesTheLeftPagesDate) {
+    // Two or three entries a day, eight on the left page and six on the right.
+    Built case_ = twoUpSheets(8);
+    case_.statement.layout.dateOncePerDay = true;
+    case_.statement.entries.resize(14);
+    case_.days.resize(14);
+    const fs::path file = writeStatement(case_.statement, "TwoUpSheetDatedOncePerDay");
+    const auto analyse = [&] {
+        const ExtractionResult result = extractdriver::pipelineSeams().extract(file, {});
+        return StatementRules::analyzeStatement(result.document, std::nullopt, std::nullopt);
+    };
+    expectTransactionsAsPrinted(case_, analyse());
+
+    const auto undated = RuleSwitch::withRulesOff(RuleSet{"date-across-side-by-side-pages"}, [&] {
+        return TransactionExport::exportedTransactions(analyse());
+    });
+    EXPECT_LT(std::count_if(undated.begin(), undated.end(),
+                            [](const auto& row) { return row.date.has_value(); }),
+              14);
+}
 
 // With the last page's lone transaction left unread, every balance read still links to the row
 // before it; only the closing balance printed in the summary shows that a row is missing.

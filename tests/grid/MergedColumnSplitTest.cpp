@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string_view>
 
 #include "TableFixtures.h"
@@ -179,6 +180,81 @@ TEST(MergedColumnSplit, GeometryGainsTheCutOrStopsIt) {
     withSpans.spans = std::vector<CellSpan>{};
     EXPECT_EQ(MergedColumnSplit::splitMergedColumns(withSpans, 0, 1), withSpans);
 }
+
+// A date printed on a day's first entry only, so close to the description
+// that one column holds both under one header cell "Date Descri ption" (the
+// recogniser parted the second label): the dates get their column back.
+struct GluedDateCase {
+    std::string_view name;
+    std::vector<std::string> leads; // per body row: the words left of the cut, if any
+    bool split;
+    std::string_view ruleOff = {};
+};
+
+constexpr double descriptionX = 0.16;
+
+ExtractedTable gluedDates(const std::vector<std::string>& leads) {
+    std::vector<std::vector<std::vector<TextFragment>>> rows;
+    double y = 0.1;
+    rows.push_back({{word("Date", 0.1, y, 0.025), word("Descri", descriptionX, y, 0.035),
+                     word("ption", 0.197, y, 0.03)},
+                    {word("Paid", 0.4, y, 0.025), word("out", 0.43, y, 0.02)}});
+    for (std::size_t i = 0; i < leads.size(); ++i) {
+        y += 0.02;
+        std::vector<TextFragment> cell;
+        double x = 0.1;
+        std::istringstream words(leads[i]);
+        for (std::string lead; words >> lead; x += 0.004 + 0.004 * static_cast<double>(lead.size()))
+            cell.push_back(word(lead, x, y, 0.004 * static_cast<double>(lead.size())));
+        cell.push_back(word("PAYEE" + std::to_string(i), descriptionX, y, 0.04));
+        rows.push_back({cell, {word(std::to_string(10 + i) + ".00", 0.4, y, 0.03)}});
+    }
+    return tableOf(rows, 1);
+}
+
+const GluedDateCase kGluedDateCases[] = {
+    {"DatesOnSomeEntries", {"01 Jun 2023", "", "", "02 Jun 2023", "", "05 Jun 2023"}, true},
+    // A mark read between a date and its text stays with the text.
+    {"MarkAfterADate", {"01 Jun 2023", "", "", "02 Jun 2023 [", "", "05 Jun 2023"}, true},
+    {"WithoutTheRule",
+     {"01 Jun 2023", "", "", "02 Jun 2023", "", "05 Jun 2023"},
+     false,
+     MergedColumnSplit::dateDescriptionRuleName},
+    {"OneDateOnly", {"01 Jun 2023", "", "", "", "", ""}, false},
+    {"WordsThatAreNoDates", {"01 Jun 2023", "REF", "", "02 Jun 2023", "CD", "05 Jun 2023"}, false},
+};
+
+class GluedDates : public ::testing::TestWithParam<GluedDateCase> {};
+
+TEST_P(GluedDates, GetTheirColumnBackWhenTheyAreDates) {
+    const auto& param = GetParam();
+    const ExtractedTable table = gluedDates(param.leads);
+    RuleSet off;
+    if (!param.ruleOff.empty())
+        off.insert(std::string(param.ruleOff));
+    const ExtractedTable result = RuleSwitch::withRulesOff(
+        off, [&] { return MergedColumnSplit::splitMergedColumns(table, 0, 1); });
+    if (!param.split) {
+        EXPECT_EQ(result, table);
+        return;
+    }
+    ASSERT_EQ(result.columnCount(), 3);
+    const auto grid = result.textGrid();
+    EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Descri ption", "Paid out"}));
+    for (std::size_t i = 0; i < param.leads.size(); ++i) {
+        std::string date = param.leads[i];
+        std::string description = "PAYEE" + std::to_string(i);
+        if (date.ends_with(" [")) {
+            date.resize(date.size() - 2);
+            description = "[ " + description;
+        }
+        EXPECT_EQ(grid[i + 1],
+                  (std::vector<std::string>{date, description, std::to_string(10 + i) + ".00"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MergedColumnSplit, GluedDates, ::testing::ValuesIn(kGluedDateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vx

@@ -13,6 +13,7 @@ namespace vx {
 namespace {
 
 using namespace RegionTables;
+using testing::FragmentBuilder;
 using testing::tableOf;
 using testing::word;
 using Grid = std::vector<std::vector<std::string>>;
@@ -243,6 +244,45 @@ TEST(RegionTables, ARegionOverTwoTablesSideBySideIsReadHalfByHalf) {
     ASSERT_EQ(run.result->tables.size(), 2u) << describe(run.traces);
     EXPECT_EQ(run.result->tables[0].textGrid(), testing::kTwoUpLeft);
     EXPECT_EQ(run.result->tables[1].textGrid(), testing::kTwoUpRight);
+}
+
+// A two-up sheet whose left page runs on below the end of the right one: the
+// recogniser reports a region across both halves and one under it over the
+// left half's last lines. The left half's two tables come before the right
+// half's, as printed; in region order the right page would come between them.
+TEST(RegionTables, TheRestOfTheLongerHalfComesBeforeTheOtherHalf) {
+    const Grid right{{"Date", "Description", "Amount", "Balance"},
+                     {"08 Mar", "Bakery", "-4.00", "1,100.50"},
+                     {"09 Mar", "Refund", "20.00", "1,120.50"}};
+    Grid left{{"Date", "Description", "Amount", "Balance"}};
+    for (int day = 1; day <= 6; ++day)
+        left.push_back({"0" + std::to_string(day) + " Mar", "Shop " + std::to_string(day), "-1.00",
+                        std::to_string(1110 - day) + ".50"});
+    FragmentBuilder sheet;
+    sheet.table(0.2, 0.03, {0.03, 0.11, 0.3, 0.39}, left);
+    sheet.table(0.2, 0.03, {0.53, 0.61, 0.8, 0.89}, right);
+    const auto regionOver = [](double x, double y, double width, double height) {
+        Region region;
+        region.table = tableOf({{{}, {}}});
+        region.table.bbox = BoundingBox{x, y, width, height};
+        return region;
+    };
+    const std::vector<Region> regions{regionOver(0.02, 0.195, 0.93, 0.09),
+                                      regionOver(0.02, 0.285, 0.43, 0.12)};
+
+    const Outcome run = runWithBuilder(regions, sheet.fragments(), true);
+    ASSERT_TRUE(run.result) << describe(run.traces);
+    ASSERT_EQ(run.result->tables.size(), 3u) << describe(run.traces);
+    EXPECT_EQ(run.result->tables[0].textGrid(), Grid(left.begin(), left.begin() + 3));
+    EXPECT_EQ(run.result->tables[1].textGrid(), Grid(left.begin() + 3, left.end()));
+    EXPECT_EQ(run.result->tables[2].textGrid(), right);
+
+    const Outcome regionOrder = RuleSwitch::withRulesOff(RuleSet{"side-by-side-half-order"}, [&] {
+        return runWithBuilder(regions, sheet.fragments(), true);
+    });
+    ASSERT_TRUE(regionOrder.result);
+    ASSERT_EQ(regionOrder.result->tables.size(), 3u);
+    EXPECT_EQ(regionOrder.result->tables[1].textGrid(), right);
 }
 
 TEST(RegionTables, PreferenceKeepsOnlyCandidatesNamedByIt) {
