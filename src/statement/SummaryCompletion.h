@@ -11,6 +11,7 @@
 // a point is written with points), "year-inference".
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/StatementDate.h"
@@ -34,6 +35,14 @@ struct ExtractionRun {
     std::vector<Uuid> repeatedListings;      // later tables that list earlier transactions again
     int repeatedListingRows = 0;
     std::optional<ColumnRole> section; // the direction the last section heading gave
+    // A balance line read with no amount on its own row ("Neuer Kontostand vom
+    // 30.06.2023"), whose amount a slanted page may have set on the row below.
+    struct ValuelessBalanceLine {
+        Uuid table;
+        int row = 0;
+        std::string text; // lower-cased
+    };
+    std::optional<ValuelessBalanceLine> valuelessBalanceLine;
 };
 
 // A table as every statement pass reads it: unstacked when "unstack-rows" is on

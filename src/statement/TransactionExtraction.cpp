@@ -536,6 +536,57 @@ bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
     return word == "balance";
 }
 
+// The balance the transactions read so far bring the opening balance to.
+std::optional<double> runningBalance(const ExtractionRun& run) {
+    if (!run.openingBalance)
+        return std::nullopt;
+    double balance = *run.openingBalance;
+    for (const auto& transaction : run.transactions)
+        balance += transaction.amount;
+    return balance;
+}
+
+// Whether the letters of a line, read the way a blurred scan garbles them
+// ("U bertrag auf Bla 2", "Kont ostand"), still hold a balance word: its
+// ASCII letters with spaces, marks and accented letters left out.
+bool looselyNamesBalance(std::string_view lowered) {
+    static constexpr std::array<std::string_view, 6> stems{"bertrag", "kontostand", "saldo",
+                                                           "solde",   "balance",    "forward"};
+    std::string letters;
+    for (const char c : lowered)
+        if (c >= 'a' && c <= 'z')
+            letters += c;
+    return std::any_of(stems.begin(), stems.end(), [&](std::string_view stem) {
+        return letters.find(stem) != std::string::npos;
+    });
+}
+
+// An undated line whose amount is the running balance and whose words, however
+// misread, name a balance carries the balance on: it is no transaction. An
+// amount the running balance does not prove leaves the line a transaction.
+bool isProvedCarryLine(const RowState& row, const ExtractionRun& run) {
+    if (row.dateText || !row.amount || !RuleSwitch::isRuleEnabled("proved-carry-lines") ||
+        !looselyNamesBalance(row.rowText))
+        return false;
+    const auto balance = runningBalance(run);
+    return balance && std::abs(*balance - *row.amount) < moneyTolerance;
+}
+
+// The row below a balance line that printed no amount, when it holds nothing
+// but an amount: the line's amount, which a slanted page set a little lower
+// than its words. The line and its amount read as one balance line.
+std::optional<RowState> balanceLineWithAmountBelow(const RowState& row, const TableFacts& facts,
+                                                   int r, const ExtractionRun& run) {
+    const auto& above = run.valuelessBalanceLine;
+    if (!above || above->table != facts.table->id || above->row != r - 1 || row.dateText ||
+        !(row.amount || row.balance) || !row.descriptionParts.empty() ||
+        !RuleSwitch::isRuleEnabled("balance-amount-below"))
+        return std::nullopt;
+    RowState joined = row;
+    joined.rowText = above->text + " " + row.rowText;
+    return joined;
+}
+
 std::optional<int> pageOfRow(const std::vector<Cell>& cells) {
     for (const auto& cell : cells)
         if (!cell.fragments.empty())
@@ -608,11 +659,20 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
     readAmountInDescription(row, facts, r, card);
     if (opensSection(row, facts, r, run))
         return;
+    if (const auto joined = balanceLineWithAmountBelow(row, facts, r, run)) {
+        run.valuelessBalanceLine.reset();
+        readBalanceLine(*joined, run);
+        return;
+    }
+    run.valuelessBalanceLine.reset();
     if (isNonTransactionLine(row)) {
         // A total ends the transactions above it: the text below it (a section
         // heading such as "PURCHASES") continues none of them.
         if (isTotalsLine(row))
             run.continuationClosed = true;
+        else if (!row.amount && !row.balance && BalanceLines::namesBalance(row.rowText))
+            run.valuelessBalanceLine =
+                ExtractionRun::ValuelessBalanceLine{facts.table->id, r, row.rowText};
         readBalanceLine(row, run);
         return;
     }
@@ -646,6 +706,8 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
         }
         return;
     }
+    if (isProvedCarryLine(row, run))
+        return;
     if (!row.dateText &&
         ((std::abs(*row.amount) < moneyTolerance && facts.zeroDetailLine) || r < facts.bodyStart)) {
         readBalanceLine(row, run);

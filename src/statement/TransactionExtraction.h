@@ -12,7 +12,10 @@
 // "first-date-column", "repair-candidates", "date-anywhere", "date-not-money",
 // "zero-detail-line", "continuation-lines", "carried-forward-closing",
 // "labelled-identifiers", "repeated-listing", "in-table-section-signs",
-// "payment-slip-table".
+// "payment-slip-table", "proved-carry-lines" (an undated line at the running
+// balance whose misread words still hold a balance word carries the balance),
+// "balance-amount-below" (a balance line without an amount takes the amount
+// standing alone on the row below).
 
 #include <optional>
 #include <string_view>

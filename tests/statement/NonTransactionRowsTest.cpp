@@ -1,7 +1,7 @@
 // Rows a statement prints that are no transactions of it: the numbers of a
 // "how to pay" box under their labels, a payment slip continued onto the
-// transaction table, dates and balances side by side, and a later table that
-// lists the transactions again.
+// transaction table, dates and balances side by side, a later table that
+// lists the transactions again, and balance lines a scan or photo misread.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +55,44 @@ const NotMoneyCase kNotMoneyCases[] = {
       {"15/04/2026", "4929 1234 5678 9012", "702.10"}},
      1,
      2},
+    // A blurred scan garbles a carry line's words; its amount, the balance the
+    // rows above bring the opening to, proves it. Another amount does not.
+    {"GarbledCarryLineAtTheRunningBalance",
+     "proved-carry-lines",
+     {{"Date", "Details", "Amount"},
+      {"", "Alter Kontostand vom 31.05.2023", "100.00"},
+      {"01.06.2023", "Miete", "-20.00"},
+      {"02.06.2023", "Gehalt", "50.00"},
+      {"", "U bertrag auf Bla 2", "130.00"}},
+     2,
+     3},
+    {"GarbledCarryLineOffTheRunningBalance",
+     "proved-carry-lines",
+     {{"Date", "Details", "Amount"},
+      {"", "Alter Kontostand vom 31.05.2023", "100.00"},
+      {"01.06.2023", "Miete", "-20.00"},
+      {"", "U bertrag auf Bla 2", "85.00"}},
+     2,
+     2},
+    // A slanted photo sets a balance line's amount a little lower than its
+    // words, on a row of its own.
+    {"BalanceLineAmountOnTheRowBelow",
+     "balance-amount-below",
+     {{"Date", "Details", "Amount"},
+      {"01.06.2023", "Miete", "-20.00"},
+      {"", "Neuer Kontostand vom 30.06.2023", ""},
+      {"", "", "80.00"}},
+     1,
+     2},
+    {"AmountTwoRowsBelowABalanceLine",
+     "balance-amount-below",
+     {{"Date", "Details", "Amount"},
+      {"01.06.2023", "Miete", "-20.00"},
+      {"", "Neuer Kontostand vom 30.06.2023", ""},
+      {"", "Kartenzahlung", ""},
+      {"", "", "80.00"}},
+     2,
+     2},
 };
 
 class NotMoney : public ::testing::TestWithParam<NotMoneyCase> {};
@@ -69,6 +107,20 @@ TEST_P(NotMoney, IsNoTransaction) {
 
 INSTANTIATE_TEST_SUITE_P(NonTransactionRows, NotMoney, ::testing::ValuesIn(kNotMoneyCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NonTransactionRows, ABalanceLineTakesTheAmountSetOnTheRowBelow) {
+    const auto table = gridTable({{"Date", "Details", "Amount"},
+                                  {"", "Alter Kontostand vom 31.05.2023", ""},
+                                  {"", "", "100.00"},
+                                  {"01.06.2023", "Miete", "-20.00"},
+                                  {"", "Neuer Kontostand vom 30.06.2023", ""},
+                                  {"", "", "80.00"}},
+                                 1, dateDetailsAmount);
+    const auto summary = extractTransactions({table}, false, {}, std::nullopt, false);
+    EXPECT_EQ(summary.transactions.size(), 1U);
+    EXPECT_EQ(summary.openingBalance, 100.00);
+    EXPECT_EQ(summary.closingBalance, 80.00);
+}
 
 TEST(NonTransactionRows, DatesAndBalancesSideBySideAreNoTransactionTable) {
     const auto pairs =
