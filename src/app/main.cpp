@@ -23,8 +23,10 @@
 #include "app/statement/StatementPane.h"
 #include "app/workspace/Workspace.h"
 #include "laya/LayaModelProvider.h"
+#include "platform/base/FreedMemory.h"
 
 int main(int argc, char** argv) {
+    vx::FreedMemory::keepForReuse();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vellumark"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vellumark"));

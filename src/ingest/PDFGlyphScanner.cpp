@@ -1,5 +1,6 @@
 #include "ingest/PDFGlyphScanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <unordered_map>
@@ -81,10 +82,14 @@ constexpr std::size_t maxStack = 256;
 
 class Scanner {
 public:
-    explicit Scanner(pdf::PdfObject fonts)
-        : fontResources_(std::move(fonts)) {}
+    Scanner(pdf::PdfObject fonts, std::size_t expectedGlyphs)
+        : fontResources_(std::move(fonts)) {
+        const std::size_t reserved = std::min(expectedGlyphs, maxGlyphs);
+        drawn.glyphs.reserve(reserved);
+        drawn.text.reserve(reserved);
+    }
 
-    std::vector<PDFDrawnGlyph> glyphs;
+    PDFDrawnGlyphs drawn;
 
     void handle(std::string_view name, OperandStack& operands) {
         const auto& table = operatorTable();
@@ -195,8 +200,8 @@ public:
             break;
         case Op::Do:
         case Op::BI:
-            if (glyphs.size() < maxGlyphs)
-                glyphs.push_back(PDFDrawnGlyph{});
+            if (drawn.glyphs.size() < maxGlyphs)
+                drawn.glyphs.push_back(PDFDrawnGlyph{});
             break;
         }
     }
@@ -225,6 +230,7 @@ private:
     }
 
     void showString(const std::string& bytes) {
+        auto& glyphs = drawn.glyphs;
         if (glyphs.size() >= maxGlyphs || bytes.empty())
             return;
         const PDFFonts::FontInfo& f = font();
@@ -257,13 +263,20 @@ private:
                              m.d > 0 && std::fabs(m.b) <= 0.001 * m.a &&
                              std::fabs(m.c) <= 0.001 * m.d;
             if (f.usable) {
+                const std::string* text = nullptr;
                 if (auto t = f.toUnicode.find(code); t != f.toUnicode.end())
-                    glyph.text = t->second;
+                    text = &t->second;
                 else if (!f.twoByte)
                     if (auto e = f.encoding.find(code); e != f.encoding.end())
-                        glyph.text = e->second;
+                        text = &e->second;
+                if (text) {
+                    glyph.hasText = true;
+                    glyph.textStart = static_cast<std::uint32_t>(drawn.text.size());
+                    glyph.textLength = static_cast<std::uint32_t>(text->size());
+                    drawn.text += *text;
+                }
             }
-            glyphs.push_back(std::move(glyph));
+            glyphs.push_back(glyph);
             if (!w)
                 positionKnown_ = false;
         }
@@ -280,18 +293,18 @@ private:
 
 } // namespace
 
-std::vector<PDFDrawnGlyph> scanPageGlyphs(const pdf::PdfPage& page) {
+PDFDrawnGlyphs scanPageGlyphs(const pdf::PdfPage& page, std::size_t expectedGlyphs) {
     if (!page.document || page.document->pageDictionary(page.index).isNull())
         return {};
     try {
-        Scanner scanner(ingest::pageResources(page).get("Font"));
+        Scanner scanner(ingest::pageResources(page).get("Font"), expectedGlyphs);
         page.document->scanContents(page.index,
                                     [&](std::string_view op, pdf::OperandStack& operands) {
                                         scanner.handle(op, operands);
                                     });
-        if (scanner.glyphs.size() >= maxGlyphs)
+        if (scanner.drawn.glyphs.size() >= maxGlyphs)
             return {};
-        return std::move(scanner.glyphs);
+        return std::move(scanner.drawn);
     } catch (...) {
         return {};
     }

@@ -75,7 +75,11 @@ PageSource pageSource(const pdf::PdfPage& page) {
     source.mediaBox = page.document->mediaBox(page.index);
     source.rotation = page.document->rotation(page.index);
     source.scanVisibility = [page] { return PDFPageScanner::scanPageVisibility(page); };
-    source.scanGlyphs = [page] { return PDFGlyphScanner::scanPageGlyphs(page); };
+    // The text layer has about one unit for each glyph the page draws, spaces
+    // included.
+    source.scanGlyphs = [page, expected = source.text->text.size()] {
+        return PDFGlyphScanner::scanPageGlyphs(page, expected + expected / 8 + 16);
+    };
     return source;
 }
 
@@ -178,8 +182,7 @@ TextLayer extractTextLayer(const PageSource& page, int pageIndex) {
     }
 
     const auto runs = TrackedTokenJoin::joinTrackedTokensByGlyphs(
-        text, tokens,
-        page.scanGlyphs ? page.scanGlyphs : [] { return std::vector<PDFDrawnGlyph>{}; });
+        text, tokens, page.scanGlyphs ? page.scanGlyphs : [] { return PDFDrawnGlyphs{}; });
     std::map<std::size_t, TextFragment> merged;
     std::vector<bool> absorbed(fragments.size(), false);
     for (const auto& run : runs) {

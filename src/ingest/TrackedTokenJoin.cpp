@@ -143,22 +143,42 @@ std::vector<TokenRun> joinTrackedTokensByGlyphs(const pdf::PageText& page,
     }
     if (!hasTrackedCandidate(tokens, gaps))
         return {};
-    const std::vector<PDFDrawnGlyph> glyphs = scanGlyphs();
+    const PDFDrawnGlyphs glyphs = scanGlyphs();
     if (glyphs.size() < 2)
         return {};
+    // The glyph pairs drawn for each pair of characters around a joinable gap:
+    // the pairs the gaps ask about are listed first, and only those are kept.
+    auto pairKey = [](std::string_view a, std::string_view b) {
+        std::string key(a);
+        key += '\0';
+        key += b;
+        return key;
+    };
+    auto unitAt = [&](int index) {
+        return std::u16string(1, text[static_cast<std::size_t>(index)]);
+    };
     std::unordered_map<std::string, std::vector<std::size_t>> pairs;
-    auto single = [](const std::optional<std::string>& t) {
-        if (!t || t->empty())
+    for (std::size_t i = 0; i < gaps.size(); ++i)
+        if (gaps[i])
+            pairs.try_emplace(pairKey(toUtf8(unitAt(ranges[i].location + ranges[i].length - 1)),
+                                      toUtf8(unitAt(ranges[i + 1].location))));
+    auto single = [](std::string_view t) {
+        if (t.empty())
             return false;
-        if (t->size() == 1)
-            return static_cast<unsigned char>(t->front()) < 0x80;
-        return text::graphemeCount(*t) == 1;
+        if (t.size() == 1)
+            return static_cast<unsigned char>(t.front()) < 0x80;
+        return text::graphemeCount(t) == 1;
     };
     for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
         const auto& g = glyphs[i];
         const auto& h = glyphs[i + 1];
-        if (g.reliable && h.reliable && single(g.text) && single(h.text))
-            pairs[*g.text + std::string(1, '\0') + *h.text].push_back(i);
+        if (!g.reliable || !h.reliable || !g.hasText || !h.hasText)
+            continue;
+        const auto gt = *glyphs.textOf(g);
+        const auto ht = *glyphs.textOf(h);
+        const auto found = pairs.find(pairKey(gt, ht));
+        if (found != pairs.end() && single(gt) && single(ht))
+            found->second.push_back(i);
     }
     std::vector<bool> confirmed(gaps.size(), false);
     for (std::size_t i = 0; i < gaps.size(); ++i) {
@@ -166,10 +186,10 @@ std::vector<TokenRun> joinTrackedTokensByGlyphs(const pdf::PageText& page,
             continue;
         const int indexA = ranges[i].location + ranges[i].length - 1;
         const int indexB = ranges[i + 1].location;
-        const std::u16string unitA(1, text[static_cast<std::size_t>(indexA)]);
-        const std::u16string unitB(1, text[static_cast<std::size_t>(indexB)]);
-        const auto found = pairs.find(toUtf8(unitA) + std::string(1, '\0') + toUtf8(unitB));
-        if (found == pairs.end())
+        const std::u16string unitA = unitAt(indexA);
+        const std::u16string unitB = unitAt(indexB);
+        const auto found = pairs.find(pairKey(toUtf8(unitA), toUtf8(unitB)));
+        if (found == pairs.end() || found->second.empty())
             continue;
         const auto boxA = characterBounds(page, indexA, unitA);
         const auto boxB = characterBounds(page, indexB, unitB);

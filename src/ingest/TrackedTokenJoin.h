@@ -28,7 +28,7 @@ struct TokenRun {
     friend bool operator==(const TokenRun&, const TokenRun&) = default;
 };
 
-using GlyphSource = std::function<std::vector<PDFDrawnGlyph>()>;
+using GlyphSource = std::function<PDFDrawnGlyphs()>;
 
 // `scanGlyphs` runs at most once, and only when the text holds a candidate.
 std::vector<TokenRun> joinTrackedTokensByGlyphs(const pdf::PageText& page,

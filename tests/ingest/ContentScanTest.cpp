@@ -188,7 +188,7 @@ TEST(PDFGlyphScanner, FollowsTheTextState) {
         "BT /F1 10 Tf 0 1 -1 0 300 300 Tm (d) Tj ET");
     const auto glyphs = PDFGlyphScanner::scanPageGlyphs({&document, 0});
     ASSERT_EQ(glyphs.size(), 7u);
-    EXPECT_FALSE(glyphs[0].text);
+    EXPECT_FALSE(glyphs.textOf(0));
     EXPECT_FALSE(glyphs[0].reliable);
     EXPECT_DOUBLE_EQ(glyphs[1].x, 12);
     EXPECT_DOUBLE_EQ(glyphs[2].y, 703);
@@ -197,7 +197,7 @@ TEST(PDFGlyphScanner, FollowsTheTextState) {
     EXPECT_DOUBLE_EQ(glyphs[3].penAfter - glyphs[3].x, 2.5 + 5); // space width plus Tw
     EXPECT_DOUBLE_EQ(glyphs[4].x, 112.5);
     EXPECT_DOUBLE_EQ(glyphs[5].em, 10);
-    EXPECT_EQ(glyphs[6].text, "d");
+    EXPECT_EQ(glyphs.textOf(6), "d");
     EXPECT_FALSE(glyphs[6].reliable);
 }
 
@@ -257,7 +257,7 @@ TEST(TrackedTokenJoin, DoesNotScanThePageWithoutACandidate) {
     const auto runs = TrackedTokenJoin::joinTrackedTokensByGlyphs(
         text, TextTokenizer::tokenizeWords(text.text), [&] {
             scanned = true;
-            return std::vector<PDFDrawnGlyph>{};
+            return PDFDrawnGlyphs{};
         });
     EXPECT_TRUE(runs.empty());
     EXPECT_FALSE(scanned);

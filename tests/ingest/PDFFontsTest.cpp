@@ -132,7 +132,7 @@ TEST(PDFGlyphScanner, PositionsTwoByteGlyphsWithWidthsAndToUnicode) {
     auto document = pdf::PdfDocument::openBytes(writer.build());
     const auto glyphs = PDFGlyphScanner::scanPageGlyphs({&document, 0});
     ASSERT_EQ(glyphs.size(), 5u);
-    EXPECT_EQ(glyphs[0].text, "1");
+    EXPECT_EQ(glyphs.textOf(0), "1");
     EXPECT_DOUBLE_EQ(glyphs[0].x, 100);
     EXPECT_DOUBLE_EQ(glyphs[0].y, 700);
     EXPECT_DOUBLE_EQ(glyphs[0].advance, 5);
@@ -141,7 +141,7 @@ TEST(PDFGlyphScanner, PositionsTwoByteGlyphsWithWidthsAndToUnicode) {
     EXPECT_TRUE(glyphs[1].reliable);
     EXPECT_DOUBLE_EQ(glyphs[3].x - glyphs[2].penAfter, 2.5); // TJ -250 at size 10
     EXPECT_FALSE(glyphs[4].reliable);                        // the XObject marker
-    EXPECT_FALSE(glyphs[4].text);
+    EXPECT_FALSE(glyphs.textOf(4));
 }
 
 } // namespace

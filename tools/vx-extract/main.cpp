@@ -8,11 +8,13 @@
 
 #include <unistd.h>
 
+#include "platform/base/FreedMemory.h"
 #include "vx-extract/Driver.h"
 #include "vx-extract/PipelineSeams.h"
 #include "vx-extract/StopSignals.h"
 
 int main(int argc, char** argv) {
+    vx::FreedMemory::keepForReuse();
     using namespace vx::extractdriver;
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     DriverArguments parsed;

@@ -1,0 +1,19 @@
+#include "platform/base/FreedMemory.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace vx::FreedMemory {
+
+void keepForReuse() {
+#if defined(__GLIBC__)
+    // Fixed values also stop the allocator from moving the thresholds itself.
+    constexpr int ownMappingBytes = 4 << 20;
+    constexpr int keptAtTopBytes = 8 << 20;
+    mallopt(M_MMAP_THRESHOLD, ownMappingBytes);
+    mallopt(M_TRIM_THRESHOLD, keptAtTopBytes);
+#endif
+}
+
+} // namespace vx::FreedMemory
