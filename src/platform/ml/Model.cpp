@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include <dlfcn.h>
-#include <malloc.h>
 
 // The runtime's interface is set up by hand once the library is loaded.
 #define ORT_API_MANUAL_INIT
@@ -28,18 +27,6 @@ namespace {
 // can be loaded before it.
 [[maybe_unused]] const bool reportingOff = [] {
     ::setenv("ORT_DISABLE_TELEMETRY", "1", 1);
-    return true;
-}();
-
-// The C library gives each thread that meets another in the allocator a heap
-// of its own, up to eight per core, and a heap keeps what its threads free for
-// their next requests. A scan's pages are read on every core while the model
-// runs take and give back hundreds of megabytes, so each of a dozen heaps ends
-// up holding its own share of freed pictures and buffers: over 150 MB at the
-// peak of a two-page scan. Two heaps let the threads reuse each other's freed
-// memory. Set before main, while the process has one thread and one heap.
-[[maybe_unused]] const bool fewHeaps = [] {
-    ::mallopt(M_ARENA_MAX, 2);
     return true;
 }();
 
