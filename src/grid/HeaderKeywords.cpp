@@ -14,6 +14,13 @@ namespace {
 
 constexpr std::string_view foreignHeadersRule = "foreign-headers";
 
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
 // A keyword with the character count the lookup rules depend on, and the
 // forms the lookups compare, made once: header texts are looked up for every
 // run of words on every line of a page.
@@ -21,32 +28,76 @@ struct Keyword {
     std::string text;
     int length = 0;
     bool hasSpace = false;
-    std::string padded; // " text "
     std::string firstCharacter;
 };
 
 using PreparedTable = std::vector<std::pair<ColumnRole, std::vector<Keyword>>>;
 
-PreparedTable prepare(const KeywordTable& table) {
-    PreparedTable prepared;
+// The keywords of one table numbered in lookup order, reached through their
+// first word: a header's words name a keyword when the keyword's words follow
+// one another among them. Long keywords that may also stand inside other
+// words are listed apart, in lookup order.
+struct KeywordIndex {
+    struct Entry {
+        std::size_t order = 0;
+        std::vector<std::string> words; // the keyword split at its spaces
+        bool isShort = false;           // three characters or fewer: a word of its own
+    };
+    std::vector<ColumnRole> roles; // by order
+    std::unordered_map<std::string, std::vector<Entry>, TextHash, std::equal_to<>> byFirstWord;
+    std::vector<std::pair<std::size_t, std::string>> containedAnywhere;
+};
+
+struct PreparedKeywords {
+    PreparedTable table;
+    KeywordIndex index;
+};
+
+std::vector<std::string> splitAtSpaces(std::string_view keyword) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (std::size_t space = keyword.find(' '); space != std::string_view::npos;
+         space = keyword.find(' ', start)) {
+        words.emplace_back(keyword.substr(start, space - start));
+        start = space + 1;
+    }
+    words.emplace_back(keyword.substr(start));
+    return words;
+}
+
+PreparedKeywords prepare(const KeywordTable& table) {
+    PreparedKeywords prepared;
     for (const auto& [role, keywords] : table) {
-        auto& entry = prepared.emplace_back(role, std::vector<Keyword>{}).second;
-        for (const auto& keyword : keywords)
-            entry.push_back({keyword, text::graphemeCount(keyword),
-                             keyword.find(' ') != std::string::npos, " " + keyword + " ",
-                             std::string(text::prefixCharacters(keyword, 1))});
+        auto& entry = prepared.table.emplace_back(role, std::vector<Keyword>{}).second;
+        for (const auto& keyword : keywords) {
+            const Keyword& made = entry.emplace_back(Keyword{
+                keyword, text::graphemeCount(keyword), keyword.find(' ') != std::string::npos,
+                std::string(text::prefixCharacters(keyword, 1))});
+            auto& index = prepared.index;
+            const std::size_t order = index.roles.size();
+            index.roles.push_back(role);
+            const bool isShort = made.length <= 3;
+            // A short keyword counts only as one whole word, so one with a space never counts.
+            if (isShort && made.hasSpace)
+                continue;
+            auto words = splitAtSpaces(keyword);
+            auto& sameStart = index.byFirstWord[words.front()];
+            sameStart.push_back({order, std::move(words), isShort});
+            if (made.length >= 5)
+                index.containedAnywhere.emplace_back(order, keyword);
+        }
     }
     return prepared;
 }
 
-const PreparedTable& preparedEnglish() {
-    static const PreparedTable table = prepare(englishHeaderKeywords());
-    return table;
+const PreparedKeywords& preparedEnglish() {
+    static const PreparedKeywords prepared = prepare(englishHeaderKeywords());
+    return prepared;
 }
 
-const PreparedTable& preparedForeign() {
-    static const PreparedTable table = prepare(foreignHeaderKeywords());
-    return table;
+const PreparedKeywords& preparedForeign() {
+    static const PreparedKeywords prepared = prepare(foreignHeaderKeywords());
+    return prepared;
 }
 
 bool isWordCharacter(char32_t c) {
@@ -93,24 +144,43 @@ bool contains(std::string_view haystack, std::string_view needle) {
 
 enum class Containment { wholeWordsOnly, anywhereForLongKeywords };
 
-std::optional<ColumnRole> lookUp(const PreparedTable& table, std::string_view lowered,
-                                 const std::vector<std::string>& words, std::string_view padded,
-                                 Containment containment) {
-    for (const auto& [role, keywords] : table) {
-        for (const auto& keyword : keywords) {
-            if (keyword.length > 3) {
-                if (contains(padded, keyword.padded))
-                    return role;
-                if (containment == Containment::anywhereForLongKeywords && keyword.length >= 5 &&
-                    contains(lowered, keyword.text))
-                    return role;
-            } else if (std::find(words.begin(), words.end(), keyword.text) != words.end()) {
-                if (words.size() < 3 || role == ColumnRole::reference)
-                    return role;
+// The role of the first keyword in lookup order that the header names: its
+// words among the header's words (a short keyword only in a header of one or
+// two words, or for references), or with `anywhereForLongKeywords` a keyword
+// of five characters or more anywhere in the text.
+std::optional<ColumnRole> lookUp(const KeywordIndex& index, std::string_view lowered,
+                                 const std::vector<std::string>& words, Containment containment) {
+    std::size_t best = index.roles.size();
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const auto found = index.byFirstWord.find(words[at]);
+        if (found == index.byFirstWord.end())
+            continue;
+        for (const auto& entry : found->second) {
+            if (entry.order >= best)
+                break;
+            const bool named =
+                entry.isShort
+                    ? words.size() < 3 || index.roles[entry.order] == ColumnRole::reference
+                    : entry.words.size() <= words.size() - at &&
+                          std::equal(entry.words.begin() + 1, entry.words.end(),
+                                     words.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+            if (named)
+                best = entry.order;
+        }
+    }
+    if (containment == Containment::anywhereForLongKeywords) {
+        for (const auto& [order, keyword] : index.containedAnywhere) {
+            if (order >= best)
+                break;
+            if (contains(lowered, keyword)) {
+                best = order;
+                break;
             }
         }
     }
-    return std::nullopt;
+    if (best == index.roles.size())
+        return std::nullopt;
+    return index.roles[best];
 }
 
 std::optional<ColumnRole> typoRole(const std::vector<std::string>& words) {
@@ -121,7 +191,7 @@ std::optional<ColumnRole> typoRole(const std::vector<std::string>& words) {
             longWords.emplace_back(&word, std::string(text::prefixCharacters(word, 1)));
     if (longWords.empty())
         return std::nullopt;
-    for (const auto& [role, keywords] : preparedEnglish()) {
+    for (const auto& [role, keywords] : preparedEnglish().table) {
         if (role == ColumnRole::other)
             continue;
         for (const auto& keyword : keywords) {
@@ -258,17 +328,12 @@ std::optional<ColumnRole> keywordRoleOfWords(std::string lowered,
     // Rejoined words stand for the text in the containment test too.
     if (words.size() != printed.size())
         lowered = text::joined(words, " ");
-    std::string padded = " ";
-    for (const auto& word : words)
-        padded += word + " ";
-    if (words.empty())
-        padded += " ";
     if (auto role =
-            lookUp(preparedEnglish(), lowered, words, padded, Containment::anywhereForLongKeywords))
+            lookUp(preparedEnglish().index, lowered, words, Containment::anywhereForLongKeywords))
         return role;
     if (RuleSwitch::isRuleEnabled(foreignHeadersRule)) {
         if (auto role =
-                lookUp(preparedForeign(), lowered, words, padded, Containment::wholeWordsOnly))
+                lookUp(preparedForeign().index, lowered, words, Containment::wholeWordsOnly))
             return role;
     }
     if (words.size() <= 2)
@@ -313,13 +378,6 @@ std::optional<ColumnRole> roleOfHeaderText(std::string_view value) {
     }
     return role;
 }
-
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-        return std::hash<std::string_view>{}(text);
-    }
-};
 
 // Roles already found, per thread: the table finders ask about the same
 // lines of a page many times over (every region, every candidate grid).

@@ -31,6 +31,11 @@ const HeaderCase kHeaderCases[] = {
     {"TransactionAmount", "Transaction Amount", ColumnRole::amount},
     {"AmountDate", "Amount Date", ColumnRole::amount},
     {"WithdrawalsUpperCase", "WITHDRAWALS", ColumnRole::debit},
+    // The keyword first in lookup order wins, wherever it stands in the header,
+    // and a keyword of several words counts only with its words together.
+    {"EarlierKeywordAfterLaterWord", "Balance Date", ColumnRole::date},
+    {"EarlierKeywordInsideAWord", "Postings Balance", ColumnRole::date},
+    {"PhraseWordsApart", "Paid cash out", std::nullopt},
     {"Empty", "", std::nullopt},
     {"Spaces", "   ", std::nullopt},
     {"Unrelated", "Notes", std::nullopt},

@@ -164,6 +164,57 @@ TEST(Regex, OutsidePatternsGiveTheirFaultAndStopBacktracking) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(1));
 }
 
+// Matchers are kept between searches of one pattern: each search must see only
+// its own text, whatever the pattern searched before and on whatever thread.
+TEST(Regex, SearchesAgreeWhateverCameBeforeAndOnAnyThread) {
+    static const text::Regex amount(R"((\d{1,3}(?:,\d{3})*\.\d{2})(\s*CR)?)");
+    struct Case {
+        std::string text;
+        std::vector<std::string> amounts; // every match, in order
+    };
+    // Long and short texts in turn, and text beyond ASCII before the matches.
+    const std::vector<Case> cases{
+        {"Caf\xC3\xA9 \xF0\x9F\x92\xB6 1,234.56 CR then 7.00 and 12,000.00",
+         {"1,234.56 CR", "7.00", "12,000.00"}},
+        {"9.99", {"9.99"}},
+        {"", {}},
+        {"a line with no figures that is longer than the others by some way", {}},
+        {"\xE2\x82\xAC 12.34", {"12.34"}},
+    };
+    const auto agrees = [&](const Case& c) {
+        std::vector<std::string> found;
+        for (const auto& match : amount.allMatches(c.text))
+            found.emplace_back(match.text(c.text));
+        const auto first = amount.firstMatch(c.text);
+        const bool firstAgrees =
+            c.amounts.empty() ? !first : first && first->text(c.text) == c.amounts.front();
+        return found == c.amounts && firstAgrees &&
+               amount.matches(c.text) == (c.amounts.size() == 1 && c.amounts[0] == c.text);
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const auto& c : cases)
+            EXPECT_TRUE(agrees(c)) << c.text;
+
+    std::atomic<int> disagreements{0};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 6; ++thread)
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < 300; ++round)
+                if (!agrees(cases[static_cast<std::size_t>(round + thread) % cases.size()]))
+                    ++disagreements;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(disagreements, 0);
+
+    // A bounded pattern counts its steps per search, not over all its searches.
+    const auto slow = text::Regex::compileBounded("(a|b|ab)*c");
+    ASSERT_TRUE(slow.regex);
+    const std::string heavy = std::string(20000, 'a') + "c";
+    for (int round = 0; round < 50; ++round)
+        ASSERT_TRUE(slow.regex->firstMatch(heavy)) << round;
+}
+
 TEST(Text, BlankMeansOnlySeparatorsTabsAndLineBreaks) {
     for (const std::string_view blank : {"", " ", "\t\n\r\v\f", "\u00a0\u0085\u2028\u2029\u3000"})
         EXPECT_TRUE(text::isBlank(blank)) << blank;

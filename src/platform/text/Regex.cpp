@@ -1,6 +1,8 @@
 #include "platform/text/Regex.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <new>
 #include <stdexcept>
 
@@ -14,12 +16,35 @@
 
 namespace vx::text {
 
+// Building a matcher costs more than most searches over one line, so the
+// matchers of finished searches are kept for the next one. Each search holds
+// its matcher alone: a few idle ones wait in slots that any thread may take.
 struct Regex::Compiled {
     std::unique_ptr<icu::RegexPattern> pattern;
     bool bounded = false;
+    mutable std::array<std::atomic<icu::RegexMatcher*>, 8> idle{};
+
+    Compiled() = default;
+    Compiled(const Compiled&) = delete;
+    Compiled& operator=(const Compiled&) = delete;
+    ~Compiled() {
+        for (auto& slot : idle)
+            delete slot.exchange(nullptr, std::memory_order_acquire);
+    }
 
     // A matcher over the text, with the bounds of an outside pattern; nothing on failure.
     std::unique_ptr<icu::RegexMatcher> matcher(const icu::UnicodeString& text) const {
+        for (auto& slot : idle) {
+            if (slot.load(std::memory_order_relaxed) == nullptr)
+                continue;
+            if (std::unique_ptr<icu::RegexMatcher> kept{
+                    slot.exchange(nullptr, std::memory_order_acquire)}) {
+                // Starts over on the new text: region, last match and the
+                // step count of a bounded search.
+                kept->reset(text);
+                return kept;
+            }
+        }
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> result(pattern->matcher(text, status));
         if (U_FAILURE(status) || !result)
@@ -32,6 +57,42 @@ struct Regex::Compiled {
         }
         return result;
     }
+
+    // Hands a matcher back once its search is over; one whose search failed
+    // (a bound reached) is dropped rather than trusted again.
+    void keep(std::unique_ptr<icu::RegexMatcher> matcher, UErrorCode status) const {
+        if (!matcher || U_FAILURE(status))
+            return;
+        for (auto& slot : idle) {
+            icu::RegexMatcher* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, matcher.get(), std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+                static_cast<void>(matcher.release());
+                return;
+            }
+        }
+    }
+
+    // One search over one text: its matcher goes back to the pattern when the search is over.
+    class Search {
+    public:
+        Search(const Compiled& compiled, const icu::UnicodeString& text)
+            : compiled_(compiled)
+            , matcher_(compiled.matcher(text)) {}
+        ~Search() { compiled_.keep(std::move(matcher_), status); }
+        Search(const Search&) = delete;
+        Search& operator=(const Search&) = delete;
+
+        explicit operator bool() const { return matcher_ != nullptr; }
+        icu::RegexMatcher& operator*() const { return *matcher_; }
+        icu::RegexMatcher* operator->() const { return matcher_.get(); }
+
+        UErrorCode status = U_ZERO_ERROR;
+
+    private:
+        const Compiled& compiled_;
+        std::unique_ptr<icu::RegexMatcher> matcher_;
+    };
 };
 
 namespace {
@@ -165,12 +226,11 @@ Regex& Regex::operator=(Regex&&) noexcept = default;
 
 bool Regex::matches(std::string_view text) const {
     const Utf16Offsets offsets(text, false);
-    const auto matcher = compiled_->matcher(offsets.unicode());
+    Compiled::Search matcher(*compiled_, offsets.unicode());
     if (!matcher)
         return false;
-    UErrorCode status = U_ZERO_ERROR;
-    const bool result = matcher->matches(status) != 0;
-    return U_SUCCESS(status) && result;
+    const bool result = matcher->matches(matcher.status) != 0;
+    return U_SUCCESS(matcher.status) && result;
 }
 
 bool Regex::contains(std::string_view text) const {
@@ -179,11 +239,10 @@ bool Regex::contains(std::string_view text) const {
 
 std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
     const Utf16Offsets offsets(text);
-    const auto matcher = compiled_->matcher(offsets.unicode());
+    Compiled::Search matcher(*compiled_, offsets.unicode());
     if (!matcher)
         return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    if (!matcher->find(status) || U_FAILURE(status))
+    if (!matcher->find(matcher.status) || U_FAILURE(matcher.status))
         return std::nullopt;
     return currentMatch(*matcher, offsets);
 }
@@ -191,29 +250,27 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
 std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
     std::vector<RegexMatch> result;
     const Utf16Offsets offsets(text);
-    const auto matcher = compiled_->matcher(offsets.unicode());
+    Compiled::Search matcher(*compiled_, offsets.unicode());
     if (!matcher)
         return result;
-    UErrorCode status = U_ZERO_ERROR;
-    while (matcher->find(status) && U_SUCCESS(status))
+    while (matcher->find(matcher.status) && U_SUCCESS(matcher.status))
         result.push_back(currentMatch(*matcher, offsets));
     // A bounded match that gave up finds nothing, rather than part of the text.
-    if (U_FAILURE(status))
+    if (U_FAILURE(matcher.status))
         result.clear();
     return result;
 }
 
 std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const {
     const Utf16Offsets offsets(text);
-    const auto matcher = compiled_->matcher(offsets.unicode());
+    Compiled::Search matcher(*compiled_, offsets.unicode());
     if (!matcher)
         return std::string(text);
-    UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString result =
         matcher->replaceAll(icu::UnicodeString::fromUTF8(icu::StringPiece(
                                 replacement.data(), static_cast<std::int32_t>(replacement.size()))),
-                            status);
-    if (U_FAILURE(status))
+                            matcher.status);
+    if (U_FAILURE(matcher.status))
         return std::string(text);
     std::string out;
     result.toUTF8String(out);
