@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "columns/HeaderLineAbove.h"
+#include "core/RuleSwitch.h"
 #include "pipeline/AssemblyTrace.h"
 #include "platform/concurrency/Slots.h"
 #include "platform/concurrency/Tasks.h"
@@ -82,7 +84,19 @@ void detectHeaderRows(std::vector<Page>& pages,
         checkCancellation(stop);
         const auto [pageIndex, t] = tableAt[static_cast<std::size_t>(k)];
         const auto page = static_cast<std::size_t>(pageIndex);
-        detections.store(HeaderDetector::detectHeader(pages[page].tables[t], rulings[page]), k);
+        auto& table = pages[page].tables[t];
+        auto detection = HeaderDetector::detectHeader(table, rulings[page]);
+        if (detection.headerRowCount == 0 && RuleSwitch::isRuleEnabled(HeaderLineAbove::ruleName)) {
+            // Each task changes only its own table; the page's fragments are only read.
+            if (auto grown = HeaderLineAbove::withHeaderLineAbove(table, pages[page].fragments)) {
+                auto again = HeaderDetector::detectHeader(*grown, rulings[page]);
+                if (again.headerRowCount >= 1 && again.droppedLeadingRows == 0) {
+                    table = std::move(*grown);
+                    detection = std::move(again);
+                }
+            }
+        }
+        detections.store(std::move(detection), k);
     });
 
     for (int k = 0; k < count; ++k) {

@@ -4,6 +4,9 @@
 
 #include "AssemblySupport.h"
 #include "StageTables.h"
+#include "columns/HeaderLineAbove.h"
+#include "columns/StatementSketch.h"
+#include "core/RuleSwitch.h"
 #include "decisions/KeywordLayaRuntime.h"
 #include "pipeline/ColumnRoleStage.h"
 
@@ -203,6 +206,76 @@ TEST(HeaderRowStage, RulingsFollowThePageNumberWhenTheNumbersSkipOne) {
     EXPECT_EQ(signals.at(first.id.text()).find("rule under header"), std::string::npos);
     EXPECT_NE(signals.at(second.id.text()).find("rule under header"), std::string::npos);
 }
+
+// A scanned table whose region began at its first transaction: the headings
+// printed just above it name its debit and credit columns.
+struct LineAboveCase {
+    std::string name;
+    double lineY; // the heading line's top; the table starts at 0.30
+    std::vector<std::pair<std::string, double>> line;
+    bool adopted;
+    // The balance brought forward printed between the headings and the rows.
+    bool broughtForward = false;
+};
+
+class HeaderLineAboveCases : public ::testing::TestWithParam<LineAboveCase> {};
+
+TEST_P(HeaderLineAboveCases, HeadingsJustAboveATableWithoutHeaderGiveItsRoles) {
+    const std::vector<double> xs{0.05, 0.15, 0.70, 0.82};
+    const auto table = testing::gridTable(0, 0.30, xs,
+                                          {{"01.05.2025", "Kartenzahlung", "89,34", ""},
+                                           {"01.05.2025", "Gutschrift", "", "361,41"},
+                                           {"04.05.2025", "Miete", "219,02", ""},
+                                           {"05.05.2025", "Lastschrift Strom", "123,26", ""}});
+    std::vector<TextFragment> fragments{testing::piece("Kontoauszug", 0.05, 0.05, 0)};
+    for (const auto& [text, x] : GetParam().line)
+        fragments.push_back(testing::piece(text, x, GetParam().lineY, 0));
+    if (GetParam().broughtForward)
+        for (const auto& [text, x] :
+             {std::pair{"Alter Kontostand vom 30.04.2025", 0.15}, std::pair{"213,71", 0.82}})
+            fragments.push_back(testing::piece(text, x, 0.285, 0));
+    const auto run = [&] {
+        return runStage(
+            {makePage(0, TextSource::ocr, fragments, {table}, PageRole::unknown, {}, {})},
+            decider());
+    };
+    const auto on = run();
+    const auto off = RuleSwitch::withRulesOff({std::string(HeaderLineAbove::ruleName)}, run);
+
+    const auto& read = on.pages[0].tables[0];
+    const std::vector<ColumnRole> debitCredit{ColumnRole::date, ColumnRole::description,
+                                              ColumnRole::debit, ColumnRole::credit};
+    for (const auto* settled : {&read, &off.pages[0].tables[0]}) {
+        const bool adopted = settled == &read && GetParam().adopted;
+        EXPECT_EQ(settled->headerRowCount, adopted ? 1 : 0);
+        EXPECT_EQ(settled->rowCount(), adopted ? 5 : 4);
+        EXPECT_EQ(rolesOf(*settled) == debitCredit, adopted);
+    }
+    if (GetParam().adopted) {
+        EXPECT_EQ(read.textGrid().front(),
+                  (std::vector<std::string>{"Buchungstag", "Verwendungszweck", "Soll (EUR)",
+                                            "Haben (EUR)"}));
+    }
+}
+
+const std::vector<std::pair<std::string, double>> kSollHaben{
+    {"Buchungstag", 0.05}, {"Verwendungszweck", 0.15}, {"Soll (EUR)", 0.69}, {"Haben (EUR)", 0.80}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderLineAboveCases,
+    ::testing::Values(
+        LineAboveCase{"justAbove", 0.28, kSollHaben, true},
+        LineAboveCase{"overTheBalanceBroughtForward", 0.265, kSollHaben, true, true},
+        LineAboveCase{"tooFarAbove", 0.20, kSollHaben, false},
+        // Headings that name no money column say nothing of the signs.
+        LineAboveCase{
+            "noMoneyHeading", 0.28, {{"Buchungstag", 0.05}, {"Verwendungszweck", 0.15}}, false},
+        // A line of figures above is a transaction, not headings.
+        LineAboveCase{"dataLine",
+                      0.28,
+                      {{"30.04.2025", 0.05}, {"Soll (EUR)", 0.69}, {"Haben (EUR)", 0.80}},
+                      false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(HeaderRowStage, EveryTableLeavesWithConfidenceAndRoles) {
     const auto run = runStage({testing::pageWithTables(0, {tableOf({})})}, decider());
