@@ -7,8 +7,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
@@ -250,9 +252,24 @@ std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesys
         const int detections = detectionsAtOnce();
         detectorOptions.threads = std::max(poolConcurrency() / detections, 1);
         reader->detectors_ = std::make_unique<Detectors>();
-        for (int detector = 0; detector < detections; ++detector)
-            reader->detectors_->add(Model::load(folder / detectorFile, detectorOptions));
-        reader->rec_ = Model::load(folder / recogniserFile, options);
+        // The recogniser is loaded beside the detectors: each load spends its
+        // time preparing its own model on one core, and a scan waits for both.
+        std::exception_ptr recogniserFailure;
+        std::jthread recogniserLoad = spawnThread([&](std::stop_token) {
+            try {
+                reader->rec_ = Model::load(folder / recogniserFile, options);
+            } catch (...) {
+                recogniserFailure = std::current_exception();
+            }
+        });
+        {
+            // Joined before the reader goes, whatever the detectors' loads do.
+            const std::jthread joined = std::move(recogniserLoad);
+            for (int detector = 0; detector < detections; ++detector)
+                reader->detectors_->add(Model::load(folder / detectorFile, detectorOptions));
+        }
+        if (recogniserFailure)
+            std::rethrow_exception(recogniserFailure);
         reader->chars_ = parseChars(readRegularFile(folder / charsFile, maxCharsFileBytes));
         // The recogniser's last class is the space, which its character list leaves out.
         reader->chars_.emplace_back(" ");
