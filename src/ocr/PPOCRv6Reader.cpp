@@ -42,8 +42,7 @@ constexpr std::uintmax_t maxCharsFileBytes = 16u << 20;
 
 std::string fingerprintOf(const std::filesystem::path& folder) {
     std::string joined;
-    for (const char* name :
-         {PPOCRv6Reader::detectorFile, PPOCRv6Reader::recogniserFile, PPOCRv6Reader::charsFile}) {
+    for (const char* name : PPOCRv6Reader::modelFiles) {
         const auto root = folder / name;
         std::vector<std::filesystem::path> items;
         std::error_code error;
@@ -200,6 +199,12 @@ std::filesystem::path modelFolder() {
     }
     return folders.empty() ? std::filesystem::path() : folders.front();
 }
+
+// The folder the process-wide reader loads its models from.
+std::filesystem::path sharedModelFolder() {
+    const char* configured = std::getenv("VX_PPOCR_MODELS");
+    return configured && *configured ? std::filesystem::path(configured) : modelFolder();
+}
 } // namespace
 
 bool PPOCRv6Reader::sharedRequested() {
@@ -209,9 +214,7 @@ bool PPOCRv6Reader::sharedRequested() {
 PPOCRv6Reader* PPOCRv6Reader::shared() {
     sharedReaderRequested.store(true);
     static const std::unique_ptr<PPOCRv6Reader> reader = [] {
-        const char* configured = std::getenv("VX_PPOCR_MODELS");
-        const std::filesystem::path folder =
-            configured && *configured ? std::filesystem::path(configured) : modelFolder();
+        const std::filesystem::path folder = sharedModelFolder();
         // Pages are read at once and each line's run goes on the thread that
         // asks for it: the runtime's own threads would only compete with the
         // other lines' runs for the same cores.
@@ -220,6 +223,20 @@ PPOCRv6Reader* PPOCRv6Reader::shared() {
         return loadPPOCRModels(folder, options);
     }();
     return reader.get();
+}
+
+bool PPOCRv6Reader::sharedMayLoad() {
+    if (!sharedReaderRequested.load()) {
+        const std::filesystem::path folder = sharedModelFolder();
+        std::error_code error;
+        if (std::all_of(std::begin(modelFiles), std::end(modelFiles), [&](const char* name) {
+                return std::filesystem::is_regular_file(folder / name, error);
+            }))
+            return true;
+    }
+    // Asked for already, or a file is missing: the reader itself answers, so
+    // that a missing model is told as it is when a page asks.
+    return shared() != nullptr;
 }
 
 std::vector<std::string> PPOCRv6Reader::parseChars(std::string_view text) {
