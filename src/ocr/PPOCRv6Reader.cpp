@@ -7,8 +7,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
@@ -40,8 +42,7 @@ constexpr std::uintmax_t maxCharsFileBytes = 16u << 20;
 
 std::string fingerprintOf(const std::filesystem::path& folder) {
     std::string joined;
-    for (const char* name :
-         {PPOCRv6Reader::detectorFile, PPOCRv6Reader::recogniserFile, PPOCRv6Reader::charsFile}) {
+    for (const char* name : PPOCRv6Reader::modelFiles) {
         const auto root = folder / name;
         std::vector<std::filesystem::path> items;
         std::error_code error;
@@ -198,6 +199,12 @@ std::filesystem::path modelFolder() {
     }
     return folders.empty() ? std::filesystem::path() : folders.front();
 }
+
+// The folder the process-wide reader loads its models from.
+std::filesystem::path sharedModelFolder() {
+    const char* configured = std::getenv("VX_PPOCR_MODELS");
+    return configured && *configured ? std::filesystem::path(configured) : modelFolder();
+}
 } // namespace
 
 bool PPOCRv6Reader::sharedRequested() {
@@ -207,9 +214,7 @@ bool PPOCRv6Reader::sharedRequested() {
 PPOCRv6Reader* PPOCRv6Reader::shared() {
     sharedReaderRequested.store(true);
     static const std::unique_ptr<PPOCRv6Reader> reader = [] {
-        const char* configured = std::getenv("VX_PPOCR_MODELS");
-        const std::filesystem::path folder =
-            configured && *configured ? std::filesystem::path(configured) : modelFolder();
+        const std::filesystem::path folder = sharedModelFolder();
         // Pages are read at once and each line's run goes on the thread that
         // asks for it: the runtime's own threads would only compete with the
         // other lines' runs for the same cores.
@@ -218,6 +223,20 @@ PPOCRv6Reader* PPOCRv6Reader::shared() {
         return loadPPOCRModels(folder, options);
     }();
     return reader.get();
+}
+
+bool PPOCRv6Reader::sharedMayLoad() {
+    if (!sharedReaderRequested.load()) {
+        const std::filesystem::path folder = sharedModelFolder();
+        std::error_code error;
+        if (std::all_of(std::begin(modelFiles), std::end(modelFiles), [&](const char* name) {
+                return std::filesystem::is_regular_file(folder / name, error);
+            }))
+            return true;
+    }
+    // Asked for already, or a file is missing: the reader itself answers, so
+    // that a missing model is told as it is when a page asks.
+    return shared() != nullptr;
 }
 
 std::vector<std::string> PPOCRv6Reader::parseChars(std::string_view text) {
@@ -250,9 +269,24 @@ std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesys
         const int detections = detectionsAtOnce();
         detectorOptions.threads = std::max(poolConcurrency() / detections, 1);
         reader->detectors_ = std::make_unique<Detectors>();
-        for (int detector = 0; detector < detections; ++detector)
-            reader->detectors_->add(Model::load(folder / detectorFile, detectorOptions));
-        reader->rec_ = Model::load(folder / recogniserFile, options);
+        // The recogniser is loaded beside the detectors: each load spends its
+        // time preparing its own model on one core, and a scan waits for both.
+        std::exception_ptr recogniserFailure;
+        std::jthread recogniserLoad = spawnThread([&](std::stop_token) {
+            try {
+                reader->rec_ = Model::load(folder / recogniserFile, options);
+            } catch (...) {
+                recogniserFailure = std::current_exception();
+            }
+        });
+        {
+            // Joined before the reader goes, whatever the detectors' loads do.
+            const std::jthread joined = std::move(recogniserLoad);
+            for (int detector = 0; detector < detections; ++detector)
+                reader->detectors_->add(Model::load(folder / detectorFile, detectorOptions));
+        }
+        if (recogniserFailure)
+            std::rethrow_exception(recogniserFailure);
         reader->chars_ = parseChars(readRegularFile(folder / charsFile, maxCharsFileBytes));
         // The recogniser's last class is the space, which its character list leaves out.
         reader->chars_.emplace_back(" ");

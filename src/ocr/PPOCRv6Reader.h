@@ -52,6 +52,7 @@ public:
     static constexpr const char* detectorFile = "ch_PP-OCRv4_det_infer.onnx";
     static constexpr const char* recogniserFile = "ch_PP-OCRv4_rec_infer.onnx";
     static constexpr const char* charsFile = "ppocr_keys_v1.txt";
+    static constexpr const char* modelFiles[] = {detectorFile, recogniserFile, charsFile};
 
     // The process-wide reader from the installed model folder (VX_PPOCR_MODELS
     // names another), each run on one thread; none when the models are missing
@@ -60,6 +61,10 @@ public:
     // Whether anything in this process has asked for the process-wide reader
     // (and so loaded its models).
     static bool sharedRequested();
+    // Whether the process-wide reader is at hand or its model files are in
+    // place, without loading them; when a file is missing, or the reader was
+    // asked for already, the reader itself answers.
+    static bool sharedMayLoad();
     using DetectionBands = PPOCRDetectionBands;
     // How many pages' detections run at once, each on its share of the
     // pool's cores, so that together they take the pool's cores and no more.

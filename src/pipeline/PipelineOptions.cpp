@@ -50,4 +50,10 @@ std::shared_ptr<const PPOCRv6Reader> ppocrReaderOf(const PipelineOptions& option
     return nullptr;
 }
 
+bool mayReadWithPPOCR(const PipelineOptions& options) {
+    if (options.ppocr || !options.ppocrShared)
+        return options.ppocr != nullptr;
+    return PPOCRv6Reader::sharedMayLoad();
+}
+
 } // namespace vx

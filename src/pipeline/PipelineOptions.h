@@ -81,5 +81,9 @@ PipelineOptions defaultPipelineOptions();
 // The reader the options name: `ppocr`, else with `ppocrShared` the process-wide
 // reader (loaded on the first call, once, from any thread), else none.
 std::shared_ptr<const PPOCRv6Reader> ppocrReaderOf(const PipelineOptions& options);
+// Whether the options name a reader, or the process-wide one whose models are
+// in place (PPOCRv6Reader::sharedMayLoad): a reading plans on it without
+// waiting for its models to load.
+bool mayReadWithPPOCR(const PipelineOptions& options);
 
 } // namespace vx

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "grid/Deskew.h"
@@ -14,6 +16,7 @@
 #include "grid/RotatedText.h"
 #include "grid/RuledGrid.h"
 #include "ocr/PPOCRLines.h"
+#include "ocr/PPOCRv6Reader.h"
 #include "ocr/ReadingAgreement.h"
 #include "ocr/ScriptFilter.h"
 #include "ocr/WordSpaces.h"
@@ -23,6 +26,7 @@
 #include "pipeline/PageTables.h"
 #include "platform/base/Error.h"
 #include "platform/concurrency/TaskLocal.h"
+#include "platform/concurrency/Tasks.h"
 
 namespace vx {
 
@@ -154,12 +158,22 @@ void splitTables(std::vector<ExtractedTable>& tables, std::string& label, const 
 } // namespace
 
 ScanPreparation::AlongsideRecognition ppocrAlongside(const ExtractionPipeline& pipeline, int page) {
-    const auto reader = ppocrReaderOf(pipeline.options);
-    if (!reader || !pipeline.shared)
+    if (!pipeline.shared || !mayReadWithPPOCR(pipeline.options))
         return {};
-    return [shared = pipeline.shared, reader, page](const Image& image, std::stop_token stop) {
+    PipelineOptions readerOptions;
+    readerOptions.ppocr = pipeline.options.ppocr;
+    readerOptions.ppocrShared = pipeline.options.ppocrShared;
+    // The first page that asks loads the models on a thread of their own,
+    // beside its layout analysis, rather than before it.
+    std::shared_ptr<std::jthread> loading;
+    if (!readerOptions.ppocr && !PPOCRv6Reader::sharedRequested())
+        loading = std::make_shared<std::jthread>(
+            spawnThread([readerOptions](std::stop_token) { (void)ppocrReaderOf(readerOptions); }));
+    return [shared = pipeline.shared, readerOptions, loading, page](const Image& image,
+                                                                    std::stop_token stop) {
         try {
-            sharedPPOCRLines(*shared, reader, image, page, std::move(stop));
+            if (const auto reader = ppocrReaderOf(readerOptions))
+                sharedPPOCRLines(*shared, reader, image, page, std::move(stop));
         } catch (...) {
             // The page reading asks again and says what failed.
         }

@@ -65,8 +65,9 @@ std::vector<CandidateReading> candidateReadings(const PipelineOptions& base, boo
         options.gridPreference = grid;
         candidates.push_back(candidateReading(std::string("grid=") + grid, std::move(options)));
     }
-    // Only a scanned document asks for the reader, which may load its models.
-    if (scanned && ppocrReaderOf(base)) {
+    // Only a scanned document asks whether there is a reader; its models are
+    // loaded once a page needs them.
+    if (scanned && mayReadWithPPOCR(base)) {
         PipelineOptions visionWords = base;
         visionWords.ppocr = nullptr;
         visionWords.ppocrShared = false;
@@ -80,6 +81,10 @@ std::vector<CandidateReading> candidateReadings(const PipelineOptions& base, boo
         }
     }
     return candidates;
+}
+
+bool readsWordsBy(const CandidateReading& candidate) {
+    return candidate.name.rfind("words=", 0) == 0;
 }
 
 std::vector<CandidateReading> selectCandidates(std::vector<CandidateReading> candidates,
@@ -326,6 +331,13 @@ ExtractionResult runScoredCandidates(const std::filesystem::path& path,
                 gathered.emplace_back(i, std::move(*result));
         }
     }
+    // The word readings were planned on the reader's models being in place;
+    // when they would not load, those readings read as the default one did.
+    if (scanned && !ppocrReaderOf(pipeline.options))
+        std::erase_if(gathered, [&candidates](const auto& entry) {
+            return ScoredCandidates::readsWordsBy(
+                candidates[static_cast<std::size_t>(entry.first)]);
+        });
     throwIfCancelled(stop);
     logStage("readings", stageLog, start);
 

@@ -54,9 +54,11 @@ namespace ScoredCandidates {
 bool looksScanned(const std::filesystem::path& path);
 
 // The candidates of a run in their fixed order: both grid sources always; the
-// two word sources for a scan when a PP-OCR reader is present, the second only
-// in fill-only mode.
+// two word sources for a scan when a PP-OCR reader is present or its models are
+// in place (mayReadWithPPOCR), the second only in fill-only mode.
 std::vector<CandidateReading> candidateReadings(const PipelineOptions& base, bool scanned);
+// Whether the candidate is one of the word sources.
+bool readsWordsBy(const CandidateReading& candidate);
 
 // Keeps the candidates whose name begins with one of the comma-separated keys
 // followed by "="; with no key left (absent, "", ",") every candidate stays.

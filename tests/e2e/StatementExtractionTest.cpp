@@ -179,22 +179,37 @@ TEST(EndToEnd, DriverListsTheTransactionsOfACleanStatementWithItsVerdict) {
 }
 
 // The driver names the process-wide PP-OCR reader without loading its models:
-// a text-layer statement is read to its verdict and nothing asks for them. Run
-// in a fresh process, where no other test has asked for the reader yet.
-TEST(EndToEnd, ATextLayerStatementLeavesTheOcrModelsUnloaded) {
+// a text-layer statement, and a scan whose page holds no ink, are read to their
+// verdicts and nothing asks for them. Run in a fresh process, where no other
+// test has asked for the reader yet.
+TEST(EndToEnd, ADocumentWithoutInkToRecogniseLeavesTheOcrModelsUnloaded) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const fs::path file = writeStatement(StatementPdf::sampleStatement(), "text-only.pdf");
-    EXPECT_EXIT(
-        {
-            std::ostringstream out;
-            std::ostringstream err;
-            const int status = extractdriver::run(
-                {.mode = extractdriver::DriverMode::transactions, .files = {file}},
-                extractdriver::pipelineSeams(), out, err);
-            const bool read = status == 0 && err.str().starts_with("verdict: safe\n");
-            std::_Exit(!read ? 2 : PPOCRv6Reader::sharedRequested() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const fs::path blankScan = fs::path(VX_TEST_OUTPUT_DIR) / "blank-scan.png";
+    {
+        fs::create_directories(blankScan.parent_path());
+        const auto png = ImageLoader::encodePNG(Image(cv::Mat(40, 30, CV_8UC1, cv::Scalar(255))));
+        std::ofstream(blankScan, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()),
+                   static_cast<std::streamsize>(png.size()));
+    }
+    const std::pair<fs::path, std::string> cases[] = {
+        {writeStatement(StatementPdf::sampleStatement(), "text-only.pdf"), "verdict: safe\n"},
+        {blankScan, "verdict: review\n"},
+    };
+    for (const auto& [file, verdict] : cases) {
+        EXPECT_EXIT(
+            {
+                std::ostringstream out;
+                std::ostringstream err;
+                const int status = extractdriver::run(
+                    {.mode = extractdriver::DriverMode::transactions, .files = {file}},
+                    extractdriver::pipelineSeams(), out, err);
+                const bool read = status == 0 && err.str().starts_with(verdict);
+                std::_Exit(!read ? 2 : PPOCRv6Reader::sharedRequested() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << file.filename();
+    }
 }
 
 // A statement whose file name is 240 bytes long: the transactions file keeps

@@ -236,6 +236,48 @@ int countTIFFPages(TIFF* tiff) {
     return static_cast<int>(count);
 }
 
+// Whether the current directory holds one byte of grey per pixel, black at 0,
+// in strips of rows from the top left: what a grey scanner writes, and what
+// the strips hold already as the picture's rows.
+bool plainGreyStrips(TIFF* tiff) {
+    std::uint16_t samples = 1;
+    std::uint16_t bits = 1;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    std::uint16_t photometric = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    return TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) == 1 &&
+           photometric == PHOTOMETRIC_MINISBLACK && samples == 1 && bits == 8 &&
+           planar == PLANARCONFIG_CONTIG && orientation == ORIENTATION_TOPLEFT &&
+           !TIFFIsTiled(tiff);
+}
+
+// The rows of a page of plain grey strips, read strip by strip straight into
+// the picture: the colour reader would spread every pixel into four bytes and
+// back for the same grey.
+Image decodeGreyStrips(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
+    cv::Mat grey(static_cast<int>(height), static_cast<int>(width), CV_8UC1);
+    const std::uint32_t stripRows = [tiff, height] {
+        std::uint32_t rows = height;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+        return std::clamp<std::uint32_t>(rows, 1, height);
+    }();
+    const std::size_t rowBytes = width;
+    for (std::uint32_t top = 0; top < height; top += stripRows) {
+        const std::uint32_t rows = std::min(stripRows, height - top);
+        const tstrip_t strip = TIFFComputeStrip(tiff, top, 0);
+        const auto wanted = static_cast<tmsize_t>(rowBytes * rows);
+        // A strip cut short or undecodable leaves the page damaged.
+        if (TIFFReadEncodedStrip(tiff, strip, grey.ptr<std::uint8_t>(static_cast<int>(top)),
+                                 wanted) != wanted)
+            undecodable();
+    }
+    return Image(std::move(grey));
+}
+
 // The picture of the current directory.
 Image decodeTIFFPage(TIFF* tiff) {
     std::uint32_t width = 0;
@@ -243,6 +285,8 @@ Image decodeTIFFPage(TIFF* tiff) {
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     checkDirectory(tiff, width, height);
+    if (plainGreyStrips(tiff))
+        return decodeGreyStrips(tiff, width, height);
     cv::Mat rgba(static_cast<int>(height), static_cast<int>(width), CV_8UC4);
     // Stopping at the first strip or tile that cannot be read: a page whose
     // data is cut short is damaged, and decoding on would go through every
