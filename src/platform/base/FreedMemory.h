@@ -9,9 +9,8 @@ namespace vx::FreedMemory {
 
 // Keeps freed memory, up to a few megabytes at the top of each allocation
 // arena, for the next allocations; blocks of several megabytes (page pictures)
-// are still mapped on their own and given back when freed; the reading threads
-// share two heaps instead of one each. Call once, first thing in a program's
-// main, while it has one thread.
+// are still mapped on their own and given back when freed. Call once, first
+// thing in a program's main.
 void keepForReuse();
 
 } // namespace vx::FreedMemory
