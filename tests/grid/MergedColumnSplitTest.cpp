@@ -191,12 +191,12 @@ struct GluedDateCase {
     std::string_view ruleOff = {};
 };
 
-constexpr double descriptionX = 0.16;
+constexpr double gluedDescriptionX = 0.16;
 
 ExtractedTable gluedDates(const std::vector<std::string>& leads) {
     std::vector<std::vector<std::vector<TextFragment>>> rows;
     double y = 0.1;
-    rows.push_back({{word("Date", 0.1, y, 0.025), word("Descri", descriptionX, y, 0.035),
+    rows.push_back({{word("Date", 0.1, y, 0.025), word("Descri", gluedDescriptionX, y, 0.035),
                      word("ption", 0.197, y, 0.03)},
                     {word("Paid", 0.4, y, 0.025), word("out", 0.43, y, 0.02)}});
     for (std::size_t i = 0; i < leads.size(); ++i) {
@@ -206,7 +206,7 @@ ExtractedTable gluedDates(const std::vector<std::string>& leads) {
         std::istringstream words(leads[i]);
         for (std::string lead; words >> lead; x += 0.004 + 0.004 * static_cast<double>(lead.size()))
             cell.push_back(word(lead, x, y, 0.004 * static_cast<double>(lead.size())));
-        cell.push_back(word("PAYEE" + std::to_string(i), descriptionX, y, 0.04));
+        cell.push_back(word("PAYEE" + std::to_string(i), gluedDescriptionX, y, 0.04));
         rows.push_back({cell, {word(std::to_string(10 + i) + ".00", 0.4, y, 0.03)}});
     }
     return tableOf(rows, 1);
