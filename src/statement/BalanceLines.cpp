@@ -188,6 +188,29 @@ std::optional<Kind> balanceLineKind(std::string_view lowered) {
     return std::nullopt;
 }
 
+namespace {
+
+std::string plainLetters(std::string_view text) {
+    std::string letters;
+    for (const char c : text)
+        if (c >= 'a' && c <= 'z')
+            letters += c;
+    return letters;
+}
+
+} // namespace
+
+bool namesBalanceLoosely(std::string_view lowered) {
+    constexpr std::size_t shortestWord = 5;
+    const std::string letters = plainLetters(lowered);
+    const auto holds = [&letters](std::string_view word) {
+        const std::string plain = plainLetters(word);
+        return plain.size() >= shortestWord && letters.find(plain) != std::string::npos;
+    };
+    return std::any_of(balanceWords.begin(), balanceWords.end(), holds) ||
+           std::any_of(carryWords.begin(), carryWords.end(), holds);
+}
+
 bool namesBalance(std::string_view lowered) {
     if (!RuleSwitch::isRuleEnabled(carryAbbreviationRuleName))
         return BrokenWords::containsAnyPhrase(lowered, carryForwardPhrases) ||

@@ -36,4 +36,11 @@ std::optional<Kind> balanceLineKind(std::string_view lowered);
 // its words broken by spaces) or the words above.
 bool namesBalance(std::string_view lowered);
 
+// Whether a lower-cased line whose letters a blurred scan garbled ("U bertrag
+// auf Bla 2", "Kont ostand") still holds a balance word or a carry word: only
+// its plain letters a to z are searched, spaces, marks and accented letters
+// left out. Words too short to stand alone once the spaces are gone ("bal",
+// inside "global") are not searched.
+bool namesBalanceLoosely(std::string_view lowered);
+
 } // namespace vx::BalanceLines

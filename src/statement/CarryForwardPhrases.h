@@ -23,6 +23,9 @@ inline constexpr std::array<std::string_view, 4> foreignFinalClosingPhrases{
 inline constexpr std::array<std::string_view, 2> foreignCarriedForwardPhrases{"übertrag auf blatt",
                                                                               "übertrag auf seite"};
 
+// The words of those phrases that say a line carries a balance on.
+inline constexpr std::array<std::string_view, 2> carryWords{"übertrag", "forward"};
+
 template <std::size_t... N>
 constexpr std::array<std::string_view, (N + ...)>
 joinedPhrases(const std::array<std::string_view, N>&... lists) {

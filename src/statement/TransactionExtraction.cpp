@@ -546,27 +546,12 @@ std::optional<double> runningBalance(const ExtractionRun& run) {
     return balance;
 }
 
-// Whether the letters of a line, read the way a blurred scan garbles them
-// ("U bertrag auf Bla 2", "Kont ostand"), still hold a balance word: its
-// ASCII letters with spaces, marks and accented letters left out.
-bool looselyNamesBalance(std::string_view lowered) {
-    static constexpr std::array<std::string_view, 6> stems{"bertrag", "kontostand", "saldo",
-                                                           "solde",   "balance",    "forward"};
-    std::string letters;
-    for (const char c : lowered)
-        if (c >= 'a' && c <= 'z')
-            letters += c;
-    return std::any_of(stems.begin(), stems.end(), [&](std::string_view stem) {
-        return letters.find(stem) != std::string::npos;
-    });
-}
-
 // An undated line whose amount is the running balance and whose words, however
 // misread, name a balance carries the balance on: it is no transaction. An
 // amount the running balance does not prove leaves the line a transaction.
 bool isProvedCarryLine(const RowState& row, const ExtractionRun& run) {
     if (row.dateText || !row.amount || !RuleSwitch::isRuleEnabled("proved-carry-lines") ||
-        !looselyNamesBalance(row.rowText))
+        !BalanceLines::namesBalanceLoosely(row.rowText))
         return false;
     const auto balance = runningBalance(run);
     return balance && std::abs(*balance - *row.amount) < moneyTolerance;

@@ -79,5 +79,13 @@ TEST(BalanceLines, CarryAbbreviationsNameABalanceOnlyWhereTheyOpenTheLine) {
     });
 }
 
+TEST(BalanceLines, GarbledLinesNameABalanceByTheirPlainLetters) {
+    for (const std::string_view line :
+         {"u bertrag auf bla 2 1.234,56", "kont ostand am 30.06.", "sal-do 12,00", "bal ance fwd"})
+        EXPECT_TRUE(BalanceLines::namesBalanceLoosely(line)) << line;
+    for (const std::string_view line : {"global payments ltd", "card payment to corner cafe"})
+        EXPECT_FALSE(BalanceLines::namesBalanceLoosely(line)) << line;
+}
+
 } // namespace
 } // namespace vx
