@@ -47,9 +47,11 @@ ScanLook lookAtFile(const std::filesystem::path& path) {
     return {scanned, std::move(document)};
 }
 
-CandidateReading candidateReading(std::string name, PipelineOptions options) {
+enum class Source { grid, words };
+
+CandidateReading candidateReading(std::string name, PipelineOptions options, Source source) {
     options.isAlternativeReading = true;
-    return {std::move(name), std::move(options), {}};
+    return {std::move(name), std::move(options), {}, source == Source::words};
 }
 
 } // namespace
@@ -63,7 +65,8 @@ std::vector<CandidateReading> candidateReadings(const PipelineOptions& base, boo
     for (const char* grid : {"builder", "vision"}) {
         PipelineOptions options = base;
         options.gridPreference = grid;
-        candidates.push_back(candidateReading(std::string("grid=") + grid, std::move(options)));
+        candidates.push_back(
+            candidateReading(std::string("grid=") + grid, std::move(options), Source::grid));
     }
     // Only a scanned document asks whether there is a reader; its models are
     // loaded once a page needs them.
@@ -72,19 +75,17 @@ std::vector<CandidateReading> candidateReadings(const PipelineOptions& base, boo
         visionWords.ppocr = nullptr;
         visionWords.ppocrShared = false;
         visionWords.gridPreference = "";
-        candidates.push_back(candidateReading("words=vision", std::move(visionWords)));
+        candidates.push_back(
+            candidateReading("words=vision", std::move(visionWords), Source::words));
         if (base.ppocrFillOnly) {
             PipelineOptions ppocrWords = base;
             ppocrWords.ppocrFillOnly = false;
             ppocrWords.gridPreference = "";
-            candidates.push_back(candidateReading("words=ppocr", std::move(ppocrWords)));
+            candidates.push_back(
+                candidateReading("words=ppocr", std::move(ppocrWords), Source::words));
         }
     }
     return candidates;
-}
-
-bool readsWordsBy(const CandidateReading& candidate) {
-    return candidate.name.rfind("words=", 0) == 0;
 }
 
 std::vector<CandidateReading> selectCandidates(std::vector<CandidateReading> candidates,
@@ -335,8 +336,7 @@ ExtractionResult runScoredCandidates(const std::filesystem::path& path,
     // when they would not load, those readings read as the default one did.
     if (scanned && !ppocrReaderOf(pipeline.options))
         std::erase_if(gathered, [&candidates](const auto& entry) {
-            return ScoredCandidates::readsWordsBy(
-                candidates[static_cast<std::size_t>(entry.first)]);
+            return candidates[static_cast<std::size_t>(entry.first)].readsWords;
         });
     throwIfCancelled(stop);
     logStage("readings", stageLog, start);

@@ -28,6 +28,9 @@ struct CandidateReading {
     std::string name; // "grid=builder": the key, "=", and the value it changes
     PipelineOptions options;
     RuleSet off; // rules switched off for the whole reading
+    // A word source: it changes only how the PP-OCR reader's words are used,
+    // so without the reader's models it reads as the default reading does.
+    bool readsWords = false;
 };
 
 // One reading of a file: extractSingleReading, or a stand-in in tests.
@@ -57,8 +60,6 @@ bool looksScanned(const std::filesystem::path& path);
 // two word sources for a scan when a PP-OCR reader is present or its models are
 // in place (mayReadWithPPOCR), the second only in fill-only mode.
 std::vector<CandidateReading> candidateReadings(const PipelineOptions& base, bool scanned);
-// Whether the candidate is one of the word sources.
-bool readsWordsBy(const CandidateReading& candidate);
 
 // Keeps the candidates whose name begins with one of the comma-separated keys
 // followed by "="; with no key left (absent, "", ",") every candidate stays.

@@ -133,6 +133,7 @@ TEST_P(CandidateList, FollowsTheDocumentTheReaderAndTheSelection) {
         names.push_back(candidate.name);
         EXPECT_TRUE(candidate.options.isAlternativeReading);
         EXPECT_TRUE(candidate.off.empty());
+        EXPECT_EQ(candidate.readsWords, candidate.name.starts_with("words=")) << candidate.name;
         EXPECT_TRUE(candidate.options.gridPreference);
         PipelineOptions expected = base;
         expected.isAlternativeReading = true;
