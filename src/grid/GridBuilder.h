@@ -123,6 +123,11 @@ struct GridBuilder {
     // line crosses. Each half is a table read top to bottom, the left half
     // before the right; read across the page their rows would interleave.
     static constexpr std::string_view sideBySideRuleName = "side-by-side-tables";
+    // A segment that opens with a date or an amount names no column, though
+    // its words may ("14 Feb 2024 DIRECT DEBIT"): beside a header line, an
+    // entry of the other half would widen the headings across the gutter.
+    static constexpr std::string_view valueLinesHeadNothingRuleName =
+        "side-by-side-value-lines-head-nothing";
     // A table of checks printed in two or more column groups side by side
     // (check number, date, amount, and again): each group is read as a table
     // of its own, left before right, as two-up pages are; a line under them

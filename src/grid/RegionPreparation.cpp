@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/RuleSwitch.h"
+#include "grid/GridBuilder.h"
 #include "grid/RegionBoxGrowth.h"
 
 namespace vx::RegionTables {
@@ -47,6 +48,22 @@ bool continues(const Region& previous, const std::optional<BoundingBox>& previou
     const double overlap =
         std::min(previousBox->maxX(), currentBox->maxX()) - std::max(previousBox->x, currentBox->x);
     return overlap >= minimumStackOverlap * std::min(previousBox->width, currentBox->width);
+}
+
+// A region box under `above` (a gap of the stacked regions' size) within it
+// across, with no word over its middle, where the gutter of a sheet of two
+// pages runs: a page's last lines, and maybe prose under the other page.
+bool runsOnUnderTheHalves(const BoundingBox& above, const BoundingBox& below,
+                          const std::vector<TextFragment>& belowWords) {
+    const double gap = below.y - above.maxY();
+    if (!(gap > smallestStackGap && gap < largestStackGap) || belowWords.empty())
+        return false;
+    if (below.x < above.x - neighbourSlack || below.maxX() > above.maxX() + neighbourSlack)
+        return false;
+    const double middle = above.midX();
+    return std::none_of(belowWords.begin(), belowWords.end(), [middle](const TextFragment& word) {
+        return word.bbox().x < middle && word.bbox().maxX() > middle;
+    });
 }
 
 void appendRegion(Region& previous, const BoundingBox& previousBox, Region current,
@@ -146,6 +163,38 @@ std::vector<Region> mergeStackedRegions(std::vector<Region> regions) {
             }
         }
         merged.push_back(std::move(region));
+    }
+    return merged;
+}
+
+std::vector<Region> mergeRegionsUnderSideBySide(std::vector<Region> regions,
+                                                const std::vector<TextFragment>& words) {
+    if (!RuleSwitch::isRuleEnabled(sideBySideRunOnRuleName))
+        return regions;
+    std::vector<Region> merged;
+    // Whether merged.back() holds two pages side by side, once asked.
+    enum class Known { unasked, no, yes };
+    Known sideBySide = Known::unasked;
+    for (auto& region : regions) {
+        const auto box = regionBox(region);
+        if (!merged.empty() && box) {
+            Region& previous = merged.back();
+            const auto previousBox = regionBox(previous);
+            if (previousBox &&
+                runsOnUnderTheHalves(*previousBox, *box, fragmentsInBox(words, *box))) {
+                if (sideBySide == Known::unasked)
+                    sideBySide = GridBuilder::holdsSideBySideTables(
+                                     fragmentsInBox(words, *previousBox), GridBuilder::Options{})
+                                     ? Known::yes
+                                     : Known::no;
+                if (sideBySide == Known::yes) {
+                    appendRegion(previous, *previousBox, std::move(region), *box);
+                    continue;
+                }
+            }
+        }
+        merged.push_back(std::move(region));
+        sideBySide = Known::unasked;
     }
     return merged;
 }

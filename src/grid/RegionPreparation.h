@@ -7,6 +7,7 @@
 // lying side by side keep each other's words out.
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/Geometry.h"
@@ -26,6 +27,17 @@ std::vector<double> regionColumnCentres(const Region& region);
 // continues the one above it (same columns, a gap under 0.03, mostly the same
 // width) merged into it, its rows and cell rows renumbered after the others.
 std::vector<Region> mergeStackedRegions(std::vector<Region> regions);
+
+// Two pages side by side whose halves end at different heights: the
+// recogniser may report the longer half's last lines as a region of their own
+// under the sheet's region, where they would be read without their header
+// line. Each region under one that holds side-by-side tables (a gap under
+// 0.03), within it across and with no word over its middle, is merged into
+// it, so that each half is read as one table. Regions as mergeStackedRegions
+// leaves them; `words` are the page's. Rule "side-by-side-region-runs-on".
+inline constexpr std::string_view sideBySideRunOnRuleName = "side-by-side-region-runs-on";
+std::vector<Region> mergeRegionsUnderSideBySide(std::vector<Region> regions,
+                                                const std::vector<TextFragment>& words);
 
 struct PreparedRegion {
     std::vector<TextFragment> pool; // the words the region may draw on

@@ -183,7 +183,8 @@ std::optional<Result> regionTables(std::vector<Region> regions,
     std::copy_if(fragments.begin(), fragments.end(), std::back_inserter(words),
                  [](const TextFragment& fragment) { return fragment.role != TextRole::watermark; });
 
-    const std::vector<Region> prepared = mergeStackedRegions(std::move(regions));
+    const std::vector<Region> prepared =
+        mergeRegionsUnderSideBySide(mergeStackedRegions(std::move(regions)), words);
     if (prepared.empty())
         return std::nullopt;
     std::vector<std::optional<BoundingBox>> boxes;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/RuleSwitch.h"
+#include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
 #include "platform/text/Text.h"
 
@@ -43,6 +44,19 @@ struct SideBySideHeading {
 // The longest heading a run of words may be ("Date of transaction").
 constexpr std::size_t maxHeadingWords = 4;
 
+// Whether a segment opens with a date or an amount ("14 Feb 2024 DIRECT
+// DEBIT", "5,509.28 Balance on 29 February"): an entry or a summary line,
+// whatever its words name.
+bool opensWithValue(const std::vector<TextFragment>& words) {
+    std::string text;
+    for (std::size_t k = 0; k < std::min<std::size_t>(words.size(), 3); ++k) {
+        text += (text.empty() ? "" : " ") + words[k].text;
+        if (CellText::isDateLikeText(text) || (k == 0 && CellText::isAmountText(text)))
+            return true;
+    }
+    return false;
+}
+
 // The column headings a segment names: its words split into runs that each
 // name a column, as many as they can be (on a page printed at half size,
 // headings stand closer than the gap that parts segments, so "Date
@@ -51,6 +65,9 @@ constexpr std::size_t maxHeadingWords = 4;
 std::optional<std::vector<SideBySideHeading>> headingsOf(const Segment& segment) {
     const auto& words = segment.fragments;
     const std::size_t count = words.size();
+    if (opensWithValue(words) &&
+        RuleSwitch::isRuleEnabled(GridBuilder::valueLinesHeadNothingRuleName))
+        return std::nullopt;
     // most[i]: the most headings words [0, i) split into (-1: none); from[i]:
     // where the last of them starts.
     std::vector<int> most{0};

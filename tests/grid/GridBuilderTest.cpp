@@ -100,6 +100,32 @@ TEST(GridBuilder, SideBySideTablesAreReadHalfByHalf) {
     EXPECT_EQ(across[0].columnCount(), 8);
 }
 
+// Header lines at different heights, pages printed at half size: on the lower
+// header line stands an entry of the other half whose date and description
+// are one segment, and whose words name a column ("Direct debit"). It opens
+// with a date, so it heads nothing: the headings stay on their side of the
+// gutter and the halves part there.
+TEST(GridBuilder, AnEntryBesideTheOtherHalfsHeaderLineHeadsNothing) {
+    Grid right = testing::kTwoUpRight;
+    right[3][1] = "Direct debit";
+    FragmentBuilder sheet;
+    sheet.table(0.29, 0.03, {0.03, 0.11, 0.3, 0.39}, testing::kTwoUpLeft);
+    sheet.table(0.2, 0.03, {0.53, 0.57, 0.8, 0.89}, right);
+    const auto parts = [&] {
+        return GridBuilder::sideBySideParts(
+            GridBuilder::textRows(sheet.fragments(), GridBuilder::Options{}));
+    };
+    const auto halves = parts();
+    ASSERT_EQ(halves.size(), 2u);
+    for (const std::size_t half : {0u, 1u})
+        for (const auto& fragment : halves[half])
+            EXPECT_EQ(fragment.bbox().x < 0.5, half == 0) << fragment.text;
+
+    const auto off = RuleSwitch::withRulesOff(
+        RuleSet{std::string(GridBuilder::valueLinesHeadNothingRuleName)}, parts);
+    EXPECT_TRUE(off.empty());
+}
+
 // A two-up sheet of pages printed at half size whose entries wrap their
 // descriptions over two and three lines, debits and credits in columns of
 // their own: counted over all its lines, no column but the description is

@@ -14,6 +14,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/RuleSwitch.h"
+#include "grid/FragmentBuilder.h"
 #include "ocr/PPOCRv6Reader.h"
 #include "ocr/PageRenderer.h"
 #include "pipeline/ConcurrencySupport.h"
@@ -234,6 +236,66 @@ TEST(ScannedPage, TracesTheTablesAndTheRecovery) {
     EXPECT_EQ(traces[1].info.at("recovered"), "0");
     EXPECT_EQ(traces[1].pages.at(0).tables.at(0).headerRowCount, 1);
     EXPECT_FALSE(traces[1].image);
+}
+
+// A landscape sheet of two statement pages printed side by side at half size,
+// as recognition reads it: the left page prints a summary above its table, so
+// its header line stands lower than the right page's, and its table runs on
+// below the right one's end. On the left header line stands a right-hand
+// entry whose words name a column ("Direct debit"). Recognition reports one
+// region across the sheet down to the right page's end and one under it over
+// the left page's last lines.
+struct TwoUpScan {
+    using Grid = std::vector<std::vector<std::string>>;
+    Grid left{{"Date", "Description", "Amount", "Balance"}};
+    Grid right{{"Date", "Description", "Amount", "Balance"},
+               {"20 Mar", "Bakery", "-4.00", "1,086.50"},
+               {"21 Mar", "Refund", "20.00", "1,106.50"},
+               {"22 Mar", "Direct debit", "-50.00", "1,056.50"}};
+    OCRPageResult ocr;
+
+    TwoUpScan() {
+        for (int day = 1; day <= 9; ++day)
+            left.push_back({"0" + std::to_string(day) + " Mar", "Shop " + std::to_string(day),
+                            "-1.00", std::to_string(1100 - day) + ".50"});
+        testing::FragmentBuilder sheet;
+        sheet.at(0.03, 0.2, "Summary of your account");
+        sheet.at(0.03, 0.23, "Balance on 1 March 1,100.50");
+        sheet.table(0.29, 0.03, {0.03, 0.07, 0.3, 0.39}, left);
+        sheet.table(0.2, 0.03, {0.53, 0.57, 0.8, 0.89}, right);
+        for (const auto& fragment : sheet.fragments())
+            ocr.fragments.push_back(word(fragment.text, fragment.bbox()));
+        const auto region = [](double x, double y, double width, double height) {
+            ExtractedTable table;
+            table.bbox = BoundingBox{x, y, width, height};
+            return table;
+        };
+        ocr.tables = {region(0.02, 0.195, 0.93, 0.21), region(0.02, 0.42, 0.43, 0.2)};
+        ocr.cellBoxes = {{}, {}};
+    }
+};
+
+// The sheet is read as two tables, the left page's every row under its header
+// line before the right page's.
+TEST(ScannedPage, ATwoUpSheetIsReadPageByPageEveryRow) {
+    const TwoUpScan scan;
+    const auto tables = [&] {
+        const ScriptedReader script(hiddenFigures());
+        return read(recoveryPipeline(defaultPipelineOptions()), scan.ocr, std::nullopt, script)
+            .first.tables;
+    };
+    const auto both = tables();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].textGrid(), scan.left);
+    EXPECT_EQ(both[1].textGrid(), scan.right);
+
+    // Each rule switched off loses the reading: the halves not parted at the
+    // gutter, or the left page's last lines read without their header line.
+    for (const auto* rule :
+         {"side-by-side-value-lines-head-nothing", "side-by-side-region-runs-on"}) {
+        const auto off = RuleSwitch::withRulesOff(RuleSet{rule}, tables);
+        EXPECT_FALSE(off.size() == 2u && off[0].textGrid() == scan.left) << rule;
+    }
 }
 
 // The hidden figures' ink with the table's column rules drawn around the cells.

@@ -7,6 +7,7 @@
 #include "../TwoUpSheet.h"
 #include "core/RuleSwitch.h"
 #include "grid/GridBuilder.h"
+#include "grid/RegionPreparation.h"
 #include "grid/TableFixtures.h"
 
 namespace vx {
@@ -248,41 +249,69 @@ TEST(RegionTables, ARegionOverTwoTablesSideBySideIsReadHalfByHalf) {
 
 // A two-up sheet whose left page runs on below the end of the right one: the
 // recogniser reports a region across both halves and one under it over the
-// left half's last lines. The left half's two tables come before the right
-// half's, as printed; in region order the right page would come between them.
-TEST(RegionTables, TheRestOfTheLongerHalfComesBeforeTheOtherHalf) {
-    const Grid right{{"Date", "Description", "Amount", "Balance"},
-                     {"08 Mar", "Bakery", "-4.00", "1,100.50"},
-                     {"09 Mar", "Refund", "20.00", "1,120.50"}};
+// left half's last lines.
+struct RunOnSheet {
     Grid left{{"Date", "Description", "Amount", "Balance"}};
-    for (int day = 1; day <= 6; ++day)
-        left.push_back({"0" + std::to_string(day) + " Mar", "Shop " + std::to_string(day), "-1.00",
-                        std::to_string(1110 - day) + ".50"});
+    Grid right{{"Date", "Description", "Amount", "Balance"},
+               {"08 Mar", "Bakery", "-4.00", "1,100.50"},
+               {"09 Mar", "Refund", "20.00", "1,120.50"}};
     FragmentBuilder sheet;
-    sheet.table(0.2, 0.03, {0.03, 0.11, 0.3, 0.39}, left);
-    sheet.table(0.2, 0.03, {0.53, 0.61, 0.8, 0.89}, right);
-    const auto regionOver = [](double x, double y, double width, double height) {
+    std::vector<Region> regions;
+
+    RunOnSheet() {
+        for (int day = 1; day <= 6; ++day)
+            left.push_back({"0" + std::to_string(day) + " Mar", "Shop " + std::to_string(day),
+                            "-1.00", std::to_string(1110 - day) + ".50"});
+        sheet.table(0.2, 0.03, {0.03, 0.11, 0.3, 0.39}, left);
+        sheet.table(0.2, 0.03, {0.53, 0.61, 0.8, 0.89}, right);
+        regions = {regionOver(0.02, 0.195, 0.93, 0.09), regionOver(0.02, 0.285, 0.43, 0.12)};
+    }
+    static Region regionOver(double x, double y, double width, double height) {
         Region region;
         region.table = tableOf({{{}, {}}});
         region.table.bbox = BoundingBox{x, y, width, height};
         return region;
-    };
-    const std::vector<Region> regions{regionOver(0.02, 0.195, 0.93, 0.09),
-                                      regionOver(0.02, 0.285, 0.43, 0.12)};
+    }
+    Outcome run() const { return runWithBuilder(regions, sheet.fragments(), true); }
+};
 
-    const Outcome run = runWithBuilder(regions, sheet.fragments(), true);
+// The lower region is read with the sheet's region: the left half is one
+// table under its header line, before the right half.
+TEST(RegionTables, TheRestOfTheLongerHalfIsReadWithItsHeaderLine) {
+    const RunOnSheet sheet;
+    const Outcome run = sheet.run();
+    ASSERT_TRUE(run.result) << describe(run.traces);
+    ASSERT_EQ(run.result->tables.size(), 2u) << describe(run.traces);
+    EXPECT_EQ(run.result->tables[0].textGrid(), sheet.left);
+    EXPECT_EQ(run.result->tables[1].textGrid(), sheet.right);
+
+    // Switched off, the last lines are a table of their own, without a header.
+    const Outcome apart = RuleSwitch::withRulesOff(RuleSet{std::string(sideBySideRunOnRuleName)},
+                                                   [&] { return sheet.run(); });
+    ASSERT_TRUE(apart.result);
+    ASSERT_EQ(apart.result->tables.size(), 3u) << describe(apart.traces);
+}
+
+// Read apart, the left half's two tables come before the right half's, as
+// printed; in region order the right page would come between them.
+TEST(RegionTables, TheRestOfTheLongerHalfComesBeforeTheOtherHalf) {
+    const RunOnSheet sheet;
+    const Grid& left = sheet.left;
+    const auto apart = [&](RuleSet off) {
+        off.insert(std::string(sideBySideRunOnRuleName));
+        return RuleSwitch::withRulesOff(std::move(off), [&] { return sheet.run(); });
+    };
+    const Outcome run = apart({});
     ASSERT_TRUE(run.result) << describe(run.traces);
     ASSERT_EQ(run.result->tables.size(), 3u) << describe(run.traces);
     EXPECT_EQ(run.result->tables[0].textGrid(), Grid(left.begin(), left.begin() + 3));
     EXPECT_EQ(run.result->tables[1].textGrid(), Grid(left.begin() + 3, left.end()));
-    EXPECT_EQ(run.result->tables[2].textGrid(), right);
+    EXPECT_EQ(run.result->tables[2].textGrid(), sheet.right);
 
-    const Outcome regionOrder = RuleSwitch::withRulesOff(RuleSet{"side-by-side-half-order"}, [&] {
-        return runWithBuilder(regions, sheet.fragments(), true);
-    });
+    const Outcome regionOrder = apart({"side-by-side-half-order"});
     ASSERT_TRUE(regionOrder.result);
     ASSERT_EQ(regionOrder.result->tables.size(), 3u);
-    EXPECT_EQ(regionOrder.result->tables[1].textGrid(), right);
+    EXPECT_EQ(regionOrder.result->tables[1].textGrid(), sheet.right);
 }
 
 TEST(RegionTables, PreferenceKeepsOnlyCandidatesNamedByIt) {
