@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string_view>
 
 #include <opencv2/imgproc.hpp>
 
@@ -21,6 +22,7 @@ constexpr double degree = std::numbers::pi / 180.0;
 // date and amount onto different text lines of a dense statement, so the
 // smallest tilt the baselines measure reliably is levelled.
 constexpr double smallestDeskew = 0.3 * degree;
+constexpr std::string_view levelPrintRuleName = "level-print-in-outline";
 
 // Load or compute for a value that may be absent; an absent value is stored as null.
 template <typename T, typename Compute>
@@ -66,6 +68,18 @@ std::vector<cv::Point2f> pixelCorners(const std::vector<double>& quad, double wi
         corners.emplace_back(static_cast<float>(quad[i] * width),
                              static_cast<float>((1 - quad[i + 1]) * height));
     return corners;
+}
+
+// The perspective that carries the quad's corners, in a picture of `width` ×
+// `height` pixels, onto those of a `sheetWidth` × `sheetHeight` sheet.
+cv::Mat sheetTransform(const std::vector<double>& quad, double width, double height,
+                       double sheetWidth, double sheetHeight) {
+    const auto corners = pixelCorners(quad, width, height);
+    const cv::Point2f target[] = {{0, 0},
+                                  {static_cast<float>(sheetWidth), 0},
+                                  {static_cast<float>(sheetWidth), static_cast<float>(sheetHeight)},
+                                  {0, static_cast<float>(sheetHeight)}};
+    return cv::getPerspectiveTransform(corners.data(), target);
 }
 
 // The convex four-cornered approximation of an outline, or nothing.
@@ -220,6 +234,27 @@ std::optional<double> textLineAngle(const Image& image, const TextLines& lines) 
                           static_cast<double>(image.width()) / std::max(image.height(), 1));
 }
 
+// What a turned outline's warp brings in from beyond the sheet (the table
+// the photo was taken on) is painted white, as a levelled page's corners are:
+// its edge would otherwise read as a rule.
+void whitenOutside(Image& corrected, const Image& picture, const std::vector<double>& quad,
+                   const std::vector<double>& sheet) {
+    try {
+        cv::Mat outline(picture.height(), picture.width(), CV_8UC1, cv::Scalar(0));
+        std::vector<cv::Point> corners;
+        for (const auto& corner : pixelCorners(quad, picture.width(), picture.height()))
+            corners.emplace_back(cvRound(corner.x), cvRound(corner.y));
+        cv::fillConvexPoly(outline, corners, cv::Scalar(255));
+        const auto inside = warpSheet(Image(outline), sheet, corrected.width(), corrected.height());
+        if (!inside)
+            return;
+        cv::Mat pixels = corrected.pixels().clone();
+        pixels.setTo(cv::Scalar::all(255), inside->grey() < 128);
+        corrected = Image(pixels);
+    } catch (const cv::Exception&) {
+    }
+}
+
 } // namespace
 
 Result rectifyPage(const Image& image) {
@@ -253,11 +288,36 @@ Result rectifyPage(const Image& image, const std::string& readingName,
         if (!RuleSwitch::isRuleEnabled("image-rectify"))
             return {image, {}};
         if (RuleSwitch::isRuleEnabled("image-perspective")) {
+            // The outline is measured against the baselines that would level
+            // the page: refused where it bends them, and turned by the tilt it
+            // leaves them, so that the one warp levels the print as well.
+            const bool level = RuleSwitch::isRuleEnabled(levelPrintRuleName);
+            std::optional<OutlineTilt> measured;
+            const auto measure = [&](const std::vector<double>& found) {
+                if (!measured)
+                    measured = tiltAfterOutline(found, baselines(), image.width(), image.height());
+                return *measured;
+            };
             const auto quad = cachedOptional<std::vector<double>>(
-                "rectify-quad", image, tags("v2"), [&] { return documentQuad(image, textLines); });
+                "rectify-quad", image, tags(level ? "v3" : "v2"),
+                [&]() -> std::optional<std::vector<double>> {
+                    auto found = documentQuad(image, textLines);
+                    if (found && level && measure(*found).refused)
+                        return std::nullopt;
+                    return found;
+                });
             if (quad) {
-                if (auto corrected = correctPerspective(image, *quad))
-                    return {evenLighting(*corrected), {quad, 0}};
+                double tilt = 0;
+                if (level)
+                    tilt = cachedOptional<double>("rectify-outline-tilt", image, tags("v1"), [&] {
+                               return measure(*quad).tilt;
+                           }).value_or(0);
+                const auto sheet = turnedQuad(*quad, tilt, image.width(), image.height());
+                if (auto corrected = correctPerspective(image, sheet)) {
+                    if (sheet != *quad)
+                        whitenOutside(*corrected, image, *quad, sheet);
+                    return {evenLighting(*corrected), {sheet, 0}};
+                }
             }
         }
         if (RuleSwitch::isRuleEnabled("image-deskew")) {
@@ -523,13 +583,8 @@ std::optional<Image> warpSheet(const Image& image, const std::vector<double>& qu
                                int height) {
     if (quad.size() < 8 || image.isEmpty() || width < 1 || height < 1)
         return std::nullopt;
-    const auto corners = pixelCorners(quad, image.width(), image.height());
     try {
-        const cv::Point2f target[] = {{0, 0},
-                                      {static_cast<float>(width), 0},
-                                      {static_cast<float>(width), static_cast<float>(height)},
-                                      {0, static_cast<float>(height)}};
-        const cv::Mat matrix = cv::getPerspectiveTransform(corners.data(), target);
+        const cv::Mat matrix = sheetTransform(quad, image.width(), image.height(), width, height);
         cv::Mat result;
         cv::warpPerspective(image.pixels(), result, matrix, cv::Size(width, height),
                             cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar::all(255));
@@ -549,6 +604,84 @@ std::optional<Image> correctPerspective(const Image& image, const std::vector<do
     if (!(width >= 100) || !(height >= 100) || width > 20000 || height > 20000)
         return std::nullopt;
     return warpSheet(image, quad, static_cast<int>(width), static_cast<int>(height));
+}
+
+OutlineTilt tiltAfterOutline(const std::vector<double>& quad, const std::vector<Line>& lines,
+                             double width, double height) {
+    if (!RuleSwitch::isRuleEnabled(levelPrintRuleName) || lines.empty())
+        return {};
+    const auto size = perspectiveSize(quad, width, height);
+    if (!size || !(size->first >= 1) || !(size->second >= 1) || !(width >= 1) || !(height >= 1))
+        return {};
+    const auto [sheetWidth, sheetHeight] = *size;
+    try {
+        const cv::Mat toSheet = sheetTransform(quad, width, height, sheetWidth, sheetHeight);
+        // Each line's ends in fractions of the corrected sheet, origin at its bottom-left.
+        std::vector<cv::Point2d> ends;
+        for (const auto& line : lines) {
+            ends.emplace_back(line.x0 * width, (1 - line.y0) * height);
+            ends.emplace_back(line.x1 * width, (1 - line.y1) * height);
+        }
+        std::vector<cv::Point2d> onSheet;
+        cv::perspectiveTransform(ends, onSheet, toSheet);
+        std::vector<Line> carried;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const cv::Point2d& a = onSheet[2 * i];
+            const cv::Point2d& b = onSheet[2 * i + 1];
+            const double x0 = a.x / sheetWidth;
+            const double x1 = b.x / sheetWidth;
+            carried.push_back({x0, 1 - a.y / sheetHeight, x1, 1 - b.y / sheetHeight, x1 - x0,
+                               lines[i].isBaseline});
+        }
+        const auto tilt = angleFromLines(carried, sheetWidth / sheetHeight);
+        // Print whose baselines agree on the picture but fan out once
+        // corrected: a corner of the outline is off the sheet's, and the
+        // outline would bend the print rather than straighten it.
+        if (!tilt && angleFromLines(lines, width / height))
+            return {true, 0};
+        if (!tilt || std::abs(*tilt) < smallestDeskew || std::abs(*tilt) > 15 * degree)
+            return {};
+        return {false, *tilt};
+    } catch (const cv::Exception&) {
+        return {};
+    }
+}
+
+std::vector<double> turnedQuad(const std::vector<double>& quad, double tilt, double width,
+                               double height) {
+    const auto size = perspectiveSize(quad, width, height);
+    if (tilt == 0 || !size || !(size->first >= 1) || !(size->second >= 1))
+        return quad;
+    const auto [sheetWidth, sheetHeight] = *size;
+    try {
+        const cv::Mat toSheet = sheetTransform(quad, width, height, sheetWidth, sheetHeight);
+        // Pixels, y down; a positive tilt rises to the right.
+        const double cosine = std::cos(tilt);
+        const double sine = std::sin(tilt);
+        const cv::Point2d middle(sheetWidth / 2, sheetHeight / 2);
+        std::vector<cv::Point2d> turned;
+        for (const auto& [x, y] :
+             {std::pair{0.0, 0.0}, std::pair{sheetWidth, 0.0}, std::pair{sheetWidth, sheetHeight},
+              std::pair{0.0, sheetHeight}}) {
+            const double dx = x - middle.x;
+            const double dy = y - middle.y;
+            turned.emplace_back(middle.x + dx * cosine + dy * sine,
+                                middle.y - dx * sine + dy * cosine);
+        }
+        std::vector<cv::Point2d> onPicture;
+        cv::perspectiveTransform(turned, onPicture, toSheet.inv());
+        std::vector<double> corners;
+        for (const auto& corner : onPicture) {
+            corners.push_back(corner.x / width);
+            corners.push_back(1 - corner.y / height);
+        }
+        if (std::any_of(corners.begin(), corners.end(),
+                        [](double value) { return !(value >= 0 && value <= 1); }))
+            return quad;
+        return corners;
+    } catch (const cv::Exception&) {
+        return quad;
+    }
 }
 
 std::optional<Image> rotateOnWhite(const Image& image, double angle) {

@@ -86,6 +86,26 @@ std::optional<Image> warpSheet(const Image& image, const std::vector<double>& qu
 // or over 20000 pixels.
 std::optional<Image> correctPerspective(const Image& image, const std::vector<double>& quad);
 std::optional<Image> rotateOnWhite(const Image& image, double angle);
+// An outline found a little off the sheet's true corners straightens the
+// sheet but leaves its print tilted, often by more than a line's height
+// across the page. The text `lines` of a `width` × `height` picture are
+// carried through the correction of `quad`, and the tilt they keep there is
+// measured: no tilt when the lines are too few, the tilt is under the
+// smallest levelled or over 15 degrees. The outline is refused when the
+// baselines agree on the picture but disagree once corrected: it is off at a
+// corner and would bend the print, and the page is better levelled by its
+// baselines alone. Rule "level-print-in-outline".
+struct OutlineTilt {
+    bool refused = false;
+    double tilt = 0; // radians, rising to the right; 0 for none to level
+};
+OutlineTilt tiltAfterOutline(const std::vector<double>& quad, const std::vector<Line>& lines,
+                             double width, double height);
+// The outline turned about the corrected sheet's middle by `tilt`, so that
+// its warp levels print that the outline alone leaves leaning by `tilt`;
+// `quad` as given for no tilt, or when a corner would leave the picture.
+std::vector<double> turnedQuad(const std::vector<double>& quad, double tilt, double width,
+                               double height);
 // The page with the paper's uneven brightness (a photo's fall-off of light)
 // divided out, so that the paper reads white everywhere; the input when that
 // cannot be done.

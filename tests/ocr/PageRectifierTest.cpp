@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include "core/RuleSwitch.h"
 #include "ocr/DocumentRecognizer.h"
@@ -165,6 +166,111 @@ TEST(PageRectification, QuadTestsCoverageContrastAndLines) {
     const Image flat(cv::Mat(1300, 1300, CV_8UC1, cv::Scalar(200)));
     EXPECT_FALSE(acceptQuad(flat, *segmentation, inside).has_value());
     EXPECT_NEAR(polygonArea({0, 0, 1, 0, 1, 1, 0, 1}), 1.0, 1e-12);
+}
+
+// Text lines of a photo, in fractions of its picture, that a correction of
+// `quad` would show tilted by `tilt`: ten baselines across the sheet.
+constexpr double pictureWidth = 1000;
+constexpr double pictureHeight = 1300;
+
+cv::Mat sheetTransform(const std::vector<double>& quad) {
+    const auto [width, height] = *perspectiveSize(quad, pictureWidth, pictureHeight);
+    std::vector<cv::Point2f> corners;
+    for (std::size_t i = 0; i < 8; i += 2)
+        corners.emplace_back(static_cast<float>(quad[i] * pictureWidth),
+                             static_cast<float>((1 - quad[i + 1]) * pictureHeight));
+    const cv::Point2f target[] = {{0, 0},
+                                  {static_cast<float>(width), 0},
+                                  {static_cast<float>(width), static_cast<float>(height)},
+                                  {0, static_cast<float>(height)}};
+    return cv::getPerspectiveTransform(corners.data(), target);
+}
+
+std::vector<Line> linesTiltedOnSheet(const std::vector<double>& quad, double tilt) {
+    const auto [width, height] = *perspectiveSize(quad, pictureWidth, pictureHeight);
+    std::vector<cv::Point2d> onSheet;
+    for (int i = 0; i < 10; ++i) {
+        const double y = height * (0.2 + 0.06 * i);
+        onSheet.emplace_back(0.1 * width, y);
+        onSheet.emplace_back(0.7 * width, y - std::tan(tilt) * 0.6 * width);
+    }
+    std::vector<cv::Point2d> onPicture;
+    cv::perspectiveTransform(onSheet, onPicture, sheetTransform(quad).inv());
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < onPicture.size(); i += 2) {
+        const double x0 = onPicture[i].x / pictureWidth;
+        const double x1 = onPicture[i + 1].x / pictureWidth;
+        lines.push_back({x0, 1 - onPicture[i].y / pictureHeight, x1,
+                         1 - onPicture[i + 1].y / pictureHeight, x1 - x0, true});
+    }
+    return lines;
+}
+
+// The tilt the lines show once the picture is corrected by `quad`.
+double tiltOnSheet(const std::vector<double>& quad, const std::vector<Line>& lines) {
+    const auto [width, height] = *perspectiveSize(quad, pictureWidth, pictureHeight);
+    std::vector<Line> carried;
+    for (const auto& line : lines) {
+        std::vector<cv::Point2d> ends{{line.x0 * pictureWidth, (1 - line.y0) * pictureHeight},
+                                      {line.x1 * pictureWidth, (1 - line.y1) * pictureHeight}};
+        std::vector<cv::Point2d> onSheet;
+        cv::perspectiveTransform(ends, onSheet, sheetTransform(quad));
+        const double x0 = onSheet[0].x / width;
+        const double x1 = onSheet[1].x / width;
+        carried.push_back(
+            {x0, 1 - onSheet[0].y / height, x1, 1 - onSheet[1].y / height, x1 - x0, true});
+    }
+    return angleFromLines(carried, width / height).value_or(99);
+}
+
+// An outline found a little off the sheet's corners: the corrected print
+// still leans, by the tilt measured; too small a tilt, or one too large to be
+// a lean, is left.
+TEST(PageRectification, TiltTheOutlineLeavesOnThePrintIsMeasured) {
+    const std::vector<double> quad{0.2, 0.85, 0.8, 0.9, 0.85, 0.1, 0.15, 0.12};
+    struct Case {
+        double tilt;
+        double measured;
+    };
+    for (const Case& c : {Case{2.5 * degree, 2.5 * degree}, Case{-4 * degree, -4 * degree},
+                          Case{0.1 * degree, 0}, Case{16 * degree, 0}}) {
+        const auto lines = linesTiltedOnSheet(quad, c.tilt);
+        ASSERT_NEAR(tiltOnSheet(quad, lines), c.tilt, 0.01 * degree);
+        const auto found = tiltAfterOutline(quad, lines, pictureWidth, pictureHeight);
+        EXPECT_FALSE(found.refused);
+        EXPECT_NEAR(found.tilt, c.measured, 0.01 * degree) << c.tilt / degree;
+        if (c.measured != 0) {
+            // The outline turned by it corrects the print level, and keeps the sheet's size.
+            const auto turned = turnedQuad(quad, found.tilt, pictureWidth, pictureHeight);
+            EXPECT_NEAR(tiltOnSheet(turned, lines), 0, 0.02 * degree) << c.tilt / degree;
+            const auto before = *perspectiveSize(quad, pictureWidth, pictureHeight);
+            const auto after = *perspectiveSize(turned, pictureWidth, pictureHeight);
+            EXPECT_NEAR(after.first, before.first, 0.02 * before.first);
+            EXPECT_NEAR(after.second, before.second, 0.02 * before.second);
+        }
+        RuleSwitch::withRulesOff({"level-print-in-outline"}, [&] {
+            EXPECT_EQ(tiltAfterOutline(quad, lines, pictureWidth, pictureHeight).tilt, 0);
+        });
+    }
+    EXPECT_EQ(tiltAfterOutline(quad, {}, pictureWidth, pictureHeight).tilt, 0) << "no lines";
+}
+
+// Baselines that run parallel on the picture fan out under an outline with
+// a corner far off the sheet's: the outline is refused.
+TEST(PageRectification, OutlineThatFansOutParallelPrintIsRefused) {
+    std::vector<Line> parallel;
+    for (int i = 0; i < 10; ++i) {
+        const double y = 0.8 - 0.06 * i;
+        parallel.push_back({0.25, y, 0.7, y + 0.005, 0.45, true});
+    }
+    const std::vector<double> bentCorner{0.2, 0.7, 0.8, 0.9, 0.85, 0.1, 0.15, 0.12};
+    ASSERT_EQ(tiltOnSheet(bentCorner, parallel), 99) << "the corrected baselines disagree";
+    EXPECT_TRUE(tiltAfterOutline(bentCorner, parallel, pictureWidth, pictureHeight).refused);
+    const std::vector<double> trueCorners{0.2, 0.85, 0.8, 0.85, 0.8, 0.1, 0.2, 0.1};
+    EXPECT_FALSE(tiltAfterOutline(trueCorners, parallel, pictureWidth, pictureHeight).refused);
+    RuleSwitch::withRulesOff({"level-print-in-outline"}, [&] {
+        EXPECT_FALSE(tiltAfterOutline(bentCorner, parallel, pictureWidth, pictureHeight).refused);
+    });
 }
 
 TEST(PageRectification, PerspectiveOutputsUnderAHundredPixelsAreRefused) {
