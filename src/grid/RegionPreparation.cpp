@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/RuleSwitch.h"
+#include "grid/CellText.h"
 #include "grid/GridBuilder.h"
 #include "grid/RegionBoxGrowth.h"
 
@@ -18,6 +19,7 @@ constexpr double minimumStackOverlap = 0.8;
 constexpr double neighbourSlack = 0.008;
 constexpr double otherRegionMargin = 0.004;
 constexpr double ownRegionMargin = 0.008;
+constexpr double minimumCoverOverlap = 0.5;
 
 bool centreWithin(const TextFragment& fragment, const BoundingBox& box, double margin) {
     const double x = fragment.bbox().midX();
@@ -120,6 +122,39 @@ bool insideOtherRegion(const TextFragment& fragment, std::size_t index,
     return false;
 }
 
+bool overlapsAcross(const BoundingBox& a, const BoundingBox& b) {
+    const double across = std::min(a.maxX(), b.maxX()) - std::max(a.x, b.x);
+    return across >= minimumCoverOverlap * std::min(a.width, b.width);
+}
+
+// A table level with the box, or stacked on it within the gap one table's
+// parts leave between them.
+bool reachesRegion(const BoundingBox& table, const BoundingBox& box) {
+    const double gap = std::max(table.y - box.maxY(), box.y - table.maxY());
+    return gap < largestStackGap && overlapsAcross(table, box);
+}
+
+// Whether a row of the table holds both a date and an amount cell, its words
+// centred above or below the box.
+bool holdsDatedAmountLineOutside(const ExtractedTable& table, const BoundingBox& box) {
+    for (const auto& row : table.rows) {
+        bool dated = false;
+        bool amount = false;
+        std::optional<BoundingBox> extent;
+        for (const auto& cell : row) {
+            if (!cell.text)
+                continue;
+            dated = dated || CellText::isDateLikeText(*cell.text);
+            amount = amount || CellText::isAmountText(*cell.text);
+            for (const auto& fragment : cell.fragments)
+                extent = extent ? BoundingBox::unionOf(*extent, fragment.bbox()) : fragment.bbox();
+        }
+        if (dated && amount && extent && (extent->midY() < box.y || extent->midY() > box.maxY()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<BoundingBox> regionBox(const Region& region) {
@@ -197,6 +232,60 @@ std::vector<Region> mergeRegionsUnderSideBySide(std::vector<Region> regions,
         sideBySide = Known::unasked;
     }
     return merged;
+}
+
+std::vector<Region> coverPageTables(std::vector<Region> regions,
+                                    const std::vector<ExtractedTable>& pageTables) {
+    if (!RuleSwitch::isRuleEnabled("region-covers-page-table"))
+        return regions;
+    std::vector<bool> used(pageTables.size(), false);
+    for (std::size_t index = 0; index < regions.size(); ++index) {
+        const auto start = regionBox(regions[index]);
+        if (!start)
+            continue;
+        BoundingBox grown = *start;
+        std::vector<ExtractedTable> covered;
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (std::size_t t = 0; t < pageTables.size(); ++t) {
+                const auto& table = pageTables[t];
+                if (used[t] || !table.bbox || !reachesRegion(*table.bbox, grown) ||
+                    !holdsDatedAmountLineOutside(table, grown))
+                    continue;
+                grown = BoundingBox::unionOf(grown, *table.bbox);
+                covered.push_back(table);
+                used[t] = true;
+                changed = true;
+            }
+        }
+        if (grown == *start)
+            continue;
+        // The regions the grown box reaches over are parts of the same table.
+        for (std::size_t other = regions.size(); other-- > index + 1;) {
+            const auto box = regionBox(regions[other]);
+            if (box && overlapsAcross(*box, grown) &&
+                std::min(box->maxY(), grown.maxY()) > std::max(box->y, grown.y)) {
+                grown = BoundingBox::unionOf(grown, *box);
+                regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(other));
+            }
+        }
+        // The page's tables within the box, in page order: those grown over and
+        // those the region held from the start.
+        for (std::size_t t = 0; t < pageTables.size(); ++t) {
+            const auto& table = pageTables[t];
+            if (!used[t] && table.bbox && reachesRegion(*table.bbox, grown) &&
+                table.bbox->y >= grown.y && table.bbox->maxY() <= grown.maxY()) {
+                covered.push_back(table);
+                used[t] = true;
+            }
+        }
+        std::stable_sort(
+            covered.begin(), covered.end(),
+            [](const ExtractedTable& a, const ExtractedTable& b) { return a.bbox->y < b.bbox->y; });
+        regions[index].table.bbox = grown;
+        regions[index].pageTables = std::move(covered);
+    }
+    return regions;
 }
 
 PreparedRegion prepareRegion(const Region& region, std::size_t index,

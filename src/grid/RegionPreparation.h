@@ -39,6 +39,16 @@ inline constexpr std::string_view sideBySideRunOnRuleName = "side-by-side-region
 std::vector<Region> mergeRegionsUnderSideBySide(std::vector<Region> regions,
                                                 const std::vector<TextFragment>& words);
 
+// With the rule "region-covers-page-table", for recognised scans: the tables
+// the grid builder found among the whole page's words show where a blurred
+// page's region fell short (cut off at the top, or one table reported as two
+// regions with the rows between them left out). Sorted by top, each region's
+// box grows over every page table level with it or stacked on it (a gap under
+// 0.03, mostly the same width) that holds a line with a date and an amount
+// outside the box; a later region the grown box reaches is taken into it.
+std::vector<Region> coverPageTables(std::vector<Region> regions,
+                                    const std::vector<ExtractedTable>& pageTables);
+
 struct PreparedRegion {
     std::vector<TextFragment> pool; // the words the region may draw on
     BoundingBox box;                // the final box

@@ -183,8 +183,11 @@ std::optional<Result> regionTables(std::vector<Region> regions,
     std::copy_if(fragments.begin(), fragments.end(), std::back_inserter(words),
                  [](const TextFragment& fragment) { return fragment.role != TextRole::watermark; });
 
-    const std::vector<Region> prepared =
+    std::vector<Region> prepared =
         mergeRegionsUnderSideBySide(mergeStackedRegions(std::move(regions)), words);
+    if (trustRegionBoxes && !prepared.empty() &&
+        RuleSwitch::isRuleEnabled("region-covers-page-table"))
+        prepared = coverPageTables(std::move(prepared), buildGrid(words));
     if (prepared.empty())
         return std::nullopt;
     std::vector<std::optional<BoundingBox>> boxes;
@@ -207,7 +210,8 @@ std::optional<Result> regionTables(std::vector<Region> regions,
         if (regionFragments.empty())
             continue;
 
-        std::vector<ExtractedTable> builderTables = buildGrid(regionFragments);
+        std::vector<ExtractedTable> builderTables =
+            region.pageTables.empty() ? buildGrid(regionFragments) : region.pageTables;
         const ColumnOfFragment columnOf = columnOfFragment(builderTables);
         const bool sideBySide =
             GridBuilder::holdsSideBySideTables(regionFragments, GridBuilder::Options{});

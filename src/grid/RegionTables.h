@@ -19,6 +19,9 @@ namespace vx::RegionTables {
 struct Region {
     ExtractedTable table;
     std::vector<VisionCell> cells;
+    // The whole page's tables the region's box was grown over, if it was:
+    // they stand in for the builder's tables of the region's words.
+    std::vector<ExtractedTable> pageTables;
 
     friend bool operator==(const Region&, const Region&) = default;
 };

@@ -91,8 +91,9 @@ std::vector<RulingLine> readRulings(const ExtractionPipeline& pipeline, const Im
 std::vector<RegionTables::Region> regionsOf(const OCRPageResult& ocr) {
     std::vector<RegionTables::Region> regions;
     for (std::size_t k = 0; k < ocr.tables.size(); ++k)
-        regions.push_back({ocr.tables[k], k < ocr.cellBoxes.size() ? ocr.cellBoxes[k]
-                                                                   : std::vector<VisionCell>{}});
+        regions.push_back({ocr.tables[k],
+                           k < ocr.cellBoxes.size() ? ocr.cellBoxes[k] : std::vector<VisionCell>{},
+                           {}});
     return regions;
 }
 

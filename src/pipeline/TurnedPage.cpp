@@ -103,8 +103,8 @@ unrotatedVisionRegions(const std::vector<ExtractedTable>& tables,
     std::vector<RegionTables::Region> regions;
     regions.reserve(tables.size());
     for (std::size_t k = 0; k < tables.size(); ++k) {
-        RegionTables::Region region{tables[k], k < cellBoxes.size() ? cellBoxes[k]
-                                                                    : std::vector<VisionCell>{}};
+        RegionTables::Region region{
+            tables[k], k < cellBoxes.size() ? cellBoxes[k] : std::vector<VisionCell>{}, {}};
         if (back != 0) {
             if (region.table.bbox)
                 region.table.bbox = OrientationDetector::unrotateBox(back, *region.table.bbox);

@@ -285,9 +285,18 @@ TEST(RegionTables, TheRestOfTheLongerHalfIsReadWithItsHeaderLine) {
     EXPECT_EQ(run.result->tables[0].textGrid(), sheet.left);
     EXPECT_EQ(run.result->tables[1].textGrid(), sheet.right);
 
-    // Switched off, the last lines are a table of their own, without a header.
-    const Outcome apart = RuleSwitch::withRulesOff(RuleSet{std::string(sideBySideRunOnRuleName)},
-                                                   [&] { return sheet.run(); });
+    // Either rule alone joins the lower region to the sheet's: merged under
+    // the halves, or grown over the left half's table. With both off, the
+    // last lines are a table of their own, without a header.
+    for (const std::string& rule :
+         {std::string(sideBySideRunOnRuleName), std::string("region-covers-page-table")}) {
+        const Outcome one = RuleSwitch::withRulesOff(RuleSet{rule}, [&] { return sheet.run(); });
+        ASSERT_TRUE(one.result) << rule;
+        EXPECT_EQ(one.result->tables.size(), 2u) << rule << describe(one.traces);
+    }
+    const Outcome apart = RuleSwitch::withRulesOff(
+        RuleSet{std::string(sideBySideRunOnRuleName), "region-covers-page-table"},
+        [&] { return sheet.run(); });
     ASSERT_TRUE(apart.result);
     ASSERT_EQ(apart.result->tables.size(), 3u) << describe(apart.traces);
 }
@@ -299,6 +308,7 @@ TEST(RegionTables, TheRestOfTheLongerHalfComesBeforeTheOtherHalf) {
     const Grid& left = sheet.left;
     const auto apart = [&](RuleSet off) {
         off.insert(std::string(sideBySideRunOnRuleName));
+        off.insert("region-covers-page-table");
         return RuleSwitch::withRulesOff(std::move(off), [&] { return sheet.run(); });
     };
     const Outcome run = apart({});
@@ -384,6 +394,95 @@ TEST(RegionTables, WatermarkWordsTakeNoPart) {
         [&](const Trace& trace) { run.traces.push_back(trace); });
     ASSERT_TRUE(run.result);
     EXPECT_EQ(run.result->tables.at(0).textGrid(), (Grid{{"01/02", "12.50"}, {"02/02", "3.00"}}));
+}
+
+// A scanned statement of a header and eight dated lines, 0.02 apart from 0.105.
+struct ScannedLedger {
+    std::vector<std::vector<TextFragment>> lines;
+    std::vector<TextFragment> all;
+
+    ScannedLedger() {
+        lines.push_back({word("Datum", 0.12, 0.105, 0.04), word("Text", 0.2, 0.105, 0.03),
+                         word("Betrag", 0.42, 0.105, 0.05)});
+        for (int i = 0; i < 8; ++i) {
+            const double y = 0.125 + 0.02 * i;
+            lines.push_back({word("0" + std::to_string(i + 1) + ".03.2024", 0.12, y, 0.06),
+                             word("Miete", 0.2, y, 0.04),
+                             word(std::to_string(10 + i) + ",50 S", 0.42, y, 0.05)});
+        }
+        for (const auto& line : lines)
+            all.insert(all.end(), line.begin(), line.end());
+    }
+
+    // The recogniser's region over lines [first, last), with its cell boxes.
+    Region region(std::size_t first, std::size_t last) const {
+        std::vector<std::vector<std::vector<TextFragment>>> cells;
+        std::vector<double> ys;
+        for (std::size_t r = first; r < last; ++r) {
+            cells.push_back({{lines[r][0]}, {lines[r][1]}, {lines[r][2]}});
+            ys.push_back(0.1 + 0.02 * static_cast<double>(r));
+        }
+        ys.push_back(ys.back() + 0.02);
+        Region region;
+        region.table = tableOf(cells);
+        region.table.bbox = BoundingBox{0.1, ys.front(), 0.4, ys.back() - ys.front()};
+        region.cells = cellGrid({0.1, 0.18, 0.4, 0.5}, ys);
+        return region;
+    }
+};
+
+std::vector<std::string> firstColumn(const std::vector<ExtractedTable>& tables) {
+    std::vector<std::string> texts;
+    for (const auto& table : tables)
+        for (const auto& row : table.rows)
+            texts.push_back(row.front().text.value_or(""));
+    return texts;
+}
+
+struct CoverCase {
+    std::string_view name;
+    std::vector<std::pair<std::size_t, std::size_t>> regions; // line ranges
+};
+
+const CoverCase kCoverCases[] = {
+    {"RegionCutShortAtTheTop", {{5, 9}}},
+    {"TwoRegionsWithLinesBetween", {{0, 4}, {6, 9}}},
+};
+
+class PartialRegions : public ::testing::TestWithParam<CoverCase> {};
+
+// A blurred scan whose recogniser reported only part of the table: the lines
+// outside its regions are read all the same, once each, under the header.
+TEST_P(PartialRegions, EveryDatedLineOfThePageTableIsRead) {
+    const ScannedLedger ledger;
+    std::vector<Region> regions;
+    for (const auto& [first, last] : GetParam().regions)
+        regions.push_back(ledger.region(first, last));
+    const std::vector<std::string> expected{"Datum",      "01.03.2024", "02.03.2024",
+                                            "03.03.2024", "04.03.2024", "05.03.2024",
+                                            "06.03.2024", "07.03.2024", "08.03.2024"};
+
+    const Outcome run = runWithBuilder(regions, ledger.all, true);
+    ASSERT_TRUE(run.result) << describe(run.traces);
+    EXPECT_EQ(firstColumn(run.result->tables), expected) << describe(run.traces);
+
+    const Outcome partial = RuleSwitch::withRulesOff(RuleSet{"region-covers-page-table"}, [&] {
+        return runWithBuilder(regions, ledger.all, true);
+    });
+    ASSERT_TRUE(partial.result) << describe(partial.traces);
+    EXPECT_LT(firstColumn(partial.result->tables).size(), expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(RegionTables, PartialRegions, ::testing::ValuesIn(kCoverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A region that holds every dated line of the table keeps its own box.
+TEST(RegionTables, AWholeRegionKeepsItsBox) {
+    const ScannedLedger ledger;
+    const Outcome run = runWithBuilder({ledger.region(0, 9)}, ledger.all, true);
+    ASSERT_EQ(run.traces.size(), 1u);
+    EXPECT_NEAR(run.traces[0].box.y, 0.1, 1e-12);
+    EXPECT_NEAR(run.traces[0].box.maxY(), 0.28, 1e-12);
 }
 
 } // namespace
