@@ -113,8 +113,13 @@ public:
     public:
         explicit Turn(Detectors& detectors)
             : detectors_(detectors)
-            , model_(detectors.take()) {}
-        ~Turn() { detectors_.giveBack(model_); }
+            , model_(detectors.take()) {
+            ++detecting;
+        }
+        ~Turn() {
+            --detecting;
+            detectors_.giveBack(model_);
+        }
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
         const Model& model() const { return *model_; }
@@ -123,6 +128,9 @@ public:
         Detectors& detectors_;
         const Model* model_;
     };
+
+    // Pages being detected now, by any reader.
+    static inline std::atomic<int> detecting{0};
 
     void add(std::unique_ptr<Model> model) {
         idle_.push_back(model.get());
@@ -439,6 +447,63 @@ std::vector<float> PPOCRv6Reader::detectionMap(const std::vector<std::uint8_t>& 
     return probabilities;
 }
 
+namespace {
+// Line readers on threads of their own, across all pages at once.
+std::atomic<int> lineHelpers{0};
+} // namespace
+
+void PPOCRv6Reader::readLinesAtOnce(int count, const std::function<void(int)>& body) {
+    if (!RuleSwitch::isRuleEnabled("ppocr-line-threads")) {
+        parallelForIsolated(0, count, body);
+        return;
+    }
+    std::atomic<int> next{0};
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(std::max(count, 0)));
+    const auto readOne = [&](int index) {
+        try {
+            body(index);
+        } catch (...) {
+            failures[static_cast<std::size_t>(index)] = std::current_exception();
+        }
+    };
+    const int most = std::max(poolConcurrency() - 1, 0);
+    std::atomic<int> helpers{0};
+    std::vector<std::jthread> threads;
+    // Takes on another helper while more lines are left than there are
+    // threads reading them and the process has fewer than `most` helpers.
+    // None while a page is detected: its runs take the cores then, and the
+    // lines' working memory would come on top of the detector's.
+    const auto recruit = [&] {
+        while (count - next.load() > helpers.load() && Detectors::detecting.load() == 0) {
+            int running = lineHelpers.load();
+            if (running >= most || !lineHelpers.compare_exchange_weak(running, running + 1))
+                return;
+            ++helpers;
+            try {
+                threads.push_back(spawnThread([&](std::stop_token) {
+                    for (int index = next++; index < count; index = next++)
+                        readOne(index);
+                    --lineHelpers;
+                }));
+            } catch (const std::system_error&) {
+                --lineHelpers;
+                --helpers;
+                return;
+            }
+        }
+    };
+    for (int index = next++; index < count; index = next++) {
+        recruit();
+        readOne(index);
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
 std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
     throwIfCancelled();
     const int w = image.width();
@@ -571,7 +636,7 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
         return line;
     };
     std::vector<std::optional<PPOCRLine>> read(boxes.size());
-    parallelForIsolated(0, static_cast<int>(boxes.size()), [&](int index) {
+    readLinesAtOnce(static_cast<int>(boxes.size()), [&](int index) {
         read[static_cast<std::size_t>(index)] = readLine(boxes[static_cast<std::size_t>(index)]);
     });
     std::vector<PPOCRLine> lines;

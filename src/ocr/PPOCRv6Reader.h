@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -119,6 +120,14 @@ public:
     // The same, but one grey byte per pixel when the image is grey.
     static std::optional<std::vector<std::uint8_t>> cropPixels(const Image& image, int width,
                                                                int height);
+    // Calls body(i) for every i in [0, count) and returns when all calls have
+    // finished; rethrows the exception of the lowest i that threw. The calls
+    // go on the calling thread and on helper threads of their own, at most
+    // one fewer than the pool's cores across the process and none taken on
+    // while a page is detected: the pool's threads may be held by pages
+    // waiting for other pages' work and leave a page's lines to the asking
+    // thread alone. Rule ppocr-line-threads off reads them on the pool.
+    static void readLinesAtOnce(int count, const std::function<void(int)>& body);
     // The lines of a character list file's text.
     static std::vector<std::string> parseChars(std::string_view text);
 

@@ -1,8 +1,13 @@
 #include "ocr/PPOCRv6Reader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -10,9 +15,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "core/RuleSwitch.h"
 #include "ocr/PPOCRLines.h"
 #include "ocr/PageRenderer.h"
 #include "platform/concurrency/TaskLocal.h"
+#include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
 
 namespace vx {
@@ -278,6 +285,75 @@ TEST(PPOCRReader, AGreyPageIsScaledAsItsColourCopyWouldBe) {
             ASSERT_EQ((*cut)[k], (*fromColour)[4 * k]) << k;
         EXPECT_EQ(PPOCRv6Reader::cropPixels(colourPage, width, height), fromColour);
     }
+}
+
+// Every line is read once, on the pool or on threads of their own, and the
+// failure of the first line that failed is the read's.
+TEST(PPOCRReader, ReadingLinesAtOnceReadsEachOnceAndFailsAsTheFirstFailedLine) {
+    for (const bool ownThreads : {true, false}) {
+        RuleSet off;
+        if (!ownThreads)
+            off.insert("ppocr-line-threads");
+        RuleSwitch::withRulesOff(off, [&] {
+            for (const int count : {0, 1, 2, 57}) {
+                std::vector<std::atomic<int>> calls(static_cast<std::size_t>(count));
+                PPOCRv6Reader::readLinesAtOnce(
+                    count, [&](int index) { ++calls[static_cast<std::size_t>(index)]; });
+                for (const auto& call : calls)
+                    EXPECT_EQ(call.load(), 1) << count << " lines, own threads " << ownThreads;
+            }
+            try {
+                PPOCRv6Reader::readLinesAtOnce(40, [](int index) {
+                    if (index == 31 || index == 7)
+                        throw std::runtime_error(std::to_string(index));
+                });
+                ADD_FAILURE() << "no failure";
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "7");
+            }
+        });
+    }
+}
+
+// While every thread of the pool waits for other work, a page's lines are
+// still read at once rather than one after another on the asking thread.
+TEST(PPOCRReader, LinesAreReadAtOnceWhileThePoolIsHeld) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    int holding = 0;
+    TaskGroup group;
+    for (int k = 0; k < poolConcurrency(); ++k) {
+        group.run([&] {
+            std::unique_lock lock(mutex);
+            ++holding;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10),
+                         [&] { return holding >= poolConcurrency() - 1; });
+    }
+    bool secondStarted = false;
+    bool sawSecond = false;
+    PPOCRv6Reader::readLinesAtOnce(2, [&](int index) {
+        std::unique_lock lock(mutex);
+        if (index == 1) {
+            secondStarted = true;
+            changed.notify_all();
+            return;
+        }
+        sawSecond = changed.wait_for(lock, std::chrono::seconds(5), [&] { return secondStarted; });
+    });
+    {
+        const std::scoped_lock lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    group.wait();
+    EXPECT_TRUE(sawSecond);
 }
 
 TEST(PPOCRReader, CharacterListKeepsAllButOneTrailingEmptyEntry) {
