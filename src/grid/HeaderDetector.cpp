@@ -127,8 +127,10 @@ double headerConfidence(const Detection& detection, int lastHeaderRow,
 
 } // namespace
 
-Result detectHeaderRows(const ExtractedTable& table, const std::vector<RulingLine>& rulings) {
+Result detectHeaderRows(const ExtractedTable& table, const std::vector<RulingLine>& rulings,
+                        const RowVeto& veto) {
     const Detection detection(table);
+    const auto vetoed = [&](int row) { return veto && veto(detection.row(row)); };
     const int rows = detection.rowCount;
     if (rows < 2 || detection.columnCount < 1) {
         return {0,
@@ -144,6 +146,8 @@ Result detectHeaderRows(const ExtractedTable& table, const std::vector<RulingLin
     std::vector<std::string> signals;
     const int mostTaken = std::min(rows - 1, kMostHeaderRows);
     for (int j = 0; j < mostTaken; ++j) {
+        if (vetoed(j))
+            break;
         RowScore row = detection.score(j);
         if (groupSpan(table, j) && detection.score(j + 1).score > kGroupedLookAheadThreshold) {
             row.signals.emplace_back("grouped header");
@@ -159,7 +163,8 @@ Result detectHeaderRows(const ExtractedTable& table, const std::vector<RulingLin
     if (taken == 0) {
         for (int m = 1; m <= kMostLeadingRows && m + 2 < rows; ++m) {
             const RowScore row = detection.score(m);
-            if (row.score <= kLeadingHeaderThreshold || !isLeadingHeaderCandidate(detection, m))
+            if (row.score <= kLeadingHeaderThreshold || !isLeadingHeaderCandidate(detection, m) ||
+                vetoed(m))
                 continue;
             const bool summary = isSummaryLead(detection, m);
             bool dataAbove = false;
@@ -183,7 +188,9 @@ Result detectHeaderRows(const ExtractedTable& table, const std::vector<RulingLin
     if (builderRows < kMostBuilderHeaderRows && taken > 0 && taken < builderRows) {
         signals.emplace_back("builder multi-level");
         // A builder count beyond the table's rows would name rows that do not exist.
-        taken = std::min(builderRows, rows);
+        const int builderTaken = std::min(builderRows, rows);
+        while (taken < builderTaken && !vetoed(taken))
+            ++taken;
     }
 
     if (taken == 0) {
@@ -196,8 +203,9 @@ Result detectHeaderRows(const ExtractedTable& table, const std::vector<RulingLin
     return {taken, confidence, rolesFromHeaderText(table, taken), signals, 0};
 }
 
-Result detectHeader(const ExtractedTable& table, const std::vector<RulingLine>& rulings) {
-    return detectHeaderRows(table, rulings);
+Result detectHeader(const ExtractedTable& table, const std::vector<RulingLine>& rulings,
+                    const RowVeto& veto) {
+    return detectHeaderRows(table, rulings, veto);
 }
 
 } // namespace vx::HeaderDetector

@@ -6,6 +6,7 @@
 // tests the decision rests on live in CellText.h (amount, date and time shapes)
 // and HeaderKeywords.h (keyword roles of a header text).
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,12 +40,19 @@ struct RowScore {
     friend bool operator==(const RowScore&, const RowScore&) = default;
 };
 
+// Whether a row, given its cell texts, can never be a header row, whatever it
+// scores: the header ends above it and no header is looked for under it.
+using RowVeto = std::function<bool(const std::vector<std::string>& cells)>;
+
 // Header row choice. Reads the table's rows, fragments and their styles,
 // spans, geometry and existing headerRowCount; changes nothing. `rulings` are
-// the ruling lines of the table's page (may be empty).
-Result detectHeaderRows(const ExtractedTable& table, const std::vector<RulingLine>& rulings);
+// the ruling lines of the table's page (may be empty); an empty `veto` lets
+// every row be a header row.
+Result detectHeaderRows(const ExtractedTable& table, const std::vector<RulingLine>& rulings,
+                        const RowVeto& veto = {});
 // The entry the extraction pipeline calls: detectHeaderRows unchanged.
-Result detectHeader(const ExtractedTable& table, const std::vector<RulingLine>& rulings);
+Result detectHeader(const ExtractedTable& table, const std::vector<RulingLine>& rulings,
+                    const RowVeto& veto = {});
 
 // --- Row scoring ---
 

@@ -1,12 +1,16 @@
 #include "pipeline/HeaderRowStage.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "columns/HeaderLineAbove.h"
 #include "core/RuleSwitch.h"
+#include "grid/CellText.h"
 #include "pipeline/AssemblyTrace.h"
 #include "platform/concurrency/Slots.h"
 #include "platform/concurrency/Tasks.h"
+#include "platform/text/Text.h"
+#include "statement/BalanceLines.h"
 
 namespace vx::HeaderRowStage {
 
@@ -55,7 +59,34 @@ ExtractedTable settleTable(ExtractedTable table, HeaderDetector::Result detectio
     return table;
 }
 
+// An amount cell, also one whose figure a poor scan garbled while its sign
+// mark stayed readable ("1.93458 H" for "1.934,58 H").
+bool holdsAmount(std::string_view text) {
+    if (CellText::isAmountText(text))
+        return true;
+    const std::string_view trimmed = text::trimWhitespace(text);
+    const std::size_t space = trimmed.rfind(' ');
+    if (space == std::string_view::npos)
+        return false;
+    const std::string_view mark = trimmed.substr(space + 1);
+    return mark.size() <= 2 &&
+           std::all_of(mark.begin(), mark.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }) &&
+           CellText::isAmountText(trimmed.substr(0, space));
+}
+
 } // namespace
+
+bool isBalanceRowWithAmount(const std::vector<std::string>& cells) {
+    if (!RuleSwitch::isRuleEnabled(balanceRowRuleName))
+        return false;
+    const bool amount = std::any_of(cells.begin(), cells.end(),
+                                    [](const std::string& text) { return holdsAmount(text); });
+    if (!amount)
+        return false;
+    const std::string lowered = text::lowercased(text::joined(cells, " "));
+    return BalanceLines::namesBalance(lowered) || BalanceLines::namesBalanceLoosely(lowered);
+}
 
 void detectHeaderRows(std::vector<Page>& pages,
                       const std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids,
@@ -85,11 +116,12 @@ void detectHeaderRows(std::vector<Page>& pages,
         const auto [pageIndex, t] = tableAt[static_cast<std::size_t>(k)];
         const auto page = static_cast<std::size_t>(pageIndex);
         auto& table = pages[page].tables[t];
-        auto detection = HeaderDetector::detectHeader(table, rulings[page]);
+        auto detection = HeaderDetector::detectHeader(table, rulings[page], isBalanceRowWithAmount);
         if (detection.headerRowCount == 0 && RuleSwitch::isRuleEnabled(HeaderLineAbove::ruleName)) {
             // Each task changes only its own table; the page's fragments are only read.
             if (auto grown = HeaderLineAbove::withHeaderLineAbove(table, pages[page].fragments)) {
-                auto again = HeaderDetector::detectHeader(*grown, rulings[page]);
+                auto again =
+                    HeaderDetector::detectHeader(*grown, rulings[page], isBalanceRowWithAmount);
                 if (again.headerRowCount >= 1 && again.droppedLeadingRows == 0) {
                     table = std::move(*grown);
                     detection = std::move(again);

@@ -4,9 +4,18 @@
 // reading, asking the decision cascade where the header detector is unsure
 // and, without a column-role classifier, about weak columns; then drops body
 // rows that repeat the header.
+//
+// A row that names a balance and holds an amount ("Alter Kontostand vom
+// 31.03.2024  1.934,58 H", also with its words garbled by a poor scan) prints
+// a figure, never column names: the header ends above it, however many
+// header words the balance label holds.
+//
+// Rules read: "balance-row-not-header".
 
 #include <map>
 #include <stop_token>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Document.h"
@@ -14,6 +23,12 @@
 #include "pipeline/ExtractionPipeline.h"
 
 namespace vx::HeaderRowStage {
+
+inline constexpr std::string_view balanceRowRuleName = "balance-row-not-header";
+
+// Whether a row, given its cell texts, names a balance and holds an amount;
+// false while "balance-row-not-header" is off.
+bool isBalanceRowWithAmount(const std::vector<std::string>& cells);
 
 // Updates every table of `pages` in place; hands out the "headers" trace record
 // when the options carry a callback. Throws Cancelled between pages and tables.

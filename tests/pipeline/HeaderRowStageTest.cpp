@@ -277,6 +277,52 @@ INSTANTIATE_TEST_SUITE_P(
                       false}),
     [](const auto& info) { return info.param.name; });
 
+// A poor scan garbles the opening balance under the header: its label holds a
+// header word and its amount no longer reads as one, so the row scores as a
+// second header line. A balance with an amount never is one.
+struct BalanceUnderHeaderCase {
+    std::string name;
+    std::vector<std::string> balanceRow;
+    int headerRows; // with the rule on
+};
+
+class BalanceUnderHeaderCases : public ::testing::TestWithParam<BalanceUnderHeaderCase> {};
+
+TEST_P(BalanceUnderHeaderCases, EndsTheHeaderAboveIt) {
+    std::vector<std::vector<std::string>> rows{{"Buchungstag", "Verwendungszweck", "Betrag (EUR)"},
+                                               GetParam().balanceRow,
+                                               {"01.04.2024", "Kartenzahlung", "59,90 S"},
+                                               {"02.04.2024", "Miete Wohnung", "712,00 S"},
+                                               {"03.04.2024", "Gehalt Firma", "2.310,45 H"},
+                                               {"04.04.2024", "Lastschrift Strom", "84,12 S"}};
+    const auto run = [&] {
+        return runStage({testing::pageWithTables(0, {tableOf(rows)})}, decider());
+    };
+    const auto on = run();
+    const auto off =
+        RuleSwitch::withRulesOff({std::string(HeaderRowStage::balanceRowRuleName)}, run);
+
+    const auto& read = on.pages[0].tables[0];
+    EXPECT_EQ(read.headerRowCount, GetParam().headerRows);
+    const std::vector<ColumnRole> roles{ColumnRole::date, ColumnRole::description,
+                                        ColumnRole::amount};
+    EXPECT_EQ(rolesOf(read) == roles, GetParam().headerRows == 1);
+    if (GetParam().headerRows == 1) {
+        EXPECT_EQ(off.pages[0].tables[0].headerRowCount, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BalanceUnderHeaderCases,
+    ::testing::Values(
+        BalanceUnderHeaderCase{
+            "garbledAmount", {"", "Alter Kontostand vom 31.03.2024", "1.93458 H"}, 1},
+        BalanceUnderHeaderCase{
+            "garbledWords", {"", "Alter Kont ostand vom 31.03.2024", "1.93458 H"}, 1},
+        // Without an amount the row may be a header line: it names no figure.
+        BalanceUnderHeaderCase{"noAmount", {"", "Alter Kontostand", "Betrag (EUR)"}, 2}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(HeaderRowStage, EveryTableLeavesWithConfidenceAndRoles) {
     const auto run = runStage({testing::pageWithTables(0, {tableOf({})})}, decider());
     EXPECT_TRUE(run.pages[0].tables[0].headerConfidence.has_value());
