@@ -236,8 +236,6 @@ std::vector<Region> mergeRegionsUnderSideBySide(std::vector<Region> regions,
 
 std::vector<Region> coverPageTables(std::vector<Region> regions,
                                     const std::vector<ExtractedTable>& pageTables) {
-    if (!RuleSwitch::isRuleEnabled("region-covers-page-table"))
-        return regions;
     std::vector<bool> used(pageTables.size(), false);
     for (std::size_t index = 0; index < regions.size(); ++index) {
         const auto start = regionBox(regions[index]);

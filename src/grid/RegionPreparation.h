@@ -39,13 +39,15 @@ inline constexpr std::string_view sideBySideRunOnRuleName = "side-by-side-region
 std::vector<Region> mergeRegionsUnderSideBySide(std::vector<Region> regions,
                                                 const std::vector<TextFragment>& words);
 
-// With the rule "region-covers-page-table", for recognised scans: the tables
+// For recognised scans, with the rule `coverPageTablesRuleName` (the caller
+// asks it, as the page-wide tables cost a grid build): the tables
 // the grid builder found among the whole page's words show where a blurred
 // page's region fell short (cut off at the top, or one table reported as two
 // regions with the rows between them left out). Sorted by top, each region's
 // box grows over every page table level with it or stacked on it (a gap under
 // 0.03, mostly the same width) that holds a line with a date and an amount
 // outside the box; a later region the grown box reaches is taken into it.
+inline constexpr std::string_view coverPageTablesRuleName = "region-covers-page-table";
 std::vector<Region> coverPageTables(std::vector<Region> regions,
                                     const std::vector<ExtractedTable>& pageTables);
 

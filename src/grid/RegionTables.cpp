@@ -185,8 +185,7 @@ std::optional<Result> regionTables(std::vector<Region> regions,
 
     std::vector<Region> prepared =
         mergeRegionsUnderSideBySide(mergeStackedRegions(std::move(regions)), words);
-    if (trustRegionBoxes && !prepared.empty() &&
-        RuleSwitch::isRuleEnabled("region-covers-page-table"))
+    if (trustRegionBoxes && !prepared.empty() && RuleSwitch::isRuleEnabled(coverPageTablesRuleName))
         prepared = coverPageTables(std::move(prepared), buildGrid(words));
     if (prepared.empty())
         return std::nullopt;

@@ -289,13 +289,13 @@ TEST(RegionTables, TheRestOfTheLongerHalfIsReadWithItsHeaderLine) {
     // the halves, or grown over the left half's table. With both off, the
     // last lines are a table of their own, without a header.
     for (const std::string& rule :
-         {std::string(sideBySideRunOnRuleName), std::string("region-covers-page-table")}) {
+         {std::string(sideBySideRunOnRuleName), std::string(coverPageTablesRuleName)}) {
         const Outcome one = RuleSwitch::withRulesOff(RuleSet{rule}, [&] { return sheet.run(); });
         ASSERT_TRUE(one.result) << rule;
         EXPECT_EQ(one.result->tables.size(), 2u) << rule << describe(one.traces);
     }
     const Outcome apart = RuleSwitch::withRulesOff(
-        RuleSet{std::string(sideBySideRunOnRuleName), "region-covers-page-table"},
+        RuleSet{std::string(sideBySideRunOnRuleName), std::string(coverPageTablesRuleName)},
         [&] { return sheet.run(); });
     ASSERT_TRUE(apart.result);
     ASSERT_EQ(apart.result->tables.size(), 3u) << describe(apart.traces);
@@ -308,7 +308,7 @@ TEST(RegionTables, TheRestOfTheLongerHalfComesBeforeTheOtherHalf) {
     const Grid& left = sheet.left;
     const auto apart = [&](RuleSet off) {
         off.insert(std::string(sideBySideRunOnRuleName));
-        off.insert("region-covers-page-table");
+        off.insert(std::string(coverPageTablesRuleName));
         return RuleSwitch::withRulesOff(std::move(off), [&] { return sheet.run(); });
     };
     const Outcome run = apart({});
@@ -466,9 +466,9 @@ TEST_P(PartialRegions, EveryDatedLineOfThePageTableIsRead) {
     ASSERT_TRUE(run.result) << describe(run.traces);
     EXPECT_EQ(firstColumn(run.result->tables), expected) << describe(run.traces);
 
-    const Outcome partial = RuleSwitch::withRulesOff(RuleSet{"region-covers-page-table"}, [&] {
-        return runWithBuilder(regions, ledger.all, true);
-    });
+    const Outcome partial =
+        RuleSwitch::withRulesOff(RuleSet{std::string(coverPageTablesRuleName)},
+                                 [&] { return runWithBuilder(regions, ledger.all, true); });
     ASSERT_TRUE(partial.result) << describe(partial.traces);
     EXPECT_LT(firstColumn(partial.result->tables).size(), expected.size());
 }
