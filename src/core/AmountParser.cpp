@@ -462,4 +462,26 @@ std::optional<int> signLetterSuffix(std::string_view text) {
     return ending == " S" ? -1 : 1;
 }
 
+std::optional<std::string> debitLetterReadAsFive(std::string_view text, bool dotThousands) {
+    if (!RuleSwitch::isRuleEnabled("sh-letter-digit"))
+        return std::nullopt;
+    static const text::Regex misread(R"(^(\d{1,3}(?:[.,]\d{3})*([.,])\d{2}) ?5$)");
+    const std::string_view trimmed = text::trimWhitespace(text);
+    const auto match = misread.firstMatch(trimmed);
+    if (!match)
+        return std::nullopt;
+    const std::string_view amount = match->group(trimmed, 1).value_or("");
+    if (dotThousands && match->group(trimmed, 2) != ",")
+        return std::nullopt;
+    std::string restored = std::string(amount) + " S";
+    if (!parseAmount(restored, dotThousands))
+        return std::nullopt;
+    return restored;
+}
+
+bool endsWithSignLetter(std::string_view text) {
+    static const text::Regex letterEnd(R"(\d[.,]\d{2} ?[SH]$)");
+    return letterEnd.contains(text::trimWhitespace(text));
+}
+
 } // namespace vx::AmountParser

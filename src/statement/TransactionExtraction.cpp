@@ -85,7 +85,8 @@ struct TableFacts {
     std::set<std::pair<int, int>> identifiers; // (row, column) under an identifier's label
     bool zeroDetailLine = false;
     bool repairCandidates = false;
-    bool sectionSigns = false; // section headings sign the unsigned amount column
+    bool sectionSigns = false;   // section headings sign the unsigned amount column
+    std::set<int> letterColumns; // amount columns whose amounts print a debit or credit letter
 };
 
 // A table's entry and what its rows are read against.
@@ -105,6 +106,7 @@ struct RowState {
     std::optional<double> balance;
     std::optional<AmountSource> amountColumn;
     std::optional<int> balanceColumn;
+    std::optional<std::string> letterRestored; // the cell whose debit letter read as a 5
     std::optional<std::string> dateText;
     std::vector<std::string> descriptionParts;
     std::optional<std::vector<double>> amountCandidates;
@@ -174,6 +176,34 @@ std::vector<std::optional<SplitDate>> embeddedDatesOf(const TableFacts& facts) {
     return dates;
 }
 
+// The amount columns most of whose amounts end in a debit or credit letter
+// ("100,95 S", "3.612,70 H"): at least three, and more than the amounts without.
+std::set<int> letterSignColumns(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
+                                int headerRows, bool dotThousands) {
+    std::set<int> columns;
+    if (!RuleSwitch::isRuleEnabled("sh-letter-digit"))
+        return columns;
+    for (std::size_t c = 0; c < roles.size(); ++c) {
+        if (roles[c] != ColumnRole::amount)
+            continue;
+        int lettered = 0;
+        int others = 0;
+        for (int r = headerRows; r < table.rowCount(); ++r) {
+            const auto& cells = table.rows[static_cast<std::size_t>(r)];
+            if (c >= cells.size() || !cells[c].text)
+                continue;
+            const std::string& text = *cells[c].text;
+            if (AmountParser::endsWithSignLetter(text))
+                ++lettered;
+            else if (AmountParser::amountInText(text, dotThousands))
+                ++others;
+        }
+        if (lettered >= 3 && lettered > others)
+            columns.insert(static_cast<int>(c));
+    }
+    return columns;
+}
+
 TableFacts tableFacts(const StatementTableEntry& entry, const ExtractedTable& original) {
     TableFacts facts;
     facts.table = &entry.table;
@@ -201,6 +231,8 @@ TableFacts tableFacts(const StatementTableEntry& entry, const ExtractedTable& or
     facts.sectionSigns = sectionsMaySign(table, facts.roles);
     facts.zeroDetailLine = RuleSwitch::isRuleEnabledForTable("zero-detail-line", original);
     facts.repairCandidates = RuleSwitch::isRuleEnabledForTable("repair-candidates", original);
+    facts.letterColumns =
+        letterSignColumns(table, facts.roles, facts.headerRows, facts.dotThousands);
     return facts;
 }
 
@@ -231,6 +263,32 @@ bool isIdentifier(std::string_view text) {
            (RuleSwitch::isRuleEnabled("account-number-not-money") && bareNumber.matches(trimmed));
 }
 
+// In a column whose amounts print a debit or credit letter, a two-decimal
+// amount that runs to a third decimal 5 and prints no letter is the debit
+// letter misread ("100,485" for "100,48 S"). The column's other amounts are the
+// ground for that reading, not its proof: the row keeps the digit's reading
+// as a candidate and stays unconfirmed until the balance proves the letter.
+bool readLetterReadAsFive(RowState& row, const std::string& cellText, const TableFacts& facts,
+                          bool card) {
+    if (row.amount)
+        return false;
+    const auto restored = AmountParser::debitLetterReadAsFive(cellText, facts.dotThousands);
+    if (!restored)
+        return false;
+    const auto value = AmountParser::amountInText(*restored, facts.dotThousands);
+    if (!value)
+        return false;
+    const double letter = signedAmountColumnValue(*restored, *value, card);
+    std::vector<double> readings{letter};
+    if (const auto plain = AmountParser::amountInText(cellText, facts.dotThousands);
+        plain && !moneyAgrees(*plain, letter))
+        readings.push_back(signedAmountColumnValue(cellText, *plain, card));
+    row.amount = row.amount.value_or(0) + letter;
+    row.amountCandidates = std::move(readings);
+    row.letterRestored = cellText;
+    return true;
+}
+
 void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
     const std::size_t count = std::min(row.texts.size(), facts.roles.size());
@@ -246,6 +304,9 @@ void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
             if (facts.identifiers.contains({r, column}))
                 continue;
             row.amountColumn = AmountSource{column, role};
+            if (facts.letterColumns.contains(column) &&
+                readLetterReadAsFive(row, cellText, facts, card))
+                continue;
             const auto value = AmountParser::amountInText(cellText, facts.dotThousands);
             if (!value) {
                 // A value the user typed is never dropped with its row.
@@ -540,10 +601,7 @@ bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
 std::optional<double> runningBalance(const ExtractionRun& run) {
     if (!run.openingBalance)
         return std::nullopt;
-    double balance = *run.openingBalance;
-    for (const auto& transaction : run.transactions)
-        balance += transaction.amount;
-    return balance;
+    return *run.openingBalance + amountSum(run.transactions);
 }
 
 // An undated line whose amount is the running balance and whose words, however
@@ -554,7 +612,7 @@ bool isProvedCarryLine(const RowState& row, const ExtractionRun& run) {
         !BalanceLines::namesBalanceLoosely(row.rowText))
         return false;
     const auto balance = runningBalance(run);
-    return balance && std::abs(*balance - *row.amount) < moneyTolerance;
+    return balance && moneyAgrees(*balance, *row.amount);
 }
 
 // The row below a balance line that printed no amount, when it holds nothing
@@ -596,6 +654,9 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
     run.sourceColumns[index] = sources;
     if (row.amountCandidates)
         run.amountCandidates[index] = std::move(*row.amountCandidates);
+    if (row.letterRestored && row.amountColumn)
+        run.letterReadings.push_back(
+            ChainRepair{index, row.amountColumn->column, *row.letterRestored, *row.amount, false});
     if (row.balanceCandidates)
         run.balanceCandidates[index] = std::move(*row.balanceCandidates);
     if (run.closingPending) {

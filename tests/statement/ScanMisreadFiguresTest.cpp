@@ -1,0 +1,103 @@
+// Figures a low-quality scan misreads in a column whose amounts print a debit
+// or credit letter ("100,48 S"): the letter read as a trailing 5. Each is read
+// only as far as the column and the balance prove it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GridFixture.h"
+#include "core/RuleSwitch.h"
+#include "statement/TransactionExtraction.h"
+
+namespace vx {
+namespace {
+
+using namespace StatementExtractor;
+using testing::gridTable;
+using R = ColumnRole;
+using Grid = std::vector<std::vector<std::string>>;
+
+const std::vector<ColumnRole> dateDetailsAmount{R::date, R::description, R::amount};
+
+StatementSummary read(const Grid& grid) {
+    return extractTransactions({gridTable(grid, 1, dateDetailsAmount)}, false, {}, std::nullopt,
+                               false);
+}
+
+bool contains(const std::vector<int>& indices, int index) {
+    return std::find(indices.begin(), indices.end(), index) != indices.end();
+}
+
+bool repaired(const StatementSummary& summary, int index) {
+    return std::any_of(summary.repairs.begin(), summary.repairs.end(),
+                       [&](const ChainRepair& repair) { return repair.index == index; });
+}
+
+// The third row's "100,48 S" read as "100,485"; `closing` ends the statement.
+Grid letterColumn(const std::string& third, const std::string& closing) {
+    return {{"Buchungstag", "Verwendungszweck", "Betrag"},
+            {"", "Alter Kontostand vom 30.04.2023", "1.000,00 H"},
+            {"02.05.2023", "Lastschrift", "10,00 S"},
+            {"03.05.2023", "Bargeldauszahlung", "20,00 S"},
+            {"04.05.2023", "Dauerauftrag", third},
+            {"05.05.2023", "Gutschrift", "5,00 H"},
+            {"", "Neuer Kontostand vom 31.05.2023", closing}};
+}
+
+struct LetterCase {
+    const char* name;
+    Grid grid;
+    double amount; // the third transaction's amount
+    bool proved;   // a repair, not an unconfirmed reading
+    bool letter;   // read with the debit letter ("sh-letter-digit")
+};
+
+const LetterCase kLetterCases[] = {
+    // Opening, rows and closing reconcile only with the letter.
+    {"ProvedByTheClosingBalance", letterColumn("100,485", "874,52 H"), -100.48, true, true},
+    {"SpaceKeptBeforeTheLetter", letterColumn("100,48 5", "874,52 H"), -100.48, true, true},
+    {"DotDecimal", letterColumn("100.485", "874,52 H"), -100.48, true, true},
+    // Without a closing balance that agrees the letter is read but stays unconfirmed.
+    {"ClosingDisagrees", letterColumn("100,485", "900,00 H"), -100.48, false, true},
+    // A column whose amounts print no letters: the 5 is a digit.
+    {"ColumnWithoutLetters",
+     {{"Buchungstag", "Verwendungszweck", "Betrag"},
+      {"02.05.2023", "Lastschrift", "-10,00"},
+      {"03.05.2023", "Bargeldauszahlung", "-20,00"},
+      {"04.05.2023", "Dauerauftrag", "100,485"},
+      {"05.05.2023", "Gutschrift", "5,00"}},
+     100485,
+     false,
+     false},
+};
+
+class LetterReadAsFive : public ::testing::TestWithParam<LetterCase> {};
+
+TEST_P(LetterReadAsFive, IsReadOnlyWhereTheColumnAndBalanceProveIt) {
+    const auto& param = GetParam();
+    const auto summary = read(param.grid);
+    ASSERT_EQ(summary.transactions.size(), 4U);
+    EXPECT_NEAR(summary.transactions[2].amount, param.amount, 0.001);
+    EXPECT_EQ(repaired(summary, 2), param.proved);
+    EXPECT_EQ(contains(summary.unconfirmed, 2), param.letter && !param.proved);
+    if (!param.letter)
+        return;
+    RuleSwitch::withRulesOff({"sh-letter-digit"}, [&] {
+        const auto off = read(param.grid);
+        EXPECT_FALSE(repaired(off, 2));
+        const bool letterRead = off.transactions.size() == 4U &&
+                                std::abs(off.transactions[2].amount - param.amount) < 0.001;
+        EXPECT_FALSE(letterRead);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanMisreadFigures, LetterReadAsFive, ::testing::ValuesIn(kLetterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vx
