@@ -484,4 +484,27 @@ bool endsWithSignLetter(std::string_view text) {
     return letterEnd.contains(text::trimWhitespace(text));
 }
 
+std::optional<double> lostDecimalMarkReading(std::string_view text) {
+    if (!RuleSwitch::isRuleEnabled("lost-decimal-mark"))
+        return std::nullopt;
+    // Digits grouped by full stops whose last group runs two digits long, or
+    // digits alone; a letter of the debit and credit pair may follow.
+    static const text::Regex lost(R"(^(\d{1,3}(?:\.\d{3})*\d{2}|\d{3,}) ?([SH])?$)");
+    const std::string_view trimmed = text::trimWhitespace(text);
+    const auto match = lost.firstMatch(trimmed);
+    if (!match)
+        return std::nullopt;
+    std::string digits;
+    for (const char c : match->group(trimmed, 1).value_or(""))
+        if (c != '.')
+            digits.push_back(c);
+    digits.insert(digits.size() - 2, ".");
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                                              std::chars_format::fixed);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return match->group(trimmed, 2) == "S" ? -value : value;
+}
+
 } // namespace vx::AmountParser

@@ -8,8 +8,8 @@
 // Rules read: "od-suffix" (a trailing " OD", overdrawn, reads as a debit),
 // "soft-hyphen-amount" (a trailing soft hyphen after a decimal amount reads as
 // a minus sign) and "sh-suffix" (a trailing " S" or " H" after a decimal amount
-// reads as a debit or a credit) and "sh-letter-digit" (a debit letter read as a
-// trailing 5).
+// reads as a debit or a credit), "sh-letter-digit" (a debit letter read as a
+// trailing 5) and "lost-decimal-mark" (a figure whose decimal mark a scan lost).
 
 #include <optional>
 #include <string>
@@ -52,6 +52,13 @@ std::optional<std::string> debitLetterReadAsFive(std::string_view text, bool dot
 // Whether a text ends in a two-decimal amount and a debit or credit letter, with
 // or without the space ("100,95 S", "676,31H").
 bool endsWithSignLetter(std::string_view text);
+
+// The value of a figure whose decimal mark a scan lost ("1.93458 H" for
+// "1.934,58 H", "193458"): its digits with two decimals, signed by a trailing
+// S or H. Nothing for a text with a decimal mark or letters, or while
+// "lost-decimal-mark" is off. A guess on its own: callers take it only where
+// the balance proves it.
+std::optional<double> lostDecimalMarkReading(std::string_view text);
 
 // Whether a decimal amount is followed by one space and "D", as statements
 // mark an overdrawn balance ("916.42 D"); false while "d-suffix" is off.

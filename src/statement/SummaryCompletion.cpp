@@ -69,6 +69,15 @@ std::optional<bool> reconciliation(const ExtractionRun& run) {
            moneyTolerance;
 }
 
+// An opening figure that lost its decimal mark, proved by the closing balance.
+void proveUnreadOpening(ExtractionRun& run) {
+    const std::optional<double> closing = closingOfRun(run);
+    if (run.openingBalance || !run.unreadOpening || !closing)
+        return;
+    if (moneyAgrees(*run.unreadOpening + amountSum(run.transactions), *closing))
+        run.openingBalance = run.unreadOpening;
+}
+
 // Amounts read with the debit letter a scan turned into a digit are proved
 // when the statement reconciles with them; each becomes a repair.
 void proveLetterReadings(const ExtractionRun& run, std::optional<bool> reconciles,
@@ -211,6 +220,7 @@ StatementSummary completeSummary(ExtractionRun run, const std::vector<StatementT
     const ChainCounts counts = chainConsistency(run.transactions);
     summary.balanceCheckable = counts.checkable;
     summary.balanceConsistent = counts.consistent;
+    proveUnreadOpening(run);
     summary.reconciles = reconciliation(run);
     proveLetterReadings(run, summary.reconciles, summary.repairs);
     summary.unconfirmed = unconfirmedReadings(run, summary.repairs);

@@ -35,6 +35,10 @@ struct ExtractionRun {
     // Amounts whose debit letter a scan read as a digit, as read with the letter:
     // repairs once the statement reconciles from its opening to its closing balance.
     std::vector<ChainRepair> letterReadings;
+    // The opening balance line's figure read with the decimal mark a scan lost;
+    // it becomes the opening balance only where a carry line or the closing
+    // balance proves it.
+    std::optional<double> unreadOpening;
     std::vector<Uuid> repeatedListings; // later tables that list earlier transactions again
     int repeatedListingRows = 0;
     std::optional<ColumnRole> section; // the direction the last section heading gave

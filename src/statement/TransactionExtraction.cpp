@@ -560,8 +560,12 @@ void readBalanceLine(const RowState& row, ExtractionRun& run) {
                        BrokenWords::containsAnyPhrase(lower, foreignOpeningPhrases) ||
                        kind == BalanceLines::Kind::opening ||
                        (kind == BalanceLines::Kind::dated && run.transactions.empty());
-    if (opens && !run.openingBalance && run.transactions.empty())
+    if (opens && !run.openingBalance && run.transactions.empty()) {
         run.openingBalance = value;
+        if (!value && row.amountColumn)
+            run.unreadOpening =
+                AmountParser::lostDecimalMarkReading(textAt(row, row.amountColumn->column));
+    }
     const bool closesFinally = BrokenWords::containsAnyPhrase(lower, finalClosingPhrases) ||
                                BrokenWords::containsAnyPhrase(lower, foreignFinalClosingPhrases) ||
                                kind == BalanceLines::Kind::closing ||
@@ -607,12 +611,20 @@ std::optional<double> runningBalance(const ExtractionRun& run) {
 // An undated line whose amount is the running balance and whose words, however
 // misread, name a balance carries the balance on: it is no transaction. An
 // amount the running balance does not prove leaves the line a transaction.
-bool isProvedCarryLine(const RowState& row, const ExtractionRun& run) {
+//
+// An opening balance whose figure lost its decimal mark is read with two
+// decimals when such a line proves it: its amount less the rows above.
+bool isProvedCarryLine(const RowState& row, ExtractionRun& run) {
     if (row.dateText || !row.amount || !RuleSwitch::isRuleEnabled("proved-carry-lines") ||
         !BalanceLines::namesBalanceLoosely(row.rowText))
         return false;
-    const auto balance = runningBalance(run);
-    return balance && moneyAgrees(*balance, *row.amount);
+    if (const auto balance = runningBalance(run))
+        return moneyAgrees(*balance, *row.amount);
+    if (!run.unreadOpening ||
+        !moneyAgrees(*run.unreadOpening + amountSum(run.transactions), *row.amount))
+        return false;
+    run.openingBalance = run.unreadOpening;
+    return true;
 }
 
 // The row below a balance line that printed no amount, when it holds nothing

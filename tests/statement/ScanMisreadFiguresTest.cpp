@@ -1,6 +1,7 @@
 // Figures a low-quality scan misreads in a column whose amounts print a debit
-// or credit letter ("100,48 S"): the letter read as a trailing 5. Each is read
-// only as far as the column and the balance prove it.
+// or credit letter ("100,48 S"): the letter read as a trailing 5, and an
+// opening balance whose decimal mark was lost. Each is read only as far as the
+// column and the balance prove it.
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,47 @@ TEST_P(LetterReadAsFive, IsReadOnlyWhereTheColumnAndBalanceProveIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScanMisreadFigures, LetterReadAsFive, ::testing::ValuesIn(kLetterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "1.934,58 H" read as "1.93458 H": the opening balance is read with two
+// decimals when a carry line or the closing balance proves it, else not at all.
+struct OpeningCase {
+    const char* name;
+    std::string carryOrClosing[2];
+    std::optional<double> opening;
+    std::size_t transactions;
+};
+
+const OpeningCase kOpeningCases[] = {
+    {"ProvedByAGarbledCarryLine", {"U bertrag auf Bla 2", "1.904,58 H"}, 1934.58, 2},
+    {"ProvedByTheClosingBalance", {"Neuer Kontostand vom 31.05.2023", "1.904,58 H"}, 1934.58, 2},
+    {"CarryLineOffTheReading", {"U bertrag auf Bla 2", "1.900,00 H"}, std::nullopt, 3},
+};
+
+class LostDecimalOpening : public ::testing::TestWithParam<OpeningCase> {};
+
+TEST_P(LostDecimalOpening, IsReadWhereTheBalanceProvesIt) {
+    const auto& param = GetParam();
+    const Grid grid{{"Buchungstag", "Verwendungszweck", "Betrag"},
+                    {"", "Alter Kontostand vom 30.04.2023", "1.93458 H"},
+                    {"02.05.2023", "Lastschrift", "40,00 S"},
+                    {"03.05.2023", "Gutschrift", "10,00 H"},
+                    {"", param.carryOrClosing[0], param.carryOrClosing[1]}};
+    const auto summary = read(grid);
+    EXPECT_EQ(summary.openingBalance.has_value(), param.opening.has_value());
+    if (param.opening && summary.openingBalance) {
+        EXPECT_NEAR(*summary.openingBalance, *param.opening, 0.001);
+    }
+    EXPECT_EQ(summary.transactions.size(), param.transactions);
+    RuleSwitch::withRulesOff({"lost-decimal-mark"}, [&] {
+        const auto off = read(grid);
+        EXPECT_FALSE(off.openingBalance.has_value());
+        EXPECT_EQ(off.transactions.size(),
+                  param.name == std::string("ProvedByTheClosingBalance") ? 2U : 3U);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanMisreadFigures, LostDecimalOpening, ::testing::ValuesIn(kOpeningCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
