@@ -462,12 +462,22 @@ std::optional<int> signLetterSuffix(std::string_view text) {
     return ending == " S" ? -1 : 1;
 }
 
-std::optional<std::string> debitLetterReadAsFive(std::string_view text, bool dotThousands) {
-    if (!RuleSwitch::isRuleEnabled("sh-letter-digit"))
+namespace {
+
+// The match of `pattern` in `trimmed`, while `rule` is on.
+std::optional<text::RegexMatch> matchWhileOn(std::string_view rule, const text::Regex& pattern,
+                                             std::string_view trimmed) {
+    if (!RuleSwitch::isRuleEnabled(rule))
         return std::nullopt;
+    return pattern.firstMatch(trimmed);
+}
+
+} // namespace
+
+std::optional<std::string> debitLetterReadAsFive(std::string_view text, bool dotThousands) {
     static const text::Regex misread(R"(^(\d{1,3}(?:[.,]\d{3})*([.,])\d{2}) ?5$)");
     const std::string_view trimmed = text::trimWhitespace(text);
-    const auto match = misread.firstMatch(trimmed);
+    const auto match = matchWhileOn("sh-letter-digit", misread, trimmed);
     if (!match)
         return std::nullopt;
     const std::string_view amount = match->group(trimmed, 1).value_or("");
@@ -485,13 +495,11 @@ bool endsWithSignLetter(std::string_view text) {
 }
 
 std::optional<double> lostDecimalMarkReading(std::string_view text) {
-    if (!RuleSwitch::isRuleEnabled("lost-decimal-mark"))
-        return std::nullopt;
     // Digits grouped by full stops whose last group runs two digits long, or
     // digits alone; a letter of the debit and credit pair may follow.
     static const text::Regex lost(R"(^(\d{1,3}(?:\.\d{3})*\d{2}|\d{3,}) ?([SH])?$)");
     const std::string_view trimmed = text::trimWhitespace(text);
-    const auto match = lost.firstMatch(trimmed);
+    const auto match = matchWhileOn("lost-decimal-mark", lost, trimmed);
     if (!match)
         return std::nullopt;
     std::string digits;
