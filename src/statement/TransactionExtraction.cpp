@@ -107,6 +107,8 @@ struct RowState {
     std::optional<AmountSource> amountColumn;
     std::optional<int> balanceColumn;
     std::optional<std::string> letterRestored; // the cell whose debit letter read as a 5
+    // A balance line a scan ran into this row: its lower-cased words and amount.
+    std::optional<std::pair<std::string, double>> mergedBalanceLine;
     std::optional<std::string> dateText;
     std::vector<std::string> descriptionParts;
     std::optional<std::vector<double>> amountCandidates;
@@ -642,6 +644,79 @@ std::optional<RowState> balanceLineWithAmountBelow(const RowState& row, const Ta
     return joined;
 }
 
+// The two amounts a cell holds side by side ("333,55 S 899,82 H"): the one
+// way of cutting its words in two that leaves an amount on either side.
+std::optional<std::pair<std::string, std::string>> twoAmounts(std::string_view cell,
+                                                              bool dotThousands) {
+    std::vector<std::string_view> words;
+    for (std::size_t start = 0; start < cell.size();) {
+        const std::size_t end = std::min(cell.find(' ', start), cell.size());
+        if (end > start)
+            words.push_back(cell.substr(start, end - start));
+        start = end + 1;
+    }
+    std::optional<std::pair<std::string, std::string>> found;
+    for (std::size_t cut = 1; cut < words.size(); ++cut) {
+        const auto join = [&](std::size_t from, std::size_t to) {
+            std::string joined;
+            for (std::size_t i = from; i < to; ++i)
+                joined += (i > from ? " " : "") + std::string(words[i]);
+            return joined;
+        };
+        std::string left = join(0, cut);
+        std::string right = join(cut, words.size());
+        if (!AmountParser::amountInText(left, dotThousands) ||
+            !AmountParser::amountInText(right, dotThousands))
+            continue;
+        if (found)
+            return std::nullopt;
+        found = std::pair{std::move(left), std::move(right)};
+    }
+    return found;
+}
+
+// A closing or carry line that a scan ran into the dated row above it
+// ("Dauerauftrag Sparplan Depot Neuer Kontostand vom 31.05.2023" over
+// "333,55 S 899,82 H"): the words before the balance phrase and the first
+// amount are the transaction, the phrase and the second amount the balance
+// line. Taken only when the running balance with the transaction reaches the
+// second amount, which proves both.
+void splitMergedBalanceLine(RowState& row, const TableFacts& facts, bool card,
+                            const ExtractionRun& run) {
+    if (row.amount || !row.dateText || !row.amountColumn ||
+        row.amountColumn->role != ColumnRole::amount || row.descriptionParts.empty() ||
+        !RuleSwitch::isRuleEnabled("merged-balance-line"))
+        return;
+    const auto opening = runningBalance(run);
+    const auto amounts = twoAmounts(textAt(row, row.amountColumn->column), facts.dotThousands);
+    if (!opening || !amounts)
+        return;
+    const std::string description = joinedWithSpaces(row.descriptionParts);
+    const std::string lower = text::lowercased(description);
+    std::size_t at = std::string::npos;
+    const auto earliest = [&](const auto& phrases) {
+        for (const std::string_view phrase : phrases)
+            at = std::min(at, lower.find(phrase));
+    };
+    earliest(finalClosingPhrases);
+    earliest(foreignFinalClosingPhrases);
+    earliest(foreignCarriedForwardPhrases);
+    // Lower-casing keeps the byte length of the letters these phrases use.
+    if (at == std::string::npos || at == 0 || lower.size() != description.size())
+        return;
+    const double amount = signedAmountColumnValue(
+        amounts->first, *AmountParser::amountInText(amounts->first, facts.dotThousands), card);
+    const double balance = *AmountParser::amountInText(amounts->second, facts.dotThousands);
+    if (!moneyAgrees(*opening + amount, balance))
+        return;
+    row.amount = amount;
+    row.descriptionParts = {std::string(text::trimWhitespace(description.substr(0, at)))};
+    std::string line = lower.substr(at);
+    if (const std::size_t inRow = row.rowText.find(line); inRow != std::string::npos)
+        row.rowText.erase(inRow, line.size());
+    row.mergedBalanceLine = std::pair{std::move(line), balance};
+}
+
 std::optional<int> pageOfRow(const std::vector<Cell>& cells) {
     for (const auto& cell : cells)
         if (!cell.fragments.empty())
@@ -715,6 +790,7 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
 
     readCells(row, facts, r, card);
     readAmountInDescription(row, facts, r, card);
+    splitMergedBalanceLine(row, facts, card, run);
     if (opensSection(row, facts, r, run))
         return;
     if (const auto joined = balanceLineWithAmountBelow(row, facts, r, run)) {
@@ -777,6 +853,12 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
         row.amount = *run.section == ColumnRole::credit ? magnitude : -magnitude;
     }
     appendTransaction(row, facts, r, run);
+    if (row.mergedBalanceLine) {
+        RowState line;
+        line.rowText = row.mergedBalanceLine->first;
+        line.amount = row.mergedBalanceLine->second;
+        readBalanceLine(line, run);
+    }
 }
 
 void applyIndicatorSigns(const TableFacts& facts, std::size_t firstIndex, ExtractionRun& run) {

@@ -141,5 +141,29 @@ TEST_P(LostDecimalOpening, IsReadWhereTheBalanceProvesIt) {
 INSTANTIATE_TEST_SUITE_P(ScanMisreadFigures, LostDecimalOpening, ::testing::ValuesIn(kOpeningCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A closing line a scan ran into the last transaction's row: split off where
+// the running balance with the transaction's amount reaches the second amount.
+TEST(ScanMisreadFigures, AClosingLineRunIntoTheRowAboveIsSplitWhereTheBalanceProvesIt) {
+    const auto grid = [](const std::string& amounts) {
+        return Grid{
+            {"Buchungstag", "Verwendungszweck", "Betrag"},
+            {"", "Alter Kontostand vom 30.04.2023", "100,00 H"},
+            {"02.05.2023", "Lastschrift", "10,00 S"},
+            {"31.05.2023", "Dauerauftrag Sparplan Neuer Kontostand vom 31.05.2023", amounts}};
+    };
+    const auto split = read(grid("20,00 S 70,00 H"));
+    ASSERT_EQ(split.transactions.size(), 2U);
+    EXPECT_NEAR(split.transactions[1].amount, -20.00, 0.001);
+    EXPECT_EQ(split.transactions[1].description, "Dauerauftrag Sparplan");
+    EXPECT_EQ(split.closingBalance, 70.00);
+    EXPECT_EQ(split.reconciles, true);
+    EXPECT_EQ(read(grid("20,00 S 75,00 H")).transactions.size(), 1U);
+    RuleSwitch::withRulesOff({"merged-balance-line"}, [&] {
+        const auto off = read(grid("20,00 S 70,00 H"));
+        EXPECT_EQ(off.transactions.size(), 1U);
+        EXPECT_NE(off.reconciles, true);
+    });
+}
+
 } // namespace
 } // namespace vx
