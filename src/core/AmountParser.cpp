@@ -462,4 +462,57 @@ std::optional<int> signLetterSuffix(std::string_view text) {
     return ending == " S" ? -1 : 1;
 }
 
+namespace {
+
+// The match of `pattern` in `trimmed`, while `rule` is on.
+std::optional<text::RegexMatch> matchWhileOn(std::string_view rule, const text::Regex& pattern,
+                                             std::string_view trimmed) {
+    if (!RuleSwitch::isRuleEnabled(rule))
+        return std::nullopt;
+    return pattern.firstMatch(trimmed);
+}
+
+} // namespace
+
+std::optional<std::string> debitLetterReadAsFive(std::string_view text, bool dotThousands) {
+    static const text::Regex misread(R"(^(\d{1,3}(?:[.,]\d{3})*([.,])\d{2}) ?5$)");
+    const std::string_view trimmed = text::trimWhitespace(text);
+    const auto match = matchWhileOn("sh-letter-digit", misread, trimmed);
+    if (!match)
+        return std::nullopt;
+    const std::string_view amount = match->group(trimmed, 1).value_or("");
+    if (dotThousands && match->group(trimmed, 2) != ",")
+        return std::nullopt;
+    std::string restored = std::string(amount) + " S";
+    if (!parseAmount(restored, dotThousands))
+        return std::nullopt;
+    return restored;
+}
+
+bool endsWithSignLetter(std::string_view text) {
+    static const text::Regex letterEnd(R"(\d[.,]\d{2} ?[SH]$)");
+    return letterEnd.contains(text::trimWhitespace(text));
+}
+
+std::optional<double> lostDecimalMarkReading(std::string_view text) {
+    // Digits grouped by full stops whose last group runs two digits long, or
+    // digits alone; a letter of the debit and credit pair may follow.
+    static const text::Regex lost(R"(^(\d{1,3}(?:\.\d{3})*\d{2}|\d{3,}) ?([SH])?$)");
+    const std::string_view trimmed = text::trimWhitespace(text);
+    const auto match = matchWhileOn("lost-decimal-mark", lost, trimmed);
+    if (!match)
+        return std::nullopt;
+    std::string digits;
+    for (const char c : match->group(trimmed, 1).value_or(""))
+        if (c != '.')
+            digits.push_back(c);
+    digits.insert(digits.size() - 2, ".");
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                                              std::chars_format::fixed);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return match->group(trimmed, 2) == "S" ? -value : value;
+}
+
 } // namespace vx::AmountParser

@@ -8,7 +8,8 @@
 // Rules read: "od-suffix" (a trailing " OD", overdrawn, reads as a debit),
 // "soft-hyphen-amount" (a trailing soft hyphen after a decimal amount reads as
 // a minus sign) and "sh-suffix" (a trailing " S" or " H" after a decimal amount
-// reads as a debit or a credit).
+// reads as a debit or a credit), "sh-letter-digit" (a debit letter read as a
+// trailing 5) and "lost-decimal-mark" (a figure whose decimal mark a scan lost).
 
 #include <optional>
 #include <string>
@@ -40,6 +41,24 @@ bool isMisreadCreditMarker(std::string_view token);
 // ("100,95 S", "3.612,70 H"); nothing otherwise, or while "sh-suffix" is off.
 // Upper-case letters only: callers that fold case pass the folded text.
 std::optional<int> signLetterSuffix(std::string_view text);
+
+// The text of a two-decimal amount whose debit letter OCR read as a trailing
+// digit 5 ("100,485" or "100,48 5" for "100,48 S"), with the letter put back
+// ("100,48 S"); nothing for any other text, or while "sh-letter-digit" is off.
+// With dotThousands the decimal mark must be a comma. Only a column whose
+// amounts print the letters may ask: elsewhere the digit is a digit.
+std::optional<std::string> debitLetterReadAsFive(std::string_view text, bool dotThousands);
+
+// Whether a text ends in a two-decimal amount and a debit or credit letter, with
+// or without the space ("100,95 S", "676,31H").
+bool endsWithSignLetter(std::string_view text);
+
+// The value of a figure whose decimal mark a scan lost ("1.93458 H" for
+// "1.934,58 H", "193458"): its digits with two decimals, signed by a trailing
+// S or H. Nothing for a text with a decimal mark or letters, or while
+// "lost-decimal-mark" is off. A guess on its own: callers take it only where
+// the balance proves it.
+std::optional<double> lostDecimalMarkReading(std::string_view text);
 
 // Whether a decimal amount is followed by one space and "D", as statements
 // mark an overdrawn balance ("916.42 D"); false while "d-suffix" is off.

@@ -53,18 +53,47 @@ void runDirectionPasses(const std::vector<StatementTableEntry>& entries, Extract
             check(entry);
 }
 
+std::optional<double> closingOfRun(const ExtractionRun& run) {
+    if (run.closingBalance)
+        return run.closingBalance;
+    if (!run.transactions.empty())
+        return run.transactions.back().balance;
+    return std::nullopt;
+}
+
 std::optional<bool> reconciliation(const ExtractionRun& run) {
-    if (!run.openingBalance)
+    const std::optional<double> closing = closingOfRun(run);
+    if (!run.openingBalance || !closing)
         return std::nullopt;
-    std::optional<double> closing = run.closingBalance;
-    if (!closing && !run.transactions.empty())
-        closing = run.transactions.back().balance;
-    if (!closing)
-        return std::nullopt;
-    double sum = 0;
-    for (const auto& transaction : run.transactions)
-        sum += transaction.amount;
-    return std::abs(sum - (*closing - *run.openingBalance)) < moneyTolerance;
+    return std::abs(amountSum(run.transactions) - (*closing - *run.openingBalance)) <
+           moneyTolerance;
+}
+
+// An opening figure that lost its decimal mark, proved by the closing balance.
+void proveUnreadOpening(ExtractionRun& run) {
+    const std::optional<double> closing = closingOfRun(run);
+    if (run.openingBalance || !run.unreadOpening || !closing)
+        return;
+    if (moneyAgrees(*run.unreadOpening + amountSum(run.transactions), *closing))
+        run.openingBalance = run.unreadOpening;
+}
+
+// Amounts read with the debit letter a scan turned into a digit are proved
+// when the statement reconciles with them; each becomes a repair.
+void proveLetterReadings(const ExtractionRun& run, std::optional<bool> reconciles,
+                         std::vector<ChainRepair>& repairs) {
+    if (reconciles != true)
+        return;
+    for (const ChainRepair& reading : run.letterReadings) {
+        const bool repaired =
+            std::any_of(repairs.begin(), repairs.end(), [&](const ChainRepair& r) {
+                return r.index == reading.index && !r.isBalance;
+            });
+        const auto index = static_cast<std::size_t>(reading.index);
+        if (!repaired && index < run.transactions.size() &&
+            moneyAgrees(run.transactions[index].amount, reading.repaired))
+            repairs.push_back(reading);
+    }
 }
 
 std::vector<int> unconfirmedReadings(const ExtractionRun& run,
@@ -131,6 +160,13 @@ void restoreDatePoints(std::vector<StatementTransaction>& transactions) {
 
 } // namespace
 
+double amountSum(const std::vector<StatementTransaction>& transactions) {
+    double sum = 0;
+    for (const auto& transaction : transactions)
+        sum += transaction.amount;
+    return sum;
+}
+
 std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table) {
     const auto layout = statementColumnLayout(table);
     if (!layout)
@@ -184,7 +220,9 @@ StatementSummary completeSummary(ExtractionRun run, const std::vector<StatementT
     const ChainCounts counts = chainConsistency(run.transactions);
     summary.balanceCheckable = counts.checkable;
     summary.balanceConsistent = counts.consistent;
+    proveUnreadOpening(run);
     summary.reconciles = reconciliation(run);
+    proveLetterReadings(run, summary.reconciles, summary.repairs);
     summary.unconfirmed = unconfirmedReadings(run, summary.repairs);
     if (!monthFirst && RuleSwitch::isRuleEnabled("scanned-date-points"))
         restoreDatePoints(run.transactions);

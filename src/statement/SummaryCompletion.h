@@ -32,7 +32,14 @@ struct ExtractionRun {
     CandidatesByRow amountCandidates;
     CandidatesByRow balanceCandidates;
     std::vector<UnreadAmount> unreadAmounts; // ascending by index
-    std::vector<Uuid> repeatedListings;      // later tables that list earlier transactions again
+    // Amounts whose debit letter a scan read as a digit, as read with the letter:
+    // repairs once the statement reconciles from its opening to its closing balance.
+    std::vector<ChainRepair> letterReadings;
+    // The opening balance line's figure read with the decimal mark a scan lost;
+    // it becomes the opening balance only where a carry line or the closing
+    // balance proves it.
+    std::optional<double> unreadOpening;
+    std::vector<Uuid> repeatedListings; // later tables that list earlier transactions again
     int repeatedListingRows = 0;
     std::optional<ColumnRole> section; // the direction the last section heading gave
     // A balance line read with no amount on its own row ("Neuer Kontostand vom
@@ -44,6 +51,9 @@ struct ExtractionRun {
     };
     std::optional<ValuelessBalanceLine> valuelessBalanceLine;
 };
+
+// The sum of the transactions' amounts.
+double amountSum(const std::vector<StatementTransaction>& transactions);
 
 // A table as every statement pass reads it: unstacked when "unstack-rows" is on
 // for it, with its layout's roles, header rows and thousands convention.

@@ -85,7 +85,8 @@ struct TableFacts {
     std::set<std::pair<int, int>> identifiers; // (row, column) under an identifier's label
     bool zeroDetailLine = false;
     bool repairCandidates = false;
-    bool sectionSigns = false; // section headings sign the unsigned amount column
+    bool sectionSigns = false;   // section headings sign the unsigned amount column
+    std::set<int> letterColumns; // amount columns whose amounts print a debit or credit letter
 };
 
 // A table's entry and what its rows are read against.
@@ -105,6 +106,9 @@ struct RowState {
     std::optional<double> balance;
     std::optional<AmountSource> amountColumn;
     std::optional<int> balanceColumn;
+    std::optional<std::string> letterRestored; // the cell whose debit letter read as a 5
+    // A balance line a scan ran into this row: its lower-cased words and amount.
+    std::optional<std::pair<std::string, double>> mergedBalanceLine;
     std::optional<std::string> dateText;
     std::vector<std::string> descriptionParts;
     std::optional<std::vector<double>> amountCandidates;
@@ -174,6 +178,34 @@ std::vector<std::optional<SplitDate>> embeddedDatesOf(const TableFacts& facts) {
     return dates;
 }
 
+// The amount columns most of whose amounts end in a debit or credit letter
+// ("100,95 S", "3.612,70 H"): at least three, and more than the amounts without.
+std::set<int> letterSignColumns(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
+                                int headerRows, bool dotThousands) {
+    std::set<int> columns;
+    if (!RuleSwitch::isRuleEnabled("sh-letter-digit"))
+        return columns;
+    for (std::size_t c = 0; c < roles.size(); ++c) {
+        if (roles[c] != ColumnRole::amount)
+            continue;
+        int lettered = 0;
+        int others = 0;
+        for (int r = headerRows; r < table.rowCount(); ++r) {
+            const auto& cells = table.rows[static_cast<std::size_t>(r)];
+            if (c >= cells.size() || !cells[c].text)
+                continue;
+            const std::string& text = *cells[c].text;
+            if (AmountParser::endsWithSignLetter(text))
+                ++lettered;
+            else if (AmountParser::amountInText(text, dotThousands))
+                ++others;
+        }
+        if (lettered >= 3 && lettered > others)
+            columns.insert(static_cast<int>(c));
+    }
+    return columns;
+}
+
 TableFacts tableFacts(const StatementTableEntry& entry, const ExtractedTable& original) {
     TableFacts facts;
     facts.table = &entry.table;
@@ -201,6 +233,8 @@ TableFacts tableFacts(const StatementTableEntry& entry, const ExtractedTable& or
     facts.sectionSigns = sectionsMaySign(table, facts.roles);
     facts.zeroDetailLine = RuleSwitch::isRuleEnabledForTable("zero-detail-line", original);
     facts.repairCandidates = RuleSwitch::isRuleEnabledForTable("repair-candidates", original);
+    facts.letterColumns =
+        letterSignColumns(table, facts.roles, facts.headerRows, facts.dotThousands);
     return facts;
 }
 
@@ -231,6 +265,32 @@ bool isIdentifier(std::string_view text) {
            (RuleSwitch::isRuleEnabled("account-number-not-money") && bareNumber.matches(trimmed));
 }
 
+// In a column whose amounts print a debit or credit letter, a two-decimal
+// amount that runs to a third decimal 5 and prints no letter is the debit
+// letter misread ("100,485" for "100,48 S"). The column's other amounts are the
+// ground for that reading, not its proof: the row keeps the digit's reading
+// as a candidate and stays unconfirmed until the balance proves the letter.
+bool readLetterReadAsFive(RowState& row, const std::string& cellText, const TableFacts& facts,
+                          bool card) {
+    if (row.amount)
+        return false;
+    const auto restored = AmountParser::debitLetterReadAsFive(cellText, facts.dotThousands);
+    if (!restored)
+        return false;
+    const auto value = AmountParser::amountInText(*restored, facts.dotThousands);
+    if (!value)
+        return false;
+    const double letter = signedAmountColumnValue(*restored, *value, card);
+    std::vector<double> readings{letter};
+    if (const auto plain = AmountParser::amountInText(cellText, facts.dotThousands);
+        plain && !moneyAgrees(*plain, letter))
+        readings.push_back(signedAmountColumnValue(cellText, *plain, card));
+    row.amount = row.amount.value_or(0) + letter;
+    row.amountCandidates = std::move(readings);
+    row.letterRestored = cellText;
+    return true;
+}
+
 void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
     const std::size_t count = std::min(row.texts.size(), facts.roles.size());
@@ -246,6 +306,9 @@ void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
             if (facts.identifiers.contains({r, column}))
                 continue;
             row.amountColumn = AmountSource{column, role};
+            if (facts.letterColumns.contains(column) &&
+                readLetterReadAsFive(row, cellText, facts, card))
+                continue;
             const auto value = AmountParser::amountInText(cellText, facts.dotThousands);
             if (!value) {
                 // A value the user typed is never dropped with its row.
@@ -499,8 +562,12 @@ void readBalanceLine(const RowState& row, ExtractionRun& run) {
                        BrokenWords::containsAnyPhrase(lower, foreignOpeningPhrases) ||
                        kind == BalanceLines::Kind::opening ||
                        (kind == BalanceLines::Kind::dated && run.transactions.empty());
-    if (opens && !run.openingBalance && run.transactions.empty())
+    if (opens && !run.openingBalance && run.transactions.empty()) {
         run.openingBalance = value;
+        if (!value && row.amountColumn)
+            run.unreadOpening =
+                AmountParser::lostDecimalMarkReading(textAt(row, row.amountColumn->column));
+    }
     const bool closesFinally = BrokenWords::containsAnyPhrase(lower, finalClosingPhrases) ||
                                BrokenWords::containsAnyPhrase(lower, foreignFinalClosingPhrases) ||
                                kind == BalanceLines::Kind::closing ||
@@ -540,21 +607,26 @@ bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
 std::optional<double> runningBalance(const ExtractionRun& run) {
     if (!run.openingBalance)
         return std::nullopt;
-    double balance = *run.openingBalance;
-    for (const auto& transaction : run.transactions)
-        balance += transaction.amount;
-    return balance;
+    return *run.openingBalance + amountSum(run.transactions);
 }
 
 // An undated line whose amount is the running balance and whose words, however
 // misread, name a balance carries the balance on: it is no transaction. An
 // amount the running balance does not prove leaves the line a transaction.
-bool isProvedCarryLine(const RowState& row, const ExtractionRun& run) {
+//
+// An opening balance whose figure lost its decimal mark is read with two
+// decimals when such a line proves it: its amount less the rows above.
+bool isProvedCarryLine(const RowState& row, ExtractionRun& run) {
     if (row.dateText || !row.amount || !RuleSwitch::isRuleEnabled("proved-carry-lines") ||
         !BalanceLines::namesBalanceLoosely(row.rowText))
         return false;
-    const auto balance = runningBalance(run);
-    return balance && std::abs(*balance - *row.amount) < moneyTolerance;
+    if (const auto balance = runningBalance(run))
+        return moneyAgrees(*balance, *row.amount);
+    if (!run.unreadOpening ||
+        !moneyAgrees(*run.unreadOpening + amountSum(run.transactions), *row.amount))
+        return false;
+    run.openingBalance = run.unreadOpening;
+    return true;
 }
 
 // The row below a balance line that printed no amount, when it holds nothing
@@ -570,6 +642,79 @@ std::optional<RowState> balanceLineWithAmountBelow(const RowState& row, const Ta
     RowState joined = row;
     joined.rowText = above->text + " " + row.rowText;
     return joined;
+}
+
+// The two amounts a cell holds side by side ("333,55 S 899,82 H"): the one
+// way of cutting its words in two that leaves an amount on either side.
+std::optional<std::pair<std::string, std::string>> twoAmounts(std::string_view cell,
+                                                              bool dotThousands) {
+    std::vector<std::string_view> words;
+    for (std::size_t start = 0; start < cell.size();) {
+        const std::size_t end = std::min(cell.find(' ', start), cell.size());
+        if (end > start)
+            words.push_back(cell.substr(start, end - start));
+        start = end + 1;
+    }
+    std::optional<std::pair<std::string, std::string>> found;
+    for (std::size_t cut = 1; cut < words.size(); ++cut) {
+        const auto join = [&](std::size_t from, std::size_t to) {
+            std::string joined;
+            for (std::size_t i = from; i < to; ++i)
+                joined += (i > from ? " " : "") + std::string(words[i]);
+            return joined;
+        };
+        std::string left = join(0, cut);
+        std::string right = join(cut, words.size());
+        if (!AmountParser::amountInText(left, dotThousands) ||
+            !AmountParser::amountInText(right, dotThousands))
+            continue;
+        if (found)
+            return std::nullopt;
+        found = std::pair{std::move(left), std::move(right)};
+    }
+    return found;
+}
+
+// A closing or carry line that a scan ran into the dated row above it
+// ("Dauerauftrag Sparplan Depot Neuer Kontostand vom 31.05.2023" over
+// "333,55 S 899,82 H"): the words before the balance phrase and the first
+// amount are the transaction, the phrase and the second amount the balance
+// line. Taken only when the running balance with the transaction reaches the
+// second amount, which proves both.
+void splitMergedBalanceLine(RowState& row, const TableFacts& facts, bool card,
+                            const ExtractionRun& run) {
+    if (row.amount || !row.dateText || !row.amountColumn ||
+        row.amountColumn->role != ColumnRole::amount || row.descriptionParts.empty() ||
+        !RuleSwitch::isRuleEnabled("merged-balance-line"))
+        return;
+    const auto opening = runningBalance(run);
+    const auto amounts = twoAmounts(textAt(row, row.amountColumn->column), facts.dotThousands);
+    if (!opening || !amounts)
+        return;
+    const std::string description = joinedWithSpaces(row.descriptionParts);
+    const std::string lower = text::lowercased(description);
+    std::size_t at = std::string::npos;
+    const auto earliest = [&](const auto& phrases) {
+        for (const std::string_view phrase : phrases)
+            at = std::min(at, lower.find(phrase));
+    };
+    earliest(finalClosingPhrases);
+    earliest(foreignFinalClosingPhrases);
+    earliest(foreignCarriedForwardPhrases);
+    // Lower-casing keeps the byte length of the letters these phrases use.
+    if (at == std::string::npos || at == 0 || lower.size() != description.size())
+        return;
+    const double amount = signedAmountColumnValue(
+        amounts->first, *AmountParser::amountInText(amounts->first, facts.dotThousands), card);
+    const double balance = *AmountParser::amountInText(amounts->second, facts.dotThousands);
+    if (!moneyAgrees(*opening + amount, balance))
+        return;
+    row.amount = amount;
+    row.descriptionParts = {std::string(text::trimWhitespace(description.substr(0, at)))};
+    std::string line = lower.substr(at);
+    if (const std::size_t inRow = row.rowText.find(line); inRow != std::string::npos)
+        row.rowText.erase(inRow, line.size());
+    row.mergedBalanceLine = std::pair{std::move(line), balance};
 }
 
 std::optional<int> pageOfRow(const std::vector<Cell>& cells) {
@@ -596,6 +741,9 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
     run.sourceColumns[index] = sources;
     if (row.amountCandidates)
         run.amountCandidates[index] = std::move(*row.amountCandidates);
+    if (row.letterRestored && row.amountColumn)
+        run.letterReadings.push_back(
+            ChainRepair{index, row.amountColumn->column, *row.letterRestored, *row.amount, false});
     if (row.balanceCandidates)
         run.balanceCandidates[index] = std::move(*row.balanceCandidates);
     if (run.closingPending) {
@@ -642,6 +790,7 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
 
     readCells(row, facts, r, card);
     readAmountInDescription(row, facts, r, card);
+    splitMergedBalanceLine(row, facts, card, run);
     if (opensSection(row, facts, r, run))
         return;
     if (const auto joined = balanceLineWithAmountBelow(row, facts, r, run)) {
@@ -704,6 +853,12 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
         row.amount = *run.section == ColumnRole::credit ? magnitude : -magnitude;
     }
     appendTransaction(row, facts, r, run);
+    if (row.mergedBalanceLine) {
+        RowState line;
+        line.rowText = row.mergedBalanceLine->first;
+        line.amount = row.mergedBalanceLine->second;
+        readBalanceLine(line, run);
+    }
 }
 
 void applyIndicatorSigns(const TableFacts& facts, std::size_t firstIndex, ExtractionRun& run) {

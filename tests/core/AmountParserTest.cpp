@@ -155,6 +155,27 @@ TEST(ParseAmount, SwitchedOffRulesLeaveTheirSuffixesUnread) {
     });
 }
 
+// Only a two-decimal amount with one more digit, a 5, reads as a debit letter
+// misread; a lost decimal mark only where no mark is left.
+TEST(ParseAmount, ScanMisreadLettersAndMarks) {
+    using AmountParser::debitLetterReadAsFive;
+    using AmountParser::lostDecimalMarkReading;
+    EXPECT_EQ(debitLetterReadAsFive("100,485", false), "100,48 S");
+    EXPECT_EQ(debitLetterReadAsFive("1.234,56 5", true), "1.234,56 S");
+    EXPECT_EQ(debitLetterReadAsFive("233.295", false), "233.29 S");
+    for (const char* other : {"100,48", "100,486", "100,4855", "1.234.565", "100,48 S"})
+        EXPECT_EQ(debitLetterReadAsFive(other, false), std::nullopt) << other;
+    EXPECT_EQ(debitLetterReadAsFive("233.295", true), std::nullopt);
+    EXPECT_EQ(lostDecimalMarkReading("1.93458 H"), 1934.58);
+    EXPECT_EQ(lostDecimalMarkReading("193458 S"), -1934.58);
+    for (const char* other : {"1.934,58 H", "1.934", "12", "L 141,33 H"})
+        EXPECT_EQ(lostDecimalMarkReading(other), std::nullopt) << other;
+    RuleSwitch::withRulesOff({"sh-letter-digit", "lost-decimal-mark"}, [] {
+        EXPECT_EQ(debitLetterReadAsFive("100,485", false), std::nullopt);
+        EXPECT_EQ(lostDecimalMarkReading("1.93458 H"), std::nullopt);
+    });
+}
+
 // Every cent from -100.00 to 100.00, and samples up to a million and beyond ten
 // billion (every digit pattern of the cents occurs among them), written
 // in each convention a statement uses, reads back as the nearest double to the
