@@ -128,6 +128,10 @@ struct GridBuilder {
     // entry of the other half would widen the headings across the gutter.
     static constexpr std::string_view valueLinesHeadNothingRuleName =
         "side-by-side-value-lines-head-nothing";
+    // A header line of one half torn between two text rows that overlap in
+    // height (a sheet turned a little, the other half's lines between): the
+    // headings of the two rows read as one line head that half's table.
+    static constexpr std::string_view tornHeaderLinesRuleName = "side-by-side-torn-header-line";
     // A table of checks printed in two or more column groups side by side
     // (check number, date, amount, and again): each group is read as a table
     // of its own, left before right, as two-up pages are; a line under them

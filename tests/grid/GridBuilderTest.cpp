@@ -126,6 +126,35 @@ TEST(GridBuilder, AnEntryBesideTheOtherHalfsHeaderLineHeadsNothing) {
     EXPECT_TRUE(off.empty());
 }
 
+// A sheet turned a little: the left half's header line stands level with an
+// entry of the right half, and the rows grouped across the sheet tear it,
+// "Date Description" joining the entry and "Amount Balance" a row of their
+// own. Read as one line, the two rows' headings head the left half.
+TEST(GridBuilder, AHeaderLineTornBetweenTwoRowsStillPartsTheHalves) {
+    FragmentBuilder sheet;
+    sheet.at(0.05, 0.05, "Statement of account for March");
+    sheet.table(0.2, 0.03, {0.53, 0.61, 0.8, 0.89}, testing::kTwoUpRight);
+    const auto& head = testing::kTwoUpLeft.front();
+    sheet.row(0.264, {{0.03, head[0]}, {0.11, head[1]}});
+    sheet.row(0.268, {{0.3, head[2]}, {0.39, head[3]}});
+    sheet.table(0.294, 0.03, {0.03, 0.11, 0.3, 0.39},
+                Grid(testing::kTwoUpLeft.begin() + 1, testing::kTwoUpLeft.end()));
+    sheet.at(0.3, 0.9, "Harbour Lane Bank plc registered office 1 Harbour Lane Portsby");
+
+    const auto tables = GridBuilder{}.buildTables(sheet, 0);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].textGrid(), testing::kTwoUpLeft);
+    EXPECT_EQ(tables[1].textGrid(), testing::kTwoUpRight);
+
+    const auto parts = [&] {
+        return GridBuilder::sideBySideParts(
+            GridBuilder::textRows(sheet.fragments(), GridBuilder::Options{}));
+    };
+    const auto off =
+        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::tornHeaderLinesRuleName)}, parts);
+    EXPECT_TRUE(off.empty());
+}
+
 // A two-up sheet of pages printed at half size whose entries wrap their
 // descriptions over two and three lines, debits and credits in columns of
 // their own: counted over all its lines, no column but the description is
