@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "columns/ContinuationRegrid.h"
+#include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
 #include "platform/text/Regex.h"
@@ -51,6 +52,17 @@ bool isStartingFragment(const TextFragment& fragment) {
             break;
     }
     return pieces <= 2;
+}
+
+// Whether the headings are one run of column roles printed twice.
+bool repeatsItsHeadings(const std::vector<Heading>& headings) {
+    const std::size_t half = headings.size() / 2;
+    if (half < 2 || headings.size() % 2 != 0)
+        return false;
+    for (std::size_t k = 0; k < half; ++k)
+        if (headings[k].role != headings[half + k].role)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -127,6 +139,11 @@ std::optional<ExtractedTable> layoutHeaderLine(const std::vector<TextFragment>& 
         else if (kept.role == ColumnRole::other)
             kept.role = record.role;
     }
+
+    // A line that names the same columns twice heads two pages printed side
+    // by side: spread over the sheet, it lays out neither of them.
+    if (repeatsItsHeadings(headings) && RuleSwitch::isRuleEnabled(twoUpLineRuleName))
+        return std::nullopt;
 
     const auto hasRole = [&](ColumnRole role) {
         return std::any_of(headings.begin(), headings.end(),

@@ -7,12 +7,17 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/Table.h"
 
 namespace vx::HeaderLineLayout {
+
+// A line that names the same columns twice (two pages printed side by side
+// on one sheet) lays out no page.
+inline constexpr std::string_view twoUpLineRuleName = "header-line-layout-one-page";
 
 // The first line of role-less fragments, page by page, that names a date, a
 // balance and at least two money columns among five or more headings, laid out

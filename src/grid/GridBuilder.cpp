@@ -63,6 +63,8 @@ std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragm
                 GridBuilder half = *this;
                 if (sheet > 0)
                     half.options.cellGap *= std::clamp(extent(part) / sheet, 0.5, 1.0);
+                if (RuleSwitch::isRuleEnabled(halfWrappedMoneyRuleName))
+                    half.options.countWrappedEntryMoney = true;
                 auto built = half.tablesOfRows(textRows(part, half.options), page);
                 std::move(built.begin(), built.end(), std::back_inserter(tables));
             }

@@ -128,6 +128,16 @@ struct GridBuilder {
     // entry of the other half would widen the headings across the gutter.
     static constexpr std::string_view valueLinesHeadNothingRuleName =
         "side-by-side-value-lines-head-nothing";
+    // A header line of one half torn between two text rows that overlap in
+    // height (a sheet turned a little, the other half's lines between): the
+    // headings of the two rows read as one line head that half's table.
+    static constexpr std::string_view tornHeaderLinesRuleName = "side-by-side-torn-header-line";
+    // The halves of a two-up sheet are statement pages printed at half size:
+    // their dates stand glued to the descriptions, so lines that continue a
+    // wrapped description share the first column with the lines that open
+    // entries. A money column filled on a third of the lines or more (the
+    // amounts on an entry's last line) counts as filled in a half.
+    static constexpr std::string_view halfWrappedMoneyRuleName = "side-by-side-half-wrapped-money";
     // A table of checks printed in two or more column groups side by side
     // (check number, date, amount, and again): each group is read as a table
     // of its own, left before right, as two-up pages are; a line under them

@@ -183,6 +183,51 @@ Gutters guttersOf(const std::vector<SideBySideHeading>& headings) {
     return {};
 }
 
+// The runs of headings of a header line torn between two text rows: on a
+// sheet turned a little, the line of one half stands as high as a line of the
+// other half, and the rows grouped across the sheet part its headings
+// ("Date Description" beside an entry of the other half, "Amount Balance" on
+// a row of their own). Read as one line, the segments of the two rows that
+// stand level with each other give the runs neither row gives alone; nothing
+// when the rows do not overlap in height.
+std::vector<SideBySideRun> tornRunsOf(const TextRow& upper, const TextRow& lower) {
+    if (upper.empty() || lower.empty() ||
+        GridBuilder::lineTop(lower) >= GridBuilder::lineBottom(upper))
+        return {};
+    // Each segment with the row it stands on (true: the upper one).
+    std::vector<std::pair<const Segment*, bool>> joined;
+    for (const auto& segment : upper)
+        joined.emplace_back(&segment, true);
+    for (const auto& segment : lower)
+        joined.emplace_back(&segment, false);
+    std::stable_sort(joined.begin(), joined.end(), [](const auto& a, const auto& b) {
+        return a.first->bbox.x < b.first->bbox.x;
+    });
+    std::vector<SideBySideRun> runs;
+    std::vector<SideBySideHeading> run;
+    bool fromUpper = false;
+    bool fromLower = false;
+    const auto close = [&] {
+        if (fromUpper && fromLower && headsATable(run, 0, run.size()))
+            runs.push_back({run.front().left, run.back().right});
+        run.clear();
+        fromUpper = false;
+        fromLower = false;
+    };
+    for (const auto& [segment, ofUpper] : joined) {
+        const auto headings = headingsOf(*segment);
+        if (!headings) {
+            close();
+            continue;
+        }
+        fromUpper = fromUpper || ofUpper;
+        fromLower = fromLower || !ofUpper;
+        run.insert(run.end(), headings->begin(), headings->end());
+    }
+    close();
+    return runs;
+}
+
 SideBySideRow sideBySideRowOf(const TextRow& row) {
     SideBySideRow result;
     std::vector<SideBySideHeading> all; // of a row whose every segment is headings
@@ -364,6 +409,13 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
     for (const auto& row : rows) {
         headers.push_back(sideBySideRowOf(row));
         anyRun = anyRun || !headers.back().runs.empty();
+    }
+    if (RuleSwitch::isRuleEnabled(tornHeaderLinesRuleName)) {
+        for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+            auto torn = tornRunsOf(rows[r], rows[r + 1]);
+            anyRun = anyRun || !torn.empty();
+            headers[r].runs.insert(headers[r].runs.end(), torn.begin(), torn.end());
+        }
     }
     if (!anyRun)
         return {};

@@ -6,6 +6,7 @@
 #include "StatementSketch.h"
 #include "columns/ContinuationRegrid.h"
 #include "columns/HeaderLineLayout.h"
+#include "core/RuleSwitch.h"
 
 namespace vx::HeaderLineLayout {
 namespace {
@@ -52,6 +53,19 @@ TEST(HeaderLineLayout, ALooseHeadingLineBecomesAOneRowHeaderTable) {
         EXPECT_EQ(fragment.provenance.source, TextSource::textLayer);
         EXPECT_EQ(fragment.provenance.confidence, 1.0);
     }
+}
+
+// Two pages printed side by side on one sheet, their heading lines level: the
+// line names each column twice and lays out neither page.
+TEST(HeaderLineLayout, ALineOfTwoPagesSideBySideLaysOutNoPage) {
+    const CellSketch twoUp{{"Date", 0.03},    {"Description", 0.08}, {"Amount", 0.38},
+                           {"Balance", 0.44}, {"Date", 0.53},        {"Description", 0.58},
+                           {"Amount", 0.88},  {"Balance", 0.94}};
+    const auto layout = [&] { return layoutHeaderLines({headingLine(twoUp)}); };
+    EXPECT_FALSE(layout());
+    const auto off = RuleSwitch::withRulesOff(RuleSet{std::string(twoUpLineRuleName)}, layout);
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->columnCount(), 8);
 }
 
 struct LineCase {

@@ -126,6 +126,96 @@ TEST(GridBuilder, AnEntryBesideTheOtherHalfsHeaderLineHeadsNothing) {
     EXPECT_TRUE(off.empty());
 }
 
+// A sheet turned a little: the left half's header line stands level with an
+// entry of the right half, and the rows grouped across the sheet tear it,
+// "Date Description" joining the entry and "Amount Balance" a row of their
+// own. Read as one line, the two rows' headings head the left half.
+TEST(GridBuilder, AHeaderLineTornBetweenTwoRowsStillPartsTheHalves) {
+    FragmentBuilder sheet;
+    sheet.at(0.05, 0.05, "Statement of account for March");
+    sheet.table(0.2, 0.03, {0.53, 0.61, 0.8, 0.89}, testing::kTwoUpRight);
+    const auto& head = testing::kTwoUpLeft.front();
+    sheet.row(0.264, {{0.03, head[0]}, {0.11, head[1]}});
+    sheet.row(0.268, {{0.3, head[2]}, {0.39, head[3]}});
+    sheet.table(0.294, 0.03, {0.03, 0.11, 0.3, 0.39},
+                Grid(testing::kTwoUpLeft.begin() + 1, testing::kTwoUpLeft.end()));
+    sheet.at(0.3, 0.9, "Harbour Lane Bank plc registered office 1 Harbour Lane Portsby");
+
+    const auto tables = GridBuilder{}.buildTables(sheet, 0);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].textGrid(), testing::kTwoUpLeft);
+    EXPECT_EQ(tables[1].textGrid(), testing::kTwoUpRight);
+
+    const auto parts = [&] {
+        return GridBuilder::sideBySideParts(
+            GridBuilder::textRows(sheet.fragments(), GridBuilder::Options{}));
+    };
+    const auto off =
+        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::tornHeaderLinesRuleName)}, parts);
+    EXPECT_TRUE(off.empty());
+}
+
+// Two-up pages printed at half size: each date stands glued to its
+// description, entries wrap their descriptions and print their amounts on
+// their last line, and a balance closes each day. Only the description
+// column is filled on half the lines, and the lines that continue a
+// description share the first column with the dated ones; the amount columns
+// still make each half a table.
+TEST(GridBuilder, HalfPagesOfGluedDatesAndWrappedEntriesAreTables) {
+    const Grid left{{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                    {"01 Feb 2024", "BALANCE BROUGHT FORWARD", "", "", "1,208.99"},
+                    {"", "STANDING ORDER SAVINGS POT", "214.15", "", ""},
+                    {"", "TRANSFER FROM SAVINGS", "", "", ""},
+                    {"", "74-65-76 19688401", "", "300.69", "1,295.53"},
+                    {"02 Feb 2024", "CARD PAYMENT TO WILKO ON", "", "", ""},
+                    {"", "02-02-2024", "45.15", "", ""},
+                    {"", "FASTER PAYMENT TO A OKAFOR", "", "", ""},
+                    {"", "REF TICKETS 0TGB", "", "", ""},
+                    {"", "VIA MOBILE 139309", "123.70", "", "1,126.68"},
+                    {"03 Feb 2024", "TRAINLINE NORWICH GB", "", "", ""},
+                    {"", "REF YE2CQE9PMC", "88.22", "", ""},
+                    {"", "ATM WITHDRAWAL NORWICH", "", "", ""},
+                    {"", "CD 8958 FX RATE 1.00", "40.00", "", "998.46"}};
+    const Grid right{{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                     {"04 Feb 2024", "CARD PAYMENT TO LIDL GB ON", "", "", ""},
+                     {"", "04-02-2024", "69.24", "", ""},
+                     {"", "FASTER PAYMENT FROM E PATEL", "", "", ""},
+                     {"", "REF 1F06WX40", "", "274.74", "1,203.96"},
+                     {"05 Feb 2024", "CARD PAYMENT TO PRET ON", "", "", ""},
+                     {"", "05-02-2024", "61.57", "", ""},
+                     {"", "DIRECT DEBIT BRITISH GAS", "36.20", "", ""},
+                     {"", "STANDING ORDER RENT FLAT 2", "", "", ""},
+                     {"", "VIA MOBILE 974566", "367.26", "", "738.93"},
+                     {"06 Feb 2024", "REFUND LIDL GB", "", "55.49", ""},
+                     {"", "ATM WITHDRAWAL BATH HIGH ST", "", "", ""},
+                     {"", "20FEB 22:54", "10.00", "", "784.42"}};
+    FragmentBuilder sheet;
+    sheet.table(0.1, 0.0145, {0.03, 0.102, 0.3, 0.36, 0.42}, left);
+    sheet.table(0.1, 0.0145, {0.53, 0.602, 0.8, 0.86, 0.92}, right);
+    // Each line of a half as read: its cells in order, the empty ones left out.
+    const auto lines = [](const Grid& grid) {
+        std::vector<std::string> read;
+        for (const auto& row : grid) {
+            std::string line;
+            for (const auto& cell : row)
+                if (!cell.empty())
+                    line += (line.empty() ? "" : " ") + cell;
+            read.push_back(line);
+        }
+        return read;
+    };
+
+    const auto tables = GridBuilder{}.buildTables(sheet, 0);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(lines(tables[0].textGrid()), lines(left));
+    EXPECT_EQ(lines(tables[1].textGrid()), lines(right));
+
+    const auto off =
+        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::halfWrappedMoneyRuleName)},
+                                 [&] { return GridBuilder{}.buildTables(sheet, 0); });
+    EXPECT_TRUE(off.empty());
+}
+
 // A two-up sheet of pages printed at half size whose entries wrap their
 // descriptions over two and three lines, debits and credits in columns of
 // their own: counted over all its lines, no column but the description is
