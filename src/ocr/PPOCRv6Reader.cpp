@@ -123,6 +123,8 @@ public:
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
         const Model& model() const { return *model_; }
+        // Whether another page is on its way to a detector or waits for one.
+        bool pageComing() const { return detectors_.coming_.load() > 0; }
 
     private:
         Detectors& detectors_;
@@ -137,10 +139,34 @@ public:
         models_.push_back(std::move(model));
     }
 
+    // A page on its way to a detector, from before its input is made until
+    // it takes a detector or gives up.
+    class Approach {
+    public:
+        explicit Approach(Detectors& detectors)
+            : detectors_(detectors) {
+            ++detectors_.coming_;
+        }
+        ~Approach() { arrive(); }
+        Approach(const Approach&) = delete;
+        Approach& operator=(const Approach&) = delete;
+        void arrive() {
+            if (!arrived_)
+                --detectors_.coming_;
+            arrived_ = true;
+        }
+
+    private:
+        Detectors& detectors_;
+        bool arrived_ = false;
+    };
+
 private:
     const Model* take() {
         std::unique_lock lock(mutex_);
         idleChanged_.wait(lock, [&] { return !idle_.empty(); });
+        // The detector given back last, whose working memory a page that
+        // waited for it may find still held.
         const Model* model = idle_.back();
         idle_.pop_back();
         return model;
@@ -157,6 +183,7 @@ private:
     std::mutex mutex_;
     std::condition_variable idleChanged_;
     std::vector<const Model*> idle_;
+    std::atomic<int> coming_{0};
 };
 
 PPOCRv6Reader::PPOCRv6Reader() = default;
@@ -274,6 +301,11 @@ std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesys
         // detected at once share the pool's cores.
         Model::Options detectorOptions = options;
         detectorOptions.keepWorkingMemory = false;
+        // The bands of a page, its last band and the pages differ in shape:
+        // planned, each shape's block came on top of the others', some
+        // hundreds of megabytes more at the peak of a two-page scan.
+        detectorOptions.planWorkingMemory =
+            !RuleSwitch::isRuleEnabled("ppocr-detector-unplanned-memory");
         const int detections = detectionsAtOnce();
         detectorOptions.threads = std::max(poolConcurrency() / detections, 1);
         reader->detectors_ = std::make_unique<Detectors>();
@@ -410,7 +442,7 @@ std::vector<PPOCRLine> PPOCRv6Reader::readPPOCR(const Image& image) const {
 }
 
 std::vector<float> PPOCRv6Reader::detectionMap(const std::vector<std::uint8_t>& pixels, int W,
-                                               int H) const {
+                                               int H, const std::function<void()>& taken) const {
     const auto bands = RuleSwitch::isRuleEnabled("ppocr-detection-bands")
                            ? detectionBands(W, H, bands_)
                            : std::vector<DetectionBand>{{0, H, 0, H}};
@@ -418,6 +450,17 @@ std::vector<float> PPOCRv6Reader::detectionMap(const std::vector<std::uint8_t>& 
     std::vector<float> probabilities(width * static_cast<std::size_t>(H));
     std::vector<float> input;
     const Detectors::Turn turn(*detectors_);
+    taken();
+    // The working memory goes back after a page's last band, unless another
+    // page is on its way to the detector: it would fault in as much afresh
+    // at once, which takes longer than a band's run, and finds it held instead.
+    const bool handOn = RuleSwitch::isRuleEnabled("ppocr-detector-hand-on");
+    const auto afterBand = [&](const DetectionBand& band) {
+        if (&band != &bands.back() || (handOn && turn.pageComing()))
+            return WorkingMemory::keep;
+        ++detectorMemoryReturns_;
+        return WorkingMemory::giveBack;
+    };
     for (const DetectionBand& band : bands) {
         throwIfCancelled();
         const std::size_t plane = width * static_cast<std::size_t>(band.bottom - band.top);
@@ -430,8 +473,7 @@ std::vector<float> PPOCRv6Reader::detectionMap(const std::vector<std::uint8_t>& 
              runPixels > largest &&
              !largestDetectorRun_.compare_exchange_weak(largest, runPixels);) {
         }
-        const ModelTensor map = turn.model().run(
-            input, shape, &band == &bands.back() ? WorkingMemory::giveBack : WorkingMemory::keep);
+        const ModelTensor map = turn.model().run(input, shape, afterBand(band));
         if (map.elementCount() != plane)
             throw ReadError(ReadError::Kind::detector);
         const std::size_t from = static_cast<std::size_t>(band.keepTop - band.top) * width;
@@ -514,10 +556,12 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
     const int H = inputSize.second;
     // The detector's input and map go before the lines are read.
     const auto boxes = [&] {
+        Detectors::Approach approach(*detectors_);
         const auto pixels = rgbxPixels(image, W, H);
         if (!pixels)
             throw ReadError(ReadError::Kind::image);
-        return PPOCRPost::detectBoxes(detectionMap(*pixels, W, H), W, H, {});
+        return PPOCRPost::detectBoxes(
+            detectionMap(*pixels, W, H, [&approach] { approach.arrive(); }), W, H, {});
     }();
     if (boxes.empty())
         return {};

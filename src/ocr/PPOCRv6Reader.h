@@ -92,6 +92,8 @@ public:
     const std::string& fingerprint() const { return fingerprint_; }
     // The most input pixels any one detector run of this reader has seen.
     std::int64_t largestDetectorRun() const { return largestDetectorRun_.load(); }
+    // How many pages' detections gave their working memory back when they ended.
+    std::int64_t detectorMemoryReturns() const { return detectorMemoryReturns_.load(); }
 
     // Each side to the nearest multiple of 32, at least 32.
     static std::pair<int, int> roundedDetectorSize(double width, double height);
@@ -140,8 +142,9 @@ private:
     PPOCRv6Reader();
 
     // The detector's map of text probability over a W x H input of
-    // red-green-blue-x pixels.
-    std::vector<float> detectionMap(const std::vector<std::uint8_t>& pixels, int W, int H) const;
+    // red-green-blue-x pixels; `taken` is called once the page holds a detector.
+    std::vector<float> detectionMap(const std::vector<std::uint8_t>& pixels, int W, int H,
+                                    const std::function<void()>& taken) const;
 
     std::unique_ptr<Detectors> detectors_;
     std::unique_ptr<Model> rec_;
@@ -150,6 +153,7 @@ private:
     std::string fingerprint_;
     DetectionBands bands_;
     mutable std::atomic<std::int64_t> largestDetectorRun_{0};
+    mutable std::atomic<std::int64_t> detectorMemoryReturns_{0};
 };
 
 } // namespace vx

@@ -27,6 +27,11 @@ struct PipelineOptions {
     // page first needs it (PPOCRv6Reader::shared()), so that a text-layer
     // document never waits for them. See ppocrReaderOf.
     bool ppocrShared = false;
+    // For a reading without PP-OCR beside readings with it: their `ppocr`
+    // and `ppocrShared`. A page's preparation is shared by the readings,
+    // whichever asks first, and reads their lines beside its recognition.
+    std::shared_ptr<const PPOCRv6Reader> othersPPOCR;
+    bool othersPPOCRShared = false;
     bool ppocrFillOnly = false;
     bool detectPageFurniture = true;
     bool dropRotatedText = true;

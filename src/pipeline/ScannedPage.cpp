@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/RuleSwitch.h"
 #include "grid/Deskew.h"
 #include "grid/HeaderRules.h"
 #include "grid/LeadColumnSplit.h"
@@ -159,11 +160,22 @@ void splitTables(std::vector<ExtractedTable>& tables, std::string& label, const 
 } // namespace
 
 ScanPreparation::AlongsideRecognition ppocrAlongside(const ExtractionPipeline& pipeline, int page) {
-    if (!pipeline.shared || !mayReadWithPPOCR(pipeline.options))
+    if (!pipeline.shared)
         return {};
     PipelineOptions readerOptions;
     readerOptions.ppocr = pipeline.options.ppocr;
     readerOptions.ppocrShared = pipeline.options.ppocrShared;
+    const bool forEveryReading = RuleSwitch::isRuleEnabled("ppocr-alongside-every-reading");
+    if (forEveryReading && !readerOptions.ppocr && !readerOptions.ppocrShared) {
+        readerOptions.ppocr = pipeline.options.othersPPOCR;
+        readerOptions.ppocrShared = pipeline.options.othersPPOCRShared;
+    }
+    // Once the process-wide reader was asked for, the work itself waits for
+    // its models, not the page's preparation that this work goes with.
+    const bool requested =
+        !readerOptions.ppocr && readerOptions.ppocrShared && PPOCRv6Reader::sharedRequested();
+    if (!(forEveryReading && requested) && !mayReadWithPPOCR(readerOptions))
+        return {};
     // The first page that asks loads the models on a thread of their own,
     // beside its layout analysis, rather than before it.
     std::shared_ptr<std::jthread> loading;

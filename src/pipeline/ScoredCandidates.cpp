@@ -72,6 +72,8 @@ std::vector<CandidateReading> candidateReadings(const PipelineOptions& base, boo
     // loaded once a page needs them.
     if (scanned && mayReadWithPPOCR(base)) {
         PipelineOptions visionWords = base;
+        visionWords.othersPPOCR = base.ppocr;
+        visionWords.othersPPOCRShared = base.ppocrShared;
         visionWords.ppocr = nullptr;
         visionWords.ppocrShared = false;
         visionWords.gridPreference = "";

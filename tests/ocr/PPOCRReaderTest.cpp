@@ -6,10 +6,13 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -354,6 +357,33 @@ TEST(PPOCRReader, LinesAreReadAtOnceWhileThePoolIsHeld) {
     changed.notify_all();
     group.wait();
     EXPECT_TRUE(sawSecond);
+}
+
+// Two pages detected one after the other: the first keeps its working
+// memory for the second, which waits for the detector, and only the second
+// gives it back.
+TEST(PPOCRReader, APageWaitingForTheDetectorFindsItsMemoryHeld) {
+    const auto reader = PPOCRv6Reader::loadPPOCRModels(VX_TEST_MODEL_DIR);
+    SKIP_WITHOUT_MODELS(reader);
+    const Image page = testing::statementPage();
+    const std::vector<PPOCRLine> alone = reader->runPPOCR(page);
+    ASSERT_EQ(reader->detectorMemoryReturns(), 1);
+    std::latch start(2);
+    std::vector<std::vector<PPOCRLine>> read(2);
+    {
+        std::vector<std::jthread> pages;
+        for (std::size_t index = 0; index < read.size(); ++index)
+            pages.emplace_back([&, index] {
+                start.arrive_and_wait();
+                read[index] = reader->runPPOCR(page);
+            });
+    }
+    EXPECT_EQ(reader->detectorMemoryReturns(), 2);
+    for (const auto& lines : read) {
+        ASSERT_EQ(lines.size(), alone.size());
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            EXPECT_EQ(lines[k].text, alone[k].text);
+    }
 }
 
 TEST(PPOCRReader, CharacterListKeepsAllButOneTrailingEmptyEntry) {

@@ -21,6 +21,8 @@
 #include "pipeline/ConcurrencySupport.h"
 #include "pipeline/PageCellRecovery.h"
 #include "pipeline/RecoverySupport.h"
+#include "pipeline/ScoredCandidates.h"
+#include "pipeline/SharedWork.h"
 #include "platform/base/Error.h"
 
 namespace vx {
@@ -579,6 +581,25 @@ TEST(ScannedPage, CancelledDuringTheRereadPublishesNoFinalTables) {
     EXPECT_EQ(shared->awaitDefaultTables(0, {}), SharedWork::DefaultTablesInfo{});
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_EQ(traces.front().stage, "ocr");
+}
+
+// A page's preparation is shared by the candidate readings of a scan and
+// started by whichever asks first; the reading of the recogniser's words
+// alone starts the PP-OCR reading beside it for the others all the same.
+TEST(ScannedPage, EveryCandidateReadingStartsThePPOCRReadingBesideItsPages) {
+    PipelineOptions base = defaultPipelineOptions();
+    base.ppocrShared = true;
+    if (PPOCRv6Reader::shared() == nullptr)
+        GTEST_SKIP() << "PP-OCR models are not installed under third_party/ocr-models";
+    const auto candidates = ScoredCandidates::candidateReadings(base, true);
+    ASSERT_TRUE(std::any_of(candidates.begin(), candidates.end(), [](const auto& candidate) {
+        return !candidate.options.ppocr && !candidate.options.ppocrShared;
+    }));
+    for (const auto& candidate : candidates) {
+        ExtractionPipeline pipeline = recoveryPipeline(candidate.options);
+        pipeline.shared = std::make_shared<SharedWork>();
+        EXPECT_TRUE(ppocrAlongside(pipeline, 0)) << candidate.name;
+    }
 }
 
 } // namespace

@@ -190,6 +190,11 @@ std::unique_ptr<Model> Model::load(const std::filesystem::path& path, const Opti
         sessionOptions.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
         // Spinning worker threads steal the cores that other pages' work needs.
         sessionOptions.AddConfigEntry("session.intra_op.allow_spinning", "0");
+        // A planned run takes its working memory as one block laid out for
+        // the shape of its input; runs of other shapes each get a block of
+        // their own beside it.
+        if (!options.planWorkingMemory)
+            sessionOptions.DisableMemPattern();
         auto impl = std::make_unique<Impl>();
         impl->keepWorkingMemory = options.keepWorkingMemory;
         impl->session = Ort::Session(environment(), path.c_str(), sessionOptions);

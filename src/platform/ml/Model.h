@@ -76,6 +76,11 @@ public:
         // ends (for large runs, whose memory would otherwise stay held for
         // the rest of the process), for runs that do not say.
         bool keepWorkingMemory = true;
+        // Whether the runtime plans each run's working memory as one block
+        // for its input's shape (quicker for many runs of one shape), or
+        // takes each tensor's memory as it comes and reuses what earlier
+        // tensors gave back (far less held for runs of changing shapes).
+        bool planWorkingMemory = true;
     };
 
     // Loads a model file; throws ModelError when it is missing or damaged.
