@@ -361,11 +361,15 @@ TEST(PPOCRReader, LinesAreReadAtOnceWhileThePoolIsHeld) {
 
 // Two pages detected one after the other: the first keeps its working
 // memory for the second, which waits for the detector, and only the second
-// gives it back.
+// gives it back. The page is read in several bands, so that the second page
+// is on its way long before the first one's last band starts.
 TEST(PPOCRReader, APageWaitingForTheDetectorFindsItsMemoryHeld) {
-    const auto reader = PPOCRv6Reader::loadPPOCRModels(VX_TEST_MODEL_DIR);
+    const PPOCRv6Reader::DetectionBands small{832 * 320, 64};
+    const auto reader = PPOCRv6Reader::loadPPOCRModels(VX_TEST_MODEL_DIR, {}, small);
     SKIP_WITHOUT_MODELS(reader);
-    const Image page = testing::statementPage();
+    const Image page = pageAcrossBandEdges(small);
+    const auto [W, H] = PPOCRv6Reader::detectorInputSize(page.width(), page.height());
+    ASSERT_GE(PPOCRv6Reader::detectionBands(W, H, small).size(), 4u);
     const std::vector<PPOCRLine> alone = reader->runPPOCR(page);
     ASSERT_EQ(reader->detectorMemoryReturns(), 1);
     std::latch start(2);
