@@ -5,8 +5,6 @@
 #include <numbers>
 #include <unordered_map>
 
-#include "core/RuleSwitch.h"
-
 namespace vx::Deskew {
 namespace {
 
@@ -56,13 +54,6 @@ double profileScore(const std::vector<WeightedPoint>& points, double angle, doub
     return score;
 }
 
-// The box moved so that its centre is its centre turned into the grid frame.
-void turnCentre(BoundingBox& box, double sine, double cosine, double aspectRatio) {
-    const Point centre = pageToGrid({box.midX(), box.midY()}, sine, cosine, aspectRatio);
-    box.x = centre.x - box.width / 2;
-    box.y = centre.y - box.height / 2;
-}
-
 } // namespace
 
 std::vector<TextFragment> rotateFragments(std::vector<TextFragment> fragments, double skewRadians,
@@ -71,8 +62,12 @@ std::vector<TextFragment> rotateFragments(std::vector<TextFragment> fragments, d
         return fragments;
     const double sine = std::sin(skewRadians);
     const double cosine = std::cos(skewRadians);
-    for (auto& fragment : fragments)
-        turnCentre(fragment.provenance.bbox, sine, cosine, aspectRatio);
+    for (auto& fragment : fragments) {
+        BoundingBox& box = fragment.provenance.bbox;
+        const Point centre = pageToGrid({box.midX(), box.midY()}, sine, cosine, aspectRatio);
+        box.x = centre.x - box.width / 2;
+        box.y = centre.y - box.height / 2;
+    }
     return fragments;
 }
 
@@ -136,92 +131,16 @@ std::optional<double> estimateSkew(const std::vector<TextFragment>& fragments, d
     return sum / count;
 }
 
-std::optional<std::vector<std::pair<double, double>>>
-bandSkews(const std::vector<TextFragment>& fragments, double aspectRatio, double skewRadians) {
-    constexpr std::size_t bandSize = 40;
-    constexpr double minBandWidth = 0.5;
-    if (fragments.size() < 2 * bandSize)
-        return std::nullopt;
-    std::vector<const TextFragment*> byHeight;
-    byHeight.reserve(fragments.size());
-    for (const auto& fragment : fragments)
-        byHeight.push_back(&fragment);
-    std::stable_sort(byHeight.begin(), byHeight.end(), [](const auto* a, const auto* b) {
-        return a->bbox().midY() < b->bbox().midY();
-    });
-    const std::size_t count = std::min<std::size_t>(6, byHeight.size() / bandSize);
-    std::vector<std::pair<double, double>> bands;
-    bool parts = false;
-    for (std::size_t k = 0; k < count; ++k) {
-        const auto first =
-            byHeight.begin() + static_cast<std::ptrdiff_t>(k * byHeight.size() / count);
-        const auto last =
-            byHeight.begin() + static_cast<std::ptrdiff_t>((k + 1) * byHeight.size() / count);
-        std::vector<TextFragment> band;
-        double left = 1;
-        double right = 0;
-        for (auto it = first; it != last; ++it) {
-            band.push_back(**it);
-            left = std::min(left, (*it)->bbox().x);
-            right = std::max(right, (*it)->bbox().maxX());
-        }
-        if (right - left < minBandWidth)
-            continue;
-        const auto skew = estimateSkew(band, aspectRatio, 3, 0.05);
-        if (!skew)
-            continue;
-        parts = parts || std::abs(*skew - skewRadians) > partingRadians;
-        bands.emplace_back(band[band.size() / 2].bbox().midY(), *skew);
-    }
-    if (bands.size() < 2 || !parts)
-        return std::nullopt;
-    return bands;
-}
-
-namespace {
-
-// The band skew at `height`: along the line between the middles of the
-// bands above and below, the nearest band's skew beyond the first and last.
-double skewAtHeight(const std::vector<std::pair<double, double>>& bands, double height) {
-    if (height <= bands.front().first)
-        return bands.front().second;
-    for (std::size_t k = 1; k < bands.size(); ++k) {
-        const auto& [top, upper] = bands[k - 1];
-        const auto& [bottom, lower] = bands[k];
-        if (height <= bottom)
-            return bottom > top ? upper + (lower - upper) * (height - top) / (bottom - top) : lower;
-    }
-    return bands.back().second;
-}
-
-std::vector<TextFragment> turnBySkewAtHeight(std::vector<TextFragment> fragments,
-                                             const std::vector<std::pair<double, double>>& bands,
-                                             double aspectRatio) {
-    for (auto& fragment : fragments) {
-        BoundingBox& box = fragment.provenance.bbox;
-        const double skew = skewAtHeight(bands, box.midY());
-        turnCentre(box, std::sin(skew), std::cos(skew), aspectRatio);
-    }
-    return fragments;
-}
-
-} // namespace
-
 std::vector<ExtractedTable> deskewAndRegrid(const std::vector<TextFragment>& fragments, int page,
                                             std::optional<double> skewRadians, double aspectRatio,
                                             const GridBuilder& builder) {
     if (!skewRadians)
         skewRadians = estimateSkew(fragments, aspectRatio, 5, 0.1);
-    std::optional<std::vector<std::pair<double, double>>> bands;
-    if (skewRadians && RuleSwitch::isRuleEnabled(skewByHeightRuleName))
-        bands = bandSkews(fragments, aspectRatio, *skewRadians);
-    if (!bands && (!skewRadians || std::abs(*skewRadians) <= noSkewRadians))
+    if (!skewRadians || std::abs(*skewRadians) <= noSkewRadians)
         return builder.buildTables(fragments, page);
     const double skew = *skewRadians;
 
-    const std::vector<TextFragment> turned =
-        bands ? turnBySkewAtHeight(fragments, *bands, aspectRatio)
-              : rotateFragments(fragments, skew, aspectRatio);
+    const std::vector<TextFragment> turned = rotateFragments(fragments, skew, aspectRatio);
     std::unordered_map<BoundingBox, std::vector<std::size_t>> pageFragmentsByBox;
     for (std::size_t i = 0; i < turned.size(); ++i)
         pageFragmentsByBox[turned[i].bbox()].push_back(i);

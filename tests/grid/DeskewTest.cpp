@@ -6,7 +6,6 @@
 #include <numbers>
 
 #include "FragmentBuilder.h"
-#include "core/RuleSwitch.h"
 
 namespace vx {
 namespace {
@@ -109,84 +108,6 @@ TEST(Deskew, SkewedWordsAreRegriddedUpright) {
     const auto estimated = Deskew::deskewAndRegrid(page, 0, std::nullopt, aspectRatio, builder);
     ASSERT_EQ(estimated.size(), 1u);
     EXPECT_EQ(estimated[0].textGrid(), tables[0].textGrid());
-}
-
-// A photographed page whose lines tilt more the lower they stand: a table of
-// entries whose descriptions wrap over two lines, their amounts at the right on
-// the first, under column headings, and long lines of small print below. The
-// tilt goes from about level at the headings to -0.8 degrees at the small print.
-struct SkewByHeightPage {
-    static constexpr int entries = 10;
-    static constexpr double aspectRatio = 0.8;
-    static double tiltAt(double y) { return (0.2 - 1.3 * (y - 0.22)) * degree; }
-
-    static std::vector<TextFragment> level() {
-        FragmentBuilder page(0, {0.0055, 0.0075, 0.004});
-        page.row(0.22, {{0.15, "Date"}, {0.23, "Description"}, {0.79, "Amount"}});
-        for (int k = 0; k < entries; ++k) {
-            const double top = 0.24 + 0.0265 * k;
-            const std::string day = std::to_string(10 + k);
-            page.row(top, {{0.15, day + ".08.2024"},
-                           {0.23, "Transfer Paul Wagner"},
-                           {0.80, std::to_string(20 + k) + ",15-"}});
-            page.at(0.23, top + 0.0095, "Invoice " + std::to_string(4100 + k));
-        }
-        for (int k = 0; k < 6; ++k)
-            page.at(0.13, 0.55 + 0.05 * k,
-                    "Please check this statement and tell us within six weeks of any error");
-        return page.fragments();
-    }
-
-    static std::vector<TextFragment> photographed() {
-        std::vector<TextFragment> page;
-        for (const auto& fragment : level())
-            page.push_back(tilted(fragment.text, fragment.bbox(), tiltAt(fragment.bbox().midY()),
-                                  aspectRatio));
-        return page;
-    }
-};
-
-TEST(Deskew, TiltGrowingDownThePageKeepsEveryAmountOnItsEntrysFirstLine) {
-    const GridBuilder builder;
-    const std::vector<TextFragment> page = SkewByHeightPage::photographed();
-    // One turn for the page takes the skew of most of its print, the small print's.
-    const double pageSkew = SkewByHeightPage::tiltAt(0.6);
-    const auto bands = Deskew::bandSkews(page, SkewByHeightPage::aspectRatio, pageSkew);
-    ASSERT_TRUE(bands);
-    EXPECT_GT(bands->front().second, bands->back().second);
-
-    const auto entryLines = [](const std::vector<ExtractedTable>& tables) {
-        std::vector<std::string> lines;
-        for (const auto& table : tables)
-            for (const auto& row : table.rows)
-                if (row.size() >= 3 && row.back().text && row.back().text->ends_with(",15-"))
-                    lines.push_back(row.front().text.value_or("") + " " + *row.back().text);
-        return lines;
-    };
-    std::vector<std::string> expected;
-    for (int k = 0; k < SkewByHeightPage::entries; ++k)
-        expected.push_back(std::to_string(10 + k) + ".08.2024 " + std::to_string(20 + k) + ",15-");
-
-    const auto read =
-        Deskew::deskewAndRegrid(page, 0, pageSkew, SkewByHeightPage::aspectRatio, builder);
-    EXPECT_EQ(entryLines(read), expected);
-    ASSERT_FALSE(read.empty());
-    EXPECT_EQ(read.front().rows.front().front().text, "Date");
-
-    RuleSwitch::withRulesOff(RuleSet{std::string(Deskew::skewByHeightRuleName)}, [&] {
-        EXPECT_NE(entryLines(Deskew::deskewAndRegrid(page, 0, pageSkew,
-                                                     SkewByHeightPage::aspectRatio, builder)),
-                  expected);
-    });
-}
-
-TEST(Deskew, PageTiltedByOneAngleHasNoBands) {
-    std::vector<TextFragment> page;
-    for (const auto& fragment : SkewByHeightPage::level())
-        page.push_back(
-            tilted(fragment.text, fragment.bbox(), 1.5 * degree, SkewByHeightPage::aspectRatio));
-    EXPECT_FALSE(Deskew::bandSkews(page, SkewByHeightPage::aspectRatio, 1.5 * degree));
-    EXPECT_FALSE(Deskew::bandSkews(SkewByHeightPage::level(), SkewByHeightPage::aspectRatio, 0));
 }
 
 } // namespace
