@@ -468,7 +468,7 @@ int regridContinuationTables(std::vector<ExtractedTable>& tables,
         }
         bool wider = true;
         if (previous) {
-            if (RuleSwitch::isRuleEnabled("regrid-header-priority") &&
+            if (RuleSwitch::isRuleEnabled(Rule::regridHeaderPriority) &&
                 previous->headerRowCount >= 1 && previous->columnCount() > 4)
                 wider = false;
             else

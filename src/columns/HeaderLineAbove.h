@@ -6,7 +6,7 @@
 // amounts in: every row takes the wrong sign. The heading line found again
 // above the table becomes its header row, so the roles come from the headings.
 //
-// Rule: "header-line-above" (off: the table stays as it is).
+// Rule::headerLineAbove (off: the table stays as it is).
 
 #include <optional>
 #include <string_view>
@@ -15,8 +15,6 @@
 #include "core/Table.h"
 
 namespace vx::HeaderLineAbove {
-
-inline constexpr std::string_view ruleName = "header-line-above";
 
 // `table` with the heading line just above it (among `pageFragments`) put in
 // front as its first row, or nothing. The line must lie within five text

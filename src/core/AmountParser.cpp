@@ -114,7 +114,7 @@ std::string stripMarkers(std::string_view start, int& sign) {
 void readSoftHyphen(std::string& value, int& sign, std::string_view original,
                     std::string_view upper) {
     if (!value.ends_with(softHyphen) || sign != 1 ||
-        !RuleSwitch::isRuleEnabled("soft-hyphen-amount"))
+        !RuleSwitch::isRuleEnabled(Rule::softHyphenAmount))
         return;
     for (const std::string_view marker : {"+", "-", "\u2212", "(", ")"}) {
         if (original.find(marker) != std::string_view::npos)
@@ -250,7 +250,7 @@ std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
         sign = -1;
     } else if (body.ends_with("CR")) {
         body.remove_suffix(2);
-    } else if (body.ends_with(" OD") && RuleSwitch::isRuleEnabled("od-suffix")) {
+    } else if (body.ends_with(" OD") && RuleSwitch::isRuleEnabled(Rule::odSuffix)) {
         body.remove_suffix(3);
         sign = -1;
     } else if (const auto letterSign = signLetterSuffix(body)) {
@@ -272,7 +272,7 @@ bool usesDotThousands(const std::vector<std::string>& texts) {
     static const text::Regex dotGroups(R"(\d{1,3}(\.\d{3}){2,})");
     static const text::Regex dotThousandsCommaDecimal(R"(\d\.\d{3},\d{1,2}$)");
     const text::Regex& decimalPattern =
-        RuleSwitch::isRuleEnabled("soft-hyphen-amount") ? dotDecimalOrSoftHyphen : dotDecimal;
+        RuleSwitch::isRuleEnabled(Rule::softHyphenAmount) ? dotDecimalOrSoftHyphen : dotDecimal;
 
     bool answer = false;
     for (const std::string& entry : texts) {
@@ -444,14 +444,14 @@ bool isMisreadCreditMarker(std::string_view token) {
 }
 
 bool isOverdrawnLetterSuffix(std::string_view text) {
-    if (!RuleSwitch::isRuleEnabled("d-suffix") || text.size() < 6 || !text.ends_with(" D"))
+    if (!RuleSwitch::isRuleEnabled(Rule::dSuffix) || text.size() < 6 || !text.ends_with(" D"))
         return false;
     static const text::Regex decimalEnd(R"(\d[.,]\d{2}$)");
     return decimalEnd.contains(text.substr(0, text.size() - 2));
 }
 
 std::optional<int> signLetterSuffix(std::string_view text) {
-    if (!RuleSwitch::isRuleEnabled("sh-suffix") || text.size() < 6)
+    if (!RuleSwitch::isRuleEnabled(Rule::shSuffix) || text.size() < 6)
         return std::nullopt;
     const std::string_view ending = text.substr(text.size() - 2);
     if (ending != " S" && ending != " H")
@@ -465,7 +465,7 @@ std::optional<int> signLetterSuffix(std::string_view text) {
 namespace {
 
 // The match of `pattern` in `trimmed`, while `rule` is on.
-std::optional<text::RegexMatch> matchWhileOn(std::string_view rule, const text::Regex& pattern,
+std::optional<text::RegexMatch> matchWhileOn(Rule rule, const text::Regex& pattern,
                                              std::string_view trimmed) {
     if (!RuleSwitch::isRuleEnabled(rule))
         return std::nullopt;
@@ -477,7 +477,7 @@ std::optional<text::RegexMatch> matchWhileOn(std::string_view rule, const text::
 std::optional<std::string> debitLetterReadAsFive(std::string_view text, bool dotThousands) {
     static const text::Regex misread(R"(^(\d{1,3}(?:[.,]\d{3})*([.,])\d{2}) ?5$)");
     const std::string_view trimmed = text::trimWhitespace(text);
-    const auto match = matchWhileOn("sh-letter-digit", misread, trimmed);
+    const auto match = matchWhileOn(Rule::shLetterDigit, misread, trimmed);
     if (!match)
         return std::nullopt;
     const std::string_view amount = match->group(trimmed, 1).value_or("");
@@ -499,7 +499,7 @@ std::optional<double> lostDecimalMarkReading(std::string_view text) {
     // digits alone; a letter of the debit and credit pair may follow.
     static const text::Regex lost(R"(^(\d{1,3}(?:\.\d{3})*\d{2}|\d{3,}) ?([SH])?$)");
     const std::string_view trimmed = text::trimWhitespace(text);
-    const auto match = matchWhileOn("lost-decimal-mark", lost, trimmed);
+    const auto match = matchWhileOn(Rule::lostDecimalMark, lost, trimmed);
     if (!match)
         return std::nullopt;
     std::string digits;

@@ -23,7 +23,8 @@ const text::Regex& datePattern() {
         R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|\d{1,2}(?i:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[ \-/]\d{2,4}|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
     static const text::Regex withoutGluedDayMonth(
         R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
-    return RuleSwitch::isRuleEnabled("glued-day-month") ? withGluedDayMonth : withoutGluedDayMonth;
+    return RuleSwitch::isRuleEnabled(Rule::gluedDayMonth) ? withGluedDayMonth
+                                                          : withoutGluedDayMonth;
 }
 
 const text::Regex& dayDotMonthPattern() {

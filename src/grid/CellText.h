@@ -25,7 +25,7 @@ namespace CellText {
 
 // A whole-text date such as 12/05/2024, 2024-05-12, 12 May 2024 or May 12,
 // 2024; 12.05 alone is not one (it may be an amount). Glued forms such as
-// 12mar-2024 count while "glued-day-month" is on.
+// 12mar-2024 count while Rule::gluedDayMonth is on.
 bool isDateLikeText(std::string_view text);
 // A money-shaped text: digits with grouping, signs, CR/DR suffixes and
 // currency marks, at most 29 characters, and not date-like.

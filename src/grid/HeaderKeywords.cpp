@@ -12,8 +12,6 @@
 namespace vx::HeaderKeywords {
 namespace {
 
-constexpr std::string_view foreignHeadersRule = "foreign-headers";
-
 struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept {
@@ -130,7 +128,7 @@ const std::unordered_set<std::string>& keywordVocabulary() {
     static const auto english = vocabularyOf({&englishHeaderKeywords()});
     static const auto withForeign =
         vocabularyOf({&englishHeaderKeywords(), &foreignHeaderKeywords()});
-    return RuleSwitch::isRuleEnabled(foreignHeadersRule) ? withForeign : english;
+    return RuleSwitch::isRuleEnabled(Rule::foreignHeaders) ? withForeign : english;
 }
 
 // Header words, with words that the text layer broke by spaces joined again.
@@ -209,7 +207,7 @@ const std::vector<std::string>& amountHeaderWords() {
     static const std::vector<std::string> english{"amount", "amt", "amt."};
     static const std::vector<std::string> withForeign{"amount",  "amt",    "amt.",
                                                       "montant", "betrag", "importe"};
-    return RuleSwitch::isRuleEnabled(foreignHeadersRule) ? withForeign : english;
+    return RuleSwitch::isRuleEnabled(Rule::foreignHeaders) ? withForeign : english;
 }
 
 } // namespace
@@ -331,7 +329,7 @@ std::optional<ColumnRole> keywordRoleOfWords(std::string lowered,
     if (auto role =
             lookUp(preparedEnglish().index, lowered, words, Containment::anywhereForLongKeywords))
         return role;
-    if (RuleSwitch::isRuleEnabled(foreignHeadersRule)) {
+    if (RuleSwitch::isRuleEnabled(Rule::foreignHeaders)) {
         if (auto role =
                 lookUp(preparedForeign().index, lowered, words, Containment::wholeWordsOnly))
             return role;
@@ -372,7 +370,7 @@ std::optional<ColumnRole> roleOfHeaderText(std::string_view value) {
     for (const auto& amountWord : amountHeaderWords())
         if (wordSet.contains(amountWord))
             return ColumnRole::amount;
-    if (RuleSwitch::isRuleEnabled(foreignHeadersRule)) {
+    if (RuleSwitch::isRuleEnabled(Rule::foreignHeaders)) {
         if (contains(lowered, "số tiền") || contains(lowered, "so tien"))
             return ColumnRole::amount;
     }
@@ -386,8 +384,8 @@ std::optional<ColumnRole> roleOfHeaderText(std::string_view value) {
 class RoleMemo {
 public:
     std::optional<ColumnRole> roleFor(std::string_view text) {
-        const std::size_t rules = (RuleSwitch::isRuleEnabled(foreignHeadersRule) ? 1U : 0U) |
-                                  (RuleSwitch::isRuleEnabled(BrokenWords::ruleName) ? 2U : 0U);
+        const std::size_t rules = (RuleSwitch::isRuleEnabled(Rule::foreignHeaders) ? 1U : 0U) |
+                                  (RuleSwitch::isRuleEnabled(Rule::brokenWords) ? 2U : 0U);
         auto& known = known_[rules];
         if (const auto found = known.find(text); found != known.end())
             return found->second;
@@ -414,7 +412,7 @@ std::optional<ColumnRole> roleForHeaderText(std::string_view value) {
 }
 
 bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view value) {
-    if (!RuleSwitch::isRuleEnabled(foreignHeadersRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::foreignHeaders))
         return false;
     const auto has = [&](std::initializer_list<std::string_view> any) {
         return std::any_of(any.begin(), any.end(), [&](std::string_view word) {

@@ -20,7 +20,7 @@ namespace vx::HeaderKeywords {
 using KeywordTable = std::vector<std::pair<ColumnRole, std::vector<std::string>>>;
 
 const KeywordTable& englishHeaderKeywords();
-// Consulted only while the rule "foreign-headers" is on.
+// Consulted only while the Rule::foreignHeaders is on.
 const KeywordTable& foreignHeaderKeywords();
 // English then foreign keywords per role, whatever the rule switches say.
 const KeywordTable& combinedHeaderKeywords();
@@ -38,7 +38,7 @@ std::optional<ColumnRole> keywordRole(std::string_view text);
 std::optional<ColumnRole> roleForHeaderText(std::string_view text);
 
 // A header naming both sides of a two-sided money column (Soll/Haben,
-// Débit/Crédit, Ghi nợ/Có, ...); always false while "foreign-headers" is off.
+// Débit/Crédit, Ghi nợ/Có, ...); always false while Rule::foreignHeaders is off.
 bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view text);
 
 // Whether one insertion, deletion or substitution of a character turns one

@@ -30,7 +30,7 @@ constexpr double spanJoin = 0.02;
 constexpr double sideColumnMargin = 0.02;
 
 bool wideColumnRule() {
-    return RuleSwitch::isRuleEnabled("region-wide-column");
+    return RuleSwitch::isRuleEnabled(Rule::regionWideColumn);
 }
 
 // Up to three numeric characters (footnote marks, page references) may stand

@@ -13,7 +13,6 @@
 
 namespace vx::FontGapSplit {
 
-inline constexpr std::string_view ruleName = "font-gap-split";
 inline constexpr double gapFactor = 0.14;
 
 struct PageContext {

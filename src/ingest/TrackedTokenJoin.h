@@ -15,7 +15,6 @@
 
 namespace vx::TrackedTokenJoin {
 
-inline constexpr std::string_view ruleName = "tracked-token-join";
 inline constexpr int maxRunTokens = 16;
 inline constexpr double maxPenGap = 0.05;
 inline constexpr double maxOverlap = 0.1;

@@ -185,7 +185,7 @@ PPOCRLine withSpaces(PPOCRLine line, std::vector<std::size_t> breaks) {
 
 std::vector<PPOCRLine> restoreFromWords(std::vector<PPOCRLine> lines,
                                         const std::vector<TextFragment>& words) {
-    if (!RuleSwitch::isRuleEnabled("ocr-word-spaces"))
+    if (!RuleSwitch::isRuleEnabled(Rule::ocrWordSpaces))
         return lines;
     for (auto& line : lines) {
         auto breaks = breaksFromWords(line, words);

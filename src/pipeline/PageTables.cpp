@@ -18,7 +18,6 @@ namespace {
 // Fewer words than this outside the regions make no table worth looking for.
 constexpr std::size_t minOutsideWords = 12;
 constexpr double regionMargin = 0.005;
-constexpr std::string_view headedShortTableRule = "headed-short-transaction-table";
 
 double boxTop(const ExtractedTable& table) {
     return table.bbox ? table.bbox->y : 0;
@@ -40,7 +39,7 @@ bool insideGrown(const BoundingBox& box, const BoundingBox& word) {
 
 // A first row whose cells name a date column and a money column.
 bool opensWithTransactionHeadings(const std::vector<std::vector<std::string>>& grid) {
-    if (grid.empty() || !RuleSwitch::isRuleEnabled(headedShortTableRule))
+    if (grid.empty() || !RuleSwitch::isRuleEnabled(Rule::headedShortTransactionTable))
         return false;
     bool date = false;
     bool money = false;

@@ -33,7 +33,7 @@ struct TextLayerPageInputs {
 // page's table regions may go on for other readings after this one has
 // returned; it holds its own share of the document. `prepared` is the page's
 // prepared image from the caller's scan check; `selectiveRecovery` whether the
-// rule "selective-cell-recovery" was on when the reading began. Never throws:
+// Rule::selectiveCellRecovery was on when the reading began. Never throws:
 // a failed or stopped recognition only leaves the page without table regions.
 std::pair<Page, PageReport>
 buildTextLayerPage(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int index,

@@ -165,7 +165,7 @@ bool opensWithCarryAbbreviation(std::string_view lowered) {
 } // namespace
 
 std::optional<Kind> balanceLineKind(std::string_view lowered) {
-    if (!RuleSwitch::isRuleEnabled(ruleName))
+    if (!RuleSwitch::isRuleEnabled(Rule::balanceLines))
         return std::nullopt;
     const auto words = wordsOf(lowered);
     // Every kind needs a balance word (or a compound of one); most lines have
@@ -212,7 +212,7 @@ bool namesBalanceLoosely(std::string_view lowered) {
 }
 
 bool namesBalance(std::string_view lowered) {
-    if (!RuleSwitch::isRuleEnabled(carryAbbreviationRuleName))
+    if (!RuleSwitch::isRuleEnabled(Rule::carryAbbreviationOpensLine))
         return BrokenWords::containsAnyPhrase(lowered, carryForwardPhrases) ||
                balanceLineKind(lowered).has_value();
     const BrokenWords::SearchedText searched(lowered);

@@ -70,8 +70,9 @@ std::optional<int> findIndicatorColumn(const ExtractedTable& table, int headerRo
         if (values.size() >= 3 &&
             static_cast<double>(indicators) >= 0.8 * static_cast<double>(values.size()))
             return column;
-        if (RuleSwitch::isRuleEnabledForTable("short-indicator-column", table) && !values.empty() &&
-            allIndicatorWords(values) && isIndicatorColumn(table, column, headerRows))
+        if (RuleSwitch::isRuleEnabledForTable(Rule::shortIndicatorColumn, table) &&
+            !values.empty() && allIndicatorWords(values) &&
+            isIndicatorColumn(table, column, headerRows))
             return column;
     }
     return std::nullopt;

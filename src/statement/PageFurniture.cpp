@@ -160,7 +160,7 @@ std::optional<ColumnRole> headerPhraseRole(std::string_view text) {
             phrase += ' ';
         phrase += headerWord;
     }
-    const auto& table = RuleSwitch::isRuleEnabled("foreign-headers")
+    const auto& table = RuleSwitch::isRuleEnabled(Rule::foreignHeaders)
                             ? HeaderKeywords::combinedHeaderKeywords()
                             : HeaderKeywords::englishHeaderKeywords();
     for (const auto& [role, keywords] : table)
@@ -301,7 +301,7 @@ std::vector<Line> buildPageLines(const std::vector<TextFragment>& fragments, int
         return centreY(a.bbox()) < centreY(b.bbox());
     });
 
-    const bool footerFontSplit = RuleSwitch::isRuleEnabled("footer-font-split");
+    const bool footerFontSplit = RuleSwitch::isRuleEnabled(Rule::footerFontSplit);
     std::vector<std::vector<TextFragment>> rawLines;
     for (auto& fragment : kept) {
         double tolerance = kMinimumLineTolerance;
@@ -424,7 +424,7 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
             // the last purchase of a page), however often its text repeats.
             const double wrapReach = 2 * candidate.bbox.height;
             const bool wrapsTableRow =
-                RuleSwitch::isRuleEnabled("wrapped-line-at-page-edge") &&
+                RuleSwitch::isRuleEnabled(Rule::wrappedLineAtPageEdge) &&
                 std::any_of(pageLines.begin(), pageLines.end(), [&](const Line& other) {
                     const double offset = centreY(other.bbox) - centre;
                     const double inward = top ? offset : -offset;

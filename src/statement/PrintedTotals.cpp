@@ -18,7 +18,6 @@ namespace vx {
 
 namespace {
 
-constexpr std::string_view summaryTotalsRule = "template-summary-totals";
 constexpr int labelWindowCharacters = 60;
 
 // A box read from a damaged page may carry NaN; it sorts after every number
@@ -172,7 +171,7 @@ std::optional<double> findLabelledAmount(const std::vector<std::string>& labels,
                                          const std::vector<std::string>& lines) {
     if (labels.empty())
         return std::nullopt;
-    const bool summaryTotals = RuleSwitch::isRuleEnabled(summaryTotalsRule);
+    const bool summaryTotals = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals);
     // With the rule off, a template label keeps its capitals and so can only
     // match a line that has none there.
     std::vector<std::string> wantedLabels;

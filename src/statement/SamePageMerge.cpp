@@ -11,7 +11,6 @@
 namespace vx::SamePageMerge {
 namespace {
 
-constexpr std::string_view postRegridRule = "post-regrid-merge";
 constexpr int minimumUpperColumns = 3;
 // The lower table starts less than this many upper row heights below the
 // upper table, and overlaps it by less than the second.
@@ -73,7 +72,7 @@ std::optional<std::vector<ColumnRoleGuess>> mergedRoles(const ExtractedTable& up
     const auto fromHeader = [&](int headerRows) {
         return std::optional(HeaderDetector::rolesFromHeaderText(merged, headerRows));
     };
-    if (!RuleSwitch::isRuleEnabled(postRegridRule)) {
+    if (!RuleSwitch::isRuleEnabled(Rule::postRegridMerge)) {
         if (upper.headerRowCount >= 1)
             return upper.columnRoles;
         return fromHeader(0);
@@ -91,7 +90,7 @@ std::optional<std::vector<ColumnRoleGuess>> mergedRoles(const ExtractedTable& up
 std::optional<BoundingBox> tableBoxOnPage(const ExtractedTable& table, std::optional<int> page) {
     if (table.bbox && (!page || table.pages.size() < 2))
         return table.bbox;
-    if (!RuleSwitch::isRuleEnabled(postRegridRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::postRegridMerge))
         return table.bbox;
     std::optional<int> filter = page;
     if (!filter && !table.pages.empty())
@@ -185,7 +184,7 @@ ExtractedTable mergeTablePair(const ExtractedTable& upper, const ExtractedTable&
         box = BoundingBox::unionOf(*upperBox, *lowerBox);
 
     std::vector<int> pages = upper.pages;
-    if (RuleSwitch::isRuleEnabled(postRegridRule)) {
+    if (RuleSwitch::isRuleEnabled(Rule::postRegridMerge)) {
         for (const int page : lower.pages) {
             if (std::find(pages.begin(), pages.end(), page) == pages.end())
                 pages.push_back(page);

@@ -18,7 +18,6 @@ namespace vx::SectionTableSigns {
 
 namespace {
 
-constexpr std::string_view sectionSignRule = "section-heading-sign";
 // How far above a table its heading may stand, and how far a heading may reach
 // into the table's first line.
 constexpr double headingReach = 0.055;
@@ -30,13 +29,11 @@ using WordSet = std::unordered_set<std::string_view>;
 
 // Section words: English, and those of the other languages statements are
 // read in, lower case and without their accents ("prelevements" for
-// "Prélèvements"), used while the rule "foreign-section-words" is on.
+// "Prélèvements"), used while the Rule::foreignSectionWords is on.
 struct SectionWords {
     WordSet english;
     WordSet foreign;
 };
-
-constexpr std::string_view foreignSectionWordsRule = "foreign-section-words";
 
 const SectionWords& feeWords() {
     static const SectionWords words{{"fee", "fees", "charge", "charges"},
@@ -114,7 +111,7 @@ constexpr std::array<std::string_view, 5> creditPhrases{"ghi co", "gui tien", "t
 
 bool holdsPhrase(const std::vector<std::string>& words,
                  const std::array<std::string_view, 5>& phrases) {
-    if (!RuleSwitch::isRuleEnabled(foreignSectionWordsRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::foreignSectionWords))
         return false;
     std::string joined = " ";
     for (const auto& word : words)
@@ -137,7 +134,7 @@ constexpr std::array<std::string_view, 13> disqualifyingPhrases{
     "resumo",           "zusammenfassung",  "ubersicht"};
 
 bool holdsAny(const std::unordered_set<std::string>& words, const SectionWords& wanted) {
-    const bool foreign = RuleSwitch::isRuleEnabled(foreignSectionWordsRule);
+    const bool foreign = RuleSwitch::isRuleEnabled(Rule::foreignSectionWords);
     return std::any_of(words.begin(), words.end(), [&](const std::string& word) {
         return wanted.english.contains(word) || (foreign && wanted.foreign.contains(word));
     });
@@ -413,7 +410,7 @@ struct SignedSection {
 std::optional<ColumnRole> signOfGroupBeside(const std::optional<SignedSection>& before,
                                             const ExtractedTable& table,
                                             const std::vector<ColumnRole>& roles) {
-    if (!before || !RuleSwitch::isRuleEnabled("check-column-groups"))
+    if (!before || !RuleSwitch::isRuleEnabled(Rule::checkColumnGroups))
         return std::nullopt;
     const auto extent = extentOf(table);
     if (!extent || std::fabs(extent->top - before->extent.top) > sameLineDistance ||
@@ -427,13 +424,14 @@ std::optional<ColumnRole> signOfGroupBeside(const std::optional<SignedSection>& 
 
 void applySectionSigns(std::vector<ExtractedTable>& tables,
                        const std::vector<TextFragment>& fragments) {
-    if (!RuleSwitch::isRuleEnabled(sectionSignRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::sectionHeadingSign))
         return;
     std::optional<double> previousBottom;
     std::optional<SignedSection> signedBefore;
     for (auto& table : tables) {
         std::optional<SignedSection> signedNow;
-        if (RuleSwitch::isRuleEnabledForTable(sectionSignRule, table) && table.columnRoles) {
+        if (RuleSwitch::isRuleEnabledForTable(Rule::sectionHeadingSign, table) &&
+            table.columnRoles) {
             auto& roles = *table.columnRoles;
             const auto hasRole = [&roles](ColumnRole role) {
                 return std::any_of(

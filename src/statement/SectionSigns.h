@@ -8,8 +8,7 @@
 // Headings and totals in German, French, Spanish, Portuguese and Vietnamese
 // name their sections too.
 //
-// Rules read: "section-heading-sign" (for the process, and per table),
-// "foreign-section-words".
+// Rule::sectionHeadingSign is asked for the process, and per table.
 
 #include <optional>
 #include <string>

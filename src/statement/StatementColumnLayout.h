@@ -3,9 +3,6 @@
 // The column roles and header-row count with which every statement stage reads
 // a table, so that one table is always read the same way; and the small column
 // selections transaction extraction makes over a role list.
-//
-// Rules read: "card-statement", "embedded-date-split", "glued-day-month",
-// "payment-slip-table", "date-balance-pairs", "lone-money-column".
 
 #include <optional>
 #include <string_view>

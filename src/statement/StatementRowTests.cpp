@@ -74,7 +74,7 @@ bool looksLikeDateColumn(int column, const ExtractedTable& table, int headerRows
 
 bool repeatsHeader(int row, const std::vector<int>& moneyColumns, const ExtractedTable& table,
                    const std::vector<ColumnRole>& roles) {
-    if (!RuleSwitch::isRuleEnabledForTable("repeated-header-start", table) ||
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::repeatedHeaderStart, table) ||
         moneyColumns.size() < 2)
         return false;
     const auto& cells = rowCells(row, table);
@@ -151,12 +151,12 @@ bool isTotalWord(const std::vector<std::string>& words) {
             return true;
         // German totals ("Summe Gutschriften").
         return (word == "summe" || word == "zwischensumme" || word == "gesamtsumme") &&
-               RuleSwitch::isRuleEnabled("foreign-section-words");
+               RuleSwitch::isRuleEnabled(Rule::foreignSectionWords);
     });
 }
 
 bool opensWithVietnameseTotal(std::string_view lowered) {
-    if (!RuleSwitch::isRuleEnabled("vietnamese-total-lines"))
+    if (!RuleSwitch::isRuleEnabled(Rule::vietnameseTotalLines))
         return false;
     const std::string composed = text::nfc(lowered);
     const auto words = text::splitWhitespace(composed);

@@ -4,8 +4,6 @@
 // statement table: columns that look like money or dates whatever their role,
 // a body row that repeats the header, rows that carry a date or an amount,
 // time words, total words.
-//
-// Rules read: "repeated-header-start", "vietnamese-total-lines".
 
 #include <array>
 #include <optional>
@@ -47,7 +45,7 @@ bool isTotalWord(const std::vector<std::string>& words);
 // Whether a lower-cased line opens a Vietnamese total ("tổng tiền vào", "tổng
 // cộng", "cộng phát sinh"). Only the accented words count: without their
 // tones "tổng cộng" and "tổng công ty" (a corporation, a payee) read alike.
-// False while "vietnamese-total-lines" is off.
+// False while Rule::vietnameseTotalLines is off.
 bool opensWithVietnameseTotal(std::string_view lowered);
 
 // Whether a lower-cased line opens with a total: "total…", "sub-total…",

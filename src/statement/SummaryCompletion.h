@@ -6,9 +6,8 @@
 // nobody confirmed are listed and yearless dates take their year from the
 // statement period.
 //
-// Rules read: "unstack-rows" (per table), "cross-fragment-chain", "chain-repair",
-// "scanned-date-points" (a day-first date a scan read with a comma or space for
-// a point is written with points), "year-inference".
+// A day-first date a scan read with a comma or space for a point is written
+// with points (Rule::scannedDatePoints).
 
 #include <optional>
 #include <string>
@@ -55,7 +54,7 @@ struct ExtractionRun {
 // The sum of the transactions' amounts.
 double amountSum(const std::vector<StatementTransaction>& transactions);
 
-// A table as every statement pass reads it: unstacked when "unstack-rows" is on
+// A table as every statement pass reads it: unstacked when Rule::unstackRows is on
 // for it, with its layout's roles, header rows and thousands convention.
 // Nothing for a table that has no statement layout.
 std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table);

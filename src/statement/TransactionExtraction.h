@@ -6,16 +6,10 @@
 // columns, an indicator column or the card convention; then the balance chain
 // is checked and repaired over the finished list (SummaryCompletion.h).
 //
-// Rules read: "unstack-rows", "indicator-column", "short-indicator-column",
-// "embedded-date-split", "identifier-not-money", "amount-desc-lead",
-// "amount-desc-tail", "totals-line", "time-before-date", "embedded-date",
-// "first-date-column", "repair-candidates", "date-anywhere", "date-not-money",
-// "zero-detail-line", "continuation-lines", "carried-forward-closing",
-// "labelled-identifiers", "repeated-listing", "in-table-section-signs",
-// "payment-slip-table", "proved-carry-lines" (an undated line at the running
-// balance whose misread words still hold a balance word carries the balance),
-// "balance-amount-below" (a balance line without an amount takes the amount
-// standing alone on the row below).
+// An undated line at the running balance whose misread words still hold a
+// balance word carries the balance (Rule::provedCarryLines); a balance line
+// without an amount takes the amount standing alone on the row below
+// (Rule::balanceAmountBelow).
 
 #include <optional>
 #include <string_view>

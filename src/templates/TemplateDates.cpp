@@ -21,8 +21,6 @@ namespace {
 
 using StatementDate::YMD;
 
-constexpr std::string_view dateSummaryTotalsRule = "template-summary-totals";
-
 bool isDatePunctuation(char32_t c) {
     return text::isWhiteSpace(c) || c == U'.' || c == U',' || c == U'-' || c == U';' || c == U':' ||
            c == U'(' || c == U')';
@@ -430,7 +428,7 @@ templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
                 candidates.push_back({*period, line});
                 continue;
             }
-            if (RuleSwitch::isRuleEnabled(dateSummaryTotalsRule)) {
+            if (RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals)) {
                 if (const auto period = periodOf(line)) {
                     candidates.push_back({*period, line});
                     continue;
@@ -450,7 +448,7 @@ templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
         if (oneDistinct && isUsablePeriod(candidates.front().period))
             return candidates.front();
     }
-    if (!RuleSwitch::isRuleEnabled(dateSummaryTotalsRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals))
         return std::nullopt;
     const auto& yearToDate = yearToDatePattern();
     if (!yearToDate)

@@ -9,8 +9,6 @@
 // previous balance to the new one (on a card: previous balance + purchases −
 // payments = new balance), is the one the statement proves. When both
 // readings or neither agree with the figures, nothing is proved.
-//
-// Rules read: "card-sign-by-figures".
 
 #include <optional>
 #include <string>

@@ -220,7 +220,7 @@ bool tableHasRunningBalance(const ExtractedTable& table) {
         return false;
     // A table of terms, fees or payment details prints no dated rows: whatever
     // its columns were taken for, it runs no balance.
-    if (RuleSwitch::isRuleEnabled("dated-balance-tables") &&
+    if (RuleSwitch::isRuleEnabled(Rule::datedBalanceTables) &&
         StatementExtractor::datedRowCount(table, table.headerRowCount) == 0)
         return false;
     std::vector<ColumnRole> roles;
@@ -320,7 +320,7 @@ std::vector<std::string> documentPageLines(const Document& document) {
 }
 
 bool isCardStatement(const Document& document) {
-    if (!RuleSwitch::isRuleEnabled("card-statement"))
+    if (!RuleSwitch::isRuleEnabled(Rule::cardStatement))
         return false;
     for (const auto& page : document.pages)
         if (std::any_of(page.tables.begin(), page.tables.end(), tableHasRunningBalance))

@@ -5,8 +5,6 @@
 // account. Only evidence a bank statement cannot show decides: no running
 // balance, a summary box that adds up the card way and not the bank way, or
 // card phrases with printed totals that only the card reading matches.
-//
-// Rules read: "card-statement", "dated-balance-tables", "payment-slip-table".
 
 #include <optional>
 #include <string>

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/RuleCatalogue.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "platform/concurrency/Slots.h"
@@ -68,7 +69,7 @@ EvaluatedComposition evaluateComposition(const std::vector<Choice>& choices,
 std::vector<Choice> pageAlternatives(const Choice& current, int page,
                                      const std::vector<int>& compatible,
                                      const std::vector<Document>& readings,
-                                     const std::vector<std::string>& ruleNames) {
+                                     const std::vector<Rule>& rules) {
     std::vector<Choice> alternatives;
     std::unordered_set<std::size_t> seen{pageTablesHash(current.reading, page, readings)};
     for (const int reading : compatible) {
@@ -80,7 +81,7 @@ std::vector<Choice> pageAlternatives(const Choice& current, int page,
                                  .pages.at(static_cast<std::size_t>(page))
                                  .tables;
     if (!pageTables.empty()) {
-        for (const auto& rule : ruleNames) {
+        for (const Rule rule : rules) {
             if (rule != current.ruleOff)
                 alternatives.push_back({current.reading, rule});
         }
@@ -136,9 +137,9 @@ std::vector<CutGroup> cutGroups(const ExtractedTable& table) {
 
 } // namespace
 
-const std::vector<std::string>& ruleSwitches() {
-    static const std::vector<std::string> names{"repair-candidates", "unstack-rows"};
-    return names;
+const std::vector<Rule>& ruleSwitches() {
+    static const std::vector<Rule> rules{Rule::repairCandidates, Rule::unstackRows};
+    return rules;
 }
 
 const std::set<StatementVerification::Flag>& doubtfulRowFlags() {
@@ -191,11 +192,8 @@ Document composeDocument(const std::vector<Choice>& choices, const std::vector<D
             page = readings.at(static_cast<std::size_t>(choice.reading))
                        .pages.at(static_cast<std::size_t>(g));
         if (choice.ruleOff) {
-            for (auto& table : page.tables) {
-                if (!table.rulesOff)
-                    table.rulesOff.emplace();
-                table.rulesOff->push_back(*choice.ruleOff);
-            }
+            for (auto& table : page.tables)
+                RuleSwitch::switchOffForTable(*choice.ruleOff, table);
         }
     }
     return document;
@@ -252,13 +250,13 @@ bool pageIsSettled(const StatementAnalysis& analysis, int page) {
 std::string describeChoice(const Choice& choice) {
     std::string text = "reading " + std::to_string(choice.reading);
     if (choice.ruleOff)
-        text += " without " + *choice.ruleOff;
+        text += " without " + std::string(ruleName(*choice.ruleOff));
     return text;
 }
 
 Outcome searchPages(const std::vector<Document>& readings, int base, std::optional<bool> monthFirst,
-                    const std::vector<std::string>& ruleNames,
-                    const std::optional<std::set<int>>& pages, int passes) {
+                    const std::vector<Rule>& rules, const std::optional<std::set<int>>& pages,
+                    int passes) {
     const Document& baseReading = readings.at(static_cast<std::size_t>(base));
     const int pageCount = static_cast<int>(baseReading.pages.size());
     std::vector<int> compatible;
@@ -276,7 +274,7 @@ Outcome searchPages(const std::vector<Document>& readings, int base, std::option
         StatementRules::analyzeStatement(baseReading, monthOrder, std::nullopt);
     SearchContext context;
     context.monthFirst = monthOrder;
-    context.cardConvention = RuleSwitch::isRuleEnabled("card-statement")
+    context.cardConvention = RuleSwitch::isRuleEnabled(Rule::cardStatement)
                                  ? baseAnalysis.cardConvention
                                  : StatementExtractor::isCardStatementText(
                                        StatementRules::documentFragmentText(baseReading));
@@ -300,7 +298,7 @@ Outcome searchPages(const std::vector<Document>& readings, int base, std::option
             searched.insert(p);
             const Choice currentChoice = choices[static_cast<std::size_t>(p)];
             const auto alternatives =
-                pageAlternatives(currentChoice, p, compatible, readings, ruleNames);
+                pageAlternatives(currentChoice, p, compatible, readings, rules);
             const int count = static_cast<int>(alternatives.size());
             Slots<EvaluatedComposition> slots(count);
             parallelFor(0, count, [&](int i) {

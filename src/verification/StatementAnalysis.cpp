@@ -308,7 +308,7 @@ StatementAnalysis analyzeByTemplate(const Document& document,
     analysis.cardConvention =
         statementTemplate.accountType == AccountType::creditCard ||
         StatementExtractor::isCardStatementText(documentFragmentText(document));
-    const bool summaryTotals = RuleSwitch::isRuleEnabled("template-summary-totals");
+    const bool summaryTotals = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals);
 
     const auto lines = documentPageLines(document);
     const auto found = StatementExtractor::findPrintedTotals(lines);
@@ -389,7 +389,7 @@ template <typename Extract>
 std::optional<std::string>
 takeConventionTheFiguresProve(StatementAnalysis& analysis, const std::vector<std::string>& lines,
                               const PrintedTotals& printed, const Extract& extract) {
-    if (!RuleSwitch::isRuleEnabled("card-sign-by-figures"))
+    if (!RuleSwitch::isRuleEnabled(Rule::cardSignByFigures))
         return std::nullopt;
     const PrintedFigures figures = printedFigures(lines, printed);
     if (!figures.closing && !(figures.credits && figures.debits))
@@ -424,7 +424,7 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
     analysis.monthFirst = order.monthFirst;
     analysis.inferredMonthFirst = order.inferredMonthFirst;
 
-    const bool cardRule = RuleSwitch::isRuleEnabled("card-statement");
+    const bool cardRule = RuleSwitch::isRuleEnabled(Rule::cardStatement);
     analysis.cardConvention =
         cardRule ? isCardStatement(document)
                  : StatementExtractor::isCardStatementText(documentFragmentText(document));

@@ -50,7 +50,7 @@ TEST(StatementRowTests, RepeatedHeaderNeedsTwoMoneyColumns) {
     EXPECT_FALSE(repeatsHeader(3, {1, 2, 3}, table, roles));
     EXPECT_FALSE(repeatsHeader(1, {1, 2, 3}, table, roles));
     EXPECT_FALSE(repeatsHeader(2, {3}, table, roles));
-    RuleSwitch::withRulesOff({"repeated-header-start"}, [&] {
+    RuleSwitch::withRulesOff({Rule::repeatedHeaderStart}, [&] {
         EXPECT_FALSE(repeatsHeader(2, {1, 2, 3}, table, roles));
     });
 }
@@ -109,7 +109,7 @@ TEST(StatementRowTests, VietnameseTotalsOpenTheirLine) {
         {"", false}};
     for (const auto& [line, total] : cases)
         EXPECT_EQ(opensWithVietnameseTotal(line), total) << line;
-    EXPECT_FALSE(RuleSwitch::withRulesOff(RuleSet{"vietnamese-total-lines"}, [] {
+    EXPECT_FALSE(RuleSwitch::withRulesOff(RuleSet{Rule::vietnameseTotalLines}, [] {
         return opensWithVietnameseTotal("tổng tiền vào");
     }));
 }

@@ -217,7 +217,8 @@ TEST(CardDetection, RuleOffDecidesNothing) {
     const auto document =
         cardDocument({"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 80.00"});
     ASSERT_TRUE(isCardStatement(document));
-    RuleSwitch::withRulesOff({"card-statement"}, [&] { EXPECT_FALSE(isCardStatement(document)); });
+    RuleSwitch::withRulesOff({Rule::cardStatement},
+                             [&] { EXPECT_FALSE(isCardStatement(document)); });
 }
 
 TEST(TableHasRunningBalance, NeedsABalanceBesideAMoneyColumn) {
