@@ -7,8 +7,8 @@
 // printed once a day, balances only at the end of a day, sections with
 // totals, amounts signed in the ways statements sign them, ruled grids,
 // letter-spaced headings, headings and labels broken inside their words, an
-// account summary box, a payment-slip page, and pages printed two-up on
-// landscape sheets.
+// account summary box, a payment-slip page, pages printed two-up on landscape
+// sheets, and scanned pages whose text layer a recogniser wrote.
 //
 // The end-to-end tests build one statement per layout class and check every
 // transaction the program reads against the entries written here.
@@ -153,6 +153,13 @@ struct Layout {
     // account block runs across the top of the first sheet; there is no
     // summary box and no payment slip.
     bool twoUp = false;
+    // Scanned pages read by a recogniser (not with twoUp): each page draws a
+    // picture of the whole page and sets its text invisibly over it, word by
+    // word, as the recogniser read it (PageContent::recognised). A printed word
+    // listed here is read as the text beside it, a space in that text standing
+    // for a break the recogniser put inside the word ("21/03", "21 /03").
+    bool scanned = false;
+    std::vector<std::pair<std::string, std::string>> misreadings;
 };
 
 struct LaidOutStatement {
