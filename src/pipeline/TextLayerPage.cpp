@@ -113,24 +113,23 @@ tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int i
 
 } // namespace
 
-std::pair<Page, PageReport>
-buildTextLayerPage(const ExtractionPipeline& pipeline, const OwnedPdfPage& owned, int index,
-                   const TextLayerQuality& quality, double imageCoverage,
-                   std::optional<double> agreement,
-                   const std::optional<ExtractionPipeline::Prepared>& prepared,
-                   bool selectiveRecovery, TextLayerPageInputs& inputs, std::stop_token stop) {
+std::pair<Page, PageReport> buildTextLayerPage(
+    const ExtractionPipeline& pipeline, const OwnedPdfPage& owned, int index,
+    const TextLayerQuality& quality, double imageCoverage, std::optional<double> agreement,
+    const std::optional<ExtractionPipeline::Prepared>& prepared, bool selectiveRecovery,
+    TextLayerPageInputs& inputs, std::stop_token stop, bool recognised) {
     const auto& options = pipeline.options;
     const pdf::PdfPage page = owned.page();
-    auto layer = PDFTextLayerExtractor::extractTextLayer(page, index);
+    auto layer = PDFTextLayerExtractor::extractTextLayer(page, index, recognised);
     const int turns = owned.rotationQuarterTurns();
+    const pdf::Rect media = page.document ? page.document->mediaBox(page.index) : pdf::Rect{};
+    const double ratio = media.width / std::max(media.height, 1.0);
     const auto displayed = TurnedPage::unrotateFragments(layer.fragments, turns);
     const auto rulingsDisplayed =
         TurnedPage::unrotateRulings(PDFRulingExtractor::extractRulings(page), turns);
 
     const int orientation = TextOrientation::detectTextOrientation(displayed);
 
-    const pdf::Rect media = page.document ? page.document->mediaBox(page.index) : pdf::Rect{};
-    const double ratio = media.width / std::max(media.height, 1.0);
     const double widthToHeight = (turns + orientation) % 2 == 0 ? ratio : 1 / ratio;
     const double aspectRatio = 1 / widthToHeight;
 
@@ -165,8 +164,9 @@ buildTextLayerPage(const ExtractionPipeline& pipeline, const OwnedPdfPage& owned
     }
 
     const std::size_t discardedCount = layer.discardedGlyphs.size();
-    Page result = makePage(index, TextSource::textLayer, pageFragments, tables, PageRole::unknown,
-                           {}, std::move(layer.discardedGlyphs));
+    Page result =
+        makePage(index, recognised ? TextSource::ocr : TextSource::textLayer, pageFragments, tables,
+                 PageRole::unknown, {}, std::move(layer.discardedGlyphs));
 
     if (selectiveRecovery)
         DefaultTables::publishTextLayerPage(pipeline, index);
@@ -199,7 +199,7 @@ buildTextLayerPage(const ExtractionPipeline& pipeline, const OwnedPdfPage& owned
 
     PageReport report;
     report.page = index;
-    report.route = "textLayer";
+    report.route = recognised ? std::string(recognisedTextLayerRoute) : "textLayer";
     report.textLayerVerdict = verdict;
     report.imageCoverage = imageCoverage;
     report.agreementWithOCR = agreement;
