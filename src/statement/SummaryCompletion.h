@@ -8,10 +8,12 @@
 //
 // Rules read: "unstack-rows" (per table), "cross-fragment-chain", "chain-repair",
 // "scanned-date-points" (a day-first date a scan read with a comma or space for
-// a point is written with points), "year-inference".
+// a point is written with points), "ocr-date-marks" (misreadDateMarksRule),
+// "year-inference".
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/StatementDate.h"
@@ -20,6 +22,11 @@
 #include "statement/StatementTransaction.h"
 
 namespace vx::StatementExtractor {
+
+// A date whose marks a recogniser misread ("07107" for "07/07", "21 /07") is
+// written in the shape of the statement's other dates where the dates around
+// it prove that reading.
+inline constexpr std::string_view misreadDateMarksRule = "ocr-date-marks";
 
 // What the row-by-row reading of a statement's tables leaves behind.
 struct ExtractionRun {
