@@ -12,6 +12,7 @@
 #include "ingest/PDFRulingExtractor.h"
 #include "ingest/PDFTextLayerExtractor.h"
 #include "ingest/PDFVectorInk.h"
+#include "ocr/WordSpaces.h"
 #include "pipeline/DefaultTables.h"
 #include "pipeline/PageImages.h"
 #include "pipeline/PageTables.h"
@@ -124,7 +125,10 @@ std::pair<Page, PageReport> buildTextLayerPage(
     const int turns = owned.rotationQuarterTurns();
     const pdf::Rect media = page.document ? page.document->mediaBox(page.index) : pdf::Rect{};
     const double ratio = media.width / std::max(media.height, 1.0);
-    const auto displayed = TurnedPage::unrotateFragments(layer.fragments, turns);
+    auto displayed = TurnedPage::unrotateFragments(layer.fragments, turns);
+    if (recognised)
+        displayed =
+            WordSpaces::joinBrokenFigures(std::move(displayed), turns % 2 == 0 ? 1 / ratio : ratio);
     const auto rulingsDisplayed =
         TurnedPage::unrotateRulings(PDFRulingExtractor::extractRulings(page), turns);
 

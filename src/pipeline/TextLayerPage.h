@@ -36,8 +36,9 @@ struct TextLayerPageInputs {
 // prepared image from the caller's scan check; `selectiveRecovery` whether the
 // rule "selective-cell-recovery" was on when the reading began; `recognised`
 // whether the page is a scan whose text layer a recogniser wrote
-// (RecognisedTextLayer.h): its words are then recognised text and the
-// page's text source is OCR. Never throws: a failed or stopped recognition only leaves
+// (RecognisedTextLayer.h): its words are then recognised text, the figures
+// the recogniser broke at a mark are joined again, and the page's text
+// source is OCR. Never throws: a failed or stopped recognition only leaves
 // the page without table regions.
 std::pair<Page, PageReport> buildTextLayerPage(
     const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int index,
