@@ -35,10 +35,11 @@ using StatementPdf::NumberStyle;
 using StatementPdf::SummaryFigure;
 
 enum class DateStyle {
-    dayMonth,     // "02 Jan"
-    dayMonthYear, // "02 Jan 2026"
-    dotted,       // "02.01.2026"
-    monthDay,     // "01/02"
+    dayMonth,      // "02 Jan"
+    dayMonthYear,  // "02 Jan 2026"
+    dotted,        // "02.01.2026"
+    monthDay,      // "01/02"
+    daySlashMonth, // "02/01"
 };
 
 std::string printed(year_month_day day, DateStyle style) {
@@ -60,6 +61,9 @@ std::string printed(year_month_day day, DateStyle style) {
         break;
     case DateStyle::monthDay:
         std::snprintf(text, sizeof text, "%02u/%02u", m, d);
+        break;
+    case DateStyle::daySlashMonth:
+        std::snprintf(text, sizeof text, "%02u/%02u", d, m);
         break;
     }
     return text;
@@ -769,6 +773,28 @@ Built referencesAboveANote() {
     return built(statement, 2026y / March / 2, DateStyle::dotted, items);
 }
 
+// The card statement whose balance owed tells its signs, scanned, with the
+// text layer a recogniser wrote over the scan and the misreadings such layers
+// hold: a date's slash read as a "1", a date, an amount and the amount due
+// broken at their marks.
+Built recognisedScanOfACard() {
+    LaidOutStatement statement = cardSignsFromTheBalanceOwed().statement;
+    statement.entries.clear();
+    Built result = built(statement, 2026y / March / 1, DateStyle::daySlashMonth, cardItems(false));
+    auto& layout = result.statement.layout;
+    const auto brokenAtPoint = [](std::string text) { return text.insert(text.rfind('.'), " "); };
+    const std::string due = StatementPdf::numberText(StatementPdf::closingCents(result.statement),
+                                                     NumberStyle::english);
+    const std::string purchase = StatementPdf::amountText(result.statement.entries[10].amountCents,
+                                                          layout.amounts, layout.numbers);
+    layout.scanned = true;
+    layout.misreadings = {{"07/03", "07103"},
+                          {"22/03", "22 /03"},
+                          {purchase, brokenAtPoint(purchase)},
+                          {due, brokenAtPoint(due)}};
+    return result;
+}
+
 struct PrintedLayoutCase {
     std::string_view name;
     std::function<Built()> build;
@@ -868,6 +894,7 @@ const PrintedLayoutCase kLayoutCases[] = {
                                                "Total de debitos"});
      },
      ImportVerdict::checkRows},
+    {"RecognisedScanOfACard", recognisedScanOfACard, ImportVerdict::review},
 };
 
 void PrintTo(const PrintedLayoutCase& layoutCase, std::ostream* out) {
