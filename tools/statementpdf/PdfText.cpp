@@ -82,6 +82,21 @@ double placeBrokenWords(std::string_view text, double x, Face face, double size,
     return x;
 }
 
+// Places each word of `text` from `x` on, a space after the one before:
+// `place` sets a word at its x and gives the width it took.
+template <typename Place>
+void placeWords(std::string_view text, double x, Face face, double size, Place place) {
+    const double space = textWidth(" ", face, size);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        x += place(text.substr(start, end - start), x) + space;
+        start = end + 1;
+    }
+}
+
 std::string fontName(Face face) {
     return face == Face::bold ? "F2" : "F1";
 }
@@ -205,25 +220,19 @@ void PageContent::letterSpaced(std::string_view text, double x, double y, Face f
     // Words of five letters or more come apart after their fourth and fifth
     // letters: "Payments" reads "Paym e nts" from the text layer.
     constexpr double extra = 1.8;
-    const double space = textWidth(" ", face, size);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view word = text.substr(start, end - start);
+    placeWords(text, x, face, size, [&](std::string_view word, double start) {
         std::vector<std::string_view> pieces{word};
         if (word.size() >= 5)
             pieces = {word.substr(0, 4), word.substr(4, 1), word.substr(5)};
+        double at = start;
         for (std::size_t p = 0; p < pieces.size(); ++p) {
             if (pieces[p].empty())
                 continue;
-            this->text(pieces[p], x, y, face, size);
-            x += textWidthOf(pieces[p], face, size) + (p + 1 < pieces.size() ? extra : 0);
+            this->text(pieces[p], at, y, face, size);
+            at += textWidthOf(pieces[p], face, size) + (p + 1 < pieces.size() ? extra : 0);
         }
-        x += space;
-        start = end + 1;
-    }
+        return at - start;
+    });
 }
 
 double brokenWordsWidth(std::string_view text, Face face, double size) {
@@ -256,23 +265,15 @@ void PageContent::recognisedText(std::string_view text, double x, double y, Face
     // text reader parts the word there, narrower than a space.
     const double spacing = 0.05 * size;
     const double brokenGap = 0.18 * size;
-    const double space = textWidth(" ", face, size);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string word(text.substr(start, end - start));
-        start = end + 1;
-        if (word.empty()) {
-            x += space;
-            continue;
-        }
+    placeWords(text, x, face, size, [&](std::string_view printed, double start) {
+        if (printed.empty())
+            return 0.0;
+        const std::string word(printed);
         std::string read = word;
-        for (const auto& [printed, misread] : misreadings_)
-            if (printed == word)
+        for (const auto& [shown, misread] : misreadings_)
+            if (shown == word)
                 read = misread;
-        double at = x;
+        double at = start;
         std::size_t from = 0;
         while (from < read.size()) {
             std::size_t to = read.find(' ', from);
@@ -293,8 +294,8 @@ void PageContent::recognisedText(std::string_view text, double x, double y, Face
                        " " + number(y) + " Tm (" + escaped(piece) + " ) Tj ET\n";
             at += width + brokenGap;
         }
-        x += textWidth(encodedText(word), face, size) + space;
-    }
+        return textWidth(encodedText(word), face, size);
+    });
 }
 
 int addScanPicture(testing::PdfWriter& writer) {
