@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "columns/ContinuationRegrid.h"
+#include "core/Lexicon.h"
 #include "core/StatementDate.h"
 #include "grid/CellText.h"
 #include "grid/Deskew.h"
@@ -97,7 +98,7 @@ std::optional<Line> transactionLine(const std::vector<TextFragment>& fragments,
     if (amounts < 2)
         return std::nullopt;
     if (std::any_of(line.pageFragments.begin(), line.pageFragments.end(), [](const auto& fragment) {
-            return text::lowercased(fragment.text).starts_with("total");
+            return Lexicon::opens(Lexicon::Term::totalOpening, fragment.text);
         }))
         return std::nullopt;
     line.page = line.pageFragments.front().provenance.page;

@@ -50,7 +50,8 @@ std::array<PreparedTerm, termCount> prepare() {
             const std::size_t bar = std::min(row.phrases.find('|', start), row.phrases.size());
             const std::string_view printed = row.phrases.substr(start, bar - start);
             start = bar + 1;
-            Phrase phrase{printed, folded(printed, folding), {}, row.language, row.value};
+            Phrase phrase{printed,     folded(printed, folding), {}, row.language, row.value,
+                          row.excludes};
             phrase.words = splitAtSpaces(phrase.folded);
             term.byFirstWord[phrase.words.front()].push_back(term.phrases.size());
             term.phrases.push_back(std::move(phrase));
@@ -113,20 +114,23 @@ template <typename Words> bool holdsWordsOf(Term term, const Words& words, Langu
     foldedWords.reserve(words.size());
     for (const auto& word : words)
         foldedWords.push_back(isFoldedAscii(word) ? std::string(word) : folded(word, folding));
+    bool held = false;
     for (std::size_t at = 0; at < foldedWords.size(); ++at) {
         const auto found = index.byFirstWord.find(foldedWords[at]);
         if (found == index.byFirstWord.end())
             continue;
         for (const std::size_t p : found->second) {
             const Phrase& phrase = index.phrases[p];
-            if (!languages.has(phrase.language) || phrase.words.size() > foldedWords.size() - at)
+            if (!languages.has(phrase.language) || phrase.words.size() > foldedWords.size() - at ||
+                !std::equal(phrase.words.begin() + 1, phrase.words.end(),
+                            foldedWords.begin() + static_cast<std::ptrdiff_t>(at) + 1))
                 continue;
-            if (std::equal(phrase.words.begin() + 1, phrase.words.end(),
-                           foldedWords.begin() + static_cast<std::ptrdiff_t>(at) + 1))
-                return true;
+            if (phrase.excludes)
+                return false;
+            held = true;
         }
     }
-    return false;
+    return held;
 }
 
 } // namespace
@@ -178,12 +182,31 @@ const BrokenWords::SearchedText& Text::searched() const {
     return *searched_;
 }
 
+namespace {
+
+// The first phrase of the meaning in table order that `matches`, unless a
+// phrase that excludes matches too.
+template <typename Matches>
+const Phrase* firstMatching(Term term, Languages languages, Matches matches) {
+    const Phrase* first = nullptr;
+    for (const Phrase& phrase : phrases(term)) {
+        if (!languages.has(phrase.language) || (first && !phrase.excludes) || !matches(phrase))
+            continue;
+        if (phrase.excludes)
+            return nullptr;
+        first = &phrase;
+    }
+    return first;
+}
+
+} // namespace
+
 bool opens(Term term, const Text& text, Languages languages) {
     const std::string& value = text.as(foldingOf(term));
     const std::size_t start = afterLeadingWhiteSpace(value);
-    return std::any_of(phrases(term).begin(), phrases(term).end(), [&](const Phrase& phrase) {
-        return languages.has(phrase.language) && standsAt(value, start, phrase.folded);
-    });
+    return firstMatching(term, languages, [&](const Phrase& phrase) {
+               return standsAt(value, start, phrase.folded);
+           }) != nullptr;
 }
 
 bool opens(Term term, std::string_view value, Languages languages) {
@@ -191,10 +214,7 @@ bool opens(Term term, std::string_view value, Languages languages) {
 }
 
 bool contains(Term term, const Text& text, Languages languages) {
-    const std::string& value = text.as(foldingOf(term));
-    return std::any_of(phrases(term).begin(), phrases(term).end(), [&](const Phrase& phrase) {
-        return languages.has(phrase.language) && value.find(phrase.folded) != std::string::npos;
-    });
+    return firstContained(term, text, languages) != nullptr;
 }
 
 bool contains(Term term, std::string_view value, Languages languages) {
@@ -202,12 +222,11 @@ bool contains(Term term, std::string_view value, Languages languages) {
 }
 
 bool containsBroken(Term term, const Text& text, Languages languages) {
-    if (contains(term, text, languages))
-        return true;
-    return std::any_of(phrases(term).begin(), phrases(term).end(), [&](const Phrase& phrase) {
-        return languages.has(phrase.language) &&
-               BrokenWords::containsPhrase(text.searched(), phrase.folded);
-    });
+    const std::string& value = text.as(foldingOf(term));
+    return firstMatching(term, languages, [&](const Phrase& phrase) {
+               return value.find(phrase.folded) != std::string::npos ||
+                      BrokenWords::containsPhrase(text.searched(), phrase.folded);
+           }) != nullptr;
 }
 
 bool containsBroken(Term term, std::string_view value, Languages languages) {
@@ -216,10 +235,9 @@ bool containsBroken(Term term, std::string_view value, Languages languages) {
 
 const Phrase* firstContained(Term term, const Text& text, Languages languages) {
     const std::string& value = text.as(foldingOf(term));
-    for (const Phrase& phrase : phrases(term))
-        if (languages.has(phrase.language) && value.find(phrase.folded) != std::string::npos)
-            return &phrase;
-    return nullptr;
+    return firstMatching(term, languages, [&](const Phrase& phrase) {
+        return value.find(phrase.folded) != std::string::npos;
+    });
 }
 
 std::optional<std::size_t> earliest(Term term, const Text& text, Languages languages) {
@@ -228,8 +246,12 @@ std::optional<std::size_t> earliest(Term term, const Text& text, Languages langu
     for (const Phrase& phrase : phrases(term)) {
         if (!languages.has(phrase.language))
             continue;
-        if (const std::size_t at = value.find(phrase.folded); at != std::string::npos)
-            first = std::min(at, first.value_or(at));
+        const std::size_t at = value.find(phrase.folded);
+        if (at == std::string::npos)
+            continue;
+        if (phrase.excludes)
+            return std::nullopt;
+        first = std::min(at, first.value_or(at));
     }
     return first;
 }
@@ -248,12 +270,17 @@ const Phrase* word(Term term, std::string_view value, Languages languages) {
         const auto found = index.byFirstWord.find(key);
         if (found == index.byFirstWord.end())
             return nullptr;
+        const Phrase* first = nullptr;
         for (const std::size_t p : found->second) {
             const Phrase& phrase = index.phrases[p];
-            if (phrase.words.size() == 1 && languages.has(phrase.language))
-                return &phrase;
+            if (phrase.words.size() != 1 || !languages.has(phrase.language))
+                continue;
+            if (phrase.excludes)
+                return nullptr;
+            if (!first)
+                first = &phrase;
         }
-        return nullptr;
+        return first;
     };
     if (isFoldedAscii(value))
         return find(value);

@@ -60,9 +60,8 @@ private:
 // What a word or phrase means to the reading: each is one list.
 enum class Term : std::uint8_t {
     // Lines that sum the rows above them and are no transaction.
-    totalOpening,    // a line opening with one is a total ("Total fees", "Tổng tiền vào")
-    notTotalOpening, // a line opening with one is none, though it opens like one
-    totalWord,       // a line holding one as a word is a total ("Card totals", "Summe Soll")
+    totalOpening, // a line opening with one is a total ("Total fees", "Tổng tiền vào")
+    totalWord,    // a line holding one as a word is a total ("Card totals", "Summe Soll")
 
     // Lines that carry a balance and are no transaction. Together with the
     // statement balance they are the carry phrases.
@@ -174,9 +173,12 @@ struct Phrase {
     std::vector<std::string> words; // folded, split at its spaces
     Language language = Language::english;
     int value = 0;
+    // A phrase that looks like the meaning's and is not: where it matches,
+    // the meaning does not ("tổng công ty" opens no total line).
+    bool excludes = false;
 };
 
-// The phrases of a meaning in the order they are tried.
+// The phrases of a meaning in the order they are tried, those that exclude among them.
 const std::vector<Phrase>& phrases(Term term);
 
 // Lower case in normal form C.

@@ -29,8 +29,9 @@ constexpr std::array kRows{
     // "Tổng cộng 7.274,04", "Cộng phát sinh trong kỳ").
     Row{totalOpening, english, "total|sub-total|subtotal"},
     Row{totalOpening, vietnamese, "tổng|cộng phát"},
-    // Without its tones "tổng công ty" (a corporation, a payee) reads as "tổng cộng".
-    Row{notTotalOpening, vietnamese, "tổng công"},
+    // A corporation ("tổng công ty"), a payee, which without its tones reads
+    // as "tổng cộng".
+    Row{.term = totalOpening, .language = vietnamese, .phrases = "tổng công", .excludes = true},
     Row{totalWord, english, "total|totals|subtotal|subtotals"},
     Row{totalWord, german, "summe|zwischensumme|gesamtsumme"},
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
@@ -273,9 +274,7 @@ bool startsWithTotal(const TextRow& row) {
     std::string first;
     for (const auto& fragment : row.front().fragments)
         first += (first.empty() ? "" : " ") + fragment.text;
-    first = text::lowercased(first);
-    return first.starts_with("total") || first.starts_with("subtotal") ||
-           first.starts_with("sub-total");
+    return Lexicon::opens(Lexicon::Term::totalOpening, first);
 }
 
 bool endsBand(const TextRow& row, const Gutters& gutters) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/AmountParser.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
@@ -74,12 +75,8 @@ bool isTotalOrCarryLine(const std::vector<std::string>& texts) {
     const std::string lower = text::lowercased(joined);
     if (BalanceLines::namesBalance(lower))
         return true;
-    if (StatementExtractor::opensTotalLine(lower))
-        return true;
-    std::vector<std::string> words;
-    for (const auto piece : text::splitWhitespace(lower))
-        words.emplace_back(piece);
-    return StatementExtractor::isTotalWord(words);
+    return Lexicon::opens(Lexicon::Term::totalOpening, lower) ||
+           Lexicon::holdsWords(Lexicon::Term::totalWord, text::splitWhitespace(lower));
 }
 
 Line lineOf(const std::vector<Cell>& row, const std::vector<ColumnRole>& roles, bool dotThousands) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "grid/HeaderRules.h"
 #include "platform/concurrency/Tasks.h"
@@ -92,14 +93,13 @@ bool isBalanceOrTotalRow(const std::vector<Cell>& row) {
             joined += *cell.text;
         }
     const std::string lower = text::lowercased(joined);
-    static constexpr std::array<std::string_view, 4> words{"forward", "opening balance",
-                                                           "closing balance", "total"};
+    static constexpr std::array<std::string_view, 3> words{"forward", "opening balance",
+                                                           "closing balance"};
     if (std::any_of(words.begin(), words.end(),
                     [&](std::string_view word) { return lower.find(word) != std::string::npos; }) ||
-        StatementExtractor::opensWithVietnameseTotal(lower))
+        Lexicon::opens(Lexicon::Term::totalOpening, lower))
         return true;
-    const auto runs = text::wordRuns(lower, text::isLetter);
-    return StatementExtractor::isTotalWord(std::vector<std::string>(runs.begin(), runs.end()));
+    return Lexicon::holdsWords(Lexicon::Term::totalWord, text::wordRuns(lower, text::isLetter));
 }
 
 double leftmostX(const Cell& cell) {

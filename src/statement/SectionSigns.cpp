@@ -7,12 +7,12 @@
 #include <unordered_set>
 
 #include "core/AmountParser.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "grid/HeaderKeywords.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "statement/PrintedTotals.h"
-#include "statement/StatementRowTests.h"
 
 namespace vx::SectionTableSigns {
 
@@ -238,11 +238,8 @@ bool isTotalOrAmountLine(std::string_view line) {
     const std::string lowered = sectionComparable(line);
     if (lowered.empty())
         return false;
-    // The accent-free form for the Latin words, the line itself for the toned
-    // Vietnamese ones.
-    if (StatementExtractor::opensTotalLine(lowered) ||
-        StatementExtractor::isTotalWord(splitIntoWords(lowered)) ||
-        StatementExtractor::opensWithVietnameseTotal(text::lowercased(text::trimWhitespace(line))))
+    if (Lexicon::opens(Lexicon::Term::totalOpening, line) ||
+        Lexicon::holdsWords(Lexicon::Term::totalWord, splitIntoWords(lowered)))
         return true;
 
     std::string_view lastPiece;

@@ -12,6 +12,7 @@
 #include "columns/ContinuationRegrid.h"
 #include "core/AmountParser.h"
 #include "core/BrokenWords.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
@@ -410,18 +411,18 @@ void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool
 // A total of the rows above ("Total payments 1,718.84", "Summe Soll").
 bool isTotalsLine(const RowState& row) {
     if (const auto first = firstNonEmptyText(row.texts)) {
-        const std::string lower = text::lowercased(*first);
-        if (opensTotalLine(lower))
+        const Lexicon::Text line(*first);
+        if (Lexicon::opens(Lexicon::Term::totalOpening, line))
             return true;
         // "Summe Gutschriften": the total's word opens the line in German.
-        const auto words = text::wordRuns(lower, text::isLetter);
-        if (!words.empty() && isTotalWord({std::string(words.front())}))
+        const auto words = text::wordRuns(line.caseFolded(), text::isLetter);
+        if (!words.empty() && Lexicon::isWord(Lexicon::Term::totalWord, words.front()))
             return true;
     }
     if (!RuleSwitch::isRuleEnabled("totals-line") || row.dateText || row.balance)
         return false;
-    const auto runs = text::wordRuns(row.rowText, text::isLetter);
-    return isTotalWord(std::vector<std::string>(runs.begin(), runs.end()));
+    return Lexicon::holdsWords(Lexicon::Term::totalWord,
+                               text::wordRuns(row.rowText, text::isLetter));
 }
 
 bool isNonTransactionLine(const RowState& row) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/AmountParser.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
@@ -68,23 +69,6 @@ const text::Regex& broughtForwardMark() {
 const text::Regex& carriedForwardMark() {
     static const text::Regex pattern("\\bc/f\\b");
     return pattern;
-}
-
-bool hasTotalWord(std::string_view lower) {
-    std::u32string run;
-    const auto isTotalWord = [](const std::u32string& word) {
-        return word == U"total" || word == U"totals" || word == U"subtotal";
-    };
-    for (const char32_t c : text::toScalars(lower)) {
-        if (text::isLetter(c)) {
-            run.push_back(c);
-            continue;
-        }
-        if (isTotalWord(run))
-            return true;
-        run.clear();
-    }
-    return isTotalWord(run);
 }
 
 bool cellHasText(const std::vector<Cell>& cells, std::size_t index) {
@@ -383,9 +367,10 @@ private:
             }
         }
         const auto balance = rowBalanceValue(cells, columns_, template_.numberConfig);
-        const bool total = firstText.starts_with("total") || firstText.starts_with("sub-total") ||
-                           firstText.starts_with("subtotal") ||
-                           (!balance && hasTotalWord(lower) && !dated);
+        const bool total =
+            Lexicon::opens(Lexicon::Term::totalOpening, firstText) ||
+            (!balance && !dated &&
+             Lexicon::holdsWords(Lexicon::Term::totalWord, text::wordRuns(lower, text::isLetter)));
         if (!total)
             return false;
         if (!ruleOn(readerSummaryTotalsRule))

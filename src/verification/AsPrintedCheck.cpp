@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/AmountParser.h"
+#include "core/Lexicon.h"
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SplitPieces.h"
@@ -52,10 +53,6 @@ int numericCharacters(std::string_view value) {
     return count;
 }
 
-bool startsWith(std::string_view value, std::string_view prefix) {
-    return value.substr(0, prefix.size()) == prefix;
-}
-
 // Every figure the transaction carries is printed on its row.
 bool rowPrintsTransaction(const std::vector<Cell>& cells, const std::vector<ColumnRole>& roles,
                           const StatementTransaction& transaction, bool dotThousands) {
@@ -92,11 +89,11 @@ bool isCarryOrTotalLine(const std::vector<Cell>& cells) {
             rowText += ' ';
         rowText += cellText;
         if (first.empty() && !cellText.empty())
-            first = text::lowercased(cellText);
+            first = cellText;
     }
     rowText = text::lowercased(rowText);
-    const bool carried = BalanceLines::namesBalance(rowText);
-    return carried || startsWith(first, "total") || startsWith(first, "sub");
+    return BalanceLines::namesBalance(rowText) ||
+           Lexicon::opens(Lexicon::Term::totalOpening, first);
 }
 
 // Whether a row that gave no transaction still prints one: a garbled money

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "columns/ContinuationRegrid.h"
+#include "core/Lexicon.h"
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
@@ -85,7 +86,7 @@ bool isSummaryLine(const Group& line) {
     if (BalanceLines::namesBalance(lineText))
         return true;
     return std::any_of(line.begin(), line.end(), [](const TextFragment& fragment) {
-        return text::lowercased(fragment.text).starts_with("total");
+        return Lexicon::opens(Lexicon::Term::totalOpening, fragment.text);
     });
 }
 

@@ -89,8 +89,15 @@ const MatchCase kMatchCases[] = {
     {"TotalNotAtStart", Kind::opens, Term::totalOpening, "card total", false},
     {"SpacesInsidePhrase", Kind::opens, Term::totalOpening, "Cộng   phát sinh", true},
     {"VietnameseTotal", Kind::opens, Term::totalOpening, "TỔNG TIỀN VÀO", true},
-    {"TonesTellTotalFromCorporation", Kind::opens, Term::notTotalOpening, "Tổng công ty", true},
-    {"CorporationIsNoTotalWithoutItsTone", Kind::opens, Term::notTotalOpening, "Tổng cộng", false},
+    // A phrase that excludes: the tones tell a total from a corporation.
+    {"VietnameseTotalOfAllEntries", Kind::opens, Term::totalOpening, "Tổng cộng 7.274,04", true},
+    {"VietnameseCorporation", Kind::opens, Term::totalOpening, "Tổng công ty điện lực", false},
+    {"VietnameseTotalNeedsItsTones", Kind::opens, Term::totalOpening, "tong cong", false},
+    {"VietnameseTotalDecomposed", Kind::opens, Term::totalOpening, "to\u0302\u0309ng ghi nợ", true},
+    {"VietnameseTotalOfTheMonth", Kind::opens, Term::totalOpening, "cộng phát sinh trong kỳ", true},
+    {"VietnameseTotalMidLine", Kind::opens, Term::totalOpening, "chuyển khoản tổng tiền", false},
+    {"VietnameseRepublic", Kind::opens, Term::totalOpening, "cộng hòa", false},
+    {"EmptyLine", Kind::opens, Term::totalOpening, "", false},
     // Anywhere, as characters.
     {"ClosingAnywhere", Kind::contains, Term::closingBalance, "Page 2 New Balance 4.00", true},
     {"FrenchClosing", Kind::contains, Term::closingBalance, "NOUVEAU SOLDE AU 29/02", true},
