@@ -264,6 +264,35 @@ bool holdsWords(Term term, const std::vector<std::string_view>& words, Languages
     return holdsWordsOf(term, words, languages);
 }
 
+std::size_t wordsAt(Term term, const std::vector<std::string>& words, std::size_t at,
+                    Languages languages) {
+    if (at >= words.size())
+        return 0;
+    const auto& index = prepared(term);
+    const auto folding = foldingOf(term);
+    const auto fold = [folding](std::string_view word) {
+        return isFoldedAscii(word) ? std::string(word) : folded(word, folding);
+    };
+    const auto found = index.byFirstWord.find(fold(words[at]));
+    if (found == index.byFirstWord.end())
+        return 0;
+    std::size_t longest = 0;
+    for (const std::size_t p : found->second) {
+        const Phrase& phrase = index.phrases[p];
+        if (!languages.has(phrase.language) || phrase.words.size() > words.size() - at)
+            continue;
+        bool same = true;
+        for (std::size_t w = 1; w < phrase.words.size() && same; ++w)
+            same = fold(words[at + w]) == phrase.words[w];
+        if (!same)
+            continue;
+        if (phrase.excludes)
+            return 0;
+        longest = std::max(longest, phrase.words.size());
+    }
+    return longest;
+}
+
 const Phrase* word(Term term, std::string_view value, Languages languages) {
     const auto& index = prepared(term);
     const auto find = [&](std::string_view key) -> const Phrase* {

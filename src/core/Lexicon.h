@@ -235,6 +235,11 @@ bool holdsWords(Term term, const std::vector<std::string>& words,
 bool holdsWords(Term term, const std::vector<std::string_view>& words,
                 Languages languages = Languages::all());
 
+// How many of the words from `at` on one of the phrases spans ("số dư" two),
+// the longest; 0 when none starts there.
+std::size_t wordsAt(Term term, const std::vector<std::string>& words, std::size_t at,
+                    Languages languages = Languages::all());
+
 // Whether the one word is one of the phrases; the phrase, when it is.
 const Phrase* word(Term term, std::string_view word, Languages languages = Languages::all());
 inline bool isWord(Term term, std::string_view text, Languages languages = Languages::all()) {

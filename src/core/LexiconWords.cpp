@@ -36,12 +36,13 @@ constexpr std::array kRows{
     Row{totalWord, german, "summe|zwischensumme|gesamtsumme"},
 
     Row{openingBalance, english,
-        "opening balance|brought forward|previous balance|balance forward"},
+        "opening balance|brought forward|previous balance|balance forward|beginning balance|bal "
+        "fwd"},
     Row{openingBalance, german,
         "alter kontostand|vorheriger kontostand|übertrag von blatt|übertrag von seite"},
     Row{openingBalance, french, "solde précédent|ancien solde|solde d'ouverture"},
     Row{openingBalance, dutch, "beginsaldo"},
-    Row{broughtForwardMark, english, "b/f"},
+    Row{broughtForwardMark, english, "b/f|b/fwd"},
     Row{closingBalance, english, "closing balance|new balance"},
     Row{closingBalance, german, "neuer kontostand"},
     Row{closingBalance, french, "nouveau solde|solde de fermeture"},

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "core/BrokenWords.h"
+#include "core/Lexicon.h"
 #include "grid/CellText.h"
 #include "grid/HeaderDetector.h"
 #include "grid/HeaderKeywords.h"
@@ -209,11 +209,6 @@ RowScore headerRowScore(int row, const std::vector<std::vector<std::string>>& gr
 }
 
 bool isDataRow(int row, const std::vector<std::vector<std::string>>& grid, bool summary) {
-    static const std::vector<std::string> openingBalanceLabels = {
-        "opening balance",   "brought forward",
-        "balance forward",   "previous balance",
-        "beginning balance", "b/f",
-        "bal fwd",           "b/fwd"};
     if (row < 0 || static_cast<std::size_t>(row) >= grid.size())
         return false;
     const auto& cells = grid[static_cast<std::size_t>(row)];
@@ -224,8 +219,9 @@ bool isDataRow(int row, const std::vector<std::vector<std::string>>& grid, bool 
     std::string joined;
     for (std::size_t c = 0; c < cells.size(); ++c)
         joined += (c == 0 ? "" : " ") + cells[c];
-    const std::string lowered = text::lowercased(joined);
-    return BrokenWords::containsAnyPhrase(lowered, openingBalanceLabels);
+    const Lexicon::Text line(joined);
+    return Lexicon::containsBroken(Lexicon::Term::openingBalance, line) ||
+           Lexicon::containsBroken(Lexicon::Term::broughtForwardMark, line);
 }
 
 } // namespace vx::HeaderDetector

@@ -12,6 +12,7 @@
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
+#include "statement/BalanceLines.h"
 #include "statement/LeadingDates.h"
 #include "statement/StatementRowTests.h"
 
@@ -93,11 +94,7 @@ bool isBalanceOrTotalRow(const std::vector<Cell>& row) {
             joined += *cell.text;
         }
     const std::string lower = text::lowercased(joined);
-    static constexpr std::array<std::string_view, 3> words{"forward", "opening balance",
-                                                           "closing balance"};
-    if (std::any_of(words.begin(), words.end(),
-                    [&](std::string_view word) { return lower.find(word) != std::string::npos; }) ||
-        Lexicon::opens(Lexicon::Term::totalOpening, lower))
+    if (BalanceLines::namesBalance(lower) || Lexicon::opens(Lexicon::Term::totalOpening, lower))
         return true;
     return Lexicon::holdsWords(Lexicon::Term::totalWord, text::wordRuns(lower, text::isLetter));
 }

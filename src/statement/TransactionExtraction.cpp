@@ -20,7 +20,6 @@
 #include "statement/BalanceLines.h"
 #include "statement/BalancePairSplit.h"
 #include "statement/CandidateReadings.h"
-#include "statement/CarryForwardPhrases.h"
 #include "statement/IndicatorColumns.h"
 #include "statement/LeadingDates.h"
 #include "statement/NonAmountNumbers.h"
@@ -554,13 +553,11 @@ void readBalanceCandidates(RowState& row, const TableFacts& facts, int r) {
 
 // Opening and closing balance lines, and dropped rows that may be one.
 void readBalanceLine(const RowState& row, ExtractionRun& run) {
-    const std::string& lower = row.rowText;
+    const Lexicon::Text line(row.rowText);
     const std::optional<double> value = row.balance ? row.balance : row.amount;
-    static constexpr std::array<std::string_view, 5> opening{
-        "opening balance", "brought forward", "previous balance", "balance forward", "b/f"};
-    const auto kind = BalanceLines::balanceLineKind(lower);
-    const bool opens = BrokenWords::containsAnyPhrase(lower, opening) ||
-                       BrokenWords::containsAnyPhrase(lower, foreignOpeningPhrases) ||
+    const auto kind = BalanceLines::balanceLineKind(row.rowText);
+    const bool opens = Lexicon::containsBroken(Lexicon::Term::openingBalance, line) ||
+                       Lexicon::containsBroken(Lexicon::Term::broughtForwardMark, line) ||
                        kind == BalanceLines::Kind::opening ||
                        (kind == BalanceLines::Kind::dated && run.transactions.empty());
     if (opens && !run.openingBalance && run.transactions.empty()) {
@@ -569,12 +566,11 @@ void readBalanceLine(const RowState& row, ExtractionRun& run) {
             run.unreadOpening =
                 AmountParser::lostDecimalMarkReading(textAt(row, row.amountColumn->column));
     }
-    const bool closesFinally = BrokenWords::containsAnyPhrase(lower, finalClosingPhrases) ||
-                               BrokenWords::containsAnyPhrase(lower, foreignFinalClosingPhrases) ||
+    const bool closesFinally = Lexicon::containsBroken(Lexicon::Term::closingBalance, line) ||
                                kind == BalanceLines::Kind::closing ||
                                (kind == BalanceLines::Kind::dated && !run.transactions.empty());
-    const bool carries = BrokenWords::containsAnyPhrase(lower, carriedForwardPhrases) ||
-                         BrokenWords::containsAnyPhrase(lower, foreignCarriedForwardPhrases);
+    const bool carries = Lexicon::containsBroken(Lexicon::Term::carriedForward, line) ||
+                         Lexicon::containsBroken(Lexicon::Term::carriedForwardMark, line);
     if (!(closesFinally || carries) || !value)
         return;
     const bool carriedForward = carries && !closesFinally;
@@ -591,17 +587,10 @@ void readBalanceLine(const RowState& row, ExtractionRun& run) {
 bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
     if (row.dateText || !run.transactions.empty() || !(row.amount || row.balance))
         return false;
-    std::string word;
-    for (const char32_t c : text::toScalars(row.rowText)) {
-        if (text::isLetter(c)) {
-            text::appendUtf8(word, c);
-            continue;
-        }
-        if (word == "balance")
-            return true;
-        word.clear();
-    }
-    return word == "balance";
+    const auto words = text::wordRuns(row.rowText, text::isLetter);
+    return std::any_of(words.begin(), words.end(), [](std::string_view word) {
+        return Lexicon::isWord(Lexicon::Term::balanceWord, word);
+    });
 }
 
 // The balance the transactions read so far bring the opening balance to.
@@ -693,16 +682,13 @@ void splitMergedBalanceLine(RowState& row, const TableFacts& facts, bool card,
     if (!opening || !amounts)
         return;
     const std::string description = joinedWithSpaces(row.descriptionParts);
-    const std::string lower = text::lowercased(description);
-    std::size_t at = std::string::npos;
-    const auto earliest = [&](const auto& phrases) {
-        for (const std::string_view phrase : phrases)
-            at = std::min(at, lower.find(phrase));
-    };
-    earliest(finalClosingPhrases);
-    earliest(foreignFinalClosingPhrases);
-    earliest(foreignCarriedForwardPhrases);
-    // Lower-casing keeps the byte length of the letters these phrases use.
+    const Lexicon::Text folded(description);
+    const std::string& lower = folded.caseFolded();
+    const auto closing = Lexicon::earliest(Lexicon::Term::closingBalance, folded);
+    const auto carried = Lexicon::earliest(Lexicon::Term::carriedForward, folded);
+    const std::size_t at =
+        std::min(closing.value_or(std::string::npos), carried.value_or(std::string::npos));
+    // Folding keeps the byte length of the letters these phrases use.
     if (at == std::string::npos || at == 0 || lower.size() != description.size())
         return;
     const double amount = signedAmountColumnValue(

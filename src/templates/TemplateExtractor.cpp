@@ -61,14 +61,31 @@ std::string literalPattern(std::string_view keyword) {
     return pattern;
 }
 
-const text::Regex& broughtForwardMark() {
-    static const text::Regex pattern("\\bb/f\\b");
-    return pattern;
+// Whether one of the marks ("b/f") stands in the lower-cased line as a word of its own.
+bool standsAsWord(std::string_view lower, Lexicon::Term mark) {
+    static const auto patterns = [] {
+        std::map<Lexicon::Term, std::vector<std::pair<std::string, text::Regex>>> made;
+        for (const auto term :
+             {Lexicon::Term::broughtForwardMark, Lexicon::Term::carriedForwardMark})
+            for (const auto& phrase : Lexicon::phrases(term))
+                made[term].emplace_back(phrase.folded,
+                                        text::Regex("\\b" + literalPattern(phrase.folded) + "\\b"));
+        return made;
+    }();
+    for (const auto& [phrase, pattern] : patterns.at(mark))
+        if (lower.find(phrase) != std::string_view::npos && pattern.contains(lower))
+            return true;
+    return false;
 }
 
-const text::Regex& carriedForwardMark() {
-    static const text::Regex pattern("\\bc/f\\b");
-    return pattern;
+// Whether one of the marks follows a balance word ("balance b/f", "bal c/f"):
+// a label of the balance line, moving or not.
+bool markAfterBalanceWord(std::string_view lower, Lexicon::Term mark) {
+    for (const auto& balance : Lexicon::phrases(Lexicon::Term::balanceWord))
+        for (const auto& phrase : Lexicon::phrases(mark))
+            if (lower.find(balance.folded + " " + phrase.folded) != std::string_view::npos)
+                return true;
+    return false;
 }
 
 bool cellHasText(const std::vector<Cell>& cells, std::size_t index) {
@@ -280,19 +297,20 @@ private:
 
     // True for a balance line, which is never a row.
     bool readBalanceLine(const std::vector<TextFragment>& line, const std::string& lower) {
+        using Lexicon::Term;
         const auto& balance = template_.balanceConfig;
+        const Lexicon::Text folded(lower);
+        const bool carriedForward = Lexicon::contains(Term::carriedForward, folded);
         const bool openingLabel = containsLowered(lower, balance.openingBalanceLabels) ||
-                                  text::containsAny(lower, {"opening balance", "brought forward",
-                                                            "balance b/f", "bal b/f"});
+                                  Lexicon::contains(Term::openingBalance, folded) ||
+                                  markAfterBalanceWord(lower, Term::broughtForwardMark);
         const bool closingLabel = containsLowered(lower, balance.closingBalanceLabels) ||
-                                  text::containsAny(lower, {"closing balance", "carried forward",
-                                                            "balance c/f", "bal c/f"});
+                                  Lexicon::contains(Term::closingBalance, folded) ||
+                                  carriedForward ||
+                                  markAfterBalanceWord(lower, Term::carriedForwardMark);
         // The marks are searched for only where their letters stand.
-        const bool bfMark =
-            lower.find("b/f") != std::string::npos && broughtForwardMark().contains(lower);
-        const bool cfMark =
-            lower.find("c/f") != std::string::npos && carriedForwardMark().contains(lower);
-        const bool carriedForward = lower.find("carried forward") != std::string::npos;
+        const bool bfMark = standsAsWord(lower, Term::broughtForwardMark);
+        const bool cfMark = standsAsWord(lower, Term::carriedForwardMark);
         // Without a label or a mark the line is no balance line, moving or not.
         if (!openingLabel && !closingLabel && !bfMark && !cfMark && !carriedForward)
             return false;
