@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
@@ -193,12 +194,10 @@ bool isAPRTable(const ExtractedTable& table) {
 }
 
 bool isCardStatementText(std::string_view value) {
-    static constexpr std::array<std::string_view, 8> phrases{
-        "minimum payment due", "credit limit", "revolving credit", "available credit",
-        "credit card",         "cash advance", "payment due date", "new balance"};
-    const std::string lowered = text::lowercased(value);
-    return std::count_if(phrases.begin(), phrases.end(), [&](std::string_view phrase) {
-               return lowered.find(phrase) != std::string::npos;
+    const Lexicon::Text folded(value);
+    const auto& phrases = Lexicon::phrases(Lexicon::Term::cardStatementPhrase);
+    return std::count_if(phrases.begin(), phrases.end(), [&](const Lexicon::Phrase& phrase) {
+               return folded.caseFolded().find(phrase.folded) != std::string::npos;
            }) >= 2;
 }
 
