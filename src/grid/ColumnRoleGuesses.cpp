@@ -54,9 +54,10 @@ std::optional<ColumnRoleGuess> debitCreditPairGuess(const std::string& joinedHea
                                                     const std::vector<std::string>& body) {
     const auto words = HeaderKeywords::headerWords(joinedHeader);
     const std::unordered_set<std::string> wordSet(words.begin(), words.end());
-    const bool pair = (wordSet.contains("dr") && wordSet.contains("cr")) ||
-                      wordSet.contains("crdr") || wordSet.contains("drcr") ||
-                      HeaderKeywords::isDebitCreditPairHeader(wordSet, joinedHeader);
+    const bool pair =
+        HeaderKeywords::namesDebitAndCredit(wordSet, joinedHeader,
+                                            Lexicon::Languages::only(Lexicon::Language::english)) ||
+        HeaderKeywords::isDebitCreditPairHeader(wordSet, joinedHeader);
     if (!pair)
         return std::nullopt;
     const auto values = filledTexts(body);

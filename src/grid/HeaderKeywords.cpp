@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <set>
 #include <unordered_map>
 
 #include "core/BrokenWords.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Text.h"
 
@@ -205,112 +207,57 @@ std::optional<ColumnRole> typoRole(const std::vector<std::string>& words) {
     return std::nullopt;
 }
 
-const std::vector<std::string>& amountHeaderWords() {
-    static const std::vector<std::string> english{"amount", "amt", "amt."};
-    static const std::vector<std::string> withForeign{"amount",  "amt",    "amt.",
-                                                      "montant", "betrag", "importe"};
-    return RuleSwitch::isRuleEnabled(foreignHeadersRule) ? withForeign : english;
+// The languages whose keywords the lookups consult.
+Lexicon::Languages keywordLanguages() {
+    return RuleSwitch::isRuleEnabled(foreignHeadersRule)
+               ? Lexicon::Languages::all()
+               : Lexicon::Languages::only(Lexicon::Language::english);
+}
+
+// A phrase of one header word is looked for among the words, any other in the text.
+bool names(const Lexicon::Phrase& phrase, const std::unordered_set<std::string>& words,
+           std::string_view lowered) {
+    if (phrase.folded.find_first_of(" /") == std::string::npos)
+        return words.contains(phrase.folded);
+    return contains(lowered, phrase.folded);
+}
+
+} // namespace
+
+namespace {
+
+// The header keywords of the languages asked, by role in the lexicon's order.
+KeywordTable keywordTable(Lexicon::Languages languages) {
+    KeywordTable table;
+    for (const auto& phrase : Lexicon::phrases(Lexicon::Term::headerKeyword)) {
+        if (!languages.has(phrase.language))
+            continue;
+        const auto role = static_cast<ColumnRole>(phrase.value);
+        auto entry = std::find_if(table.begin(), table.end(),
+                                  [role](const auto& known) { return known.first == role; });
+        if (entry == table.end())
+            entry = table.insert(table.end(), {role, {}});
+        entry->second.push_back(phrase.folded);
+    }
+    return table;
 }
 
 } // namespace
 
 const KeywordTable& englishHeaderKeywords() {
-    static const KeywordTable table{
-        {ColumnRole::date,
-         {"date", "posted", "posting", "trans date", "txn date", "value dt", "tran date", "dated"}},
-        {ColumnRole::balance, {"balance", "bal.", "running total", "ledger"}},
-        {ColumnRole::debit,
-         {"debit", "debits", "withdrawal", "withdrawals", "paid out", "money out", "payments", "dr",
-          "dr.", "out", "outgoing", "outgoings"}},
-        {ColumnRole::credit,
-         {"credit", "credits", "deposit", "deposits", "paid in", "money in", "receipts", "cr",
-          "cr.", "in", "incoming", "incomings"}},
-        {ColumnRole::reference,
-         {"cheque no", "cheque", "chq", "check no", "check #", "ref", "reference", "instrument",
-          "doc no", "transaction id", "tran id", "serial", "sr", "sr.", "no.", "#", "code",
-          "voucher"}},
-        {ColumnRole::description,
-         {"description", "details", "particulars", "narration", "transaction details", "remarks",
-          "payee", "merchant", "memo", "transaction", "item", "items", "product", "service",
-          "name"}},
-        {ColumnRole::amount,
-         {"amount", "amt", "value", "total", "subtotal", "vat", "tax", "unit price", "price",
-          "rate", "fee", "net", "gross", "sum"}},
-        {ColumnRole::other,
-         {"qty", "quantity", "unit", "units", "type", "category", "branch", "region", "city",
-          "stores", "staff", "day", "open", "close", "%"}},
-    };
+    static const KeywordTable table =
+        keywordTable(Lexicon::Languages::only(Lexicon::Language::english));
     return table;
 }
 
 const KeywordTable& foreignHeaderKeywords() {
-    static const KeywordTable table = [] {
-        KeywordTable raw{
-            {ColumnRole::date,
-             {"datum",           "buchungstag",     "valuta",          "wertstellung",
-              "belegdatum",      "date opé",        "date opé.",       "date ope",
-              "date ope.",       "date valeur",     "date opération",  "date operation",
-              "fecha",           "fechas",          "fecha valor",     "fecha operacion",
-              "fecha operación", "data operacao",   "data operação",   "data movimento",
-              "data valor",      "data lancamento", "data lançamento", "ngày gd",
-              "ngay gd",         "ngày giao dịch",  "ngay giao dich",  "ngày thực hiện",
-              "ngay thuc hien",  "ngày hiệu lực",   "ngay hieu luc",   "ngày ct",
-              "ngay ct",         "ngày hạch toán",  "ngay hach toan"}},
-            {ColumnRole::balance,
-             {"saldo", "kontostand", "schlusssaldo", "anfangssaldo", "solde", "nouveau solde",
-              "ancien solde", "saldo final", "saldo anterior", "saldo actual", "số dư", "so du",
-              "số dư cuối", "so du cuoi", "số dư đầu", "so du dau"}},
-            {ColumnRole::debit,
-             {"soll",        "belastung",    "abhebung",    "abhebungen",  "auszahlungen",
-              "auszahlung",  "lastschrift",  "débit",       "débits",      "retrait",
-              "retraits",    "dépenses",     "depenses",    "paiements",   "paiement",
-              "cargo",       "cargos",       "adeudo",      "adeudos",     "disposición",
-              "disposicion", "reintegro",    "reintegros",  "débito",      "débitos",
-              "debito",      "debitos",      "saque",       "saques",      "ghi nợ",
-              "ghi no",      "rút tiền",     "rut tien",    "tiền ra",     "tien ra",
-              "tiền chi",    "tien chi",     "số tiền rút", "so tien rut", "số tiền chi",
-              "so tien chi", "phát sinh nợ", "phat sinh no"}},
-            {ColumnRole::credit,
-             {"haben",       "gutschrift",  "gutschriften", "einzahlungen", "einzahlung",
-              "crédit",      "crédits",     "versement",    "versements",   "dépôt",
-              "dépôts",      "depot",       "depots",       "abono",        "abonos",
-              "ingreso",     "ingresos",    "crédito",      "créditos",     "credito",
-              "creditos",    "depósito",    "depósitos",    "deposito",     "depositos",
-              "ghi có",      "ghi co",      "gửi tiền",     "gui tien",     "tiền vào",
-              "tien vao",    "tiền thu",    "tien thu",     "số tiền gửi",  "so tien gui",
-              "số tiền thu", "so tien thu", "phát sinh có", "phat sinh co"}},
-            {ColumnRole::reference,
-             {"beleg", "belegnr", "referenz", "référence", "referencia", "referência", "số gd",
-              "so gd", "số giao dịch", "so giao dich", "số ct", "so ct", "số chứng từ",
-              "so chung tu", "mã gd", "ma gd"}},
-            {ColumnRole::description,
-             {"verwendungszweck", "buchungstext", "libellé", "libelle", "concepto", "conceptos",
-              "descripción", "descripcion", "descrição", "descricao", "diễn giải", "dien giai",
-              "nội dung", "noi dung", "nội dung giao dịch", "noi dung giao dich", "chi tiết",
-              "chi tiet"}},
-            {ColumnRole::amount,
-             {"betrag", "montant", "importe", "montante", "số tiền", "so tien"}},
-            {ColumnRole::other, {}},
-        };
-        // The source text may carry decomposed accents; lookups compare NFC.
-        for (auto& entry : raw)
-            for (auto& keyword : entry.second)
-                keyword = text::nfc(keyword);
-        return raw;
-    }();
+    static const KeywordTable table =
+        keywordTable(Lexicon::Languages::allBut(Lexicon::Language::english));
     return table;
 }
 
 const KeywordTable& combinedHeaderKeywords() {
-    static const KeywordTable table = [] {
-        KeywordTable combined = englishHeaderKeywords();
-        for (auto& [role, keywords] : combined) {
-            for (const auto& [foreignRole, foreign] : foreignHeaderKeywords())
-                if (foreignRole == role)
-                    keywords.insert(keywords.end(), foreign.begin(), foreign.end());
-        }
-        return combined;
-    }();
+    static const KeywordTable table = keywordTable(Lexicon::Languages::all());
     return table;
 }
 
@@ -369,13 +316,10 @@ std::optional<ColumnRole> roleOfHeaderText(std::string_view value) {
     if (role != ColumnRole::date && role != ColumnRole::description &&
         role != ColumnRole::reference)
         return role;
-    for (const auto& amountWord : amountHeaderWords())
-        if (wordSet.contains(amountWord))
+    const auto languages = keywordLanguages();
+    for (const auto& amountWord : Lexicon::phrases(Lexicon::Term::headerAmountWord))
+        if (languages.has(amountWord.language) && names(amountWord, wordSet, lowered))
             return ColumnRole::amount;
-    if (RuleSwitch::isRuleEnabled(foreignHeadersRule)) {
-        if (contains(lowered, "số tiền") || contains(lowered, "so tien"))
-            return ColumnRole::amount;
-    }
     return role;
 }
 
@@ -413,27 +357,26 @@ std::optional<ColumnRole> roleForHeaderText(std::string_view value) {
     return memo.roleFor(value);
 }
 
-bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view value) {
-    if (!RuleSwitch::isRuleEnabled(foreignHeadersRule))
-        return false;
-    const auto has = [&](std::initializer_list<std::string_view> any) {
-        return std::any_of(any.begin(), any.end(), [&](std::string_view word) {
-            return words.contains(std::string(word));
-        });
-    };
+bool namesDebitAndCredit(const std::unordered_set<std::string>& words, std::string_view value,
+                         Lexicon::Languages languages) {
     const std::string lowered = normalisedLowercase(value);
-    const auto says = [&](std::initializer_list<std::string_view> any) {
-        return std::any_of(any.begin(), any.end(),
-                           [&](std::string_view phrase) { return contains(lowered, phrase); });
+    const auto namedPairs = [&](Lexicon::Term side) {
+        std::set<int> pairs;
+        for (const auto& phrase : Lexicon::phrases(side))
+            if (languages.has(phrase.language) && names(phrase, words, lowered))
+                pairs.insert(phrase.value);
+        return pairs;
     };
-    return (has({"soll"}) && has({"haben"})) || (has({"débit"}) && has({"crédit", "credit"})) ||
-           (has({"crédit"}) && has({"débit", "debit"})) ||
-           (has({"cargo", "cargos"}) && has({"abono", "abonos"})) ||
-           (has({"débito", "debito"}) && has({"crédito", "credito"})) ||
-           (says({"ghi nợ", "ghi no"}) &&
-            says({"ghi có", "ghi co", "/có", "/ có", "/co", "/ co"})) ||
-           (says({"tiền ra", "tien ra", "tiền chi", "tien chi"}) &&
-            says({"tiền vào", "tien vao", "tiền thu", "tien thu"}));
+    const auto debit = namedPairs(Lexicon::Term::headerDebitSide);
+    const auto credit = namedPairs(Lexicon::Term::headerCreditSide);
+    return std::any_of(debit.begin(), debit.end(),
+                       [&credit](int pair) { return credit.contains(pair); });
+}
+
+bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view value) {
+    return RuleSwitch::isRuleEnabled(foreignHeadersRule) &&
+           namesDebitAndCredit(words, value,
+                               Lexicon::Languages::allBut(Lexicon::Language::english));
 }
 
 bool isOneEditApart(std::string_view a, std::string_view b) {
