@@ -5,11 +5,10 @@
 // the section heading gives. The heading printed just above such a table, or a
 // title row inside it, turns the amount column into a debit or a credit column.
 //
-// Headings and totals in German, French, Spanish, Portuguese and Vietnamese
-// name their sections too.
+// The words of headings are the lexicon's, in English and the other
+// languages statements are read in.
 //
-// Rules read: "section-heading-sign" (for the process, and per table),
-// "foreign-section-words".
+// Rules read: "section-heading-sign" (for the process, and per table).
 
 #include <optional>
 #include <string>
