@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
@@ -227,38 +228,6 @@ std::optional<YMD> readWordDate(std::string_view lower, const std::optional<Peri
     return checkedDate(year, *month, *day, period);
 }
 
-const std::unordered_map<std::string, int>& monthNames() {
-    static const std::unordered_map<std::string, int> names = [] {
-        const std::vector<std::vector<std::string_view>> table{
-            {"january", "jan", "janv", "janvier", "januar", "jän", "jaen", "enero", "ene",
-             "janeiro", "gennaio", "gen", "januari"},
-            {"february", "feb", "février", "fevrier", "févr", "fevr", "fév", "fev", "februar",
-             "febrero", "fevereiro", "febbraio", "februari"},
-            {"march", "mar", "mars", "märz", "maerz", "mär", "mrz", "marzo", "março", "marco",
-             "maart", "mrt"},
-            {"april", "apr", "avril", "avr", "abril", "abr", "aprile"},
-            {"may", "mai", "mayo", "maio", "maggio", "mag", "mei"},
-            {"june", "jun", "juin", "juni", "junio", "junho", "giugno", "giu"},
-            {"july", "jul", "juillet", "juil", "juli", "julio", "julho", "luglio", "lug"},
-            {"august", "aug", "août", "aout", "aoû", "aou", "agosto", "ago", "augustus"},
-            {"september", "sept", "sep", "septembre", "setiembre", "septiembre", "set", "setembro",
-             "settembre", "sett"},
-            {"october", "oct", "octobre", "oktober", "okt", "octubre", "outubro", "out", "ottobre",
-             "ott"},
-            {"november", "nov", "novembre", "noviembre", "novembro"},
-            {"december", "dec", "décembre", "decembre", "déc", "dezember", "dez", "diciembre",
-             "dic", "dezembro"},
-        };
-        std::unordered_map<std::string, int> result;
-        for (std::size_t month = 0; month < table.size(); ++month) {
-            for (const std::string_view name : table[month])
-                result.emplace(name, static_cast<int>(month) + 1);
-        }
-        return result;
-    }();
-    return names;
-}
-
 // Cyrillic letters that OCR and some fonts put in place of Latin ones.
 char32_t latinLookAlike(char32_t c) {
     static constexpr std::array<std::pair<char32_t, char32_t>, 14> pairs{{
@@ -415,10 +384,7 @@ std::optional<int> monthNumberFromName(std::string_view name) {
     const std::string folded = text::fromScalars(scalars);
     if (text::graphemeCount(folded) <= 2 || !text::isLetter(scalars.front()))
         return std::nullopt;
-    const auto& names = monthNames();
-    if (const auto found = names.find(folded); found != names.end())
-        return found->second;
-    return std::nullopt;
+    return Lexicon::monthNumber(folded);
 }
 
 std::optional<YMD> parseStatementDate(std::string_view printed, bool monthFirst,
