@@ -316,6 +316,16 @@ constexpr std::array kRows{
     Row{headerDebitSide, english, "dr|drcr|crdr", 8},
     Row{headerCreditSide, english, "cr|drcr|crdr", 8},
 
+    // Lines repeated on every page that are no part of the statement's tables,
+    // and the labels of the account's numbers in its page header.
+    Row{furniturePhrase, english,
+        "authorised by|authorized by|regulated by|member fdic|fdic insured|equal "
+        "housing|financial services compensation|registered in england|registered "
+        "office|continued on|continued overleaf|please turn over|questions? call|customer "
+        "service|sample document"},
+    Row{furnitureAccountLabel, english,
+        "account ending|account number|account no|sort code|routing|statement period|iban"},
+
     // Months by their number (the value).
     Row{month, english, "january|jan", 1},
     Row{month, french, "janv|janvier", 1},

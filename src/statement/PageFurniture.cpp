@@ -6,7 +6,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "core/BrokenWords.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "grid/CellText.h"
@@ -28,26 +28,6 @@ constexpr double kPieceGap = 0.025;
 constexpr double kRepeatDistance = 0.025;
 constexpr double kHeaderClusterGap = 0.02;
 constexpr double kStripMargin = 0.003;
-
-constexpr std::array<std::string_view, 15> kBoilerplate{"authorised by",
-                                                        "authorized by",
-                                                        "regulated by",
-                                                        "member fdic",
-                                                        "fdic insured",
-                                                        "equal housing",
-                                                        "financial services compensation",
-                                                        "registered in england",
-                                                        "registered office",
-                                                        "continued on",
-                                                        "continued overleaf",
-                                                        "please turn over",
-                                                        "questions? call",
-                                                        "customer service",
-                                                        "sample document"};
-
-constexpr std::array<std::string_view, 7> kAccountLabels{
-    "account ending", "account number",   "account no", "sort code",
-    "routing",        "statement period", "iban"};
 
 double centreY(const BoundingBox& box) {
     return box.y + box.height / 2;
@@ -402,11 +382,11 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
                     });
                 furniture = rowMates.size() == 1 || lower.starts_with("page") || longMate;
             }
-            if (!furniture && BrokenWords::containsAnyPhrase(lower, kBoilerplate))
+            if (!furniture && Lexicon::containsBroken(Lexicon::Term::furniturePhrase, lower))
                 furniture = true;
             if (!furniture && pageCount == 1)
-                furniture =
-                    pieceCount <= 2 && BrokenWords::containsAnyPhrase(lower, kAccountLabels);
+                furniture = pieceCount <= 2 &&
+                            Lexicon::containsBroken(Lexicon::Term::furnitureAccountLabel, lower);
             // A money amount beside the line makes it a table row, such as a
             // balance brought forward at the same height on every page. So
             // does a table line between it and the page's edge: running
@@ -497,9 +477,10 @@ std::optional<DocumentMetadata> furnitureMetadata(const std::vector<Line>& lines
         for (const std::string_view separator : {"·", "|"})
             cut = std::min(cut, textView.find(separator));
         const std::string_view name = text::trimWhitespace(textView.substr(0, cut));
-        const std::string lower = text::lowercased(name);
-        if (namePattern.matches(name) && !text::containsAny(lower, kAccountLabels) &&
-            !text::containsAny(lower, kBoilerplate)) {
+        const Lexicon::Text lower(name);
+        if (namePattern.matches(name) &&
+            !Lexicon::contains(Lexicon::Term::furnitureAccountLabel, lower) &&
+            !Lexicon::contains(Lexicon::Term::furniturePhrase, lower)) {
             metadata.accountHolder = std::string(name);
             break;
         }
