@@ -326,6 +326,34 @@ constexpr std::array kRows{
     Row{furnitureAccountLabel, english,
         "account ending|account number|account no|sort code|routing|statement period|iban"},
 
+    // What a payment slip asks for, and the names of numbers that identify an
+    // account, a card or a payment: whole words.
+    Row{paymentSlipWord, english,
+        "amount due|minimum payment|minimum due|amount enclosed|amount paid in|giro|remittance|"
+        "paid in by|payment slip|payment counterfoil"},
+    Row{identifierLabel, english,
+        "card number|card no|account number|account no|sort code|sortcode|reference|ref "
+        "no|iban|bic|cheque no|check no|customer number"},
+    // Looked for anywhere in the text above a table.
+    Row{accountWord, english, "account|a/c|acct"},
+    Row{accountWord, french, "compte"},
+    Row{accountWord, dutch, "rekening"},
+    Row{accountWord, german, "konto"},
+    Row{accountWord, spanish, "cuenta"},
+    Row{accountWord, portuguese, "conta"},
+    Row{accountWord, chinese, "戶口|账户|帳戶"},
+    // Labels of key-value metadata, each opening its label cell, fields in this order.
+    Row{accountNumberLabel, english,
+        "account number|account no|a/c no|a/c number|account #|acct no|acct number|account "
+        "num|iban|card number"},
+    Row{periodLabel, english,
+        "statement period|period|searched by|statement date range|date range|from date"},
+    Row{accountHolderLabel, english,
+        "account holder|account title|account name|customer name|name of customer|a/c "
+        "title|name"},
+    Row{sortCodeLabel, english, "sort code"},
+    Row{routingNumberLabel, english, "routing number|routing no|aba"},
+
     // Months by their number (the value).
     Row{month, english, "january|jan", 1},
     Row{month, french, "janv|janvier", 1},

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Lexicon.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 
@@ -17,15 +18,6 @@ namespace {
 // How far above a table a label may stand, and how far it may reach into it.
 constexpr double stripHeight = 0.12;
 constexpr double topOverlap = 0.002;
-
-bool namesAnAccount(std::string_view lowered) {
-    static constexpr std::array<std::string_view, 11> words{"account",  "a/c",   "acct",   "compte",
-                                                            "rekening", "konto", "cuenta", "conta",
-                                                            "戶口",     "账户",  "帳戶"};
-    return std::any_of(words.begin(), words.end(), [lowered](std::string_view word) {
-        return lowered.find(word) != std::string_view::npos;
-    });
-}
 
 } // namespace
 
@@ -50,7 +42,7 @@ std::unordered_set<Uuid> accountStartTables(const Document& document) {
                 strip.append(fragment.text);
             }
             strip = text::lowercased(strip);
-            if (!namesAnAccount(strip))
+            if (!Lexicon::contains(Lexicon::Term::accountWord, strip))
                 continue;
             std::string account;
             for (const auto& match : accountNumber.allMatches(strip)) {
