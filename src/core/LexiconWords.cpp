@@ -354,6 +354,19 @@ constexpr std::array kRows{
     Row{sortCodeLabel, english, "sort code"},
     Row{routingNumberLabel, english, "routing number|routing no|aba"},
 
+    // A table heading a word of each lists the instalments of a plan, compared
+    // as words without accents.
+    Row{instalmentWord, english, "plan|plans|instalment|instalments|installment|installments"},
+    Row{instalmentWord, french, "mensualité|mensualités"},
+    Row{instalmentWord, spanish, "cuota|cuotas"},
+    Row{instalmentWord, portuguese, "parcela|parcelas"},
+    Row{instalmentWord, german, "ratenplan|teilzahlung|teilzahlungen"},
+    Row{remainingWord, english, "remaining|outstanding"},
+    Row{remainingWord, french, "restant"},
+    Row{remainingWord, portuguese, "restante|restantes"},
+    Row{remainingWord, spanish, "pendiente|pendientes"},
+    Row{remainingWord, german, "restschuld|restbetrag"},
+
     // Months by their number (the value).
     Row{month, english, "january|jan", 1},
     Row{month, french, "janv|janvier", 1},
@@ -446,6 +459,8 @@ Folding foldingOf(Term term) {
     case sectionFeeRefund:
     case sectionName:
     case notSectionHeading:
+    case instalmentWord:
+    case remainingWord:
         return Folding::accentBlind;
     default:
         return Folding::caseOnly;
