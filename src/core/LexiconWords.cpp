@@ -367,6 +367,19 @@ constexpr std::array kRows{
     Row{remainingWord, spanish, "pendiente|pendientes"},
     Row{remainingWord, german, "restschuld|restbetrag"},
 
+    // Words naming the kind of a document, anywhere in its text.
+    Row{invoiceTitle, english, "invoice|tax invoice|gstin"},
+    Row{invoiceTitle, vietnamese, "hóa đơn"},
+    Row{financialStatementTitle, english,
+        "statement of profit or loss|balance sheet|annual report|income statement"},
+    Row{financialStatementTitle, vietnamese, "báo cáo tài chính"},
+    Row{bankStatementTitle, english, "statement of account|account statement|opening balance"},
+    Row{bankStatementTitle, vietnamese, "sao kê"},
+    Row{payslipTitle, english, "payslip|pay slip|salary slip"},
+    Row{payslipTitle, vietnamese, "phiếu lương"},
+    Row{receiptTitle, english, "receipt"},
+    Row{receiptTitle, vietnamese, "biên lai"},
+
     // Months by their number (the value).
     Row{month, english, "january|jan", 1},
     Row{month, french, "janv|janvier", 1},
