@@ -7,8 +7,10 @@
 // The words and phrases the reading recognises. A row is one meaning in one
 // language; its phrases are separated by "|" and tried in order, rows in
 // table order. Phrases are written as printed, in lower case; the lexicon folds
-// them as their meaning compares (Lexicon.h). A phrase may stand in one row
-// of a meaning only, whatever languages share it.
+// them as their meaning compares (Lexicon.h). A phrase stands once in a
+// language of a meaning; where languages share it, the row of one of them
+// holds it, unless the meaning asks by language (the words that show a
+// page's language).
 //
 // To add a language, add its rows beside the others of each meaning. To add a
 // phrase, add it to the row of its meaning and language; where the order of a
@@ -379,6 +381,31 @@ constexpr std::array kRows{
     Row{payslipTitle, vietnamese, "phiếu lương"},
     Row{receiptTitle, english, "receipt"},
     Row{receiptTitle, vietnamese, "biên lai"},
+
+    // Words the recogniser is told to expect, as printed, in this order.
+    Row{recognitionWord, english,
+        "VAT|GST|IBAN|BIC|SWIFT|EIN|TIN|PAYE|NINO|HMRC|ACH|APR|YTD|QTY|sort code|account "
+        "no|subtotal|remittance|payee|invoice no|PO number|net 30"},
+    Row{recognitionWord, vietnamese, "GTGT|MST|VND|ĐVT|STT"},
+    // Words of statements that show the language of a page, in the forms an
+    // English reading may give them too (accents dropped or kept).
+    Row{languageHint, german,
+        "kontoauszug|buchungstag|valuta|verwendungszweck|betrag|kontostand|lastschrift|"
+        "gutschrift|überweisung|uberweisung|ueberweisung|zeitraum|kontoinhaber|dauerauftrag|"
+        "umsätze|umsatze|haben|soll|und|vom"},
+    Row{languageHint, french,
+        "relevé|releve|solde|libellé|libelle|opération|operation|débit|crédit|virement|"
+        "prélèvement|prelevement|compte|période|periode|du|au|les|des|nouveau"},
+    Row{languageHint, spanish,
+        "extracto|fecha|concepto|importe|saldo|movimientos|cargo|abono|transferencia|cuenta|"
+        "periodo|recibo|operación|operacion|del|los|las|titular|disponible|valor"},
+    Row{languageHint, portuguese,
+        "extrato|lançamentos|lancamentos|descrição|descricao|histórico|historico|débito|crédito|"
+        "transferência|transferencia|conta|período|dos|das|pagamento|depósito|deposito|titular|"
+        "valor"},
+    Row{languageHint, vietnamese,
+        "ngày|ngay|giao|dịch|dich|tiền|tien|khoản|khoan|số|dư|nội|dung|chuyển|chuyen|nhận|nhan|"
+        "tài|tai|kỳ"},
 
     // Months by their number (the value).
     Row{month, english, "january|jan", 1},

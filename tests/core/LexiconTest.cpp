@@ -31,13 +31,15 @@ TEST(Lexicon, PhrasesAreWrittenFolded) {
     }
 }
 
-// A phrase stands once in a meaning: a second copy would be a second place to edit.
-TEST(Lexicon, NoMeaningHoldsAPhraseTwice) {
+// A phrase stands once in a language of a meaning: a second copy would be a
+// second place to edit.
+TEST(Lexicon, NoMeaningHoldsAPhraseTwiceInALanguage) {
     for (int t = 0; t <= static_cast<int>(Term::languageHint); ++t) {
         const auto term = static_cast<Term>(t);
-        std::set<std::pair<std::string, int>> seen;
+        std::set<std::tuple<std::string, int, Language>> seen;
         for (const Phrase& phrase : phrases(term))
-            EXPECT_TRUE(seen.emplace(std::string(phrase.printed), phrase.value).second)
+            EXPECT_TRUE(
+                seen.emplace(std::string(phrase.printed), phrase.value, phrase.language).second)
                 << phrase.printed << " in meaning " << t;
     }
 }
