@@ -316,6 +316,14 @@ const Phrase* word(Term term, std::string_view value, Languages languages) {
     return find(folded(value, foldingOf(term)));
 }
 
+std::optional<int> markerSign(std::string_view marker, Languages languages) {
+    if (isWord(Term::debitMarker, marker, languages))
+        return -1;
+    if (isWord(Term::creditMarker, marker, languages))
+        return 1;
+    return std::nullopt;
+}
+
 std::optional<int> monthNumber(std::string_view name) {
     if (const Phrase* found = word(Term::month, name))
         return found->value;

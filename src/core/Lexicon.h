@@ -246,6 +246,10 @@ inline bool isWord(Term term, std::string_view text, Languages languages = Langu
     return word(term, text, languages) != nullptr;
 }
 
+// The sign a debit or credit marker gives an amount: -1 for a debit ("Dr",
+// "S" for Soll), +1 for a credit ("CR", "H" for Haben).
+std::optional<int> markerSign(std::string_view marker, Languages languages = Languages::all());
+
 // The number of the month a name or abbreviation names ("mär", "Sept"), 1 to 12.
 std::optional<int> monthNumber(std::string_view name);
 

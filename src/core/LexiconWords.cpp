@@ -407,6 +407,15 @@ constexpr std::array kRows{
         "ngày|ngay|giao|dịch|dich|tiền|tien|khoản|khoan|số|dư|nội|dung|chuyển|chuyen|nhận|nhan|"
         "tài|tai|kỳ"},
 
+    // Debit and credit markers: beside an amount, or the values of a column of
+    // their own.
+    Row{debitMarker, english, "dr|dr.|d|debit"},
+    Row{debitMarker, german, "s"},
+    Row{creditMarker, english, "cr|cr.|c|credit"},
+    Row{creditMarker, german, "h"},
+    // A heading word naming a column of markers.
+    Row{indicatorHeading, english, "cr|dr|credit|debit|crdr|drcr|type"},
+
     // Months by their number (the value).
     Row{month, english, "january|jan", 1},
     Row{month, french, "janv|janvier", 1},

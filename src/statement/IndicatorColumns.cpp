@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Text.h"
 
@@ -14,9 +15,8 @@ namespace vx::StatementExtractor {
 namespace {
 
 bool isIndicatorWord(std::string_view value) {
-    static constexpr std::array<std::string_view, 8> words{"cr",  "dr",  "c",      "d",
-                                                           "cr.", "dr.", "credit", "debit"};
-    return std::find(words.begin(), words.end(), value) != words.end();
+    return Lexicon::markerSign(value, Lexicon::Languages::only(Lexicon::Language::english))
+        .has_value();
 }
 
 // Lower-cased, trimmed, non-empty texts of a column in rows [from, end).
@@ -91,10 +91,8 @@ bool isIndicatorColumn(const ExtractedTable& table, int column, int headerRows) 
                 header.append(*cellText);
             }
         }
-        static constexpr std::array<std::string_view, 7> marks{"cr",   "dr",   "credit", "debit",
-                                                               "crdr", "drcr", "type"};
         for (const std::string& word : letterWords(text::lowercased(header)))
-            if (std::find(marks.begin(), marks.end(), word) != marks.end())
+            if (Lexicon::isWord(Lexicon::Term::indicatorHeading, word))
                 return true;
     }
     // A column beyond the guesses has no guess to consult.
