@@ -6,6 +6,7 @@
 
 #include "columns/AllowedLabels.h"
 #include "core/AmountParser.h"
+#include "core/Lexicon.h"
 #include "grid/CellText.h"
 #include "platform/text/Text.h"
 
@@ -95,8 +96,7 @@ std::string dominantKind(const std::vector<std::string>& samples) {
 
 std::string signPhrase(const std::vector<std::string>& filled, const std::vector<double>& parsed) {
     for (const auto& value : filled) {
-        const auto upper = text::uppercased(value);
-        if (upper.ends_with("CR") || upper.ends_with("DR"))
+        if (Lexicon::ending(Lexicon::Term::amountEndMarker, value))
             return "Cr/Dr suffixes";
     }
     if (std::none_of(parsed.begin(), parsed.end(), [](double v) { return v < 0; }))

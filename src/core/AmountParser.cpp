@@ -246,11 +246,9 @@ std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
 
     std::string_view body = upper;
     int sign = 1;
-    if (body.ends_with("DR")) {
-        body.remove_suffix(2);
-        sign = -1;
-    } else if (body.ends_with("CR")) {
-        body.remove_suffix(2);
+    if (const auto* marker = Lexicon::ending(Lexicon::Term::amountEndMarker, body)) {
+        body.remove_suffix(marker->folded.size());
+        sign = marker->value;
     } else if (body.ends_with(" OD") && RuleSwitch::isRuleEnabled("od-suffix")) {
         body.remove_suffix(3);
         sign = -1;

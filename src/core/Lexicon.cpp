@@ -28,18 +28,6 @@ struct PreparedTerm {
         byFirstWord;
 };
 
-std::vector<std::string> splitAtSpaces(std::string_view phrase) {
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    for (std::size_t space = phrase.find(' '); space != std::string_view::npos;
-         space = phrase.find(' ', start)) {
-        words.emplace_back(phrase.substr(start, space - start));
-        start = space + 1;
-    }
-    words.emplace_back(phrase.substr(start));
-    return words;
-}
-
 std::array<PreparedTerm, termCount> prepare() {
     std::array<PreparedTerm, termCount> prepared;
     for (const Row& row : rows()) {
@@ -52,7 +40,7 @@ std::array<PreparedTerm, termCount> prepare() {
             start = bar + 1;
             Phrase phrase{printed,     folded(printed, folding), {}, row.language, row.value,
                           row.excludes};
-            phrase.words = splitAtSpaces(phrase.folded);
+            phrase.words = wordsOf(phrase.folded);
             term.byFirstWord[phrase.words.front()].push_back(term.phrases.size());
             term.phrases.push_back(std::move(phrase));
         }
@@ -134,6 +122,18 @@ template <typename Words> bool holdsWordsOf(Term term, const Words& words, Langu
 }
 
 } // namespace
+
+std::vector<std::string> wordsOf(std::string_view phrase) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (std::size_t space = phrase.find(' '); space != std::string_view::npos;
+         space = phrase.find(' ', start)) {
+        words.emplace_back(phrase.substr(start, space - start));
+        start = space + 1;
+    }
+    words.emplace_back(phrase.substr(start));
+    return words;
+}
 
 const std::vector<Phrase>& phrases(Term term) {
     return prepared(term).phrases;
@@ -314,6 +314,26 @@ const Phrase* word(Term term, std::string_view value, Languages languages) {
     if (isFoldedAscii(value))
         return find(value);
     return find(folded(value, foldingOf(term)));
+}
+
+const Phrase* ending(Term term, std::string_view value, Languages languages) {
+    std::optional<std::string> foldedValue;
+    return firstMatching(term, languages, [&](const Phrase& phrase) {
+        const std::string_view wanted = phrase.folded;
+        if (!isFoldedAscii(wanted)) {
+            if (!foldedValue)
+                foldedValue = folded(value, foldingOf(term));
+            return foldedValue->ends_with(wanted);
+        }
+        // An ASCII phrase is compared with the text's last bytes, capitals
+        // lowered, without folding the whole text (amounts are asked one by one).
+        if (value.size() < wanted.size())
+            return false;
+        const std::string_view tail = value.substr(value.size() - wanted.size());
+        return std::equal(tail.begin(), tail.end(), wanted.begin(), [](char a, char b) {
+            return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+        });
+    });
 }
 
 std::optional<int> markerSign(std::string_view marker, Languages languages) {

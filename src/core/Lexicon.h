@@ -121,9 +121,16 @@ enum class Term : std::uint8_t {
     debitMarker,
     creditMarker,
     indicatorHeading, // a heading naming a column of markers
+    // A marker that ends a printed amount, glued to it or not ("12.00CR",
+    // "5.00 Dr"); the value is the sign it gives.
+    amountEndMarker,
 
     // Month names and their abbreviations; the value is the month's number.
     month,
+    // The letters after a day's number ("15th").
+    dayOrdinalSuffix,
+    // A word joining the parts of a date written out ("15 de enero de 2024").
+    dateJoiningWord,
 
     // Page furniture: boilerplate lines and the labels of the account's numbers.
     furniturePhrase,
@@ -221,6 +228,9 @@ bool contains(Term term, std::string_view text, Languages languages = Languages:
 bool containsBroken(Term term, const Text& text, Languages languages = Languages::all());
 bool containsBroken(Term term, std::string_view text, Languages languages = Languages::all());
 
+// The words of a phrase as the lexicon splits it: at each of its spaces.
+std::vector<std::string> wordsOf(std::string_view phrase);
+
 // The first phrase in table order that stands anywhere in the text.
 const Phrase* firstContained(Term term, const Text& text, Languages languages = Languages::all());
 
@@ -234,6 +244,10 @@ bool holdsWords(Term term, const std::vector<std::string>& words,
                 Languages languages = Languages::all());
 bool holdsWords(Term term, const std::vector<std::string_view>& words,
                 Languages languages = Languages::all());
+
+// The first phrase in table order that ends the text, as characters ("cr"
+// ends "12.00CR").
+const Phrase* ending(Term term, std::string_view text, Languages languages = Languages::all());
 
 // How many of the words from `at` on one of the phrases spans ("số dư" two),
 // the longest; 0 when none starts there.

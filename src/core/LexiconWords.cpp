@@ -415,6 +415,8 @@ constexpr std::array kRows{
     Row{creditMarker, german, "h"},
     // A heading word naming a column of markers.
     Row{indicatorHeading, english, "cr|dr|credit|debit|crdr|drcr|type"},
+    Row{amountEndMarker, english, "dr", -1},
+    Row{amountEndMarker, english, "cr", 1},
 
     // Months by their number (the value).
     Row{month, english, "january|jan", 1},
@@ -483,6 +485,14 @@ constexpr std::array kRows{
     Row{month, german, "dezember|dez", 12},
     Row{month, spanish, "diciembre|dic", 12},
     Row{month, portuguese, "dezembro", 12},
+
+    Row{dayOrdinalSuffix, english, "st|nd|rd|th"},
+
+    // Words between a date's day, month and year ("15 de enero de 2024",
+    // "3 d'aprile"); Portuguese shares the Spanish "de".
+    Row{dateJoiningWord, spanish, "de|del"},
+    Row{dateJoiningWord, french, "d'"},
+    Row{dateJoiningWord, italian, "di"},
 };
 
 } // namespace

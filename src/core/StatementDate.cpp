@@ -205,7 +205,7 @@ std::optional<YMD> readWordDate(std::string_view lower, const std::optional<Peri
         }
     }
     std::erase_if(tokens, [](const std::string& token) {
-        return token == "de" || token == "d'" || token == "di" || token == "del";
+        return Lexicon::isWord(Lexicon::Term::dateJoiningWord, token);
     });
     std::optional<int> year;
     if (tokens.size() == 3) {
@@ -363,12 +363,10 @@ std::optional<int> parseDayToken(std::string_view token) {
     const std::string_view trimmed = text::trim(token, [](char32_t c) { return c == U'.'; });
     if (const auto day = readInteger(trimmed))
         return day;
-    for (const std::string_view suffix : {"st", "nd", "rd", "th"}) {
-        if (trimmed.ends_with(suffix)) {
-            const std::string_view number = trimmed.substr(0, trimmed.size() - 2);
-            if (!number.empty())
-                return readInteger(number);
-        }
+    if (const auto* suffix = Lexicon::ending(Lexicon::Term::dayOrdinalSuffix, trimmed)) {
+        const std::string_view number = trimmed.substr(0, trimmed.size() - suffix->folded.size());
+        if (!number.empty())
+            return readInteger(number);
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/Lexicon.h"
 #include "grid/CellText.h"
 #include "grid/HeaderDetector.h"
 #include "grid/HeaderKeywords.h"
@@ -92,8 +93,7 @@ std::optional<ColumnRoleGuess> headerGuess(const std::vector<std::string>& heade
 bool isSigned(const std::string& value) {
     if (value.find('-') != value.npos || value.find('(') != value.npos)
         return true;
-    const std::string upper = text::uppercased(value);
-    return upper.ends_with("CR") || upper.ends_with("DR");
+    return Lexicon::ending(Lexicon::Term::amountEndMarker, value) != nullptr;
 }
 
 ColumnRoleGuess contentGuess(const ExtractedTable& table, int column, int headerRowCount,

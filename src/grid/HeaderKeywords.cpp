@@ -55,18 +55,6 @@ struct PreparedKeywords {
     KeywordIndex index;
 };
 
-std::vector<std::string> splitAtSpaces(std::string_view keyword) {
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    for (std::size_t space = keyword.find(' '); space != std::string_view::npos;
-         space = keyword.find(' ', start)) {
-        words.emplace_back(keyword.substr(start, space - start));
-        start = space + 1;
-    }
-    words.emplace_back(keyword.substr(start));
-    return words;
-}
-
 PreparedKeywords prepare(const KeywordTable& table) {
     PreparedKeywords prepared;
     for (const auto& [role, keywords] : table) {
@@ -82,7 +70,7 @@ PreparedKeywords prepare(const KeywordTable& table) {
             // A short keyword counts only as one whole word, so one with a space never counts.
             if (isShort && made.hasSpace)
                 continue;
-            auto words = splitAtSpaces(keyword);
+            auto words = Lexicon::wordsOf(keyword);
             auto& sameStart = index.byFirstWord[words.front()];
             sameStart.push_back({order, std::move(words), isShort});
             if (made.length >= 5)

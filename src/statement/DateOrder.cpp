@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "grid/CellText.h"
@@ -361,15 +362,11 @@ bool isDayToken(std::string_view text) {
     const std::string_view trimmed = text::trim(text, [](char32_t c) { return c == U'.'; });
     if (isDayNumber(trimmed))
         return true;
-    for (const std::string_view suffix : {"st", "nd", "rd", "th"}) {
-        if (trimmed.size() >= suffix.size() &&
-            trimmed.substr(trimmed.size() - suffix.size()) == suffix) {
-            const std::string_view rest = trimmed.substr(0, trimmed.size() - 2);
-            if (!rest.empty() && isDayNumber(rest))
-                return true;
-        }
-    }
-    return false;
+    const auto* suffix = Lexicon::ending(Lexicon::Term::dayOrdinalSuffix, trimmed);
+    if (!suffix)
+        return false;
+    const std::string_view rest = trimmed.substr(0, trimmed.size() - suffix->folded.size());
+    return !rest.empty() && isDayNumber(rest);
 }
 
 std::optional<bool> monthNameTokenOrder(const std::vector<std::string>& texts) {
@@ -404,7 +401,7 @@ std::optional<bool> monthNameTokenOrder(const std::vector<std::string>& texts) {
             }
         }
         std::erase_if(tokens, [](const std::string& token) {
-            return token == "de" || token == "d'" || token == "di" || token == "del";
+            return Lexicon::isWord(Lexicon::Term::dateJoiningWord, token);
         });
         if (tokens.size() < 2)
             continue;

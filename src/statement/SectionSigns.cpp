@@ -207,17 +207,16 @@ bool amountColumnIsSigned(const ExtractedTable& table, int column) {
         const std::string_view cellText = text::trimWhitespace(*row[columnIndex].text);
         if (cellText.empty() || cellText == "-" || cellText == "\u2013" || cellText == "\u2014")
             continue;
-        const std::string upper = text::uppercased(cellText);
-        const bool signMark = upper.find_first_of("+-") != std::string::npos ||
-                              upper.find("\u2212") != std::string::npos ||
-                              upper.find("\u2013") != std::string::npos ||
-                              upper.find("\u2014") != std::string::npos;
-        const bool parentheses =
-            upper.find('(') != std::string::npos && upper.find(')') != std::string::npos;
-        if (signMark || parentheses || upper.ends_with("CR") || upper.ends_with("DR"))
+        const bool signMark = cellText.find_first_of("+-") != std::string_view::npos ||
+                              cellText.find("\u2212") != std::string_view::npos ||
+                              cellText.find("\u2013") != std::string_view::npos ||
+                              cellText.find("\u2014") != std::string_view::npos;
+        const bool parentheses = cellText.find('(') != std::string_view::npos &&
+                                 cellText.find(')') != std::string_view::npos;
+        if (signMark || parentheses || Lexicon::ending(Lexicon::Term::amountEndMarker, cellText))
             return true;
         for (const auto& word : HeaderKeywords::headerWords(cellText))
-            if (word == "cr" || word == "dr")
+            if (Lexicon::isWord(Lexicon::Term::amountEndMarker, word))
                 return true;
         if (const auto value = AmountParser::parseAmount(cellText, false)) {
             positive = positive || *value > 0;

@@ -55,8 +55,7 @@ bool carriesSignMarker(std::string_view printed) {
     const auto words = text::splitWhitespace(printed);
     if (words.empty())
         return false;
-    const std::string last = text::uppercased(words.back());
-    if (last.ends_with("CR") || last.ends_with("DR"))
+    if (Lexicon::ending(Lexicon::Term::amountEndMarker, words.back()))
         return true;
     return words.size() > 1 && AmountParser::isMisreadCreditMarker(words.back());
 }

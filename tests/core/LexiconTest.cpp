@@ -74,7 +74,7 @@ TEST_P(Folding, GivesOneFormEitherWay) {
 INSTANTIATE_TEST_SUITE_P(Lexicon, Folding, ::testing::ValuesIn(kFoldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-enum class Kind { opens, contains, containsBroken, holdsWords };
+enum class Kind { opens, contains, containsBroken, holdsWords, ends };
 
 struct MatchCase {
     std::string_view name;
@@ -123,6 +123,11 @@ const MatchCase kMatchCases[] = {
     {"PhraseWordsApart", Kind::holdsWords, Term::sectionDebit, "phat no sinh", false},
     {"SpanishCredit", Kind::holdsWords, Term::sectionCredit, "Devoluciones", true},
     {"PortugueseReturn", Kind::holdsWords, Term::sectionReturn, "cheques devolvidos", true},
+    // At the end, as characters: glued to the amount or not, in either case.
+    {"MarkerGluedToAmount", Kind::ends, Term::amountEndMarker, "1,204.00CR", true},
+    {"MarkerAfterSpace", Kind::ends, Term::amountEndMarker, "5.00 Dr", true},
+    {"MarkerInsideText", Kind::ends, Term::amountEndMarker, "CR 5.00", false},
+    {"TooShortForMarker", Kind::ends, Term::amountEndMarker, "r", false},
 };
 
 std::vector<std::string> wordsOf(std::string_view text) {
@@ -159,6 +164,9 @@ TEST_P(Matching, FindsPhrasesByItsKind) {
         break;
     case Kind::holdsWords:
         found = holdsWords(c.term, wordsOf(c.text));
+        break;
+    case Kind::ends:
+        found = ending(c.term, c.text) != nullptr;
         break;
     }
     EXPECT_EQ(found, c.found);
@@ -208,6 +216,15 @@ TEST(Lexicon, ValuesNameWhatAPhraseStandsFor) {
     EXPECT_EQ(roleOf("ledger"), ColumnRole::balance);
     EXPECT_EQ(roleOf("saques"), ColumnRole::debit);
     EXPECT_EQ(roleOf("ngày gd"), std::nullopt); // a phrase is no single word
+
+    const auto signOf = [](std::string_view amount) -> std::optional<int> {
+        if (const Phrase* found = ending(Term::amountEndMarker, amount))
+            return found->value;
+        return std::nullopt;
+    };
+    EXPECT_EQ(signOf("12.00DR"), -1);
+    EXPECT_EQ(signOf("12.00cr"), 1);
+    EXPECT_EQ(signOf("12.00"), std::nullopt);
 }
 
 } // namespace
