@@ -1,6 +1,6 @@
 #include "statement/AccountBoundaries.h"
 
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 #include <algorithm>
 #include <array>

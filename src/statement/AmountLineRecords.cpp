@@ -12,7 +12,7 @@
 #include "platform/text/Text.h"
 #include "statement/BalanceLines.h"
 #include "statement/StatementColumnLayout.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::StatementRules {
 namespace {

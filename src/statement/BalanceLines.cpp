@@ -10,7 +10,7 @@
 #include "grid/CellText.h"
 #include "platform/text/Text.h"
 #include "statement/CarryForwardPhrases.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::BalanceLines {
 namespace {

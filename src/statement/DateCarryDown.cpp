@@ -12,7 +12,7 @@
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "statement/LeadingDates.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::StatementRules {
 namespace {

@@ -9,7 +9,7 @@
 #include "grid/CellText.h"
 #include "platform/text/Text.h"
 #include "statement/LeadingDates.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::StatementExtractor {
 

@@ -12,7 +12,7 @@
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "statement/PrintedTotals.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::SectionTableSigns {
 

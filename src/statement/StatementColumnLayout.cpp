@@ -14,7 +14,7 @@
 #include "platform/text/Text.h"
 #include "statement/LeadingDates.h"
 #include "statement/NonAmountNumbers.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 #include "statement/SummaryTables.h"
 
 namespace vx::StatementExtractor {

@@ -25,7 +25,7 @@
 #include "statement/NonAmountNumbers.h"
 #include "statement/RepeatedListings.h"
 #include "statement/StatementColumnLayout.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 #include "statement/SummaryCompletion.h"
 #include "statement/SummaryTables.h"
 

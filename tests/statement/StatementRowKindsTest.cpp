@@ -1,4 +1,4 @@
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 #include <gtest/gtest.h>
 
