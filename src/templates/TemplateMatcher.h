@@ -12,7 +12,7 @@
 
 #include "core/Document.h"
 #include "templates/StatementTemplate.h"
-#include "templates/TemplateMatchTests.h"
+#include "templates/TemplateCriteria.h"
 
 namespace vx {
 

@@ -1,4 +1,4 @@
-#include "templates/TemplateMatchTests.h"
+#include "templates/TemplateCriteria.h"
 
 #include <algorithm>
 #include <cmath>
