@@ -1,6 +1,6 @@
 #pragma once
 
-// The four tests a page must pass for a template to describe it: page
+// The four criteria a page must meet for a template to describe it: page
 // geometry, anchors, header signature and ruling signature, each reporting
 // the evidence it found. Geometry, header and rulings look at the reference
 // page (the first page input with index 0, else the first input); each anchor
@@ -53,7 +53,7 @@ struct MatchedHeaderWordEvidence {
                            const MatchedHeaderWordEvidence&) = default;
 };
 
-namespace TemplateMatchTests {
+namespace TemplateCriteria {
 
 // The texts the anchor test accepts as separators next to an anchor.
 inline constexpr std::array<std::string_view, 7> anchorSeparators{"·", "|", ":", "-",
@@ -138,6 +138,6 @@ RulingSignatureMatch matchRulingSignature(const std::optional<TemplateRulingSign
                                           std::optional<double> headerLine,
                                           const std::vector<TemplatePageInput>& pages);
 
-} // namespace TemplateMatchTests
+} // namespace TemplateCriteria
 
 } // namespace vx

@@ -11,7 +11,7 @@
 namespace vx {
 namespace {
 
-using namespace TemplateMatchTests;
+using namespace TemplateCriteria;
 
 using fixtures::fragment;
 
