@@ -752,10 +752,19 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
     }
     run.continuationClosed = false;
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
-    run.transactions.push_back(makeStatementTransaction(
-        row.dateText, row.dateText, std::nullopt, joinedWithSpaces(row.descriptionParts),
-        *row.amount, row.debit, row.credit, row.balance, facts.table->id, r, pageOfRow(cells),
-        row.dateText.has_value() && hasFilledDownFragment(cells), false, std::nullopt));
+    run.transactions.push_back(makeStatementTransaction({
+        .date = row.dateText,
+        .printedDate = row.dateText,
+        .description = joinedWithSpaces(row.descriptionParts),
+        .amount = *row.amount,
+        .debit = row.debit,
+        .credit = row.credit,
+        .balance = row.balance,
+        .table = facts.table->id,
+        .row = r,
+        .page = pageOfRow(cells),
+        .dateFilledDown = row.dateText.has_value() && hasFilledDownFragment(cells),
+    }));
 }
 
 // A heading line that opens the table or follows a section's total, naming
