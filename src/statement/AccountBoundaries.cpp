@@ -18,6 +18,11 @@ namespace {
 constexpr double stripHeight = 0.12;
 constexpr double topOverlap = 0.002;
 
+// A number of more than this many digits beside an account word is the
+// account's number; shorter ones are dates, sort codes or page numbers.
+// Reason for the value not recorded.
+constexpr int mostDigitsOfNoAccount = 5;
+
 bool namesAnAccount(std::string_view lowered) {
     static constexpr std::array<std::string_view, 11> words{"account",  "a/c",   "acct",   "compte",
                                                             "rekening", "konto", "cuenta", "conta",
@@ -55,7 +60,7 @@ std::unordered_set<Uuid> accountStartTables(const Document& document) {
             std::string account;
             for (const auto& match : accountNumber.allMatches(strip)) {
                 std::string digits = StatementExtractor::digitsOnly(match.text(strip));
-                if (text::graphemeCount(digits) > 5)
+                if (text::graphemeCount(digits) > mostDigitsOfNoAccount)
                     account = std::move(digits);
             }
             if (account.empty() || seen.contains(account))

@@ -98,6 +98,11 @@ bool stepReconciles(const StatementTransaction& previous, const StatementTransac
 // the chain crosses into it, then each pair of adjacent rows.
 std::vector<std::pair<int, int>> chainSteps(const std::vector<int>& rows, const ChainLinks& links);
 
+// A chain of at most this many rows, steps or links is short: on its own it
+// cannot tell a misread cell from a right one. Reason for the value not
+// recorded.
+inline constexpr int shortChain = 2;
+
 // Whether a fragment may be worked on at all: more than two rows, or a linked
 // fragment inside an account whose chain already holds on more than two links.
 bool fragmentPassesSizeGate(const std::vector<int>& rows, const ChainLinks& links);

@@ -115,6 +115,12 @@ std::optional<ColumnRole> roleOf(const ExtractedTable& table, std::size_t column
     return (*table.columnRoles)[column].role;
 }
 
+// Tables of at most this many columns, or this many data rows, come back
+// unchanged: too small to hold a day's transactions under one printed date.
+// Reason for the values not recorded.
+constexpr int mostColumnsUncarried = 2;
+constexpr int mostRowsUncarried = 2;
+
 } // namespace
 
 CarryDownResult applyStatementRules(ExtractedTable table,
@@ -122,7 +128,7 @@ CarryDownResult applyStatementRules(ExtractedTable table,
     const std::size_t rowCount = table.rows.size();
     const std::size_t firstData =
         std::min(static_cast<std::size_t>(std::max(0, table.headerRowCount)), rowCount);
-    if (table.columnCount() <= 2 || rowCount - firstData <= 2)
+    if (table.columnCount() <= mostColumnsUncarried || rowCount - firstData <= mostRowsUncarried)
         return {std::move(table), 0, std::nullopt};
     const auto found = findDateColumn(table, firstData);
     if (!found)
