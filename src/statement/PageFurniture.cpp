@@ -61,10 +61,6 @@ constexpr double kSimilarWordShare = 0.7;
 constexpr int kFewestRepeatPages = 2;
 // A trailing page number ("Page 3 of 7") spans at most this many fragments.
 constexpr int kPageNumberFragments = 4;
-// A header word one edit away from a keyword names its column only when both
-// have at least this many characters: shorter words are one edit away from
-// too many others.
-constexpr int kShortestFuzzyHeaderWord = 6;
 // A line within this many of its heights of a table line, on the side of the
 // page's middle, wraps that row's description.
 constexpr int kWrapReachHeights = 2;
@@ -208,7 +204,7 @@ std::optional<ColumnRole> headerPhraseRole(std::string_view text) {
         if (role != ColumnRole::other &&
             std::find(keywords.begin(), keywords.end(), phrase) != keywords.end())
             return role;
-    if (words.size() != 1 || text::graphemeCount(phrase) < kShortestFuzzyHeaderWord)
+    if (words.size() != 1 || text::graphemeCount(phrase) < HeaderKeywords::shortestMistypedWord)
         return std::nullopt;
     const auto firstOf = [](std::string_view s) {
         std::size_t offset = 0;
@@ -218,7 +214,7 @@ std::optional<ColumnRole> headerPhraseRole(std::string_view text) {
         if (role == ColumnRole::other)
             continue;
         for (const auto& keyword : keywords)
-            if (text::graphemeCount(keyword) >= kShortestFuzzyHeaderWord &&
+            if (text::graphemeCount(keyword) >= HeaderKeywords::shortestMistypedWord &&
                 firstOf(keyword) == firstOf(phrase) &&
                 HeaderKeywords::isOneEditApart(keyword, phrase))
                 return role;
