@@ -22,6 +22,9 @@ namespace vx::StatementVerifier {
 namespace {
 
 constexpr double kMoneyTolerance = 0.005;
+// A money cell with at least this many digits that reads as no amount (and is
+// no reference) was misread. Reason for the value not recorded.
+constexpr int kFewestMisreadDigits = 3;
 
 bool isTransactionMoneyRole(ColumnRole role) {
     return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount;
@@ -110,7 +113,7 @@ bool rowLeavesTransactionBehind(const std::vector<Cell>& cells,
         if (!role || !isTransactionMoneyRole(*role) || !cells[c].text)
             continue;
         const std::string& value = *cells[c].text;
-        if (numericCharacters(value) >= 3 && !referenceNumber().matches(value) &&
+        if (numericCharacters(value) >= kFewestMisreadDigits && !referenceNumber().matches(value) &&
             !AmountParser::amountInText(value, dotThousands))
             return true;
     }

@@ -105,7 +105,8 @@ PageSlopes pageSlopes(const std::vector<ExtractedTable>& tables) {
         }
         if (tableAngle)
             continue;
-        const auto estimate = Deskew::estimateSkew(fragments, aspect, 5, 0.1);
+        const auto estimate = Deskew::estimateSkew(fragments, aspect, Deskew::skewSearchDegrees,
+                                                   Deskew::skewStepDegrees);
         if (estimate && std::abs(*estimate) > kEstimatedAngleFloor) {
             const double slope = aspect * std::tan(*estimate);
             if (std::abs(slope) <= kMaximumSlope)
