@@ -38,10 +38,6 @@ constexpr double shortestSkewLine = 0.25;
 constexpr int fewestSkewLines = 3;
 // Rulings whose positions lie closer than this are one.
 constexpr double samePosition = 0.006;
-// Rulings are found up to this many pixels thick and at least this share of
-// the page long.
-constexpr int thickestRuling = 10;
-constexpr double shortestRuling = 0.04;
 // The confidence of text the recogniser gave none.
 constexpr double unknownConfidence = 0.5;
 
@@ -246,8 +242,8 @@ namespace {
 
 std::vector<RulingLine> pictureRulings(const Image& image, PictureReadings* readings) {
     const auto findRulings = [&image] {
-        return tableRulings(
-            ImageRulings::detectImageRulings(image, thickestRuling, 0, shortestRuling));
+        return tableRulings(ImageRulings::detectImageRulings(image, ImageRulings::thickestRuling, 0,
+                                                             ImageRulings::shortestRuling));
     };
     return readings ? readings->rulings(findRulings) : findRulings();
 }
@@ -394,17 +390,19 @@ static OCRPageResult tablesOfFoundRulings(const std::vector<RulingLine>& found,
 OCRPageResult VisionDocumentRecognizer::recognizeTables(const Image& image,
                                                         const std::vector<PositionedWord>& words,
                                                         int page) const {
-    return tablesOfFoundRulings(
-        ImageRulings::detectImageRulings(image, thickestRuling, 0, shortestRuling), words, page,
-        image.width(), image.height());
+    return tablesOfFoundRulings(ImageRulings::detectImageRulings(image,
+                                                                 ImageRulings::thickestRuling, 0,
+                                                                 ImageRulings::shortestRuling),
+                                words, page, image.width(), image.height());
 }
 
 OCRPageResult VisionDocumentRecognizer::recognizeTables(const std::vector<RulingLine>& rulings,
                                                         const std::vector<PositionedWord>& words,
                                                         int page, int width, int height) const {
-    return tablesOfFoundRulings(
-        ImageRulings::scannedVectorRulings(rulings, width, height, thickestRuling, shortestRuling),
-        words, page, width, height);
+    return tablesOfFoundRulings(ImageRulings::scannedVectorRulings(rulings, width, height,
+                                                                   ImageRulings::thickestRuling,
+                                                                   ImageRulings::shortestRuling),
+                                words, page, width, height);
 }
 
 OCRPageResult
