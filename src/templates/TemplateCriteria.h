@@ -62,7 +62,6 @@ inline constexpr std::array<std::string_view, 7> anchorSeparators{"·", "|", ":"
 inline constexpr std::array<std::string_view, 8> headerSeparators{"|", ":", "·",  "-",
                                                                   "–", "/", "\\", "•"};
 
-inline constexpr double defaultGeometryTolerance = 0.03;
 inline constexpr double geometrySlack = 0.00001;
 inline constexpr double lineJoiningMinimum = 0.008;
 inline constexpr double lineJoiningHeightShare = 0.6;
