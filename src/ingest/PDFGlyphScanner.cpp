@@ -77,8 +77,6 @@ const std::unordered_map<std::string_view, Op>& operatorTable() {
     return table;
 }
 
-// Saved states beyond this many are not kept (a hostile page nests without end).
-constexpr std::size_t maxStack = 256;
 // A glyph's position is reliable only in upright text: its matrix shears by
 // at most this share of its scale. Reason for the value not recorded.
 constexpr double uprightShear = 0.001;
@@ -101,7 +99,7 @@ public:
             return;
         switch (it->second) {
         case Op::q:
-            if (stack_.size() < maxStack)
+            if (stack_.size() < ingest::maxSavedStates)
                 stack_.push_back(state_);
             else
                 ++excessDepth_;

@@ -248,7 +248,7 @@ public:
             flushRun();
         switch (op) {
         case Op::q:
-            if (stack_.size() >= static_cast<std::size_t>(maxSavedStates)) {
+            if (stack_.size() >= ingest::maxSavedStates) {
                 hasExceededStackCap_ = true;
                 ++excessDepth_;
             } else {

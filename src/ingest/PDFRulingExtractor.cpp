@@ -22,8 +22,6 @@ using Segment = std::pair<Point, Point>;
 constexpr int shortestRuling = 4;
 constexpr double thickestRulingRect = 2.5;
 constexpr double levelLine = 0.6;
-// Saved graphics states beyond this many are not kept.
-constexpr int mostSavedStates = 255;
 
 struct State {
     AffineTransform ctm;
@@ -80,7 +78,7 @@ struct State {
 
 void handle(State& s, std::string_view op, OperandStack& operands) {
     if (op == "q") {
-        if (s.stack.size() <= mostSavedStates)
+        if (s.stack.size() < ingest::maxSavedStates)
             s.stack.push_back(s.ctm);
         else
             ++s.excessDepth;
