@@ -6,6 +6,7 @@
 
 #include "columns/LabelBeam.h"
 #include "core/AmountParser.h"
+#include "core/Document.h"
 #include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 
@@ -14,7 +15,7 @@ namespace vx::BalanceJudge {
 namespace {
 
 // Two balances link by an amount when they differ by it within half a cent.
-constexpr double kLinkTolerance = 0.005;
+constexpr double kLinkTolerance = Money::tolerance;
 // Bounds on work: the most money columns whose labels are permuted, and the
 // most columns whose labellings are enumerated.
 constexpr int kMostMoneyColumnsToPermute = 5;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Document.h"
 #include "core/Table.h"
 #include "platform/base/Uuid.h"
 #include "statement/StatementTransaction.h"
@@ -25,7 +26,7 @@
 namespace vx::StatementExtractor {
 
 // Two money values agree when they differ by less than half a cent.
-inline constexpr double moneyTolerance = 0.005;
+inline constexpr double moneyTolerance = Money::tolerance;
 bool moneyAgrees(double a, double b);
 
 using AccountStartTables = std::unordered_set<Uuid>;

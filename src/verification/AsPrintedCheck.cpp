@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/AmountParser.h"
+#include "core/Document.h"
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SplitPieces.h"
@@ -21,7 +22,8 @@
 namespace vx::StatementVerifier {
 namespace {
 
-constexpr double kMoneyTolerance = 0.005;
+// Amounts agree within half a cent.
+constexpr double kMoneyTolerance = Money::tolerance;
 // A money cell with at least this many digits that reads as no amount (and is
 // no reference) was misread. Reason for the value not recorded.
 constexpr int kFewestMisreadDigits = 3;

@@ -9,6 +9,7 @@
 
 #include "core/AmountParser.h"
 #include "core/BrokenWords.h"
+#include "core/Document.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "platform/text/Text.h"
@@ -35,7 +36,8 @@ namespace StatementRules {
 
 namespace {
 
-constexpr double tolerance = 0.005;
+// Sums and printed figures agree within half a cent.
+constexpr double tolerance = Money::tolerance;
 
 constexpr std::string_view cardCapReason =
     "card statement verdict capped at checkRows: transaction sums do not match printed totals";
