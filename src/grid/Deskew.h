@@ -15,6 +15,7 @@
 
 namespace vx::Deskew {
 
+// A skew of at most this many radians counts as none.
 inline constexpr double noSkewRadians = 0.002;
 
 // The skew searched for: up to this many degrees either way, in steps of this

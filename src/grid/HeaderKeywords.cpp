@@ -413,6 +413,7 @@ public:
     }
 
 private:
+    // A bound on memory: the texts kept before the memo is emptied.
     static constexpr std::size_t maxKept = 1 << 14;
     std::array<
         std::unordered_map<std::string, std::optional<ColumnRole>, TextHash, std::equal_to<>>, 4>

@@ -17,6 +17,8 @@
 namespace vx {
 namespace {
 
+// A table keeps at most this many header lines. Reason for the value not
+// recorded.
 constexpr std::size_t maximumHeaderLines = 3;
 
 std::string joinedText(const std::vector<TextFragment>& fragments) {

@@ -18,6 +18,8 @@ using pdf::OperandStack;
 using pdf::Point;
 using pdf::Rect;
 
+// Text whose luminance differs from the paint under it by less than this is
+// invisible.
 constexpr double invisibleContrast = 0.08;
 // Bounds on work: a path keeps at most this many points, a page this many
 // pending rectangles, and a text run this many bytes.

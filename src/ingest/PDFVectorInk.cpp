@@ -150,6 +150,7 @@ std::optional<Rect> rectangleOf(const Subpath& subpath) {
         points.pop_back();
     if (points.size() != 4)
         return std::nullopt;
+    // Points this close (device pixels) are the same.
     constexpr double same = 0.01;
     for (std::size_t i = 0; i < 4; ++i) {
         const Point a = points[i], b = points[(i + 1) % 4];

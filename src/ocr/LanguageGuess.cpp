@@ -40,6 +40,9 @@ constexpr std::array<Vocabulary, 5> vocabularies{{
              "dư",   "nội",  "dung", "chuyển", "chuyen", "nhận", "nhan", "tài",   "tai",   "kỳ"}},
 }};
 
+// A language is guessed from at least this many of its words on the page,
+// at least minimumDistinctWords of them different. Reasons for the values not
+// recorded.
 constexpr int minimumHits = 3;
 constexpr std::size_t minimumDistinctWords = 2;
 

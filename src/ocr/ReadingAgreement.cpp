@@ -123,6 +123,7 @@ constexpr double touchingOverlap = 0.5;
 // character widths, as between the day, month and year of a date.
 std::vector<std::size_t> besideOnTheLine(const std::vector<TextFragment>& words, std::size_t index,
                                          int step) {
+    // A date spans at most the word and two more on either side.
     constexpr int farthest = 2;
     std::vector<std::size_t> found;
     const auto characterWidth = [](const TextFragment& word) {
@@ -195,6 +196,7 @@ bool makesADate(const Neighbours& beside, const std::vector<std::string>& texts,
         return true;
     const auto& left = beside.left;
     const auto& right = beside.right;
+    // A date is printed as at most three words (day, month, year).
     constexpr std::size_t longestDate = 3;
     for (std::size_t before = 0; before <= left.size(); ++before) {
         for (std::size_t after = 0; after <= right.size() && before + 1 + after <= longestDate;

@@ -201,6 +201,8 @@ std::string plainLetters(std::string_view text) {
 } // namespace
 
 bool namesBalanceLoosely(std::string_view lowered) {
+    // Shorter words are found inside too many others. Reason for the value not
+    // recorded.
     constexpr std::size_t shortestWord = 5;
     const std::string letters = plainLetters(lowered);
     const auto holds = [&letters](std::string_view word) {

@@ -17,6 +17,8 @@
 namespace vx::StatementRules {
 namespace {
 
+// A column is the date column when at least this many of its filled cells,
+// and this share of them, are dates. Reasons for the values not recorded.
 constexpr double kMinimumDateShare = 0.6;
 constexpr int kMinimumDates = 2;
 

@@ -166,6 +166,7 @@ bool mayOpenWithDate(std::string_view value, bool broad) {
         return false;
     if (broad)
         return true;
+    // The shortest narrow date ("1 Jan", "01/02").
     constexpr std::size_t shortestNarrowDate = 5;
     for (std::size_t i = shortestNarrowDate; i < value.size(); ++i) {
         if (!text::isAsciiWhiteSpace(value[i]))

@@ -129,6 +129,8 @@ std::string sectionComparable(std::string_view line) {
     return text::withoutDiacritics(text::lowercased(text::trimWhitespace(line)));
 }
 
+// A section heading has at most this many words. Reason for the value not
+// recorded.
 constexpr std::size_t headingWordLimit = 8;
 
 constexpr std::array<std::string_view, 13> disqualifyingPhrases{

@@ -24,6 +24,7 @@ namespace {
 
 // Amounts agree within half a cent.
 constexpr double kMoneyTolerance = Money::tolerance;
+// Half the text height of a table whose heights are unknown (page heights).
 constexpr double kDefaultHalfHeight = 0.005;
 // How much nearer to another row's amount line than to its own a date or a
 // description word must sit before it counts as printed on another line.
