@@ -23,6 +23,9 @@ constexpr int kMostColumnsToEnumerate = 6;
 // A plausible labelling has at most this many description columns. Reason
 // for the value not recorded.
 constexpr int kMostDescriptionColumns = 2;
+// A one-sided labelling (money in or out only) is kept at half its
+// probability: its log-score drops by this. Reason for the value not recorded.
+const double oneSidedPenalty = std::log(2.0);
 
 bool isUnique(Label label) {
     switch (label) {
@@ -290,7 +293,7 @@ std::vector<Labelling> candidateLabellings(const ProbabilityTable& probabilities
         if (isPlausibleLabelling(entry.labelling, true)) {
             finished.push_back(std::move(entry));
         } else if (isOneSided(entry.labelling)) {
-            entry.score -= std::log(2.0);
+            entry.score -= oneSidedPenalty;
             finished.push_back(std::move(entry));
         }
     }
