@@ -45,7 +45,7 @@ bool isDatedSegment(const GridBuilder::TextRow& row) {
 }
 
 // A number of more digits than this is not read as an integer (and so never
-// as a year): its value would overflow.
+// as a year).
 constexpr int mostIntegerDigits = 12;
 
 bool isNumericSegment(const GridBuilder::Segment& segment) {

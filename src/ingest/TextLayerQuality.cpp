@@ -126,7 +126,7 @@ constexpr double fewestWordlike = 0.5;
 constexpr double trustedWordlike = 0.8;
 constexpr double trustedGarbled = 0.02;
 // A page mostly covered by images (more than this share) with fewer than
-// fewCharacters characters is uncertain: its text may be a caption.
+// fewCharacters characters is uncertain.
 constexpr double mostlyImage = 0.6;
 constexpr int fewCharacters = 200;
 

@@ -23,8 +23,8 @@ long roundRulingSample(double value) {
     return std::lround(value);
 }
 
-// Gaps in a ruling's ink of up to this many samples are bridged: a scanned
-// line breaks where the ink thins. Reason for the value not recorded.
+// Gaps in a ruling's ink of up to this many samples are bridged. Reason for
+// the value not recorded.
 constexpr int bridgedGap = 3;
 
 // Ink samples along one scan line become runs: gaps of up to three samples

@@ -22,8 +22,8 @@ constexpr double degree = std::numbers::pi / 180.0;
 // date and amount onto different text lines of a dense statement, so the
 // smallest tilt the baselines measure reliably is levelled.
 constexpr double smallestDeskew = 0.3 * degree;
-// A larger tilt than this is a misreading of the lines, not a scanner's;
-// the page is not turned by it. Reason for the value not recorded.
+// A page tilted by more than this is not levelled. Reason for the value not
+// recorded.
 constexpr double largestDeskew = 15 * degree;
 constexpr std::string_view levelPrintRuleName = "level-print-in-outline";
 

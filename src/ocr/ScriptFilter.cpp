@@ -15,8 +15,7 @@ std::size_t countCJK(std::u32string_view scalars) {
 
 // A page whose characters are more than this share CJK is kept whole when no
 // language was asked for; otherwise a fragment more than fragmentCJKShare CJK
-// is a misreading of Latin print and dropped. Reasons for the values not
-// recorded.
+// is dropped. Reasons for the values not recorded.
 constexpr double mostlyCJKShare = 0.5;
 constexpr double fragmentCJKShare = 0.3;
 

@@ -18,9 +18,8 @@ namespace {
 constexpr double stripHeight = 0.12;
 constexpr double topOverlap = 0.002;
 
-// A number of more than this many digits beside an account word is the
-// account's number; shorter ones are dates, sort codes or page numbers.
-// Reason for the value not recorded.
+// A number of more than this many digits beside an account word is taken for
+// the account's number. Reason for the value not recorded.
 constexpr int mostDigitsOfNoAccount = 5;
 
 bool namesAnAccount(std::string_view lowered) {

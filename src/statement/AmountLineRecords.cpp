@@ -169,9 +169,8 @@ Cell joinedCell(const std::vector<std::vector<Cell>>& rows, int start, int end,
     return cell;
 }
 
-// A payment-type code is one word of at most this many characters: the
-// longest of the usual codes ("DD", "SO", "VIS", "ATM", "CHQ") with room for
-// one more. Reason for the value not recorded.
+// A payment-type code ("DD", "VIS", ")))") is one word of at most this many
+// characters. Reason for the value not recorded.
 constexpr int longestPaymentCode = 4;
 
 // A payment-type code ("DD", "VIS", ")))"): one short word.

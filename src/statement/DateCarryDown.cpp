@@ -118,8 +118,7 @@ std::optional<ColumnRole> roleOf(const ExtractedTable& table, std::size_t column
 }
 
 // Tables of at most this many columns, or this many data rows, come back
-// unchanged: too small to hold a day's transactions under one printed date.
-// Reason for the values not recorded.
+// unchanged. Reason for the values not recorded.
 constexpr int mostColumnsUncarried = 2;
 constexpr int mostRowsUncarried = 2;
 

@@ -11,16 +11,14 @@ namespace vx::KeyValueMetadata {
 namespace {
 
 // The longest text (in characters) read as a field's label, the most it may
-// run on past the label word it starts with ("Account no." after "account"),
-// and the longest value: longer texts are sentences, not key-value pairs.
-// Reason for the values not recorded.
+// run on past the label word it starts with, and the longest value. Reasons
+// for the values not recorded.
 constexpr int maxLabelCharacters = 28;
 constexpr int maxLabelSuffixCharacters = 4;
 constexpr int maxValueCharacters = 80;
 
-// The digits a statement period's value needs at least (a day and a year, or
-// two dates), and those of an account, sort code or routing number. Reason
-// for the values not recorded.
+// The digits a statement period's value holds at least, and those of an
+// account, sort code or routing number. Reasons for the values not recorded.
 constexpr int fewestPeriodDigits = 2;
 constexpr int fewestNumberDigits = 4;
 

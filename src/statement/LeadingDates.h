@@ -30,8 +30,7 @@ struct SplitDate {
 std::optional<SplitDate> splitLeadingDate(std::string_view text, bool broad);
 
 // A description column carries the dates of its transaction rows when at
-// least this share of them (three in four) start with a date; fewer start
-// with one where dates are merely mentioned ("CARD 12/03"). Reason for the
+// least this share of them (three in four) start with a date. Reason for the
 // value not recorded.
 inline constexpr double datedRowShare = 0.75;
 // The transaction rows a description column's dates are judged on are those

@@ -500,9 +500,8 @@ bool hasColonOrSemicolon(std::string_view text) {
     return text.find_first_of(":;") != std::string_view::npos;
 }
 
-// A money text of fewer digits gets no candidate readings: a misread of a
-// short figure cannot be told from another figure. Reason for the value not
-// recorded.
+// A money text of fewer digits gets no candidate readings. Reason for the
+// value not recorded.
 constexpr int fewestRepairDigits = 3;
 
 void readAmountCandidates(RowState& row, const TableFacts& facts, int r, bool card) {
