@@ -16,6 +16,9 @@ namespace vx::OrphanLines {
 
 namespace {
 
+// Words stand on one line when their centres lie within this (page heights);
+// an orphan line joins a table when at least fitShare of its groups fit the
+// table's columns. Reasons for the values not recorded.
 constexpr double lineReach = 0.004;
 constexpr double fitShare = 0.8;
 

@@ -354,7 +354,7 @@ std::optional<int> parseYearToken(std::string_view token) {
         return std::nullopt;
     if (token.size() == 2)
         return 2000 + *value;
-    if (token.size() == 4 && *value >= 1900 && *value <= 2100)
+    if (token.size() == 4 && *value >= earliestYear && *value <= latestYear)
         return *value;
     return std::nullopt;
 }

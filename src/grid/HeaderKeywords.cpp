@@ -16,6 +16,19 @@ namespace {
 
 constexpr std::string_view foreignHeadersRule = "foreign-headers";
 
+// The reasons for the values below are not recorded.
+
+// A keyword of at most this many characters is short: it names its column
+// only as a whole word, in a text of fewer than shortKeywordTextWords words
+// (a reference keyword in any text).
+constexpr int longestShortKeyword = 3;
+constexpr int shortKeywordTextWords = 3;
+// A keyword of at least this many characters names its column found anywhere
+// in an English text.
+constexpr int shortestContainedKeyword = 5;
+// Mistyped keywords are looked for in texts of at most this many words.
+constexpr int mostMistypedTextWords = 2;
+
 struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept {
@@ -66,14 +79,14 @@ PreparedKeywords prepare(const KeywordTable& table) {
             auto& index = prepared.index;
             const std::size_t order = index.roles.size();
             index.roles.push_back(role);
-            const bool isShort = made.length <= 3;
+            const bool isShort = made.length <= longestShortKeyword;
             // A short keyword counts only as one whole word, so one with a space never counts.
             if (isShort && made.hasSpace)
                 continue;
             auto words = Lexicon::wordsOf(keyword);
             auto& sameStart = index.byFirstWord[words.front()];
             sameStart.push_back({order, std::move(words), isShort});
-            if (made.length >= 5)
+            if (made.length >= shortestContainedKeyword)
                 index.containedAnywhere.emplace_back(order, keyword);
         }
     }
@@ -149,11 +162,11 @@ std::optional<ColumnRole> lookUp(const KeywordIndex& index, std::string_view low
             if (entry.order >= best)
                 break;
             const bool named =
-                entry.isShort
-                    ? words.size() < 3 || index.roles[entry.order] == ColumnRole::reference
-                    : entry.words.size() <= words.size() - at &&
-                          std::equal(entry.words.begin() + 1, entry.words.end(),
-                                     words.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+                entry.isShort ? words.size() < shortKeywordTextWords ||
+                                    index.roles[entry.order] == ColumnRole::reference
+                              : entry.words.size() <= words.size() - at &&
+                                    std::equal(entry.words.begin() + 1, entry.words.end(),
+                                               words.begin() + static_cast<std::ptrdiff_t>(at) + 1);
             if (named)
                 best = entry.order;
         }
@@ -177,7 +190,7 @@ std::optional<ColumnRole> typoRole(const std::vector<std::string>& words) {
     // Only words of six characters or more can be a long keyword mistyped.
     std::vector<std::pair<const std::string*, std::string>> longWords;
     for (const auto& word : words)
-        if (text::graphemeCount(word) >= 6)
+        if (text::graphemeCount(word) >= shortestMistypedWord)
             longWords.emplace_back(&word, std::string(text::prefixCharacters(word, 1)));
     if (longWords.empty())
         return std::nullopt;
@@ -185,7 +198,7 @@ std::optional<ColumnRole> typoRole(const std::vector<std::string>& words) {
         if (role == ColumnRole::other)
             continue;
         for (const auto& keyword : keywords) {
-            if (keyword.length <= 5 || keyword.hasSpace)
+            if (keyword.length < shortestMistypedWord || keyword.hasSpace)
                 continue;
             for (const auto& [word, first] : longWords)
                 if (first == keyword.firstCharacter && isOneEditApart(*word, keyword.text))
@@ -271,7 +284,7 @@ std::optional<ColumnRole> keywordRoleOfWords(std::string lowered,
                 lookUp(preparedForeign().index, lowered, words, Containment::wholeWordsOnly))
             return role;
     }
-    if (words.size() <= 2)
+    if (words.size() <= mostMistypedTextWords)
         return typoRole(words);
     return std::nullopt;
 }
@@ -332,6 +345,7 @@ public:
     }
 
 private:
+    // A bound on memory: the texts kept before the memo is emptied.
     static constexpr std::size_t maxKept = 1 << 14;
     std::array<
         std::unordered_map<std::string, std::optional<ColumnRole>, TextHash, std::equal_to<>>, 4>

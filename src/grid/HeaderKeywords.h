@@ -49,6 +49,11 @@ bool namesDebitAndCredit(const std::unordered_set<std::string>& words, std::stri
 // "foreign-headers" is off.
 bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view text);
 
+// A word one edit away from a keyword names the keyword's column only when
+// both have at least this many characters: shorter words lie one edit away
+// from too many others. Reason for the value not recorded.
+inline constexpr int shortestMistypedWord = 6;
+
 // Whether one insertion, deletion or substitution of a character turns one
 // text into the other; identical texts are not one edit apart.
 bool isOneEditApart(std::string_view a, std::string_view b);

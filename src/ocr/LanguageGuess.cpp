@@ -23,6 +23,9 @@ constexpr std::array<std::pair<Lexicon::Language, std::string_view>, 5> language
     {Lexicon::Language::vietnamese, "vie"},
 }};
 
+// A language is guessed from at least this many of its words on the page,
+// at least minimumDistinctWords of them different. Reasons for the values not
+// recorded.
 constexpr int minimumHits = 3;
 constexpr std::size_t minimumDistinctWords = 2;
 

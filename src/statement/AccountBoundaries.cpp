@@ -1,6 +1,6 @@
 #include "statement/AccountBoundaries.h"
 
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +18,10 @@ namespace {
 // How far above a table a label may stand, and how far it may reach into it.
 constexpr double stripHeight = 0.12;
 constexpr double topOverlap = 0.002;
+
+// A number of more than this many digits beside an account word is taken for
+// the account's number. Reason for the value not recorded.
+constexpr int mostDigitsOfNoAccount = 5;
 
 } // namespace
 
@@ -47,7 +51,7 @@ std::unordered_set<Uuid> accountStartTables(const Document& document) {
             std::string account;
             for (const auto& match : accountNumber.allMatches(strip)) {
                 std::string digits = StatementExtractor::digitsOnly(match.text(strip));
-                if (text::graphemeCount(digits) > 5)
+                if (text::graphemeCount(digits) > mostDigitsOfNoAccount)
                     account = std::move(digits);
             }
             if (account.empty() || seen.contains(account))

@@ -9,7 +9,7 @@
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "platform/text/Text.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::BalanceLines {
 namespace {
@@ -163,6 +163,8 @@ std::string plainLetters(std::string_view text) {
 } // namespace
 
 bool namesBalanceLoosely(std::string_view lowered) {
+    // Shorter words are found inside too many others. Reason for the value not
+    // recorded.
     constexpr std::size_t shortestWord = 5;
     const std::string letters = plainLetters(lowered);
     const auto holds = [&letters](const Lexicon::Phrase& phrase) {

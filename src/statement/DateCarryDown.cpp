@@ -14,11 +14,13 @@
 #include "platform/text/Text.h"
 #include "statement/BalanceLines.h"
 #include "statement/LeadingDates.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::StatementRules {
 namespace {
 
+// A column is the date column when at least this many of its filled cells,
+// and this share of them, are dates. Reasons for the values not recorded.
 constexpr double kMinimumDateShare = 0.6;
 constexpr int kMinimumDates = 2;
 
@@ -112,6 +114,11 @@ std::optional<ColumnRole> roleOf(const ExtractedTable& table, std::size_t column
     return (*table.columnRoles)[column].role;
 }
 
+// Tables of at most this many columns, or this many data rows, come back
+// unchanged. Reason for the values not recorded.
+constexpr int mostColumnsUncarried = 2;
+constexpr int mostRowsUncarried = 2;
+
 } // namespace
 
 CarryDownResult applyStatementRules(ExtractedTable table,
@@ -119,7 +126,7 @@ CarryDownResult applyStatementRules(ExtractedTable table,
     const std::size_t rowCount = table.rows.size();
     const std::size_t firstData =
         std::min(static_cast<std::size_t>(std::max(0, table.headerRowCount)), rowCount);
-    if (table.columnCount() <= 2 || rowCount - firstData <= 2)
+    if (table.columnCount() <= mostColumnsUncarried || rowCount - firstData <= mostRowsUncarried)
         return {std::move(table), 0, std::nullopt};
     const auto found = findDateColumn(table, firstData);
     if (!found)

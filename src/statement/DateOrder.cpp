@@ -116,8 +116,13 @@ std::size_t bodyStart(const ExtractedTable& table) {
     return static_cast<std::size_t>(std::max(0, table.headerRowCount));
 }
 
+// The top of a page, down to this fraction of its height, holds the
+// statement's own header texts (its date, its period). Reason for the value
+// not recorded.
+constexpr double headerZoneBottom = 0.2;
+
 bool inHeaderZone(const TextFragment& fragment) {
-    return fragment.role == TextRole::pageHeader || fragment.bbox().y < 0.2;
+    return fragment.role == TextRole::pageHeader || fragment.bbox().y < headerZoneBottom;
 }
 
 // The header texts whose numeric and spelled dates vote in the later stages.
@@ -187,7 +192,8 @@ std::optional<bool> numericHeaderDateOrder(const std::vector<std::string>& texts
                 continue;
             if (year.size() == 4) {
                 const auto yearValue = readInteger(year);
-                if (!yearValue || *yearValue < 1900 || *yearValue > 2100)
+                if (!yearValue || *yearValue < StatementDate::earliestYear ||
+                    *yearValue > StatementDate::latestYear)
                     continue;
             }
             if (mentionsSortCode && separator == "-")

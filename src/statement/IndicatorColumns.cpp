@@ -60,6 +60,13 @@ std::vector<std::string> letterWords(std::string_view lowered) {
     return words;
 }
 
+// A column is a column of debit and credit markers when it holds at least this
+// many values, at least indicatorShare of them markers ("CR", "DR", "C",
+// "D"); shorter columns fall to the stricter test of isIndicatorColumn.
+// Reason for the values not recorded.
+constexpr int fewestIndicatorValues = 3;
+constexpr double indicatorShare = 0.8;
+
 } // namespace
 
 std::optional<int> findIndicatorColumn(const ExtractedTable& table, int headerRows) {
@@ -67,8 +74,8 @@ std::optional<int> findIndicatorColumn(const ExtractedTable& table, int headerRo
         const std::vector<std::string> values = columnValues(table, column, headerRows);
         const auto indicators = std::count_if(
             values.begin(), values.end(), [](const std::string& v) { return isIndicatorWord(v); });
-        if (values.size() >= 3 &&
-            static_cast<double>(indicators) >= 0.8 * static_cast<double>(values.size()))
+        if (values.size() >= fewestIndicatorValues &&
+            static_cast<double>(indicators) >= indicatorShare * static_cast<double>(values.size()))
             return column;
         if (RuleSwitch::isRuleEnabledForTable("short-indicator-column", table) && !values.empty() &&
             allIndicatorWords(values) && isIndicatorColumn(table, column, headerRows))

@@ -11,9 +11,17 @@ namespace vx::KeyValueMetadata {
 
 namespace {
 
+// The longest text (in characters) read as a field's label, the most it may
+// run on past the label word it starts with, and the longest value. Reasons
+// for the values not recorded.
 constexpr int maxLabelCharacters = 28;
 constexpr int maxLabelSuffixCharacters = 4;
 constexpr int maxValueCharacters = 80;
+
+// The digits a statement period's value holds at least, and those of an
+// account, sort code or routing number. Reasons for the values not recorded.
+constexpr int fewestPeriodDigits = 2;
+constexpr int fewestNumberDigits = 4;
 
 // The lexicon's labels of each field, searched in this order.
 const std::vector<std::pair<Field, Lexicon::Term>>& labelTerms() {
@@ -106,13 +114,13 @@ bool isPlausibleFieldValue(std::string_view value, Field field) {
         return false;
     switch (field) {
     case Field::statementPeriod:
-        return countScalars(trimmed, text::isNumeric) >= 2;
+        return countScalars(trimmed, text::isNumeric) >= fewestPeriodDigits;
     case Field::accountHolder:
         return countScalars(trimmed, text::isLetter) >= 1;
     case Field::account:
     case Field::sortCode:
     case Field::routingNumber:
-        return countScalars(trimmed, text::isNumeric) >= 4;
+        return countScalars(trimmed, text::isNumeric) >= fewestNumberDigits;
     }
     return false;
 }

@@ -10,7 +10,7 @@
 #include "grid/CellText.h"
 #include "platform/text/Text.h"
 #include "statement/LeadingDates.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::StatementExtractor {
 
@@ -27,6 +27,10 @@ bool isDated(std::string_view value) {
     return !trimmed.empty() && (parsesAsDate(trimmed) || splitLeadingDate(trimmed, false));
 }
 
+// Digits, spaces and hyphens make an account, card or sort-code number when
+// they hold at least this many digits. Reason for the value not recorded.
+constexpr int fewestIdentifierDigits = 4;
+
 // Digits in groups set off by spaces or hyphens, at least four of them, and no
 // decimal mark: how account, card and sort-code numbers print.
 bool looksLikeIdentifier(std::string_view value) {
@@ -38,7 +42,7 @@ bool looksLikeIdentifier(std::string_view value) {
         else if (c != ' ' && c != '-')
             return false;
     }
-    return digits >= 4;
+    return digits >= fewestIdentifierDigits;
 }
 
 const std::string* cellText(const ExtractedTable& table, int row, int column) {

@@ -20,6 +20,8 @@ namespace vx {
 namespace {
 
 constexpr std::string_view summaryTotalsRule = "template-summary-totals";
+// A printed total's amount is looked for within this many characters after
+// its label. Reason for the value not recorded.
 constexpr int labelWindowCharacters = 60;
 
 // A box read from a damaged page may carry NaN; it sorts after every number

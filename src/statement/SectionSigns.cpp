@@ -33,6 +33,8 @@ std::string sectionComparable(std::string_view line) {
     return Lexicon::foldedWithoutAccents(text::trimWhitespace(line));
 }
 
+// A section heading has at most this many words. Reason for the value not
+// recorded.
 constexpr std::size_t headingWordLimit = 8;
 
 const std::array<text::Regex, 2>& amountPatterns() {

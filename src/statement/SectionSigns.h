@@ -23,6 +23,7 @@ namespace vx::SectionTableSigns {
 // The source of a column role read from a section heading. A table carrying it
 // is a section of its own and is never joined to the table before it.
 inline constexpr std::string_view headingSource = "section-heading";
+// The confidence of a role read from a section heading.
 inline constexpr double headingConfidence = 0.95;
 
 // Whether some column of the table took its role from a section heading.

@@ -25,7 +25,7 @@
 #include "statement/NonAmountNumbers.h"
 #include "statement/RepeatedListings.h"
 #include "statement/StatementColumnLayout.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 #include "statement/SummaryCompletion.h"
 #include "statement/SummaryTables.h"
 
@@ -156,12 +156,12 @@ std::vector<std::optional<SplitDate>> embeddedDatesOf(const TableFacts& facts) {
     for (int r = facts.headerRows; r < table.rowCount(); ++r)
         if (rowHasMoneyAmount(r, table, facts.roles, facts.dotThousands, facts.moneyLooking))
             candidates.push_back(r);
-    if (candidates.size() <= 2) {
+    if (candidates.size() < fewestDateCandidates) {
         candidates.clear();
         for (int r = facts.headerRows; r < table.rowCount(); ++r)
             candidates.push_back(r);
     }
-    if (candidates.size() <= 2)
+    if (candidates.size() < fewestDateCandidates)
         return {};
     const auto column = static_cast<std::size_t>(facts.descriptionColumns.front());
     for (int r = facts.headerRows; r < table.rowCount(); ++r) {
@@ -172,10 +172,15 @@ std::vector<std::optional<SplitDate>> embeddedDatesOf(const TableFacts& facts) {
     const auto found = std::count_if(candidates.begin(), candidates.end(), [&](int r) {
         return dates[static_cast<std::size_t>(r)].has_value();
     });
-    if (double(found) < 0.75 * double(candidates.size()))
+    if (double(found) < datedRowShare * double(candidates.size()))
         return {};
     return dates;
 }
+
+// A column signs its amounts by a trailing debit or credit letter when at
+// least this many of them end in one (and more than those without): enough
+// that a letter is no stray mark. Reason for the value not recorded.
+constexpr int fewestLetterSignAmounts = 3;
 
 // The amount columns most of whose amounts end in a debit or credit letter
 // ("100,95 S", "3.612,70 H"): at least three, and more than the amounts without.
@@ -199,7 +204,7 @@ std::set<int> letterSignColumns(const ExtractedTable& table, const std::vector<C
             else if (AmountParser::amountInText(text, dotThousands))
                 ++others;
         }
-        if (lettered >= 3 && lettered > others)
+        if (lettered >= fewestLetterSignAmounts && lettered > others)
             columns.insert(static_cast<int>(c));
     }
     return columns;
@@ -243,6 +248,13 @@ const Cell* cellAt(const std::vector<Cell>& cells, int column) {
     return &cells[static_cast<std::size_t>(column)];
 }
 
+// A text of nothing but this many digits or more is an identifier (a
+// reference, a card number), not an amount; with "account-number-not-money",
+// so is one of accountNumberDigits or more (an account number). The patterns
+// in isIdentifier spell the same lengths. Reason for the values not recorded.
+constexpr int identifierDigits = 11;
+constexpr int accountNumberDigits = 7;
+
 // A long identifier, or an account or reference number printed as a bare run
 // of seven or more digits: a statement writes its amounts with separators or
 // decimals.
@@ -256,9 +268,9 @@ bool isIdentifier(std::string_view text) {
         const bool digits =
             !trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(),
                                             [](char c) { return c >= '0' && c <= '9'; });
-        return digits &&
-               (trimmed.size() >= 11 ||
-                (RuleSwitch::isRuleEnabled("account-number-not-money") && trimmed.size() >= 7));
+        return digits && (trimmed.size() >= identifierDigits ||
+                          (RuleSwitch::isRuleEnabled("account-number-not-money") &&
+                           trimmed.size() >= accountNumberDigits));
     }
     return longIdentifier.matches(trimmed) ||
            (RuleSwitch::isRuleEnabled("account-number-not-money") && bareNumber.matches(trimmed));
@@ -487,11 +499,15 @@ bool hasColonOrSemicolon(std::string_view text) {
     return text.find_first_of(":;") != std::string_view::npos;
 }
 
+// A money text of fewer digits gets no candidate readings. Reason for the
+// value not recorded.
+constexpr int fewestRepairDigits = 3;
+
 void readAmountCandidates(RowState& row, const TableFacts& facts, int r, bool card) {
     if (row.amount || !facts.repairCandidates || !row.amountColumn)
         return;
     const std::string printed = textAt(row, row.amountColumn->column);
-    if (digitsOnly(printed).size() < 3)
+    if (digitsOnly(printed).size() < fewestRepairDigits)
         return;
     if (hasColonOrSemicolon(printed) && !row.balance && !facts.hasBalanceColumn)
         return;
@@ -539,7 +555,7 @@ void readBalanceCandidates(RowState& row, const TableFacts& facts, int r) {
     if (row.balance || !facts.repairCandidates || !facts.hasBalanceColumn || !row.balanceColumn)
         return;
     const std::string printed = textAt(row, *row.balanceColumn);
-    if (digitsOnly(printed).size() < 3)
+    if (digitsOnly(printed).size() < fewestRepairDigits)
         return;
     if (!row.amount && hasColonOrSemicolon(printed) && !facts.hasAmountColumn)
         return;
@@ -738,10 +754,19 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
     }
     run.continuationClosed = false;
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
-    run.transactions.push_back(makeStatementTransaction(
-        row.dateText, row.dateText, std::nullopt, joinedWithSpaces(row.descriptionParts),
-        *row.amount, row.debit, row.credit, row.balance, facts.table->id, r, pageOfRow(cells),
-        row.dateText.has_value() && hasFilledDownFragment(cells), false, std::nullopt));
+    run.transactions.push_back(makeStatementTransaction({
+        .date = row.dateText,
+        .printedDate = row.dateText,
+        .description = joinedWithSpaces(row.descriptionParts),
+        .amount = *row.amount,
+        .debit = row.debit,
+        .credit = row.credit,
+        .balance = row.balance,
+        .table = facts.table->id,
+        .row = r,
+        .page = pageOfRow(cells),
+        .dateFilledDown = row.dateText.has_value() && hasFilledDownFragment(cells),
+    }));
 }
 
 // A heading line that opens the table or follows a section's total, naming

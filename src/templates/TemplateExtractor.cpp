@@ -24,6 +24,10 @@ namespace {
 constexpr std::string_view readerDehyphenateRule = "template-dehyphenate-credit";
 constexpr std::string_view readerSummaryTotalsRule = "template-summary-totals";
 constexpr std::string_view readerComponentRule = "template-component-arbitration";
+// A line lies in the template's furniture when its centre lies within
+// furnitureSlack of it; a line continues the transaction above when its centre
+// lies within continuationReach of the last one (page heights). Reasons for
+// the values not recorded.
 constexpr double furnitureSlack = 0.005;
 constexpr double continuationReach = 0.035;
 

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/AmountParser.h"
+#include "core/Document.h"
 #include "core/Lexicon.h"
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
@@ -22,7 +23,11 @@
 namespace vx::StatementVerifier {
 namespace {
 
-constexpr double kMoneyTolerance = 0.005;
+// Amounts agree within half a cent.
+constexpr double kMoneyTolerance = Money::tolerance;
+// A money cell with at least this many digits that reads as no amount (and is
+// no reference) was misread. Reason for the value not recorded.
+constexpr int kFewestMisreadDigits = 3;
 
 bool isTransactionMoneyRole(ColumnRole role) {
     return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount;
@@ -107,7 +112,7 @@ bool rowLeavesTransactionBehind(const std::vector<Cell>& cells,
         if (!role || !isTransactionMoneyRole(*role) || !cells[c].text)
             continue;
         const std::string& value = *cells[c].text;
-        if (numericCharacters(value) >= 3 && !referenceNumber().matches(value) &&
+        if (numericCharacters(value) >= kFewestMisreadDigits && !referenceNumber().matches(value) &&
             !AmountParser::amountInText(value, dotThousands))
             return true;
     }

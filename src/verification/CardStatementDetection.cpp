@@ -54,6 +54,12 @@ const std::vector<Cue>& cues() {
 // longer than this.
 constexpr std::size_t linesBeforeAnchor = 5;
 constexpr std::size_t linesFromAnchor = 20;
+// A summary names a card's activity with at least this many card phrases.
+// Reason for the value not recorded.
+constexpr int fewestCardPhrases = 2;
+// Amounts of more digits than this are not read: a double holds no more
+// exactly.
+constexpr int mostAmountDigits = 15;
 
 bool contains(std::string_view text, std::string_view phrase) {
     return text.find(phrase) != std::string_view::npos;
@@ -183,7 +189,7 @@ std::optional<double> firstMoneyAmount(std::string_view text) {
     }
     const bool cents = matched.size() >= 3 &&
                        (matched[matched.size() - 3] == '.' || matched[matched.size() - 3] == ',');
-    if (digits.empty() || digits.size() > 15)
+    if (digits.empty() || digits.size() > mostAmountDigits)
         return std::nullopt;
     double value = 0;
     const auto* end = digits.data() + digits.size();
@@ -334,7 +340,7 @@ bool isCardStatement(const Document& document) {
         std::count_if(cardPhrases.begin(), cardPhrases.end(), [&](const Lexicon::Phrase& phrase) {
             return contains(text.caseFolded(), phrase.folded);
         });
-    if (phrases < 2)
+    if (phrases < fewestCardPhrases)
         return false;
 
     const auto tables = allTables(document);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/AmountParser.h"
+#include "core/Document.h"
 #include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
@@ -34,7 +35,8 @@ namespace StatementRules {
 
 namespace {
 
-constexpr double tolerance = 0.005;
+// Sums and printed figures agree within half a cent.
+constexpr double tolerance = Money::tolerance;
 
 constexpr std::string_view cardCapReason =
     "card statement verdict capped at checkRows: transaction sums do not match printed totals";

@@ -24,6 +24,8 @@ namespace {
 
 using Group = std::vector<TextFragment>;
 
+// Two fragments are the same when their centres lie within this (page
+// fractions).
 constexpr double sameCentre = 0.002;
 
 // The centres of a page's used fragments, ordered by height on the page, so
@@ -91,6 +93,7 @@ bool isSummaryLine(const Group& line) {
 }
 
 bool startsInDateColumn(const Group& group, const std::vector<ClosedRange>& dateRanges) {
+    // How far left of a column a fragment may start and still stand in it.
     constexpr double leftSlack = 0.01;
     const double x = group.front().bbox().x;
     return std::any_of(dateRanges.begin(), dateRanges.end(), [x](const ClosedRange& range) {

@@ -1,4 +1,4 @@
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 #include <algorithm>
 #include <array>
@@ -31,11 +31,17 @@ std::vector<std::string> bodyTexts(int column, const ExtractedTable& table, int 
     return texts;
 }
 
+// A column looks like money or dates when at least this many of its body
+// texts, and at least columnLookShare of them, do. Reason for the values not
+// recorded.
+constexpr int fewestColumnTexts = 3;
+constexpr double columnLookShare = 0.5;
+
 // Stops as soon as the texts still to test cannot change the answer.
 template <typename Test> bool atLeastHalfOfThree(const std::vector<std::string>& texts, Test test) {
-    if (texts.size() < 3)
+    if (texts.size() < fewestColumnTexts)
         return false;
-    const double needed = 0.5 * static_cast<double>(texts.size());
+    const double needed = columnLookShare * static_cast<double>(texts.size());
     std::size_t count = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (test(texts[i]))

@@ -1,4 +1,4 @@
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ ExtractedTable singleColumn(const std::vector<std::string>& body) {
     return gridTable(rows);
 }
 
-TEST(StatementRowTests, MoneyAndDateLookingColumns) {
+TEST(StatementRowKinds, MoneyAndDateLookingColumns) {
     struct Case {
         std::vector<std::string> body;
         bool money;
@@ -39,7 +39,7 @@ TEST(StatementRowTests, MoneyAndDateLookingColumns) {
     }
 }
 
-TEST(StatementRowTests, RepeatedHeaderNeedsTwoMoneyColumns) {
+TEST(StatementRowKinds, RepeatedHeaderNeedsTwoMoneyColumns) {
     const std::vector<ColumnRole> roles{ColumnRole::date, ColumnRole::debit, ColumnRole::credit,
                                         ColumnRole::balance};
     const ExtractedTable table = gridTable({{"Date", "Debit", "Credit", "Balance"},
@@ -55,7 +55,7 @@ TEST(StatementRowTests, RepeatedHeaderNeedsTwoMoneyColumns) {
     });
 }
 
-TEST(StatementRowTests, LeadingDatesAndMoneyAmounts) {
+TEST(StatementRowKinds, LeadingDatesAndMoneyAmounts) {
     const std::vector<ColumnRole> roles{ColumnRole::description, ColumnRole::amount};
     const ExtractedTable table = gridTable({{"Details", "Amount"},
                                             {"03/04/2024 card payment", "12.50"},
@@ -78,7 +78,7 @@ TEST(StatementRowTests, LeadingDatesAndMoneyAmounts) {
         rowHasMoneyAmount(1, unlabelled, {ColumnRole::description, ColumnRole::other}, false, {1}));
 }
 
-TEST(StatementRowTests, WordTests) {
+TEST(StatementRowKinds, WordTests) {
     EXPECT_EQ(leadingTimeWords({"10:32", "14:05:09", "12", "Mar"}),
               (std::vector<std::string>{"10:32", "14:05:09"}));
     EXPECT_TRUE(leadingTimeWords({"12", "Mar", "10:32"}).empty());

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small tests by which transaction extraction judges the columns and rows of a
+// How transaction extraction tells the kinds of the columns and rows of a
 // statement table: columns that look like money or dates whatever their role,
 // a body row that repeats the header, rows that carry a date or an amount,
 // time words. Total and balance lines are told by the lexicon's words.
