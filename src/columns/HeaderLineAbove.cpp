@@ -133,11 +133,15 @@ bool holdsAmounts(const ExtractedTable& table, std::size_t column) {
     });
 }
 
+// A header line is looked for above tables of at least this many rows.
+// Reason for the value not recorded.
+constexpr int fewestTableRows = 3;
+
 } // namespace
 
 std::optional<ExtractedTable> withHeaderLineAbove(const ExtractedTable& table,
                                                   const std::vector<TextFragment>& pageFragments) {
-    if (table.columnCount() < 2 || table.rowCount() < 3)
+    if (table.columnCount() < 2 || table.rowCount() < fewestTableRows)
         return std::nullopt;
     const auto shape = shapeOf(table);
     if (!shape)

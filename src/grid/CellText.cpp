@@ -12,6 +12,7 @@
 namespace vx::CellText {
 namespace {
 
+// The longest text read as an amount. Reason for the value not recorded.
 constexpr int maximumAmountCharacters = 29;
 
 std::string_view trimSpaces(std::string_view value) {
@@ -114,6 +115,10 @@ bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+// A value that reads as an amount among letters is text when it holds at
+// least this many letters. Reason for the value not recorded.
+constexpr int fewestTextLetters = 4;
+
 } // namespace
 
 bool isDateLikeText(std::string_view value) {
@@ -191,7 +196,7 @@ ValueKind valueKind(std::string_view value) {
     for (std::size_t offset = 0; offset < trimmed.size();)
         if (text::isLetter(text::detail::decodeAt(trimmed, offset)))
             ++letters;
-    return letters < 4 ? ValueKind::number : ValueKind::text;
+    return letters < fewestTextLetters ? ValueKind::number : ValueKind::text;
 }
 
 } // namespace vx::CellText

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/RuleSwitch.h"
+#include "ocr/InkDetector.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 
@@ -21,6 +22,10 @@ constexpr double digitSpaceBlank = 0.45;
 // A blank narrower than this share of two words' boxes (about a fifth of an
 // em; the space of a proportional face is a quarter em or more) parts no words.
 constexpr double figureBreakBlank = 0.25;
+// A row of a line's crop holds ink when at least one column in this many is
+// inked: specks and the edges of neighbouring lines stay out. Reason for the
+// value not recorded.
+constexpr int columnsPerInkedColumn = 100;
 
 bool isSpace(std::string_view character) {
     const auto scalars = text::toScalars(character);
@@ -311,7 +316,7 @@ std::vector<double> blankWidths(std::span<const std::uint8_t> pixels, int width,
             break;
         }
     }
-    const double threshold = 0.65 * paper;
+    const double threshold = InkDetector::inkShareOfPaper * paper;
     // Rows that hold ink in at least one column in a hundred (specks and the
     // edges of neighbouring lines stay out), and the ink of each column
     // within them.
@@ -322,7 +327,7 @@ std::vector<double> blankWidths(std::span<const std::uint8_t> pixels, int width,
     std::size_t top = h;
     std::size_t bottom = 0;
     for (std::size_t row = 0; row < h; ++row) {
-        if (rowInk[row] * 100 >= w && rowInk[row] > 0) {
+        if (rowInk[row] * columnsPerInkedColumn >= w && rowInk[row] > 0) {
             top = std::min(top, row);
             bottom = row;
         }

@@ -53,12 +53,17 @@ bool opensWithTransactionHeadings(const std::vector<std::vector<std::string>>& g
     return date && money;
 }
 
+// A table looks like transactions with at least this many columns and this
+// many rows holding a date and an amount. Reason for the values not recorded.
+constexpr int fewestTransactionColumns = 3;
+constexpr int fewestTransactionRows = 3;
+
 // Three rows or more that each hold a date and an amount, in a table of at
 // least three columns; under column headings that name a date and a money
 // column, a date and an amount are enough (the last page of a statement may
 // hold a single transaction, wrapped with its amount on a line of its own).
 bool looksLikeTransactions(const ExtractedTable& table) {
-    if (table.columnCount() < 3)
+    if (table.columnCount() < fewestTransactionColumns)
         return false;
     const auto grid = table.textGrid();
     int rows = 0;
@@ -75,7 +80,8 @@ bool looksLikeTransactions(const ExtractedTable& table) {
         anyDate = anyDate || date;
         anyAmount = anyAmount || amount;
     }
-    return rows >= 3 || (anyDate && anyAmount && opensWithTransactionHeadings(grid));
+    return rows >= fewestTransactionRows ||
+           (anyDate && anyAmount && opensWithTransactionHeadings(grid));
 }
 
 void writeDebugLine(int page, std::size_t outsideWords, const std::vector<ExtractedTable>& tables,

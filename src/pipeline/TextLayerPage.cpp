@@ -37,13 +37,17 @@ std::vector<PositionedWord> positionedWords(const std::vector<TextFragment>& fra
     return words;
 }
 
+// A rule of a table is at least this share of the page's side long: about the
+// scan's shortest line, a little shorter.
+constexpr double tableRuleLength = 0.03;
+
 // Whether ruling lines may frame a table for the ruling scan: a table's rules
 // end on rules of the other direction, so it takes rules of both directions,
 // each about as long as the scan's shortest line (4% of the page side) or longer.
 bool rulesOfBothDirections(const std::vector<RulingLine>& rulings) {
     const auto some = [&rulings](RulingLine::Axis axis) {
         return std::any_of(rulings.begin(), rulings.end(), [axis](const RulingLine& line) {
-            return line.axis == axis && line.end - line.start >= 0.03;
+            return line.axis == axis && line.end - line.start >= tableRuleLength;
         });
     };
     return some(RulingLine::Axis::horizontal) && some(RulingLine::Axis::vertical);

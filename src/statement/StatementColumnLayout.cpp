@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
@@ -14,7 +15,7 @@
 #include "platform/text/Text.h"
 #include "statement/LeadingDates.h"
 #include "statement/NonAmountNumbers.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 #include "statement/SummaryTables.h"
 
 namespace vx::StatementExtractor {
@@ -51,15 +52,19 @@ std::vector<std::string_view> filledBodyTexts(const ExtractedTable& table, int c
     return texts;
 }
 
+// A column holds amounts in pence when at least this many body rows show
+// them. Reason for the value not recorded.
+constexpr int fewestPenceRows = 3;
+
 // Whether the column holds money with pence (a sign or credit mark may
 // follow) in at least three body rows and nothing else (a sheet or
 // reference number is no amount).
 bool holdsPenceAmounts(const ExtractedTable& table, int column, int headerRows) {
     static const text::Regex pence(R"(\d[.,]\d\d\)?[-+]?(\s*(CR|DR|Cr|Dr))?$)");
     const auto texts = filledBodyTexts(table, column, headerRows);
-    return texts.size() >= 3 && std::all_of(texts.begin(), texts.end(), [](std::string_view text) {
-               return pence.contains(text);
-           });
+    return texts.size() >= fewestPenceRows &&
+           std::all_of(texts.begin(), texts.end(),
+                       [](std::string_view text) { return pence.contains(text); });
 }
 
 // A table of dates and descriptions whose one money column only its content
@@ -193,12 +198,10 @@ bool isAPRTable(const ExtractedTable& table) {
 }
 
 bool isCardStatementText(std::string_view value) {
-    static constexpr std::array<std::string_view, 8> phrases{
-        "minimum payment due", "credit limit", "revolving credit", "available credit",
-        "credit card",         "cash advance", "payment due date", "new balance"};
-    const std::string lowered = text::lowercased(value);
-    return std::count_if(phrases.begin(), phrases.end(), [&](std::string_view phrase) {
-               return lowered.find(phrase) != std::string::npos;
+    const Lexicon::Text folded(value);
+    const auto& phrases = Lexicon::phrases(Lexicon::Term::cardStatementPhrase);
+    return std::count_if(phrases.begin(), phrases.end(), [&](const Lexicon::Phrase& phrase) {
+               return folded.caseFolded().find(phrase.folded) != std::string::npos;
            }) >= 2;
 }
 

@@ -45,7 +45,7 @@ void runDirectionPasses(const std::vector<StatementTableEntry>& entries, Extract
     // Long tables settle their directions first, so that a short table between
     // them is judged against neighbours that already hold.
     const auto isLong = [&](const StatementTableEntry& entry) {
-        return fragmentRows(run.transactions, entry.table.id).size() > 2;
+        return fragmentRows(run.transactions, entry.table.id).size() > shortChain;
     };
     for (const auto& entry : entries)
         if (isLong(entry))

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Lexicon.h"
 #include "platform/text/Text.h"
 #include "statement/BalanceChainRepair.h"
 #include "verification/CardStatementDetection.h"
@@ -13,12 +14,17 @@ namespace {
 // The amount a card statement asks to be paid: the balance owed. The minimum
 // payment is a part of it, never the balance.
 std::optional<double> amountDue(const std::vector<std::string>& lines) {
+    static const std::vector<std::string> labels = [] {
+        std::vector<std::string> made;
+        for (const auto& phrase : Lexicon::phrases(Lexicon::Term::amountDue))
+            made.push_back(phrase.folded);
+        return made;
+    }();
     std::vector<std::string> candidates;
     for (const auto& line : lines)
-        if (text::lowercased(line).find("minimum") == std::string::npos)
+        if (!Lexicon::contains(Lexicon::Term::minimumPayment, line))
             candidates.push_back(line);
-    return StatementExtractor::findLabelledAmount({"total amount due", "amount due", "balance due"},
-                                                  candidates);
+    return StatementExtractor::findLabelledAmount(labels, candidates);
 }
 
 // Whether the reading's money in and out and its sum agree with every figure

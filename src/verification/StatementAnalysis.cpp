@@ -8,12 +8,12 @@
 #include <unordered_map>
 
 #include "core/AmountParser.h"
-#include "core/BrokenWords.h"
+#include "core/Document.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "platform/text/Text.h"
 #include "statement/AccountBoundaries.h"
-#include "statement/CarryForwardPhrases.h"
 #include "statement/ChainConsistency.h"
 #include "statement/StatementColumnLayout.h"
 #include "statement/TransactionExtraction.h"
@@ -35,7 +35,8 @@ namespace StatementRules {
 
 namespace {
 
-constexpr double tolerance = 0.005;
+// Sums and printed figures agree within half a cent.
+constexpr double tolerance = Money::tolerance;
 
 constexpr std::string_view cardCapReason =
     "card statement verdict capped at checkRows: transaction sums do not match printed totals";
@@ -47,15 +48,6 @@ constexpr std::string_view bankByFiguresReason =
     "the printed figures (opening balance + money in - money out = closing balance)";
 constexpr std::string_view runningBalanceCapReason =
     "verdict capped at generic result: statement has no running balance";
-
-constexpr std::array<std::string_view, 7> openingLabels{"opening balance",
-                                                        "brought forward",
-                                                        "previous balance",
-                                                        "balance forward",
-                                                        "balance b/f",
-                                                        "bal b/f",
-                                                        "b/f"};
-constexpr auto closingLabels = joinedPhrases(finalClosingPhrases, carriedForwardPhrases);
 
 // The magnitude of the last amount on a line, each space-separated piece read
 // without the punctuation around it.
@@ -83,21 +75,23 @@ std::optional<double> lastAmountOnLine(std::string_view line) {
 // A statement read under a template may lack the balances its tables did not
 // print; the summary lines of the pages still do.
 void fillOpeningAndClosing(StatementSummary& summary, const std::vector<std::string>& lines) {
+    using Lexicon::Term;
     for (const auto& original : lines) {
-        const std::string line = text::lowercased(original);
-        const bool opening = BrokenWords::containsAnyPhrase(line, openingLabels);
-        const bool closing = BrokenWords::containsAnyPhrase(line, closingLabels);
-        if (!opening && !closing)
+        const Lexicon::Text line(original);
+        const bool opening = Lexicon::containsBroken(Term::openingBalance, line) ||
+                             Lexicon::containsBroken(Term::broughtForwardMark, line);
+        const bool closesFinally = Lexicon::containsBroken(Term::closingBalance, line);
+        const bool carried = Lexicon::containsBroken(Term::carriedForward, line) ||
+                             Lexicon::containsBroken(Term::carriedForwardMark, line);
+        if (!opening && !closesFinally && !carried)
             continue;
-        const auto value = lastAmountOnLine(line);
+        const auto value = lastAmountOnLine(line.caseFolded());
         if (!value)
             continue;
         if (opening && !summary.openingBalance)
             summary.openingBalance = value;
         // A later carried-forward line moves the closing on; a later closing line does not.
-        if (closing && (!summary.closingBalance ||
-                        (BrokenWords::containsAnyPhrase(line, carriedForwardPhrases) &&
-                         !BrokenWords::containsAnyPhrase(line, finalClosingPhrases))))
+        if ((closesFinally || carried) && (!summary.closingBalance || (carried && !closesFinally)))
             summary.closingBalance = value;
     }
     const auto& transactions = summary.transactions;

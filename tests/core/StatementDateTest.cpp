@@ -98,6 +98,7 @@ const DateCase kDateCases[] = {
     {"GermanWithDot", "3. Oktober 2024", false, std::nullopt, day(2024, 10, 3)},
     {"Portuguese", "3 de março de 2024", false, std::nullopt, day(2024, 3, 3)},
     {"Italian", "3 gennaio 2024", false, std::nullopt, day(2024, 1, 3)},
+    {"ItalianJoined", "3 di gennaio del 2024", false, std::nullopt, day(2024, 1, 3)},
     {"Dutch", "3 mei 2024", false, std::nullopt, day(2024, 5, 3)},
     {"CyrillicLookAlike", "15 de\u0441 2024", false, std::nullopt, day(2024, 12, 15)},
     {"MonthNameWithoutYear", "Jan 15", false, std::nullopt, yearless(1, 15)},

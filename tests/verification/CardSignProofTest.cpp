@@ -18,8 +18,7 @@ StatementSummary reading(const std::vector<double>& amounts) {
     StatementSummary summary;
     for (const double amount : amounts)
         summary.transactions.push_back(makeStatementTransaction(
-            "02/03/2026", std::nullopt, std::nullopt, "ROW", amount, std::nullopt, std::nullopt,
-            std::nullopt, Uuid(), 0, 0, false, false, std::nullopt));
+            {.date = "02/03/2026", .description = "ROW", .amount = amount, .page = 0}));
     return summary;
 }
 
