@@ -32,7 +32,7 @@ struct Cue {
 // The order decides between hits at one starting place: the earlier entry
 // wins, and a hit inside a kept one ("payments" in "payments and credits") is
 // dropped.
-constexpr std::array<Cue, 30> cues{{
+constexpr std::array<Cue, 31> cues{{
     {"balance brought forward", Kind::opening},
     {"beginning balance", Kind::opening},
     {"previous balance", Kind::opening},
@@ -56,6 +56,7 @@ constexpr std::array<Cue, 30> cues{{
     {"total outgoing", Kind::debitPurchase},
     {"total debits", Kind::debitPurchase},
     {"purchases", Kind::debitPurchase},
+    {"new charges", Kind::debitPurchase},
     {"advances", Kind::debitPurchase},
     {"debits", Kind::debitPurchase},
     {"total fees for this period", Kind::debitFee},
