@@ -126,7 +126,7 @@ constexpr std::array kRows{
         "deposits|other credits|total credits|payments|credits"},
     Row{cardBoxPurchase, english,
         "variable rate advances|fixed rate advances|total withdrawals|total outgoing|total "
-        "debits|purchases|advances|debits"},
+        "debits|purchases|new charges|advances|debits"},
     Row{cardBoxFee, english, "total fees for this period|fees charged|fees"},
     Row{cardBoxInterest, english,
         "total interest for this period|total interest charged|interest charged"},

@@ -121,8 +121,17 @@ constexpr int fewestTextLetters = 4;
 
 } // namespace
 
+std::string_view withoutPostingDateMark(std::string_view value) {
+    const std::string_view trimmed = trimSpaces(value);
+    if (trimmed.size() < 2 || trimmed.back() != '*' || !isAsciiDigit(trimmed[trimmed.size() - 2]) ||
+        !RuleSwitch::isRuleEnabled(postingDateMarkRule))
+        return value;
+    const std::string_view date = trimmed.substr(0, trimmed.size() - 1);
+    return isDateShape(date) ? date : value;
+}
+
 bool isDateLikeText(std::string_view value) {
-    return isDateShape(trimSpaces(value));
+    return isDateShape(trimSpaces(withoutPostingDateMark(value)));
 }
 
 bool isAmountText(std::string_view value) {
@@ -178,7 +187,7 @@ ValueKind valueKind(std::string_view value) {
     const std::string_view trimmed = trimSpaces(value);
     if (trimmed.empty())
         return ValueKind::empty;
-    if (isDateShape(trimmed) || isTimeText(trimmed))
+    if (isDateLikeText(trimmed) || isTimeText(trimmed))
         return ValueKind::date;
     // A date followed by a number, as in "01/02 1,234.00".
     const std::size_t firstEnd = std::min(trimmed.find(' '), trimmed.size());

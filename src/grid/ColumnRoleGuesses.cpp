@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/Lexicon.h"
+#include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderDetector.h"
 #include "grid/HeaderKeywords.h"
@@ -129,6 +130,21 @@ std::optional<ColumnRoleGuess> headerGuess(const std::vector<std::string>& heade
     return std::nullopt;
 }
 
+// A money role named over a column whose filled body cells are mostly dates and
+// never an amount: the header cell is a section's title, not the column's name.
+bool titlesDates(const ColumnRoleGuess& guess, const std::vector<std::string>& body) {
+    if (!isMoneyRole(guess.role) || !RuleSwitch::isRuleEnabled(sectionTitleOverDatesRule))
+        return false;
+    const auto values = filledTexts(body);
+    const auto dates = std::count_if(values.begin(), values.end(), [](const std::string& value) {
+        return CellText::valueKind(value) == ValueKind::date;
+    });
+    return dates > 0 &&
+           shareAtLeast(static_cast<int>(dates), static_cast<int>(values.size()), 60) &&
+           std::none_of(values.begin(), values.end(),
+                        [](const std::string& value) { return CellText::isAmountText(value); });
+}
+
 bool isSigned(const std::string& value) {
     if (value.find('-') != value.npos || value.find('(') != value.npos)
         return true;
@@ -216,7 +232,7 @@ std::vector<ColumnRoleGuess> rolesFromHeaderText(const ExtractedTable& table, in
                 headerTexts.push_back(row[static_cast<std::size_t>(column)]);
         }
         const auto body = columnBodyTexts(grid, column, headerRows);
-        if (auto guess = headerGuess(headerTexts, body))
+        if (auto guess = headerGuess(headerTexts, body); guess && !titlesDates(*guess, body))
             guesses.push_back(std::move(*guess));
         else
             guesses.push_back(contentGuess(table, column, headerRows, body));

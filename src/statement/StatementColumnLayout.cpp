@@ -154,6 +154,42 @@ void joinColumnsAfterDescription(StatementLayout& layout, const ExtractedTable& 
     }
 }
 
+// A percentage rate ("19.49%", "29.49% (v)").
+bool isRateText(std::string_view text) {
+    static const text::Regex rate(R"(^\d{1,3}([.,]\d{1,4})?\s?%)");
+    return rate.contains(text::trimWhitespace(text));
+}
+
+// A card's interest charge table: headings naming a percentage or interest
+// rate over rows that each print a rate beside their figures, whatever dates
+// they carry (the date a rate applies from). Its rows are no transactions.
+bool isDatedRateTable(const ExtractedTable& table, std::string_view loweredHeader) {
+    if (!RuleSwitch::isRuleEnabledForTable(datedRateTableRule, table) ||
+        (loweredHeader.find("percentage") == std::string_view::npos &&
+         loweredHeader.find("interest rate") == std::string_view::npos))
+        return false;
+    int rated = 0;
+    for (int r = table.headerRowCount; r < table.rowCount(); ++r) {
+        const auto& row = table.rows[static_cast<std::size_t>(r)];
+        bool figures = false;
+        bool rate = false;
+        std::string_view first;
+        for (const Cell& cell : row) {
+            if (!cell.text || text::trimWhitespace(*cell.text).empty())
+                continue;
+            if (first.empty())
+                first = text::trimWhitespace(*cell.text);
+            rate = rate || isRateText(*cell.text);
+            figures = figures || CellText::isAmountText(*cell.text);
+        }
+        if (rate)
+            ++rated;
+        else if (figures && !Lexicon::opens(Lexicon::Term::totalOpening, first))
+            return false;
+    }
+    return rated > 0;
+}
+
 } // namespace
 
 std::optional<StatementLayout> statementColumnLayout(const ExtractedTable& table) {
@@ -179,6 +215,8 @@ bool isAPRTable(const ExtractedTable& table) {
             if (cell.text)
                 header += (header.empty() ? "" : " ") + *cell.text;
     const std::string lowered = text::lowercased(header);
+    if (isDatedRateTable(table, lowered))
+        return true;
     if (lowered.find("annual percentage rate") == std::string::npos && !aprWord.contains(header) &&
         lowered.find("(apr)") == std::string::npos)
         return false;

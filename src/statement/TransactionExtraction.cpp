@@ -14,6 +14,7 @@
 #include "core/BrokenWords.h"
 #include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
+#include "grid/CellText.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
@@ -343,7 +344,8 @@ void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
             row.balance = AmountParser::amountInText(cellText, facts.dotThousands);
         } else if (role == ColumnRole::date) {
             if (!row.dateText)
-                row.dateText = cellText;
+                row.dateText =
+                    std::string(text::trimWhitespace(CellText::withoutPostingDateMark(cellText)));
         } else if (role == ColumnRole::description) {
             row.descriptionParts.push_back(cellText);
         }

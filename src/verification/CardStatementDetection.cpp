@@ -9,10 +9,13 @@
 
 #include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
+#include "grid/CellText.h"
+#include "grid/HeaderKeywords.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "statement/NonAmountNumbers.h"
 #include "statement/PrintedTotals.h"
+#include "statement/SectionSigns.h"
 #include "statement/StatementColumnLayout.h"
 #include "statement/TransactionExtraction.h"
 #include "verification/StatementAnalysis.h"
@@ -165,6 +168,69 @@ CardSummary cardSummaryOf(const std::vector<CardBoxFigure>& figures) {
 bool cardBoxBalances(const CardSummary& summary) {
     return summary.opening && summary.closing && summary.debits && summary.credits &&
            moneyAgrees(*summary.opening + *summary.debits - *summary.credits, *summary.closing);
+}
+
+// How the dated lines under section headings print their amounts.
+struct SectionSignCounts {
+    int creditsMarkedOut = 0; // money in printed with a minus or in parentheses
+    int creditsUnsigned = 0;  // money in printed as it is
+    int debitsMarkedOut = 0;  // money out printed with a minus or in parentheses
+};
+
+// The last space-separated piece of a line that reads as an amount, and
+// whether it is printed as money going out of a bank account.
+std::optional<bool> lastAmountMarkedOut(std::string_view line) {
+    const auto pieces = text::splitWhitespace(line);
+    if (pieces.size() < 2)
+        return std::nullopt;
+    const std::string_view last = pieces.back();
+    if (!CellText::isAmountText(last) || !firstMoneyAmount(last))
+        return std::nullopt;
+    return last.starts_with('-') || last.starts_with("\u2212") ||
+           (last.starts_with('(') && last.ends_with(')'));
+}
+
+SectionSignCounts sectionSignCounts(const std::vector<std::string>& lines) {
+    SectionSignCounts counts;
+    std::optional<ColumnRole> section;
+    for (const auto& line : lines) {
+        const auto pieces = text::splitWhitespace(line);
+        if (pieces.empty())
+            continue;
+        if (!CellText::isDateLikeText(pieces.front())) {
+            // A heading without amounts opens a section; one that names no
+            // direction ("Payments") leaves the sign open.
+            // The amount column's own heading may stand on the heading's line.
+            std::string words;
+            for (const auto piece : pieces)
+                if (HeaderKeywords::roleForHeaderText(piece) != ColumnRole::amount)
+                    words += std::string(words.empty() ? "" : " ") + std::string(piece);
+            if (SectionTableSigns::isSectionHeading(words))
+                section = SectionTableSigns::headingSign(words);
+            continue;
+        }
+        const auto markedOut = lastAmountMarkedOut(line);
+        if (!markedOut || !section)
+            continue;
+        if (*section == ColumnRole::credit)
+            ++(*markedOut ? counts.creditsMarkedOut : counts.creditsUnsigned);
+        else if (*markedOut)
+            ++counts.debitsMarkedOut;
+    }
+    return counts;
+}
+
+// A card statement prints a payment or refund as a minus against what is
+// owed; a bank account never prints the money under a heading of credits as
+// money going out. Dated lines under credit headings printed with a minus (or
+// in parentheses), none of them unsigned, and no line under a debit heading
+// printed so, show the card's convention.
+bool sectionsShowCardSigns(const std::vector<std::string>& lines) {
+    if (!RuleSwitch::isRuleEnabled(cardSignsBySectionsRule))
+        return false;
+    const auto counts = sectionSignCounts(lines);
+    return counts.creditsMarkedOut > 0 && counts.creditsUnsigned == 0 &&
+           counts.debitsMarkedOut == 0;
 }
 
 } // namespace
@@ -342,6 +408,8 @@ bool isCardStatement(const Document& document) {
         });
     if (phrases < fewestCardPhrases)
         return false;
+    if (sectionsShowCardSigns(lines))
+        return true;
 
     const auto tables = allTables(document);
     const auto card =

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ingest/PdfWriter.h"
+#include "statementpdf/CardDetailPages.h"
 #include "statementpdf/PdfText.h"
 #include "statementpdf/StatementPdf.h"
 
@@ -744,6 +745,8 @@ bool printsBalance(const LaidOutStatement& statement, std::size_t index) {
 std::string write(const LaidOutStatement& statement) {
     if (statement.layout.twoUp)
         return writeTwoUp(statement);
+    if (statement.layout.cardDetail)
+        return detail::writeCardDetail(statement);
     const auto columns = columnsOf(statement.layout);
     const auto tablePages = pagesOf(statement, columns);
     const bool slip = !statement.layout.paymentSlip.empty();
