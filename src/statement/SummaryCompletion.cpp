@@ -254,7 +254,8 @@ double amountSum(const std::vector<StatementTransaction>& transactions) {
     return sum;
 }
 
-std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table) {
+std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table,
+                                                     std::optional<bool> dotThousands) {
     const auto layout = statementColumnLayout(table);
     if (!layout)
         return std::nullopt;
@@ -263,6 +264,10 @@ std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table
                                   ? unstackMoneyCells(table, layout->roles, headerRows)
                                   : table,
                               layout->roles, headerRows, false};
+    if (dotThousands) {
+        entry.dotThousands = *dotThousands;
+        return entry;
+    }
     std::vector<std::string> texts;
     for (const auto& row : entry.table.textGrid())
         texts.insert(texts.end(), row.begin(), row.end());

@@ -63,9 +63,12 @@ struct ExtractionRun {
 double amountSum(const std::vector<StatementTransaction>& transactions);
 
 // A table as every statement pass reads it: unstacked when "unstack-rows" is on
-// for it, with its layout's roles, header rows and thousands convention.
-// Nothing for a table that has no statement layout.
-std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table);
+// for it, with its layout's roles, header rows and thousands convention: the
+// one its own texts settle, or `dotThousands` when the caller settled the
+// decimal mark for the whole statement. Nothing for a table that has no
+// statement layout.
+std::optional<StatementTableEntry>
+prepareTableEntry(const ExtractedTable& table, std::optional<bool> dotThousands = std::nullopt);
 
 // One entry per table that has a layout, in table order.
 std::vector<StatementTableEntry> statementTableEntries(const std::vector<ExtractedTable>& tables);

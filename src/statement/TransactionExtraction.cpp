@@ -905,13 +905,13 @@ StatementSummary
 extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConvention,
                     const AccountStartTables& accountStartTables,
                     const std::optional<StatementDate::FoundPeriod>& statementPeriod,
-                    bool monthFirst) {
+                    bool monthFirst, std::optional<bool> dotThousands) {
     // What each table's rows are read against depends on that table alone: the
     // tables are prepared at once, then read in order.
     std::vector<std::optional<PreparedTable>> prepared(tables.size());
     parallelFor(0, static_cast<int>(tables.size()), [&](int t) {
         const auto i = static_cast<std::size_t>(t);
-        auto entry = prepareTableEntry(tables[i]);
+        auto entry = prepareTableEntry(tables[i], dotThousands);
         if (!entry)
             return;
         // Facts point into the entry, so they are made where it stays.
