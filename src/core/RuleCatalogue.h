@@ -66,6 +66,7 @@ struct RuleRow {
 // A name that was a rule once, and what took its place.
 struct RemovedRuleName {
     std::string_view name;
+    RuleModule module; // the module that asked it
     std::string_view replacedBy;
 };
 

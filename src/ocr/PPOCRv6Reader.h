@@ -53,6 +53,7 @@ struct PPOCREngineOptions {
     bool lineThreads = true;
 };
 
+// Despite the v6 in its name, loads the PP-OCRv4 mobile models the build pins (see modelFiles).
 class PPOCRv6Reader {
 public:
     class ReadError : public Error {

@@ -15,6 +15,8 @@ namespace vx::StatementDecision {
 
 namespace {
 
+// A table counts towards a statement by roles with at least this many body
+// rows. Reason for the value not recorded.
 constexpr int minimumBodyRows = 3;
 
 bool isStatementRoleTable(const ExtractedTable& table) {

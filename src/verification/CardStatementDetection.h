@@ -4,7 +4,8 @@
 // purchases raise its balance and payments lower it, the opposite of a bank
 // account. Only evidence a bank statement cannot show decides: no running
 // balance, a summary box that adds up the card way and not the bank way, or
-// card phrases with printed totals that only the card reading matches.
+// card phrases with printed totals that only the card reading matches, or
+// with sections whose credits print with a minus.
 
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@
 #include "statement/StatementTransaction.h"
 
 namespace vx::StatementRules {
+
+// Card phrases and dated lines under credit headings ("Credits", "Payments and
+// credits") printed with a minus, while those under debit headings are not,
+// make a card statement: a bank account never prints its money in as a minus
+// (Rule::cardSignsBySections).
 
 // The figures of a card statement's summary box, all magnitudes.
 struct CardSummary {

@@ -83,10 +83,11 @@ std::string markdown() {
         << "Names that were rules once. `VX_RULES_OFF` refuses them and says what replaced "
            "them; a saved table that lists one in its `rulesOff` still loads, and the name "
            "switches nothing off.\n\n"
-        << "| name | replaced by |\n"
-        << "|---|---|\n";
+        << "| name | module | replaced by |\n"
+        << "|---|---|---|\n";
     for (const RemovedRuleName& gone : removedRuleNames())
-        out << "| " << code(gone.name) << " | " << cell(gone.replacedBy) << " |\n";
+        out << "| " << code(gone.name) << " | " << toRaw(gone.module) << " | "
+            << cell(gone.replacedBy) << " |\n";
     return out.str();
 }
 
