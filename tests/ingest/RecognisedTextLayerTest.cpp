@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FragmentTexts.h"
 #include "PdfWriter.h"
 #include "core/RuleSwitch.h"
 #include "ingest/PDFPageInspector.h"
@@ -13,6 +14,7 @@
 namespace vx {
 namespace {
 
+using testing::fragmentTexts;
 using testing::PdfWriter;
 
 // One page with the font F1 (500 units a glyph) and, when asked, a picture of
@@ -83,20 +85,13 @@ TEST(RecognisedTextLayer, IsNoneWhileTheRuleIsOff) {
     RuleSwitch::withRulesOff({Rule::recognisedTextLayer}, [&] { EXPECT_FALSE(scan.recognised()); });
 }
 
-std::vector<std::string> texts(const std::vector<TextFragment>& fragments) {
-    std::vector<std::string> out;
-    for (const auto& fragment : fragments)
-        out.push_back(fragment.text);
-    return out;
-}
-
 // A recogniser stretches each word over its place on the scan with character
 // spacing: drawn invisibly, the word stays whole, where printed letters as
 // far apart read as letters apart.
 TEST(RecognisedTextLayer, StretchedInvisibleWordsStayWhole) {
     const auto words = [](const std::string& mode) {
         const Page page("BT " + mode + " Tr /F1 10 Tf 2.5 Tc 72 700 Td (PAYMENT) Tj ET", true);
-        return texts(PDFTextLayerExtractor::extractTextLayer(page.page(), 0).fragments);
+        return fragmentTexts(PDFTextLayerExtractor::extractTextLayer(page.page(), 0).fragments);
     };
     EXPECT_EQ(words("3"), std::vector<std::string>{"PAYMENT"});
     EXPECT_EQ(words("0").size(), 7u);
@@ -108,9 +103,9 @@ TEST(RecognisedTextLayer, StretchedInvisibleWordsStayWhole) {
 TEST(RecognisedTextLayer, ReadsAsRecognisedTextWithItsSigns) {
     const Page page("BT 3 Tr /F1 10 Tf 72 700 Td (1.234,56) Tj 40 0 Td (-) Tj ET", true);
     const auto typeset = PDFTextLayerExtractor::extractTextLayer(page.page(), 0);
-    EXPECT_EQ(texts(typeset.fragments), std::vector<std::string>{"1.234,56"});
+    EXPECT_EQ(fragmentTexts(typeset.fragments), std::vector<std::string>{"1.234,56"});
     const auto recognised = PDFTextLayerExtractor::extractTextLayer(page.page(), 0, true);
-    EXPECT_EQ(texts(recognised.fragments), std::vector<std::string>{"1.234,56-"});
+    EXPECT_EQ(fragmentTexts(recognised.fragments), std::vector<std::string>{"1.234,56-"});
     EXPECT_TRUE(recognised.discardedGlyphs.empty());
     for (const auto& fragment : recognised.fragments)
         EXPECT_EQ(fragment.provenance.source, TextSource::ocr);

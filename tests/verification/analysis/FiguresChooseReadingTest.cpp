@@ -25,7 +25,7 @@ using testing::statementDocument;
 using testing::StatementPage;
 using R = ColumnRole;
 
-struct Expected {
+struct ExpectedReading {
     std::string date; // as the export writes it
     double amount;
 };
@@ -33,9 +33,9 @@ struct Expected {
 struct ChoiceCase {
     const char* name;
     std::function<Document()> document;
-    std::vector<Expected> proved; // the rows as the figures prove them
-    std::vector<double> layout;   // the amounts the layout alone reads
-    std::string reason;           // the start of the reason given
+    std::vector<ExpectedReading> proved; // the rows as the figures prove them
+    std::vector<double> layout;          // the amounts the layout alone reads
+    std::string reason;                  // the start of the reason given
     std::optional<DateOrderPreference> dateOrder;
 };
 
