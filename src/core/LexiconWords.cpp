@@ -26,7 +26,9 @@ constexpr int role(ColumnRole value) {
     return static_cast<int>(value);
 }
 
-constexpr std::array kRows{
+// A plain array: a deduced std::array of this many rows is more than some
+// compilers will deduce.
+constexpr Row kRows[] = {
     // A total line opens with one of these ("Totals", "Sub-total paid out",
     // "Tổng cộng 7.274,04", "Cộng phát sinh trong kỳ").
     Row{totalOpening, english, "total|sub-total|subtotal"},
