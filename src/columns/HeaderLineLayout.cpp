@@ -151,8 +151,10 @@ std::optional<ExtractedTable> layoutHeaderLine(const std::vector<TextFragment>& 
     }
 
     // A line that names the same columns twice heads two pages printed side
-    // by side: spread over the sheet, it lays out neither of them.
-    if (repeatsItsHeadings(headings) && RuleSwitch::isRuleEnabled(Rule::headerLineLayoutOnePage))
+    // by side: spread over the sheet, it lays out neither of them. The line is
+    // laid out from its own words, before the grid has found the sheet, so it
+    // asks the two-up switch itself.
+    if (repeatsItsHeadings(headings) && RuleSwitch::isRuleEnabled(Rule::sideBySideTables))
         return std::nullopt;
 
     const auto hasRole = [&](ColumnRole role) {

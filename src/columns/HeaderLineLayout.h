@@ -19,7 +19,7 @@ namespace vx::HeaderLineLayout {
 // balance and at least two money columns among five or more headings, laid out
 // as a one-row header table; nothing when no page has one. A line that names
 // the same columns twice (two pages printed side by side on one sheet) lays
-// out no page (Rule::headerLineLayoutOnePage).
+// out no page (part of reading two-up sheets, Rule::sideBySideTables).
 std::optional<ExtractedTable>
 layoutHeaderLines(const std::vector<std::vector<TextFragment>>& pages);
 

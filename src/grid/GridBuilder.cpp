@@ -5,7 +5,6 @@
 #include <iterator>
 #include <numeric>
 
-#include "core/RuleSwitch.h"
 #include "grid/RuledGrid.h"
 #include "platform/text/Text.h"
 
@@ -17,14 +16,6 @@ bool GridBuilder::isPlaceable(const TextFragment& fragment) {
     return std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) &&
            std::isfinite(box.height) && !text::trimWhitespace(fragment.text).empty();
 }
-
-namespace {
-
-// A half of a two-up sheet keeps at least this share of the sheet's cell gap
-// (the gap shrinks with the half's width). Reason for the value not recorded.
-constexpr double smallestHalfGapScale = 0.5;
-
-} // namespace
 
 std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragment>& fragments,
                                                      int page) const {
@@ -48,38 +39,8 @@ std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragm
         return {};
     if (rows.empty())
         rows = textRows(kept, options);
-    if (RuleSwitch::isRuleEnabled(Rule::sideBySideTables)) {
-        const auto parts = sideBySideParts(rows);
-        if (!parts.empty()) {
-            // Each half holds a page printed at about half the sheet's
-            // width, its columns as much closer together: the gap that
-            // parts segments shrinks with the part's share of the width.
-            const auto extent = [](const std::vector<TextFragment>& words) {
-                double left = words.front().bbox().x;
-                double right = words.front().bbox().maxX();
-                for (const auto& fragment : words) {
-                    left = std::min(left, fragment.bbox().x);
-                    right = std::max(right, fragment.bbox().maxX());
-                }
-                return right - left;
-            };
-            const double sheet = extent(kept);
-            std::vector<ExtractedTable> tables;
-            for (const auto& part : parts) {
-                if (part.empty())
-                    continue;
-                GridBuilder half = *this;
-                if (sheet > 0)
-                    half.options.cellGap *=
-                        std::clamp(extent(part) / sheet, smallestHalfGapScale, 1.0);
-                if (RuleSwitch::isRuleEnabled(Rule::sideBySideHalfWrappedMoney))
-                    half.options.countWrappedEntryMoney = true;
-                auto built = half.tablesOfRows(textRows(part, half.options), page);
-                std::move(built.begin(), built.end(), std::back_inserter(tables));
-            }
-            return tables;
-        }
-    }
+    if (auto halves = twoUpTables(kept, rows, page))
+        return std::move(*halves);
     return tablesOfRows(std::move(rows), page);
 }
 

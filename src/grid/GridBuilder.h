@@ -119,27 +119,29 @@ struct GridBuilder {
     // The tables of the table regions of a page's text rows, top to bottom.
     std::vector<ExtractedTable> tablesOfRows(std::vector<TextRow> rows, int page) const;
 
-    // The rules of two-up sheets and check groups, read in SideBySideTables.cpp.
-    // Rule::sideBySideTables: pages printed two-up: two tables side by side under one line of
-    // column headings that names the same columns twice, among them a date,
-    // a description and a money column, or under two header lines of such
-    // columns at different heights with a gap between the halves that no
-    // line crosses. Each half is a table read top to bottom, the left half
-    // before the right; read across the page their rows would interleave.
-    // Rule::sideBySideValueLinesHeadNothing: a segment that opens with a date
-    // or an amount names no column, though
-    // its words may ("14 Feb 2024 DIRECT DEBIT"): beside a header line, an
-    // entry of the other half would widen the headings across the gutter.
-    // Rule::sideBySideTornHeaderLine: a header line of one half torn between
-    // two text rows that overlap in
-    // height (a sheet turned a little, the other half's lines between): the
-    // headings of the two rows read as one line head that half's table.
-    // Rule::sideBySideHalfWrappedMoney: the halves of a two-up sheet are
-    // statement pages printed at half size:
-    // their dates stand glued to the descriptions, so lines that continue a
-    // wrapped description share the first column with the lines that open
-    // entries. A money column filled on a third of the lines or more (the
-    // amounts on an entry's last line) counts as filled in a half.
+    // Two-up sheets, one step behind Rule::sideBySideTables (SideBySideTables.cpp):
+    // pages printed two-up: two tables side by side under one line of column
+    // headings that names the same columns twice, among them a date, a
+    // description and a money column, or under two header lines of such
+    // columns at different heights with a gap between the halves that no line
+    // crosses. Each half is a table read top to bottom, the left half before
+    // the right; read across the page their rows would interleave. The step
+    // finds the sheet and yields its halves; what it takes to find them and
+    // read them belongs to it:
+    // - a segment that opens with a date or an amount names no column, though
+    //   its words may ("14 Feb 2024 DIRECT DEBIT"): beside a header line, an
+    //   entry of the other half would widen the headings across the gutter;
+    // - a header line of one half torn between two text rows that overlap in
+    //   height (a sheet turned a little, the other half's lines between): the
+    //   headings of the two rows read as one line head that half's table;
+    // - the halves are statement pages printed at half size: their dates stand
+    //   glued to the descriptions, so lines that continue a wrapped description
+    //   share the first column with the lines that open entries. A money column
+    //   filled on a third of the lines or more (the amounts on an entry's last
+    //   line) counts as filled in a half, and the gap that parts segments
+    //   shrinks with the half's share of the sheet's width;
+    // - tables read region by region from a recognised sheet are put in order
+    //   half by half (tablesHalfByHalf).
     // Rule::checkColumnGroups: a table of checks printed in two or more
     // column groups side by side
     // (check number, date, amount, and again): each group is read as a table
@@ -153,13 +155,27 @@ struct GridBuilder {
     // The page's fragments in the parts to be read one after another: the
     // lines above a side-by-side band, its left half, its right half, the
     // lines below (and so on for further bands). Nothing when the page has no
-    // such band. The band runs from the (upper) header line down to the
-    // first line that crosses the gutter between the halves.
+    // such band, or with Rule::sideBySideTables off. The band runs from the
+    // (upper) header line down to the first line that crosses the gutter
+    // between the halves.
     static std::vector<std::vector<TextFragment>> sideBySideParts(const std::vector<TextRow>& rows);
-    // Whether the fragments hold such a band (false with the rule off): a
-    // table that spans it joins lines of two tables into one row.
+    // Whether the fragments hold such a band: a table that spans it joins
+    // lines of two tables into one row.
     static bool holdsSideBySideTables(const std::vector<TextFragment>& fragments,
                                       const Options& options);
+    // Tables of a sheet of two pages side by side, read in bands across it (a
+    // band where both halves hold lines, then one where only the longer half
+    // does), in reading order: every table of the left half before any of the
+    // right, each half's in the order given. The halves part at a line that no
+    // table crosses; a table without a box, or no such line, leaves the order
+    // as it is.
+    static std::vector<ExtractedTable> tablesHalfByHalf(std::vector<ExtractedTable> tables);
+    // The tables of the page's placeable fragments `kept` (grouped in `rows`)
+    // read part by part when the page holds a side-by-side band; nothing when
+    // it holds none.
+    std::optional<std::vector<ExtractedTable>> twoUpTables(const std::vector<TextFragment>& kept,
+                                                           const std::vector<TextRow>& rows,
+                                                           int page) const;
 
     // Whether a fragment has text and a measurable box; others are left out.
     static bool isPlaceable(const TextFragment& fragment);

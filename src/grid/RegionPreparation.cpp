@@ -219,8 +219,6 @@ std::vector<Region> mergeStackedRegions(std::vector<Region> regions) {
 
 std::vector<Region> mergeRegionsUnderSideBySide(std::vector<Region> regions,
                                                 const std::vector<TextFragment>& words) {
-    if (!RuleSwitch::isRuleEnabled(Rule::sideBySideRegionRunsOn))
-        return regions;
     std::vector<Region> merged;
     // Whether merged.back() holds two pages side by side, once asked.
     enum class Known { unasked, no, yes };

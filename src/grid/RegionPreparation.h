@@ -34,7 +34,8 @@ std::vector<Region> mergeStackedRegions(std::vector<Region> regions);
 // line. Each region under one that holds side-by-side tables (a gap under
 // 0.03), within it across and with no word over its middle, is merged into
 // it, so that each half is read as one table. Regions as mergeStackedRegions
-// leaves them; `words` are the page's. Rule::sideBySideRegionRunsOn.
+// leaves them; `words` are the page's. Part of the two-up step
+// (GridBuilder::holdsSideBySideTables, Rule::sideBySideTables).
 std::vector<Region> mergeRegionsUnderSideBySide(std::vector<Region> regions,
                                                 const std::vector<TextFragment>& words);
 

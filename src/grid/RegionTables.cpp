@@ -136,41 +136,6 @@ bool isGridShaped(const ExtractedTable& table) {
     return table.rowCount() >= 2 && table.columnCount() >= 2;
 }
 
-// A sheet of two pages side by side whose regions were read in bands across
-// it (a band where both halves hold lines, then one where only the longer
-// half does): the tables in reading order, every table of the left half
-// before any of the right, each half's in the order given. The halves part
-// at a line that no table crosses; a table without a box, or no such line,
-// leaves the order as it is. Rule::sideBySideHalfOrder.
-std::vector<ExtractedTable> tablesHalfByHalf(std::vector<ExtractedTable> tables) {
-    if (tables.size() < 2 || !RuleSwitch::isRuleEnabled(Rule::sideBySideHalfOrder) ||
-        std::any_of(tables.begin(), tables.end(),
-                    [](const ExtractedTable& table) { return !table.bbox; }))
-        return tables;
-    // The cut runs along a table's right edge that every other table keeps
-    // wholly to one side of; the leftmost such edge parts the two halves.
-    std::vector<double> edges;
-    for (const auto& table : tables)
-        edges.push_back(table.bbox->maxX());
-    std::sort(edges.begin(), edges.end());
-    const auto leftOf = [](const ExtractedTable& table, double cut) {
-        return table.bbox->maxX() <= cut;
-    };
-    for (const double cut : edges) {
-        const bool parts = std::all_of(tables.begin(), tables.end(), [&](const ExtractedTable& t) {
-            return leftOf(t, cut) || t.bbox->x >= cut;
-        });
-        const bool right = std::any_of(tables.begin(), tables.end(),
-                                       [&](const ExtractedTable& t) { return !leftOf(t, cut); });
-        if (!parts || !right)
-            continue;
-        std::stable_partition(tables.begin(), tables.end(),
-                              [&](const ExtractedTable& t) { return leftOf(t, cut); });
-        break;
-    }
-    return tables;
-}
-
 } // namespace
 
 std::optional<Result> regionTables(std::vector<Region> regions,
@@ -246,7 +211,7 @@ std::optional<Result> regionTables(std::vector<Region> regions,
     if (!anyScored)
         return std::nullopt;
     if (anySideBySide)
-        result.tables = tablesHalfByHalf(std::move(result.tables));
+        result.tables = GridBuilder::tablesHalfByHalf(std::move(result.tables));
     return result;
 }
 

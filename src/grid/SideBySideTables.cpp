@@ -66,7 +66,7 @@ bool opensWithValue(const std::vector<TextFragment>& words) {
 std::optional<std::vector<SideBySideHeading>> headingsOf(const Segment& segment) {
     const auto& words = segment.fragments;
     const std::size_t count = words.size();
-    if (opensWithValue(words) && RuleSwitch::isRuleEnabled(Rule::sideBySideValueLinesHeadNothing))
+    if (opensWithValue(words))
         return std::nullopt;
     // most[i]: the most headings words [0, i) split into (-1: none); from[i]:
     // where the last of them starts.
@@ -408,6 +408,8 @@ void append(std::vector<TextFragment>& part, const TextRow& row) {
 
 std::vector<std::vector<TextFragment>>
 GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
+    if (!RuleSwitch::isRuleEnabled(Rule::sideBySideTables))
+        return {};
     // Most pages hold no band: that is known before any fragment is copied.
     std::vector<SideBySideRow> headers;
     headers.reserve(rows.size());
@@ -416,12 +418,10 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
         headers.push_back(sideBySideRowOf(row));
         anyRun = anyRun || !headers.back().runs.empty();
     }
-    if (RuleSwitch::isRuleEnabled(Rule::sideBySideTornHeaderLine)) {
-        for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
-            auto torn = tornRunsOf(rows[r], rows[r + 1]);
-            anyRun = anyRun || !torn.empty();
-            headers[r].runs.insert(headers[r].runs.end(), torn.begin(), torn.end());
-        }
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+        auto torn = tornRunsOf(rows[r], rows[r + 1]);
+        anyRun = anyRun || !torn.empty();
+        headers[r].runs.insert(headers[r].runs.end(), torn.begin(), torn.end());
     }
     if (!anyRun)
         return {};
@@ -461,11 +461,80 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
 
 bool GridBuilder::holdsSideBySideTables(const std::vector<TextFragment>& fragments,
                                         const Options& options) {
-    if (!RuleSwitch::isRuleEnabled(Rule::sideBySideTables))
-        return false;
     std::vector<TextFragment> placeable;
     std::copy_if(fragments.begin(), fragments.end(), std::back_inserter(placeable), isPlaceable);
     return !placeable.empty() && !sideBySideParts(textRows(placeable, options)).empty();
+}
+
+namespace {
+
+// A half of a two-up sheet keeps at least this share of the sheet's cell gap
+// (the gap shrinks with the half's width). Reason for the value not recorded.
+constexpr double smallestHalfGapScale = 0.5;
+
+// The width the words span, left edge to right edge.
+double extentOf(const std::vector<TextFragment>& words) {
+    double left = words.front().bbox().x;
+    double right = words.front().bbox().maxX();
+    for (const auto& fragment : words) {
+        left = std::min(left, fragment.bbox().x);
+        right = std::max(right, fragment.bbox().maxX());
+    }
+    return right - left;
+}
+
+} // namespace
+
+std::optional<std::vector<ExtractedTable>>
+GridBuilder::twoUpTables(const std::vector<TextFragment>& kept, const std::vector<TextRow>& rows,
+                         int page) const {
+    const auto parts = sideBySideParts(rows);
+    if (parts.empty())
+        return std::nullopt;
+    // Each half holds a page printed at about half the sheet's width, its
+    // columns as much closer together: the gap that parts segments shrinks
+    // with the part's share of the width.
+    const double sheet = extentOf(kept);
+    std::vector<ExtractedTable> tables;
+    for (const auto& part : parts) {
+        if (part.empty())
+            continue;
+        GridBuilder half = *this;
+        if (sheet > 0)
+            half.options.cellGap *= std::clamp(extentOf(part) / sheet, smallestHalfGapScale, 1.0);
+        half.options.countWrappedEntryMoney = true;
+        auto built = half.tablesOfRows(textRows(part, half.options), page);
+        std::move(built.begin(), built.end(), std::back_inserter(tables));
+    }
+    return tables;
+}
+
+std::vector<ExtractedTable> GridBuilder::tablesHalfByHalf(std::vector<ExtractedTable> tables) {
+    if (tables.size() < 2 || std::any_of(tables.begin(), tables.end(),
+                                         [](const ExtractedTable& table) { return !table.bbox; }))
+        return tables;
+    // The cut runs along a table's right edge that every other table keeps
+    // wholly to one side of; the leftmost such edge parts the two halves.
+    std::vector<double> edges;
+    for (const auto& table : tables)
+        edges.push_back(table.bbox->maxX());
+    std::sort(edges.begin(), edges.end());
+    const auto leftOf = [](const ExtractedTable& table, double cut) {
+        return table.bbox->maxX() <= cut;
+    };
+    for (const double cut : edges) {
+        const bool parts = std::all_of(tables.begin(), tables.end(), [&](const ExtractedTable& t) {
+            return leftOf(t, cut) || t.bbox->x >= cut;
+        });
+        const bool right = std::any_of(tables.begin(), tables.end(),
+                                       [&](const ExtractedTable& t) { return !leftOf(t, cut); });
+        if (!parts || !right)
+            continue;
+        std::stable_partition(tables.begin(), tables.end(),
+                              [&](const ExtractedTable& t) { return leftOf(t, cut); });
+        break;
+    }
+    return tables;
 }
 
 } // namespace vx

@@ -58,7 +58,9 @@ std::vector<ColumnRole> namedColumnRoles(const ExtractedTable& table) {
 // the same order when the two differ only in columns without a role (a stray
 // mark read as a column of its own on one page). On a sheet of two pages side
 // by side, a table wholly right of the page's last dated table is the next
-// printed page and starts from that table's last date alike.
+// printed page and starts from that table's last date alike (part of reading
+// two-up sheets: told by the tables' boxes, for the rest of a longer half
+// read as a region of its own is a table of that half too).
 void carryDatesDown(std::vector<Page>& pages) {
     struct LastDate {
         StatementRules::CarriedDate date;
@@ -67,7 +69,7 @@ void carryDatesDown(std::vector<Page>& pages) {
         std::optional<BoundingBox> box;
     };
     const bool acrossPages = RuleSwitch::isRuleEnabled(Rule::dateAcrossPages);
-    const bool acrossHalves = RuleSwitch::isRuleEnabled(Rule::dateAcrossSideBySidePages);
+    const bool acrossHalves = RuleSwitch::isRuleEnabled(Rule::sideBySideTables);
     std::optional<LastDate> before;
     for (auto& page : pages) {
         std::optional<LastDate> pageLast;

@@ -1035,7 +1035,7 @@ TEST(StatementLayoutsTwoUp, ARightPageStartingMidDayTakesTheLeftPagesDate) {
     };
     expectTransactionsAsPrinted(case_, analyse());
 
-    const auto undated = RuleSwitch::withRulesOff(RuleSet{Rule::dateAcrossSideBySidePages}, [&] {
+    const auto undated = RuleSwitch::withRulesOff(RuleSet{Rule::sideBySideTables}, [&] {
         return TransactionExport::exportedTransactions(analyse());
     });
     EXPECT_LT(std::count_if(undated.begin(), undated.end(),

@@ -292,12 +292,9 @@ TEST(ScannedPage, ATwoUpSheetIsReadPageByPageEveryRow) {
     EXPECT_EQ(both[0].textGrid(), scan.left);
     EXPECT_EQ(both[1].textGrid(), scan.right);
 
-    // Each rule switched off loses the reading: the halves not parted at the
-    // gutter, or the left page's last lines read without their header line.
-    for (const Rule rule : {Rule::sideBySideValueLinesHeadNothing, Rule::sideBySideRegionRunsOn}) {
-        const auto off = RuleSwitch::withRulesOff(RuleSet{rule}, tables);
-        EXPECT_FALSE(off.size() == 2u && off[0].textGrid() == scan.left) << rule;
-    }
+    // Switched off, the halves are not parted at the gutter.
+    const auto off = RuleSwitch::withRulesOff(RuleSet{Rule::sideBySideTables}, tables);
+    EXPECT_FALSE(off.size() == 2u && off[0].textGrid() == scan.left);
 }
 
 // The hidden figures' ink with the table's column rules drawn around the cells.

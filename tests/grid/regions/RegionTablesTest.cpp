@@ -286,42 +286,53 @@ TEST(RegionTables, TheRestOfTheLongerHalfIsReadWithItsHeaderLine) {
     EXPECT_EQ(run.result->tables[0].textGrid(), sheet.left);
     EXPECT_EQ(run.result->tables[1].textGrid(), sheet.right);
 
-    // Either rule alone joins the lower region to the sheet's: merged under
-    // the halves, or grown over the left half's table. With both off, the
-    // last lines are a table of their own, without a header.
-    for (const Rule rule : {Rule::sideBySideRegionRunsOn, Rule::regionCoversPageTable}) {
-        const Outcome one = RuleSwitch::withRulesOff(RuleSet{rule}, [&] { return sheet.run(); });
-        ASSERT_TRUE(one.result) << rule;
-        EXPECT_EQ(one.result->tables.size(), 2u) << rule << describe(one.traces);
-    }
-    const Outcome apart =
-        RuleSwitch::withRulesOff(RuleSet{Rule::sideBySideRegionRunsOn, Rule::regionCoversPageTable},
-                                 [&] { return sheet.run(); });
-    ASSERT_TRUE(apart.result);
-    ASSERT_EQ(apart.result->tables.size(), 3u) << describe(apart.traces);
+    // Without the region grown over the left half's table, the two-up step
+    // still merges the lower region under the halves; without the step, the
+    // sheet's region is read across and neither half is a table.
+    const Outcome merged =
+        RuleSwitch::withRulesOff(RuleSet{Rule::regionCoversPageTable}, [&] { return sheet.run(); });
+    ASSERT_TRUE(merged.result);
+    ASSERT_EQ(merged.result->tables.size(), 2u) << describe(merged.traces);
+    EXPECT_EQ(merged.result->tables[0].textGrid(), sheet.left);
+    EXPECT_EQ(merged.result->tables[1].textGrid(), sheet.right);
+    const Outcome across =
+        RuleSwitch::withRulesOff(RuleSet{Rule::sideBySideTables}, [&] { return sheet.run(); });
+    ASSERT_TRUE(across.result);
+    EXPECT_FALSE(across.result->tables.size() == 2u &&
+                 across.result->tables[0].textGrid() == sheet.left)
+        << describe(across.traces);
 }
 
-// Read apart, the left half's two tables come before the right half's, as
-// printed; in region order the right page would come between them.
+// Read region by region, a sheet's tables come in bands across it: the left
+// half's upper table, the right half's, then the rest of the longer left half.
+// Put half by half, the left half's two tables come before the right half's,
+// as printed. A table across the cut, or one without a box, leaves the order.
 TEST(RegionTables, TheRestOfTheLongerHalfComesBeforeTheOtherHalf) {
-    const RunOnSheet sheet;
-    const Grid& left = sheet.left;
-    const auto apart = [&](RuleSet off) {
-        off.insert(Rule::sideBySideRegionRunsOn);
-        off.insert(Rule::regionCoversPageTable);
-        return RuleSwitch::withRulesOff(std::move(off), [&] { return sheet.run(); });
+    const auto table = [](const std::string& name, double x, double y, double width) {
+        ExtractedTable read = tableOf({{{word(name, x, y, 0.01)}}});
+        read.bbox = BoundingBox{x, y, width, 0.09};
+        return read;
     };
-    const Outcome run = apart({});
-    ASSERT_TRUE(run.result) << describe(run.traces);
-    ASSERT_EQ(run.result->tables.size(), 3u) << describe(run.traces);
-    EXPECT_EQ(run.result->tables[0].textGrid(), Grid(left.begin(), left.begin() + 3));
-    EXPECT_EQ(run.result->tables[1].textGrid(), Grid(left.begin() + 3, left.end()));
-    EXPECT_EQ(run.result->tables[2].textGrid(), sheet.right);
+    const auto order = [](const std::vector<ExtractedTable>& tables) {
+        std::vector<std::string> names;
+        for (const auto& read : tables)
+            names.push_back(read.textGrid().at(0).at(0));
+        return names;
+    };
+    const std::vector<ExtractedTable> bands{table("left", 0.03, 0.2, 0.42),
+                                            table("right", 0.53, 0.2, 0.4),
+                                            table("left rest", 0.03, 0.3, 0.42)};
+    EXPECT_EQ(order(GridBuilder::tablesHalfByHalf(bands)),
+              (std::vector<std::string>{"left", "left rest", "right"}));
 
-    const Outcome regionOrder = apart({Rule::sideBySideHalfOrder});
-    ASSERT_TRUE(regionOrder.result);
-    ASSERT_EQ(regionOrder.result->tables.size(), 3u);
-    EXPECT_EQ(regionOrder.result->tables[1].textGrid(), sheet.right);
+    auto spanned = bands;
+    spanned.push_back(table("across", 0.03, 0.45, 0.9));
+    EXPECT_EQ(order(GridBuilder::tablesHalfByHalf(spanned)),
+              (std::vector<std::string>{"left", "right", "left rest", "across"}));
+    auto unboxed = bands;
+    unboxed[1].bbox.reset();
+    EXPECT_EQ(order(GridBuilder::tablesHalfByHalf(unboxed)),
+              (std::vector<std::string>{"left", "right", "left rest"}));
 }
 
 TEST(RegionTables, PreferenceKeepsOnlyCandidatesNamedByIt) {
