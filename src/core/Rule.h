@@ -154,8 +154,6 @@ enum class Rule : std::uint8_t {
     wrappedRowAlignment,
     // pipeline
     balanceRowNotHeader,
-    dateAcrossPages,
-    dateAcrossPagesSameRoles,
     dateAcrossSideBySidePages,
     datedSectionTable,
     headedShortTransactionTable,
