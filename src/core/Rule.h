@@ -148,8 +148,6 @@ enum class Rule : std::uint8_t {
     wrappedRowAlignment,
     // pipeline
     balanceRowNotHeader,
-    dateAcrossPages,
-    dateAcrossPagesSameRoles,
     datedSectionTable,
     headedShortTransactionTable,
     orientationFromReading,

@@ -1020,23 +1020,6 @@ constexpr std::array<RuleRow, ruleCount> rows{{
      "1.934,58 H\")",
      {},
      "no rule-off case identified yet"},
-    {Rule::dateAcrossPages,
-     "date-across-pages",
-     pipeline,
-     layout,
-     mend,
-     "day-grouped statements whose day runs on to the next page: the last date carries over",
-     {},
-     "no rule-off case identified yet"},
-    {Rule::dateAcrossPagesSameRoles,
-     "date-across-pages-same-roles",
-     pipeline,
-     layout,
-     mend,
-     "a table on the next page with the same column roles but a stray extra column still carries "
-     "the date over",
-     {},
-     "no rule-off case identified yet"},
     {Rule::datedSectionTable,
      "dated-section-table",
      pipeline,
@@ -1088,10 +1071,16 @@ constexpr std::array<RuleRow, ruleCount> rows{{
      "no rule-off case identified yet"},
 }};
 
-constexpr std::array<RemovedRuleName, 15> removed{{
+constexpr std::array<RemovedRuleName, 17> removed{{
     {"card-sign-by-figures", verification,
      "`figures-choose-reading`: the sign convention is one of the whole-statement choices the "
      "printed figures settle (`verification/ReadingInterpretation`)"},
+    {"date-across-pages", pipeline,
+     "the date carry-down (`statement/DateCarryDown`), which always carries a page's last date "
+     "over the page break, behind the option PipelineOptions::carryForwardDates"},
+    {"date-across-pages-same-roles", pipeline,
+     "the date carry-down (`statement/DateCarryDown`), which always lets a next page with the same "
+     "column roles continue a table, behind the option PipelineOptions::carryForwardDates"},
     {"date-across-side-by-side-pages", pipeline,
      "`side-by-side-tables`: the right half of a two-up sheet takes the left half's last date"},
     {"foreign-section-words", statement,

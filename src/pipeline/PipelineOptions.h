@@ -54,6 +54,8 @@ struct PipelineOptions {
     // The recogniser reads no text lower than this share of the page.
     std::optional<double> minimumTextHeightFraction = 0.004;
     ColumnRoleClassifier::Mode columnRoleMode = ColumnRoleClassifier::Mode::union_;
+    // The one switch of the date carry-down (StatementRules::carryDatesDown),
+    // within a table and over page breaks alike.
     bool carryForwardDates = true;
     std::optional<std::string> gridPreference;
     bool isAlternativeReading = false;

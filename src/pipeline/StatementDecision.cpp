@@ -40,59 +40,13 @@ std::string documentTypeText(const std::optional<DocumentType>& type) {
     return type ? std::string(toRaw(*type)) : std::string("undecided");
 }
 
-// The roles of the table's columns that have one, left to right; empty
-// without roles.
-std::vector<ColumnRole> namedColumnRoles(const ExtractedTable& table) {
-    std::vector<ColumnRole> roles;
-    if (table.columnRoles)
-        for (const auto& guess : *table.columnRoles)
-            if (guess.role != ColumnRole::other)
-                roles.push_back(guess.role);
-    return roles;
-}
-
-// Carries each table's dates down its rows. A page's first dated table with as
-// many columns as the last dated table of the page before starts from that
-// table's last date: where a day runs over a page break, the next page prints
-// no date on its first rows. So does one whose columns hold the same roles in
-// the same order when the two differ only in columns without a role (a stray
-// mark read as a column of its own on one page). On a sheet of two pages side
-// by side, a table wholly right of the page's last dated table is the next
-// printed page and starts from that table's last date alike (part of reading
-// two-up sheets: told by the tables' boxes, for the rest of a longer half
-// read as a region of its own is a table of that half too).
-void carryDatesDown(std::vector<Page>& pages) {
-    struct LastDate {
-        StatementRules::CarriedDate date;
-        int columns = 0;
-        std::vector<ColumnRole> roles;
-        std::optional<BoundingBox> box;
-    };
-    const bool acrossPages = RuleSwitch::isRuleEnabled(Rule::dateAcrossPages);
-    const bool acrossHalves = RuleSwitch::isRuleEnabled(Rule::sideBySideTables);
-    std::optional<LastDate> before;
-    for (auto& page : pages) {
-        std::optional<LastDate> pageLast;
-        for (auto& table : page.tables) {
-            std::optional<StatementRules::CarriedDate> dateBefore;
-            const auto continues = [&](const LastDate& last) {
-                return last.columns == table.columnCount() ||
-                       (RuleSwitch::isRuleEnabledForTable(Rule::dateAcrossPagesSameRoles, table) &&
-                        !last.roles.empty() && last.roles == namedColumnRoles(table));
-            };
-            if (acrossPages && !pageLast && before && continues(*before))
-                dateBefore = before->date;
-            else if (acrossHalves && pageLast && pageLast->box && table.bbox &&
-                     table.bbox->x >= pageLast->box->maxX() && continues(*pageLast))
-                dateBefore = pageLast->date;
-            auto result = StatementRules::applyStatementRules(std::move(table), dateBefore);
-            table = std::move(result.table);
-            if (result.lastDate)
-                pageLast = LastDate{std::move(*result.lastDate), table.columnCount(),
-                                    namedColumnRoles(table), table.bbox};
-        }
-        before = std::move(pageLast);
-    }
+// On a sheet of two pages side by side, a table wholly right of the page's
+// last dated table is the next printed page (part of reading two-up sheets:
+// told by the tables' boxes, for the rest of a longer half read as a region
+// of its own is a table of that half too).
+bool besideOnSheet(const BoundingBox& lastDated, const ExtractedTable& table) {
+    return RuleSwitch::isRuleEnabled(Rule::sideBySideTables) && table.bbox &&
+           table.bbox->x >= lastDated.maxX();
 }
 
 } // namespace
@@ -139,7 +93,7 @@ void decideStatement(std::vector<Page>& pages, AssemblyQuestions::DocumentKind& 
                 table = StatementRules::joinLinesAboveAmounts(std::move(table)).table;
     const bool applied = isStatement && options.carryForwardDates;
     if (applied)
-        carryDatesDown(pages);
+        StatementRules::carryDatesDown(pages, besideOnSheet);
     traceDocumentStage(
         options, "dateCarry", pages,
         {{"applied", applied ? "true" : "false"}, {"docType", documentTypeText(type)}});

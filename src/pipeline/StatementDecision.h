@@ -18,8 +18,9 @@ bool hasStatementRoleTable(const std::vector<Page>& pages);
 // Such a table with at least three rows below its header rows.
 bool hasStatementRoleTableWithBody(const std::vector<Page>& pages);
 
-// May set `kind.documentType` to bank statement and, for a statement, runs the
-// statement rules over every table in place. Before that, the tables of a
+// May set `kind.documentType` to bank statement and, for a statement with
+// `options.carryForwardDates` on, carries its dates down
+// (StatementRules::carryDatesDown), every table in place. Before that, the tables of a
 // statement or of an undecided document that print a transaction's amounts on
 // its last line get one row per transaction. Hands out the "docType" (when the
 // roles settled the kind) and "dateCarry" trace records.

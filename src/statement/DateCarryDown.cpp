@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Lexicon.h"
@@ -114,6 +115,17 @@ std::optional<ColumnRole> roleOf(const ExtractedTable& table, std::size_t column
     return (*table.columnRoles)[column].role;
 }
 
+// The roles of the table's columns that have one, left to right; empty
+// without roles.
+std::vector<ColumnRole> namedColumnRoles(const ExtractedTable& table) {
+    std::vector<ColumnRole> roles;
+    if (table.columnRoles)
+        for (const auto& guess : *table.columnRoles)
+            if (guess.role != ColumnRole::other)
+                roles.push_back(guess.role);
+    return roles;
+}
+
 // Tables of at most this many columns, or this many data rows, come back
 // unchanged. Reason for the values not recorded.
 constexpr int mostColumnsUncarried = 2;
@@ -189,6 +201,40 @@ CarryDownResult applyStatementRules(ExtractedTable table,
         ++count;
     }
     return {std::move(table), count, remembered};
+}
+
+void carryDatesDown(std::vector<Page>& pages, const BesideOnSheet& besideOnSheet) {
+    // The last dated table of a page, as a later table continues it.
+    struct LastDate {
+        CarriedDate date;
+        int columns = 0;
+        std::vector<ColumnRole> roles;
+        std::optional<BoundingBox> box;
+    };
+    std::optional<LastDate> before;
+    for (auto& page : pages) {
+        std::optional<LastDate> pageLast;
+        for (auto& table : page.tables) {
+            const auto continues = [&](const LastDate& last) {
+                return last.columns == table.columnCount() ||
+                       (!last.roles.empty() && last.roles == namedColumnRoles(table));
+            };
+            std::optional<CarriedDate> dateBefore;
+            if (!pageLast) {
+                if (before && continues(*before))
+                    dateBefore = before->date;
+            } else if (pageLast->box && besideOnSheet(*pageLast->box, table) &&
+                       continues(*pageLast)) {
+                dateBefore = pageLast->date;
+            }
+            auto result = applyStatementRules(std::move(table), dateBefore);
+            table = std::move(result.table);
+            if (result.lastDate)
+                pageLast = LastDate{std::move(*result.lastDate), table.columnCount(),
+                                    namedColumnRoles(table), table.bbox};
+        }
+        before = std::move(pageLast);
+    }
 }
 
 } // namespace vx::StatementRules

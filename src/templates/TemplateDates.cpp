@@ -488,6 +488,13 @@ templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
     return std::nullopt;
 }
 
+std::optional<std::string> carriedRowDate(const StatementTemplate& statementTemplate,
+                                          const std::optional<std::string>& carriedDate) {
+    if (!statementTemplate.rowContinuation.carryForwardDates)
+        return std::nullopt;
+    return carriedDate;
+}
+
 std::optional<TemplateRowDate> readTemplateRowDate(
     const std::optional<std::string>& dateText, std::vector<std::string>& descriptionParts,
     const StatementTemplate& statementTemplate, const std::optional<std::string>& carriedDate,
@@ -522,9 +529,9 @@ std::optional<TemplateRowDate> readTemplateRowDate(
             }
         }
     }
-    if (!printed && statementTemplate.rowContinuation.carryForwardDates && carriedDate) {
-        printed = carriedDate;
-        row.dateFilledDown = true;
+    if (!printed) {
+        printed = carriedRowDate(statementTemplate, carriedDate);
+        row.dateFilledDown = printed.has_value();
     }
     if (!printed)
         return std::nullopt;

@@ -56,6 +56,12 @@ struct TemplateRowDate {
     std::optional<std::string> periodSource;
 };
 
+// The date a row printed without one takes: the printed date of the
+// transaction above (`carriedDate`) when the template carries dates down
+// (`rowContinuation.carryForwardDates`), else none.
+std::optional<std::string> carriedRowDate(const StatementTemplate& statementTemplate,
+                                          const std::optional<std::string>& carriedDate);
+
 // A row's date: the date cell's text, else a date that opens the description
 // (which then loses those words), else the carried date when the template
 // carries dates down. Nothing when the row has no date by the template's

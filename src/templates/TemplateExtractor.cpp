@@ -474,8 +474,7 @@ private:
             addTransaction(std::move(transaction), cells, money.unreadableMoney, centre);
             return;
         }
-        const bool dated = lineDated ||
-                           (template_.rowContinuation.carryForwardDates && carriedDate_) ||
+        const bool dated = lineDated || carriedRowDate(template_, carriedDate_).has_value() ||
                            descriptionStartsWithTemplateDate(template_, columns_, cells);
         bool carriesMoney = false;
         for (std::size_t i = 0; i < columns_.size(); ++i)

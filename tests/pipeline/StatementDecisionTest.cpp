@@ -155,63 +155,29 @@ INSTANTIATE_TEST_SUITE_P(Roles, StatementByRoles, ::testing::ValuesIn(decisionCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A page that opens in the middle of a day takes the last date of the page
-// before for its undated first rows, marked as carried.
+// before for its undated first rows, marked as carried, while the carry-down's
+// option is on; with it off no date is carried, over the page break or within
+// a page. The page-break cases themselves are the carry-down's own
+// (DateCarryDownTest).
 TEST(DatesCarriedDown, APagesUndatedFirstRowsTakeTheLastDateOfThePageBefore) {
-    for (const bool ruleOn : {true, false}) {
-        SCOPED_TRACE(ruleOn ? "rule on" : "rule off");
+    for (const bool carryForwardDates : {true, false}) {
+        SCOPED_TRACE(carryForwardDates ? "carry-down on" : "carry-down off");
         auto next = statementTable(5, statementRoles);
         next.rows[1][0] = Cell{};
         std::vector<Page> pages{testing::pageWithTables(0, {statementTable(4, statementRoles)}),
                                 testing::pageWithTables(1, {next})};
         AssemblyQuestions::DocumentKind kind{DocumentType::bankStatement, false};
-        RuleSet off;
-        if (!ruleOn)
-            off.insert(Rule::dateAcrossPages);
-        RuleSwitch::withRulesOff(off, [&] {
-            StatementDecision::decideStatement(pages, kind, defaultPipelineOptions());
-        });
+        auto options = defaultPipelineOptions();
+        options.carryForwardDates = carryForwardDates;
+        StatementDecision::decideStatement(pages, kind, options);
         const auto& rows = pages[1].tables[0].rows;
         for (const std::size_t r : {std::size_t{1}, std::size_t{2}}) {
             EXPECT_EQ(rows[r][0].text,
-                      ruleOn ? std::optional<std::string>("04/03/2024") : std::nullopt);
-            if (ruleOn) {
+                      carryForwardDates ? std::optional<std::string>("04/03/2024") : std::nullopt);
+            if (carryForwardDates) {
                 EXPECT_EQ(rows[r][0].fragments.front().provenance.source, TextSource::filledDown);
             }
         }
-    }
-}
-
-// A page whose table reads a stray mark as a column of its own without a role
-// still hands its last date on to a next page whose columns hold the same
-// roles; a next page with other roles does not take it.
-TEST(DatesCarriedDown, AColumnWithoutARoleDoesNotPartTwoPagesOfOneTable) {
-    auto withStrayColumn = statementTable(4, statementRoles);
-    for (auto& row : withStrayColumn.rows)
-        row.insert(row.begin() + 2, Cell{});
-    withStrayColumn.columnRoles->insert(withStrayColumn.columnRoles->begin() + 2,
-                                        guess(ColumnRole::other));
-    const struct {
-        std::vector<ColumnRole> nextRoles;
-        RuleSet rulesOff;
-        bool carried;
-    } cases[] = {
-        {statementRoles, {}, true},
-        {statementRoles, {Rule::dateAcrossPagesSameRoles}, false},
-        {{ColumnRole::date, ColumnRole::description, ColumnRole::credit, ColumnRole::balance},
-         {},
-         false},
-    };
-    for (const auto& c : cases) {
-        auto next = statementTable(5, c.nextRoles);
-        next.rows[1][0] = Cell{};
-        std::vector<Page> pages{testing::pageWithTables(0, {withStrayColumn}),
-                                testing::pageWithTables(1, {next})};
-        AssemblyQuestions::DocumentKind kind{DocumentType::bankStatement, false};
-        RuleSwitch::withRulesOff(c.rulesOff, [&] {
-            StatementDecision::decideStatement(pages, kind, defaultPipelineOptions());
-        });
-        EXPECT_EQ(pages[1].tables[0].rows[1][0].text,
-                  c.carried ? std::optional<std::string>("04/03/2024") : std::nullopt);
     }
 }
 

@@ -14,6 +14,7 @@ namespace vx {
 namespace {
 
 using StatementRules::applyStatementRules;
+using StatementRules::carryDatesDown;
 
 constexpr double kColumnX[] = {0.05, 0.2, 0.7, 0.85};
 
@@ -172,6 +173,136 @@ TEST(DateCarryDown, GluedDayMonthIsADateOnlyWhileItsRuleIsOn) {
     RuleSwitch::withRulesOff({Rule::gluedDayMonth},
                              [&] { EXPECT_EQ(applyStatementRules(table).filledCount, 0); });
 }
+
+// The page-break cases of the carry-down. The table that ends a page prints
+// 04/03 last; the table that opens the next one starts in the middle of that
+// day with two undated amount rows.
+const std::vector<ColumnRole> kRoles{ColumnRole::date, ColumnRole::description, ColumnRole::amount,
+                                     ColumnRole::balance};
+
+ExtractedTable withRoles(ExtractedTable table, const std::vector<ColumnRole>& roles) {
+    std::vector<ColumnRoleGuess> guesses;
+    for (const ColumnRole role : roles)
+        guesses.push_back({role, 0.9, "header"});
+    table.columnRoles = std::move(guesses);
+    return table;
+}
+
+ExtractedTable endingOnTheFourth() {
+    return withRoles(statement({{"Date", "Description", "Amount", "Balance"},
+                                {"03/03", "A", "1.00", "99.00"},
+                                {"04/03", "B", "2.00", "97.00"},
+                                {"", "C", "3.00", "94.00"}}),
+                     kRoles);
+}
+
+ExtractedTable openingMidDay(const std::vector<ColumnRole>& roles = kRoles) {
+    return withRoles(statement({{"Date", "Description", "Amount", "Balance"},
+                                {"", "D", "4.00", "90.00"},
+                                {"", "E", "5.00", "85.00"},
+                                {"05/03", "F", "6.00", "79.00"},
+                                {"06/03", "G", "1.00", "78.00"}}),
+                     roles);
+}
+
+// The same table with an empty column without a role before its amounts, as a
+// stray mark read as a column of its own gives it.
+ExtractedTable withStrayColumn(ExtractedTable table) {
+    for (auto& row : table.rows)
+        row.insert(row.begin() + 2, emptyCell());
+    table.columnRoles->insert(table.columnRoles->begin() + 2, {ColumnRole::other, 0.9, "header"});
+    return table;
+}
+
+// A table side by side with the one before it on its page, as two printed
+// pages on one sheet put them: its left edge right of the other's right edge.
+ExtractedTable placed(ExtractedTable table, double x) {
+    table.bbox = BoundingBox{x, 0.1, 0.4, 0.8};
+    return table;
+}
+
+Page pageOf(int index, std::vector<ExtractedTable> tables) {
+    return makePage(index, TextSource::textLayer, {}, std::move(tables), PageRole::unknown, {}, {});
+}
+
+struct PageBreakCase {
+    std::string_view name;
+    std::vector<Page> (*pages)();
+    // The page and table that open mid-day.
+    std::size_t page = 1;
+    std::size_t table = 0;
+    bool besideOnSheet = false; // what the two-up sheet test answers
+    bool carried = true;
+};
+
+std::ostream& operator<<(std::ostream& out, const PageBreakCase& c) {
+    return out << c.name;
+}
+
+const PageBreakCase kPageBreakCases[] = {
+    {"NextPageTakesTheLastDate",
+     [] {
+         return std::vector{pageOf(0, {endingOnTheFourth()}), pageOf(1, {openingMidDay()})};
+     }},
+    {"StrayColumnWithTheSameRolesStillContinues",
+     [] {
+         return std::vector{pageOf(0, {withStrayColumn(endingOnTheFourth())}),
+                            pageOf(1, {openingMidDay()})};
+     }},
+    {"OtherColumnsWithOtherRolesStartAfresh",
+     [] {
+         return std::vector{pageOf(0, {withStrayColumn(endingOnTheFourth())}),
+                            pageOf(1, {openingMidDay({ColumnRole::date, ColumnRole::description,
+                                                      ColumnRole::credit, ColumnRole::balance})})};
+     },
+     1, 0, false, false},
+    {"PageWithoutADatedTableHandsNoDateOn",
+     [] {
+         return std::vector{pageOf(0, {endingOnTheFourth()}), pageOf(1, {}),
+                            pageOf(2, {openingMidDay()})};
+     },
+     2, 0, false, false},
+    {"OnlyThePagesFirstDatedTableTakesIt",
+     [] {
+         return std::vector{pageOf(0, {endingOnTheFourth()}),
+                            pageOf(1, {openingMidDay(), openingMidDay()})};
+     },
+     1, 1, false, false},
+    {"RightPageOfASheetTakesTheLeftPagesDate",
+     [] {
+         return std::vector{
+             pageOf(0, {placed(endingOnTheFourth(), 0.05), placed(openingMidDay(), 0.55)})};
+     },
+     0, 1, true, true},
+    {"TableNotBesideOnTheSheetStartsAfresh",
+     [] {
+         return std::vector{
+             pageOf(0, {placed(endingOnTheFourth(), 0.05), placed(openingMidDay(), 0.55)})};
+     },
+     0, 1, false, false},
+};
+
+class DatesOverPageBreaks : public ::testing::TestWithParam<PageBreakCase> {};
+
+TEST_P(DatesOverPageBreaks, CarryTheLastDateWhereTheTableRunsOn) {
+    const PageBreakCase& c = GetParam();
+    auto pages = c.pages();
+    const bool beside = c.besideOnSheet;
+    carryDatesDown(pages, [beside](const BoundingBox&, const ExtractedTable&) { return beside; });
+    const auto& rows = pages[c.page].tables[c.table].rows;
+    for (const std::size_t r : {std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(::testing::Message() << "row " << r);
+        EXPECT_EQ(rows[r][0].text, c.carried ? std::optional<std::string>("04/03") : std::nullopt);
+        if (c.carried && rows[r][0].text) {
+            EXPECT_EQ(rows[r][0].fragments.front().provenance.source, TextSource::filledDown);
+        }
+    }
+    // Within the table the carry-down goes on as ever.
+    EXPECT_EQ(pages[0].tables[0].rows[3][0].text, std::optional<std::string>("04/03"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DateCarryDown, DatesOverPageBreaks, ::testing::ValuesIn(kPageBreakCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vx
