@@ -430,7 +430,11 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
                  : StatementExtractor::isCardStatementText(documentFragmentText(document));
 
     analysis.accountStartTables = AccountBoundaries::accountStartTables(document);
-    const auto period = StatementDate::findStatementPeriod(document, analysis.monthFirst);
+    // Without a printed period, the statement's own date places the dates
+    // printed without their year.
+    auto period = StatementDate::findStatementPeriod(document, analysis.monthFirst);
+    if (!period)
+        period = StatementDate::findStatementDateYear(document, analysis.monthFirst);
     const auto extract = [&](bool card) {
         return StatementExtractor::extractTransactions(tables, card, analysis.accountStartTables,
                                                        period, analysis.monthFirst);
