@@ -15,7 +15,10 @@
 // "payment-slip-table", "proved-carry-lines" (an undated line at the running
 // balance whose misread words still hold a balance word carries the balance),
 // "balance-amount-below" (a balance line without an amount takes the amount
-// standing alone on the row below).
+// standing alone on the row below), "transaction-date-column" (of two date
+// columns, the one headed as the transaction's own date gives the row's date,
+// not the one headed as the day it was posted, booked or valued), and
+// "cut-word-wraps" (WrappedDescriptions.h).
 
 #include <optional>
 #include <string_view>
@@ -27,6 +30,8 @@
 #include "statement/StatementTransaction.h"
 
 namespace vx::StatementExtractor {
+
+inline constexpr std::string_view transactionDateColumnRule = "transaction-date-column";
 
 // cardSignConvention: the statement is a card statement, on which a purchase is
 // printed as a positive amount. monthFirst orders numeric dates when yearless
