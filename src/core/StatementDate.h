@@ -4,10 +4,9 @@
 // year is taken from the statement period, and where that period is printed.
 // Every stage reads dates through here so that one printed date has one value.
 //
-// Rules read: "glued-day-month" ("01JAN 2024"), "year-inference" (a date
-// printed without a year takes it from the statement period) and
-// "statement-date-year" (without a printed period, the statement's own date
-// places it).
+// A day glued to its month ("01JAN 2024") reads while Rule::gluedDayMonth is on;
+// without a printed period, the statement's own date places a date printed
+// without its year while Rule::statementDateYear is on.
 
 #include <compare>
 #include <cstddef>
@@ -21,8 +20,6 @@
 #include "core/Json.h"
 
 namespace vx::StatementDate {
-
-inline constexpr std::string_view statementDateYearRule = "statement-date-year";
 
 // A calendar day whose year may be missing. The day is not checked against the
 // month's length when read; only the calendar tests below reject 31 February.
@@ -69,7 +66,7 @@ struct ResolvedDate {
 
 // A printed date cell. monthFirst orders an all-numeric date ("03/04" is
 // March 4 when true); ISO and month-name dates ignore it. With a period, a
-// yearless date takes the one year of the period it fits (rule "year-inference").
+// yearless date takes the one year of the period it fits (Rule::yearInference).
 std::optional<YMD> parseStatementDate(std::string_view text, bool monthFirst,
                                       const std::optional<Period>& period);
 

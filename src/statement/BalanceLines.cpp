@@ -125,7 +125,7 @@ bool opensWithCarryAbbreviation(const Lexicon::Text& line) {
 } // namespace
 
 std::optional<Kind> balanceLineKind(std::string_view lowered) {
-    if (!RuleSwitch::isRuleEnabled(ruleName))
+    if (!RuleSwitch::isRuleEnabled(Rule::balanceLines))
         return std::nullopt;
     const auto words = wordsOf(lowered);
     // Every kind needs a balance word (or a compound of one); most lines have
@@ -183,7 +183,7 @@ bool namesBalance(std::string_view lowered) {
          {Term::openingBalance, Term::closingBalance, Term::carriedForward, Term::statementBalance})
         if (Lexicon::containsBroken(carry, line))
             return true;
-    if (!RuleSwitch::isRuleEnabled(carryAbbreviationRuleName)) {
+    if (!RuleSwitch::isRuleEnabled(Rule::carryAbbreviationOpensLine)) {
         if (Lexicon::containsBroken(Term::broughtForwardMark, line) ||
             Lexicon::containsBroken(Term::carriedForwardMark, line))
             return true;

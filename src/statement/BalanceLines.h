@@ -10,16 +10,11 @@
 //
 // The short forms "B/F" and "C/F" name a balance only where they open the line
 // after its date and balance words: a description may end in the same letters.
-//
-// Rules read: "balance-lines", "carry-abbreviation-opens-line".
 
 #include <optional>
 #include <string_view>
 
 namespace vx::BalanceLines {
-
-inline constexpr std::string_view ruleName = "balance-lines";
-inline constexpr std::string_view carryAbbreviationRuleName = "carry-abbreviation-opens-line";
 
 enum class Kind {
     opening, // the balance before the first transaction

@@ -19,7 +19,6 @@ namespace vx {
 
 namespace {
 
-constexpr std::string_view summaryTotalsRule = "template-summary-totals";
 // A printed total's amount is looked for within this many characters after
 // its label. Reason for the value not recorded.
 constexpr int labelWindowCharacters = 60;
@@ -146,7 +145,7 @@ std::optional<double> findLabelledAmount(const std::vector<std::string>& labels,
                                          const std::vector<std::string>& lines) {
     if (labels.empty())
         return std::nullopt;
-    const bool summaryTotals = RuleSwitch::isRuleEnabled(summaryTotalsRule);
+    const bool summaryTotals = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals);
     // With the rule off, a template label keeps its capitals and so can only
     // match a line that has none there.
     std::vector<std::string> wantedLabels;

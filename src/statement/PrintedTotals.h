@@ -5,8 +5,8 @@
 // are read from the text lines of the pages, so that the transactions taken from
 // the tables can be checked against them.
 //
-// Rules read: "template-summary-totals" (labels compared lower-cased, and
-// "purchases" not read where it stands in an interest line).
+// With Rule::templateSummaryTotals labels are compared lower-cased, and
+// "purchases" is not read where it stands in an interest line.
 
 #include <functional>
 #include <optional>

@@ -6,19 +6,14 @@
 // columns, an indicator column or the card convention; then the balance chain
 // is checked and repaired over the finished list (SummaryCompletion.h).
 //
-// Rules read: "unstack-rows", "indicator-column", "short-indicator-column",
-// "embedded-date-split", "identifier-not-money", "amount-desc-lead",
-// "amount-desc-tail", "totals-line", "time-before-date", "embedded-date",
-// "first-date-column", "repair-candidates", "date-anywhere", "date-not-money",
-// "zero-detail-line", "continuation-lines", "carried-forward-closing",
-// "labelled-identifiers", "repeated-listing", "in-table-section-signs",
-// "payment-slip-table", "proved-carry-lines" (an undated line at the running
-// balance whose misread words still hold a balance word carries the balance),
-// "balance-amount-below" (a balance line without an amount takes the amount
-// standing alone on the row below), "transaction-date-column" (of two date
-// columns, the one headed as the transaction's own date gives the row's date,
-// not the one headed as the day it was posted, booked or valued), and
-// "cut-word-wraps" (WrappedDescriptions.h).
+// An undated line at the running balance whose misread words still hold a
+// balance word carries the balance (Rule::provedCarryLines); a balance line
+// without an amount takes the amount standing alone on the row below
+// (Rule::balanceAmountBelow). Of two date columns, the one headed as the
+// transaction's own date gives the row's date, not the one headed as the day
+// it was posted, booked or valued (Rule::transactionDateColumn); words a
+// printer cut at the description column's edge join again
+// (Rule::cutWordWraps, WrappedDescriptions.h).
 
 #include <optional>
 #include <string_view>
@@ -30,8 +25,6 @@
 #include "statement/StatementTransaction.h"
 
 namespace vx::StatementExtractor {
-
-inline constexpr std::string_view transactionDateColumnRule = "transaction-date-column";
 
 // cardSignConvention: the statement is a card statement, on which a purchase is
 // printed as a positive amount. monthFirst orders numeric dates when yearless

@@ -124,7 +124,7 @@ std::string joinedWithSpaces(const std::vector<PrintedLine>& lines) {
 }
 
 ColumnWraps::ColumnWraps(const ExtractedTable& table, int column, int firstRow) {
-    if (!RuleSwitch::isRuleEnabled(ruleName) || column < 0)
+    if (!RuleSwitch::isRuleEnabled(Rule::cutWordWraps) || column < 0)
         return;
     const auto c = static_cast<std::size_t>(column);
     // Consecutive lines of the column: within a cell, and from a row's last

@@ -20,7 +20,7 @@
 // page: on each page, the column's left plus the extent of its widest line
 // on any page, so that a page whose lines all end short has none at the edge.
 //
-// Rule read: "cut-word-wraps".
+// Read while Rule::cutWordWraps is on.
 
 #include <map>
 #include <string>
@@ -30,8 +30,6 @@
 #include "core/Table.h"
 
 namespace vx::WrappedDescriptions {
-
-inline constexpr std::string_view ruleName = "cut-word-wraps";
 
 // One printed line of a cell: its text and where it stands on its page.
 struct PrintedLine {

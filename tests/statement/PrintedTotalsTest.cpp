@@ -99,7 +99,7 @@ TEST(FindLabelledAmount, TemplateLabelsAreComparedLowerCasedWhileTheRuleIsOn) {
     const std::vector<std::string> lines{"Interest on purchases 12.34", "Balance Due 88.10"};
     EXPECT_EQ(findLabelledAmount({"Balance Due"}, lines), 88.1);
     EXPECT_EQ(findLabelledAmount({"purchases"}, lines), std::nullopt);
-    RuleSwitch::withRulesOff({"template-summary-totals"}, [&] {
+    RuleSwitch::withRulesOff({Rule::templateSummaryTotals}, [&] {
         EXPECT_EQ(findLabelledAmount({"Balance Due"}, lines), std::nullopt);
         EXPECT_EQ(findLabelledAmount({"balance due"}, lines), 88.1);
         EXPECT_EQ(findLabelledAmount({"purchases"}, lines), 12.34);

@@ -91,7 +91,7 @@ TEST(WrappedDescriptions, JoinsTheWordsAPrinterCutAtTheColumnEdge) {
                   "SALARY FOR THE MONTH OF MARCH FROM ARDEN LOGISTICS PRIVATE LIMITED",
                   "UPI/DR/375825717340/QILXE MURT/**AIN-"
                   "2@MERCHANT/UPI//REFB797034F9AA045C148926EF0F7F5CFB0"}));
-    RuleSwitch::withRulesOff({std::string(WrappedDescriptions::ruleName)}, [&] {
+    RuleSwitch::withRulesOff({Rule::cutWordWraps}, [&] {
         EXPECT_FALSE(WrappedDescriptions::ColumnWraps(table, 0, 1).cutsWords());
         EXPECT_EQ(joinedCells(table)[0],
                   "UPI/DR/194892411578/ZEPKV JYX/ZABK/**15659@WALLET/UPI//REF62CB3877 "
