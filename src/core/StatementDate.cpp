@@ -512,20 +512,15 @@ YMD dayOfCount(std::int64_t count) {
     return YMD{static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
 }
 
-const text::Regex& statementDateLabel() {
-    static const text::Regex pattern(
-        R"(\b(?:statement\s+date|statement\s+closing\s+date|closing\s+date|date\s+of\s+statement|date\s+d['’]arr[êe]t[ée]?|fecha\s+de\s+corte|auszugsdatum)\b\s*[:\-–]?\s*)",
-        text::Regex::caseInsensitive);
-    return pattern;
-}
-
 // The twelve months up to the date printed after a statement date's label:
 // the period in which a date printed without its year is placed.
 std::optional<Period> yearUpToStatementDate(std::string_view line, bool monthFirst) {
-    const auto match = statementDateLabel().firstMatch(line);
-    if (!match)
+    const Lexicon::Text text(line);
+    const auto at = Lexicon::earliest(Lexicon::Term::statementDateLabel, text);
+    if (!at)
         return std::nullopt;
-    const auto dates = datesMentioned(line.substr(match->range.end), monthFirst);
+    // The label holds no digit: the first date after where it starts is its date.
+    const auto dates = datesMentioned(std::string_view(text.caseFolded()).substr(*at), monthFirst);
     if (dates.empty() || !isValidDay(*dates.front().year, dates.front().month, dates.front().day))
         return std::nullopt;
     const YMD& statementDay = dates.front();
@@ -558,11 +553,10 @@ namespace {
 
 // Reads `read` (a line's text to a period) over the metadata's header lines
 // and the header lines of every page outside every table, and over a line
-// that ends in `label` joined with the line under it; the periods found, with
-// the line each came from.
-template <typename Read>
-std::vector<FoundPeriod> periodsInHeaderLines(const Document& document, const text::Regex& label,
-                                              Read read) {
+// that ends in a label (isLabel) joined with the line under it; the periods
+// found, with the line each came from.
+template <typename Label, typename Read>
+std::vector<FoundPeriod> periodsInHeaderLines(const Document& document, Label isLabel, Read read) {
     std::vector<FoundPeriod> candidates;
     if (document.metadata) {
         for (const std::string& line : document.metadata->headerLines) {
@@ -592,7 +586,7 @@ std::vector<FoundPeriod> periodsInHeaderLines(const Document& document, const te
                 continue;
             }
             // A label at the end of one line with its dates on the next.
-            if (i + 1 == lines.size() || !label.contains(joined))
+            if (i + 1 == lines.size() || !isLabel(joined))
                 continue;
             if (std::abs(centre(*lines[i].front()) - centre(*lines[i + 1].front())) > 0.035)
                 continue;
@@ -630,7 +624,10 @@ std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool mo
                 candidates.push_back({*period, *stated});
         }
     }
-    auto found = periodsInHeaderLines(document, periodLabel(), [&](std::string_view line) {
+    const auto isLabel = [](std::string_view line) {
+        return mayHoldPeriodLabel(line) && periodLabel().contains(line);
+    };
+    auto found = periodsInHeaderLines(document, isLabel, [&](std::string_view line) {
         return mayHoldPeriodLabel(line) ? periodAfterLabel(line, monthFirst) : std::nullopt;
     });
     candidates.insert(candidates.end(), found.begin(), found.end());
@@ -640,10 +637,12 @@ std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool mo
 std::optional<FoundPeriod> findStatementDateYear(const Document& document, bool monthFirst) {
     if (!RuleSwitch::isRuleEnabled(Rule::statementDateYear))
         return std::nullopt;
-    return agreedPeriod(
-        periodsInHeaderLines(document, statementDateLabel(), [&](std::string_view line) {
-            return yearUpToStatementDate(line, monthFirst);
-        }));
+    const auto isLabel = [](std::string_view line) {
+        return Lexicon::contains(Lexicon::Term::statementDateLabel, line);
+    };
+    return agreedPeriod(periodsInHeaderLines(document, isLabel, [&](std::string_view line) {
+        return yearUpToStatementDate(line, monthFirst);
+    }));
 }
 
 bool datesFitPeriod(const Period& period, const std::vector<YMD>& dates) {

@@ -226,15 +226,10 @@ std::set<int> letterSignColumns(const ExtractedTable& table, const std::vector<C
 // own date (its purchase, its operation) before a plain date, and a plain
 // date before the day the bank posted, booked or valued it.
 int dateHeadingRank(std::string_view heading) {
-    static constexpr std::array<std::string_view, 6> ownDate{"trans", "txn",  "purchase",
-                                                             "ope",   "kauf", "compra"};
-    static constexpr std::array<std::string_view, 9> bankDate{"post",  "booking",      "buchung",
-                                                              "value", "valeur",       "valuta",
-                                                              "valor", "wertstellung", "effective"};
-    const std::string folded = text::withoutDiacritics(text::lowercased(heading));
-    if (text::containsAny(folded, ownDate))
+    const Lexicon::Text folded(heading);
+    if (Lexicon::contains(Lexicon::Term::ownDateHeading, folded))
         return 0;
-    if (text::containsAny(folded, bankDate))
+    if (Lexicon::contains(Lexicon::Term::bankDateHeading, folded))
         return 2;
     return 1;
 }
