@@ -515,12 +515,15 @@ YMD dayOfCount(std::int64_t count) {
 // The twelve months up to the date printed after a statement date's label:
 // the period in which a date printed without its year is placed.
 std::optional<Period> yearUpToStatementDate(std::string_view line, bool monthFirst) {
+    constexpr Lexicon::Term label = Lexicon::Term::statementDateLabel;
     const Lexicon::Text text(line);
-    const auto at = Lexicon::earliest(Lexicon::Term::statementDateLabel, text);
+    const auto at = Lexicon::earliest(label, text);
     if (!at)
         return std::nullopt;
-    // The label holds no digit: the first date after where it starts is its date.
-    const auto dates = datesMentioned(std::string_view(text.caseFolded()).substr(*at), monthFirst);
+    // The label holds no digit: the first date after where it starts is its
+    // date, read in the text as the label was found in it.
+    const std::string_view folded = text.as(Lexicon::foldingOf(label));
+    const auto dates = datesMentioned(folded.substr(*at), monthFirst);
     if (dates.empty() || !isValidDay(*dates.front().year, dates.front().month, dates.front().day))
         return std::nullopt;
     const YMD& statementDay = dates.front();
