@@ -625,9 +625,10 @@ constexpr std::array<RuleRow, ruleCount> rows{{
      statement,
      layout,
      mend,
-     "tables of dates and balances only (a balance history) give no transactions",
-     {},
-     "no rule-off case identified yet"},
+     "tables of dates and figures without descriptions (a balance history, a box of summary "
+     "figures under their labels) give no transactions",
+     "StatementColumnLayout.SummaryFigureBoxesAreNoTransactionTables",
+     {}},
     {Rule::dateNotMoney,
      "date-not-money",
      statement,
