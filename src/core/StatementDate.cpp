@@ -524,7 +524,10 @@ std::optional<Period> yearUpToStatementDate(std::string_view line, bool monthFir
     // date, read in the text as the label was found in it.
     const std::string_view folded = text.as(Lexicon::foldingOf(label));
     const auto dates = datesMentioned(folded.substr(*at), monthFirst);
-    if (dates.empty() || !isValidDay(*dates.front().year, dates.front().month, dates.front().day))
+    // Two dates after the label ("Opening/Closing date 06/18/25 - 07/17/25")
+    // are a range or another label's date: neither names the one day.
+    if (dates.size() != 1 ||
+        !isValidDay(*dates.front().year, dates.front().month, dates.front().day))
         return std::nullopt;
     const YMD& statementDay = dates.front();
     // The same day a year before, 28 February for a 29th.

@@ -467,6 +467,11 @@ TEST(FindStatementDateYear, PlacesYearlessDatesUpToTheStatementDate) {
     EXPECT_EQ(
         findStatementDateYear(documentWith({fragment("Printed 15 Jan 2026", 0.05, 0.05)}), false),
         std::nullopt);
+    // A range after the label is no one day.
+    EXPECT_EQ(
+        findStatementDateYear(
+            documentWith({fragment("Opening/Closing Date 06/18/25 - 07/17/25", 0.05, 0.05)}), true),
+        std::nullopt);
     RuleSwitch::withRulesOff({Rule::statementDateYear}, [&] {
         EXPECT_EQ(findStatementDateYear(document, false), std::nullopt);
     });
