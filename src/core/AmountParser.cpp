@@ -10,6 +10,7 @@
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
+#include "platform/text/SplitPieces.h"
 #include "platform/text/Text.h"
 
 namespace vx::AmountParser {
@@ -23,16 +24,12 @@ constexpr std::string_view softHyphen = "\u00AD";
 
 // Tried in this order at either end of the text, after upper-casing; "RS." must
 // come before "RS" so that the full stop goes with it.
-constexpr std::array<std::string_view, 23> currencyCodes{
-    "PKR", "INR", "USD", "GBP", "EUR", "SGD", "HKD", "AUD", "CAD", "NZD", "CHF", "JPY",
-    "VND", "AED", "MYR", "US$", "S$",  "HK$", "A$",  "C$",  "RS.", "RS",  "RP"};
+constexpr std::array<std::string_view, 25> currencyCodes{
+    "PKR", "INR", "USD", "GBP", "EUR", "SGD", "HKD", "AUD", "CAD", "NZD", "CHF", "JPY", "VND",
+    "AED", "MYR", "BRL", "US$", "S$",  "HK$", "A$",  "C$",  "R$",  "RS.", "RS",  "RP"};
 
 bool isCurrencySymbol(char32_t c) {
     return c == U'$' || c == U'£' || c == U'€' || c == U'₨' || c == U'₹' || c == U'¥';
-}
-
-bool isSeparator(char32_t c) {
-    return c == U',' || c == U'.' || c == U' ' || c == U'\'' || c == U'\u00A0' || c == U'\u202F';
 }
 
 bool isAsciiDigit(char32_t c) {
@@ -159,7 +156,7 @@ bool acceptsGrouping(std::string_view integerPart) {
     std::vector<int> groups;
     int length = 0;
     for (const char32_t c : text::toScalars(integerPart)) {
-        if (isSeparator(c)) {
+        if (isFigureMark(c)) {
             if (length > 0)
                 groups.push_back(length);
             length = 0;
@@ -190,7 +187,7 @@ std::optional<double> digitsValue(std::string_view value, int sign, bool dotThou
     if (scalars.empty() || !isAsciiDigit(scalars.front()) || !isAsciiDigit(scalars.back()))
         return std::nullopt;
     for (const char32_t c : scalars) {
-        if (!isAsciiDigit(c) && !isSeparator(c))
+        if (!isAsciiDigit(c) && !isFigureMark(c))
             return std::nullopt;
     }
 
@@ -231,6 +228,11 @@ std::optional<double> digitsValue(std::string_view value, int sign, bool dotThou
 
 } // namespace
 
+bool isFigureMark(char32_t c) {
+    return c == U',' || c == U'.' || c == U' ' || c == U'\'' || c == U'\u00A0' || c == U'\u202F' ||
+           c == U'\u2019';
+}
+
 std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
     const std::string_view trimmed = text::trimWhitespace(printed);
     if (trimmed.empty() || lacksDigits(trimmed))
@@ -264,6 +266,59 @@ std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
     return digitsValue(value, sign, dotThousands);
 }
 
+namespace {
+
+// Whether `value` is an upper-case ASCII `code` as printed: in capitals, or
+// with only its first letter a capital ("Rs.", "Eur"). A word in small
+// letters ("usd") is a word.
+bool isPrintedCode(std::string_view value, std::string_view code) {
+    if (value.size() != code.size() || value.empty() || value.front() != code.front())
+        return false;
+    return std::equal(value.begin() + 1, value.end(), code.begin() + 1) ||
+           std::equal(value.begin() + 1, value.end(), code.begin() + 1, [](char a, char b) {
+               return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+           });
+}
+
+bool startsWithCode(std::string_view value, std::string_view code) {
+    return value.size() >= code.size() && isPrintedCode(value.substr(0, code.size()), code);
+}
+
+bool endsWithCode(std::string_view value, std::string_view code) {
+    return value.size() >= code.size() &&
+           isPrintedCode(value.substr(value.size() - code.size()), code);
+}
+
+} // namespace
+
+std::string_view withoutCurrencyMarks(std::string_view printed) {
+    std::string_view value = text::trimWhitespace(printed);
+    // Each pass takes a code or a sign off an end; a figure carries at most
+    // one at either end, and the bound keeps the work short on any text.
+    for (int pass = 0; pass < 4 && !value.empty(); ++pass) {
+        const std::size_t before = value.size();
+        for (const std::string_view code : currencyCodes) {
+            if (startsWithCode(value, code)) {
+                value.remove_prefix(code.size());
+                break;
+            }
+            if (endsWithCode(value, code)) {
+                value.remove_suffix(code.size());
+                break;
+            }
+        }
+        const std::u32string scalars = text::toScalars(value);
+        if (!scalars.empty() && isCurrencySymbol(scalars.front()))
+            value.remove_prefix(text::fromScalars(scalars.substr(0, 1)).size());
+        else if (!scalars.empty() && isCurrencySymbol(scalars.back()))
+            value.remove_suffix(text::fromScalars(scalars.substr(scalars.size() - 1)).size());
+        value = text::trimWhitespace(value);
+        if (value.size() == before)
+            break;
+    }
+    return value;
+}
+
 bool usesDotThousands(const std::vector<std::string>& texts) {
     static const text::Regex dotDecimal(R"(\d\.\d{1,2}(\s*(CR|DR|Cr|Dr|OD|-))?$)");
     static const text::Regex dotDecimalOrSoftHyphen(
@@ -275,9 +330,10 @@ bool usesDotThousands(const std::vector<std::string>& texts) {
 
     bool answer = false;
     for (const std::string& entry : texts) {
-        const std::string_view value = trimInline(entry);
-        if (value.find('.') == std::string_view::npos)
+        if (entry.find('.') == std::string::npos)
             continue;
+        // The currency around a figure ("1.234,56 €", "EUR 12.50") says nothing of its marks.
+        const std::string_view value = withoutCurrencyMarks(entry);
         if (decimalPattern.contains(value))
             return false;
         if (dotGroups.contains(value) || dotThousandsCommaDecimal.contains(value))
@@ -430,6 +486,42 @@ std::optional<double> amountInText(std::string_view printed, bool dotThousands) 
             return value;
     }
     return amountBeforeInstalments(line, dotThousands);
+}
+
+std::optional<std::vector<std::string>> amountsSideBySide(std::string_view printed,
+                                                          bool dotThousands) {
+    static const text::Regex decimalEnd(R"(\d[.,]\d{2}\)?$)");
+    std::vector<std::string> tokens;
+    for (const auto piece : text::splitPieces(printed, ' '))
+        if (!piece.empty())
+            tokens.emplace_back(piece);
+    if (tokens.size() < 2 || tokens.size() > 12)
+        return std::nullopt;
+    const auto isMark = [](const std::string& token) {
+        return withoutCurrencyMarks(token).empty();
+    };
+    // Marks stand after their figures when the text ends in one, else before.
+    const bool marksAfter = isMark(tokens.back());
+    std::vector<std::string> amounts;
+    std::string current;
+    for (const std::string& token : tokens) {
+        const bool mark = isMark(token);
+        if (mark && marksAfter && current.empty() && !amounts.empty()) {
+            amounts.back() += " " + token;
+            continue;
+        }
+        current += (current.empty() ? "" : " ") + token;
+        if (!mark && decimalEnd.contains(token)) {
+            amounts.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty() || amounts.size() < 2)
+        return std::nullopt;
+    for (const std::string& amount : amounts)
+        if (!parseAmount(amount, dotThousands))
+            return std::nullopt;
+    return amounts;
 }
 
 bool isMisreadCreditMarker(std::string_view token) {

@@ -16,19 +16,38 @@
 
 namespace vx::AmountParser {
 
+// A mark that stands between the digits of a printed figure: the comma and
+// the full stop, and the spaces (no-break and narrow no-break too) and
+// apostrophes (typewriter and typographic) that some countries group with.
+bool isFigureMark(char32_t c);
+
 // The value of one amount cell, or nothing when the text is not an amount of an
 // accepted shape. dotThousands: the column is known to write "." for thousands
 // and "," for decimals (see usesDotThousands); pass false for text outside a table.
 std::optional<double> parseAmount(std::string_view text, bool dotThousands);
 
 // Whether a column of amount texts writes "." as the thousands separator. The
-// first text that shows a dot decimal settles it as false.
+// first text that shows a dot decimal settles it as false. A currency code or
+// sign before or after a figure ("1.234,56 €") is looked through.
 bool usesDotThousands(const std::vector<std::string>& texts);
+
+// The text without the currency codes and signs at either end, and the white
+// space around them: "CHF 1'234.50", "1 234,56 €" and "R$ 12,00" give the
+// figure alone; any other text comes back trimmed.
+std::string_view withoutCurrencyMarks(std::string_view text);
 
 // The amount inside a cell or line that may also hold a currency code, a lone
 // trailing dash, an instalment count ("3/12"), a misread "Cr" or one stray
 // character. Two amounts are never chosen between.
 std::optional<double> amountInText(std::string_view text, bool dotThousands);
+
+// The amounts a text prints side by side, each ended by its two decimals and
+// the currency code or sign after it, if any: "12 345,60 1 234,00",
+// "CHF 33.03 CHF 8'191.21", "33,03 EUR 8.191,21 EUR". A figure grouped with
+// spaces is one amount however many words it takes; the decimal places say
+// where the next one starts. Nothing unless there are two or more and every
+// one reads as an amount.
+std::optional<std::vector<std::string>> amountsSideBySide(std::string_view text, bool dotThousands);
 
 // Whether a word is one of the misreadings of "Cr" that amountInText reads as a
 // credit marker ("Or", "0r", "OR", "0R" and Cyrillic look-alikes).

@@ -116,6 +116,11 @@ enum class Term : std::uint8_t {
     headerAmountWord, // an amount word turns a date or description heading into amount
     headerDebitSide,  // a heading naming both sides of one pair (the value) heads a
     headerCreditSide, // two-sided money column ("Soll/Haben")
+    // Of two date columns, the heading of the transaction's own date (its
+    // purchase, its operation) and of the day the bank posted, booked or
+    // valued it; compared as characters inside the heading ("Trans. date").
+    ownDateHeading,
+    bankDateHeading,
 
     // Debit and credit markers printed beside an amount or in a column of their own.
     debitMarker,
@@ -144,6 +149,7 @@ enum class Term : std::uint8_t {
     // Labels of key-value metadata.
     accountNumberLabel,
     periodLabel,
+    statementDateLabel, // the statement's own date, where no period is printed
     accountHolderLabel,
     sortCodeLabel,
     routingNumberLabel,

@@ -319,6 +319,16 @@ constexpr Row kRows[] = {
     Row{headerCreditSide, vietnamese, "tiền vào|tien vao|tiền thu|tien thu", 7},
     Row{headerDebitSide, english, "dr|drcr|crdr", 8},
     Row{headerCreditSide, english, "cr|drcr|crdr", 8},
+    // Parts of the words of a date column's heading, so that "Trans. date",
+    // "Txn date" and "Transaction date" all hold one.
+    Row{ownDateHeading, english, "trans|txn|purchase"},
+    Row{ownDateHeading, french, "opé"},
+    Row{ownDateHeading, german, "kauf"},
+    Row{ownDateHeading, spanish, "compra"},
+    Row{bankDateHeading, english, "post|booking|value|effective"},
+    Row{bankDateHeading, french, "valeur"},
+    Row{bankDateHeading, german, "buchung|wertstellung|valuta"},
+    Row{bankDateHeading, spanish, "valor"},
 
     // Lines repeated on every page that are no part of the statement's tables,
     // and the labels of the account's numbers in its page header.
@@ -352,6 +362,13 @@ constexpr Row kRows[] = {
         "num|iban|card number"},
     Row{periodLabel, english,
         "statement period|period|searched by|statement date range|date range|from date"},
+    // The statement's own date, where a statement prints no period; compared
+    // without accents and as characters, so "date d'arrêté" holds "date d'arrêt".
+    Row{statementDateLabel, english,
+        "statement date|statement closing date|closing date|date of statement"},
+    Row{statementDateLabel, french, "date d'arrêt|date d’arrêt"},
+    Row{statementDateLabel, german, "auszugsdatum"},
+    Row{statementDateLabel, spanish, "fecha de corte"},
     Row{accountHolderLabel, english,
         "account holder|account title|account name|customer name|name of customer|a/c "
         "title|name"},
@@ -522,6 +539,9 @@ Folding foldingOf(Term term) {
     case notSectionHeading:
     case instalmentWord:
     case remainingWord:
+    case statementDateLabel:
+    case ownDateHeading:
+    case bankDateHeading:
         return Folding::accentBlind;
     default:
         return Folding::caseOnly;

@@ -26,6 +26,7 @@ enum class Rule : std::uint8_t {
     shLetterDigit,
     shSuffix,
     softHyphenAmount,
+    statementDateYear,
     yearInference,
     // ingest
     fontGapSplit,
@@ -87,6 +88,7 @@ enum class Rule : std::uint8_t {
     continuationLines,
     continuationNeedsMoney,
     crossFragmentChain,
+    cutWordWraps,
     dateAnywhere,
     dateBalancePairs,
     dateNotMoney,
@@ -117,6 +119,7 @@ enum class Rule : std::uint8_t {
     shortIndicatorColumn,
     timeBeforeDate,
     totalsLine,
+    transactionDateColumn,
     unstackRows,
     wrappedLineAtPageEdge,
     zeroDetailLine,

@@ -181,6 +181,23 @@ bool isSpacedDayAndMonth(std::string_view day, std::string_view month) {
            std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+} // namespace
+
+std::string withSeparatorsClosedUp(std::string text) {
+    static const text::Regex spaced(
+        R"(^(\d{1,2}) ?([/.\-]) ?(\d{1,2}) ?\2 ?(\d{4}|\d{2})(?![\d.,/\-]))");
+    const auto match = spaced.firstMatch(text);
+    if (!match || match->text(text).find(' ') == std::string_view::npos)
+        return text;
+    const std::string_view mark = match->group(text, 2).value_or("/");
+    std::string closed = std::string(match->group(text, 1).value_or("")) + std::string(mark) +
+                         std::string(match->group(text, 3).value_or("")) + std::string(mark) +
+                         std::string(match->group(text, 4).value_or(""));
+    return closed + text.substr(match->range.end);
+}
+
+namespace {
+
 // "15 Jan 2024", "Jan 15, 2024", "15th January 2024", "15 de enero de 2024", "01JAN 2024".
 std::optional<YMD> readWordDate(std::string_view lower, const std::optional<Period>& period) {
     const std::vector<std::string_view> pieces = splitAt(lower, " -/,.");
@@ -255,7 +272,7 @@ char32_t latinLookAlike(char32_t c) {
 
 const text::Regex& periodLabel() {
     static const text::Regex pattern(
-        R"((?<!\b(?:interest-free|grace|introductory|cooling-off|probationary)\s)\b(?:statement\s+period|billing\s+period|statement\s+date\s+range|date\s+range|for\s+the\s+period|period\s+covered|period\s+from|period)\b\s*[:\-–]?\s*)",
+        R"((?<!\b(?:interest-free|grace|introductory|cooling-off|probationary)\s)\b(?:statement\s+period|billing\s+period|statement\s+date\s+range|date\s+range|for\s+the\s+period|period\s+covered|period\s+from|period|p[ée]riode|per[ií]odo|(?:abrechnungs)?zeitraum)\b\s*[:\-–]?\s*)",
         text::Regex::caseInsensitive);
     return pattern;
 }
@@ -391,7 +408,8 @@ std::optional<YMD> parseStatementDate(std::string_view printed, bool monthFirst,
     // text without one names no date, whatever its script.
     if (printed.find_first_of("0123456789") == std::string_view::npos)
         return std::nullopt;
-    const std::string lower = text::lowercased(text::trimWhitespace(printed));
+    const std::string lower =
+        withSeparatorsClosedUp(text::lowercased(text::trimWhitespace(printed)));
     const std::vector<std::string_view> pieces = splitAt(lower, " ");
     if (pieces.empty())
         return std::nullopt;
@@ -447,15 +465,18 @@ std::string statementDateText(const YMD& date) {
     return buffer.data();
 }
 
-std::optional<Period> periodFromFirstTwoDates(std::string_view printed, bool monthFirst) {
+namespace {
+
+// The dates with a year that a text mentions, in text order.
+std::vector<YMD> datesMentioned(std::string_view printed, bool monthFirst) {
     static const std::array<text::Regex, 4> patterns{
         text::Regex(R"(\b\d{4}-\d{1,2}-\d{1,2}\b)"),
         text::Regex(R"(\b\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4}\b)"),
-        text::Regex(R"(\b\d{1,2}[ \-][A-Za-zéû]{3,9}\.?[ \-,]+\d{4}\b)"),
+        text::Regex(R"(\b\d{1,2}\.?[ \-]\p{L}{3,9}\.?[ \-,]+\d{4}\b)"),
         text::Regex(R"(\b[A-Za-z]{3,9}\.? \d{1,2},? \d{4}\b)"),
     };
     if (tooFewDigitsForADate(printed))
-        return std::nullopt;
+        return {};
     std::vector<std::pair<std::size_t, YMD>> dates;
     std::unordered_set<std::size_t> starts;
     for (const text::Regex& pattern : patterns) {
@@ -470,27 +491,82 @@ std::optional<Period> periodFromFirstTwoDates(std::string_view printed, bool mon
     }
     std::stable_sort(dates.begin(), dates.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    if (dates.size() < 2 || dates[0].second > dates[1].second)
+    std::vector<YMD> days;
+    for (const auto& [at, date] : dates)
+        days.push_back(date);
+    return days;
+}
+
+// The day a count of days since 1970-01-01 falls on (the inverse of dayCount).
+YMD dayOfCount(std::int64_t count) {
+    const std::int64_t shifted = count + 719468;
+    const std::int64_t era = floorDivide(shifted, 146097);
+    const std::int64_t dayOfEra = shifted - era * 146097;
+    const std::int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const std::int64_t day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const std::int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    return YMD{static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
+}
+
+// The twelve months up to the date printed after a statement date's label:
+// the period in which a date printed without its year is placed.
+std::optional<Period> yearUpToStatementDate(std::string_view line, bool monthFirst) {
+    constexpr Lexicon::Term label = Lexicon::Term::statementDateLabel;
+    const Lexicon::Text text(line);
+    const auto at = Lexicon::earliest(label, text);
+    if (!at)
         return std::nullopt;
-    return Period{dates[0].second, dates[1].second};
+    // The label holds no digit: the first date after where it starts is its
+    // date, read in the text as the label was found in it.
+    const std::string_view folded = text.as(Lexicon::foldingOf(label));
+    const auto dates = datesMentioned(folded.substr(*at), monthFirst);
+    // Two dates after the label ("Opening/Closing date 06/18/25 - 07/17/25")
+    // are a range or another label's date: neither names the one day.
+    if (dates.size() != 1 ||
+        !isValidDay(*dates.front().year, dates.front().month, dates.front().day))
+        return std::nullopt;
+    const YMD& statementDay = dates.front();
+    // The same day a year before, 28 February for a 29th.
+    const int year = *statementDay.year - 1;
+    const YMD yearBefore{year, statementDay.month,
+                         isValidDay(year, statementDay.month, statementDay.day) ? statementDay.day
+                                                                                : 28};
+    return Period{dayOfCount(dayCount(yearBefore) + 1), statementDay};
+}
+
+} // namespace
+
+std::optional<Period> periodFromFirstTwoDates(std::string_view printed, bool monthFirst) {
+    const auto dates = datesMentioned(printed, monthFirst);
+    if (dates.size() < 2 || dates[0] > dates[1])
+        return std::nullopt;
+    return Period{dates[0], dates[1]};
 }
 
 bool mayHoldPeriodLabel(std::string_view line) {
     // Every label names a period or a date range; no other ASCII letters
     // fold to these.
     return !text::isAscii(line) || text::containsAsciiIgnoringCase(line, "period") ||
-           text::containsAsciiIgnoringCase(line, "range");
+           text::containsAsciiIgnoringCase(line, "range") ||
+           text::containsAsciiIgnoringCase(line, "zeitraum");
 }
 
-std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool monthFirst) {
+namespace {
+
+// Reads `read` (a line's text to a period) over the metadata's header lines
+// and the header lines of every page outside every table, and over a line
+// that ends in a label (isLabel) joined with the line under it; the periods
+// found, with the line each came from.
+template <typename Label, typename Read>
+std::vector<FoundPeriod> periodsInHeaderLines(const Document& document, Label isLabel, Read read) {
     std::vector<FoundPeriod> candidates;
     if (document.metadata) {
-        if (const auto& stated = document.metadata->statementPeriod) {
-            if (const auto period = periodFromFirstTwoDates(*stated, monthFirst))
-                candidates.push_back({*period, *stated});
-        }
         for (const std::string& line : document.metadata->headerLines) {
-            if (const auto period = periodAfterLabel(line, monthFirst))
+            if (const auto period = read(line))
                 candidates.push_back({*period, line});
         }
     }
@@ -511,22 +587,25 @@ std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool mo
         const std::vector<Line> lines = headerLines(page, tableFragments);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const std::string joined = lineText(lines[i]);
-            if (const auto period = periodAfterLabel(joined, monthFirst)) {
+            if (const auto period = read(joined)) {
                 candidates.push_back({*period, joined});
                 continue;
             }
             // A label at the end of one line with its dates on the next.
-            if (i + 1 == lines.size() || !mayHoldPeriodLabel(joined) ||
-                !periodLabel().contains(joined))
+            if (i + 1 == lines.size() || !isLabel(joined))
                 continue;
             if (std::abs(centre(*lines[i].front()) - centre(*lines[i + 1].front())) > 0.035)
                 continue;
             const std::string both = joined + " " + lineText(lines[i + 1]);
-            if (const auto period = periodAfterLabel(both, monthFirst))
+            if (const auto period = read(both))
                 candidates.push_back({*period, both});
         }
     }
+    return candidates;
+}
 
+// The one period all candidates agree on, when it is one a statement prints.
+std::optional<FoundPeriod> agreedPeriod(const std::vector<FoundPeriod>& candidates) {
     if (candidates.empty())
         return std::nullopt;
     const Period& first = candidates.front().period;
@@ -539,6 +618,37 @@ std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool mo
     if (!years || span < 0 || span > maxPeriodDays)
         return std::nullopt;
     return candidates.front();
+}
+
+} // namespace
+
+std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool monthFirst) {
+    std::vector<FoundPeriod> candidates;
+    if (document.metadata) {
+        if (const auto& stated = document.metadata->statementPeriod) {
+            if (const auto period = periodFromFirstTwoDates(*stated, monthFirst))
+                candidates.push_back({*period, *stated});
+        }
+    }
+    const auto isLabel = [](std::string_view line) {
+        return mayHoldPeriodLabel(line) && periodLabel().contains(line);
+    };
+    auto found = periodsInHeaderLines(document, isLabel, [&](std::string_view line) {
+        return mayHoldPeriodLabel(line) ? periodAfterLabel(line, monthFirst) : std::nullopt;
+    });
+    candidates.insert(candidates.end(), found.begin(), found.end());
+    return agreedPeriod(candidates);
+}
+
+std::optional<FoundPeriod> findStatementDateYear(const Document& document, bool monthFirst) {
+    if (!RuleSwitch::isRuleEnabled(Rule::statementDateYear))
+        return std::nullopt;
+    const auto isLabel = [](std::string_view line) {
+        return Lexicon::contains(Lexicon::Term::statementDateLabel, line);
+    };
+    return agreedPeriod(periodsInHeaderLines(document, isLabel, [&](std::string_view line) {
+        return yearUpToStatementDate(line, monthFirst);
+    }));
 }
 
 bool datesFitPeriod(const Period& period, const std::vector<YMD>& dates) {

@@ -4,7 +4,9 @@
 // year is taken from the statement period, and where that period is printed.
 // Every stage reads dates through here so that one printed date has one value.
 //
-// A day glued to its month ("01JAN 2024") reads while Rule::gluedDayMonth is on.
+// A day glued to its month ("01JAN 2024") reads while Rule::gluedDayMonth is on;
+// without a printed period, the statement's own date places a date printed
+// without its year while Rule::statementDateYear is on.
 
 #include <compare>
 #include <cstddef>
@@ -68,6 +70,13 @@ struct ResolvedDate {
 std::optional<YMD> parseStatementDate(std::string_view text, bool monthFirst,
                                       const std::optional<Period>& period);
 
+// A text that opens with a numeric date printed with spaces around its
+// separators ("05 / 11 / 2024", "05 . 11 . 2024"), with those spaces taken
+// out; any other text as it is. Both separators are the same and the year is
+// printed, so that no amount or instalment count ("5 . 03", "02 / 06") reads
+// as a date.
+std::string withSeparatorsClosedUp(std::string text);
+
 // Whether the day is in the calendar: month 1 to 12, day 1 to the month's length.
 bool isValidDay(std::int64_t year, int month, int day);
 
@@ -97,13 +106,21 @@ std::string statementDateText(const YMD& date);
 std::optional<Period> periodFromFirstTwoDates(std::string_view text, bool monthFirst);
 
 // False when the line cannot hold a period label ("statement period", "date
-// range", ...), judged without the label's pattern: an ASCII line naming
-// neither "period" nor "range" in any letter case. Any other line may.
+// range", "Zeitraum", ...), judged without the label's pattern: an ASCII line
+// naming none of "period", "range" and "zeitraum" in any letter case. Any
+// other line may.
 bool mayHoldPeriodLabel(std::string_view line);
 
 // The statement period printed in the document's metadata, header lines or page
 // headers; nothing when none is found or two different periods are.
 std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool monthFirst);
+
+// The twelve months up to the statement's own date, printed after its label
+// ("Statement date 15 Jan 2026", "Closing date: 01/15/2026", "Date d'arrêté")
+// in the metadata's header lines or a page's header lines: where a date
+// printed without its year is placed when no period is printed. Nothing when
+// none is found, two different ones are, or rule "statement-date-year" is off.
+std::optional<FoundPeriod> findStatementDateYear(const Document& document, bool monthFirst);
 
 // Whether at least nine in ten of the dates lie within the period widened by 7
 // days at both ends (a yearless date fits when any candidate year puts it there).

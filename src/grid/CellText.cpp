@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "core/AmountParser.h"
 #include "core/RuleSwitch.h"
+#include "core/StatementDate.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
@@ -90,10 +93,55 @@ bool mayBeDateShape(std::string_view trimmed) {
     return !ascii || (digit && opensLikeDate(trimmed));
 }
 
+// A day and a month name in any language the date reader knows, either way
+// round, with the year or without: "02 janv.", "02. März", "16 DIC 2025",
+// "Dec 16". The shapes above take only three ASCII letters for a month.
+bool isNamedMonthDate(std::string_view trimmed) {
+    constexpr std::size_t longest = 24; // "30. September 2026" and some room
+    const bool letters = std::any_of(trimmed.begin(), trimmed.end(), [](char c) {
+        return isAsciiLetter(c) || static_cast<unsigned char>(c) >= 0x80u;
+    });
+    // One space at most between the parts, as a printed date sets them.
+    if (trimmed.size() > longest || !letters ||
+        trimmed.find_first_of("0123456789") == std::string_view::npos ||
+        trimmed.find("  ") != std::string_view::npos)
+        return false;
+    std::vector<std::string_view> words;
+    for (std::size_t start = 0; start < trimmed.size();) {
+        const std::size_t end = std::min(trimmed.find_first_of(" .,-", start), trimmed.size());
+        if (end > start)
+            words.push_back(trimmed.substr(start, end - start));
+        start = end + 1;
+    }
+    if (words.size() < 2 || words.size() > 3)
+        return false;
+    const auto isDay = [](std::string_view word) {
+        if (word.empty() || word.size() > 2 || !std::all_of(word.begin(), word.end(), isAsciiDigit))
+            return false;
+        const int day = word.size() == 1 ? word[0] - '0' : (word[0] - '0') * 10 + (word[1] - '0');
+        return day >= 1 && day <= 31;
+    };
+    const bool dayFirst = isDay(words[0]) && StatementDate::monthNumberFromName(words[1]);
+    const bool monthFirst = StatementDate::monthNumberFromName(words[0]) && isDay(words[1]);
+    if (!dayFirst && !monthFirst)
+        return false;
+    return words.size() == 2 || StatementDate::parseYearToken(words[2]).has_value();
+}
+
 // The date test on a text already trimmed.
 bool isDateShape(std::string_view trimmed) {
-    return mayBeDateShape(trimmed) && datePattern().matches(trimmed) &&
-           !dayDotMonthPattern().matches(trimmed);
+    if (mayBeDateShape(trimmed) && datePattern().matches(trimmed) &&
+        !dayDotMonthPattern().matches(trimmed))
+        return true;
+    // A numeric date with spaces around its separators ("05 / 11 / 2024").
+    if (trimmed.size() <= 2 * maximumDateCharacters &&
+        trimmed.find(' ') != std::string_view::npos &&
+        trimmed.find_first_of("/.-") != std::string_view::npos)
+        if (const std::string closed = StatementDate::withSeparatorsClosedUp(std::string(trimmed));
+            closed.size() < trimmed.size() && mayBeDateShape(closed) &&
+            datePattern().matches(closed))
+            return true;
+    return isNamedMonthDate(trimmed);
 }
 
 bool hasNumeric(std::string_view value) {
@@ -106,10 +154,6 @@ bool hasNumeric(std::string_view value) {
 bool isSignOrCurrency(char32_t c) {
     static constexpr std::u32string_view marks = U"()+-\u2212$£€¥₹₨ ";
     return marks.find(c) != std::u32string_view::npos || text::isWhiteSpace(c);
-}
-
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
 }
 
 bool endsWith(std::string_view s, std::string_view suffix) {
@@ -149,18 +193,14 @@ bool isAmountText(std::string_view value) {
             s.remove_suffix(suffix.size());
     if (AmountParser::signLetterSuffix(s))
         s.remove_suffix(2);
-    s = text::trim(s, isSignOrCurrency);
-    static constexpr std::array<std::string_view, 10> codes{"PKR", "USD", "GBP", "EUR", "INR",
-                                                            "SGD", "HKD", "Rs.", "Rs",  "VND"};
-    for (const auto code : codes)
-        if (startsWith(s, code))
-            s.remove_prefix(code.size());
-    s = trimSpaces(s);
+    // Signs and currency on either side of each other: "-$12.50", "CHF -12.50".
+    s = text::trim(AmountParser::withoutCurrencyMarks(text::trim(s, isSignOrCurrency)),
+                   isSignOrCurrency);
     if (s.empty())
         return false;
     for (std::size_t offset = 0; offset < s.size();) {
         const char32_t c = text::detail::decodeAt(s, offset);
-        if (!text::isNumeric(c) && c != U',' && c != U'.' && c != U' ' && c != U'\'')
+        if (!text::isNumeric(c) && !AmountParser::isFigureMark(c))
             return false;
     }
     return !isDateShape(trimmed);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AmountParser.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/Deskew.h"
@@ -36,8 +37,11 @@ constexpr int fewestDates = 2;
 // Rows with text right of that cut, fewest.
 constexpr int fewestDescriptions = 3;
 
+// A figure, or the currency code or sign printed with one ("CHF", "€").
 bool isFigure(const TextFragment& fragment) {
-    return HeaderRules::isNumericCellText(text::trimSpacesAndTabs(fragment.text));
+    const std::string_view trimmed = text::trimSpacesAndTabs(fragment.text);
+    return HeaderRules::isNumericCellText(trimmed) ||
+           (!trimmed.empty() && AmountParser::withoutCurrencyMarks(trimmed).empty());
 }
 
 int cellsWithText(const std::vector<Cell>& row) {

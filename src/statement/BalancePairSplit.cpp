@@ -31,7 +31,7 @@ bool isMoneyToken(const std::string& token) {
 
 bool isStrictMoneyToken(const std::string& token) {
     static const text::Regex decimals(R"([.,]\d{2,3}$)");
-    return readsAsAmount(token) && decimals.contains(token);
+    return readsAsAmount(token) && decimals.contains(AmountParser::withoutCurrencyMarks(token));
 }
 
 bool isDateToken(const std::string& token) {
@@ -57,6 +57,15 @@ bool isStraySeparator(const std::string& token) {
     const std::u32string scalars = text::toScalars(token);
     return text::graphemeCount(token) == 1 && scalars.size() == 1 &&
            kept.find(scalars.front()) == std::u32string_view::npos;
+}
+
+// Two amounts of a cell whose figures take several words each, grouped with
+// spaces or printed with their currency ("12 345,60 1 234,00").
+std::optional<std::vector<std::string>> amountPair(std::string_view value) {
+    auto amounts = AmountParser::amountsSideBySide(value, false);
+    if (!amounts || amounts->size() != 2)
+        return std::nullopt;
+    return amounts;
 }
 
 bool holdsCentre(const std::optional<ClosedRange>& range, double centre) {
@@ -112,6 +121,8 @@ std::vector<std::string> splitBalancePairs(std::vector<std::string> texts,
         std::vector<std::string> tokens = tokensOf(texts[p]);
         if (moneyPair && tokens.size() == 3)
             std::erase_if(tokens, isStraySeparator);
+        if (moneyPair && tokens.size() > 2)
+            tokens = amountPair(texts[p]).value_or(tokens);
         if (tokens.size() != 2)
             continue;
         const auto tokenTest = moneyPair ? isMoneyToken : isDateToken;
@@ -134,7 +145,9 @@ std::vector<std::string> splitBalancePairs(std::vector<std::string> texts,
                 otherMoneyText || (i != k && isAmountRole(roles[i]) && !texts[i].empty());
         if (otherMoneyText)
             continue;
-        const std::vector<std::string> tokens = tokensOf(texts[k]);
+        std::vector<std::string> tokens = tokensOf(texts[k]);
+        if (tokens.size() > 2)
+            tokens = amountPair(texts[k]).value_or(tokens);
         if (tokens.size() == 2 && isStrictMoneyToken(tokens[0]) && isStrictMoneyToken(tokens[1])) {
             texts[k - 1] = tokens[0];
             texts[k] = tokens[1];

@@ -192,6 +192,14 @@ bool cellsContainText(const std::vector<Cell>& cells, std::string_view needle) {
     });
 }
 
+bool cellsContainWordAcrossLines(const std::vector<Cell>& cells, std::string_view word) {
+    return std::any_of(cells.begin(), cells.end(), [&](const Cell& cell) {
+        std::string spaceless = normalisedText(cell.text.value_or(""));
+        std::erase(spaceless, ' ');
+        return contains(spaceless, word);
+    });
+}
+
 bool tableRowContainsText(int row, const ExtractedTable& table, std::string_view needle) {
     if (row < 0 || row >= table.rowCount())
         return false;

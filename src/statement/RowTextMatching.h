@@ -73,6 +73,10 @@ bool isLaterRowOfSameTable(int later, int current,
                            const Uuid& table);
 bool tableRowContainsText(int row, const ExtractedTable& table, std::string_view needle);
 bool cellsContainText(const std::vector<Cell>& cells, std::string_view needle);
+// Whether some cell's normalised text holds a word (normalised, without
+// spaces) when the cell's spaces are left out: a word a printer cut over the
+// lines of the cell reads on across them.
+bool cellsContainWordAcrossLines(const std::vector<Cell>& cells, std::string_view word);
 // The first fragment, in cell order, whose normalised text holds the needle.
 const TextFragment* firstFragmentContainingText(const std::vector<Cell>& cells,
                                                 std::string_view needle);

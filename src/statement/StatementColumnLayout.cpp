@@ -200,7 +200,8 @@ std::optional<StatementLayout> statementColumnLayout(const ExtractedTable& table
         layout = headerWordLayout(table);
     if (layout)
         joinColumnsAfterDescription(*layout, table);
-    if (layout && isDateBalancePairs(layout->roles, table))
+    if (layout &&
+        (isDateBalancePairs(layout->roles, table) || isSummaryFigureBox(layout->roles, table)))
         return std::nullopt;
     return layout;
 }

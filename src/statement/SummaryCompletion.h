@@ -54,6 +54,13 @@ struct ExtractionRun {
         std::string text; // lower-cased
     };
     std::optional<ValuelessBalanceLine> valuelessBalanceLine;
+    // Where the last transaction's description ends: the cell of its last line.
+    struct DescriptionEnd {
+        Uuid table;
+        int row = 0;
+        int column = 0;
+    };
+    std::optional<DescriptionEnd> descriptionEnd;
 };
 
 // The sum of the transactions' amounts.

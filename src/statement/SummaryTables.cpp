@@ -23,6 +23,28 @@ bool isDateBalancePairs(const std::vector<ColumnRole>& roles, const ExtractedTab
     return pairs >= 2;
 }
 
+bool isSummaryFigureBox(const std::vector<ColumnRole>& roles, const ExtractedTable& table) {
+    if (table.headerRowCount < 1 ||
+        !RuleSwitch::isRuleEnabledForTable(Rule::dateBalancePairs, table))
+        return false;
+    bool named = false;
+    for (int r = 0; r < std::min(table.headerRowCount, table.rowCount()); ++r)
+        for (const Cell& cell : table.rows[static_cast<std::size_t>(r)])
+            named = named ||
+                    (cell.text && (Lexicon::contains(Lexicon::Term::amountDue, *cell.text) ||
+                                   Lexicon::contains(Lexicon::Term::minimumPayment, *cell.text)));
+    if (!named)
+        return false;
+    for (int r = table.headerRowCount; r < table.rowCount(); ++r) {
+        const auto& row = table.rows[static_cast<std::size_t>(r)];
+        for (std::size_t c = 0; c < std::min(row.size(), roles.size()); ++c)
+            if (roles[c] == ColumnRole::description && row[c].text &&
+                !text::trimWhitespace(*row[c].text).empty())
+                return false;
+    }
+    return true;
+}
+
 bool isInstalmentPlanTable(const ExtractedTable& table) {
     if (table.headerRowCount < 1 ||
         !RuleSwitch::isRuleEnabledForTable(Rule::instalmentPlanTables, table))

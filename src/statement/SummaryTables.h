@@ -13,6 +13,10 @@
 // section's total line says whether the unsigned amounts below it are money in
 // or out, until the next such heading.
 //
+// A box of summary figures under their labels (the statement date, the
+// payment due date, the credit limit, the minimum due) holds dates and
+// amounts side by side and no description: it lists no transaction.
+//
 // A table of instalment plans (plan, start date, original amount, monthly
 // payment, balance remaining) lists what is still owed on each plan, not
 // what was spent: its header names a plan and a remaining balance.
@@ -28,6 +32,13 @@ namespace vx::StatementExtractor {
 // Roles that repeat a date column followed by a money column at least twice,
 // with no description between: dates and balances side by side.
 bool isDateBalancePairs(const std::vector<ColumnRole>& roles, const ExtractedTable& table);
+
+// Whether the table is a box of the statement's summary figures set out as
+// columns under their labels ("Statement date | Payment due date | Credit
+// limit | Minimum due"): its header names the amount due or the minimum
+// payment, and no row under it holds a description. Its dates and amounts
+// are no transaction.
+bool isSummaryFigureBox(const std::vector<ColumnRole>& roles, const ExtractedTable& table);
 
 // Whether the table's header rows name instalment plans and what remains of
 // them.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +30,7 @@
 #include "statement/StatementRowKinds.h"
 #include "statement/SummaryCompletion.h"
 #include "statement/SummaryTables.h"
+#include "statement/WrappedDescriptions.h"
 
 namespace vx::StatementExtractor {
 
@@ -87,6 +89,11 @@ struct TableFacts {
     bool repairCandidates = false;
     bool sectionSigns = false;   // section headings sign the unsigned amount column
     std::set<int> letterColumns; // amount columns whose amounts print a debit or credit letter
+    // The description columns whose printer cut words at the line's end.
+    std::map<int, WrappedDescriptions::ColumnWraps> cutWords;
+    // Of two or more date columns, the one whose heading names the
+    // transaction's own date (see transactionDateColumn).
+    std::optional<int> transactionDate;
 };
 
 // A table's entry and what its rows are read against.
@@ -98,6 +105,7 @@ struct PreparedTable {
 
 // The state of one row while its cells are read.
 struct RowState {
+    int row = 0; // in the table
     std::vector<std::string> texts;
     std::string rowText; // lower-cased
     std::optional<double> amount;
@@ -111,6 +119,9 @@ struct RowState {
     std::optional<std::pair<std::string, double>> mergedBalanceLine;
     std::optional<std::string> dateText;
     std::vector<std::string> descriptionParts;
+    // The description columns the first and the last of those parts come from.
+    std::optional<int> firstDescriptionColumn;
+    std::optional<int> lastDescriptionColumn;
     std::optional<std::vector<double>> amountCandidates;
     std::optional<std::vector<double>> balanceCandidates;
     bool amountFromDescriptionEnd = false;
@@ -211,6 +222,47 @@ std::set<int> letterSignColumns(const ExtractedTable& table, const std::vector<C
     return columns;
 }
 
+// How a date column's heading ranks it as the row's date: the transaction's
+// own date (its purchase, its operation) before a plain date, and a plain
+// date before the day the bank posted, booked or valued it.
+int dateHeadingRank(std::string_view heading) {
+    const Lexicon::Text folded(heading);
+    if (Lexicon::contains(Lexicon::Term::ownDateHeading, folded))
+        return 0;
+    if (Lexicon::contains(Lexicon::Term::bankDateHeading, folded))
+        return 2;
+    return 1;
+}
+
+// Of a table's two or more date columns whose first is headed as the day the
+// bank posted, booked or valued the transaction, the one whose heading names
+// the transaction's own date, or failing that a plain date; nothing when one
+// or none has the date role or the first is not headed so (the first then
+// stands, as it always has).
+std::optional<int> transactionDateColumn(const ExtractedTable& table,
+                                         const std::vector<ColumnRole>& roles, int headerRows) {
+    if (!RuleSwitch::isRuleEnabled(Rule::transactionDateColumn))
+        return std::nullopt;
+    std::vector<std::pair<int, int>> ranked; // rank, column
+    for (std::size_t c = 0; c < roles.size(); ++c) {
+        if (roles[c] != ColumnRole::date)
+            continue;
+        std::string heading;
+        for (int r = 0; r < std::min(headerRows, table.rowCount()); ++r) {
+            const auto& row = table.rows[static_cast<std::size_t>(r)];
+            if (c < row.size() && row[c].text)
+                heading += *row[c].text + " ";
+        }
+        ranked.emplace_back(dateHeadingRank(heading), static_cast<int>(c));
+    }
+    if (ranked.size() < 2)
+        return std::nullopt;
+    const auto best = std::min_element(ranked.begin(), ranked.end());
+    if (ranked.front().first < 2 || best->first == ranked.front().first)
+        return std::nullopt;
+    return best->second;
+}
+
 TableFacts tableFacts(const StatementTableEntry& entry, const ExtractedTable& original) {
     TableFacts facts;
     facts.table = &entry.table;
@@ -240,6 +292,12 @@ TableFacts tableFacts(const StatementTableEntry& entry, const ExtractedTable& or
     facts.repairCandidates = RuleSwitch::isRuleEnabledForTable(Rule::repairCandidates, original);
     facts.letterColumns =
         letterSignColumns(table, facts.roles, facts.headerRows, facts.dotThousands);
+    facts.transactionDate = transactionDateColumn(table, facts.roles, facts.headerRows);
+    for (const int column : facts.descriptionColumns) {
+        WrappedDescriptions::ColumnWraps wraps(table, column, facts.headerRows);
+        if (wraps.cutsWords())
+            facts.cutWords.emplace(column, std::move(wraps));
+    }
     return facts;
 }
 
@@ -343,11 +401,14 @@ void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
             row.balanceColumn = column;
             row.balance = AmountParser::amountInText(cellText, facts.dotThousands);
         } else if (role == ColumnRole::date) {
-            if (!row.dateText)
+            if (!row.dateText || facts.transactionDate == column)
                 row.dateText =
                     std::string(text::trimWhitespace(CellText::withoutPostingDateMark(cellText)));
         } else if (role == ColumnRole::description) {
             row.descriptionParts.push_back(cellText);
+            if (!row.firstDescriptionColumn)
+                row.firstDescriptionColumn = column;
+            row.lastDescriptionColumn = column;
         }
     }
 }
@@ -736,6 +797,47 @@ bool hasFilledDownFragment(const std::vector<Cell>& cells) {
     });
 }
 
+// A description cell whose lines continue words cut at the column's edge
+// reads with those lines joined without a space.
+void rejoinCutWords(RowState& row, const TableFacts& facts, const std::vector<Cell>& cells) {
+    for (const auto& [column, wraps] : facts.cutWords) {
+        const auto k = static_cast<std::size_t>(column);
+        if (k >= row.texts.size() || k >= cells.size())
+            continue;
+        const auto lines = WrappedDescriptions::printedLines(cells[k].fragments);
+        if (lines.size() > 1 && row.texts[k] == WrappedDescriptions::joinedWithSpaces(lines))
+            row.texts[k] = wraps.joined(lines);
+    }
+}
+
+// Whether a continuation row's first line continues the word that the last
+// transaction's description ends in, cut at the column's edge.
+bool continuesCutWord(const RowState& row, const TableFacts& facts, const ExtractionRun& run) {
+    const auto& end = run.descriptionEnd;
+    if (!end || end->table != facts.table->id || row.firstDescriptionColumn != end->column)
+        return false;
+    const auto wraps = facts.cutWords.find(end->column);
+    if (wraps == facts.cutWords.end())
+        return false;
+    const auto column = static_cast<std::size_t>(end->column);
+    const auto& above = facts.table->rows[static_cast<std::size_t>(end->row)];
+    const auto& below = facts.table->rows[static_cast<std::size_t>(row.row)];
+    if (column >= above.size() || column >= below.size())
+        return false;
+    const auto aboveLines = WrappedDescriptions::printedLines(above[column].fragments);
+    const auto belowLines = WrappedDescriptions::printedLines(below[column].fragments);
+    return !aboveLines.empty() && !belowLines.empty() &&
+           wraps->second.continuesWord(aboveLines.back(), belowLines.front());
+}
+
+void noteDescriptionEnd(const RowState& row, const TableFacts& facts, ExtractionRun& run) {
+    if (row.lastDescriptionColumn)
+        run.descriptionEnd =
+            ExtractionRun::DescriptionEnd{facts.table->id, row.row, *row.lastDescriptionColumn};
+    else
+        run.descriptionEnd.reset();
+}
+
 void appendTransaction(RowState& row, const TableFacts& facts, int r, ExtractionRun& run) {
     const int index = static_cast<int>(run.transactions.size());
     SourceColumns sources;
@@ -755,6 +857,7 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
         run.closingPending = false;
     }
     run.continuationClosed = false;
+    noteDescriptionEnd(row, facts, run);
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
     run.transactions.push_back(makeStatementTransaction({
         .date = row.dateText,
@@ -787,6 +890,7 @@ bool opensSection(const RowState& row, const TableFacts& facts, int r, Extractio
 void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
     RowState row;
+    row.row = r;
     for (const auto& cell : cells)
         row.texts.push_back(cell.text.value_or(std::string()));
     row.texts = splitBalancePairs(std::move(row.texts), facts.roles, cells, facts.extents,
@@ -799,6 +903,7 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
             row.texts[static_cast<std::size_t>(facts.descriptionColumns.front())] = embedded->rest;
         }
     }
+    rejoinCutWords(row, facts, cells);
     row.rowText = text::lowercased(joinedWithSpaces(row.texts));
 
     readCells(row, facts, r, card);
@@ -848,8 +953,10 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
             !row.dateText && !row.balance && !run.transactions.empty() &&
             run.transactions.back().table == facts.table->id && !run.continuationClosed) {
             std::string& description = run.transactions.back().description;
-            description += ' ';
+            if (!continuesCutWord(row, facts, run))
+                description += ' ';
             description += joinedWithSpaces(row.descriptionParts);
+            noteDescriptionEnd(row, facts, run);
         }
         return;
     }

@@ -9,7 +9,11 @@
 // An undated line at the running balance whose misread words still hold a
 // balance word carries the balance (Rule::provedCarryLines); a balance line
 // without an amount takes the amount standing alone on the row below
-// (Rule::balanceAmountBelow).
+// (Rule::balanceAmountBelow). Of two date columns, the one headed as the
+// transaction's own date gives the row's date, not the one headed as the day
+// it was posted, booked or valued (Rule::transactionDateColumn); words a
+// printer cut at the description column's edge join again
+// (Rule::cutWordWraps, WrappedDescriptions.h).
 
 #include <optional>
 #include <string_view>

@@ -393,11 +393,17 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
                  : StatementExtractor::isCardStatementText(documentFragmentText(document));
 
     analysis.accountStartTables = AccountBoundaries::accountStartTables(document);
-    const auto layoutPeriod = StatementDate::findStatementPeriod(document, analysis.monthFirst);
+    // Without a printed period, the statement's own date places the dates
+    // printed without their year.
+    const auto placingPeriod = [&](bool monthFirst) {
+        auto period = StatementDate::findStatementPeriod(document, monthFirst);
+        if (!period)
+            period = StatementDate::findStatementDateYear(document, monthFirst);
+        return period;
+    };
+    const auto layoutPeriod = placingPeriod(analysis.monthFirst);
     const auto periodFor = [&](bool monthFirst) {
-        return monthFirst == order.monthFirst
-                   ? layoutPeriod
-                   : StatementDate::findStatementPeriod(document, monthFirst);
+        return monthFirst == order.monthFirst ? layoutPeriod : placingPeriod(monthFirst);
     };
     const auto read = [&](const Interpretation& interpretation) {
         return readStatement(interpretation, tables, analysis.accountStartTables,

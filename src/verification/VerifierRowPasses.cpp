@@ -313,7 +313,7 @@ private:
         const std::string word = normalisedText(*longWord);
         if (const TextFragment* hit = firstFragmentContainingText(cells, word))
             return (descAligned && wrapped_) || fitsOwnBand(k, {*hit}, kWordTolerance);
-        if (cellsContainText(cells, word))
+        if (cellsContainText(cells, word) || cellsContainWordAcrossLines(cells, word))
             return true;
         // A description may continue below the amount line, down to the next
         // transaction of the table.

@@ -126,6 +126,16 @@ const AmountCase kAmountCases[] = {
     {"ArabicIndicDigits", "\u0661\u0662\u0663.\u0664\u0665", false, std::nullopt},
     {"FullWidthDigits", "\uFF11\uFF12.\uFF13\uFF14", false, std::nullopt},
     {"TwoDebitSuffixes", "12 DR DR", false, std::nullopt},
+    // Thousands grouped with spaces or apostrophes, currency before or after.
+    {"RightQuoteGrouping", "12\u2019345.60", false, 12345.6},
+    {"RightQuoteGroupingWithCode", "CHF 1\u2019234.50", false, 1234.5},
+    {"ApostropheGroupingWithCode", "CHF 12'345.60", false, 12345.6},
+    {"RealSign", "R$ 1.234,56", false, 1234.56},
+    {"RealCodeAfter", "1.234,56 BRL", false, 1234.56},
+    {"NarrowSpaceBeforeEuro", "12\u202F345,60\u202F€", false, 12345.6},
+    // Two space-grouped amounts side by side are no one amount: the decimal
+    // places end the first.
+    {"TwoSpaceGroupedAmounts", "12 345,60 1 234,00", false, std::nullopt},
 };
 
 class ParseAmount : public ::testing::TestWithParam<AmountCase> {};
@@ -247,6 +257,8 @@ const DotThousandsCase kDotThousandsCases[] = {
     {"WesternColumn", {"1,234.56"}, false},
     {"SingleDotGroupDecidesNothing", {"1.234"}, false},
     {"TextsWithoutDotsSkipped", {"", "abc", "1 234", "1.234.567,89"}, true},
+    {"CommaDecimalBeforeCurrency", {"1.234,56 €", "1.234 EUR"}, true},
+    {"DotDecimalAfterCode", {"EUR 12.50", "1.234.567"}, false},
     {"EmptyList", {}, false},
 };
 
@@ -289,10 +301,38 @@ const AmountCase kInTextCases[] = {
     {"CreditLetterAlone", "1,234.56 C", false, std::nullopt},
     {"PercentAfter", "1,234.56 %", false, std::nullopt},
     {"TwoAmounts", "1,234.56 5,678.90", false, std::nullopt},
+    {"TwoSpaceGroupedAmounts", "12 345,60 1 234,00", false, std::nullopt},
+    {"DotThousandsBeforeCurrency", "1.234 €", true, 1234},
     {"WordBefore", "Balance 1,234.56", false, std::nullopt},
     {"DashAlone", "-", false, std::nullopt},
     {"Empty", "", false, std::nullopt},
 };
+
+TEST(WithoutCurrencyMarks, LeavesTheFigureAlone) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"CHF 1'234.50", "1'234.50"},    {"1 234,56 €", "1 234,56"},
+        {"R$ 12,00", "12,00"},           {"Rs.500", "500"},
+        {"₹1,23,456.78", "1,23,456.78"}, {"EUR", ""},
+        {"usd 100", "usd 100"},          {"PAYMENT", "PAYMENT"}};
+    for (const auto& [text, figure] : cases)
+        EXPECT_EQ(AmountParser::withoutCurrencyMarks(text), figure) << text;
+}
+
+// Figures of several words side by side are cut where each one's decimals end.
+TEST(AmountsSideBySide, CutAfterEachFiguresDecimals) {
+    using Amounts = std::vector<std::string>;
+    EXPECT_EQ(AmountParser::amountsSideBySide("12 345,60 1 234,00", false),
+              (Amounts{"12 345,60", "1 234,00"}));
+    EXPECT_EQ(AmountParser::amountsSideBySide("CHF 33.03 CHF 8'191.21", false),
+              (Amounts{"CHF 33.03", "CHF 8'191.21"}));
+    EXPECT_EQ(AmountParser::amountsSideBySide("33,03 EUR 8.191,21 EUR", true),
+              (Amounts{"33,03 EUR", "8.191,21 EUR"}));
+    EXPECT_EQ(AmountParser::amountsSideBySide("(12.50) 1,234.56", false),
+              (Amounts{"(12.50)", "1,234.56"}));
+    // One amount, an unended figure, and words are no amounts side by side.
+    for (const std::string_view text : {"12 345,60", "12 345,60 1 234", "REF 12,50 1,00", ""})
+        EXPECT_EQ(AmountParser::amountsSideBySide(text, false), std::nullopt) << text;
+}
 
 class AmountInText : public ::testing::TestWithParam<AmountCase> {};
 

@@ -126,6 +126,21 @@ const DateCase kDateCases[] = {
     {"ShortDecimal", "12.50", false, std::nullopt, std::nullopt},
     // Days are read in ASCII digits only (see also ArabicIndicDigits).
     {"FullwidthDay", "\uFF11\uFF15 Jan 2024", false, std::nullopt, std::nullopt},
+    // Spaces around the separators; the year must be printed and both
+    // separators agree, so instalment counts and spaced amounts stay no date.
+    {"SpacedSlashes", "05 / 11 / 2024", false, std::nullopt, day(2024, 11, 5)},
+    {"SpacedSlashesMonthFirst", "05 / 11 / 2024", true, std::nullopt, day(2024, 5, 11)},
+    {"SpacedPoints", "05 . 11 . 2024", false, std::nullopt, day(2024, 11, 5)},
+    {"SpacedOnOneSide", "5 /11/ 24", false, std::nullopt, day(2024, 11, 5)},
+    {"SpacedThenText", "05 / 11 / 2024 CARD PAYMENT", false, std::nullopt, day(2024, 11, 5)},
+    {"SpacedWithoutYear", "02 / 06", false, std::nullopt, std::nullopt},
+    {"SpacedMixedSeparators", "05 / 11 . 2024", false, std::nullopt, std::nullopt},
+    {"SpacedLongYear", "05 / 11 / 20245", false, std::nullopt, std::nullopt},
+    // Month names of the other languages without a year, placed by the period.
+    {"FrenchYearlessDecember", "28 déc.", false, kYearEnd, day(2023, 12, 28)},
+    {"GermanYearlessJanuary", "02. Jan.", false, kYearEnd, day(2024, 1, 2)},
+    {"SpanishYearlessDecember", "28 dic", false, kYearEnd, day(2023, 12, 28)},
+    {"CapitalsYearless", "02 JAN", false, kYearEnd, day(2024, 1, 2)},
 };
 
 class ParseStatementDate : public ::testing::TestWithParam<DateCase> {};
@@ -306,6 +321,10 @@ const PeriodTextCase kPeriodTextCases[] = {
     {"Backwards", "31/03/2024 - 01/03/2024", false, std::nullopt},
     {"OneDate", "Statement date 31/03/2024", false, std::nullopt},
     {"YearlessDatesDoNotCount", "01/03 - 31/03", false, std::nullopt},
+    {"FrenchAbbreviations", "Période du 16 déc. 2025 au 15 janv. 2026", false,
+     Period{day(2025, 12, 16), day(2026, 1, 15)}},
+    {"GermanPointsAfterTheDays", "Zeitraum 16. Dez. 2025 bis 15. März 2026", false,
+     Period{day(2025, 12, 16), day(2026, 3, 15)}},
 };
 
 class PeriodFromFirstTwoDates : public ::testing::TestWithParam<PeriodTextCase> {};
@@ -424,6 +443,38 @@ TEST(FindStatementPeriod, MetadataAndHeaderLinesMustAgree) {
     // A period longer than 400 days is none.
     EXPECT_EQ(findStatementPeriod(documentWith({}, metadata("01/01/2023 - 28/02/2024", {})), false),
               std::nullopt);
+}
+
+// A statement that prints its own date and no period places a date printed
+// without its year in the twelve months up to that date.
+TEST(FindStatementDateYear, PlacesYearlessDatesUpToTheStatementDate) {
+    const Document document = documentWith({fragment("Statement date: 15 Jan 2026", 0.05, 0.05)});
+    const auto found = findStatementDateYear(document, false);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->period, (Period{day(2025, 1, 16), day(2026, 1, 15)}));
+    const auto placed = [&](YMD date) {
+        const auto resolved = resolveYearFromPeriod(date, found->period);
+        return resolved ? std::optional(resolved->date) : std::nullopt;
+    };
+    EXPECT_EQ(placed(yearless(12, 28)), day(2025, 12, 28));
+    EXPECT_EQ(placed(yearless(1, 15)), day(2026, 1, 15));
+    EXPECT_EQ(placed(yearless(1, 16)), day(2025, 1, 16));
+    const auto leap = findStatementDateYear(
+        documentWith({fragment("Closing date 02/29/2024", 0.05, 0.05)}), true);
+    ASSERT_TRUE(leap.has_value());
+    EXPECT_EQ(leap->period, (Period{day(2023, 3, 1), day(2024, 2, 29)}));
+
+    EXPECT_EQ(
+        findStatementDateYear(documentWith({fragment("Printed 15 Jan 2026", 0.05, 0.05)}), false),
+        std::nullopt);
+    // A range after the label is no one day.
+    EXPECT_EQ(
+        findStatementDateYear(
+            documentWith({fragment("Opening/Closing Date 06/18/25 - 07/17/25", 0.05, 0.05)}), true),
+        std::nullopt);
+    RuleSwitch::withRulesOff({Rule::statementDateYear}, [&] {
+        EXPECT_EQ(findStatementDateYear(document, false), std::nullopt);
+    });
 }
 
 TEST(FindStatementPeriod, SkipsBoxesThatAreNotOnThePage) {

@@ -35,17 +35,33 @@ using StatementPdf::NumberStyle;
 using StatementPdf::SummaryFigure;
 
 enum class DateStyle {
-    dayMonth,      // "02 Jan"
-    dayMonthYear,  // "02 Jan 2026"
-    dotted,        // "02.01.2026"
-    monthDay,      // "01/02"
-    daySlashMonth, // "02/01"
-    monthDayYear,  // "01/02/26"
+    dayMonth,         // "02 Jan"
+    dayMonthYear,     // "02 Jan 2026"
+    dotted,           // "02.01.2026"
+    monthDay,         // "01/02"
+    daySlashMonth,    // "02/01"
+    monthDayYear,     // "01/02/26"
+    spacedSlashes,    // "02 / 01 / 2026"
+    spacedPoints,     // "02 . 01 . 2026"
+    dashed,           // "02-01-2026"
+    monthNameDay,     // "Jan 02"
+    dayMonthCapitals, // "02 JAN"
+    frenchDayMonth,   // "02 janv."
+    germanDayMonth,   // "02. Jan."
+    spanishDayMonth,  // "02 ene"
 };
 
 std::string printed(year_month_day day, DateStyle style) {
     static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static constexpr const char* capitals[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                               "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    static constexpr const char* french[] = {"janv.", "févr.", "mars",  "avr.", "mai",  "juin",
+                                             "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
+    static constexpr const char* german[] = {"Jan.", "Feb.", "März",  "Apr.", "Mai",  "Juni",
+                                             "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez."};
+    static constexpr const char* spanish[] = {"ene", "feb", "mar", "abr", "may", "jun",
+                                              "jul", "ago", "sep", "oct", "nov", "dic"};
     const auto d = static_cast<unsigned>(day.day());
     const auto m = static_cast<unsigned>(day.month());
     const int y = static_cast<int>(day.year());
@@ -68,6 +84,30 @@ std::string printed(year_month_day day, DateStyle style) {
         break;
     case DateStyle::monthDayYear:
         std::snprintf(text, sizeof text, "%02u/%02u/%02d", m, d, y % 100);
+        break;
+    case DateStyle::spacedSlashes:
+        std::snprintf(text, sizeof text, "%02u / %02u / %d", d, m, y);
+        break;
+    case DateStyle::spacedPoints:
+        std::snprintf(text, sizeof text, "%02u . %02u . %d", d, m, y);
+        break;
+    case DateStyle::dashed:
+        std::snprintf(text, sizeof text, "%02u-%02u-%d", d, m, y);
+        break;
+    case DateStyle::monthNameDay:
+        std::snprintf(text, sizeof text, "%s %02u", months[m - 1], d);
+        break;
+    case DateStyle::dayMonthCapitals:
+        std::snprintf(text, sizeof text, "%02u %s", d, capitals[m - 1]);
+        break;
+    case DateStyle::frenchDayMonth:
+        std::snprintf(text, sizeof text, "%02u %s", d, french[m - 1]);
+        break;
+    case DateStyle::germanDayMonth:
+        std::snprintf(text, sizeof text, "%02u. %s", d, german[m - 1]);
+        break;
+    case DateStyle::spanishDayMonth:
+        std::snprintf(text, sizeof text, "%02u %s", d, spanish[m - 1]);
         break;
     }
     return text;
@@ -854,6 +894,106 @@ Built cardDetailOverPages(std::int64_t summaryOffCents = 0) {
     return result;
 }
 
+// A current account whose dates print spaces around their separators
+// ("02 / 03 / 2026", "02 . 03 . 2026").
+Built spacedDateSeparators(DateStyle style) {
+    LaidOutStatement statement = currentAccount();
+    statement.layout.dateWidth = 76;
+    return built(statement, 2026y / March / 2, style, itemsWithoutCodes());
+}
+
+// A current account over a year end whose dates print a month name and no
+// year: each takes its year from the statement period, December's the
+// earlier one.
+Built yearlessMonthNamesOverAYearEnd(DateStyle style, std::string periodLabel,
+                                     std::string periodText) {
+    LaidOutStatement statement = currentAccount();
+    statement.periodLabel = std::move(periodLabel);
+    statement.periodText = std::move(periodText);
+    return built(statement, 2025y / December / 16, style, itemsWithoutCodes());
+}
+
+// A statement with two date columns whose first is the posting, booking or
+// value date and whose second is the transaction's own date: the row's date
+// is the transaction's, and the other date is neither a row nor part of the
+// description.
+Built transactionDateSecond(std::string firstHeading, std::string secondHeading, DateStyle style) {
+    LaidOutStatement statement = cardStatement();
+    statement.periodText = "16 Dec 2025 to 15 Jan 2026";
+    statement.layout.dateHeading = std::move(firstHeading);
+    statement.layout.secondDateHeading = std::move(secondHeading);
+    Built result = built(statement, 2025y / December / 16, style, cardItems(false));
+    for (auto& entry : result.statement.entries)
+        std::swap(entry.date, entry.secondDate);
+    return result;
+}
+
+// A current account whose amounts and balances group their thousands in the
+// way of `numbers`, with a currency code or symbol before or after each, and
+// whose descriptions end in a number of their own (a reference, a day).
+Built groupedAmounts(NumberStyle numbers, std::string before, std::string after) {
+    LaidOutStatement statement = currentAccount();
+    statement.openingCents = 2'234'567;
+    statement.layout.dateWidth = 64;
+    statement.layout.numbers = numbers;
+    statement.layout.currencyBefore = std::move(before);
+    statement.layout.currencyAfter = std::move(after);
+    auto items = itemsWithoutCodes();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i].cents *= i % 3 == 0 ? 31 : 1;
+        items[i].description += " " + std::to_string(10 + i * 7 % 23);
+    }
+    return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, items);
+}
+
+// An account that prints its references as one long word, which the
+// printer cuts wherever the description column is full (or after a hyphen
+// inside it); other descriptions wrap at their spaces. Amounts group in
+// lakhs, dates print with dashes.
+Built referencesCutAtTheColumnEdge() {
+    LaidOutStatement statement = currentAccount();
+    statement.periodText = "01 Mar 2026 to 31 Mar 2026";
+    statement.openingCents = 12'345'678;
+    statement.layout.descriptionHeading = "Particulars";
+    statement.layout.amountHeadings = {"Withdrawals", "Deposits"};
+    statement.layout.openingLabel = "Opening Balance";
+    statement.layout.numbers = NumberStyle::indian;
+    statement.layout.cutLongWords = true;
+    statement.layout.descriptionWidth = 170;
+    statement.layout.entriesPerPage = 10;
+    const std::vector<std::string> payees{"NORTH MART",  "CITY FUEL", "ELM COURT",
+                                          "LUMEN BOOKS", "RIVERSIDE", "J SMITH"};
+    std::vector<Item> items;
+    for (int i = 0; i < 18; ++i) {
+        const std::string number = std::to_string(194'892'411'578LL + i * 7'919'331LL);
+        const std::string payee = payees[static_cast<std::size_t>(i) % payees.size()];
+        std::string description;
+        std::int64_t cents = -(8'133 + i * 97'531 % 2'500'000);
+        switch (i % 4) {
+        case 0:
+            description = "UPI/DR/" + number + "/" + payee + "/TXN/**15659@WALLET/UPI//REF" +
+                          std::to_string(62'387'784 + i) + "E9BD0975D4A3513C8/0" +
+                          std::to_string(1 + i % 9) + "/03/2026 01:51:33";
+            break;
+        case 1:
+            description = "IMPS-CR/" + payee + "/" + number + "/4217610471/4285124000/12/03/2026";
+            cents = 124'646 + i * 3'331;
+            break;
+        case 2:
+            description = "UPI/DR/" + number + "/" + payee +
+                          " STORE/PAY/**AIN-2@MERCHANT/UPI//REF" + std::to_string(7'797'034 + i) +
+                          "F9AA045C148926EF0F7F5CFB0";
+            break;
+        default:
+            description = "SALARY FOR THE MONTH OF MARCH FROM ARDEN LOGISTICS PRIVATE LIMITED";
+            cents = 4'512'000 + i * 100;
+            break;
+        }
+        items.push_back({i * 29 / 18, description, cents});
+    }
+    return built(statement, 2026y / March / 1, DateStyle::dashed, items);
+}
+
 struct PrintedLayoutCase {
     std::string_view name;
     std::function<Built()> build;
@@ -954,6 +1094,76 @@ const PrintedLayoutCase kLayoutCases[] = {
      },
      ImportVerdict::checkRows},
     {"RecognisedScanOfACard", recognisedScanOfACard, ImportVerdict::review},
+    {"SpacedDateSlashes", [] { return spacedDateSeparators(DateStyle::spacedSlashes); },
+     ImportVerdict::safe},
+    {"SpacedDatePoints", [] { return spacedDateSeparators(DateStyle::spacedPoints); },
+     ImportVerdict::safe},
+    {"YearlessMonthFirstNames",
+     [] {
+         return yearlessMonthNamesOverAYearEnd(DateStyle::monthNameDay, "Statement period",
+                                               "16 Dec 2025 to 15 Jan 2026");
+     },
+     ImportVerdict::safe},
+    {"YearlessCapitalMonthNames",
+     [] {
+         return yearlessMonthNamesOverAYearEnd(DateStyle::dayMonthCapitals, "Statement period",
+                                               "16 Dec 2025 to 15 Jan 2026");
+     },
+     ImportVerdict::safe},
+    {"YearlessFrenchMonthNames",
+     [] {
+         return yearlessMonthNamesOverAYearEnd(DateStyle::frenchDayMonth, "Période du",
+                                               "16 déc. 2025 au 15 janv. 2026");
+     },
+     ImportVerdict::safe},
+    {"YearlessGermanMonthNames",
+     [] {
+         return yearlessMonthNamesOverAYearEnd(DateStyle::germanDayMonth, "Zeitraum",
+                                               "16. Dez. 2025 bis 15. Jan. 2026");
+     },
+     ImportVerdict::safe},
+    {"YearlessSpanishMonthNames",
+     [] {
+         return yearlessMonthNamesOverAYearEnd(DateStyle::spanishDayMonth, "Periodo del",
+                                               "16 dic 2025 al 15 ene 2026");
+     },
+     ImportVerdict::safe},
+    {"YearlessDatesPlacedByTheStatementDate",
+     [] {
+         return yearlessMonthNamesOverAYearEnd(DateStyle::monthNameDay, "Statement date",
+                                               "15 Jan 2026");
+     },
+     ImportVerdict::safe},
+    {"PostingDateBeforeTransactionDate",
+     [] {
+         return transactionDateSecond("Posting date", "Transaction date", DateStyle::monthNameDay);
+     },
+     ImportVerdict::checkRows},
+    {"BookingDateBeforePurchaseDate",
+     [] { return transactionDateSecond("Booking date", "Purchase date", DateStyle::dayMonth); },
+     ImportVerdict::checkRows},
+    {"ValueDateBeforeOperationDate",
+     [] {
+         return transactionDateSecond("Date valeur", "Date opération", DateStyle::frenchDayMonth);
+     },
+     ImportVerdict::checkRows},
+    {"SpaceGroupedAmounts", [] { return groupedAmounts(NumberStyle::spaced, "", " €"); },
+     ImportVerdict::safe},
+    {"NoBreakSpaceGroupedAmounts",
+     [] { return groupedAmounts(NumberStyle::noBreakSpaced, "", "\u00A0€"); }, ImportVerdict::safe},
+    {"NarrowSpaceGroupedAmounts",
+     [] { return groupedAmounts(NumberStyle::narrowSpaced, "", "\u202F€"); }, ImportVerdict::safe},
+    {"ApostropheGroupedAmounts", [] { return groupedAmounts(NumberStyle::apostrophe, "CHF ", ""); },
+     ImportVerdict::safe},
+    {"RightQuoteGroupedAmounts", [] { return groupedAmounts(NumberStyle::rightQuote, "CHF ", ""); },
+     ImportVerdict::safe},
+    {"CodeAfterDotGroupedAmounts", [] { return groupedAmounts(NumberStyle::german, "", " EUR"); },
+     ImportVerdict::safe},
+    {"RealSignBeforeAmounts", [] { return groupedAmounts(NumberStyle::german, "R$ ", ""); },
+     ImportVerdict::safe},
+    {"RupeeSignLakhAmounts", [] { return groupedAmounts(NumberStyle::indian, "\u20B9", ""); },
+     ImportVerdict::safe},
+    {"ReferencesCutAtTheColumnEdge", referencesCutAtTheColumnEdge, ImportVerdict::safe},
 };
 
 void PrintTo(const PrintedLayoutCase& layoutCase, std::ostream* out) {

@@ -163,6 +163,21 @@ const ShapeCase kShapeCases[] = {
     {"PostingDateMark", "02/15/25*", false, true, false},
     {"MarkAfterAWord", "Total*", false, false, false},
     {"MarkAfterAnAmount", "19,246.01*", false, false, false},
+    // Grouping marks and currency of other countries.
+    {"RightQuoteAmount", "12\u2019345.60", true, false, false},
+    {"NarrowSpaceEuroAmount", "12\u202F345,60\u202F€", true, false, false},
+    {"SwissCodeAmount", "CHF 1'234.50", true, false, false},
+    {"CodeThenMinusAmount", "CHF -12.50", true, false, false},
+    {"RealSignAmount", "R$ 1.234,56", true, false, false},
+    {"CodeAfterAmount", "1.234,56 EUR", true, false, false},
+    // Spaced separators and month names of other languages.
+    {"SpacedSlashDate", "05 / 11 / 2024", false, true, false},
+    {"SpacedPointDate", "05 . 11 . 2024", false, true, false},
+    {"SpacedInstalmentCount", "02 / 06", false, false, false},
+    {"FrenchMonthDate", "02 janv.", false, true, false},
+    {"GermanMonthDate", "02. März", false, true, false},
+    {"GermanMonthDateWithYear", "16. Dez. 2025", false, true, false},
+    {"CountOfItems", "2 items", false, false, false},
 };
 
 class CellShapes : public ::testing::TestWithParam<ShapeCase> {};

@@ -112,6 +112,26 @@ TEST(StatementColumnLayout, RateTablesAreNoTransactionTables) {
                              [&] { EXPECT_FALSE(isAPRTable(gridTable(rates))); });
 }
 
+// A card's summary figures printed as columns under their labels, currency
+// before each figure: dates and amounts, but no transaction. A table of
+// transactions under the same words keeps its layout: it has descriptions.
+TEST(StatementColumnLayout, SummaryFigureBoxesAreNoTransactionTables) {
+    const std::vector<std::vector<std::string>> box{
+        {"Statement date", "Payment due date", "Total credit limit", "Total minimum due"},
+        {"01-08-2023", "24-08-2023", "S$22,800.00", "S$50.00"}};
+    const auto boxRoles = std::vector{R::date, R::date, R::amount, R::amount};
+    EXPECT_EQ(statementColumnLayout(gridTable(box, 1, boxRoles)), std::nullopt);
+    RuleSwitch::withRulesOff({Rule::dateBalancePairs}, [&] {
+        EXPECT_NE(statementColumnLayout(gridTable(box, 1, boxRoles)), std::nullopt);
+    });
+
+    const std::vector<std::vector<std::string>> listed{{"Date", "Description", "Minimum due"},
+                                                       {"01/08", "PAYMENT", "50.00"}};
+    EXPECT_NE(statementColumnLayout(
+                  gridTable(listed, 1, std::vector{R::date, R::description, R::amount})),
+              std::nullopt);
+}
+
 TEST(StatementColumnLayout, CardStatementPhrases) {
     EXPECT_TRUE(isCardStatementText("Credit limit 5,000 ... Minimum payment due 25.00"));
     EXPECT_FALSE(isCardStatementText("New balance 120.00"));

@@ -2,6 +2,7 @@
 
 #include "ingest/PDFTextLayerExtractor.h"
 #include "platform/pdf/PdfDocument.h"
+#include "statementpdf/PdfText.h"
 #include "statementpdf/StatementLayouts.h"
 #include "statementpdf/StatementPdf.h"
 
@@ -116,9 +117,24 @@ TEST(StatementLayouts, AmountsAreSignedAsEachLayoutSignsThem) {
         {-1'250, AmountStyle::softHyphen, NumberStyle::german, "12,50\u00AD"},
         {-10'095, AmountStyle::letterSign, NumberStyle::german, "100,95 S"},
         {361'270, AmountStyle::letterSign, NumberStyle::german, "3.612,70 H"},
+        {-1'234'560, AmountStyle::signedMinus, NumberStyle::spaced, "-12 345,60"},
+        {1'234'560, AmountStyle::paidOutPaidIn, NumberStyle::narrowSpaced, "12\u202F345,60"},
+        {1'234'560, AmountStyle::paidOutPaidIn, NumberStyle::noBreakSpaced, "12\u00A0345,60"},
+        {1'234'560, AmountStyle::creditMarker, NumberStyle::apostrophe, "12'345.60 CR"},
+        {1'234'560, AmountStyle::paidOutPaidIn, NumberStyle::rightQuote, "12\u2019345.60"},
+        {-1'234'567'800, AmountStyle::signedMinus, NumberStyle::indian, "-1,23,45,678.00"},
+        {12'345, AmountStyle::paidOutPaidIn, NumberStyle::indian, "123.45"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(amountText(c.cents, c.style, c.numbers), c.text) << c.cents;
+}
+
+// Words wrap at spaces and after hyphens; a word wider than the column is
+// cut where the line is full, on a line of its own.
+TEST(StatementLayouts, CutsOnlyTheWordsWiderThanALine) {
+    // "M" is 7.5 points wide at 9 points, so a 40-point line holds five.
+    const auto lines = detail::wrappedCuttingLongWords("AB MMMMMMMMMMMMMM CDE-FGH IJ", 40, 9);
+    EXPECT_EQ(lines, (std::vector<std::string>{"AB", "MMMMM", "MMMMM", "MMMM", "CDE-", "FGH IJ"}));
 }
 
 LaidOutStatement smallLayout() {

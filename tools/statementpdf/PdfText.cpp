@@ -181,6 +181,65 @@ std::vector<std::string> wrapped(std::string_view paragraph, double width, doubl
     return lines;
 }
 
+std::vector<std::string> wrappedCuttingLongWords(std::string_view paragraph, double width,
+                                                 double size, Face face) {
+    // The pieces a line may end after: words, and a word's parts up to each
+    // hyphen inside it; `spaced` when a space stands before the piece.
+    struct Piece {
+        std::string text;
+        bool spaced = false;
+    };
+    std::vector<Piece> pieces;
+    bool spaced = false;
+    for (std::size_t at = 0; at < paragraph.size(); ++at) {
+        const char c = paragraph[at];
+        if (c == ' ') {
+            spaced = true;
+            continue;
+        }
+        if (pieces.empty() || spaced || pieces.back().text.ends_with('-'))
+            pieces.push_back({"", spaced && !pieces.empty()});
+        pieces.back().text += c;
+        spaced = false;
+    }
+    const auto fits = [&](const std::string& text) {
+        return textWidthOf(text, face, size) <= width;
+    };
+    std::vector<std::string> lines;
+    std::string line;
+    for (Piece& piece : pieces) {
+        const std::string candidate =
+            line + (line.empty() || !piece.spaced ? "" : " ") + piece.text;
+        if (fits(candidate)) {
+            line = candidate;
+            continue;
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        line.clear();
+        // A piece wider than a line fills lines of its own, cut where each is full.
+        // Cuts fall between letters, never inside one letter's UTF-8 bytes.
+        const auto nextLetter = [&](std::size_t at) {
+            do
+                ++at;
+            while (at < piece.text.size() &&
+                   (static_cast<unsigned char>(piece.text[at]) & 0xC0u) == 0x80u);
+            return at;
+        };
+        while (!fits(piece.text)) {
+            std::size_t cut = nextLetter(0);
+            while (cut < piece.text.size() && fits(piece.text.substr(0, nextLetter(cut))))
+                cut = nextLetter(cut);
+            lines.push_back(piece.text.substr(0, cut));
+            piece.text.erase(0, cut);
+        }
+        line = piece.text;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
 std::string fontObject(Face face) {
     std::string list = "[";
     for (int code = 32; code <= softHyphen; ++code)

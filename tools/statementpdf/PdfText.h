@@ -48,6 +48,13 @@ double brokenWordsWidth(std::string_view text, Face face, double size);
 std::vector<std::string> wrapped(std::string_view paragraph, double width, double size,
                                  Face face = Face::regular);
 
+// Splits a paragraph into lines no wider than `width` points as a fixed-width
+// printer does: at spaces and after a hyphen inside a word; a word that does
+// not fit the line starts the next one, and a word wider than a whole line is
+// cut where the line is full.
+std::vector<std::string> wrappedCuttingLongWords(std::string_view paragraph, double width,
+                                                 double size, Face face = Face::regular);
+
 // The font dictionary of a face, codes 32 to 173.
 std::string fontObject(Face face);
 

@@ -62,8 +62,8 @@ std::vector<LaidOutColumn> columnsOf(const Layout& layout, double left = leftMar
         columns.push_back({kind, heading, cursor, false, cursor - 3, cursor + width - 3});
         cursor += width;
     };
-    leftColumn(ColumnKind::date, layout.dateHeading, 54);
-    leftColumn(ColumnKind::secondDate, layout.secondDateHeading, 54);
+    leftColumn(ColumnKind::date, layout.dateHeading, layout.dateWidth);
+    leftColumn(ColumnKind::secondDate, layout.secondDateHeading, layout.dateWidth);
     if (layout.codesUnderDescriptionHeading) {
         leftColumn(ColumnKind::code, layout.descriptionHeading, 40, true);
         leftColumn(ColumnKind::description, "", layout.descriptionWidth + 10);
@@ -97,14 +97,63 @@ std::vector<LaidOutColumn> columnsOf(const Layout& layout, double left = leftMar
     return columns;
 }
 
+// The mark between groups of digits, and the decimal mark, of a number style.
+std::string_view groupMark(NumberStyle numbers) {
+    switch (numbers) {
+    case NumberStyle::english:
+    case NumberStyle::indian:
+        return ",";
+    case NumberStyle::german:
+        return ".";
+    case NumberStyle::spaced:
+        return " ";
+    case NumberStyle::noBreakSpaced:
+        return "\u00A0";
+    case NumberStyle::narrowSpaced:
+        return "\u202F";
+    case NumberStyle::apostrophe:
+        return "'";
+    case NumberStyle::rightQuote:
+        return "\u2019";
+    }
+    return ",";
+}
+
+char decimalMark(NumberStyle numbers) {
+    switch (numbers) {
+    case NumberStyle::german:
+    case NumberStyle::spaced:
+    case NumberStyle::noBreakSpaced:
+    case NumberStyle::narrowSpaced:
+        return ',';
+    case NumberStyle::english:
+    case NumberStyle::apostrophe:
+    case NumberStyle::rightQuote:
+    case NumberStyle::indian:
+        return '.';
+    }
+    return '.';
+}
+
+// Whether a group mark stands before digit i of a whole part of `digits`
+// digits: every three from the right, or with Indian grouping three and then
+// every two (12,34,567).
+bool groupStartsAt(std::size_t i, std::size_t digits, NumberStyle numbers) {
+    if (i == 0)
+        return false;
+    const std::size_t fromRight = digits - i;
+    if (numbers == NumberStyle::indian)
+        return fromRight == 3 || (fromRight > 3 && (fromRight - 3) % 2 == 0);
+    return fromRight % 3 == 0;
+}
+
 std::string grouped(std::int64_t magnitude, NumberStyle numbers) {
-    const char group = numbers == NumberStyle::german ? '.' : ',';
-    const char decimal = numbers == NumberStyle::german ? ',' : '.';
+    const char decimal = decimalMark(numbers);
     const std::string whole = std::to_string(magnitude / 100);
     std::string text;
     for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            text += group;
+        if (groupStartsAt(i, whole.size(), numbers))
+            text += groupMark(numbers);
         text += whole[i];
     }
     const auto cents = static_cast<int>(magnitude % 100);
@@ -153,11 +202,17 @@ std::size_t amountLineOf(AmountLine where, std::size_t lines) {
     return 0;
 }
 
+// A figure of the table with the layout's currency code or symbol around it.
+std::string withCurrency(const std::string& figure, const Layout& layout) {
+    return layout.currencyBefore + figure + layout.currencyAfter;
+}
+
 // A balance as the balance column prints it.
 std::string balanceText(std::int64_t cents, const Layout& layout) {
     if (cents < 0 && !layout.overdrawnMark.empty())
-        return grouped(-cents, layout.numbers) + " " + layout.overdrawnMark;
-    return (cents < 0 ? "-" : "") + grouped(std::llabs(cents), layout.numbers);
+        return withCurrency(grouped(-cents, layout.numbers), layout) + " " + layout.overdrawnMark;
+    return withCurrency((cents < 0 ? "-" : "") + grouped(std::llabs(cents), layout.numbers),
+                        layout);
 }
 
 PrintedRow entryRow(const LaidOutStatement& statement, const std::vector<LaidOutColumn>& columns,
@@ -166,7 +221,10 @@ PrintedRow entryRow(const LaidOutStatement& statement, const std::vector<LaidOut
     const Entry& entry = statement.entries[index];
     PrintedRow row = emptyRow(columns);
     auto lines =
-        detail::wrapped(entry.description, layout.descriptionWidth, fontSize, Face::regular);
+        layout.cutLongWords
+            ? detail::wrappedCuttingLongWords(entry.description, layout.descriptionWidth, fontSize,
+                                              Face::regular)
+            : detail::wrapped(entry.description, layout.descriptionWidth, fontSize, Face::regular);
     if (lines.empty())
         lines.push_back("");
     const std::size_t amounts = amountLineOf(layout.amountLine, lines.size());
@@ -182,7 +240,8 @@ PrintedRow entryRow(const LaidOutStatement& statement, const std::vector<LaidOut
         put(row, columns, ColumnKind::description, l, lines[l]);
     for (std::size_t l = 0; l < entry.locations.size(); ++l)
         put(row, columns, ColumnKind::location, amounts, entry.locations[l], l);
-    const std::string amount = amountText(entry.amountCents, layout.amounts, layout.numbers);
+    const std::string amount =
+        withCurrency(amountText(entry.amountCents, layout.amounts, layout.numbers), layout);
     if (layout.amounts == AmountStyle::paidOutPaidIn)
         put(row, columns, ColumnKind::amount, amounts, amount, entry.amountCents < 0 ? 0 : 1);
     else
@@ -223,11 +282,14 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
         if (!layout.balanceHeading.empty())
             put(row, columns, ColumnKind::balance, 0, balanceText(cents, layout));
         else if (layout.amounts == AmountStyle::paidOutPaidIn)
-            put(row, columns, ColumnKind::amount, 0, numberText(cents, layout.numbers), 1);
+            put(row, columns, ColumnKind::amount, 0,
+                withCurrency(numberText(cents, layout.numbers), layout), 1);
         else
             put(row, columns, ColumnKind::amount, 0,
-                statement.balanceOwed ? numberText(cents, layout.numbers)
-                                      : amountText(cents, layout.amounts, layout.numbers));
+                withCurrency(statement.balanceOwed
+                                 ? numberText(cents, layout.numbers)
+                                 : amountText(cents, layout.amounts, layout.numbers),
+                             layout));
         return row;
     };
     if (!layout.openingLabel.empty()) {
@@ -246,7 +308,7 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
             label.replace(at, 2, section);
         put(total, columns, ColumnKind::description, 0, label);
         put(total, columns, ColumnKind::amount, 0,
-            amountText(sectionTotal, layout.amounts, layout.numbers));
+            withCurrency(amountText(sectionTotal, layout.amounts, layout.numbers), layout));
         pages.back().rows.push_back(total);
     };
     int onPage = 0;
@@ -407,7 +469,8 @@ void writeFurniture(PageContent& page, const LaidOutStatement& statement, int pa
 double writeAccountBlock(PageContent& page, const LaidOutStatement& statement) {
     page.text("Statement of account", leftMargin, 716, Face::bold, 14);
     page.text(statement.accountHolder, leftMargin, 696, Face::regular, 10);
-    page.text("Statement period " + statement.periodText, leftMargin, 682, Face::regular, 10);
+    page.text(statement.periodLabel + " " + statement.periodText, leftMargin, 682, Face::regular,
+              10);
     page.text("Account number " + statement.accountNumber, leftMargin, 668, Face::regular, 10);
     // Further account facts in a column on the right.
     double right = 696;
@@ -492,7 +555,7 @@ std::string writeTwoUp(const LaidOutStatement& statement) {
         if (sheet == 0) {
             page.text("Statement of account", sheetMargin, top, Face::bold, 12);
             page.text(statement.accountHolder, sheetMargin, top - 16, Face::regular, 9);
-            page.text("Statement period " + statement.periodText, sheetMargin, top - 28,
+            page.text(statement.periodLabel + " " + statement.periodText, sheetMargin, top - 28,
                       Face::regular, 9);
             top -= 50;
         }
@@ -765,8 +828,8 @@ std::string write(const LaidOutStatement& statement) {
             top = writeAccountBlock(page, statement);
         } else if (statement.layout.accountLinesOnEveryPage) {
             page.text(statement.accountHolder, leftMargin, 712, Face::regular, 10);
-            page.text("Statement period " + statement.periodText, leftMargin, 698, Face::regular,
-                      10);
+            page.text(statement.periodLabel + " " + statement.periodText, leftMargin, 698,
+                      Face::regular, 10);
             page.text("Account number " + statement.accountNumber + "   Sheet number " +
                           std::to_string(p + 1),
                       leftMargin, 684, Face::regular, 10);

@@ -34,8 +34,14 @@ enum class AmountStyle {
 };
 
 enum class NumberStyle {
-    english, // 1,234.56
-    german,  // 1.234,56
+    english,       // 1,234.56
+    german,        // 1.234,56
+    spaced,        // 1 234,56
+    noBreakSpaced, // 1 234,56 with a no-break space (U+00A0)
+    narrowSpaced,  // 1 234,56 with a narrow no-break space (U+202F)
+    apostrophe,    // 1'234.56
+    rightQuote,    // 1’234.56 (U+2019)
+    indian,        // 1,23,456.78: lakhs and crores
 };
 
 // The line of a wrapped entry that carries its amounts.
@@ -199,6 +205,16 @@ struct Layout {
     std::vector<std::pair<std::string, std::string>> misreadings;
     // The detail pages of a card statement instead of the columns above.
     std::optional<CardDetail> cardDetail;
+    // A currency code or symbol printed with every amount and balance of the
+    // table, before the number ("CHF 1'234.50") or after it ("1 234,56 €").
+    std::string currencyBefore;
+    std::string currencyAfter;
+    // Descriptions wrapped as a fixed-width printer wraps them: a word that
+    // does not fit the line starts the next one, a break may follow a
+    // hyphen, and a word longer than the column is cut where the line is full.
+    bool cutLongWords = false;
+    // The width of each date column, in points (more where its heading needs it).
+    double dateWidth = 54;
 };
 
 struct LaidOutStatement {
@@ -213,6 +229,8 @@ struct LaidOutStatement {
     bool balanceOwed = false; // a card's balance: what is owed, raised by money out
     std::vector<Entry> entries;
     Layout layout;
+    // The words before the period text in the account block.
+    std::string periodLabel = "Statement period";
 };
 
 // The balance after each entry.
