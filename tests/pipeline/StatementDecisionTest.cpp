@@ -175,6 +175,7 @@ TEST(DatesCarriedDown, APagesUndatedFirstRowsTakeTheLastDateOfThePageBefore) {
             EXPECT_EQ(rows[r][0].text,
                       carryForwardDates ? std::optional<std::string>("04/03/2024") : std::nullopt);
             if (carryForwardDates) {
+                ASSERT_FALSE(rows[r][0].fragments.empty());
                 EXPECT_EQ(rows[r][0].fragments.front().provenance.source, TextSource::filledDown);
             }
         }
