@@ -18,27 +18,29 @@ namespace {
 // Words are compared without accents; "đ" has none to lose and is read as "d".
 constexpr std::array<std::string_view, 6> balanceWords{"balance", "bal",        "solde",
                                                        "saldo",   "kontostand", "kontosaldo"};
-constexpr std::array<std::string_view, 21> oldWords{
-    "old",      "previous",  "prior",     "opening", "beginning",  "starting", "ancien",
-    "ancienne", "precedent", "ouverture", "initial", "inicial",    "anterior", "apertura",
-    "abertura", "alt",       "alter",     "alten",   "vorheriger", "anfangs",  "dau"};
+constexpr std::array<std::string_view, 22> oldWords{
+    "old",     "previous",   "prior",    "opening",   "beginning", "starting",
+    "start",   "ancien",     "ancienne", "precedent", "ouverture", "initial",
+    "inicial", "anterior",   "apertura", "abertura",  "alt",       "alter",
+    "alten",   "vorheriger", "anfangs",  "dau"};
 constexpr std::array<std::string_view, 18> newWords{
     "new",     "closing",   "ending", "final", "nouveau", "nouvelle",
     "cloture", "fermeture", "actual", "atual", "cierre",  "encerramento",
     "neu",     "neuer",     "neuen",  "end",   "schluss", "cuoi"};
 // Words naming the side or the account of a balance, which may stand between
 // the balance word and its date ("solde créditeur au", "saldo disponible al").
-constexpr std::array<std::string_view, 20> balanceLabels{
-    "crediteur",  "debiteur",  "creditor", "debitor",  "credit", "debit",  "disponible",
-    "disponivel", "comptable", "contable", "contabil", "compte", "cuenta", "conta",
-    "account",    "eur",       "euro",     "euros",    "gbp",    "usd"};
+constexpr std::array<std::string_view, 27> balanceLabels{
+    "crediteur", "debiteur", "creditor", "debitor",    "credor",     "devedor",   "acreedor",
+    "deudor",    "credit",   "debit",    "disponible", "disponivel", "comptable", "contable",
+    "contabil",  "compte",   "cuenta",   "conta",      "account",    "eur",       "euro",
+    "euros",     "gbp",      "usd",      "chf",        "brl",        "inr"};
 // Words that lead to the date a balance stands at.
 constexpr std::array<std::string_view, 16> dateLinks{"at", "as",  "of",   "on",  "au", "le",
                                                      "am", "per", "vom",  "zum", "al", "a",
                                                      "em", "en",  "ngay", "tai"};
 constexpr std::array<std::string_view, 2> carryAbbreviations{"b/f", "c/f"};
 // Words that join a balance word to its qualifier ("solde de fermeture").
-constexpr std::array<std::string_view, 6> joiningWords{"de", "du", "d", "do", "da", "des"};
+constexpr std::array<std::string_view, 7> joiningWords{"de", "du", "d", "do", "da", "des", "del"};
 
 template <std::size_t N>
 bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words) {

@@ -38,6 +38,9 @@ const LineCase kLineCases[] = {
     {"VietnameseOpening", "Số dư đầu kỳ", Kind::opening},
     {"VietnameseClosing", "SỐ DƯ CUỐI KỲ", Kind::closing},
     {"EnglishAsAt", "Balance as at 31 Mar 2026", Kind::dated},
+    {"EnglishStart", "Start balance 1,523.45", Kind::opening},
+    {"PortugueseDebtorAtDate", "Saldo devedor em 31/03/2026", Kind::dated},
+    {"SwissFrancsAtDate", "Saldo CHF per 31.03.2026", Kind::dated},
     // Transactions that mention a balance.
     {"BalanceNotFirst", "Interest on balance at 31/03/2026", std::nullopt},
     {"BalanceTransfer", "BALANCE TRANSFER 12/03", std::nullopt},
