@@ -38,9 +38,18 @@ constexpr std::array<std::string_view, 27> balanceLabels{
 constexpr std::array<std::string_view, 16> dateLinks{"at", "as",  "of",   "on",  "au", "le",
                                                      "am", "per", "vom",  "zum", "al", "a",
                                                      "em", "en",  "ngay", "tai"};
-constexpr std::array<std::string_view, 2> carryAbbreviations{"b/f", "c/f"};
 // Words that join a balance word to its qualifier ("solde de fermeture").
 constexpr std::array<std::string_view, 7> joiningWords{"de", "du", "d", "do", "da", "des", "del"};
+
+// Words that make a balance the one standing at a point of the table: the
+// day's ("saldo do dia", "solde du jour", "saldo del día") or the one carried
+// over ("Saldo Vortrag", "solde reporté").
+constexpr std::array<std::string_view, 5> standingWords{"dia", "jour", "tag", "vortrag", "reporte"};
+// The day's balance as one word: "Tagessaldo".
+constexpr std::string_view dayPrefix = "tages";
+// Sign marks that may follow a balance's figure ("1.234,56 C", "812,00 CR").
+constexpr std::array<std::string_view, 9> signMarks{"cr", "dr", "c", "d",  "h",
+                                                    "s",  "+",  "-", "d/c"};
 
 template <std::size_t N>
 bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words) {
@@ -77,25 +86,30 @@ std::vector<std::string> wordsOf(std::string_view lowered) {
     return words;
 }
 
-// How many words from `at` read as a date (up to three, the longest), or 0. A
-// date has the shape of one, or reads as one and ends on a number: a lenient
-// reading must not take the words after a date for part of it.
-std::size_t dateWordsAt(const std::vector<std::string>& words, std::size_t at) {
+// Whether the `n` words from `at` read as a date. A date has the shape of
+// one, or reads as one and ends on a number: a lenient reading must not take
+// the words after a date for part of it.
+bool readsAsDate(const std::vector<std::string>& words, std::size_t at, std::size_t n) {
     const auto hasDigit = [](std::string_view word) {
         return std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
+    if (n == 0 || at + n > words.size())
+        return false;
     std::string joined;
+    for (std::size_t k = at; k < at + n; ++k)
+        joined += (k > at ? " " : "") + words[k];
+    if (!hasDigit(joined))
+        return false;
+    return CellText::isDateLikeText(joined) ||
+           (hasDigit(words[at + n - 1]) && StatementExtractor::parsesAsDate(joined));
+}
+
+// How many words from `at` read as a date (up to three, the longest), or 0.
+std::size_t dateWordsAt(const std::vector<std::string>& words, std::size_t at) {
     std::size_t longest = 0;
-    for (std::size_t n = 1; n <= 3 && at + n <= words.size(); ++n) {
-        if (n > 1)
-            joined += ' ';
-        joined += words[at + n - 1];
-        if (!hasDigit(joined))
-            continue;
-        if (CellText::isDateLikeText(joined) ||
-            (hasDigit(words[at + n - 1]) && StatementExtractor::parsesAsDate(joined)))
+    for (std::size_t n = 1; n <= 3; ++n)
+        if (readsAsDate(words, at, n))
             longest = n;
-    }
     return longest;
 }
 
@@ -164,7 +178,55 @@ bool opensWithCarryAbbreviation(std::string_view lowered) {
     return at < words.size() && isOneOf(words[at], carryAbbreviations);
 }
 
+// "tagessaldo", "saldovortrag": a balance word joined to a standing word.
+bool isStandingCompound(std::string_view word) {
+    for (const std::string_view balance :
+         {std::string_view("saldo"), std::string_view("kontostand")}) {
+        if (word.size() <= balance.size())
+            continue;
+        if (word.ends_with(balance) && word.substr(0, word.size() - balance.size()) == dayPrefix)
+            return true;
+        if (word.starts_with(balance) && isOneOf(word.substr(balance.size()), standingWords))
+            return true;
+    }
+    return false;
+}
+
+bool isFigureWord(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+           isOneOf(word, signMarks);
+}
+
 } // namespace
+
+bool isStandingBalanceLine(std::string_view lowered) {
+    if (!RuleSwitch::isRuleEnabled(standingRuleName))
+        return false;
+    const auto words = wordsOf(lowered);
+    // The row's date, as few words as read as one before the balance word:
+    // the longest reading may take the balance word and its figure in.
+    std::size_t at = 0;
+    for (std::size_t n = 1; n <= 3 && at == 0; ++n)
+        if (readsAsDate(words, 0, n) && n < words.size() &&
+            (balanceWordAt(words, n) > 0 || isStandingCompound(words[n])))
+            at = n;
+    if (at >= words.size())
+        return false;
+    if (isStandingCompound(words[at])) {
+        ++at;
+    } else if (const std::size_t balance = balanceWordAt(words, at)) {
+        at += balance;
+        const std::size_t joined = at < words.size() && isOneOf(words[at], joiningWords) ? 1 : 0;
+        if (at + joined < words.size() && isOneOf(words[at + joined], standingWords))
+            at += joined + 1;
+    } else {
+        return false;
+    }
+    while (at < words.size() && isOneOf(words[at], balanceLabels))
+        ++at;
+    return std::all_of(words.begin() + static_cast<std::ptrdiff_t>(at), words.end(),
+                       [](const std::string& word) { return isFigureWord(word); });
+}
 
 std::optional<Kind> balanceLineKind(std::string_view lowered) {
     if (!RuleSwitch::isRuleEnabled(ruleName))

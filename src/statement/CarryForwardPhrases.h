@@ -25,6 +25,8 @@ inline constexpr std::array<std::string_view, 2> foreignCarriedForwardPhrases{"Ã
 
 // The words of those phrases that say a line carries a balance on.
 inline constexpr std::array<std::string_view, 2> carryWords{"Ã¼bertrag", "forward"};
+// Their short forms, brought and carried forward.
+inline constexpr std::array<std::string_view, 2> carryAbbreviations{"b/f", "c/f"};
 
 template <std::size_t... N>
 constexpr std::array<std::string_view, (N + ...)>
