@@ -10,13 +10,13 @@
 
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
+#include "statement/TableTitles.h"
 
 namespace vx::AccountBoundaries {
 namespace {
 
-// How far above a table a label may stand, and how far it may reach into it.
+// How far above a table a label may stand.
 constexpr double stripHeight = 0.12;
-constexpr double topOverlap = 0.002;
 
 bool namesAnAccount(std::string_view lowered) {
     static constexpr std::array<std::string_view, 11> words{"account",  "a/c",   "acct",   "compte",
@@ -37,19 +37,7 @@ std::unordered_set<Uuid> accountStartTables(const Document& document) {
         for (const ExtractedTable& table : page.tables) {
             if (table.headerRowCount < 1 || !table.bbox)
                 continue;
-            const double top = table.bbox->y;
-            std::string strip;
-            for (const TextFragment& fragment : page.fragments) {
-                if (fragment.role == TextRole::watermark)
-                    continue;
-                const BoundingBox& box = fragment.bbox();
-                if (box.y + box.height > top + topOverlap || box.y < top - stripHeight)
-                    continue;
-                if (!strip.empty())
-                    strip.push_back(' ');
-                strip.append(fragment.text);
-            }
-            strip = text::lowercased(strip);
+            const std::string strip = TableTitles::textAbove(page, table, stripHeight);
             if (!namesAnAccount(strip))
                 continue;
             std::string account;
