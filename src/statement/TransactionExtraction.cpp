@@ -551,6 +551,56 @@ void readBalanceCandidates(RowState& row, const TableFacts& facts, int r) {
     row.balanceCandidates = std::move(readings);
 }
 
+// The balance the account's transactions read so far bring the opening balance to.
+std::optional<double> runningBalance(const ExtractionRun& run) {
+    if (!run.openingBalance)
+        return std::nullopt;
+    return *run.openingBalance + accountAmountSum(run);
+}
+
+// Whether a line that opens an account's balances, read after an account
+// closed with its last transaction, starts the next account: its figure is
+// not where the closed account stopped, so it carries nothing on. Lines that
+// carry a balance over a page break never start one.
+bool opensAnotherAccount(std::string_view lower, std::optional<double> value,
+                         const ExtractionRun& run) {
+    if (!value || accountIsEmpty(run) || !run.closingBalance || run.closingPending ||
+        run.closingAfter != run.transactions.size() ||
+        !RuleSwitch::isRuleEnabled(openingStartsAccountRuleName))
+        return false;
+    if (BrokenWords::containsAnyPhrase(lower, carryWords) ||
+        BrokenWords::containsAnyPhrase(lower, carryAbbreviations))
+        return false;
+    return !moneyAgrees(*value, *run.closingBalance);
+}
+
+// The opening balance of the account being read, or of the one waiting for
+// its first transaction, unless it has one.
+void takeOpening(const RowState& row, std::optional<double> value, ExtractionRun& run) {
+    if (run.pendingAccount) {
+        if (!run.pendingAccount->opening)
+            run.pendingAccount->opening = value;
+        return;
+    }
+    if (run.openingBalance)
+        return;
+    run.openingBalance = value;
+    if (!value && row.amountColumn)
+        run.unreadOpening =
+            AmountParser::lostDecimalMarkReading(textAt(row, row.amountColumn->column));
+}
+
+// The balance a line carries on while the account is being read: the closing
+// balance unless a later transaction moves it on.
+void takeCarriedBalance(double value, ExtractionRun& run) {
+    if (run.closingBalance && !run.closingPending)
+        return;
+    run.closingBalance = value;
+    run.closingPending =
+        RuleSwitch::isRuleEnabled("carried-forward-closing") && !accountIsEmpty(run);
+    run.closingAfter = run.transactions.size();
+}
+
 // Opening and closing balance lines, and dropped rows that may be one.
 void readBalanceLine(const RowState& row, ExtractionRun& run) {
     const std::string& lower = row.rowText;
@@ -561,34 +611,54 @@ void readBalanceLine(const RowState& row, ExtractionRun& run) {
     const bool opens = BrokenWords::containsAnyPhrase(lower, opening) ||
                        BrokenWords::containsAnyPhrase(lower, foreignOpeningPhrases) ||
                        kind == BalanceLines::Kind::opening ||
-                       (kind == BalanceLines::Kind::dated && run.transactions.empty());
-    if (opens && !run.openingBalance && run.transactions.empty()) {
-        run.openingBalance = value;
-        if (!value && row.amountColumn)
-            run.unreadOpening =
-                AmountParser::lostDecimalMarkReading(textAt(row, row.amountColumn->column));
-    }
+                       (kind == BalanceLines::Kind::dated && accountIsEmpty(run));
+    if (opens && opensAnotherAccount(lower, value, run))
+        run.pendingAccount.emplace();
+    if (opens && accountIsEmpty(run))
+        takeOpening(row, value, run);
     const bool closesFinally = BrokenWords::containsAnyPhrase(lower, finalClosingPhrases) ||
                                BrokenWords::containsAnyPhrase(lower, foreignFinalClosingPhrases) ||
                                kind == BalanceLines::Kind::closing ||
-                               (kind == BalanceLines::Kind::dated && !run.transactions.empty());
+                               (kind == BalanceLines::Kind::dated && !accountIsEmpty(run));
     const bool carries = BrokenWords::containsAnyPhrase(lower, carriedForwardPhrases) ||
                          BrokenWords::containsAnyPhrase(lower, foreignCarriedForwardPhrases);
     if (!(closesFinally || carries) || !value)
         return;
-    const bool carriedForward = carries && !closesFinally;
-    if (carriedForward && run.closingBalance && !run.closingPending)
+    if (carries && !closesFinally) {
+        takeCarriedBalance(*value, run);
         return;
+    }
     run.closingBalance = value;
-    run.closingPending = carriedForward && RuleSwitch::isRuleEnabled("carried-forward-closing") &&
-                         !run.transactions.empty();
+    run.closingPending = false;
+    run.closingAfter = run.transactions.size();
+}
+
+// A line of a balance word and figures only (BalanceLines.h), read by the
+// figures around it: the opening of an account with no transaction yet, and
+// later a balance carried on where the running balance reaches its figure.
+// A figure the running balance does not reach leaves the line a transaction
+// ("Solde 12,00" settling a bill).
+bool readStandingBalanceLine(const RowState& row, ExtractionRun& run) {
+    const std::optional<double> value = row.balance ? row.balance : row.amount;
+    if (!value || !BalanceLines::isStandingBalanceLine(row.rowText))
+        return false;
+    if (accountIsEmpty(run)) {
+        takeOpening(row, value, run);
+        return true;
+    }
+    const std::optional<double> reached =
+        run.transactions.back().balance ? run.transactions.back().balance : runningBalance(run);
+    if (!reached || !moneyAgrees(*reached, *value))
+        return false;
+    takeCarriedBalance(*value, run);
+    return true;
 }
 
 // A line above the first transaction that names a balance and prints no
 // date ("LAST MONTH'S BALANCE 484.05", "Balance 1,200.00") carries the
 // opening balance in, whatever words it says it with.
 bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
-    if (row.dateText || !run.transactions.empty() || !(row.amount || row.balance))
+    if (row.dateText || !accountIsEmpty(run) || !(row.amount || row.balance))
         return false;
     std::string word;
     for (const char32_t c : text::toScalars(row.rowText)) {
@@ -603,13 +673,6 @@ bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
     return word == "balance";
 }
 
-// The balance the transactions read so far bring the opening balance to.
-std::optional<double> runningBalance(const ExtractionRun& run) {
-    if (!run.openingBalance)
-        return std::nullopt;
-    return *run.openingBalance + amountSum(run.transactions);
-}
-
 // An undated line whose amount is the running balance and whose words, however
 // misread, name a balance carries the balance on: it is no transaction. An
 // amount the running balance does not prove leaves the line a transaction.
@@ -622,8 +685,7 @@ bool isProvedCarryLine(const RowState& row, ExtractionRun& run) {
         return false;
     if (const auto balance = runningBalance(run))
         return moneyAgrees(*balance, *row.amount);
-    if (!run.unreadOpening ||
-        !moneyAgrees(*run.unreadOpening + amountSum(run.transactions), *row.amount))
+    if (!run.unreadOpening || !moneyAgrees(*run.unreadOpening + accountAmountSum(run), *row.amount))
         return false;
     run.openingBalance = run.unreadOpening;
     return true;
@@ -746,6 +808,8 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
             ChainRepair{index, row.amountColumn->column, *row.letterRestored, *row.amount, false});
     if (row.balanceCandidates)
         run.balanceCandidates[index] = std::move(*row.balanceCandidates);
+    if (run.pendingAccount)
+        startAccount(run);
     if (run.closingPending) {
         run.closingBalance.reset();
         run.closingPending = false;
@@ -756,6 +820,7 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
         row.dateText, row.dateText, std::nullopt, joinedWithSpaces(row.descriptionParts),
         *row.amount, row.debit, row.credit, row.balance, facts.table->id, r, pageOfRow(cells),
         row.dateText.has_value() && hasFilledDownFragment(cells), false, std::nullopt));
+    run.transactions.back().account = static_cast<int>(run.finishedAccounts.size());
 }
 
 // A heading line that opens the table or follows a section's total, naming
@@ -810,9 +875,10 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
         readBalanceLine(row, run);
         return;
     }
+    if (readStandingBalanceLine(row, run))
+        return;
     if (isUndatedBalanceLine(row, run)) {
-        if (!run.openingBalance)
-            run.openingBalance = row.balance ? row.balance : row.amount;
+        takeOpening(row, row.balance ? row.balance : row.amount, run);
         return;
     }
     settleDate(row, facts);
@@ -921,6 +987,9 @@ extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConv
             run.section.reset();
         if (!table.pages.empty())
             lastPage = table.pages.back();
+        // Rows under a new account's heading start its own balances.
+        if (accountStartTables.contains(table.id) && !accountIsEmpty(run))
+            run.pendingAccount.emplace();
         const TableFacts& facts = prepared[i]->facts;
         const std::size_t firstIndex = run.transactions.size();
         for (int r = facts.headerRows; r < prepared[i]->lastRow; ++r)
