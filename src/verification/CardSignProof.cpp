@@ -85,6 +85,16 @@ std::optional<bool> conventionProvedByFigures(PrintedFigures figures,
     return card;
 }
 
+bool reproducesFigures(PrintedFigures figures, const StatementSummary& reading, bool card) {
+    if (reading.accounts.size() > 1) {
+        const auto sums = moneySums(reading.transactions);
+        return reading.reconciles == true &&
+               (!figures.credits || StatementExtractor::moneyAgrees(sums.in, *figures.credits)) &&
+               (!figures.debits || StatementExtractor::moneyAgrees(sums.out, *figures.debits));
+    }
+    return reproduces(completedByBankReading(figures, reading), reading, card);
+}
+
 bool figuresKeepBankReading(const PrintedFigures& figures, const StatementSummary& bankReading) {
     return bankReading.transactions.empty() ||
            reproduces(completedByBankReading(figures, bankReading), bankReading, false);

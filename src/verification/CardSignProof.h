@@ -43,6 +43,12 @@ std::optional<bool> conventionProvedByFigures(PrintedFigures figures,
                                               const StatementSummary& bankReading,
                                               const StatementSummary& cardReading);
 
+// Whether a reading agrees with every figure given (an opening or closing the
+// figures lack taken from the reading's own balance lines) and the figures
+// hold a balance step or both totals. A reading of several accounts must
+// carry each account's opening to its closing.
+bool reproducesFigures(PrintedFigures figures, const StatementSummary& reading, bool card);
+
 // Whether the figures can prove no card reading over this bank reading,
 // whatever the card reading is: it has no transactions, or it agrees with the
 // figures itself (then conventionProvedByFigures gives nothing or the bank

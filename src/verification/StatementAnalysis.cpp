@@ -13,6 +13,7 @@
 #include "core/StatementDate.h"
 #include "platform/text/Text.h"
 #include "statement/AccountBoundaries.h"
+#include "statement/AsideLists.h"
 #include "statement/CarryForwardPhrases.h"
 #include "statement/ChainConsistency.h"
 #include "statement/StatementColumnLayout.h"
@@ -20,6 +21,7 @@
 #include "templates/TemplateChecks.h"
 #include "templates/TemplateExtractor.h"
 #include "templates/TemplateRegistry.h"
+#include "verification/AsideListProof.h"
 #include "verification/CardSignProof.h"
 #include "verification/CardStatementDetection.h"
 #include "verification/StatementVerifier.h"
@@ -440,6 +442,19 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
     const auto lines = documentPageLines(document);
     const PrintedTotals printed = StatementExtractor::findPrintedTotals(lines);
     const auto proofReason = takeConventionTheFiguresProve(analysis, lines, printed, extract);
+    const auto aside = StatementRules::readingWithoutAsideLists(
+        analysis.summary, analysis.cardConvention, printedFigures(lines, printed),
+        AsideLists::asideListTables(document), [&](const std::unordered_set<Uuid>& leftOut) {
+            std::vector<ExtractedTable> kept;
+            for (const auto& table : tables)
+                if (!leftOut.contains(table.id))
+                    kept.push_back(table);
+            return StatementExtractor::extractTransactions(kept, analysis.cardConvention,
+                                                           analysis.accountStartTables, period,
+                                                           analysis.monthFirst);
+        });
+    if (aside)
+        analysis.summary = aside->summary;
     auto& summary = analysis.summary;
     if (document.templateId && (!summary.openingBalance || !summary.closingBalance))
         fillOpeningAndClosing(summary, lines);
@@ -455,8 +470,12 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
             analysis.totals.debits = box.debits;
     }
 
+    // The lines of a list left out are accounted for, not missing.
+    auto accountedTables = transactionTableIds(summary);
+    if (aside)
+        accountedTables.insert(aside->leftOut.begin(), aside->leftOut.end());
     const int unusedLines =
-        UnusedTransactionLines::findUnusedTransactionLines(document, transactionTableIds(summary));
+        UnusedTransactionLines::findUnusedTransactionLines(document, accountedTables);
     std::optional<StatementDate::Period> statementPeriod;
     if (period)
         statementPeriod = period->period;
@@ -467,6 +486,8 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
 
     if (proofReason)
         verification.reasons.emplace_back(*proofReason);
+    if (aside)
+        verification.reasons.push_back(aside->reason);
     if (summary.repeatedListingRows > 0)
         verification.reasons.push_back(
             std::to_string(summary.repeatedListingRows) +
