@@ -107,13 +107,13 @@ struct Window {
     vx::StoredDocument statement = longStatement();
 
     Window() {
-        vx::Application::Parts parts;
-        parts.makeWorkspace = [this](const vx::StoredDocument& record, auto original,
-                                     auto persist) -> std::shared_ptr<vx::DocumentWorkspace> {
+        vx::Application::DocumentFactories factories;
+        factories.makeWorkspace = [this](const vx::StoredDocument& record, auto original,
+                                         auto persist) -> std::shared_ptr<vx::DocumentWorkspace> {
             return vx::Workspace::create(record, std::move(original), std::move(persist),
                                          vx::WorkspaceServices::ofProcess(settings));
         };
-        parts.makeView = [](vx::DocumentWorkspace& workspace) -> QWidget* {
+        factories.makeView = [](vx::DocumentWorkspace& workspace) -> QWidget* {
             auto& own = dynamic_cast<vx::Workspace&>(workspace);
             return new vx::DocumentWorkspaceView(
                 own.shared_from_this(),
@@ -122,7 +122,7 @@ struct Window {
                 });
         };
         app = std::make_unique<vx::Application>(
-            settings, provider, std::move(parts),
+            settings, provider, std::move(factories),
             vx::DocumentStore(folder / "Library", folder / "folders.json"));
         std::vector<vx::StoredDocument> records{statement};
         for (int number = 1; number < libraryDocuments; ++number)

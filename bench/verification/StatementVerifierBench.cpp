@@ -67,10 +67,16 @@ Input statement(int lines, bool carriedDates) {
              textAt(description, 0.18, line, TextSource::textLayer),
              textAt(cents(change), 0.6, line, TextSource::textLayer),
              textAt(cents(balance), 0.8, line, TextSource::textLayer)});
-        input.summary.transactions.push_back(makeStatementTransaction(
-            date, std::nullopt, std::nullopt, description, static_cast<double>(change) / 100,
-            std::nullopt, std::nullopt, static_cast<double>(balance) / 100, table.id, line + 1,
-            line / kLinesPerPage, carried, false, std::nullopt));
+        input.summary.transactions.push_back(makeStatementTransaction({
+            .date = date,
+            .description = description,
+            .amount = static_cast<double>(change) / 100,
+            .balance = static_cast<double>(balance) / 100,
+            .table = table.id,
+            .row = line + 1,
+            .page = line / kLinesPerPage,
+            .dateFilledDown = carried,
+        }));
     }
     for (int page = 0; page <= (lines - 1) / kLinesPerPage; ++page)
         table.pages.push_back(page);

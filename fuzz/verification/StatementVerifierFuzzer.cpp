@@ -98,10 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rows.push_back({textCell(date.value_or(""), source, y),
                         textCell(std::to_string(amount), source, y),
                         textCell(printed ? std::to_string(*printed) : "", source, y)});
-        summary.transactions.push_back(vx::makeStatementTransaction(
-            date, std::nullopt, std::nullopt, "x", amount, std::nullopt, std::nullopt, printed,
-            tables[table].id, static_cast<int>(rows.size()) - 1, static_cast<int>(table),
-            (entry[2] & 0x80) != 0, false, std::nullopt));
+        summary.transactions.push_back(vx::makeStatementTransaction({
+            .date = date,
+            .description = "x",
+            .amount = amount,
+            .balance = printed,
+            .table = tables[table].id,
+            .row = static_cast<int>(rows.size()) - 1,
+            .page = static_cast<int>(table),
+            .dateFilledDown = (entry[2] & 0x80) != 0,
+        }));
         if (entry[3] & 0x80)
             summary.repairs.push_back(
                 {static_cast<int>(i) + (entry[2] & 3), 1, "1O", amount, false});

@@ -34,15 +34,15 @@ int main(int argc, char** argv) {
 
     vx::QSettingsStore settings(QString::fromStdString(vx::Application::settingsFile().string()));
     // The document window shows the open document's workspace: the page beside its results.
-    vx::Application::Parts parts;
-    parts.makeWorkspace = [&settings](const vx::StoredDocument& record,
-                                      std::optional<std::filesystem::path> original,
-                                      std::function<void(const vx::StoredDocument&)> persist)
+    vx::Application::DocumentFactories factories;
+    factories.makeWorkspace = [&settings](const vx::StoredDocument& record,
+                                          std::optional<std::filesystem::path> original,
+                                          std::function<void(const vx::StoredDocument&)> persist)
         -> std::shared_ptr<vx::DocumentWorkspace> {
         return vx::Workspace::create(record, std::move(original), std::move(persist),
                                      vx::WorkspaceServices::ofProcess(settings));
     };
-    parts.makeView = [](vx::DocumentWorkspace& workspace) -> QWidget* {
+    factories.makeView = [](vx::DocumentWorkspace& workspace) -> QWidget* {
         auto* own = dynamic_cast<vx::Workspace*>(&workspace);
         if (own == nullptr)
             return nullptr;
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    vx::Application app(settings, vx::sharedLayaModelProvider(settings), std::move(parts),
+    vx::Application app(settings, vx::sharedLayaModelProvider(settings), std::move(factories),
                         std::move(store));
     channel.setOpenFiles(
         [&app](std::vector<std::filesystem::path> handed) { app.openHandedOverFiles(handed); });

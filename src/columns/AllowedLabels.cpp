@@ -37,6 +37,14 @@ const std::set<Label>& textLabels() {
     return labels;
 }
 
+// A column of at most this many filled values is judged by agreement, not
+// shares. Otherwise its values are mostly dates or numbers at mostlyTenths
+// tenths, and hardly any at fewTenths or less. Reasons for the values not
+// recorded.
+constexpr int fewValues = 2;
+constexpr int mostlyTenths = 7;
+constexpr int fewTenths = 2;
+
 } // namespace
 
 std::set<Label> allowedLabels(const ExtractedTable& table, int column, int headerRowCount) {
@@ -59,7 +67,7 @@ std::set<Label> allowedLabels(const ExtractedTable& table, int column, int heade
     const auto numbers =
         static_cast<int>(std::count(kinds.begin(), kinds.end(), ValueKind::number));
     // One or two values are too few for shares: they must agree.
-    if (filled <= 2) {
+    if (filled <= fewValues) {
         if (numbers == filled)
             return numberLabels();
         if (dates == filled)
@@ -69,11 +77,11 @@ std::set<Label> allowedLabels(const ExtractedTable& table, int column, int heade
     if (HeaderDetector::isSerialNumberColumn(table, column, headerRowCount))
         return serialLabels();
     // Shares compared as exact fractions of the filled count.
-    if (dates * 10 >= 7 * filled)
+    if (dates * 10 >= mostlyTenths * filled)
         return dateLabels();
-    if (numbers * 10 >= 7 * filled)
+    if (numbers * 10 >= mostlyTenths * filled)
         return numberLabels();
-    if ((dates + numbers) * 10 <= 2 * filled)
+    if ((dates + numbers) * 10 <= fewTenths * filled)
         return textLabels();
     return everyLabel();
 }

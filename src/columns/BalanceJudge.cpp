@@ -6,6 +6,7 @@
 
 #include "columns/LabelBeam.h"
 #include "core/AmountParser.h"
+#include "core/Document.h"
 #include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 
@@ -13,9 +14,18 @@ namespace vx::BalanceJudge {
 
 namespace {
 
-constexpr double kLinkTolerance = 0.005;
+// Two balances link by an amount when they differ by it within half a cent.
+constexpr double kLinkTolerance = Money::tolerance;
+// Bounds on work: the most money columns whose labels are permuted, and the
+// most columns whose labellings are enumerated.
 constexpr int kMostMoneyColumnsToPermute = 5;
 constexpr int kMostColumnsToEnumerate = 6;
+// A plausible labelling has at most this many description columns. Reason
+// for the value not recorded.
+constexpr int kMostDescriptionColumns = 2;
+// A one-sided labelling (money in or out only) is kept at half its
+// probability: its log-score drops by this. Reason for the value not recorded.
+const double oneSidedPenalty = std::log(2.0);
 
 bool isUnique(Label label) {
     switch (label) {
@@ -235,7 +245,8 @@ Pick pickBestLabelling(const ExtractedTable& table, const std::vector<Labelling>
     for (std::size_t i = 1; i < pick.scores.size(); ++i) {
         const Score& challenger = pick.scores[i];
         const Score& best = pick.scores[static_cast<std::size_t>(pick.index)];
-        if (challenger.consistent >= 2 && challenger.consistent > best.consistent &&
+        if (challenger.consistent >= fewestConsistentSteps &&
+            challenger.consistent > best.consistent &&
             2 * challenger.consistent >= challenger.checkable)
             pick.index = static_cast<int>(i);
     }
@@ -253,7 +264,7 @@ bool isPlausibleLabelling(const Labelling& labelling, bool final) {
         if (isUnique(label) && countOf(counts, label) > 1)
             return false;
     }
-    if (countOf(counts, Label::description) > 2)
+    if (countOf(counts, Label::description) > kMostDescriptionColumns)
         return false;
     const int debitOrCredit = countOf(counts, Label::debit) + countOf(counts, Label::credit);
     if (countOf(counts, Label::amount) > 0 && debitOrCredit > 0)
@@ -282,7 +293,7 @@ std::vector<Labelling> candidateLabellings(const ProbabilityTable& probabilities
         if (isPlausibleLabelling(entry.labelling, true)) {
             finished.push_back(std::move(entry));
         } else if (isOneSided(entry.labelling)) {
-            entry.score -= std::log(2.0);
+            entry.score -= oneSidedPenalty;
             finished.push_back(std::move(entry));
         }
     }

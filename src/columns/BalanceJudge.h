@@ -64,6 +64,11 @@ std::vector<RowValues> balanceRows(const ParsedBody& body, const Labelling& labe
 Score balanceScore(const ExtractedTable& table, const Labelling& labelling, int headerRowCount);
 Score balanceScore(const ParsedBody& body, const Labelling& labelling);
 
+// A labelling wins over the current one only when at least this many steps of
+// its balance chain (and at least half of those it can check) add up. Reason
+// for the value not recorded.
+inline constexpr int fewestConsistentSteps = 2;
+
 // The baseline (candidate 0) is displaced only by a strictly higher consistent
 // count of at least 2 that is at least half its checkable links.
 Pick pickBestLabelling(const ExtractedTable& table, const std::vector<Labelling>& candidates,

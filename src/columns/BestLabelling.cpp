@@ -9,6 +9,9 @@ namespace vx::BestLabelling {
 
 namespace {
 
+// The beam search for the best labelling: the labellings kept at each column
+// and the labels each column is tried with. Bounds on work; reasons for the
+// values not recorded.
 constexpr int kBeamWidth = 64;
 constexpr int kOptionsPerColumn = 4;
 

@@ -6,6 +6,7 @@
 
 #include "columns/AllowedLabels.h"
 #include "core/AmountParser.h"
+#include "core/Lexicon.h"
 #include "grid/CellText.h"
 #include "platform/text/Text.h"
 
@@ -14,6 +15,12 @@ namespace vx::ColumnRoleQuestion {
 namespace {
 
 constexpr std::string_view ellipsis = "\u2026";
+
+// A change from one row's amount to the next is small below this share of
+// the mean amount; how amounts change is told from at least
+// fewestChangeAmounts of them. Reasons for the values not recorded.
+constexpr double smallChangeShare = 0.25;
+constexpr int fewestChangeAmounts = 4;
 
 // The text whole when it has at most `wholeUpTo` characters, else its first
 // `wholeUpTo` − 1 characters and an ellipsis.
@@ -95,8 +102,7 @@ std::string dominantKind(const std::vector<std::string>& samples) {
 
 std::string signPhrase(const std::vector<std::string>& filled, const std::vector<double>& parsed) {
     for (const auto& value : filled) {
-        const auto upper = text::uppercased(value);
-        if (upper.ends_with("CR") || upper.ends_with("DR"))
+        if (Lexicon::ending(Lexicon::Term::amountEndMarker, value))
             return "Cr/Dr suffixes";
     }
     if (std::none_of(parsed.begin(), parsed.end(), [](double v) { return v < 0; }))
@@ -112,8 +118,9 @@ std::string changePhrase(const std::vector<double>& parsed) {
         sum += std::abs(value);
     const double mean = sum / static_cast<double>(parsed.size());
     const auto changes = rowToRowChanges(parsed);
-    const auto small = std::count_if(changes.begin(), changes.end(),
-                                     [&](double change) { return change < mean * 0.25; });
+    const auto small = std::count_if(changes.begin(), changes.end(), [&](double change) {
+        return change < mean * smallChangeShare;
+    });
     return 2 * static_cast<std::size_t>(small) < changes.size() ? "; jumps row to row"
                                                                 : "; changes little row to row";
 }
@@ -226,7 +233,7 @@ std::string describeColumnForQuestion(const ExtractedTable& table, int column, i
             if (const auto amount = AmountParser::parseAmount(value, false))
                 parsed.push_back(*amount);
         out += "; signs: " + signPhrase(body.filled, parsed);
-        if (parsed.size() >= 4)
+        if (parsed.size() >= fewestChangeAmounts)
             out += changePhrase(parsed);
     }
     std::vector<std::string> shown;

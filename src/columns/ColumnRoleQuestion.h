@@ -30,6 +30,7 @@ enum class Label {
     other
 };
 
+// The number of labels above.
 inline constexpr std::size_t labelCount = 10;
 
 // The label's wire and storage form.

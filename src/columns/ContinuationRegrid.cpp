@@ -20,10 +20,30 @@ namespace vx::ContinuationRegrid {
 
 namespace {
 
+// Distances are fractions of the page. The reasons for the values are not
+// recorded.
+
+// Words fall on lines by their centres in steps of this height; words of one
+// group lie at most wordGap apart.
 constexpr double lineStep = 0.006;
 constexpr double wordGap = 0.008;
+// The confidence of roles a continuation inherits.
 constexpr double inheritedConfidence = 0.8;
+// A continuation is regridded only when at least this share of its words fit
+// the earlier table's columns.
 constexpr double fitShare = 0.8;
+// A table of at most this many columns may have its columns run together;
+// one of more has a full statement layout.
+constexpr int mostSqueezedColumns = 4;
+// A statement layout has more than this many rows.
+constexpr int mostShortTableRows = 4;
+// A table with header roles has at least this many columns.
+constexpr int fewestHeaderColumns = 3;
+// A text longer than this many characters may be a reference.
+constexpr int longestPlainText = 8;
+// With fewer new rows than this every one must be dated; otherwise this share.
+constexpr int fewNewRows = 3;
+constexpr double datedNewRowShare = 0.3;
 constexpr std::string_view twoDecimalAmount = R"(\d[\d,]*\.\d{2}\b)";
 
 const std::set<ColumnRole>& moneyRoles() {
@@ -224,7 +244,7 @@ std::vector<std::vector<TextFragment>> wordGroups(const std::vector<TextFragment
 }
 
 bool hasHeaderRoles(const ExtractedTable& table) {
-    if (table.columnCount() < 3 || !table.columnRoles)
+    if (table.columnCount() < fewestHeaderColumns || !table.columnRoles)
         return false;
     int named = 0;
     bool money = false;
@@ -255,7 +275,7 @@ bool rowHasDatedAmounts(const std::vector<Cell>& row, std::string_view pattern) 
 }
 
 bool isSqueezedTransactionTable(const ExtractedTable& table) {
-    if (table.columnCount() > 4)
+    if (table.columnCount() > mostSqueezedColumns)
         return false;
     int dated = 0;
     for (const auto& row : table.rows)
@@ -265,7 +285,8 @@ bool isSqueezedTransactionTable(const ExtractedTable& table) {
 }
 
 bool hasStatementLayout(const ExtractedTable& table) {
-    if (table.columnCount() <= 4 || table.rowCount() <= 4 || !table.columnRoles)
+    if (table.columnCount() <= mostSqueezedColumns || table.rowCount() <= mostShortTableRows ||
+        !table.columnRoles)
         return false;
     bool date = false;
     int balances = 0;
@@ -282,7 +303,7 @@ bool isReferenceLikeText(std::string_view text) {
     const auto trimmed = text::trim(text, [](char32_t c) {
         return c == U',' || c == U'.' || c == U'-' || c == U':' || c == U' ';
     });
-    if (text::graphemeCount(trimmed) > 8) {
+    if (text::graphemeCount(trimmed) > longestPlainText) {
         const auto scalars = text::toScalars(trimmed);
         if (std::all_of(scalars.begin(), scalars.end(), text::isNumeric))
             return true;
@@ -390,7 +411,7 @@ std::optional<ExtractedTable> regridOnto(const ExtractedTable& table,
 
     if (total < 1 || fitShare * total > placed)
         return std::nullopt;
-    if ((newRows.empty() && anyWidth) || (newRows.size() < 3 && !anyWidth))
+    if ((newRows.empty() && anyWidth) || (newRows.size() < fewNewRows && !anyWidth))
         return std::nullopt;
     const auto dateColumn = firstRoleIndex(referenceRoles, ColumnRole::date);
     if (!dateColumn)
@@ -437,7 +458,7 @@ std::optional<ExtractedTable> regridOnto(const ExtractedTable& table,
         }
     } else {
         const auto dated = std::count_if(newRows.begin(), newRows.end(), isDated);
-        const double share = newRows.size() >= 3 ? 0.3 : 1.0;
+        const double share = newRows.size() >= fewNewRows ? datedNewRowShare : 1.0;
         if (static_cast<double>(dated) < share * static_cast<double>(newRows.size()))
             return std::nullopt;
     }
@@ -469,7 +490,7 @@ int regridContinuationTables(std::vector<ExtractedTable>& tables,
         bool wider = true;
         if (previous) {
             if (RuleSwitch::isRuleEnabled("regrid-header-priority") &&
-                previous->headerRowCount >= 1 && previous->columnCount() > 4)
+                previous->headerRowCount >= 1 && previous->columnCount() > mostSqueezedColumns)
                 wider = false;
             else
                 wider = previous->columnCount() < current.columnCount();

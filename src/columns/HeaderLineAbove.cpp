@@ -6,6 +6,7 @@
 #include <set>
 
 #include "columns/ContinuationRegrid.h"
+#include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
 #include "platform/text/Text.h"
@@ -133,11 +134,17 @@ bool holdsAmounts(const ExtractedTable& table, std::size_t column) {
     });
 }
 
+// A header line is looked for above tables of at least this many rows.
+// Reason for the value not recorded.
+constexpr int fewestTableRows = 3;
+// A lone money heading is taken above tables of at least this many rows.
+constexpr int fewestLoneHeadingTableRows = 2;
+
 } // namespace
 
 std::optional<ExtractedTable> withHeaderLineAbove(const ExtractedTable& table,
                                                   const std::vector<TextFragment>& pageFragments) {
-    if (table.columnCount() < 2 || table.rowCount() < 3)
+    if (table.columnCount() < 2 || table.rowCount() < fewestLoneHeadingTableRows)
         return std::nullopt;
     const auto shape = shapeOf(table);
     if (!shape)
@@ -155,7 +162,8 @@ std::optional<ExtractedTable> withHeaderLineAbove(const ExtractedTable& table,
     std::set<std::size_t> named;
     int headings = 0;
     bool money = false;
-    for (const auto& group : ContinuationRegrid::wordGroups(line)) {
+    const auto groups = ContinuationRegrid::wordGroups(line);
+    for (const auto& group : groups) {
         const ClosedRange span = ContinuationRegrid::groupSpan(group);
         const auto role = HeaderKeywords::roleForHeaderText(ContinuationRegrid::joinedTexts(group));
         const auto column = overlappedColumn(span, extents);
@@ -177,7 +185,12 @@ std::optional<ExtractedTable> withHeaderLineAbove(const ExtractedTable& table,
         auto& bucket = buckets[column ? *column : nearestColumn(span, extents)];
         bucket.insert(bucket.end(), group.begin(), group.end());
     }
-    if (headings < headingsNeeded || !money)
+    // A line of one money heading and nothing else heads the amounts of a table
+    // whose other columns print no headings.
+    const bool loneMoneyHeading = headings == 1 && money && groups.size() == 1 &&
+                                  RuleSwitch::isRuleEnabled(loneMoneyHeadingRule);
+    if (!loneMoneyHeading &&
+        (headings < headingsNeeded || !money || table.rowCount() < fewestTableRows))
         return std::nullopt;
 
     std::vector<Cell> header;

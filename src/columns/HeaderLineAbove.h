@@ -6,7 +6,10 @@
 // amounts in: every row takes the wrong sign. The heading line found again
 // above the table becomes its header row, so the roles come from the headings.
 //
-// Rule: "header-line-above" (off: the table stays as it is).
+// Rules: "header-line-above" (off: the table stays as it is),
+// "lone-amount-heading-above" (a line holding nothing but one money heading
+// over the amounts heads the table too: card statements name only their
+// amount column, over each section and each page of their detail).
 
 #include <optional>
 #include <string_view>
@@ -17,13 +20,16 @@
 namespace vx::HeaderLineAbove {
 
 inline constexpr std::string_view ruleName = "header-line-above";
+inline constexpr std::string_view loneMoneyHeadingRule = "lone-amount-heading-above";
 
 // `table` with the heading line just above it (among `pageFragments`) put in
 // front as its first row, or nothing. The line must lie within five text
 // heights of the table's top, with at most one line of figures between (the
 // balance brought forward, which stays outside), hold no figure or date, and
 // hold at least two headings that name a role over a column of their own whose
-// text they overlap, one of them a money role. A heading over no column is left out.
+// text they overlap, one of them a money role, over a table of three rows or
+// more; or hold one money heading alone, over a table of two rows or more. A
+// heading over no column is left out.
 std::optional<ExtractedTable> withHeaderLineAbove(const ExtractedTable& table,
                                                   const std::vector<TextFragment>& pageFragments);
 

@@ -14,10 +14,20 @@ namespace vx::HeaderLineLayout {
 
 namespace {
 
+// The reasons for the values below are not recorded.
+
+// Fragments within this (page heights) of a heading's line stand on it.
 constexpr double lineReach = 0.03;
+// The confidence of roles read from a header line, and the height given to
+// the headings made from it.
 constexpr double headingConfidence = 0.9;
 constexpr double headingHeight = 0.01;
+// A header line lays out a table only with at least this many headings.
 constexpr int headingsNeeded = 5;
+// A money heading that starts a run is at most this many words.
+constexpr int longestMoneyHeading = 2;
+// A heading of fewer characters than this names no column of its own.
+constexpr int shortestHeadingTerm = 3;
 
 struct Heading {
     std::string text;
@@ -51,7 +61,7 @@ bool isStartingFragment(const TextFragment& fragment) {
         if (at == std::string::npos)
             break;
     }
-    return pieces <= 2;
+    return pieces <= longestMoneyHeading;
 }
 
 // Whether the headings are one run of column roles printed twice.
@@ -81,7 +91,7 @@ std::optional<std::pair<std::string, ColumnRole>> headerTerm(std::string_view te
         if (const auto role = HeaderKeywords::roleForHeaderText(shortened))
             return std::pair{std::string(shortened), *role};
     }
-    if (clusters.size() < 3)
+    if (clusters.size() < shortestHeadingTerm)
         return std::nullopt;
     const auto scalars = text::toScalars(text);
     if (std::none_of(scalars.begin(), scalars.end(), text::isLowercase) ||

@@ -7,6 +7,9 @@ namespace vx::LabelBeam {
 
 namespace {
 
+// A label outside a column's allowed set keeps this share of its probability;
+// no probability is scored below kSmallestProbability. Reasons for the values
+// not recorded.
 constexpr double kOutsideAllowedFactor = 0.0001;
 constexpr double kSmallestProbability = 0.000001;
 

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "columns/ContinuationRegrid.h"
+#include "core/Lexicon.h"
 #include "core/StatementDate.h"
 #include "grid/CellText.h"
 #include "grid/Deskew.h"
@@ -15,6 +16,9 @@ namespace vx::OrphanLines {
 
 namespace {
 
+// Words stand on one line when their centres lie within this (page heights);
+// an orphan line joins a table when at least fitShare of its groups fit the
+// table's columns. Reasons for the values not recorded.
 constexpr double lineReach = 0.004;
 constexpr double fitShare = 0.8;
 
@@ -97,7 +101,7 @@ std::optional<Line> transactionLine(const std::vector<TextFragment>& fragments,
     if (amounts < 2)
         return std::nullopt;
     if (std::any_of(line.pageFragments.begin(), line.pageFragments.end(), [](const auto& fragment) {
-            return text::lowercased(fragment.text).starts_with("total");
+            return Lexicon::opens(Lexicon::Term::totalOpening, fragment.text);
         }))
         return std::nullopt;
     line.page = line.pageFragments.front().provenance.page;

@@ -13,14 +13,26 @@ namespace vx::RoleCascade {
 
 namespace {
 
+// The reasons for the values below are not recorded.
+
+// The label beam search: the labellings it returns, the labellings it keeps
+// at each column, and the labels it tries a column with. Bounds on work
+// follow: the most permutations and enumerated labellings tried.
 constexpr int kBeamResults = 16;
 constexpr int kBeamWidth = 128;
 constexpr int kBeamOptions = 10;
 constexpr int kMostPermutations = 200;
 constexpr int kMostEnumerated = 20000;
+// The probability of each label of a column the model gave no answer for,
+// and the least probability a label is scored with.
 constexpr double kUnansweredProbability = 0.1;
 constexpr double kProbabilityFloor = 1e-6;
+// A column may hold money when at least this many of its values, and half of
+// them, are amounts.
 constexpr int kMinMoneyValues = 3;
+// A chain of more than this many checkable steps, fewer than half of which add
+// up, releases the locks on money columns.
+constexpr int kFewCheckableSteps = 2;
 
 // One guess per column: extra guesses are ignored, missing ones padded, so
 // that every labelling built here is as wide as the table.
@@ -58,7 +70,7 @@ std::map<int, Label> locksFor(const BalanceJudge::ParsedBody& body,
             locks.emplace(static_cast<int>(c), labels[c]);
     }
     const Score score = BalanceJudge::balanceScore(body, labels);
-    if (score.checkable > 2 && 2 * score.consistent < score.checkable)
+    if (score.checkable > kFewCheckableSteps && 2 * score.consistent < score.checkable)
         std::erase_if(locks,
                       [](const auto& lock) { return BalanceJudge::isMoneyLabel(lock.second); });
     return locks;
@@ -269,7 +281,8 @@ Result decideRolesUnion(const ExtractedTable& table, const std::vector<ColumnRol
     double pickLogScore = 0;
     for (std::size_t i = 1; i < candidates.size(); ++i) {
         const Score& score = scores[i];
-        if (score.consistent < 2 || 2 * score.consistent < score.checkable ||
+        if (score.consistent < BalanceJudge::fewestConsistentSteps ||
+            2 * score.consistent < score.checkable ||
             score.consistent <= setup.baselineScore.consistent)
             continue;
         const double logScore = modelLogScore(candidates[i], setup.open, probabilities);

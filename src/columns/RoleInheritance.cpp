@@ -12,6 +12,10 @@ namespace vx::RoleInheritance {
 
 namespace {
 
+// The confidence of an inherited role; a continued table inherits when at
+// least mappedShare of its text columns map onto the earlier table's, a
+// column mapping onto the one it overlaps by at least overlapNeeded (and no
+// other that much). Reasons for the values not recorded.
 constexpr double inheritedConfidence = 0.8;
 constexpr double mappedShare = 0.6;
 constexpr double overlapNeeded = 0.5;

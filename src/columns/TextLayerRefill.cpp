@@ -12,6 +12,10 @@ namespace {
 
 enum class Kind { money, date };
 
+// Money cells are refilled from the text layer in tables of at least this
+// many columns; a column is of a kind (money, dates) when it has at least
+// minimumKindTexts texts, kindShare of them of that kind. Reasons for the
+// values not recorded.
 constexpr int minimumColumns = 3;
 constexpr int minimumKindTexts = 3;
 constexpr double kindShare = 0.6;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <system_error>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
@@ -245,11 +246,9 @@ std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
 
     std::string_view body = upper;
     int sign = 1;
-    if (body.ends_with("DR")) {
-        body.remove_suffix(2);
-        sign = -1;
-    } else if (body.ends_with("CR")) {
-        body.remove_suffix(2);
+    if (const auto* marker = Lexicon::ending(Lexicon::Term::amountEndMarker, body)) {
+        body.remove_suffix(marker->folded.size());
+        sign = marker->value;
     } else if (body.ends_with(" OD") && RuleSwitch::isRuleEnabled("od-suffix")) {
         body.remove_suffix(3);
         sign = -1;
@@ -443,23 +442,43 @@ bool isMisreadCreditMarker(std::string_view token) {
     return false;
 }
 
+namespace {
+
+// The capital letter after the last space of a text of six characters or
+// more, standing as a marker.
+std::optional<std::string_view> markerLetter(std::string_view text) {
+    if (text.size() < 6 || text[text.size() - 2] != ' ' || text.back() < 'A' || text.back() > 'Z')
+        return std::nullopt;
+    return text.substr(text.size() - 1);
+}
+
+} // namespace
+
 bool isOverdrawnLetterSuffix(std::string_view text) {
-    if (!RuleSwitch::isRuleEnabled("d-suffix") || text.size() < 6 || !text.ends_with(" D"))
+    if (!RuleSwitch::isRuleEnabled("d-suffix"))
+        return false;
+    const auto letter = markerLetter(text);
+    if (!letter ||
+        Lexicon::markerSign(*letter, Lexicon::Languages::only(Lexicon::Language::english)) != -1)
         return false;
     static const text::Regex decimalEnd(R"(\d[.,]\d{2}$)");
     return decimalEnd.contains(text.substr(0, text.size() - 2));
 }
 
 std::optional<int> signLetterSuffix(std::string_view text) {
-    if (!RuleSwitch::isRuleEnabled("sh-suffix") || text.size() < 6)
+    if (!RuleSwitch::isRuleEnabled("sh-suffix"))
         return std::nullopt;
-    const std::string_view ending = text.substr(text.size() - 2);
-    if (ending != " S" && ending != " H")
+    // Soll and Haben.
+    const auto letter = markerLetter(text);
+    const auto sign =
+        letter ? Lexicon::markerSign(*letter, Lexicon::Languages::only(Lexicon::Language::german))
+               : std::nullopt;
+    if (!sign)
         return std::nullopt;
     static const text::Regex decimalEnd(R"(\d[.,]\d{2}$)");
     if (!decimalEnd.contains(text.substr(0, text.size() - 2)))
         return std::nullopt;
-    return ending == " S" ? -1 : 1;
+    return sign;
 }
 
 namespace {

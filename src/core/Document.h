@@ -145,6 +145,7 @@ template <> struct EnumTraits<RulingLine::Axis> {
 RulingLine makeRulingLine(RulingLine::Axis axis, double position, double end1, double end2);
 
 namespace Money {
+// Two amounts agree when they differ by less than half a cent.
 inline constexpr double tolerance = 0.005;
 bool areEqual(double a, double b);
 bool isZero(double amount);

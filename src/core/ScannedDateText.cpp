@@ -17,6 +17,16 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The strokes a scan reads for a slash or a point drawn thin.
+bool isStroke(char c) {
+    return c == '1' || c == 'l' || c == 'I' || c == '|' || c == '!';
+}
+
+// The marks between a date's numbers.
+bool isMark(char c) {
+    return c == '/' || c == '.' || c == '-' || c == ',';
+}
+
 std::optional<int> digitsValue(std::string_view digits) {
     int value = 0;
     const char* const end = digits.data() + digits.size();
@@ -55,6 +65,37 @@ std::optional<std::string> dayMonthYearWithPoints(std::string_view printed) {
     std::array<char, 32> buffer{};
     std::snprintf(buffer.data(), buffer.size(), "%02d.%02d.%04d", *day, *month, *year);
     return std::string(buffer.data());
+}
+
+std::string dateShape(std::string_view printed) {
+    std::string shape(printed);
+    for (char& c : shape)
+        if (isDigit(c))
+            c = 'd';
+    return shape;
+}
+
+std::optional<std::string> dateInShape(std::string_view printed, std::string_view shape) {
+    const std::string_view trimmed = text::trimWhitespace(printed);
+    if (trimmed.empty() || !text::isAscii(trimmed) || dateShape(trimmed) == shape)
+        return std::nullopt;
+    std::string read;
+    for (std::size_t i = 0; i < trimmed.size(); ++i) {
+        const bool besideMark =
+            (i > 0 && isMark(trimmed[i - 1])) || (i + 1 < trimmed.size() && isMark(trimmed[i + 1]));
+        if (trimmed[i] != ' ' || !besideMark)
+            read += trimmed[i];
+    }
+    if (read.size() != shape.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (shape[i] == 'd' ? isDigit(read[i]) : shape[i] == read[i])
+            continue;
+        if (!isMark(shape[i]) || !isStroke(read[i]))
+            return std::nullopt;
+        read[i] = shape[i];
+    }
+    return read;
 }
 
 } // namespace vx::StatementDate

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
@@ -204,7 +205,7 @@ std::optional<YMD> readWordDate(std::string_view lower, const std::optional<Peri
         }
     }
     std::erase_if(tokens, [](const std::string& token) {
-        return token == "de" || token == "d'" || token == "di" || token == "del";
+        return Lexicon::isWord(Lexicon::Term::dateJoiningWord, token);
     });
     std::optional<int> year;
     if (tokens.size() == 3) {
@@ -225,38 +226,6 @@ std::optional<YMD> readWordDate(std::string_view lower, const std::optional<Peri
             return std::nullopt;
     }
     return checkedDate(year, *month, *day, period);
-}
-
-const std::unordered_map<std::string, int>& monthNames() {
-    static const std::unordered_map<std::string, int> names = [] {
-        const std::vector<std::vector<std::string_view>> table{
-            {"january", "jan", "janv", "janvier", "januar", "jän", "jaen", "enero", "ene",
-             "janeiro", "gennaio", "gen", "januari"},
-            {"february", "feb", "février", "fevrier", "févr", "fevr", "fév", "fev", "februar",
-             "febrero", "fevereiro", "febbraio", "februari"},
-            {"march", "mar", "mars", "märz", "maerz", "mär", "mrz", "marzo", "março", "marco",
-             "maart", "mrt"},
-            {"april", "apr", "avril", "avr", "abril", "abr", "aprile"},
-            {"may", "mai", "mayo", "maio", "maggio", "mag", "mei"},
-            {"june", "jun", "juin", "juni", "junio", "junho", "giugno", "giu"},
-            {"july", "jul", "juillet", "juil", "juli", "julio", "julho", "luglio", "lug"},
-            {"august", "aug", "août", "aout", "aoû", "aou", "agosto", "ago", "augustus"},
-            {"september", "sept", "sep", "septembre", "setiembre", "septiembre", "set", "setembro",
-             "settembre", "sett"},
-            {"october", "oct", "octobre", "oktober", "okt", "octubre", "outubro", "out", "ottobre",
-             "ott"},
-            {"november", "nov", "novembre", "noviembre", "novembro"},
-            {"december", "dec", "décembre", "decembre", "déc", "dezember", "dez", "diciembre",
-             "dic", "dezembro"},
-        };
-        std::unordered_map<std::string, int> result;
-        for (std::size_t month = 0; month < table.size(); ++month) {
-            for (const std::string_view name : table[month])
-                result.emplace(name, static_cast<int>(month) + 1);
-        }
-        return result;
-    }();
-    return names;
 }
 
 // Cyrillic letters that OCR and some fonts put in place of Latin ones.
@@ -385,7 +354,7 @@ std::optional<int> parseYearToken(std::string_view token) {
         return std::nullopt;
     if (token.size() == 2)
         return 2000 + *value;
-    if (token.size() == 4 && *value >= 1900 && *value <= 2100)
+    if (token.size() == 4 && *value >= earliestYear && *value <= latestYear)
         return *value;
     return std::nullopt;
 }
@@ -394,12 +363,10 @@ std::optional<int> parseDayToken(std::string_view token) {
     const std::string_view trimmed = text::trim(token, [](char32_t c) { return c == U'.'; });
     if (const auto day = readInteger(trimmed))
         return day;
-    for (const std::string_view suffix : {"st", "nd", "rd", "th"}) {
-        if (trimmed.ends_with(suffix)) {
-            const std::string_view number = trimmed.substr(0, trimmed.size() - 2);
-            if (!number.empty())
-                return readInteger(number);
-        }
+    if (const auto* suffix = Lexicon::ending(Lexicon::Term::dayOrdinalSuffix, trimmed)) {
+        const std::string_view number = trimmed.substr(0, trimmed.size() - suffix->folded.size());
+        if (!number.empty())
+            return readInteger(number);
     }
     return std::nullopt;
 }
@@ -415,10 +382,7 @@ std::optional<int> monthNumberFromName(std::string_view name) {
     const std::string folded = text::fromScalars(scalars);
     if (text::graphemeCount(folded) <= 2 || !text::isLetter(scalars.front()))
         return std::nullopt;
-    const auto& names = monthNames();
-    if (const auto found = names.find(folded); found != names.end())
-        return found->second;
-    return std::nullopt;
+    return Lexicon::monthNumber(folded);
 }
 
 std::optional<YMD> parseStatementDate(std::string_view printed, bool monthFirst,

@@ -72,6 +72,12 @@ std::optional<YMD> parseStatementDate(std::string_view text, bool monthFirst,
 // Whether the day is in the calendar: month 1 to 12, day 1 to the month's length.
 bool isValidDay(std::int64_t year, int month, int day);
 
+// The years a four-digit number may name to count as a year: a window that
+// holds any statement's dates, outside which a number is an amount or a
+// reference.
+inline constexpr int earliestYear = 1900;
+inline constexpr int latestYear = 2100;
+
 // "24" is 2024 (no century window); four digits are a year from 1900 to 2100.
 std::optional<int> parseYearToken(std::string_view token);
 // "05", "5.", "15th"; not checked against any range.

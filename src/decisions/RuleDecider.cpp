@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Lexicon.h"
 #include "platform/text/Text.h"
 
 namespace vx {
@@ -32,22 +33,23 @@ std::optional<DecisionAnswer> RuleDecider::decide(const DecisionQuestion& questi
 namespace BuiltInRules {
 
 const std::map<std::string, std::vector<std::string>>& documentKindKeywords() {
-    // Vietnamese letters are written precomposed, one code point each.
-    static const std::map<std::string, std::vector<std::string>> keywords{
-        {"invoice", {"invoice", "h\u00f3a \u0111\u01a1n", "tax invoice", "gstin"}},
-        {"financial_statement",
-         {"statement of profit or loss", "balance sheet", "annual report",
-          "b\u00e1o c\u00e1o t\u00e0i ch\u00ednh", "income statement"}},
-        {"bank_statement",
-         {"statement of account", "account statement", "sao k\u00ea", "opening balance"}},
-        {"payslip", {"payslip", "pay slip", "salary slip", "phi\u1ebfu l\u01b0\u01a1ng"}},
-        {"receipt", {"receipt", "bi\u00ean lai"}},
-    };
+    static const std::map<std::string, std::vector<std::string>> keywords = [] {
+        using Lexicon::Term;
+        std::map<std::string, std::vector<std::string>> made;
+        for (const auto& [kind, term] :
+             {std::pair{"invoice", Term::invoiceTitle},
+              std::pair{"financial_statement", Term::financialStatementTitle},
+              std::pair{"bank_statement", Term::bankStatementTitle},
+              std::pair{"payslip", Term::payslipTitle}, std::pair{"receipt", Term::receiptTitle}})
+            for (const auto& phrase : Lexicon::phrases(term))
+                made[kind].push_back(phrase.folded);
+        return made;
+    }();
     return keywords;
 }
 
 std::optional<std::string> docType(const DecisionQuestion& question) {
-    const std::string text = text::lowercased(text::nfc(question.state));
+    const std::string text = Lexicon::folded(question.state);
     std::optional<std::string> found;
     for (const auto& [kind, keywords] : documentKindKeywords()) {
         const bool matches = std::any_of(keywords.begin(), keywords.end(), [&](const auto& word) {

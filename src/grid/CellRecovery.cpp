@@ -11,10 +11,25 @@
 namespace vx::CellRecovery {
 namespace {
 
+// Distances are fractions of the page. The reasons for the values are not
+// recorded.
+
+// A column's band reaches this far past its edges, but stops this far short
+// of the next column, and this far above its first row and below its last.
 constexpr double bandMargin = 0.04;
 constexpr double neighbourGap = 0.004;
 constexpr double bandVerticalMargin = 0.01;
+// A row holds a point within this of its range.
 constexpr double rowTolerance = 0.004;
+// A column qualifies for recovery when at most one in this many of its body
+// cells is filled, or when at least numericShare of its filled cells are
+// numbers.
+constexpr double sparseColumnCells = 3.0;
+constexpr double numericShare = 0.5;
+// A cell's crop reaches this share of its row's height above and below, but
+// never less than the minimum.
+constexpr double cropPadHeights = 0.35;
+constexpr double smallestCropPad = 0.004;
 
 int firstBodyRow(const ExtractedTable& table) {
     return std::clamp(table.headerRowCount, 0, table.rowCount());
@@ -43,7 +58,7 @@ bool qualifies(const std::vector<const std::string*>& texts, int bodyCells) {
     const int present = static_cast<int>(texts.size());
     if (present == bodyCells)
         return false;
-    if (static_cast<double>(bodyCells) / 3.0 >= static_cast<double>(present))
+    if (static_cast<double>(bodyCells) / sparseColumnCells >= static_cast<double>(present))
         return true;
     const bool hasDigitsAlone = std::any_of(texts.begin(), texts.end(), [](const auto* value) {
         return isAllNumberCharacters(*value);
@@ -53,7 +68,7 @@ bool qualifies(const std::vector<const std::string*>& texts, int bodyCells) {
     const auto numericLike = std::count_if(texts.begin(), texts.end(), [](const auto* value) {
         return HeaderRules::isNumericCellText(*value);
     });
-    return static_cast<double>(numericLike) / static_cast<double>(present) >= 0.5;
+    return static_cast<double>(numericLike) / static_cast<double>(present) >= numericShare;
 }
 
 // The first row whose range, widened by the tolerance, holds y.
@@ -122,7 +137,7 @@ BoundingBox cellCropRect(const std::vector<ClosedRange>& columns,
     const BoundingBox band = columnBandRect(columns, rows, column);
     const ClosedRange& range = rows[static_cast<std::size_t>(row)];
     const double height = range.upper - range.lower;
-    const double pad = std::max(0.35 * height, 0.004);
+    const double pad = std::max(cropPadHeights * height, smallestCropPad);
     return {band.x, range.lower - pad, band.width, height + 2 * pad};
 }
 

@@ -12,6 +12,7 @@
 namespace vx::CellText {
 namespace {
 
+// The longest text read as an amount. Reason for the value not recorded.
 constexpr int maximumAmountCharacters = 29;
 
 std::string_view trimSpaces(std::string_view value) {
@@ -114,10 +115,23 @@ bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+// A value that reads as an amount among letters is text when it holds at
+// least this many letters. Reason for the value not recorded.
+constexpr int fewestTextLetters = 4;
+
 } // namespace
 
+std::string_view withoutPostingDateMark(std::string_view value) {
+    const std::string_view trimmed = trimSpaces(value);
+    if (trimmed.size() < 2 || trimmed.back() != '*' || !isAsciiDigit(trimmed[trimmed.size() - 2]) ||
+        !RuleSwitch::isRuleEnabled(postingDateMarkRule))
+        return value;
+    const std::string_view date = trimmed.substr(0, trimmed.size() - 1);
+    return isDateShape(date) ? date : value;
+}
+
 bool isDateLikeText(std::string_view value) {
-    return isDateShape(trimSpaces(value));
+    return isDateShape(trimSpaces(withoutPostingDateMark(value)));
 }
 
 bool isAmountText(std::string_view value) {
@@ -173,7 +187,7 @@ ValueKind valueKind(std::string_view value) {
     const std::string_view trimmed = trimSpaces(value);
     if (trimmed.empty())
         return ValueKind::empty;
-    if (isDateShape(trimmed) || isTimeText(trimmed))
+    if (isDateLikeText(trimmed) || isTimeText(trimmed))
         return ValueKind::date;
     // A date followed by a number, as in "01/02 1,234.00".
     const std::size_t firstEnd = std::min(trimmed.find(' '), trimmed.size());
@@ -191,7 +205,7 @@ ValueKind valueKind(std::string_view value) {
     for (std::size_t offset = 0; offset < trimmed.size();)
         if (text::isLetter(text::detail::decodeAt(trimmed, offset)))
             ++letters;
-    return letters < 4 ? ValueKind::number : ValueKind::text;
+    return letters < fewestTextLetters ? ValueKind::number : ValueKind::text;
 }
 
 } // namespace vx::CellText

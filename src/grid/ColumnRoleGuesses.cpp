@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/Lexicon.h"
+#include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderDetector.h"
 #include "grid/HeaderKeywords.h"
@@ -15,10 +17,48 @@ namespace vx::HeaderDetector {
 
 namespace {
 
+// The reasons for the values below are not recorded.
+
+// A guess from the header text is surer than any guess from the values.
 constexpr double kHeaderConfidence = 0.9;
+// A serial-number column holds only numbers of this many digits, at least
+// kMinSerialValues of them, beside a column with at least kMinMoneyValues
+// money values.
 constexpr int kMinSerialLength = 3;
 constexpr int kMaxSerialLength = 12;
+constexpr int kMinSerialValues = 3;
 constexpr int kMinMoneyValues = 3;
+// A code holds at least this many digits and no white space.
+constexpr int kMinCodeNumerals = 4;
+
+// Shares of a column's filled values, in percent. Most of a column: dates,
+// amounts, money values beside a serial column, amounts under a debit-credit
+// header.
+constexpr int kMostlyPercent = 60;
+// Once this share is loosely dates, only full dates count.
+constexpr int kLooseDatePercent = 30;
+// Serial numbers that are this distinct are references.
+constexpr int kDistinctSerialPercent = 80;
+// A money column filled on this share of the body rows or more runs the whole
+// table (a balance, or signed amounts); one filled less is an amount column.
+constexpr int kFilledMoneyPercent = 85;
+// Text with amounts on less than this share, and at least
+// kDescriptionCharacters characters a value, is a description.
+constexpr int kFewAmountsPercent = 20;
+constexpr int kDescriptionCharacters = 10;
+
+// The confidence of each guess made from the values alone, by what the values
+// show.
+constexpr double kEmptyColumnConfidence = 0.3;
+constexpr double kDateConfidence = 0.75;
+constexpr double kSerialConfidence = 0.5;
+constexpr double kPartlyFilledMoneyConfidence = 0.4;
+constexpr double kFilledMoneyConfidence = 0.45;
+constexpr double kDescriptionConfidence = 0.6;
+constexpr double kCodeConfidence = 0.5;
+constexpr double kOtherConfidence = 0.4;
+// The right-most of several money columns beside a date column, as a balance.
+constexpr double kContentBalanceConfidence = 0.55;
 
 // Shares are compared as exact fractions: count / total >= percent / 100.
 bool shareAtLeast(int count, int total, int percent) {
@@ -54,17 +94,19 @@ std::optional<ColumnRoleGuess> debitCreditPairGuess(const std::string& joinedHea
                                                     const std::vector<std::string>& body) {
     const auto words = HeaderKeywords::headerWords(joinedHeader);
     const std::unordered_set<std::string> wordSet(words.begin(), words.end());
-    const bool pair = (wordSet.contains("dr") && wordSet.contains("cr")) ||
-                      wordSet.contains("crdr") || wordSet.contains("drcr") ||
-                      HeaderKeywords::isDebitCreditPairHeader(wordSet, joinedHeader);
+    const bool pair =
+        HeaderKeywords::namesDebitAndCredit(wordSet, joinedHeader,
+                                            Lexicon::Languages::only(Lexicon::Language::english)) ||
+        HeaderKeywords::isDebitCreditPairHeader(wordSet, joinedHeader);
     if (!pair)
         return std::nullopt;
     const auto values = filledTexts(body);
     const auto amounts = std::count_if(values.begin(), values.end(), [](const std::string& v) {
         return CellText::isAmountText(v);
     });
-    const bool mostlyAmounts = !values.empty() && shareAtLeast(static_cast<int>(amounts),
-                                                               static_cast<int>(values.size()), 60);
+    const bool mostlyAmounts =
+        !values.empty() &&
+        shareAtLeast(static_cast<int>(amounts), static_cast<int>(values.size()), kMostlyPercent);
     return fromHeader(mostlyAmounts ? ColumnRole::amount : ColumnRole::other);
 }
 
@@ -88,11 +130,25 @@ std::optional<ColumnRoleGuess> headerGuess(const std::vector<std::string>& heade
     return std::nullopt;
 }
 
+// A money role named over a column whose filled body cells are mostly dates and
+// never an amount: the header cell is a section's title, not the column's name.
+bool titlesDates(const ColumnRoleGuess& guess, const std::vector<std::string>& body) {
+    if (!isMoneyRole(guess.role) || !RuleSwitch::isRuleEnabled(sectionTitleOverDatesRule))
+        return false;
+    const auto values = filledTexts(body);
+    const auto dates = std::count_if(values.begin(), values.end(), [](const std::string& value) {
+        return CellText::valueKind(value) == ValueKind::date;
+    });
+    return dates > 0 &&
+           shareAtLeast(static_cast<int>(dates), static_cast<int>(values.size()), 60) &&
+           std::none_of(values.begin(), values.end(),
+                        [](const std::string& value) { return CellText::isAmountText(value); });
+}
+
 bool isSigned(const std::string& value) {
     if (value.find('-') != value.npos || value.find('(') != value.npos)
         return true;
-    const std::string upper = text::uppercased(value);
-    return upper.ends_with("CR") || upper.ends_with("DR");
+    return Lexicon::ending(Lexicon::Term::amountEndMarker, value) != nullptr;
 }
 
 ColumnRoleGuess contentGuess(const ExtractedTable& table, int column, int headerRowCount,
@@ -100,7 +156,7 @@ ColumnRoleGuess contentGuess(const ExtractedTable& table, int column, int header
     const auto values = filledTexts(body);
     const auto n = static_cast<int>(values.size());
     if (n == 0)
-        return fromContent(ColumnRole::other, 0.3);
+        return fromContent(ColumnRole::other, kEmptyColumnConfidence);
 
     int looseDates = 0;
     int dates = 0;
@@ -117,31 +173,32 @@ ColumnRoleGuess contentGuess(const ExtractedTable& table, int column, int header
         characters += text::graphemeCount(value);
     }
     // Once dates are plausible at all, only full date values count.
-    const int dateCount = shareAtLeast(looseDates, n, 30) ? dates : looseDates;
-    if (shareAtLeast(dateCount, n, 60))
-        return fromContent(ColumnRole::date, 0.75);
+    const int dateCount = shareAtLeast(looseDates, n, kLooseDatePercent) ? dates : looseDates;
+    if (shareAtLeast(dateCount, n, kMostlyPercent))
+        return fromContent(ColumnRole::date, kDateConfidence);
 
     if (isSerialNumberColumn(table, column, headerRowCount)) {
         const std::unordered_set<std::string> distinct(values.begin(), values.end());
-        return shareAtLeast(static_cast<int>(distinct.size()), n, 80)
-                   ? fromContent(ColumnRole::reference, 0.5)
-                   : fromContent(ColumnRole::other, 0.5);
+        return shareAtLeast(static_cast<int>(distinct.size()), n, kDistinctSerialPercent)
+                   ? fromContent(ColumnRole::reference, kSerialConfidence)
+                   : fromContent(ColumnRole::other, kSerialConfidence);
     }
 
-    if (shareAtLeast(amounts, n, 60)) {
+    if (shareAtLeast(amounts, n, kMostlyPercent)) {
         const int bodyRows = std::max(static_cast<int>(body.size()), 1);
-        if (!shareAtLeast(n, bodyRows, 85))
-            return fromContent(ColumnRole::amount, 0.4);
+        if (!shareAtLeast(n, bodyRows, kFilledMoneyPercent))
+            return fromContent(ColumnRole::amount, kPartlyFilledMoneyConfidence);
         const bool signedValues = std::any_of(values.begin(), values.end(), isSigned);
-        return fromContent(signedValues ? ColumnRole::amount : ColumnRole::balance, 0.45);
+        return fromContent(signedValues ? ColumnRole::amount : ColumnRole::balance,
+                           kFilledMoneyConfidence);
     }
 
-    if (!shareAtLeast(amounts, n, 20) && characters >= 10 * n)
-        return fromContent(ColumnRole::description, 0.6);
+    if (!shareAtLeast(amounts, n, kFewAmountsPercent) && characters >= kDescriptionCharacters * n)
+        return fromContent(ColumnRole::description, kDescriptionConfidence);
     if (std::all_of(values.begin(), values.end(),
                     [](const std::string& v) { return isCodeLikeText(v); }))
-        return fromContent(ColumnRole::reference, 0.5);
-    return fromContent(ColumnRole::other, 0.4);
+        return fromContent(ColumnRole::reference, kCodeConfidence);
+    return fromContent(ColumnRole::other, kOtherConfidence);
 }
 
 // Of several money columns inferred from content, the right-most is the
@@ -158,7 +215,7 @@ void markContentBalance(std::vector<ColumnRoleGuess>& guesses) {
         return guess.role == ColumnRole::date;
     });
     if (money.size() >= 2 && hasDate)
-        guesses[money.back()] = fromContent(ColumnRole::balance, 0.55);
+        guesses[money.back()] = fromContent(ColumnRole::balance, kContentBalanceConfidence);
 }
 
 } // namespace
@@ -175,7 +232,7 @@ std::vector<ColumnRoleGuess> rolesFromHeaderText(const ExtractedTable& table, in
                 headerTexts.push_back(row[static_cast<std::size_t>(column)]);
         }
         const auto body = columnBodyTexts(grid, column, headerRows);
-        if (auto guess = headerGuess(headerTexts, body))
+        if (auto guess = headerGuess(headerTexts, body); guess && !titlesDates(*guess, body))
             guesses.push_back(std::move(*guess));
         else
             guesses.push_back(contentGuess(table, column, headerRows, body));
@@ -198,7 +255,7 @@ bool isSerialNumberColumn(const ExtractedTable& table, int column, int headerRow
             return false;
         ++serials;
     }
-    if (serials < 3)
+    if (serials < kMinSerialValues)
         return false;
     for (int other = 0; other < table.columnCount(); ++other) {
         if (other == column)
@@ -208,7 +265,8 @@ bool isSerialNumberColumn(const ExtractedTable& table, int column, int headerRow
             static_cast<int>(std::count_if(values.begin(), values.end(), [](const std::string& v) {
                 return moneyTailPattern.contains(v);
             }));
-        if (money >= kMinMoneyValues && shareAtLeast(money, static_cast<int>(values.size()), 60))
+        if (money >= kMinMoneyValues &&
+            shareAtLeast(money, static_cast<int>(values.size()), kMostlyPercent))
             return true;
     }
     return false;
@@ -223,7 +281,7 @@ bool isCodeLikeText(std::string_view text) {
         if (text::isNumeric(c))
             ++numerals;
     }
-    return numerals >= 4;
+    return numerals >= kMinCodeNumerals;
 }
 
 } // namespace vx::HeaderDetector

@@ -86,16 +86,35 @@ BoundingBox rotateBox(double x, double y, double width, double height, double sk
     return {low.x, low.y, high.x - low.x, high.y - low.y};
 }
 
+namespace {
+
+// A skew is estimated from at least this many fragments. Reason for the value
+// not recorded.
+constexpr int fewestSkewFragments = 12;
+// The profile's bins are this share of the median fragment height, but never
+// smaller than the minimum (in page heights). Reason for the values not
+// recorded.
+constexpr double profileBandHeights = 0.25;
+constexpr double smallestProfileBand = 0.001;
+// The most trial angles either way, whatever the arguments: a bound on work.
+constexpr double mostSkewSteps = 100000.0;
+// The skew is the mean of the trial angles scoring within this share of the
+// best. Reason for the value not recorded.
+constexpr double nearBestScore = 0.999;
+
+} // namespace
+
 std::optional<double> estimateSkew(const std::vector<TextFragment>& fragments, double aspectRatio,
                                    double maxDegrees, double stepDegrees) {
-    if (fragments.size() < 12 || !(stepDegrees > 0) || !(maxDegrees >= 0))
+    if (fragments.size() < fewestSkewFragments || !(stepDegrees > 0) || !(maxDegrees >= 0))
         return std::nullopt;
     std::vector<double> heights;
     heights.reserve(fragments.size());
     for (const auto& fragment : fragments)
         heights.push_back(fragment.bbox().height);
     std::stable_sort(heights.begin(), heights.end());
-    const double band = std::max(0.25 * heights[heights.size() / 2], 0.001);
+    const double band =
+        std::max(profileBandHeights * heights[heights.size() / 2], smallestProfileBand);
     if (!std::isfinite(band))
         return std::nullopt;
 
@@ -108,7 +127,7 @@ std::optional<double> estimateSkew(const std::vector<TextFragment>& fragments, d
             points.push_back(p);
     }
     // Callers pass 5 and 0.1: the 101 angles from -5 to +5 degrees.
-    const auto steps = static_cast<long long>(std::min(maxDegrees / stepDegrees, 100000.0));
+    const auto steps = static_cast<long long>(std::min(maxDegrees / stepDegrees, mostSkewSteps));
     std::vector<std::pair<double, double>> scores; // angle, score
     std::vector<std::pair<long long, double>> bins;
     double best = 0;
@@ -121,7 +140,7 @@ std::optional<double> estimateSkew(const std::vector<TextFragment>& fragments, d
     double sum = 0;
     int count = 0;
     for (const auto& [angle, score] : scores) {
-        if (score >= 0.999 * best) {
+        if (score >= nearBestScore * best) {
             sum += angle;
             ++count;
         }
@@ -135,7 +154,7 @@ std::vector<ExtractedTable> deskewAndRegrid(const std::vector<TextFragment>& fra
                                             std::optional<double> skewRadians, double aspectRatio,
                                             const GridBuilder& builder) {
     if (!skewRadians)
-        skewRadians = estimateSkew(fragments, aspectRatio, 5, 0.1);
+        skewRadians = estimateSkew(fragments, aspectRatio, skewSearchDegrees, skewStepDegrees);
     if (!skewRadians || std::abs(*skewRadians) <= noSkewRadians)
         return builder.buildTables(fragments, page);
     const double skew = *skewRadians;

@@ -15,13 +15,21 @@
 
 namespace vx::Deskew {
 
+// A skew of at most this many radians counts as none.
 inline constexpr double noSkewRadians = 0.002;
+
+// The skew searched for: up to this many degrees either way, in steps of this
+// many degrees (the 101 angles from -5 to +5). Reason for the values not
+// recorded.
+inline constexpr double skewSearchDegrees = 5;
+inline constexpr double skewStepDegrees = 0.1;
 
 // The skew angle in radians by a projection profile over trial angles from
 // -maxDegrees to +maxDegrees in steps of stepDegrees; nothing for fewer than
 // 12 fragments.
 std::optional<double> estimateSkew(const std::vector<TextFragment>& fragments, double aspectRatio,
-                                   double maxDegrees = 5, double stepDegrees = 0.1);
+                                   double maxDegrees = skewSearchDegrees,
+                                   double stepDegrees = skewStepDegrees);
 
 // Fragments from the page frame into the grid frame: each box keeps its size
 // and is moved so that its centre is the turned centre.

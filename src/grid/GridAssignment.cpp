@@ -101,6 +101,8 @@ public:
     std::vector<TextFragment> take() { return std::move(pool_); }
 
 private:
+    // The page is cut into this many squares a side for looking words up by
+    // place.
     static constexpr int squaresPerSide = 32;
 
     static bool isFinite(const BoundingBox& box) {

@@ -18,6 +18,14 @@ bool GridBuilder::isPlaceable(const TextFragment& fragment) {
            std::isfinite(box.height) && !text::trimWhitespace(fragment.text).empty();
 }
 
+namespace {
+
+// A half of a two-up sheet keeps at least this share of the sheet's cell gap
+// (the gap shrinks with the half's width). Reason for the value not recorded.
+constexpr double smallestHalfGapScale = 0.5;
+
+} // namespace
+
 std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragment>& fragments,
                                                      int page) const {
     std::vector<TextFragment> kept;
@@ -62,7 +70,8 @@ std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragm
                     continue;
                 GridBuilder half = *this;
                 if (sheet > 0)
-                    half.options.cellGap *= std::clamp(extent(part) / sheet, 0.5, 1.0);
+                    half.options.cellGap *=
+                        std::clamp(extent(part) / sheet, smallestHalfGapScale, 1.0);
                 if (RuleSwitch::isRuleEnabled(halfWrappedMoneyRuleName))
                     half.options.countWrappedEntryMoney = true;
                 auto built = half.tablesOfRows(textRows(part, half.options), page);
@@ -156,6 +165,14 @@ double GridBuilder::upperMedian(std::vector<double> values) {
     return *middle;
 }
 
+namespace {
+
+// A cell's fragments stand on one line when their centres lie within this
+// share of the upper median height. Reason for the value not recorded.
+constexpr double cellLineHeights = 0.5;
+
+} // namespace
+
 std::vector<TextFragment> GridBuilder::orderCellFragments(std::vector<TextFragment> fragments) {
     if (fragments.size() < 2)
         return fragments;
@@ -163,7 +180,7 @@ std::vector<TextFragment> GridBuilder::orderCellFragments(std::vector<TextFragme
     heights.reserve(fragments.size());
     for (const auto& fragment : fragments)
         heights.push_back(fragment.bbox().height);
-    const double lineTolerance = 0.5 * upperMedian(std::move(heights));
+    const double lineTolerance = cellLineHeights * upperMedian(std::move(heights));
 
     std::stable_sort(fragments.begin(), fragments.end(), [](const auto& a, const auto& b) {
         return a.bbox().midY() < b.bbox().midY();

@@ -27,6 +27,8 @@ struct GridBuilder {
         // Page-width gap below which neighbouring fragments form one segment;
         // columns closer than twice this may merge.
         double cellGap = 0.025;
+        // A region needs at least this many text rows, and a table line at
+        // least this many segments.
         int minRows = 2;
         int minColumns = 2;
         // Share of grid rows in which a column must hold text to count.
@@ -40,6 +42,7 @@ struct GridBuilder {
         bool useRulings = true;
         bool excludeProseBlocks = true;
         bool splitAtRivers = true;
+        // Page-width of the narrowest white-space river that may part columns.
         double minRiverWidth = 0.008;
         bool detectRowSpans = true;
         bool detectColumnSpans = true;

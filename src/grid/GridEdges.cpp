@@ -9,6 +9,7 @@
 namespace vx {
 namespace {
 
+// Edges derived from ranges lie at least this far apart (page fractions).
 constexpr double spreadGap = 0.0001;
 
 int edgeCount(const std::vector<double>& edges) {

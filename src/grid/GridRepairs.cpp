@@ -31,17 +31,35 @@ bool allNumberCharacters(std::string_view value) {
     return true;
 }
 
+// Digits in a group of thousands ("1 234").
+constexpr int groupDigits = 3;
+// The widest digit-group space: this share of the text height, or a fixed gap
+// for text this small or smaller. Reason for the values not recorded.
+constexpr double groupSpaceHeights = 0.8;
+constexpr double smallTextHeight = 0.01;
+constexpr double smallTextGroupSpace = 0.008;
+// Two numbers stand on one line when their centres lie within this share of
+// the taller height. Reason for the value not recorded.
+constexpr double sameLineHeights = 0.5;
+// How far (in page widths) a number may reach past the column's rightmost
+// left edge and still end in it, and start before its leftmost right edge and
+// still begin the next. Reason for the values not recorded.
+constexpr double columnEndSlack = 0.005;
+constexpr double nextColumnSlack = 0.008;
+
 // "1 234.50" printed with a digit-group space comes out as two fragments.
 bool isOneNumberWithGroupSpace(const TextFragment& a, const TextFragment& b) {
     const auto aCharacters = text::graphemes(a.text);
     const auto bCharacters = text::graphemes(b.text);
-    if (!allNumberCharacters(a.text) || aCharacters.size() > 3 || bCharacters.size() <= 2)
+    if (!allNumberCharacters(a.text) || aCharacters.size() > groupDigits ||
+        bCharacters.size() < groupDigits)
         return false;
-    for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < groupDigits; ++i)
         if (!allNumberCharacters(bCharacters[i]))
             return false;
     const double height = a.bbox().height;
-    const double limit = height <= 0.01 ? 0.008 : 0.8 * height;
+    const double limit =
+        height <= smallTextHeight ? smallTextGroupSpace : groupSpaceHeights * height;
     return b.bbox().x - a.bbox().maxX() < limit;
 }
 
@@ -53,12 +71,13 @@ bool shouldSplit(const TextFragment& a, const TextFragment& b, double rightmostL
         !HeaderRules::isNumericCellText(bText))
         return false;
     if (std::abs(a.bbox().midY() - b.bbox().midY()) >
-        0.5 * std::max(a.bbox().height, b.bbox().height))
+        sameLineHeights * std::max(a.bbox().height, b.bbox().height))
         return false;
     if (isOneNumberWithGroupSpace(a, b))
         return false;
-    return a.bbox().maxX() <= rightmostLeft + 0.005 && b.bbox().x > rightmostLeft + 0.005 &&
-           b.bbox().x >= leftmostRight - 0.008;
+    return a.bbox().maxX() <= rightmostLeft + columnEndSlack &&
+           b.bbox().x > rightmostLeft + columnEndSlack &&
+           b.bbox().x >= leftmostRight - nextColumnSlack;
 }
 
 bool hasNumericFragment(const std::vector<Cells>& row) {
@@ -196,6 +215,14 @@ void GridBuilder::joinWrappedRows(Grid& grid, std::vector<ClosedRange>& bands,
     bands = std::move(keptBands);
 }
 
+namespace {
+
+// A label spans the rows whose middle lies within this many row pitches of its
+// centre. Reason for the value not recorded.
+constexpr double labelCentreSlack = 0.25;
+
+} // namespace
+
 void GridBuilder::attachRowSpanLabels(Grid& grid, std::vector<ClosedRange>& bands,
                                       std::vector<CellSpan>& spans, int dataStart) {
     const auto rowCount = static_cast<int>(grid.size());
@@ -250,7 +277,7 @@ void GridBuilder::attachRowSpanLabels(Grid& grid, std::vector<ClosedRange>& band
         while (s < detail.size()) {
             const std::size_t last = detail[s++];
             if (std::abs((bandCentre(bands[first]) + bandCentre(bands[last])) / 2 - labelCentre) <=
-                0.25 * pitch) {
+                labelCentreSlack * pitch) {
                 matches.push_back({label, first, last});
                 matched = true;
                 break;

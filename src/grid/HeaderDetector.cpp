@@ -9,19 +9,43 @@ namespace vx::HeaderDetector {
 
 namespace {
 
+// Row scores are those of HeaderRowScore.cpp. The reasons for the values
+// below are not recorded.
+
+// A row is a header row when it scores above kHeaderRowThreshold; a row whose
+// cells span groups of columns gains kGroupedHeaderBonus when the row after it
+// scores above kGroupedLookAheadThreshold (a two-line header).
 constexpr double kHeaderRowThreshold = 0.45;
 constexpr double kGroupedLookAheadThreshold = 0.4;
 constexpr double kGroupedHeaderBonus = 0.8;
+// A header found below title or account rows (at most kMostLeadingRows of
+// them) must score above this, with this share of its filled cells naming a column
+// (in percent).
 constexpr double kLeadingHeaderThreshold = 1.0;
 constexpr int kLeadingKeywordPercent = 60;
 constexpr int kMostLeadingRows = 4;
+// The most header rows taken from scores, and from the grid builder's count.
 constexpr int kMostHeaderRows = 3;
 constexpr int kMostBuilderHeaderRows = 4;
+// A ruling within this (in page heights) of the boundary under the header
+// adds the bonus to every header row's score.
 constexpr double kRuleTolerance = 0.002;
 constexpr double kRuleBonus = 0.3;
+// The confidence in a header: kConfidenceBase plus kConfidencePerScore times
+// its weakest row's score, raised by kDataBelowBonus when the row below is
+// strongly data, and never above kMostConfidence.
+constexpr double kConfidenceBase = 0.5;
+constexpr double kConfidencePerScore = 0.2;
 constexpr double kMostConfidence = 0.98;
 constexpr double kDataBelowBonus = 0.1;
 constexpr double kStronglyDataRow = -0.5;
+// The confidence that a table has no header: high when its first row is
+// strongly data, lower when it only scores below kWeakHeaderRow.
+constexpr double kStronglyDataConfidence = 0.85;
+constexpr double kWeakHeaderRow = 0.2;
+constexpr double kWeakHeaderConfidence = 0.65;
+constexpr double kNoHeaderConfidence = 0.45;
+// The confidence of the roles of a table too small for a header.
 constexpr double kTinyConfidence = 0.3;
 
 // Everything one detection measures once and every row scoring shares.
@@ -117,8 +141,9 @@ double headerConfidence(const Detection& detection, int lastHeaderRow,
             score += kRuleBonus;
         signals.emplace_back("rule under header");
     }
-    double confidence =
-        std::min(0.5 + 0.2 * *std::min_element(scores.begin(), scores.end()), kMostConfidence);
+    double confidence = std::min(
+        kConfidenceBase + kConfidencePerScore * *std::min_element(scores.begin(), scores.end()),
+        kMostConfidence);
     if (lastHeaderRow + 1 < detection.rowCount &&
         detection.score(lastHeaderRow + 1).score < kStronglyDataRow)
         confidence = std::min(confidence + kDataBelowBonus, kMostConfidence);
@@ -195,7 +220,9 @@ Result detectHeaderRows(const ExtractedTable& table, const std::vector<RulingLin
 
     if (taken == 0) {
         const double first = detection.score(0).score;
-        const double confidence = first < kStronglyDataRow ? 0.85 : first < 0.2 ? 0.65 : 0.45;
+        const double confidence = first < kStronglyDataRow ? kStronglyDataConfidence
+                                  : first < kWeakHeaderRow ? kWeakHeaderConfidence
+                                                           : kNoHeaderConfidence;
         return {0, confidence, rolesFromHeaderText(table, 0), {"no header"}, 0};
     }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Document.h"
@@ -78,6 +79,12 @@ bool isDataRow(int row, const std::vector<std::vector<std::string>>& grid, bool 
 // row order; "" for a cell without text or a row too short to reach the column.
 std::vector<std::string> columnBodyTexts(const std::vector<std::vector<std::string>>& grid,
                                          int column, int headerRowCount);
+
+// A section's title printed in the header line over its date column
+// ("Payments ... Amount") names no money column: a money role read from the
+// header of a column whose body holds dates and no amount gives way to the
+// column's content.
+inline constexpr std::string_view sectionTitleOverDatesRule = "section-title-over-dates";
 
 // One guess per column (cells in the first row), in column order; the header
 // row count is clamped to 0...row count.

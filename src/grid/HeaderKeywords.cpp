@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <set>
 #include <unordered_map>
 
 #include "core/BrokenWords.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Text.h"
 
@@ -13,6 +15,19 @@ namespace vx::HeaderKeywords {
 namespace {
 
 constexpr std::string_view foreignHeadersRule = "foreign-headers";
+
+// The reasons for the values below are not recorded.
+
+// A keyword of at most this many characters is short: it names its column
+// only as a whole word, in a text of fewer than shortKeywordTextWords words
+// (a reference keyword in any text).
+constexpr int longestShortKeyword = 3;
+constexpr int shortKeywordTextWords = 3;
+// A keyword of at least this many characters names its column found anywhere
+// in an English text.
+constexpr int shortestContainedKeyword = 5;
+// Mistyped keywords are looked for in texts of at most this many words.
+constexpr int mostMistypedTextWords = 2;
 
 struct TextHash {
     using is_transparent = void;
@@ -53,18 +68,6 @@ struct PreparedKeywords {
     KeywordIndex index;
 };
 
-std::vector<std::string> splitAtSpaces(std::string_view keyword) {
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    for (std::size_t space = keyword.find(' '); space != std::string_view::npos;
-         space = keyword.find(' ', start)) {
-        words.emplace_back(keyword.substr(start, space - start));
-        start = space + 1;
-    }
-    words.emplace_back(keyword.substr(start));
-    return words;
-}
-
 PreparedKeywords prepare(const KeywordTable& table) {
     PreparedKeywords prepared;
     for (const auto& [role, keywords] : table) {
@@ -76,14 +79,14 @@ PreparedKeywords prepare(const KeywordTable& table) {
             auto& index = prepared.index;
             const std::size_t order = index.roles.size();
             index.roles.push_back(role);
-            const bool isShort = made.length <= 3;
+            const bool isShort = made.length <= longestShortKeyword;
             // A short keyword counts only as one whole word, so one with a space never counts.
             if (isShort && made.hasSpace)
                 continue;
-            auto words = splitAtSpaces(keyword);
+            auto words = Lexicon::wordsOf(keyword);
             auto& sameStart = index.byFirstWord[words.front()];
             sameStart.push_back({order, std::move(words), isShort});
-            if (made.length >= 5)
+            if (made.length >= shortestContainedKeyword)
                 index.containedAnywhere.emplace_back(order, keyword);
         }
     }
@@ -159,11 +162,11 @@ std::optional<ColumnRole> lookUp(const KeywordIndex& index, std::string_view low
             if (entry.order >= best)
                 break;
             const bool named =
-                entry.isShort
-                    ? words.size() < 3 || index.roles[entry.order] == ColumnRole::reference
-                    : entry.words.size() <= words.size() - at &&
-                          std::equal(entry.words.begin() + 1, entry.words.end(),
-                                     words.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+                entry.isShort ? words.size() < shortKeywordTextWords ||
+                                    index.roles[entry.order] == ColumnRole::reference
+                              : entry.words.size() <= words.size() - at &&
+                                    std::equal(entry.words.begin() + 1, entry.words.end(),
+                                               words.begin() + static_cast<std::ptrdiff_t>(at) + 1);
             if (named)
                 best = entry.order;
         }
@@ -187,7 +190,7 @@ std::optional<ColumnRole> typoRole(const std::vector<std::string>& words) {
     // Only words of six characters or more can be a long keyword mistyped.
     std::vector<std::pair<const std::string*, std::string>> longWords;
     for (const auto& word : words)
-        if (text::graphemeCount(word) >= 6)
+        if (text::graphemeCount(word) >= shortestMistypedWord)
             longWords.emplace_back(&word, std::string(text::prefixCharacters(word, 1)));
     if (longWords.empty())
         return std::nullopt;
@@ -195,7 +198,7 @@ std::optional<ColumnRole> typoRole(const std::vector<std::string>& words) {
         if (role == ColumnRole::other)
             continue;
         for (const auto& keyword : keywords) {
-            if (keyword.length <= 5 || keyword.hasSpace)
+            if (keyword.length < shortestMistypedWord || keyword.hasSpace)
                 continue;
             for (const auto& [word, first] : longWords)
                 if (first == keyword.firstCharacter && isOneEditApart(*word, keyword.text))
@@ -205,112 +208,57 @@ std::optional<ColumnRole> typoRole(const std::vector<std::string>& words) {
     return std::nullopt;
 }
 
-const std::vector<std::string>& amountHeaderWords() {
-    static const std::vector<std::string> english{"amount", "amt", "amt."};
-    static const std::vector<std::string> withForeign{"amount",  "amt",    "amt.",
-                                                      "montant", "betrag", "importe"};
-    return RuleSwitch::isRuleEnabled(foreignHeadersRule) ? withForeign : english;
+// The languages whose keywords the lookups consult.
+Lexicon::Languages keywordLanguages() {
+    return RuleSwitch::isRuleEnabled(foreignHeadersRule)
+               ? Lexicon::Languages::all()
+               : Lexicon::Languages::only(Lexicon::Language::english);
+}
+
+// A phrase of one header word is looked for among the words, any other in the text.
+bool names(const Lexicon::Phrase& phrase, const std::unordered_set<std::string>& words,
+           std::string_view lowered) {
+    if (phrase.folded.find_first_of(" /") == std::string::npos)
+        return words.contains(phrase.folded);
+    return contains(lowered, phrase.folded);
+}
+
+} // namespace
+
+namespace {
+
+// The header keywords of the languages asked, by role in the lexicon's order.
+KeywordTable keywordTable(Lexicon::Languages languages) {
+    KeywordTable table;
+    for (const auto& phrase : Lexicon::phrases(Lexicon::Term::headerKeyword)) {
+        if (!languages.has(phrase.language))
+            continue;
+        const auto role = static_cast<ColumnRole>(phrase.value);
+        auto entry = std::find_if(table.begin(), table.end(),
+                                  [role](const auto& known) { return known.first == role; });
+        if (entry == table.end())
+            entry = table.insert(table.end(), {role, {}});
+        entry->second.push_back(phrase.folded);
+    }
+    return table;
 }
 
 } // namespace
 
 const KeywordTable& englishHeaderKeywords() {
-    static const KeywordTable table{
-        {ColumnRole::date,
-         {"date", "posted", "posting", "trans date", "txn date", "value dt", "tran date", "dated"}},
-        {ColumnRole::balance, {"balance", "bal.", "running total", "ledger"}},
-        {ColumnRole::debit,
-         {"debit", "debits", "withdrawal", "withdrawals", "paid out", "money out", "payments", "dr",
-          "dr.", "out", "outgoing", "outgoings"}},
-        {ColumnRole::credit,
-         {"credit", "credits", "deposit", "deposits", "paid in", "money in", "receipts", "cr",
-          "cr.", "in", "incoming", "incomings"}},
-        {ColumnRole::reference,
-         {"cheque no", "cheque", "chq", "check no", "check #", "ref", "reference", "instrument",
-          "doc no", "transaction id", "tran id", "serial", "sr", "sr.", "no.", "#", "code",
-          "voucher"}},
-        {ColumnRole::description,
-         {"description", "details", "particulars", "narration", "transaction details", "remarks",
-          "payee", "merchant", "memo", "transaction", "item", "items", "product", "service",
-          "name"}},
-        {ColumnRole::amount,
-         {"amount", "amt", "value", "total", "subtotal", "vat", "tax", "unit price", "price",
-          "rate", "fee", "net", "gross", "sum"}},
-        {ColumnRole::other,
-         {"qty", "quantity", "unit", "units", "type", "category", "branch", "region", "city",
-          "stores", "staff", "day", "open", "close", "%"}},
-    };
+    static const KeywordTable table =
+        keywordTable(Lexicon::Languages::only(Lexicon::Language::english));
     return table;
 }
 
 const KeywordTable& foreignHeaderKeywords() {
-    static const KeywordTable table = [] {
-        KeywordTable raw{
-            {ColumnRole::date,
-             {"datum",           "buchungstag",     "valuta",          "wertstellung",
-              "belegdatum",      "date opé",        "date opé.",       "date ope",
-              "date ope.",       "date valeur",     "date opération",  "date operation",
-              "fecha",           "fechas",          "fecha valor",     "fecha operacion",
-              "fecha operación", "data operacao",   "data operação",   "data movimento",
-              "data valor",      "data lancamento", "data lançamento", "ngày gd",
-              "ngay gd",         "ngày giao dịch",  "ngay giao dich",  "ngày thực hiện",
-              "ngay thuc hien",  "ngày hiệu lực",   "ngay hieu luc",   "ngày ct",
-              "ngay ct",         "ngày hạch toán",  "ngay hach toan"}},
-            {ColumnRole::balance,
-             {"saldo", "kontostand", "schlusssaldo", "anfangssaldo", "solde", "nouveau solde",
-              "ancien solde", "saldo final", "saldo anterior", "saldo actual", "số dư", "so du",
-              "số dư cuối", "so du cuoi", "số dư đầu", "so du dau"}},
-            {ColumnRole::debit,
-             {"soll",        "belastung",    "abhebung",    "abhebungen",  "auszahlungen",
-              "auszahlung",  "lastschrift",  "débit",       "débits",      "retrait",
-              "retraits",    "dépenses",     "depenses",    "paiements",   "paiement",
-              "cargo",       "cargos",       "adeudo",      "adeudos",     "disposición",
-              "disposicion", "reintegro",    "reintegros",  "débito",      "débitos",
-              "debito",      "debitos",      "saque",       "saques",      "ghi nợ",
-              "ghi no",      "rút tiền",     "rut tien",    "tiền ra",     "tien ra",
-              "tiền chi",    "tien chi",     "số tiền rút", "so tien rut", "số tiền chi",
-              "so tien chi", "phát sinh nợ", "phat sinh no"}},
-            {ColumnRole::credit,
-             {"haben",       "gutschrift",  "gutschriften", "einzahlungen", "einzahlung",
-              "crédit",      "crédits",     "versement",    "versements",   "dépôt",
-              "dépôts",      "depot",       "depots",       "abono",        "abonos",
-              "ingreso",     "ingresos",    "crédito",      "créditos",     "credito",
-              "creditos",    "depósito",    "depósitos",    "deposito",     "depositos",
-              "ghi có",      "ghi co",      "gửi tiền",     "gui tien",     "tiền vào",
-              "tien vao",    "tiền thu",    "tien thu",     "số tiền gửi",  "so tien gui",
-              "số tiền thu", "so tien thu", "phát sinh có", "phat sinh co"}},
-            {ColumnRole::reference,
-             {"beleg", "belegnr", "referenz", "référence", "referencia", "referência", "số gd",
-              "so gd", "số giao dịch", "so giao dich", "số ct", "so ct", "số chứng từ",
-              "so chung tu", "mã gd", "ma gd"}},
-            {ColumnRole::description,
-             {"verwendungszweck", "buchungstext", "libellé", "libelle", "concepto", "conceptos",
-              "descripción", "descripcion", "descrição", "descricao", "diễn giải", "dien giai",
-              "nội dung", "noi dung", "nội dung giao dịch", "noi dung giao dich", "chi tiết",
-              "chi tiet"}},
-            {ColumnRole::amount,
-             {"betrag", "montant", "importe", "montante", "số tiền", "so tien"}},
-            {ColumnRole::other, {}},
-        };
-        // The source text may carry decomposed accents; lookups compare NFC.
-        for (auto& entry : raw)
-            for (auto& keyword : entry.second)
-                keyword = text::nfc(keyword);
-        return raw;
-    }();
+    static const KeywordTable table =
+        keywordTable(Lexicon::Languages::allBut(Lexicon::Language::english));
     return table;
 }
 
 const KeywordTable& combinedHeaderKeywords() {
-    static const KeywordTable table = [] {
-        KeywordTable combined = englishHeaderKeywords();
-        for (auto& [role, keywords] : combined) {
-            for (const auto& [foreignRole, foreign] : foreignHeaderKeywords())
-                if (foreignRole == role)
-                    keywords.insert(keywords.end(), foreign.begin(), foreign.end());
-        }
-        return combined;
-    }();
+    static const KeywordTable table = keywordTable(Lexicon::Languages::all());
     return table;
 }
 
@@ -336,7 +284,7 @@ std::optional<ColumnRole> keywordRoleOfWords(std::string lowered,
                 lookUp(preparedForeign().index, lowered, words, Containment::wholeWordsOnly))
             return role;
     }
-    if (words.size() <= 2)
+    if (words.size() <= mostMistypedTextWords)
         return typoRole(words);
     return std::nullopt;
 }
@@ -369,13 +317,10 @@ std::optional<ColumnRole> roleOfHeaderText(std::string_view value) {
     if (role != ColumnRole::date && role != ColumnRole::description &&
         role != ColumnRole::reference)
         return role;
-    for (const auto& amountWord : amountHeaderWords())
-        if (wordSet.contains(amountWord))
+    const auto languages = keywordLanguages();
+    for (const auto& amountWord : Lexicon::phrases(Lexicon::Term::headerAmountWord))
+        if (languages.has(amountWord.language) && names(amountWord, wordSet, lowered))
             return ColumnRole::amount;
-    if (RuleSwitch::isRuleEnabled(foreignHeadersRule)) {
-        if (contains(lowered, "số tiền") || contains(lowered, "so tien"))
-            return ColumnRole::amount;
-    }
     return role;
 }
 
@@ -400,6 +345,7 @@ public:
     }
 
 private:
+    // A bound on memory: the texts kept before the memo is emptied.
     static constexpr std::size_t maxKept = 1 << 14;
     std::array<
         std::unordered_map<std::string, std::optional<ColumnRole>, TextHash, std::equal_to<>>, 4>
@@ -413,27 +359,26 @@ std::optional<ColumnRole> roleForHeaderText(std::string_view value) {
     return memo.roleFor(value);
 }
 
-bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view value) {
-    if (!RuleSwitch::isRuleEnabled(foreignHeadersRule))
-        return false;
-    const auto has = [&](std::initializer_list<std::string_view> any) {
-        return std::any_of(any.begin(), any.end(), [&](std::string_view word) {
-            return words.contains(std::string(word));
-        });
-    };
+bool namesDebitAndCredit(const std::unordered_set<std::string>& words, std::string_view value,
+                         Lexicon::Languages languages) {
     const std::string lowered = normalisedLowercase(value);
-    const auto says = [&](std::initializer_list<std::string_view> any) {
-        return std::any_of(any.begin(), any.end(),
-                           [&](std::string_view phrase) { return contains(lowered, phrase); });
+    const auto namedPairs = [&](Lexicon::Term side) {
+        std::set<int> pairs;
+        for (const auto& phrase : Lexicon::phrases(side))
+            if (languages.has(phrase.language) && names(phrase, words, lowered))
+                pairs.insert(phrase.value);
+        return pairs;
     };
-    return (has({"soll"}) && has({"haben"})) || (has({"débit"}) && has({"crédit", "credit"})) ||
-           (has({"crédit"}) && has({"débit", "debit"})) ||
-           (has({"cargo", "cargos"}) && has({"abono", "abonos"})) ||
-           (has({"débito", "debito"}) && has({"crédito", "credito"})) ||
-           (says({"ghi nợ", "ghi no"}) &&
-            says({"ghi có", "ghi co", "/có", "/ có", "/co", "/ co"})) ||
-           (says({"tiền ra", "tien ra", "tiền chi", "tien chi"}) &&
-            says({"tiền vào", "tien vao", "tiền thu", "tien thu"}));
+    const auto debit = namedPairs(Lexicon::Term::headerDebitSide);
+    const auto credit = namedPairs(Lexicon::Term::headerCreditSide);
+    return std::any_of(debit.begin(), debit.end(),
+                       [&credit](int pair) { return credit.contains(pair); });
+}
+
+bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view value) {
+    return RuleSwitch::isRuleEnabled(foreignHeadersRule) &&
+           namesDebitAndCredit(words, value,
+                               Lexicon::Languages::allBut(Lexicon::Language::english));
 }
 
 bool isOneEditApart(std::string_view a, std::string_view b) {

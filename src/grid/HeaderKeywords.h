@@ -1,8 +1,9 @@
 #pragma once
 
-// The vocabulary by which a header text names what its column holds: keyword
-// tables in English, German, French, Spanish, Portuguese and Vietnamese, the
-// word splitting of header texts and the lookup with one typing error allowed.
+// How a header text names what its column holds: the lexicon's header
+// keywords by language (English, and the others while "foreign-headers" is
+// on), the word splitting of header texts and the lookup with one typing
+// error allowed.
 
 #include <optional>
 #include <string>
@@ -11,12 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/Lexicon.h"
 #include "core/Table.h"
 
 namespace vx::HeaderKeywords {
 
-// Roles in lookup order, each with its keywords in lookup order. Keywords are
-// lower case and in NFC.
+// Roles in lookup order, each with its keywords in lookup order, folded as
+// the lexicon holds them.
 using KeywordTable = std::vector<std::pair<ColumnRole, std::vector<std::string>>>;
 
 const KeywordTable& englishHeaderKeywords();
@@ -37,9 +39,20 @@ std::optional<ColumnRole> keywordRole(std::string_view text);
 // and amount for a date, description or reference header holding an amount word.
 std::optional<ColumnRole> roleForHeaderText(std::string_view text);
 
-// A header naming both sides of a two-sided money column (Soll/Haben,
-// Débit/Crédit, Ghi nợ/Có, ...); always false while "foreign-headers" is off.
+// Whether a header names both sides of a two-sided money column in one of
+// the languages (Dr/Cr, Soll/Haben, Débit/Crédit, Ghi nợ/Có, ...): `words` are
+// its header words.
+bool namesDebitAndCredit(const std::unordered_set<std::string>& words, std::string_view text,
+                         Lexicon::Languages languages);
+
+// namesDebitAndCredit in the languages other than English; always false while
+// "foreign-headers" is off.
 bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view text);
+
+// A word one edit away from a keyword names the keyword's column only when
+// both have at least this many characters: shorter words lie one edit away
+// from too many others. Reason for the value not recorded.
+inline constexpr int shortestMistypedWord = 6;
 
 // Whether one insertion, deletion or substitution of a character turns one
 // text into the other; identical texts are not one edit apart.

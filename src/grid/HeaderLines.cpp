@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/RuleSwitch.h"
+#include "core/StatementDate.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
 #include "grid/HeaderRules.h"
@@ -16,6 +17,8 @@
 namespace vx {
 namespace {
 
+// A table keeps at most this many header lines. Reason for the value not
+// recorded.
 constexpr std::size_t maximumHeaderLines = 3;
 
 std::string joinedText(const std::vector<TextFragment>& fragments) {
@@ -41,6 +44,10 @@ bool isDatedSegment(const GridBuilder::TextRow& row) {
     return CellText::isDateLikeText(text);
 }
 
+// A number of more digits than this is not read as an integer (and so never
+// as a year).
+constexpr int mostIntegerDigits = 12;
+
 bool isNumericSegment(const GridBuilder::Segment& segment) {
     const std::string joined = joinedText(segment.fragments);
     if (!HeaderRules::isNumericCellText(joined))
@@ -52,11 +59,11 @@ bool isNumericSegment(const GridBuilder::Segment& segment) {
         if (!text::isNumeric(c))
             continue;
         const int digit = text::decimalDigitValue(c);
-        if (digit < 0 || ++digits > 12)
+        if (digit < 0 || ++digits > mostIntegerDigits)
             return true; // not readable as an integer
         value = value * 10 + digit;
     }
-    return value < 1900 || value > 2100;
+    return value < StatementDate::earliestYear || value > StatementDate::latestYear;
 }
 
 // Whether every word of the line is set in a known face, all bold (`bold`)
@@ -142,6 +149,15 @@ int GridBuilder::headerLineCount(const std::vector<TextRow>& rows) {
     return rows.size() > maximumHeaderLines ? static_cast<int>(maximumHeaderLines) : 0;
 }
 
+namespace {
+
+// The headings of one header segment split between columns only when the
+// gaps between them are at least this many text heights. Reason for the value
+// not recorded.
+constexpr double wellApartHeights = 1.5;
+
+} // namespace
+
 std::optional<std::vector<std::pair<int, std::vector<TextFragment>>>>
 GridBuilder::splitHeaderSegment(const Segment& segment, const TextRow& row,
                                 const std::vector<ClosedRange>& columns) {
@@ -181,7 +197,7 @@ GridBuilder::splitHeaderSegment(const Segment& segment, const TextRow& row,
         double rightStart = groups[g].second.front().bbox().x;
         for (const auto& fragment : groups[g].second)
             rightStart = std::min(rightStart, fragment.bbox().x);
-        wellApart = rightStart - leftEdge >= 1.5 * typicalHeight;
+        wellApart = rightStart - leftEdge >= wellApartHeights * typicalHeight;
     }
     if (wellApart)
         return groups;
@@ -202,6 +218,18 @@ GridBuilder::splitHeaderSegment(const Segment& segment, const TextRow& row,
     return cut;
 }
 
+namespace {
+
+// A spanning heading lies within this (in page widths) of the columns it
+// spans, its centre within centredOffset of their width from their middle;
+// of two candidate spans whose offsets differ by less than offsetTie the
+// wider wins. Reason for the values not recorded.
+constexpr double spanSlack = 0.005;
+constexpr double centredOffset = 0.12;
+constexpr double offsetTie = 0.01;
+
+} // namespace
+
 std::optional<std::pair<int, int>>
 GridBuilder::spannedColumns(const TextRow& row, const std::vector<ClosedRange>& columns,
                             const BoundingBox& box) {
@@ -220,18 +248,18 @@ GridBuilder::spannedColumns(const TextRow& row, const std::vector<ClosedRange>& 
         for (std::size_t k = j + 1; k < n; ++k) {
             const double r =
                 k == n - 1 ? columns[n - 1].upper : (columns[k].upper + columns[k + 1].lower) / 2;
-            if (!(box.x + 0.005 >= u && box.maxX() <= r + 0.005))
+            if (!(box.x + spanSlack >= u && box.maxX() <= r + spanSlack))
                 continue;
             const bool crowded = std::any_of(otherCentres.begin(), otherCentres.end(),
                                              [&](double c) { return c > u && c < r; });
             if (crowded)
                 continue;
             const double offset = std::abs((u + r) / 2 - box.midX()) / (r - u);
-            if (!(offset <= 0.12))
+            if (!(offset <= centredOffset))
                 continue;
             const bool wider = best && static_cast<int>(k - j) > best->second - best->first;
-            if (!best || offset < bestOffset - 0.01 ||
-                (std::abs(offset - bestOffset) <= 0.01 && wider)) {
+            if (!best || offset < bestOffset - offsetTie ||
+                (std::abs(offset - bestOffset) <= offsetTie && wider)) {
                 best = std::pair{static_cast<int>(j), static_cast<int>(k)};
                 bestOffset = offset;
             }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "core/BrokenWords.h"
+#include "core/Lexicon.h"
 #include "grid/CellText.h"
 #include "grid/HeaderDetector.h"
 #include "grid/HeaderKeywords.h"
@@ -15,6 +15,13 @@ namespace vx::HeaderDetector {
 
 namespace {
 
+// The reasons for the values below are not recorded.
+
+// A row's score: what a header row shows adds to it (the share of its cells
+// naming a column, times kKeywordWeight; only text; text over a column of
+// data; bold), what a data row shows takes from it (data in a typed column,
+// a dated amount, a sparse unlabelled row, repeated words, a lone label).
+// An empty row scores kEmptyRowScore.
 constexpr double kEmptyRowScore = -0.2;
 constexpr double kKeywordWeight = 1.6;
 constexpr double kDataPenalty = 1.2;
@@ -27,8 +34,16 @@ constexpr double kRepeatedWordsPenalty = 0.9;
 constexpr double kLoneLabelPenalty = 0.6;
 // A bold row stands out only against a body that is mostly not bold.
 constexpr double kBoldBodyLimit = 0.4;
+// A row is bold when this share of its styled fragments are, in percent.
 constexpr int kBoldRowPercent = 80;
+// A column is typed when this share of its filled body cells hold data, in
+// percent.
 constexpr int kTypedColumnPercent = 60;
+// The sparse and lone-label tests apply to tables of at least this many
+// columns; a lone cell under a row naming at least kNamedHeaderColumns
+// columns is a section heading or a note.
+constexpr int kWideTableColumns = 3;
+constexpr int kNamedHeaderColumns = 3;
 
 struct BoldCount {
     int styled = 0;
@@ -149,8 +164,8 @@ RowScore headerRowScore(int row, const std::vector<std::vector<std::string>>& gr
     // One cell under a row that names three columns or more is a section
     // heading or a note, whatever words it holds: a second header line splits
     // over the columns it names.
-    if (filledCount == 1 && row > 0 && columnCount >= 3 &&
-        keywordCellCount(grid[static_cast<std::size_t>(row) - 1]) >= 3) {
+    if (filledCount == 1 && row > 0 && columnCount >= kWideTableColumns &&
+        keywordCellCount(grid[static_cast<std::size_t>(row) - 1]) >= kNamedHeaderColumns) {
         result.signals.emplace_back("lone label");
         result.score -= kLoneLabelPenalty;
         return result;
@@ -185,7 +200,7 @@ RowScore headerRowScore(int row, const std::vector<std::vector<std::string>>& gr
         return result;
 
     if (!isBoldRow(table, row)) {
-        if (columnCount < 3)
+        if (columnCount < kWideTableColumns)
             return result;
         if (2 * filledCount < columnCount) {
             result.signals.emplace_back("sparse unlabelled row");
@@ -201,7 +216,7 @@ RowScore headerRowScore(int row, const std::vector<std::vector<std::string>>& gr
             result.score -= kRepeatedWordsPenalty;
         }
     }
-    if (filledCount == 1 && columnCount >= 3) {
+    if (filledCount == 1 && columnCount >= kWideTableColumns) {
         result.signals.emplace_back("lone label");
         result.score -= kLoneLabelPenalty;
     }
@@ -209,11 +224,6 @@ RowScore headerRowScore(int row, const std::vector<std::vector<std::string>>& gr
 }
 
 bool isDataRow(int row, const std::vector<std::vector<std::string>>& grid, bool summary) {
-    static const std::vector<std::string> openingBalanceLabels = {
-        "opening balance",   "brought forward",
-        "balance forward",   "previous balance",
-        "beginning balance", "b/f",
-        "bal fwd",           "b/fwd"};
     if (row < 0 || static_cast<std::size_t>(row) >= grid.size())
         return false;
     const auto& cells = grid[static_cast<std::size_t>(row)];
@@ -224,8 +234,9 @@ bool isDataRow(int row, const std::vector<std::vector<std::string>>& grid, bool 
     std::string joined;
     for (std::size_t c = 0; c < cells.size(); ++c)
         joined += (c == 0 ? "" : " ") + cells[c];
-    const std::string lowered = text::lowercased(joined);
-    return BrokenWords::containsAnyPhrase(lowered, openingBalanceLabels);
+    const Lexicon::Text line(joined);
+    return Lexicon::containsBroken(Lexicon::Term::openingBalance, line) ||
+           Lexicon::containsBroken(Lexicon::Term::broughtForwardMark, line);
 }
 
 } // namespace vx::HeaderDetector

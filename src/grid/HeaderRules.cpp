@@ -29,6 +29,18 @@ bool isNumericCellText(std::string_view value) {
     return hasNumber;
 }
 
+namespace {
+
+// The first row heads the table when it labels at least half its cells (at
+// least smallRowLabels in a row of fewer than smallRowCells cells) and at
+// least this share of the rows below hold a number. Reason for the values not
+// recorded.
+constexpr std::ptrdiff_t smallRowCells = 4;
+constexpr std::ptrdiff_t smallRowLabels = 2;
+constexpr double numericRowShare = 0.6;
+
+} // namespace
+
 std::optional<int> applyHeaderRules(const ExtractedTable& table) {
     const auto grid = table.textGrid();
     if (grid.size() < 2)
@@ -39,11 +51,11 @@ std::optional<int> applyHeaderRules(const ExtractedTable& table) {
     const auto labels = std::count_if(first.begin(), first.end(),
                                       [](const std::string& text) { return !text.empty(); });
     const auto cells = static_cast<std::ptrdiff_t>(first.size());
-    const std::ptrdiff_t needed = cells < 4 ? 2 : cells / 2;
+    const std::ptrdiff_t needed = cells < smallRowCells ? smallRowLabels : cells / 2;
     if (labels < needed)
         return std::nullopt;
     const auto numericRows = std::count_if(grid.begin() + 1, grid.end(), rowHasNumericCell);
-    if (static_cast<double>(numericRows) >= 0.6 * static_cast<double>(grid.size() - 1))
+    if (static_cast<double>(numericRows) >= numericRowShare * static_cast<double>(grid.size() - 1))
         return 1;
     return std::nullopt;
 }

@@ -8,8 +8,19 @@
 namespace vx::LeadColumnSplit {
 namespace {
 
+// The reasons for the values below are not recorded.
+
+// A cell's first word stands where the column's heading starts when it lies
+// within this share of the cell's tallest fragment of it.
 constexpr double lineShare = 0.6;
+// A lead word splits off when more than mostRowsUnsplit rows, and at least
+// this share of the rows with text in the column, start with one.
 constexpr double candidateShare = 0.8;
+constexpr int mostRowsUnsplit = 2;
+// Only a column with text on at least this many rows, in a table of at least
+// fewestTableRows rows, is looked at.
+constexpr int fewestFilledRows = 3;
+constexpr int fewestTableRows = 4;
 
 struct LineWord {
     std::size_t index = 0; // into the cell's fragments
@@ -61,7 +72,7 @@ bool splitPair(ExtractedTable& table, std::size_t left, double skewRadians, doub
         if (table.rows[r][right].text)
             taken.push_back(r);
     }
-    if (taken.size() < 3)
+    if (taken.size() < fewestFilledRows)
         return false;
     for (const std::size_t r : taken) {
         if (table.rows[r][left].text)
@@ -84,7 +95,7 @@ bool splitPair(ExtractedTable& table, std::size_t left, double skewRadians, doub
             line[0].x > leftStart - slack)
             candidates.emplace_back(r, line[0].index);
     }
-    if (candidates.size() <= 2 ||
+    if (candidates.size() <= mostRowsUnsplit ||
         static_cast<double>(candidates.size()) < candidateShare * static_cast<double>(taken.size()))
         return false;
 
@@ -105,7 +116,7 @@ bool splitPair(ExtractedTable& table, std::size_t left, double skewRadians, doub
 } // namespace
 
 ExtractedTable splitLeadColumn(ExtractedTable table, double skewRadians, double aspectRatio) {
-    if (table.rowCount() < 4 || table.columnCount() < 2)
+    if (table.rowCount() < fewestTableRows || table.columnCount() < 2)
         return table;
     const auto columns = static_cast<std::size_t>(table.columnCount());
     // Rows shorter than the first would make the pair's cells unreachable.

@@ -17,8 +17,18 @@
 namespace vx::MergedColumnSplit {
 namespace {
 
+// The reasons for the values below are not recorded.
+
+// Heights are multiples of the header label's height. Two labels in one
+// header cell stand this far apart; the body's parts left and right of the
+// cut leave a gutter this wide.
 constexpr double labelGapHeights = 1.5;
 constexpr double gutterHeights = 1.5;
+// A column splits only with text right of the cut on at least this many of
+// the scanned rows (and, for a debit-credit pair, exclusively left or right
+// on at least this many), in a table of more than mostRowsUnsplit rows.
+constexpr int fewestRightRows = 3;
+constexpr int mostRowsUnsplit = 3;
 // Of the rows that put words left of a date heading's cut, the share whose
 // words read as a date.
 constexpr double datedShare = 0.8;
@@ -238,11 +248,11 @@ bool shouldSplit(const Labels& labels, const BodyParts& parts) {
     const int e = parts.scanned;
     const int xl = parts.withLeft;
     const int xr = parts.withRight;
-    const bool exclusive = xl + xr == e && e >= 3;
+    const bool exclusive = xl + xr == e && e >= fewestRightRows;
     const bool gutter = parts.minRightStart >= parts.maxLeftEnd + gutterHeights * h;
     const bool half = 2 * xl <= e;
     const bool clearPair = labels.debitCreditPair && xr >= 1 && exclusive && gutter;
-    if (labels.gap >= labelGapHeights * h && xl >= 1 && e - xl >= 3)
+    if (labels.gap >= labelGapHeights * h && xl >= 1 && e - xl >= fewestRightRows)
         return half || clearPair;
     return xl >= 1 && clearPair;
 }
@@ -303,7 +313,7 @@ bool splitColumn(ExtractedTable& table, std::size_t column, double skewRadians,
 } // namespace
 
 ExtractedTable splitMergedColumns(ExtractedTable table, double skewRadians, double aspectRatio) {
-    if (table.rowCount() <= 3 || table.spans)
+    if (table.rowCount() <= mostRowsUnsplit || table.spans)
         return table;
     // Rows shorter than the first cannot take a cut column.
     const auto width = static_cast<std::size_t>(table.columnCount());

@@ -16,7 +16,23 @@ namespace {
 using Segment = GridBuilder::Segment;
 using Line = GridBuilder::Line;
 
+// Distances are fractions of the page. The reasons for the values are not
+// recorded.
+
+// Prose candidates whose left edges lie closer than this align.
 constexpr double alignmentTolerance = 0.012;
+// A wordy segment has fewer digit-bearing fragments than this share of its
+// fragments.
+constexpr double wordyDigitShare = 0.2;
+// A row of segments that are all wordy with at least this many fragments and
+// this width is prose; a segment of a row that is not must be wordier.
+constexpr int rowProseFragments = 5;
+constexpr double rowProseWidth = 0.18;
+constexpr int segmentProseFragments = 6;
+constexpr double segmentProseWidth = 0.25;
+// A prose block's band reaches this far above its top and below its bottom.
+constexpr double bandAbove = 0.005;
+constexpr double bandBelow = 0.02;
 
 bool bearsDigit(const TextFragment& fragment) {
     const std::string_view value = fragment.text;
@@ -31,21 +47,22 @@ bool isWordy(const Segment& segment, std::size_t minimumFragments, double minimu
         return false;
     const auto digits =
         std::count_if(segment.fragments.begin(), segment.fragments.end(), bearsDigit);
-    return static_cast<double>(digits) < 0.2 * static_cast<double>(segment.fragments.size());
+    return static_cast<double>(digits) <
+           wordyDigitShare * static_cast<double>(segment.fragments.size());
 }
 
 std::vector<Line> proseCandidates(const std::vector<GridBuilder::TextRow>& rows) {
     std::vector<Line> candidates;
     for (const auto& row : rows) {
         if (row.size() >= 2 && std::all_of(row.begin(), row.end(), [](const Segment& segment) {
-                return isWordy(segment, 5, 0.18);
+                return isWordy(segment, rowProseFragments, rowProseWidth);
             })) {
             for (const auto& segment : row)
                 candidates.push_back({segment, true});
             continue;
         }
         for (const auto& segment : row)
-            if (isWordy(segment, 6, 0.25))
+            if (isWordy(segment, segmentProseFragments, segmentProseWidth))
                 candidates.push_back({segment, row.size() == 1});
     }
     return candidates;
@@ -79,9 +96,9 @@ struct ProseMarker {
         const auto inBand = [&](const Segment& segment) {
             return segment.bbox.x >= left && segment.bbox.maxX() <= right;
         };
-        auto it = std::lower_bound(byCentre.begin(), byCentre.end(), top - 0.005,
+        auto it = std::lower_bound(byCentre.begin(), byCentre.end(), top - bandAbove,
                                    [](const PlacedSegment& p, double y) { return p.centre < y; });
-        for (; it != byCentre.end() && it->centre <= bottom + 0.02; ++it) {
+        for (; it != byCentre.end() && it->centre <= bottom + bandBelow; ++it) {
             const Segment& segment = *it->segment;
             if (!inBand(segment))
                 continue;
@@ -111,9 +128,25 @@ GridBuilder::removeProseFragments(const std::vector<TextFragment>& fragments,
     return kept;
 }
 
+namespace {
+
+// A page has prose only with at least this many candidates. A group of
+// aligned candidates is prose when at least this many of them, and at least
+// aloneShare of them, have their row to themselves, and at least wideShare are
+// nearly as wide as the widest (wideOfWidest of its width).
+constexpr int fewestProseCandidates = 3;
+constexpr int fewestAloneCandidates = 3;
+constexpr double aloneShare = 0.4;
+constexpr double wideShare = 0.7;
+constexpr double wideOfWidest = 0.8;
+// Candidates further apart than this many line pitches make separate blocks.
+constexpr int blockGapPitches = 3;
+
+} // namespace
+
 std::unordered_set<TextFragment> GridBuilder::proseFragmentSet(const std::vector<TextRow>& rows) {
     const std::vector<Line> candidates = proseCandidates(rows);
-    if (candidates.size() < 3)
+    if (candidates.size() < fewestProseCandidates)
         return {};
 
     // Candidates by left edge, so that each group is one contiguous range.
@@ -148,11 +181,11 @@ std::unordered_set<TextFragment> GridBuilder::proseFragmentSet(const std::vector
                 ++alone;
         }
         const auto wide = std::count_if(group.begin(), group.end(), [&](std::size_t member) {
-            return candidates[member].seg.bbox.width >= 0.8 * widest;
+            return candidates[member].seg.bbox.width >= wideOfWidest * widest;
         });
         const auto n = static_cast<double>(group.size());
-        if (alone < 3 || static_cast<double>(alone) < 0.4 * n ||
-            static_cast<double>(wide) < 0.7 * n)
+        if (alone < fewestAloneCandidates || static_cast<double>(alone) < aloneShare * n ||
+            static_cast<double>(wide) < wideShare * n)
             continue;
 
         std::vector<BoundingBox> boxes;
@@ -170,7 +203,7 @@ std::unordered_set<TextFragment> GridBuilder::proseFragmentSet(const std::vector
         double blockTop = boxes.front().y;
         double blockBottom = boxes.front().maxY();
         for (std::size_t i = 1; i < boxes.size(); ++i) {
-            if (boxes[i].y - blockBottom <= 3 * pitch) {
+            if (boxes[i].y - blockBottom <= blockGapPitches * pitch) {
                 blockBottom = boxes[i].maxY();
             } else {
                 marker.mark(blockTop, blockBottom, left, right);

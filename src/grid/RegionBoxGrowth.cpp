@@ -20,14 +20,58 @@
 namespace vx::RegionTables {
 namespace {
 
+// Distances are fractions of the page, heights multiples of the median word
+// height. The reasons for the values are not recorded.
+
+// How far past an edge a word's centre may lie and still count as inside it.
 constexpr double edgeSlack = 0.008;
+// Words whose vertical centres lie within this share of the median height of
+// a line's first word stand on that line.
 constexpr double lineShare = 0.6; // of the median height
+// The widest money column taken in beside a box.
 constexpr double maximumColumnWidth = 0.18;
+// A money column must cover at least this share of the lines (or of the data
+// lines).
 constexpr double minimumColumnShare = 0.6;
+// A wide line starts within this distance of the box's left edge and spans at
+// least this share of the box's width.
 constexpr double wideLineIndent = 0.05;
 constexpr double wideLineShare = 0.45;
+// Words closer than this join one span of a side column.
 constexpr double spanJoin = 0.02;
+// A box reaching further than this past its cells has side columns to find.
 constexpr double sideColumnMargin = 0.02;
+// A word of at most footnoteCharacters digits (a footnote mark, a page
+// reference) may stand footnoteGapHeights from the box; other words
+// wordGapHeights.
+constexpr int footnoteCharacters = 3;
+constexpr int footnoteGapHeights = 8;
+constexpr double wordGapHeights = 2.5;
+// Outside words join one block when the gap between them is at most the
+// larger of these.
+constexpr double blockGapHeights = 1.5;
+constexpr double smallestBlockGap = 0.015;
+// A line counts as a money line of a column only when the column holds at
+// most this many words on it.
+constexpr int mostMoneyLineWords = 3;
+// The share of its covered lines that must be money lines: when it covers
+// more than fewCoveredLines lines, and when it covers fewer.
+constexpr int fewCoveredLines = 2;
+constexpr double manyLinesMoneyShare = 0.6;
+constexpr double fewLinesMoneyShare = 0.5;
+// Words below the box count when their centres lie within this of its sides.
+constexpr double belowSlack = 0.01;
+// Words below the box stand on one line when their centres lie closer than
+// the larger of these.
+constexpr double belowLineHeights = 0.5;
+constexpr double smallestBelowLineGap = 0.003;
+// A word below the box falls in a column when its centre lies within this of
+// the column's span.
+constexpr double columnSpanSlack = 0.005;
+// A line below is taken in only when its top lies closer than this to the
+// current bottom and its words fall in at least fewestBelowColumns columns.
+constexpr double lineBelowGapHeights = 2.5;
+constexpr int fewestBelowColumns = 2;
 
 bool wideColumnRule() {
     return RuleSwitch::isRuleEnabled("region-wide-column");
@@ -37,14 +81,14 @@ bool wideColumnRule() {
 // further from the box than ordinary words.
 double gapAllowance(const TextFragment& fragment, double median) {
     const std::string& value = fragment.text;
-    if (text::graphemeCount(value) <= 3) {
+    if (text::graphemeCount(value) <= footnoteCharacters) {
         bool numeric = true;
         for (std::size_t offset = 0; offset < value.size() && numeric;)
             numeric = text::isNumeric(text::detail::decodeAt(value, offset));
         if (numeric)
-            return 8 * median;
+            return footnoteGapHeights * median;
     }
-    return 2.5 * median;
+    return wordGapHeights * median;
 }
 
 bool isMoneyText(const std::string& value) {
@@ -239,7 +283,8 @@ std::optional<double> moneyColumnStep(const std::vector<const TextFragment*>& ba
     }
     if (outside.empty())
         return std::nullopt;
-    std::vector<Block> blocks = blocksOf(outside, std::max(1.5 * median, 0.015));
+    std::vector<Block> blocks =
+        blocksOf(outside, std::max(blockGapHeights * median, smallestBlockGap));
 
     const auto onLine = [&](const TextFragment* word, std::size_t line) {
         return lineOfWord(lines, *word, median) == line;
@@ -298,7 +343,8 @@ std::optional<double> moneyColumnStep(const std::vector<const TextFragment*>& ba
             continue;
         ++covered;
         coveredData += isDataLine[i] ? 1 : 0;
-        if (words.size() <= 3 && ((i == 0 && moneyHeader) || isMoneyText(textOfWords(words))))
+        if (words.size() <= mostMoneyLineWords &&
+            ((i == 0 && moneyHeader) || isMoneyText(textOfWords(words))))
             ++moneyLines;
     }
     const double share =
@@ -307,7 +353,8 @@ std::optional<double> moneyColumnStep(const std::vector<const TextFragment*>& ba
     if (share < minimumColumnShare || covered < 2)
         return std::nullopt;
     const double moneyShare = static_cast<double>(moneyLines) / static_cast<double>(covered);
-    if (moneyShare < (covered > 2 ? 0.6 : 0.5) || !(block.right > edges.right))
+    if (moneyShare < (covered > fewCoveredLines ? manyLinesMoneyShare : fewLinesMoneyShare) ||
+        !(block.right > edges.right))
         return std::nullopt;
     return std::min(block.right, edges.rightBound);
 }
@@ -411,7 +458,8 @@ BoundingBox extendRegionBox(const std::vector<VisionCell>& cells,
     std::vector<const TextFragment*> below;
     for (const auto& word : pool) {
         const double x = word.bbox().midX();
-        if (word.bbox().midY() > box.maxY() && x >= box.x - 0.01 && x <= box.maxX() + 0.01)
+        if (word.bbox().midY() > box.maxY() && x >= box.x - belowSlack &&
+            x <= box.maxX() + belowSlack)
             below.push_back(&word);
     }
     if (below.empty())
@@ -421,7 +469,7 @@ BoundingBox extendRegionBox(const std::vector<VisionCell>& cells,
         return a->bbox().midY() < b->bbox().midY();
     });
     std::vector<std::vector<const TextFragment*>> lines;
-    const double lineGap = std::max(0.5 * median, 0.003);
+    const double lineGap = std::max(belowLineHeights * median, smallestBelowLineGap);
     for (const auto* word : below) {
         if (!lines.empty() &&
             std::abs(word->bbox().midY() - lines.back().front()->bbox().midY()) < lineGap)
@@ -433,7 +481,7 @@ BoundingBox extendRegionBox(const std::vector<VisionCell>& cells,
     const auto columnOf = [&columns](const TextFragment& word) -> std::optional<int> {
         const double x = word.bbox().midX();
         for (const auto& [index, span] : columns) {
-            if (x >= span.lower - 0.005 && x <= span.upper + 0.005)
+            if (x >= span.lower - columnSpanSlack && x <= span.upper + columnSpanSlack)
                 return index;
         }
         return std::nullopt;
@@ -455,7 +503,8 @@ BoundingBox extendRegionBox(const std::vector<VisionCell>& cells,
                 allPlaced = false;
             hasAmount = hasAmount || CellText::isAmountText(word->text);
         }
-        if (!(top - bottom < 2.5 * median) || !allPlaced || !hasAmount || hit.size() < 2)
+        if (!(top - bottom < lineBelowGapHeights * median) || !allPlaced || !hasAmount ||
+            hit.size() < fewestBelowColumns)
             break;
         bottom = lineBottom;
     }

@@ -12,14 +12,29 @@
 namespace vx::RegionTables {
 namespace {
 
+// Distances are fractions of the page. The reasons for the values are not
+// recorded.
+
+// Two regions stacked one under the other continue one table when their
+// column centres agree within this, the gap between them lies within
+// (smallestStackGap, largestStackGap) and they overlap across by this share of
+// the narrower.
 constexpr double columnCentreTolerance = 0.03;
 constexpr double largestStackGap = 0.03;
 constexpr double smallestStackGap = -0.01;
 constexpr double minimumStackOverlap = 0.8;
+// How far a region may reach past a neighbour's edge and still be beside it.
 constexpr double neighbourSlack = 0.008;
+// A word's centre within this of another region's box belongs to that region;
+// within ownRegionMargin of its own box, to its own.
 constexpr double otherRegionMargin = 0.004;
 constexpr double ownRegionMargin = 0.008;
+// A table covers a region across when they overlap by this share of the
+// narrower.
 constexpr double minimumCoverOverlap = 0.5;
+// A region is a neighbour beside another when they overlap vertically by more
+// than this share of the shorter.
+constexpr double besideOverlap = 0.25;
 
 bool centreWithin(const TextFragment& fragment, const BoundingBox& box, double margin) {
     const double x = fragment.bbox().midX();
@@ -103,7 +118,7 @@ Limits neighbourLimits(std::size_t index, const std::vector<std::optional<Boundi
             continue;
         const BoundingBox& other = *boxes[i];
         const double overlap = std::min(own.maxY(), other.maxY()) - std::max(own.y, other.y);
-        if (!(overlap > 0.25 * std::min(own.height, other.height)))
+        if (!(overlap > besideOverlap * std::min(own.height, other.height)))
             continue;
         if (other.maxX() <= own.x + neighbourSlack)
             limits.left = std::max(limits.left, other.maxX());

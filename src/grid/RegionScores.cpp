@@ -14,6 +14,8 @@
 namespace vx::RegionTables {
 namespace {
 
+// The least distance (in page heights) within which words stand on one line.
+// Reason for the value not recorded.
 constexpr double minimumTolerance = 0.0001;
 
 double turnedCentreY(const TextFragment& fragment, double angleRadians, double aspectRatio) {

@@ -94,6 +94,12 @@ bool orderMovesHeadings(const TextRow& headerLine, const std::vector<ClosedRange
     return false;
 }
 
+// A column of figures counts as the money of wrapped entries when it holds at
+// least this many figures, on one line in linesPerFigure or more. Reason for
+// the values not recorded.
+constexpr int fewestWrappedEntryFigures = 3;
+constexpr int linesPerFigure = 3;
+
 // Entries whose descriptions wrap over two or three lines print their
 // amount on one of them, so their money column holds a figure on a third of
 // the lines or more, and nothing else.
@@ -112,8 +118,14 @@ bool holdsMoneyOfWrappedEntries(const GridBuilder::Grid& grid, std::size_t colum
             return false;
         ++figures;
     }
-    return figures >= 3 && 3 * figures >= lines;
+    return figures >= fewestWrappedEntryFigures && linesPerFigure * figures >= lines;
 }
+
+// Entries wrap their descriptions when there are at least this many entries,
+// and wrapped lines on at least every other one, wrappedColumnQuarters in four
+// of them in one column. Reason for the values not recorded.
+constexpr int fewestWrappedEntries = 3;
+constexpr int wrappedColumnQuarters = 3;
 
 // The columns filled on enough of a table's entry lines, when its entries
 // wrap their descriptions: lines with two cells or more open entries, and
@@ -153,8 +165,8 @@ std::size_t columnsFilledOnEntryLines(const GridBuilder::Grid& grid, int dataSta
     // has, three in four of them in one column right of the first: a wrapped
     // description leaves the entry's date empty. (Lone lines in the first
     // column are no wrapped descriptions.)
-    if (entries < 3 || 2 * wrapped < entries || 4 * *wrappedColumn < 3 * wrapped ||
-        wrappedColumn == wrappedIn.begin())
+    if (entries < fewestWrappedEntries || 2 * wrapped < entries ||
+        4 * *wrappedColumn < wrappedColumnQuarters * wrapped || wrappedColumn == wrappedIn.begin())
         return 0;
     const auto enough = [&](std::size_t filled) {
         return static_cast<double>(filled) / static_cast<double>(entries) >= minOccupancy;

@@ -15,8 +15,33 @@ namespace {
 
 using TextRow = GridBuilder::TextRow;
 
+// The reasons for the values below are not recorded.
+
+// The page's width is cut into this many bins to find the open ones.
 constexpr int binCount = 1000;
+// A fragment lies left (right) of a river when it ends (starts) within this
+// of the river's edge, in page widths.
 constexpr double edgeSlack = 0.001;
+// A bin is open when at most one row in this many covers it.
+constexpr int rowsPerOpenBin = 20;
+// Rivers are looked for in regions of at least this many rows.
+constexpr int fewestRiverRows = 5;
+// A river is a column gap when it cuts segments on at least two rows, when
+// rows reach across it on at least half the rows and it cuts segments on at
+// least cutTenths tenths of them.
+constexpr int cutTenths = 3;
+// Values are mostly aligned when alignedTenths tenths of them lie within
+// alignedSlack (in page widths) of their median.
+constexpr double alignedSlack = 0.01;
+constexpr int alignedTenths = 9;
+// A row starts at a river when its first fragment starts within this of the
+// river's right edge. A river is a column gap when more than
+// fewestTwoSidedRows rows have text on both sides of it, at least a quarter of
+// the rows start at it, and the two kinds together make at least placedTenths
+// tenths of the rows.
+constexpr double riverStartSlack = 0.01;
+constexpr int fewestTwoSidedRows = 2;
+constexpr int placedTenths = 9;
 
 struct River {
     double lo = 0;
@@ -129,7 +154,7 @@ bool isAccepted(const std::vector<TextRow>& rows, const River& river) {
         return true;
     if (cut < 2)
         return false;
-    if (2 * straddling >= n && 10 * cut >= 3 * n)
+    if (2 * straddling >= n && 10 * cut >= cutTenths * n)
         return true;
     return GridBuilder::riverIsColumnGap(rows, river.lo, river.hi);
 }
@@ -168,9 +193,10 @@ bool GridBuilder::mostlyAligned(std::vector<double> values) {
     if (values.empty())
         return false;
     const double middle = upperMedian(values);
-    const auto aligned = std::count_if(values.begin(), values.end(),
-                                       [&](double v) { return std::abs(v - middle) <= 0.01; });
-    return 10 * static_cast<std::size_t>(aligned) >= 9 * values.size();
+    const auto aligned = std::count_if(values.begin(), values.end(), [&](double v) {
+        return std::abs(v - middle) <= alignedSlack;
+    });
+    return 10 * static_cast<std::size_t>(aligned) >= alignedTenths * values.size();
 }
 
 bool GridBuilder::riverIsColumnGap(const std::vector<TextRow>& rows, double lo, double hi) {
@@ -198,23 +224,24 @@ bool GridBuilder::riverIsColumnGap(const std::vector<TextRow>& rows, double lo, 
                 lefts.push_back(leftPart->x);
                 rights.push_back(leftPart->maxX());
             }
-        } else if (any && smallestX >= hi - edgeSlack && smallestX <= hi + 0.01) {
+        } else if (any && smallestX >= hi - edgeSlack && smallestX <= hi + riverStartSlack) {
             ++startingAtRiver;
         }
     }
     const std::size_t recorded = lefts.size();
     const std::size_t n = rows.size();
-    if (!(recorded > 2 && 4 * startingAtRiver >= n && 10 * (startingAtRiver + recorded) >= 9 * n))
+    if (!(recorded > fewestTwoSidedRows && 4 * startingAtRiver >= n &&
+          10 * (startingAtRiver + recorded) >= placedTenths * n))
         return false;
     return mostlyAligned(lefts) || mostlyAligned(rights);
 }
 
 std::vector<GridBuilder::TextRow> GridBuilder::splitAtRivers(std::vector<TextRow> rows,
                                                              const Options& options) {
-    if (rows.size() < 5)
+    if (rows.size() < fewestRiverRows)
         return rows;
     const std::array<int, binCount> counts = coverage(rows);
-    const auto openLimit = static_cast<int>(rows.size() / 20);
+    const auto openLimit = static_cast<int>(rows.size() / rowsPerOpenBin);
     const auto isOpen = [&](int bin) { return counts[static_cast<std::size_t>(bin)] <= openLimit; };
 
     std::vector<River> rivers;

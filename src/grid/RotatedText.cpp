@@ -8,10 +8,31 @@
 namespace vx::RotatedText {
 namespace {
 
+// Heights are multiples of the median height m of the fragments of more than
+// one character. The reasons for the values are not recorded.
+
+// The fewest fragments of more than one character needed to detect anything.
 constexpr std::size_t fewestWords = 8;
+// A seed word, or a fragment grown onto one, is taller than this.
 constexpr double tallFactor = 1.8;
+// A stacked capital (one or two capital letters) is taller than this, and
+// counts only when more than mostLoneCapitals of them are found.
 constexpr double stackedCapitalFactor = 2.5;
+constexpr int mostStackedCharacters = 2;
+constexpr int mostLoneCapitals = 2;
+// A seed word has at least seedCharacters characters and a width per
+// character below narrowRatio of its height, or below narrowRatioVeryTall
+// when it is also taller than veryTallFactor.
 constexpr double veryTallFactor = 4;
+constexpr int seedCharacters = 3;
+constexpr double narrowRatio = 0.18;
+constexpr double narrowRatioVeryTall = 0.22;
+// A fragment grows onto a member when they overlap or touch within this share
+// of the smaller height across and of the smaller width along.
+constexpr double neighbourShare = 0.5;
+// Word-like text: shorter than this, or with at least wordLetters letters.
+constexpr int shortWordCharacters = 3;
+constexpr int wordLetters = 2;
 
 bool isStackedCapitalText(std::string_view value) {
     std::string compact;
@@ -21,7 +42,7 @@ bool isStackedCapitalText(std::string_view value) {
             text::appendUtf8(compact, c);
     }
     const auto characters = text::graphemes(compact);
-    if (characters.empty() || characters.size() > 2)
+    if (characters.empty() || characters.size() > mostStackedCharacters)
         return false;
     for (const auto character : characters) {
         const std::u32string scalars = text::toScalars(character);
@@ -37,8 +58,8 @@ bool touchesAcross(const BoundingBox& member, const BoundingBox& box) {
     const double vertical = std::min(member.maxY(), box.maxY()) - std::max(member.y, box.y);
     const bool offset = member.midY() < box.y || member.midY() > box.maxY() ||
                         box.midY() < member.y || box.midY() > member.maxY();
-    return horizontal >= -0.5 * std::min(member.height, box.height) && vertical >= 0 &&
-           horizontal < 0.5 * std::min(member.width, box.width) && offset;
+    return horizontal >= -neighbourShare * std::min(member.height, box.height) && vertical >= 0 &&
+           horizontal < neighbourShare * std::min(member.width, box.width) && offset;
 }
 
 } // namespace
@@ -58,7 +79,7 @@ bool isWordLikeText(std::string_view value) {
     }
     if (digits > 0 && digits >= letters)
         return false;
-    return text::graphemeCount(value) < 3 || letters >= 2;
+    return text::graphemeCount(value) < shortWordCharacters || letters >= wordLetters;
 }
 
 std::set<std::size_t> rotatedFragmentIndices(const std::vector<TextFragment>& fragments) {
@@ -77,11 +98,12 @@ std::set<std::size_t> rotatedFragmentIndices(const std::vector<TextFragment>& fr
     std::set<std::size_t> rotated;
     for (std::size_t i = 0; i < fragments.size(); ++i) {
         const BoundingBox& box = fragments[i].bbox();
-        if (lengths[i] < 3 || !(box.height > tallFactor * median) || !(box.height > 0) ||
-            !isWordLikeText(fragments[i].text))
+        if (lengths[i] < seedCharacters || !(box.height > tallFactor * median) ||
+            !(box.height > 0) || !isWordLikeText(fragments[i].text))
             continue;
         const double ratio = box.width / box.height / lengths[i];
-        if (ratio < 0.18 || (ratio < 0.22 && box.height > veryTallFactor * median))
+        if (ratio < narrowRatio ||
+            (ratio < narrowRatioVeryTall && box.height > veryTallFactor * median))
             rotated.insert(i);
     }
     std::vector<std::size_t> capitals;
@@ -89,7 +111,7 @@ std::set<std::size_t> rotatedFragmentIndices(const std::vector<TextFragment>& fr
         if (isStackedCapitalText(fragments[i].text) &&
             fragments[i].bbox().height > stackedCapitalFactor * median)
             capitals.push_back(i);
-    if (capitals.size() > 2)
+    if (capitals.size() > mostLoneCapitals)
         rotated.insert(capitals.begin(), capitals.end());
 
     // Growth: tall words that touch a marked word across its line join it.

@@ -16,12 +16,34 @@
 namespace vx::RuledGrid {
 namespace {
 
+// Distances are fractions of the page. The reasons for the values are not
+// recorded unless given.
+
+// The least width or height a table's extent is taken to have.
 constexpr double smallestExtent = 0.001;
+// Rulings make a cut when together they cover at least this share of the
+// table's height (or width).
 constexpr double requiredCoverage = 0.3;
+// A ruling lies inside a box, or crosses a fragment, only this far from its
+// edges.
 constexpr double insideMargin = 0.0015;
+// Rulings within this of one another make one cut.
 constexpr double clusterGap = 0.003;
+// How far past its ends a ruling still passes a point.
 constexpr double rulingSlack = 0.002;
+// In the tolerant reading a cut crosses a fragment only in this share of its
+// width from the left (the end of a text may run over a ruling).
 constexpr double tolerantReach = 0.6;
+// In the tolerant reading a column cut may cross one fragment in a table of
+// fewer than tolerantCutRows rows (rowsPerCrossedFragment more a fragment in
+// longer tables).
+constexpr int tolerantCutRows = 10;
+constexpr int fewRowsCrossings = 2;
+constexpr int rowsPerCrossedFragment = 5;
+// Fragments of one band stand on one line when their centres lie closer than
+// this share of the smaller height, but never less than the minimum.
+constexpr double lineHeightShare = 0.6;
+constexpr double smallestLineGap = 0.003;
 // How far right of a row's data line the lines of a centred description start.
 constexpr double centredLineIndent = 0.01;
 
@@ -124,7 +146,10 @@ std::vector<double> columnCuts(const std::vector<Placed>& placed,
                                const RulingsByPosition& verticals, bool tolerant, int rowCount) {
     std::vector<double> cuts;
     const std::size_t allowed =
-        !tolerant ? 1 : (rowCount < 10 ? 2 : static_cast<std::size_t>(rowCount / 5));
+        !tolerant ? 1
+                  : (rowCount < tolerantCutRows
+                         ? fewRowsCrossings
+                         : static_cast<std::size_t>(rowCount / rowsPerCrossedFragment));
     for (const double x : clusterRulingPositions(positionsOf(verticals.lines()))) {
         std::size_t crossed = 0;
         for (const auto& p : placed) {
@@ -250,7 +275,8 @@ bool rowCutsSeparateRows(const std::vector<TextFragment>& fragments,
             if (!lines.empty()) {
                 const TextFragment* previous = lines.back().back();
                 const double limit =
-                    std::max(0.6 * std::min(previous->bbox().height, f->bbox().height), 0.003);
+                    std::max(lineHeightShare * std::min(previous->bbox().height, f->bbox().height),
+                             smallestLineGap);
                 if (std::abs(previous->bbox().midY() - f->bbox().midY()) < limit) {
                     lines.back().push_back(f);
                     continue;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
@@ -103,13 +104,17 @@ std::optional<std::vector<SideBySideHeading>> headingsOf(const Segment& segment)
     return headings;
 }
 
+// A run heads a table of its own with at least this many headings: a date, a
+// money column and a description (or a check number).
+constexpr int fewestTableHeadings = 3;
+
 // Whether headings [first, last) head a statement table of their own: three
 // or more, among them a date, a money column and a description (or, for a
 // table of checks, the check number). Pairs of dates and balances printed
 // side by side head no transactions.
 bool headsATable(const std::vector<SideBySideHeading>& headings, std::size_t first,
                  std::size_t last) {
-    if (last - first < 3)
+    if (last - first < fewestTableHeadings)
         return false;
     bool date = false;
     bool description = false;
@@ -153,10 +158,10 @@ struct SideBySideRow {
 };
 
 Gutters guttersOf(const std::vector<SideBySideHeading>& headings) {
-    if (headings.size() < 6)
+    if (headings.size() < 2 * fewestTableHeadings)
         return {};
     const bool checkGroups = RuleSwitch::isRuleEnabled(GridBuilder::checkGroupsRuleName);
-    const std::size_t mostGroups = checkGroups ? headings.size() / 3 : 2;
+    const std::size_t mostGroups = checkGroups ? headings.size() / fewestTableHeadings : 2;
     for (std::size_t groups = mostGroups; groups >= 2; --groups) {
         if (headings.size() % groups != 0)
             continue;
@@ -273,9 +278,7 @@ bool startsWithTotal(const TextRow& row) {
     std::string first;
     for (const auto& fragment : row.front().fragments)
         first += (first.empty() ? "" : " ") + fragment.text;
-    first = text::lowercased(first);
-    return first.starts_with("total") || first.starts_with("subtotal") ||
-           first.starts_with("sub-total");
+    return Lexicon::opens(Lexicon::Term::totalOpening, first);
 }
 
 bool endsBand(const TextRow& row, const Gutters& gutters) {
@@ -358,6 +361,10 @@ std::optional<SideBySideBand> staggeredBand(const std::vector<TextRow>& rows,
     return std::nullopt;
 }
 
+// Checks listed line under line end their groups at a gap of more than this
+// many median line steps. Reason for the value not recorded.
+constexpr double checkGroupGapSteps = 1.5;
+
 // The band that starts at row `first`, if one does: header lines of two
 // tables on this one line, or on this line and a later one.
 std::optional<SideBySideBand> bandFrom(const std::vector<TextRow>& rows,
@@ -377,7 +384,7 @@ std::optional<SideBySideBand> bandFrom(const std::vector<TextRow>& rows,
                 std::nth_element(sorted.begin(),
                                  sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
                                  sorted.end());
-                if (step > 1.5 * sorted[sorted.size() / 2])
+                if (step > checkGroupGapSteps * sorted[sorted.size() / 2])
                     break;
             }
             steps.push_back(step);

@@ -7,21 +7,40 @@
 
 namespace vx::TextOrientation {
 
+namespace {
+
+// The reasons for the values below are not recorded.
+
+// Only fragments of more than this many characters tell the orientation.
+constexpr int mostShortCharacters = 2;
+// A fragment is tall (wide) when its height (width) exceeds its width
+// (height) by this factor.
+constexpr double elongation = 1.3;
+// Text is sideways when at least this many long fragments are found, more
+// than tallPerWide times as many tall as wide.
+constexpr int fewestLongFragments = 8;
+constexpr int tallPerWide = 2;
+// Two words follow each other down one column when their centres lie closer
+// across than the first's width, or this (in page widths) for a narrow one.
+constexpr double narrowestColumn = 0.004;
+
+} // namespace
+
 int detectTextOrientation(const std::vector<TextFragment>& fragments) {
     std::size_t longFragments = 0;
     std::size_t tall = 0;
     std::size_t wide = 0;
     for (const auto& fragment : fragments) {
-        if (text::graphemeCount(fragment.text) <= 2)
+        if (text::graphemeCount(fragment.text) <= mostShortCharacters)
             continue;
         ++longFragments;
         const BoundingBox& box = fragment.bbox();
-        if (box.width * 1.3 < box.height)
+        if (box.width * elongation < box.height)
             ++tall;
-        else if (box.height * 1.3 < box.width)
+        else if (box.height * elongation < box.width)
             ++wide;
     }
-    if (longFragments < 8 || tall <= 2 * std::max<std::size_t>(wide, 1))
+    if (longFragments < fewestLongFragments || tall <= tallPerWide * std::max<std::size_t>(wide, 1))
         return 0;
 
     // Sideways words follow each other down or up one column in reading order.
@@ -30,7 +49,7 @@ int detectTextOrientation(const std::vector<TextFragment>& fragments) {
     for (std::size_t i = 0; i + 1 < fragments.size(); ++i) {
         const BoundingBox& a = fragments[i].bbox();
         const BoundingBox& b = fragments[i + 1].bbox();
-        if (!(std::abs(a.midX() - b.midX()) < std::max(a.width, 0.004)))
+        if (!(std::abs(a.midX() - b.midX()) < std::max(a.width, narrowestColumn)))
             continue;
         if (a.midY() < b.midY())
             ++forward;

@@ -26,6 +26,26 @@ template <typename Measure> double extremeOverSegments(const TextRow& row, Measu
 // At most this many wrapped lines follow the first line of a description.
 constexpr std::size_t maxWrappedLines = 3;
 
+// Segments of a full table line: a date or description, an amount and a
+// balance. A row without a balance may have two; a region is still a table
+// when one of its lines has this many.
+constexpr int fullLineSegments = 3;
+
+// A line is close under the one above when the gap between them is less than
+// this many median text heights: nearer than a table's entries stand to one
+// another, as the wrapped lines of one entry are. Reason for the value not
+// recorded.
+constexpr double closeGapHeights = 0.5;
+
+// How far apart (in page widths) two left edges may be and still start at the
+// same place: the lines of one wrapped description. Reason for the value not
+// recorded.
+constexpr double sameStartSlack = 0.01;
+
+// How far (in page widths) past a column's segment or heading a line may reach
+// and still stand under it. Reason for the value not recorded.
+constexpr double underColumnSlack = 0.01;
+
 constexpr std::string_view entryLinesRule = "entry-lines-under-headings";
 
 // Whether a table line of three segments or more follows the single-segment
@@ -37,7 +57,7 @@ bool tableLineFollows(const std::vector<TextRow>& rows, std::size_t row, const T
     const double firstColumnEnd = anchorRow.front().bbox.maxX();
     for (std::size_t next = row + 1; next < rows.size() && next <= row + maxWrappedLines; ++next) {
         // A line set over a column header line is the table's caption.
-        if (rows[next].size() >= 3)
+        if (rows[next].size() >= fullLineSegments)
             return !GridBuilder::isColumnHeaderLine(rows[next]);
         const bool wrapsToo =
             rows[next].size() == 1 && rows[next].front().bbox.x <= firstColumnEnd &&
@@ -59,8 +79,9 @@ bool entryEndsCloseBelow(const std::vector<TextRow>& rows, std::size_t row, doub
     for (std::size_t next = row + 1; next < rows.size() && next <= row + maxWrappedLines; ++next) {
         const bool close =
             GridBuilder::lineTop(rows[next]) - GridBuilder::lineBottom(rows[next - 1]) <
-            0.5 * medianHeight;
-        if (!close || rows[next].empty() || std::abs(rows[next].front().bbox.x - left) > 0.01)
+            closeGapHeights * medianHeight;
+        if (!close || rows[next].empty() ||
+            std::abs(rows[next].front().bbox.x - left) > sameStartSlack)
             return false;
         if (rows[next].size() >= 2)
             return !GridBuilder::isColumnHeaderLine(rows[next]);
@@ -96,12 +117,14 @@ bool isWrappedRow(const std::vector<TextRow>& rows, std::size_t row, std::size_t
     const TextRow& anchorRow = rows[anchor];
     // A row with no balance printed may have two segments only; the region
     // is still a table when one of its lines has three.
-    const auto hasThreeSegments = [](const TextRow& line) { return line.size() >= 3; };
+    const auto hasThreeSegments = [](const TextRow& line) {
+        return line.size() >= fullLineSegments;
+    };
     // A section heading between the column headings and the first table line
     // does not cut the table off its headings.
     const bool headingUnderHeadings = row == start + 1 && namesColumnsByWord(rows[start]) &&
                                       row + 1 < rows.size() && hasThreeSegments(rows[row + 1]);
-    if (anchorRow.size() < 3 && !headingUnderHeadings &&
+    if (anchorRow.size() < fullLineSegments && !headingUnderHeadings &&
         std::none_of(rows.begin() + static_cast<std::ptrdiff_t>(start),
                      rows.begin() + static_cast<std::ptrdiff_t>(row), hasThreeSegments))
         return false;
@@ -118,15 +141,16 @@ bool isWrappedRow(const std::vector<TextRow>& rows, std::size_t row, std::size_t
         const bool underDescription =
             std::any_of(anchorRow.front().fragments.begin() + 1, anchorRow.front().fragments.end(),
                         [&](const TextFragment& fragment) {
-                            return std::abs(fragment.bbox().x - left) <= 0.01;
+                            return std::abs(fragment.bbox().x - left) <= sameStartSlack;
                         });
-        return underDescription && left > anchorRow.front().bbox.x + 0.01 &&
-               !rows[row - 1].empty() && distance < 0.5 * medianHeight;
+        return underDescription && left > anchorRow.front().bbox.x + sameStartSlack &&
+               !rows[row - 1].empty() && distance < closeGapHeights * medianHeight;
     }
     for (const auto& segment : anchorRow) {
-        if (!(segment.bbox.x - 0.01 <= left && left <= segment.bbox.maxX() + 0.01))
+        if (!(segment.bbox.x - underColumnSlack <= left &&
+              left <= segment.bbox.maxX() + underColumnSlack))
             continue;
-        if (!rows[row - 1].empty() && distance < 0.5 * medianHeight)
+        if (!rows[row - 1].empty() && distance < closeGapHeights * medianHeight)
             return true;
         // Under a dated row, the first line of an undated entry whose
         // description wraps: its last line carries the amounts.
@@ -138,11 +162,10 @@ bool isWrappedRow(const std::vector<TextRow>& rows, std::size_t row, std::size_t
 
 // Whether every segment of the line stands under one of the headings.
 bool standsUnderHeadings(const TextRow& line, const TextRow& header) {
-    constexpr double slack = 0.01;
     return std::all_of(line.begin(), line.end(), [&](const GridBuilder::Segment& segment) {
         return std::any_of(header.begin(), header.end(), [&](const GridBuilder::Segment& heading) {
-            return segment.bbox.x <= heading.bbox.maxX() + slack &&
-                   heading.bbox.x - slack <= segment.bbox.maxX();
+            return segment.bbox.x <= heading.bbox.maxX() + underColumnSlack &&
+                   heading.bbox.x - underColumnSlack <= segment.bbox.maxX();
         });
     });
 }
@@ -168,6 +191,15 @@ bool opensEntryUnderHeadings(const std::vector<TextRow>& rows, std::size_t row,
     return false;
 }
 
+// The least distance (in page heights) within which a fragment's centre joins a
+// text row, for pages whose fragments have no height. Reason for the value not
+// recorded.
+constexpr double smallestRowTolerance = 0.0001;
+
+// A line of column headings has at least this many segments, each naming a
+// column. Reason for the value not recorded.
+constexpr int headerLineHeadings = 3;
+
 } // namespace
 
 std::vector<std::vector<TextFragment>>
@@ -178,7 +210,8 @@ GridBuilder::groupRows(const std::vector<TextFragment>& fragments, const Options
     heights.reserve(fragments.size());
     for (const auto& fragment : fragments)
         heights.push_back(fragment.bbox().height);
-    const double tolerance = std::max(options.rowTolerance * *medianOf(std::move(heights)), 0.0001);
+    const double tolerance =
+        std::max(options.rowTolerance * *medianOf(std::move(heights)), smallestRowTolerance);
 
     // Sort keys rather than fragments: comparisons then stay in one small array.
     struct Key {
@@ -244,7 +277,8 @@ std::vector<GridBuilder::TextRow> GridBuilder::textRows(const std::vector<TextFr
 }
 
 bool GridBuilder::isColumnHeaderLine(const TextRow& row) {
-    return row.size() >= 3 && std::all_of(row.begin(), row.end(), [](const Segment& segment) {
+    return row.size() >= headerLineHeadings &&
+           std::all_of(row.begin(), row.end(), [](const Segment& segment) {
                std::string text;
                for (const auto& fragment : segment.fragments)
                    text += (text.empty() ? "" : " ") + fragment.text;

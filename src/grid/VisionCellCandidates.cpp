@@ -10,8 +10,15 @@
 namespace vx::RegionTables {
 namespace {
 
+// Distances are fractions of the page. The reasons for the values are not
+// recorded.
+
+// A point within this of a cell's box lies in the cell; within nearCellMargin
+// of the nearest cell, near it.
 constexpr double cellMargin = 0.002;
 constexpr double nearCellMargin = 0.005;
+// Words of a cell stand on separate lines when their centres lie at least half
+// the first one's height apart, and at least this.
 constexpr double minimumLineGap = 0.003;
 
 using CellKey = std::pair<int, int>; // row, column

@@ -3,12 +3,17 @@
 // Operand reading shared by the content-stream interpreters of the reader.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 
 #include "platform/pdf/ContentStream.h"
 #include "platform/pdf/PdfGeometry.h"
 
 namespace vx::ingest {
+
+// Saved graphics states beyond this many are not kept by any interpreter of a
+// content stream: a hostile page nests without end.
+inline constexpr std::size_t maxSavedStates = 256;
 
 // Six numbers a b c d e f; each one that cannot be popped counts as 0.
 pdf::AffineTransform popMatrixOrZeros(pdf::OperandStack& operands);

@@ -24,8 +24,14 @@ struct CandidateGroup {
     int endRun = 0;
 };
 
+// Runs set in one font at sizes closer than this (points) share a font; runs
+// overlap vertically when by at least sameLineOverlap of the lower one's
+// height. Reasons for the values not recorded.
+constexpr double sameFontSize = 0.1;
+constexpr double sameLineOverlap = 0.5;
+
 bool sameFont(const pdf::TextAttributes& a, const pdf::TextAttributes& b) {
-    return a.fontName == b.fontName && std::fabs(a.fontSize - b.fontSize) < 0.1;
+    return a.fontName == b.fontName && std::fabs(a.fontSize - b.fontSize) < sameFontSize;
 }
 
 bool allLetters(std::string_view t, int minimum) {
@@ -66,7 +72,7 @@ double fontGapBetweenRuns(const PageContext& context, int location, const RunInf
         return 0;
     const double minH = std::min(ra->height, rb->height);
     const double overlap = std::min(ra->maxY(), rb->maxY()) - std::max(ra->minY(), rb->minY());
-    if (overlap < 0.5 * minH)
+    if (overlap < sameLineOverlap * minH)
         return 0;
     if (std::fabs(ra->midY() - rb->midY()) > std::fabs(ra->midX() - rb->midX()))
         return 0;

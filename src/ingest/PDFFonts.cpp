@@ -15,6 +15,7 @@ namespace vx::PDFFonts {
 namespace {
 
 constexpr std::size_t maxCMapBytes = std::size_t{16} << 20;
+// A bound on work: the most codes one range of a character map spans.
 constexpr std::int64_t maxRange = 65536;
 // Width tables larger than this come from hostile files; the excess is dropped.
 constexpr std::size_t maxWidthEntries = 1'000'000;

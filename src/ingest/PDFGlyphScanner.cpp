@@ -77,8 +77,9 @@ const std::unordered_map<std::string_view, Op>& operatorTable() {
     return table;
 }
 
-// Saved states beyond this many are not kept (a hostile page nests without end).
-constexpr std::size_t maxStack = 256;
+// A glyph's position is reliable only in upright text: its matrix shears by
+// at most this share of its scale. Reason for the value not recorded.
+constexpr double uprightShear = 0.001;
 
 class Scanner {
 public:
@@ -98,7 +99,7 @@ public:
             return;
         switch (it->second) {
         case Op::q:
-            if (stack_.size() < maxStack)
+            if (stack_.size() < ingest::maxSavedStates)
                 stack_.push_back(state_);
             else
                 ++excessDepth_;
@@ -260,8 +261,8 @@ private:
             glyph.penAfter = penAfter;
             glyph.em = em;
             glyph.reliable = f.usable && positionKnown_ && w.has_value() && em > 0 && m.a > 0 &&
-                             m.d > 0 && std::fabs(m.b) <= 0.001 * m.a &&
-                             std::fabs(m.c) <= 0.001 * m.d;
+                             m.d > 0 && std::fabs(m.b) <= uprightShear * m.a &&
+                             std::fabs(m.c) <= uprightShear * m.d;
             if (f.usable) {
                 const std::string* text = nullptr;
                 if (auto t = f.toUnicode.find(code); t != f.toUnicode.end())

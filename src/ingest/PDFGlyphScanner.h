@@ -47,6 +47,7 @@ struct PDFDrawnGlyphs {
 
 namespace PDFGlyphScanner {
 
+// A bound on work: the most glyphs a page may draw.
 inline constexpr std::size_t maxGlyphs = 200000;
 
 // Empty when the page cannot be read or draws maxGlyphs glyphs or more.

@@ -18,7 +18,26 @@ using pdf::OperandStack;
 using pdf::Point;
 using pdf::Rect;
 
+// Text whose luminance differs from the paint under it by less than this is
+// invisible.
 constexpr double invisibleContrast = 0.08;
+// Bounds on work: a path keeps at most this many points, a page this many
+// pending rectangles, and a text run this many bytes.
+constexpr int mostPathPoints = 100000;
+constexpr int mostPendingRects = 10000;
+constexpr std::size_t mostRunBytes = std::size_t{1} << 24;
+// A path is a rectangle when its shorter side is at least smallestRectSide
+// points, an open path ends within closedPathGap points of its start, and
+// each corner has a point within closedPathGap (for a path of curves, within
+// curvedCornerShare of its shorter side and at least curvedCornerReach).
+// Reasons for the values not recorded.
+constexpr int smallestRectSide = 2;
+constexpr double closedPathGap = 1.5;
+constexpr double curvedCornerShare = 0.35;
+constexpr double curvedCornerReach = 16.0;
+// A text adjustment of at least this many thousandths of an em parts words.
+// Reason for the value not recorded.
+constexpr int wordGapAdjustment = 200;
 const std::string softHyphen = "\xC2\xAD";
 
 struct GState {
@@ -42,7 +61,7 @@ struct PathConstruction {
 
     void unite(Point p) {
         bounds = bounds ? Rect::unionOf(*bounds, Rect::fromPoint(p)) : Rect::fromPoint(p);
-        if (points.size() < 100000)
+        if (points.size() < mostPathPoints)
             points.push_back(p);
     }
     void moveTo(Point p) {
@@ -67,20 +86,20 @@ struct PathConstruction {
             return false;
         const Rect r = bounds->standardized();
         const double shorter = std::min(r.width, r.height);
-        if (shorter < 2)
+        if (shorter < smallestRectSide)
             return false;
         if (!isClosed) {
             if (points.size() < 4 || !firstPointOfSubpath || !lastPointOfSubpath)
                 return false;
             if (std::hypot(firstPointOfSubpath->x - lastPointOfSubpath->x,
-                           firstPointOfSubpath->y - lastPointOfSubpath->y) > 1.5)
+                           firstPointOfSubpath->y - lastPointOfSubpath->y) > closedPathGap)
                 return false;
         }
         const std::array<Point, 4> corners{Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()},
                                            Point{r.maxX(), r.maxY()}, Point{r.minX(), r.maxY()}};
-        double reach = 1.5;
+        double reach = closedPathGap;
         if (hasCurves) {
-            reach = std::max(0.35 * shorter, 16.0);
+            reach = std::max(curvedCornerShare * shorter, curvedCornerReach);
         } else if (points.size() < 4 || points.size() > 6) {
             return false;
         }
@@ -231,7 +250,7 @@ public:
             flushRun();
         switch (op) {
         case Op::q:
-            if (stack_.size() >= static_cast<std::size_t>(maxSavedStates)) {
+            if (stack_.size() >= ingest::maxSavedStates) {
                 hasExceededStackCap_ = true;
                 ++excessDepth_;
             } else {
@@ -321,7 +340,7 @@ public:
             break;
         case Op::re: {
             auto v = ingest::popNumbers<4>(operands);
-            if (v && pendingRects_.size() < 10000)
+            if (v && pendingRects_.size() < mostPendingRects)
                 pendingRects_.push_back(
                     current_.ctm.apply(Rect{(*v)[0], (*v)[1], (*v)[2], (*v)[3]}).standardized());
             break;
@@ -539,7 +558,7 @@ private:
                 if (current_.tr == 3)
                     joinedLatin += readLatin1(element.text);
             } else if (element.isNumber()) {
-                if (std::fabs(element.number) >= 200)
+                if (std::fabs(element.number) >= wordGapAdjustment)
                     appendRunBytes(" ");
             }
         }
@@ -552,7 +571,7 @@ private:
 
     void appendRunBytes(const std::string& bytes) {
         // A run longer than this cannot hold more tokens than the cap allows.
-        if (currentRunBytes_.size() < (std::size_t{1} << 24))
+        if (currentRunBytes_.size() < mostRunBytes)
             currentRunBytes_ += bytes;
     }
 

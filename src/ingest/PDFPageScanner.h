@@ -66,7 +66,7 @@ struct PageScanResult {
 
 namespace PDFPageScanner {
 
-inline constexpr int maxSavedStates = 256;
+// Bounds on work: the background fills and the money tokens a page keeps.
 inline constexpr std::size_t maxBackgroundFills = 2000;
 inline constexpr std::size_t maxMoneyTokens = 2000;
 

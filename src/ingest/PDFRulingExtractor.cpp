@@ -16,6 +16,13 @@ using pdf::Rect;
 
 using Segment = std::pair<Point, Point>;
 
+// In points: a ruling is at least shortestRuling long, drawn as a rectangle at
+// most thickestRulingRect thick or as a line whose ends lie within levelLine
+// of level. Reasons for the values not recorded.
+constexpr int shortestRuling = 4;
+constexpr double thickestRulingRect = 2.5;
+constexpr double levelLine = 0.6;
+
 struct State {
     AffineTransform ctm;
     std::vector<AffineTransform> stack;
@@ -55,7 +62,7 @@ struct State {
         for (const Rect& r : rects) {
             const double shorter = std::min(r.width, r.height);
             const double longer = std::max(r.width, r.height);
-            if (!(shorter <= 2.5 && longer >= 4))
+            if (!(shorter <= thickestRulingRect && longer >= shortestRuling))
                 continue;
             if (out.size() >= maxSegments)
                 break;
@@ -71,7 +78,7 @@ struct State {
 
 void handle(State& s, std::string_view op, OperandStack& operands) {
     if (op == "q") {
-        if (s.stack.size() <= 255)
+        if (s.stack.size() < ingest::maxSavedStates)
             s.stack.push_back(s.ctm);
         else
             ++s.excessDepth;
@@ -137,11 +144,11 @@ std::vector<RulingLine> extractRulings(const pdf::PdfPage& page) {
     std::vector<RulingLine> lines;
     for (const auto& [a, b] : state.out) {
         const double dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y);
-        if (dy < 0.6 && dx >= 4)
+        if (dy < levelLine && dx >= shortestRuling)
             lines.push_back(makeRulingLine(RulingLine::Axis::horizontal,
                                            1 - ((a.y + b.y) / 2 - y0) / h, (a.x - x0) / w,
                                            (b.x - x0) / w));
-        else if (dx < 0.6 && dy >= 4)
+        else if (dx < levelLine && dy >= shortestRuling)
             lines.push_back(makeRulingLine(RulingLine::Axis::vertical, ((a.x + b.x) / 2 - x0) / w,
                                            1 - (a.y - y0) / h, 1 - (b.y - y0) / h));
     }

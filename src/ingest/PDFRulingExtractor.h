@@ -11,6 +11,7 @@
 
 namespace vx::PDFRulingExtractor {
 
+// A bound on work: the most segments, rectangles and rulings a page keeps.
 inline constexpr std::size_t maxSegments = 10000;
 
 std::vector<RulingLine> extractRulings(const pdf::PdfPage& page);

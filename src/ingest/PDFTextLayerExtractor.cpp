@@ -100,8 +100,9 @@ TextLayer extractTextLayer(const PageSource& page, int pageIndex) {
         scan = page.scanVisibility();
     const bool filterInvisible = invisibleText && !scan.isUnreliable;
     const std::vector<TextVisibilityFilter::SignRun> signRuns =
-        filterInvisible ? TextVisibilityFilter::signRuns(scan.mode3, softHyphenAmount)
-                        : std::vector<TextVisibilityFilter::SignRun>{};
+        filterInvisible && !page.recognised
+            ? TextVisibilityFilter::signRuns(scan.mode3, softHyphenAmount)
+            : std::vector<TextVisibilityFilter::SignRun>{};
     const std::vector<BackgroundFill> noFills;
     const std::vector<PDFPageScanner::ContentStreamMoneyToken> moneyTokens =
         softHyphenAmount ? scan.contentStreamMoneyTokens
@@ -225,14 +226,19 @@ TextLayer extractTextLayer(const PageSource& page, int pageIndex) {
         }
         fragments = std::move(out);
     }
+    if (page.recognised)
+        for (TextFragment& fragment : fragments)
+            fragment.provenance.source = TextSource::ocr;
     return result;
 }
 
-TextLayer extractTextLayer(const pdf::PdfPage& page, int pageIndex) {
+TextLayer extractTextLayer(const pdf::PdfPage& page, int pageIndex, bool recognised) {
     try {
         if (!page.document)
             return {};
-        return extractTextLayer(pageSource(page), pageIndex);
+        PageSource source = pageSource(page);
+        source.recognised = recognised;
+        return extractTextLayer(source, pageIndex);
     } catch (...) {
         return {};
     }

@@ -29,12 +29,17 @@ struct PageSource {
     int rotation = 0;
     std::function<PageScanResult()> scanVisibility;
     TrackedTokenJoin::GlyphSource scanGlyphs;
+    // The page is a scan whose text layer a recogniser wrote
+    // (RecognisedTextLayer.h): every word of it is invisible, so no sign is
+    // cut from a word for being invisible, and its fragments are recognised
+    // text (TextSource::ocr).
+    bool recognised = false;
 };
 
 PageSource pageSource(const pdf::PdfPage& page);
 
 // Never fails: a page without usable text gives two empty lists.
-TextLayer extractTextLayer(const pdf::PdfPage& page, int pageIndex);
+TextLayer extractTextLayer(const pdf::PdfPage& page, int pageIndex, bool recognised = false);
 TextLayer extractTextLayer(const PageSource& page, int pageIndex);
 std::vector<TextFragment> extractTextLayerFragments(const pdf::PdfPage& page, int pageIndex);
 // The measures of the page's whole text, with image coverage 0.

@@ -23,6 +23,18 @@ struct InkUnknown {};
 
 // The scan reads a pixel as ink below this grey level of a white page.
 constexpr double inkThreshold = 204;
+// Paint lighter than this grey level is no paint at all (white).
+constexpr double whiteLevel = 254.5;
+// Bounds on work: the overlap tests of light paint over ink, the rectangles
+// whose overlaps are tested, and the entries of a dash pattern.
+constexpr int mostOverlapTests = 20'000'000;
+constexpr int mostOverlapRectangles = 1000;
+constexpr int mostDashes = 64;
+// A segment is horizontal or vertical when it departs from the axis by less
+// than this (device pixels). Reason for the value not recorded.
+constexpr double axisSlack = 0.01;
+// Paint less opaque than this is not modelled.
+constexpr double opaque = 0.999;
 
 enum class InkClass { dark, uncertain, bounded, tinted, none };
 
@@ -33,7 +45,7 @@ InkClass classOfGrey(double grey, double margin) {
         return InkClass::dark;
     if (grey < inkThreshold + margin || (margin > 0 && grey == inkThreshold + margin))
         return InkClass::uncertain;
-    return grey < 254.5 ? InkClass::tinted : InkClass::none;
+    return grey < whiteLevel ? InkClass::tinted : InkClass::none;
 }
 
 // A colour component as the drawing's byte: 16.16 fixed point, rounded.
@@ -138,6 +150,7 @@ std::optional<Rect> rectangleOf(const Subpath& subpath) {
         points.pop_back();
     if (points.size() != 4)
         return std::nullopt;
+    // Points this close (device pixels) are the same.
     constexpr double same = 0.01;
     for (std::size_t i = 0; i < 4; ++i) {
         const Point a = points[i], b = points[(i + 1) % 4];
@@ -205,7 +218,7 @@ void InkScanner::add(InkClass kind, const Rect& box) {
         // Light paint over ink hides it, which the boxes cannot hold.
         for (const auto* inked : {&ink_.dark, &ink_.uncertain, &ink_.bounded})
             for (const Rect& earlier : *inked) {
-                if (++overlapTests_ > 20'000'000)
+                if (++overlapTests_ > mostOverlapTests)
                     throw InkUnknown{};
                 if (intersection(earlier, *clipped))
                     throw InkUnknown{};
@@ -243,7 +256,7 @@ void InkScanner::fillPath(bool evenOdd) {
     // Turning one way under the nonzero rule, they paint their union.
     bool overlap = false;
     if (evenOdd || (clockwise && anticlockwise)) {
-        overlap = rectangles.size() > 1000;
+        overlap = rectangles.size() > mostOverlapRectangles;
         for (std::size_t i = 0; i < rectangles.size() && !overlap; ++i)
             for (std::size_t j = i + 1; j < rectangles.size() && !overlap; ++j)
                 overlap = intersection(rectangles[i], rectangles[j]).has_value();
@@ -297,8 +310,8 @@ void InkScanner::strokeSubpath(const Subpath& subpath, InkClass kind) {
         const Vertex& a = vertices[i];
         const Vertex& b = vertices[i + 1];
         const double dx = b.device.x - a.device.x, dy = b.device.y - a.device.y;
-        const bool horizontal = std::fabs(dy) < 0.01;
-        const bool vertical = std::fabs(dx) < 0.01;
+        const bool horizontal = std::fabs(dy) < axisSlack;
+        const bool vertical = std::fabs(dx) < axisSlack;
         const double halfAcross = horizontal ? acrossHorizontal : acrossVertical;
         const double halfAlong = horizontal ? acrossVertical : acrossHorizontal;
         if (b.curved || (!horizontal && !vertical)) {
@@ -401,7 +414,7 @@ void InkScanner::setDash(const std::vector<pdf::ContentOperand>& array, double p
             throw InkUnknown{};
         dashes.push_back(element.number);
     }
-    if (dashes.size() > 64)
+    if (dashes.size() > mostDashes)
         throw InkUnknown{};
     if (dashes.size() % 2 == 1) {
         const auto copy = dashes;
@@ -486,7 +499,7 @@ void InkScanner::applyExtGState(const std::string& name) {
                     {pdf::ContentOperand::Kind::real, dashes.at(i).number().value_or(-1), {}, {}});
             setDash(array, value.at(1).number().value_or(0));
         } else if (key == "CA" || key == "ca") {
-            if (value.number().value_or(1) < 0.999)
+            if (value.number().value_or(1) < opaque)
                 throw InkUnknown{};
         } else if (key == "SMask") {
             if (value.name() != "None")

@@ -112,16 +112,36 @@ TextLayerQuality TextLayerQuality::measureTextLayer(std::string_view input, doub
     return quality;
 }
 
+namespace {
+
+// The reasons for the values below are not recorded.
+
+// A text layer of at most this many characters is none.
+constexpr int mostCharactersOfNoLayer = 19;
+// Shares of the characters: more garbled than mostGarbled, or fewer words
+// than fewestWordlike, needs OCR; up to trustedGarbled garbled and at least
+// trustedWordlike words is trusted.
+constexpr double mostGarbled = 0.1;
+constexpr double fewestWordlike = 0.5;
+constexpr double trustedWordlike = 0.8;
+constexpr double trustedGarbled = 0.02;
+// A page mostly covered by images (more than this share) with fewer than
+// fewCharacters characters is uncertain.
+constexpr double mostlyImage = 0.6;
+constexpr int fewCharacters = 200;
+
+} // namespace
+
 TextLayerQuality::Verdict TextLayerQuality::textLayerVerdict(const TextLayerQuality& q) {
-    if (q.characterCount <= 19)
+    if (q.characterCount <= mostCharactersOfNoLayer)
         return NeedsOCR{"no or almost no text layer"};
-    if (q.garbledRatio > 0.1)
+    if (q.garbledRatio > mostGarbled)
         return NeedsOCR{"garbled characters " +
                         std::to_string(static_cast<std::int64_t>(q.garbledRatio * 100)) + "%"};
-    if (q.wordlikeRatio < 0.5)
+    if (q.wordlikeRatio < fewestWordlike)
         return NeedsOCR{"text layer is mostly symbols"};
-    if (q.wordlikeRatio < 0.8 || q.garbledRatio > 0.02 ||
-        (q.imageCoverage > 0.6 && q.characterCount < 200))
+    if (q.wordlikeRatio < trustedWordlike || q.garbledRatio > trustedGarbled ||
+        (q.imageCoverage > mostlyImage && q.characterCount < fewCharacters))
         return Uncertain{};
     return Trustworthy{};
 }

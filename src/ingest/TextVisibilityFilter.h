@@ -46,6 +46,8 @@ struct Context {
     bool softHyphenSigns = false;
 };
 
+// Text less opaque than minAlpha, or whose luminance differs from the paint
+// under it by less than minContrast, is invisible.
 inline constexpr double minAlpha = 0.05;
 inline constexpr double minContrast = 0.08;
 

@@ -35,12 +35,22 @@ const std::array<text::Regex, 7>& trackedPatterns() {
 
 #undef VX_MONTHS
 
+// In ems: a drawn glyph lies on a character's box when the box's middle lies
+// within glyphSideSlack of its advance and from glyphBelowSlack below its
+// baseline up to an em above. Two glyphs follow on one line when their
+// baselines lie within sameBaseline and their boxes' middles and gap within
+// sameLineBox. Reasons for the values not recorded.
+constexpr double glyphSideSlack = 0.1;
+constexpr double glyphBelowSlack = 0.4;
+constexpr double sameBaseline = 0.1;
+constexpr double sameLineBox = 0.5;
+
 bool glyphLiesOn(const PDFDrawnGlyph& g, const pdf::Rect& box) {
     if (box.isEmpty())
         return false;
     const double mx = box.midX(), my = box.midY();
-    return mx >= g.x - 0.1 * g.em && mx <= g.x + g.advance + 0.1 * g.em && my >= g.y - 0.4 * g.em &&
-           my <= g.y + g.em;
+    return mx >= g.x - glyphSideSlack * g.em && mx <= g.x + g.advance + glyphSideSlack * g.em &&
+           my >= g.y - glyphBelowSlack * g.em && my <= g.y + g.em;
 }
 
 } // namespace
@@ -203,9 +213,9 @@ std::vector<TokenRun> joinTrackedTokensByGlyphs(const pdf::PageText& page,
                 continue;
             any = true;
             const double em = std::min(g.em, h.em);
-            const bool ok = std::fabs(h.y - g.y) <= 0.1 * em &&
-                            std::fabs(boxB->midY() - boxA->midY()) <= 0.5 * em &&
-                            boxB->minX() - boxA->maxX() <= 0.5 * em &&
+            const bool ok = std::fabs(h.y - g.y) <= sameBaseline * em &&
+                            std::fabs(boxB->midY() - boxA->midY()) <= sameLineBox * em &&
+                            boxB->minX() - boxA->maxX() <= sameLineBox * em &&
                             gapLooksTracked(h.x - g.penAfter, h.x - (g.x + g.advance), em);
             if (!ok) {
                 all = false;

@@ -16,6 +16,9 @@
 namespace vx::TrackedTokenJoin {
 
 inline constexpr std::string_view ruleName = "tracked-token-join";
+// A run joins at most this many tokens. In ems: the pen may move at most
+// maxPenGap past the glyph before, glyph boxes may overlap by maxOverlap and
+// stand at most maxBoxGap apart. Reasons for the values not recorded.
 inline constexpr int maxRunTokens = 16;
 inline constexpr double maxPenGap = 0.05;
 inline constexpr double maxOverlap = 0.1;

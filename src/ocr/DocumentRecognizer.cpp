@@ -27,6 +27,20 @@ BoundingBox toModel(const NormalizedRect& r) {
     return {r.x, 1 - r.y - r.height, r.width, r.height};
 }
 
+// The reasons for the values below are not recorded.
+
+// A line holds a box whose centre lies within this of its box (page
+// fractions).
+constexpr double lineBoxSlack = 0.002;
+// Lines wider than this (page heights, across) tell the skew; it needs at
+// least fewestSkewLines of them.
+constexpr double shortestSkewLine = 0.25;
+constexpr int fewestSkewLines = 3;
+// Rulings whose positions lie closer than this are one.
+constexpr double samePosition = 0.006;
+// The confidence of text the recogniser gave none.
+constexpr double unknownConfidence = 0.5;
+
 // The confidence of the smallest line holding the box's centre.
 std::optional<double> smallestLineConfidence(const BoundingBox& box,
                                              const std::vector<Line>& lines) {
@@ -36,8 +50,8 @@ std::optional<double> smallestLineConfidence(const BoundingBox& box,
     double bestArea = 0;
     for (const auto& line : lines) {
         const BoundingBox b = toModel(line.box);
-        if (b.x - 0.002 <= cx && cx <= b.x + b.width + 0.002 && b.y - 0.002 <= cy &&
-            cy <= b.y + b.height + 0.002) {
+        if (b.x - lineBoxSlack <= cx && cx <= b.x + b.width + lineBoxSlack &&
+            b.y - lineBoxSlack <= cy && cy <= b.y + b.height + lineBoxSlack) {
             const double area = b.width * b.height;
             if (!best || area < bestArea) {
                 best = line.confidence;
@@ -69,10 +83,10 @@ std::optional<double> skewOf(const std::vector<Line>& lines, double aspectRatio)
     for (const auto& line : lines) {
         const double run = aspectRatio * (line.topRight.x - line.topLeft.x);
         const double rise = line.topRight.y - line.topLeft.y;
-        if (run > 0.25)
+        if (run > shortestSkewLine)
             angles.push_back(std::atan2(-rise, run));
     }
-    if (angles.size() < 3)
+    if (angles.size() < fewestSkewLines)
         return std::nullopt;
     std::sort(angles.begin(), angles.end());
     return angles[angles.size() / 2];
@@ -155,7 +169,7 @@ std::vector<double> mergedPositions(std::vector<double> positions) {
     std::sort(positions.begin(), positions.end());
     std::vector<double> merged;
     for (const double position : positions) {
-        if (!merged.empty() && position - merged.back() < 0.006)
+        if (!merged.empty() && position - merged.back() < samePosition)
             merged.back() = (merged.back() + position) / 2;
         else
             merged.push_back(position);
@@ -228,7 +242,8 @@ namespace {
 
 std::vector<RulingLine> pictureRulings(const Image& image, PictureReadings* readings) {
     const auto findRulings = [&image] {
-        return tableRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04));
+        return tableRulings(ImageRulings::detectImageRulings(image, ImageRulings::thickestRuling, 0,
+                                                             ImageRulings::shortestRuling));
     };
     return readings ? readings->rulings(findRulings) : findRulings();
 }
@@ -375,16 +390,19 @@ static OCRPageResult tablesOfFoundRulings(const std::vector<RulingLine>& found,
 OCRPageResult VisionDocumentRecognizer::recognizeTables(const Image& image,
                                                         const std::vector<PositionedWord>& words,
                                                         int page) const {
-    return tablesOfFoundRulings(ImageRulings::detectImageRulings(image, 10, 0, 0.04), words, page,
-                                image.width(), image.height());
+    return tablesOfFoundRulings(ImageRulings::detectImageRulings(image,
+                                                                 ImageRulings::thickestRuling, 0,
+                                                                 ImageRulings::shortestRuling),
+                                words, page, image.width(), image.height());
 }
 
 OCRPageResult VisionDocumentRecognizer::recognizeTables(const std::vector<RulingLine>& rulings,
                                                         const std::vector<PositionedWord>& words,
                                                         int page, int width, int height) const {
-    return tablesOfFoundRulings(
-        ImageRulings::scannedVectorRulings(rulings, width, height, 10, 0.04), words, page, width,
-        height);
+    return tablesOfFoundRulings(ImageRulings::scannedVectorRulings(rulings, width, height,
+                                                                   ImageRulings::thickestRuling,
+                                                                   ImageRulings::shortestRuling),
+                                words, page, width, height);
 }
 
 OCRPageResult
@@ -447,8 +465,8 @@ OCRPageResult pageResultFromDocuments(const std::vector<DocumentObservation>& do
                 std::optional<double> confidence = smallestLineConfidence(box, paragraph.lines);
                 if (!confidence)
                     confidence = lowest ? lowest : smallestLineConfidence(box, document.lines);
-                result.fragments.push_back(
-                    ocrFragment(std::string(piece), page, box, confidence.value_or(0.5)));
+                result.fragments.push_back(ocrFragment(std::string(piece), page, box,
+                                                       confidence.value_or(unknownConfidence)));
             }
         }
     }
@@ -491,8 +509,8 @@ OCRPageResult pageResultFromDocuments(const std::vector<DocumentObservation>& do
             if (!confidence)
                 confidence = smallestLineConfidence(box, document.lines);
             grid[static_cast<std::size_t>(cell->firstRow)]
-                [static_cast<std::size_t>(cell->firstColumn)] =
-                    cellFromFragments({ocrFragment(content, page, box, confidence.value_or(0.5))});
+                [static_cast<std::size_t>(cell->firstColumn)] = cellFromFragments(
+                    {ocrFragment(content, page, box, confidence.value_or(unknownConfidence))});
         }
         ExtractedTable extracted = makeExtractedTable(Uuid::random(), {page}, toModel(table.box),
                                                       std::move(grid), 0, false, std::nullopt);
@@ -534,8 +552,15 @@ void setCellContent(DocumentObservation::Cell& cell,
     }
 }
 
+namespace {
+
+// A rule meets another when it ends, or crosses its position, within this of
+// it (page fractions). Reason for the value not recorded.
+constexpr double tolerance = 0.01;
+
+} // namespace
+
 std::vector<RulingLine> tableRulings(const std::vector<RulingLine>& rulings) {
-    constexpr double tolerance = 0.01;
     std::vector<RulingLine> vertical;
     std::vector<RulingLine> horizontal;
     for (const auto& line : rulings)
@@ -570,7 +595,6 @@ static std::optional<DocumentObservation::Table>
 buildTable(const std::vector<RulingLine>& gridVertical,
            const std::vector<RulingLine>& gridHorizontal, const std::vector<PositionedWord>& words,
            std::vector<bool>& wordUsed) {
-    constexpr double tolerance = 0.01;
     std::vector<double> xs;
     std::vector<double> ys;
     for (const auto& line : gridVertical)
@@ -592,7 +616,7 @@ buildTable(const std::vector<RulingLine>& gridVertical,
         const double x = at(xs, boundary);
         const double y = (at(ys, row) + at(ys, row + 1)) / 2;
         return std::any_of(gridVertical.begin(), gridVertical.end(), [&](const RulingLine& line) {
-            return std::abs(line.position - x) < 0.006 && line.start - tolerance <= y &&
+            return std::abs(line.position - x) < samePosition && line.start - tolerance <= y &&
                    y <= line.end + tolerance;
         });
     };
@@ -601,7 +625,7 @@ buildTable(const std::vector<RulingLine>& gridVertical,
         const double x = (at(xs, column) + at(xs, column + 1)) / 2;
         return std::any_of(gridHorizontal.begin(), gridHorizontal.end(),
                            [&](const RulingLine& line) {
-                               return std::abs(line.position - y) < 0.006 &&
+                               return std::abs(line.position - y) < samePosition &&
                                       line.start - tolerance <= x && x <= line.end + tolerance;
                            });
     };
@@ -663,7 +687,6 @@ buildTable(const std::vector<RulingLine>& gridVertical,
 std::vector<DocumentObservation::Table>
 tablesFromRulings(const std::vector<RulingLine>& rulings,
                   const std::vector<PositionedWord>& words) {
-    constexpr double tolerance = 0.01;
     const auto lines = tableRulings(rulings);
     // Rules that cross or touch belong to one grid; separate grids are separate tables.
     std::vector<std::size_t> parent(lines.size());

@@ -23,6 +23,10 @@ long roundRulingSample(double value) {
     return std::lround(value);
 }
 
+// Gaps in a ruling's ink of up to this many samples are bridged. Reason for
+// the value not recorded.
+constexpr int bridgedGap = 3;
+
 // Ink samples along one scan line become runs: gaps of up to three samples
 // are bridged, and a run is kept when it is at least `minLength` long.
 class RulingRunBuilder {
@@ -39,13 +43,13 @@ public:
                 start_ = position;
             }
             end_ = position;
-        } else if (open_ && position - end_ > 3) {
+        } else if (open_ && position - end_ > bridgedGap) {
             close();
         }
     }
     // Ink from `first` to `last`, spans given in the order of their first sample.
     void inkSpan(int first, int last) {
-        if (open_ && first - end_ > 4)
+        if (open_ && first - end_ > bridgedGap + 1)
             close();
         if (!open_) {
             open_ = true;
@@ -199,11 +203,28 @@ std::vector<RulingLine> linesOfRulingRuns(const std::vector<RulingRun>& vertical
 
 } // namespace
 
+namespace {
+
+// The reasons for the values below are not recorded.
+
+// Images narrower or lower than this many pixels hold no rulings.
+constexpr int smallestScanSide = 17;
+// The paper's grey level is the level nine in ten pixels reach (in tenths);
+// ink is darker than inkShareOfPaper of it.
+constexpr int paperTenths = 9;
+constexpr double inkShareOfPaper = 0.8;
+// The ink mask spans this many pixels across the scan direction: a pixel and
+// its two neighbours (see widenedInkMask).
+constexpr int maskWidening = 3;
+
+} // namespace
+
 std::vector<RulingLine> detectImageRulings(const Image& image, int maxThickness, double skewRadians,
                                            double minLengthFraction) {
     const int W = image.width();
     const int H = image.height();
-    if (W < 17 || H < 17 || !std::isfinite(skewRadians) || !std::isfinite(minLengthFraction))
+    if (W < smallestScanSide || H < smallestScanSide || !std::isfinite(skewRadians) ||
+        !std::isfinite(minLengthFraction))
         return {};
     try {
         const cv::Mat grey = image.grey();
@@ -218,12 +239,12 @@ std::vector<RulingLine> detectImageRulings(const Image& image, int maxThickness,
         std::int64_t running = 0;
         for (int level = 0; level < 256; ++level) {
             running += histogram[static_cast<std::size_t>(level)];
-            if (running * 10 >= total * 9) {
+            if (running * 10 >= total * paperTenths) {
                 background = level;
                 break;
             }
         }
-        const int threshold = static_cast<int>(0.8 * background);
+        const int threshold = static_cast<int>(inkShareOfPaper * background);
         const double tangent = std::tan(skewRadians);
         const int minVertical = static_cast<int>(minLengthFraction * H);
         const int minHorizontal = static_cast<int>(minLengthFraction * W);
@@ -233,15 +254,15 @@ std::vector<RulingLine> detectImageRulings(const Image& image, int maxThickness,
             // Columns are scanned as the rows of the transposed image, along memory.
             cv::Mat transposed;
             cv::transpose(grey, transposed);
-            maskRowRuns(widenedInkMask(transposed, threshold, {1, 3}), 1, W - 2, minVertical,
-                        verticalRuns);
-            maskRowRuns(widenedInkMask(grey, threshold, {1, 3}), 1, H - 2, minHorizontal,
+            maskRowRuns(widenedInkMask(transposed, threshold, {1, maskWidening}), 1, W - 2,
+                        minVertical, verticalRuns);
+            maskRowRuns(widenedInkMask(grey, threshold, {1, maskWidening}), 1, H - 2, minHorizontal,
                         horizontalRuns);
         } else {
-            verticalRuns =
-                tiltedMaskRuns(widenedInkMask(grey, threshold, {3, 1}), tangent, true, minVertical);
-            horizontalRuns = tiltedMaskRuns(widenedInkMask(grey, threshold, {1, 3}), tangent, false,
-                                            minHorizontal);
+            verticalRuns = tiltedMaskRuns(widenedInkMask(grey, threshold, {maskWidening, 1}),
+                                          tangent, true, minVertical);
+            horizontalRuns = tiltedMaskRuns(widenedInkMask(grey, threshold, {1, maskWidening}),
+                                            tangent, false, minHorizontal);
         }
         return linesOfRulingRuns(verticalRuns, horizontalRuns, W, H, maxThickness, skewRadians);
     } catch (const cv::Exception&) {
@@ -354,6 +375,12 @@ std::vector<InkPixels> erased(const InkPixels& ink, const std::vector<InkPixels>
     return pieces;
 }
 
+// Two scans find the same line when their positions lie within this many
+// pixels across and their ends within alongPixels. Reason for the values not
+// recorded.
+constexpr double acrossPixels = 3.0;
+constexpr double alongPixels = 4.0;
+
 // Whether two scans found the same lines, ends within a few pixels.
 bool sameScannedLines(std::vector<RulingLine> a, std::vector<RulingLine> b, int width, int height) {
     if (a.size() != b.size())
@@ -365,8 +392,8 @@ bool sameScannedLines(std::vector<RulingLine> a, std::vector<RulingLine> b, int 
     std::sort(b.begin(), b.end(), order);
     for (std::size_t i = 0; i < a.size(); ++i) {
         const bool upright = a[i].axis == RulingLine::Axis::vertical;
-        const double across = 3.0 / (upright ? width : height);
-        const double along = 4.0 / (upright ? height : width);
+        const double across = acrossPixels / (upright ? width : height);
+        const double along = alongPixels / (upright ? height : width);
         if (a[i].axis != b[i].axis || std::fabs(a[i].position - b[i].position) > across ||
             std::fabs(a[i].start - b[i].start) > along || std::fabs(a[i].end - b[i].end) > along)
             return false;
@@ -379,7 +406,7 @@ bool sameScannedLines(std::vector<RulingLine> a, std::vector<RulingLine> b, int 
 std::vector<RulingLine> scannedVectorRulings(const std::vector<RulingLine>& rulings, int width,
                                              int height, int maxThickness,
                                              double minLengthFraction) {
-    if (width < 17 || height < 17 || !std::isfinite(minLengthFraction))
+    if (width < smallestScanSide || height < smallestScanSide || !std::isfinite(minLengthFraction))
         return {};
     ScanSpans spans;
     for (const RulingLine& line : rulings) {
@@ -406,11 +433,30 @@ std::vector<RulingLine> scannedVectorRulings(const std::vector<RulingLine>& ruli
     return rulingsOfScanSpans(spans, width, height, maxThickness, minLengthFraction);
 }
 
+namespace {
+
+// The reasons for the values below are not recorded.
+
+// A page painted over at least this share of its area lowers the scan's white
+// level and its threshold: it is not scanned.
+constexpr double mostPaintedShare = 0.5;
+// Boxes are grown and shrunk by this many pixels: the drawing's rounding.
+constexpr double roundingGrowth = 0.5;
+// Vertical rules within wordRuleReach (in page widths) of a word's box, along
+// whose length (with wordRuleEndSlack) the word's middle lies, must lie closer
+// together than widestWordRuleSpread: a word filling a ruled cell from rule to
+// rule may itself scan as a rule between them.
+constexpr double wordRuleReach = 0.0125;
+constexpr double wordRuleEndSlack = 0.01;
+constexpr double widestWordRuleSpread = 0.015;
+
+} // namespace
+
 std::optional<std::vector<RulingLine>> scannedInkRulings(const InkBoxes& boxes,
                                                          const std::vector<BoundingBox>& text,
                                                          int width, int height, int maxThickness,
                                                          double minLengthFraction) {
-    if (width < 17 || height < 17 || !std::isfinite(minLengthFraction))
+    if (width < smallestScanSide || height < smallestScanSide || !std::isfinite(minLengthFraction))
         return std::nullopt;
     const auto& dark = boxes.dark;
     const auto all = {&boxes.dark, &boxes.uncertain, &boxes.bounded, &boxes.tinted, &text};
@@ -422,7 +468,7 @@ std::optional<std::vector<RulingLine>> scannedInkRulings(const InkBoxes& boxes,
     for (const auto* kind : all)
         for (const BoundingBox& box : *kind)
             painted += box.area();
-    if (painted >= 0.5)
+    if (painted >= mostPaintedShare)
         return std::nullopt;
     // Any part of a bounded box may be ink: one long enough may hold a line.
     // A run within a box of n pixels, a pixel of rounding added, is n long at most.
@@ -460,8 +506,8 @@ std::optional<std::vector<RulingLine>> scannedInkRulings(const InkBoxes& boxes,
     // The drawing's rounding, the colours near the threshold and the glyphs,
     // which may add ink anywhere in their boxes or erase what lies beneath
     // them, must not change what the scan finds.
-    if (!sameScannedLines(nominal, scan(-0.5, false, false, false), width, height) ||
-        !sameScannedLines(nominal, scan(0.5, true, true, false), width, height) ||
+    if (!sameScannedLines(nominal, scan(-roundingGrowth, false, false, false), width, height) ||
+        !sameScannedLines(nominal, scan(roundingGrowth, true, true, false), width, height) ||
         !sameScannedLines(nominal, scan(0, false, false, true), width, height))
         return std::nullopt;
     // A word that fills a ruled cell from rule to rule may itself scan as a
@@ -469,14 +515,15 @@ std::optional<std::vector<RulingLine>> scannedInkRulings(const InkBoxes& boxes,
     for (const BoundingBox& box : text) {
         double lowest = 2, highest = -1;
         for (const RulingLine& line : nominal) {
-            if (line.axis != RulingLine::Axis::vertical || line.position < box.x - 0.0125 ||
-                line.position > box.maxX() + 0.0125 || box.midY() < line.start - 0.01 ||
-                box.midY() > line.end + 0.01)
+            if (line.axis != RulingLine::Axis::vertical || line.position < box.x - wordRuleReach ||
+                line.position > box.maxX() + wordRuleReach ||
+                box.midY() < line.start - wordRuleEndSlack ||
+                box.midY() > line.end + wordRuleEndSlack)
                 continue;
             lowest = std::min(lowest, line.position);
             highest = std::max(highest, line.position);
         }
-        if (highest - lowest >= 0.015)
+        if (highest - lowest >= widestWordRuleSpread)
             return std::nullopt;
     }
     return nominal;

@@ -11,6 +11,12 @@
 
 namespace vx::ImageRulings {
 
+// The rulings a table is read from in a page's picture: at most this many
+// pixels thick and at least this share of the page's side long (the scan's
+// shortest line). Reasons for the values not recorded.
+inline constexpr int thickestRuling = 10;
+inline constexpr double shortestRuling = 0.04;
+
 // Vertical lines (in column order) then horizontal lines (in row order), as
 // straight lines of the page deskewed by `skewRadians`. Empty for an unusable image.
 std::vector<RulingLine> detectImageRulings(const Image& image, int maxThickness, double skewRadians,

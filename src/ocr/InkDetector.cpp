@@ -14,11 +14,17 @@ namespace vx::InkDetector {
 
 namespace {
 
+// The reasons for the values below are not recorded unless given.
+
+// The paper's level is this percentile of a region's grey levels.
+constexpr double paperPercentile = 0.9;
+
 // The 90th percentile of the values, index truncated.
 int backgroundLevel(std::vector<std::uint8_t> values) {
     if (values.empty())
         return 255;
-    const auto index = static_cast<std::size_t>(static_cast<double>(values.size() - 1) * 0.9);
+    const auto index =
+        static_cast<std::size_t>(static_cast<double>(values.size() - 1) * paperPercentile);
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index),
                      values.end());
     return values[index];
@@ -30,6 +36,29 @@ constexpr int minTextSide = 8;
 constexpr int markContrast = 48;
 // Fewer marked pixels than the smallest readable character is made of.
 constexpr std::int64_t minMarkPixels = 20;
+
+// A region of fewer pixels a side than this is taken to hold ink. Others are
+// judged on a thumbnail of half their size, between the smallest and largest
+// thumbnail sides.
+constexpr int smallestInkRegion = 2;
+constexpr int smallestThumbWidth = 8;
+constexpr int largestThumbWidth = 160;
+constexpr int smallestThumbHeight = 4;
+constexpr int largestThumbHeight = 48;
+
+// A fragment's box is tightened only when it is at least this many pixels a
+// side. A column of the box is inked on at least tightInkRows of its rows in
+// a box of fewer than tallBoxRows rows, else on one row in rowsPerInkRow.
+constexpr int smallestTightenedBox = 4;
+constexpr int tallBoxRows = 20;
+constexpr int tightInkRows = 2;
+constexpr int rowsPerInkRow = 10;
+// A column inked on inkedBandTenths tenths of the rows above and below the
+// box is a rule or a frame, not the text's last stroke.
+constexpr int inkedBandTenths = 9;
+// A character is at least the line's height over this wide: the box keeps
+// that much width per character.
+constexpr double narrowestCharacter = 4.0;
 
 } // namespace
 
@@ -76,16 +105,16 @@ bool regionHasInk(const Image& image, double x, double y, double width, double h
         const int y0 = static_cast<int>(std::clamp(top, 0.0, static_cast<double>(H)));
         const int x1 = static_cast<int>(std::clamp(right, 0.0, static_cast<double>(W)));
         const int y1 = static_cast<int>(std::clamp(bottom, 0.0, static_cast<double>(H)));
-        if (x1 - x0 < 2 || y1 - y0 < 2)
+        if (x1 - x0 < smallestInkRegion || y1 - y0 < smallestInkRegion)
             return true;
-        const int thumbWidth = std::clamp((x1 - x0) / 2, 8, 160);
-        const int thumbHeight = std::clamp((y1 - y0) / 2, 4, 48);
+        const int thumbWidth = std::clamp((x1 - x0) / 2, smallestThumbWidth, largestThumbWidth);
+        const int thumbHeight = std::clamp((y1 - y0) / 2, smallestThumbHeight, largestThumbHeight);
         const cv::Mat region = image.grey()(cv::Rect(x0, y0, x1 - x0, y1 - y0));
         cv::Mat thumbnail;
         cv::resize(region, thumbnail, cv::Size(thumbWidth, thumbHeight), 0, 0, cv::INTER_AREA);
         std::vector<std::uint8_t> values(thumbnail.begin<std::uint8_t>(),
                                          thumbnail.end<std::uint8_t>());
-        const double threshold = 0.65 * backgroundLevel(values);
+        const double threshold = inkShareOfPaper * backgroundLevel(values);
         const auto ink = std::count_if(values.begin(), values.end(), [&](std::uint8_t value) {
             return static_cast<double>(value) < threshold;
         });
@@ -118,7 +147,7 @@ std::vector<TextFragment> tightenFragmentBoxes(std::vector<TextFragment> fragmen
         const int y0 = static_cast<int>(std::max(0.0, std::trunc(std::max(fy0, -1.0))));
         const int y1 =
             static_cast<int>(std::min(static_cast<double>(H - 1), std::trunc(std::min(fy1, 1e9))));
-        if (x1 - x0 < 4 || y1 - y0 < 4)
+        if (x1 - x0 < smallestTightenedBox || y1 - y0 < smallestTightenedBox)
             continue;
         const int rows = y1 - y0 + 1;
         std::vector<std::uint8_t> values;
@@ -127,8 +156,9 @@ std::vector<TextFragment> tightenFragmentBoxes(std::vector<TextFragment> fragmen
             for (int column = x0; column <= x1; ++column)
                 values.push_back(at(column, row));
         }
-        const int threshold = static_cast<int>(0.65 * backgroundLevel(std::move(values)));
-        const int needed = rows < 20 ? 2 : rows / 10;
+        const int threshold =
+            static_cast<int>(inkShareOfPaper * backgroundLevel(std::move(values)));
+        const int needed = rows < tallBoxRows ? tightInkRows : rows / rowsPerInkRow;
         const int bandTop = std::max(0, y0 - rows);
         const int bandBottom = std::min(H - 1, y1 + rows);
         std::optional<int> lastInked;
@@ -144,7 +174,7 @@ std::vector<TextFragment> tightenFragmentBoxes(std::vector<TextFragment> fragmen
                 bandInk += at(column, row) < threshold ? 1 : 0;
             for (int row = y1 + 1; row <= bandBottom; ++row, ++bandRows)
                 bandInk += at(column, row) < threshold ? 1 : 0;
-            if (bandRows < rows || bandInk * 10 < bandRows * 9) {
+            if (bandRows < rows || bandInk * 10 < bandRows * inkedBandTenths) {
                 lastInked = column;
                 break;
             }
@@ -153,7 +183,8 @@ std::vector<TextFragment> tightenFragmentBoxes(std::vector<TextFragment> fragmen
             continue;
         const int characters = std::max(text::graphemeCount(fragment.text), 1);
         const int right =
-            std::max(x0 + static_cast<int>(std::floor(rows / 4.0 * characters)), *lastInked + 1);
+            std::max(x0 + static_cast<int>(std::floor(rows / narrowestCharacter * characters)),
+                     *lastInked + 1);
         if (right < x1)
             fragment.provenance.bbox.width =
                 std::min(static_cast<double>(right) / W - box.x, box.width);

@@ -10,6 +10,10 @@
 
 namespace vx::InkDetector {
 
+// Ink is darker than this share of the paper's grey level (the level nine in
+// ten pixels of the region reach). Reason for the value not recorded.
+inline constexpr double inkShareOfPaper = 0.65;
+
 // True when at least `minFraction` of a thumbnail of the region is ink; also
 // true whenever the region cannot be judged, so nothing unreadable is skipped.
 bool regionHasInk(const Image& image, double x, double y, double width, double height,

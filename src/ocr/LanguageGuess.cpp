@@ -5,41 +5,27 @@
 #include <set>
 #include <string_view>
 
+#include "core/Lexicon.h"
 #include "platform/text/Text.h"
 
 namespace vx::LanguageGuess {
 
 namespace {
 
-struct Vocabulary {
-    std::string_view code;
-    // Words of statements, in the forms an English reading may give them too
-    // (accents dropped or kept).
-    std::array<std::string_view, 20> words;
-};
-
-constexpr std::array<Vocabulary, 5> vocabularies{{
-    {"deu", {"kontoauszug",  "buchungstag",  "valuta",       "verwendungszweck",
-             "betrag",       "kontostand",   "lastschrift",  "gutschrift",
-             "überweisung",  "uberweisung",  "ueberweisung", "zeitraum",
-             "kontoinhaber", "dauerauftrag", "umsätze",      "umsatze",
-             "haben",        "soll",         "und",          "vom"}},
-    {"fra",
-     {"relevé",  "releve", "solde",    "libellé",     "libelle",     "opération", "operation",
-      "débit",   "crédit", "virement", "prélèvement", "prelevement", "compte",    "période",
-      "periode", "du",     "au",       "les",         "des",         "nouveau"}},
-    {"spa",
-     {"extracto", "fecha",         "concepto", "importe", "saldo",      "movimientos", "cargo",
-      "abono",    "transferencia", "cuenta",   "periodo", "recibo",     "operación",   "operacion",
-      "del",      "los",           "las",      "titular", "disponible", "valor"}},
-    {"por", {"extrato",       "lançamentos", "lancamentos", "descrição", "descricao",
-             "histórico",     "historico",   "débito",      "crédito",   "transferência",
-             "transferencia", "conta",       "período",     "dos",       "das",
-             "pagamento",     "depósito",    "deposito",    "titular",   "valor"}},
-    {"vie", {"ngày", "ngay", "giao", "dịch",   "dich",   "tiền", "tien", "khoản", "khoan", "số",
-             "dư",   "nội",  "dung", "chuyển", "chuyen", "nhận", "nhan", "tài",   "tai",   "kỳ"}},
+// The languages a page may be read again in, with their engine codes. The
+// lexicon holds each one's words of statements, in the forms an English
+// reading may give them too (accents dropped or kept).
+constexpr std::array<std::pair<Lexicon::Language, std::string_view>, 5> languages{{
+    {Lexicon::Language::german, "deu"},
+    {Lexicon::Language::french, "fra"},
+    {Lexicon::Language::spanish, "spa"},
+    {Lexicon::Language::portuguese, "por"},
+    {Lexicon::Language::vietnamese, "vie"},
 }};
 
+// A language is guessed from at least this many of its words on the page,
+// at least minimumDistinctWords of them different. Reasons for the values not
+// recorded.
 constexpr int minimumHits = 3;
 constexpr std::size_t minimumDistinctWords = 2;
 
@@ -55,13 +41,13 @@ std::optional<std::string> guessedLanguageCode(const std::vector<std::string>& w
     std::optional<std::string> best;
     int bestHits = 0;
     bool tie = false;
-    for (const auto& vocabulary : vocabularies) {
+    for (const auto& [language, code] : languages) {
         int hits = 0;
         std::set<std::string> distinct;
         for (const auto& word : words) {
             const std::string bare = bareWord(word);
-            if (std::find(vocabulary.words.begin(), vocabulary.words.end(), bare) ==
-                vocabulary.words.end())
+            if (!Lexicon::isWord(Lexicon::Term::languageHint, bare,
+                                 Lexicon::Languages::only(language)))
                 continue;
             ++hits;
             distinct.insert(bare);
@@ -70,7 +56,7 @@ std::optional<std::string> guessedLanguageCode(const std::vector<std::string>& w
             continue;
         tie = hits == bestHits;
         bestHits = hits;
-        best = std::string(vocabulary.code);
+        best = std::string(code);
     }
     if (tie)
         return std::nullopt;

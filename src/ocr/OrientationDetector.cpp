@@ -54,6 +54,16 @@ constexpr int longWordLetters = 4;
 constexpr double sureConfidence = 0.85;
 constexpr int sureWordsForUpright = 20;
 
+// A turned reading wins over the upright one only with a score of at least
+// this. A line counts towards a reading's score when it holds at least
+// fewestScoredLetters letters or digits and a word of at least
+// shortestScoredWord characters. Reasons for the values not recorded.
+constexpr int smallestTurnedScore = 40;
+constexpr int fewestScoredLetters = 3;
+constexpr int shortestScoredWord = 2;
+// Images are never scaled past this many pixels a side: a bound on memory.
+constexpr int largestScaledSide = 60000;
+
 } // namespace
 
 bool readsUpright(const RecognizedPage& reading) {
@@ -106,7 +116,7 @@ int chooseOrientation(const double (&scores)[4], double margin) {
         return 0;
     const double upright = scores[0];
     const double turned = scores[best];
-    return turned >= margin * std::max(upright, 1.0) && turned >= 40 ? best : 0;
+    return turned >= margin * std::max(upright, 1.0) && turned >= smallestTurnedScore ? best : 0;
 }
 
 int detectOrientationUncached(const Image& image, double margin) {
@@ -156,11 +166,12 @@ double orientationScore(const Image& image) {
             std::size_t start = 0;
             while (start <= line.text.size() && !hasWord) {
                 const auto end = std::min(line.text.find(' ', start), line.text.size());
-                hasWord = text::graphemeCount(
-                              std::string_view(line.text).substr(start, end - start)) >= 2;
+                hasWord =
+                    text::graphemeCount(std::string_view(line.text).substr(start, end - start)) >=
+                    shortestScoredWord;
                 start = end + 1;
             }
-            if (letters >= 3 && hasWord)
+            if (letters >= fewestScoredLetters && hasWord)
                 score += letters * line.confidence;
         }
     }
@@ -187,7 +198,7 @@ std::optional<Image> rotateImageQuarterTurns(const Image& image, int turns) {
 std::optional<Image> scaleImage(const Image& image, double factor) {
     const double width = std::trunc(factor * image.width());
     const double height = std::trunc(factor * image.height());
-    if (!(width >= 1) || !(height >= 1) || width > 60000 || height > 60000)
+    if (!(width >= 1) || !(height >= 1) || width > largestScaledSide || height > largestScaledSide)
         return std::nullopt;
     return resized(image, static_cast<int>(width), static_cast<int>(height));
 }

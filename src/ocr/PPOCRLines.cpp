@@ -18,6 +18,15 @@ bool hasNumber(std::string_view textValue) {
     return false;
 }
 
+// A line's ends are inset by at most this share of its width. Reason for the
+// value not recorded.
+constexpr double largestInsetShare = 0.4;
+// A line no fragment covers is added when read with at least this confidence
+// and holding at least fewestUncoveredLetters letters or digits. Reasons for
+// the values not recorded.
+constexpr double fewestUncoveredConfidence = 0.7;
+constexpr int fewestUncoveredLetters = 2;
+
 } // namespace
 
 void to_json(Json& json, const PPOCRLine& line) {
@@ -51,7 +60,8 @@ std::vector<TextFragment> ppocrLinesToFragments(const std::vector<PPOCRLine>& li
         const auto characters = text::graphemes(line.text);
         const int count = static_cast<int>(characters.size());
         const auto isSpace = [&](int i) { return characters[static_cast<std::size_t>(i)] == " "; };
-        const double inset = std::min(0.4 * w, insetRatio * h / std::max(aspectRatio, 1e-6));
+        const double inset =
+            std::min(largestInsetShare * w, insetRatio * h / std::max(aspectRatio, 1e-6));
         const double left = x + inset;
         const double right = std::max(left, x + w - inset);
         std::optional<double> pitch;
@@ -118,14 +128,14 @@ std::vector<PPOCRLine> uncoveredPPOCRLines(const std::vector<PPOCRLine>& lines,
                                            const std::vector<TextFragment>& fragments) {
     std::vector<PPOCRLine> result;
     for (const auto& line : lines) {
-        if (!(line.confidence >= 0.7))
+        if (!(line.confidence >= fewestUncoveredConfidence))
             continue;
         int lettersOrNumbers = 0;
         for (const char32_t c : text::toScalars(line.text)) {
             if (text::isLetter(c) || text::isNumeric(c))
                 ++lettersOrNumbers;
         }
-        if (lettersOrNumbers < 2)
+        if (lettersOrNumbers < fewestUncoveredLetters)
             continue;
         const bool covered =
             std::any_of(fragments.begin(), fragments.end(), [&](const TextFragment& fragment) {

@@ -168,6 +168,22 @@ std::optional<RotatedRect> minAreaRect(std::vector<Point> points) {
     return best;
 }
 
+namespace {
+
+// The reasons for the values below are not recorded.
+
+// A pixel lies on a box's edge, neither in nor out, within this many pixels.
+constexpr double edgePixels = 0.5;
+// Edges shorter than this are taken to have this length.
+constexpr double shortestEdge = 1e-9;
+// A grown box must be this many pixels larger than minSize.
+constexpr int grownSizeMargin = 2;
+// The box the text itself fills is grown less than the box read: by its area
+// times this over its perimeter.
+constexpr double textUnclipRatio = 0.84;
+
+} // namespace
+
 std::vector<Box> detectBoxes(std::span<const float> probabilities, int width, int height,
                              const DetectSettings& settings) {
     std::vector<Box> boxes;
@@ -274,10 +290,10 @@ std::vector<Box> detectBoxes(std::span<const float> probabilities, int width, in
                 for (std::size_t e = 0; e < 4; ++e) {
                     const Point& a = corners[e];
                     const Point& b = corners[(e + 1) % 4];
-                    const double length = std::max(std::hypot(b.x - a.x, b.y - a.y), 1e-9);
+                    const double length = std::max(std::hypot(b.x - a.x, b.y - a.y), shortestEdge);
                     const double distance =
                         ((b.x - a.x) * (r - a.y) - (b.y - a.y) * (c - a.x)) / length;
-                    if (std::abs(distance) <= 0.5)
+                    if (std::abs(distance) <= edgePixels)
                         continue;
                     const int s = distance > 0 ? 1 : -1;
                     if (sign == 0)
@@ -300,7 +316,7 @@ std::vector<Box> detectBoxes(std::span<const float> probabilities, int width, in
         if (score < settings.boxThreshold)
             continue;
         const double d = settings.unclipRatio * w * h / (2 * (w + h));
-        if (m + 2 * d < settings.minSize + 2)
+        if (m + 2 * d < settings.minSize + grownSizeMargin)
             continue;
         Box box;
         box.score = score;
@@ -309,7 +325,7 @@ std::vector<Box> detectBoxes(std::span<const float> probabilities, int width, in
             p.x = std::clamp(p.x, 0.0, static_cast<double>(width));
             p.y = std::clamp(p.y, 0.0, static_cast<double>(height));
         }
-        box.textQuad = expandedQuad(*rect, 0.84 * w * h / (2 * (w + h)));
+        box.textQuad = expandedQuad(*rect, textUnclipRatio * w * h / (2 * (w + h)));
         box.x0 = box.x1 = box.quad[0].x;
         box.y0 = box.y1 = box.quad[0].y;
         for (const auto& p : box.quad) {

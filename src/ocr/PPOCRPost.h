@@ -52,11 +52,17 @@ struct RotatedRect {
     double width = 0;
 };
 
+// The detector's settings; the reasons for the values are not recorded.
 struct DetectSettings {
+    // The most boxes taken from one map.
     int maxCandidates = 1000;
+    // A pixel is text when its probability is above this.
     float threshold = 0.3f;
+    // A box is kept when its pixels' mean probability is at least this.
     double boxThreshold = 0.5;
+    // A kept box is grown by its area times this over its perimeter.
     double unclipRatio = 1.6;
+    // Boxes whose shorter side is below this many pixels are dropped.
     double minSize = 3;
 };
 

@@ -28,7 +28,20 @@ namespace vx {
 
 namespace {
 
+// The height in pixels a line is cut to for the recogniser, and the least
+// width of the recogniser's input.
 constexpr int lineHeight = 48;
+constexpr int narrowestLineInput = 320;
+// The detector's input sides are multiples of this many pixels, and its
+// shorter side at least smallestDetectorSide.
+constexpr int detectorStride = 32;
+constexpr int smallestDetectorSide = 736;
+// Lines are cut from the page shrunk to at most this many pixels a side; a
+// line wider than widestLineCrop pixels once cut is not read.
+constexpr double largestSourceSide = 4096.0;
+constexpr int widestLineCrop = 4096;
+// A line read with less confidence than this is left out.
+constexpr double fewestLineConfidence = 0.5;
 
 // The largest side of a page image the detector reads at full size; a larger
 // page is scaled down to it first.
@@ -342,8 +355,8 @@ std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesys
 
 std::pair<int, int> PPOCRv6Reader::roundedDetectorSize(double width, double height) {
     const auto round32 = [](double side) {
-        const double rounded = std::round(side / 32) * 32;
-        return rounded <= 32 ? 32 : static_cast<int>(rounded);
+        const double rounded = std::round(side / detectorStride) * detectorStride;
+        return rounded <= detectorStride ? detectorStride : static_cast<int>(rounded);
     };
     return {round32(width), round32(height)};
 }
@@ -352,14 +365,14 @@ std::pair<int, int> PPOCRv6Reader::detectorInputSize(int width, int height) {
     double w = width;
     double h = height;
     const double longest = std::max(w, h);
-    if (longest > 2000) {
-        const double factor = 2000 / longest;
+    if (longest > largestPageSide) {
+        const double factor = largestPageSide / longest;
         w = std::trunc(factor * w);
         h = std::trunc(factor * h);
     }
     auto [W, H] = roundedDetectorSize(w, h);
-    if (std::min(W, H) <= 735) {
-        const double factor = 736.0 / std::min(W, H);
+    if (std::min(W, H) < smallestDetectorSide) {
+        const double factor = static_cast<double>(smallestDetectorSide) / std::min(W, H);
         std::tie(W, H) = roundedDetectorSize(std::trunc(W * factor), std::trunc(H * factor));
     }
     return {W, H};
@@ -566,7 +579,7 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
     if (boxes.empty())
         return {};
 
-    const double s2 = std::min(4096.0 / std::max(w, h), 1.0);
+    const double s2 = std::min(largestSourceSide / std::max(w, h), 1.0);
     const int SW = std::max(1, static_cast<int>(s2 * w));
     const int SH = std::max(1, static_cast<int>(s2 * h));
     // The lines are cut from a page of a grey byte per pixel when it is grey.
@@ -590,11 +603,11 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
         if (length <= 1 || height <= 1)
             return std::nullopt;
         const double cropWidth = std::ceil(length * lineHeight / height);
-        if (cropWidth > 4096)
+        if (cropWidth > widestLineCrop)
             return std::nullopt;
         const int CW = static_cast<int>(cropWidth);
         const auto crop = PPOCRPost::cropQuad(*source, SW, SH, quad, CW, lineHeight, sourceBytes);
-        const int PW = std::max(CW, 320);
+        const int PW = std::max(CW, narrowestLineInput);
         const std::size_t recPlane =
             static_cast<std::size_t>(lineHeight) * static_cast<std::size_t>(PW);
         std::vector<float> recInput(recPlane * 3, 0.0f);
@@ -614,7 +627,7 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
         const PPOCRPost::Decoded decoded =
             scores.isHalf ? PPOCRPost::ctcDecodeHalf(scores.halves, T, C, chars_)
                           : PPOCRPost::ctcDecode(scores.floats, T, C, chars_);
-        if (decoded.confidence < 0.5)
+        if (decoded.confidence < fewestLineConfidence)
             return std::nullopt;
         if (std::all_of(decoded.text.begin(), decoded.text.end(),
                         [](char c) { return c == ' ' || c == '\t'; }))

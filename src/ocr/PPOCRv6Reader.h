@@ -37,6 +37,7 @@ struct PPOCRDetectionBands {
     std::int64_t largestRunPixels(bool banded) const;
 };
 
+// Despite the v6 in its name, loads the PP-OCRv4 mobile models the build pins (see modelFiles).
 class PPOCRv6Reader {
 public:
     class ReadError : public Error {

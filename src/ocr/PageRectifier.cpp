@@ -22,7 +22,70 @@ constexpr double degree = std::numbers::pi / 180.0;
 // date and amount onto different text lines of a dense statement, so the
 // smallest tilt the baselines measure reliably is levelled.
 constexpr double smallestDeskew = 0.3 * degree;
+// A page tilted by more than this is not levelled. Reason for the value not
+// recorded.
+constexpr double largestDeskew = 15 * degree;
 constexpr std::string_view levelPrintRuleName = "level-print-in-outline";
+
+// The reasons for the values below are not recorded unless given.
+
+// The sheet's outline is looked for on the grey image shrunk to at most this
+// many pixels a side, blurred over blurPixels, its print closed over with a
+// square of closePixels.
+constexpr double outlineSide = 512.0;
+constexpr int blurPixels = 5;
+constexpr int closePixels = 9;
+// Where one threshold cannot part the sheet from the table: print closed over
+// with a square of edgeClosePixels, edges found between the Canny thresholds
+// and thickened by edgeDilatePixels.
+constexpr int edgeClosePixels = 15;
+constexpr int cannyLow = 20;
+constexpr int cannyHigh = 60;
+constexpr int edgeDilatePixels = 3;
+// An outline is simplified to a quadrilateral within this share of its
+// length.
+constexpr double outlineSimplification = 0.02;
+// The paper's brightness is the page closed over its print with a window of
+// at least lightWindowSmallest pixels and a side's lightWindowDivisor-th part:
+// wider than a stroke, narrower than the light's fall-off.
+constexpr int lightWindowSmallest = 3;
+constexpr int lightWindowDivisor = 60;
+// A pixel of the warped sheet's mask darker than this lies outside the sheet.
+constexpr int insideMaskGrey = 128;
+// An outline is trusted when the segmentation is at least this sure of it,
+// when some corner lies further than outlineShift from the page's own, when
+// it holds at least smallestOutlineArea of the picture, when its edges are at
+// least outlineContrast grey levels brighter inside than out, and when of at
+// least fewestOutlineLines text lines insideLineShare lie inside it.
+constexpr float fewestOutlineConfidence = 0.6f;
+constexpr double outlineShift = 0.02;
+constexpr double smallestOutlineArea = 0.25;
+constexpr int outlineContrast = 35;
+constexpr int fewestOutlineLines = 5;
+constexpr double insideLineShare = 0.9;
+// The outline's edge contrast is sampled on the picture shrunk to at most
+// contrastSide pixels a side, at contrastSamples points along each edge
+// (from contrastFirst in steps of contrastStep of its length), contrastOffset
+// inside and outside it; it needs at least fewestContrastSamples each side.
+constexpr double contrastSide = 256.0;
+constexpr int contrastSamples = 9;
+constexpr double contrastFirst = 0.1;
+constexpr double contrastStep = 0.1;
+constexpr double contrastOffset = 0.02;
+constexpr double smallestCentreDistance = 1e-6;
+constexpr int fewestContrastSamples = 12;
+// A line's baseline tells the page's tilt when it spans at least this share
+// of the page's width; a tilt needs at least fewestTiltLines of them, one at
+// least longTiltLine wide, whose middle half agree within a degree.
+constexpr double shortestTiltLine = 0.06;
+constexpr int fewestTiltLines = 8;
+constexpr double longTiltLine = 0.12;
+// A layout line sits on its baseline when it holds at least this many shapes.
+constexpr int fewestBaselineShapes = 2;
+// A corrected sheet is at least this many pixels a side, and at most
+// largestSheetSide.
+constexpr int smallestSheetSide = 100;
+constexpr int largestSheetSide = 20000;
 
 // Load or compute for a value that may be absent; an absent value is stored as null.
 template <typename T, typename Compute>
@@ -87,7 +150,8 @@ std::vector<cv::Point> quadrilateralOf(const std::vector<cv::Point>& outline) {
     if (outline.size() < 4)
         return {};
     std::vector<cv::Point> approximation;
-    cv::approxPolyDP(outline, approximation, 0.02 * cv::arcLength(outline, true), true);
+    cv::approxPolyDP(outline, approximation, outlineSimplification * cv::arcLength(outline, true),
+                     true);
     if (approximation.size() != 4 || !cv::isContourConvex(approximation))
         return {};
     return approximation;
@@ -98,11 +162,14 @@ std::vector<cv::Point> quadrilateralOf(const std::vector<cv::Point>& outline) {
 // threshold. Print is closed over first so that only the sheet's edges remain.
 std::vector<cv::Point> edgeOutline(const cv::Mat& small) {
     cv::Mat closed;
-    cv::morphologyEx(small, closed, cv::MORPH_CLOSE,
-                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(15, 15)));
+    cv::morphologyEx(
+        small, closed, cv::MORPH_CLOSE,
+        cv::getStructuringElement(cv::MORPH_RECT, cv::Size(edgeClosePixels, edgeClosePixels)));
     cv::Mat edges;
-    cv::Canny(closed, edges, 20, 60);
-    cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    cv::Canny(closed, edges, cannyLow, cannyHigh);
+    cv::dilate(
+        edges, edges,
+        cv::getStructuringElement(cv::MORPH_RECT, cv::Size(edgeDilatePixels, edgeDilatePixels)));
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(edges, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     std::vector<cv::Point> best;
@@ -128,7 +195,7 @@ Image evenLighting(const Image& image) {
         // window wider than a stroke and narrower than the light's fall-off.
         const cv::Mat grey = image.grey();
         const int side = std::max(grey.cols, grey.rows);
-        const int window = std::max(3, side / 60) | 1;
+        const int window = std::max(lightWindowSmallest, side / lightWindowDivisor) | 1;
         cv::Mat paper;
         cv::morphologyEx(grey, paper, cv::MORPH_CLOSE,
                          cv::getStructuringElement(cv::MORPH_RECT, cv::Size(window, window)));
@@ -164,22 +231,23 @@ using TextLines = std::function<std::vector<Line>()>;
 std::optional<std::vector<double>> acceptQuadOnLines(const Image& image,
                                                      const Segmentation& segmentation,
                                                      const TextLines& textLines) {
-    if (static_cast<float>(segmentation.confidence) < 0.6f || segmentation.corners.size() != 8)
+    if (static_cast<float>(segmentation.confidence) < fewestOutlineConfidence ||
+        segmentation.corners.size() != 8)
         return std::nullopt;
     const auto& q = segmentation.corners;
     static constexpr double frame[8] = {0, 1, 1, 1, 1, 0, 0, 0};
     double shift = 0;
     for (std::size_t i = 0; i < 8; i += 2)
         shift = std::max({shift, std::abs(q[i] - frame[i]), std::abs(q[i + 1] - frame[i + 1])});
-    if (shift <= 0.02)
+    if (shift <= outlineShift)
         return std::nullopt;
-    if (polygonArea(q) < 0.25)
+    if (polygonArea(q) < smallestOutlineArea)
         return std::nullopt;
     const auto contrast = quadEdgeContrast(image, q);
-    if (!contrast || *contrast < 35)
+    if (!contrast || *contrast < outlineContrast)
         return std::nullopt;
     const std::vector<Line> lines = textLines();
-    if (lines.size() < 5)
+    if (lines.size() < fewestOutlineLines)
         return std::nullopt;
     std::size_t inside = 0;
     for (const auto& line : lines) {
@@ -196,14 +264,14 @@ std::optional<std::vector<double>> acceptQuadOnLines(const Image& image,
         }
         inside += in ? 1 : 0;
     }
-    if (static_cast<double>(inside) >= 0.9 * static_cast<double>(lines.size()))
+    if (static_cast<double>(inside) >= insideLineShare * static_cast<double>(lines.size()))
         return q;
     return std::nullopt;
 }
 
 std::optional<std::vector<double>> documentQuad(const Image& image, const TextLines& lines) {
     const auto segmentation = segmentDocument(image);
-    if (!segmentation || static_cast<float>(segmentation->confidence) < 0.6f)
+    if (!segmentation || static_cast<float>(segmentation->confidence) < fewestOutlineConfidence)
         return std::nullopt;
     return acceptQuadOnLines(image, *segmentation, lines);
 }
@@ -249,7 +317,7 @@ void whitenOutside(Image& corrected, const Image& picture, const std::vector<dou
         if (!inside)
             return;
         cv::Mat pixels = corrected.pixels().clone();
-        pixels.setTo(cv::Scalar::all(255), inside->grey() < 128);
+        pixels.setTo(cv::Scalar::all(255), inside->grey() < insideMaskGrey);
         corrected = Image(pixels);
     } catch (const cv::Exception&) {
     }
@@ -324,7 +392,7 @@ Result rectifyPage(const Image& image, const std::string& readingName,
             const auto angle = cachedOptional<double>("rectify-angle", image, tags("v10"), [&] {
                 return textLineAngle(image, baselines);
             });
-            if (angle && std::abs(*angle) >= smallestDeskew && std::abs(*angle) <= 15 * degree) {
+            if (angle && std::abs(*angle) >= smallestDeskew && std::abs(*angle) <= largestDeskew) {
                 if (auto rotated = rotateOnWhite(image, -*angle))
                     return {std::move(*rotated), {std::nullopt, *angle}};
             }
@@ -341,18 +409,19 @@ std::optional<Segmentation> segmentDocument(const Image& image) {
         return std::nullopt;
     try {
         const cv::Mat grey = image.grey();
-        const double scale = std::min(512.0 / std::max(grey.cols, grey.rows), 1.0);
+        const double scale = std::min(outlineSide / std::max(grey.cols, grey.rows), 1.0);
         cv::Mat small;
         cv::resize(grey, small,
                    cv::Size(std::max(1, static_cast<int>(grey.cols * scale)),
                             std::max(1, static_cast<int>(grey.rows * scale))),
                    0, 0, cv::INTER_AREA);
-        cv::GaussianBlur(small, small, cv::Size(5, 5), 0);
+        cv::GaussianBlur(small, small, cv::Size(blurPixels, blurPixels), 0);
         cv::Mat mask;
         cv::threshold(small, mask, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
         // Close the gaps that dark print leaves in the bright sheet.
-        cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
-                         cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
+        cv::morphologyEx(
+            mask, mask, cv::MORPH_CLOSE,
+            cv::getStructuringElement(cv::MORPH_RECT, cv::Size(closePixels, closePixels)));
         std::vector<std::vector<cv::Point>> contours;
         cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
         if (contours.empty())
@@ -429,7 +498,7 @@ std::optional<double> quadEdgeContrast(const Image& image, const std::vector<dou
         return std::nullopt;
     const int W = image.width();
     const int H = image.height();
-    const double s = std::min(256.0 / std::max(W, H), 1.0);
+    const double s = std::min(contrastSide / std::max(W, H), 1.0);
     const int w = std::max(static_cast<int>(s * W), 1);
     const int h = std::max(static_cast<int>(s * H), 1);
     cv::Mat small;
@@ -450,18 +519,18 @@ std::optional<double> quadEdgeContrast(const Image& image, const std::vector<dou
     };
     for (std::size_t i = 0; i < 4; ++i) {
         const std::size_t next = (i + 1) % 4;
-        for (int k = 0; k < 9; ++k) {
-            const double t = 0.1 + 0.1 * k;
+        for (int k = 0; k < contrastSamples; ++k) {
+            const double t = contrastFirst + contrastStep * k;
             const double px = corners[2 * i] + t * (corners[2 * next] - corners[2 * i]);
             const double py = corners[2 * i + 1] + t * (corners[2 * next + 1] - corners[2 * i + 1]);
-            const double d = std::max(std::hypot(px - cx, py - cy), 1e-6);
+            const double d = std::max(std::hypot(px - cx, py - cy), smallestCentreDistance);
             const double ux = (px - cx) / d;
             const double uy = (py - cy) / d;
-            sample(px - 0.02 * ux, py - 0.02 * uy, inner);
-            sample(px + 0.02 * ux, py + 0.02 * uy, outer);
+            sample(px - contrastOffset * ux, py - contrastOffset * uy, inner);
+            sample(px + contrastOffset * ux, py + contrastOffset * uy, outer);
         }
     }
-    if (inner.size() < 12 || outer.size() < 12)
+    if (inner.size() < fewestContrastSamples || outer.size() < fewestContrastSamples)
         return std::nullopt;
     return mean(inner) - mean(outer);
 }
@@ -526,20 +595,21 @@ std::vector<Line> linesOf(const RecognizedPage& page) {
 }
 
 std::vector<Line> layoutLinesOf(const RecognizedPage& page) {
-    return pageLines(page, [](const RecognizedLine& found) { return found.shapes >= 2; });
+    return pageLines(
+        page, [](const RecognizedLine& found) { return found.shapes >= fewestBaselineShapes; });
 }
 
 std::optional<double> angleFromLines(const std::vector<Line>& lines, double aspectRatio) {
     std::vector<std::pair<double, double>> pairs;
     for (const auto& line : lines) {
-        if (line.isBaseline && line.width >= 0.06)
+        if (line.isBaseline && line.width >= shortestTiltLine)
             pairs.emplace_back(std::atan2(line.y1 - line.y0, aspectRatio * (line.x1 - line.x0)),
                                line.width);
     }
-    if (pairs.size() < 8)
+    if (pairs.size() < fewestTiltLines)
         return std::nullopt;
     if (std::none_of(pairs.begin(), pairs.end(),
-                     [](const auto& pair) { return pair.second >= 0.12; }))
+                     [](const auto& pair) { return pair.second >= longTiltLine; }))
         return std::nullopt;
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -601,7 +671,8 @@ std::optional<Image> correctPerspective(const Image& image, const std::vector<do
     if (!size)
         return std::nullopt;
     const auto [width, height] = *size;
-    if (!(width >= 100) || !(height >= 100) || width > 20000 || height > 20000)
+    if (!(width >= smallestSheetSide) || !(height >= smallestSheetSide) ||
+        width > largestSheetSide || height > largestSheetSide)
         return std::nullopt;
     return warpSheet(image, quad, static_cast<int>(width), static_cast<int>(height));
 }
@@ -639,7 +710,7 @@ OutlineTilt tiltAfterOutline(const std::vector<double>& quad, const std::vector<
         // outline would bend the print rather than straighten it.
         if (!tilt && angleFromLines(lines, width / height))
             return {true, 0};
-        if (!tilt || std::abs(*tilt) < smallestDeskew || std::abs(*tilt) > 15 * degree)
+        if (!tilt || std::abs(*tilt) < smallestDeskew || std::abs(*tilt) > largestDeskew)
             return {};
         return {false, *tilt};
     } catch (const cv::Exception&) {

@@ -99,13 +99,23 @@ std::size_t characterEdits(std::string_view a, std::string_view b) {
     return row[to.size()];
 }
 
+// Two readings are near when they differ by one character, or by one in this
+// many. Reason for the value not recorded.
+constexpr int charactersPerEdit = 3;
+
 // Whether two readings of one word are near enough to be the same printed
 // word: one character differs, or at most one in three.
 bool nearReadings(std::string_view a, std::string_view b) {
     const auto longer = static_cast<std::size_t>(std::max(
         text::graphemeCount(text::caseFolded(a)), text::graphemeCount(text::caseFolded(b))));
-    return characterEdits(a, b) <= std::max<std::size_t>(1, longer / 3);
+    return characterEdits(a, b) <= std::max<std::size_t>(1, longer / charactersPerEdit);
 }
+
+// A word stands beside another on its line within this many character widths;
+// boxes cut from one line's character steps may overlap by up to
+// touchingOverlap of a character. Reasons for the values not recorded.
+constexpr int besideCharacters = 2;
+constexpr double touchingOverlap = 0.5;
 
 // The words printed beside words[index] on its line, nearest first, up to
 // two on the side `step` (-1 left, +1 right) points to: each one's vertical
@@ -113,6 +123,7 @@ bool nearReadings(std::string_view a, std::string_view b) {
 // character widths, as between the day, month and year of a date.
 std::vector<std::size_t> besideOnTheLine(const std::vector<TextFragment>& words, std::size_t index,
                                          int step) {
+    // A date spans at most the word and two more on either side.
     constexpr int farthest = 2;
     std::vector<std::size_t> found;
     const auto characterWidth = [](const TextFragment& word) {
@@ -131,9 +142,9 @@ std::vector<std::size_t> besideOnTheLine(const std::vector<TextFragment>& words,
                 continue;
             const double gap = step < 0 ? b.x - (c.x + c.width) : c.x - (b.x + b.width);
             const double reach =
-                2 * std::max(characterWidth(words[from]), characterWidth(words[i]));
+                besideCharacters * std::max(characterWidth(words[from]), characterWidth(words[i]));
             // Boxes cut from one line's character steps may touch or overlap a little.
-            if (gap < -0.5 * characterWidth(words[i]) || gap > reach)
+            if (gap < -touchingOverlap * characterWidth(words[i]) || gap > reach)
                 continue;
             if (!nearest || gap < nearestGap) {
                 nearest = i;
@@ -154,6 +165,9 @@ bool isADate(const std::string& cell) {
            StatementDate::parseStatementDate(cell, true, std::nullopt);
 }
 
+// A day is printed with at most this many digits.
+constexpr int longestDay = 2;
+
 // A day glued to its month inside a description ("02JUL", "2Jul"): one or two
 // digits directly followed by a month name.
 bool isGluedDayAndMonth(const std::string& word) {
@@ -161,7 +175,7 @@ bool isGluedDayAndMonth(const std::string& word) {
         std::find_if(word.begin(), word.end(),
                      [](unsigned char c) { return std::isdigit(c) == 0; }) -
         word.begin());
-    if (digits == 0 || digits > 2 || digits == word.size())
+    if (digits == 0 || digits > longestDay || digits == word.size())
         return false;
     const auto first = static_cast<unsigned char>(word[digits]);
     return (std::isalpha(first) != 0 || first >= 0x80) &&
@@ -182,6 +196,7 @@ bool makesADate(const Neighbours& beside, const std::vector<std::string>& texts,
         return true;
     const auto& left = beside.left;
     const auto& right = beside.right;
+    // A date is printed as at most three words (day, month, year).
     constexpr std::size_t longestDate = 3;
     for (std::size_t before = 0; before <= left.size(); ++before) {
         for (std::size_t after = 0; after <= right.size() && before + 1 + after <= longestDate;
@@ -199,6 +214,10 @@ bool makesADate(const Neighbours& beside, const std::vector<std::string>& texts,
     return false;
 }
 
+// Two readings' boxes hold the same word when they overlap by at least this
+// share of the wider. Reason for the value not recorded.
+constexpr double sameWordOverlap = 0.6;
+
 } // namespace
 
 const TextFragment* counterpart(const TextFragment& word, const std::vector<TextFragment>& others) {
@@ -212,7 +231,7 @@ const TextFragment* counterpart(const TextFragment& word, const std::vector<Text
             continue;
         const double overlap = std::min(b.x + b.width, c.x + c.width) - std::max(b.x, c.x);
         const double wider = std::max(b.width, c.width);
-        if (!(wider > 0) || overlap < 0.6 * wider)
+        if (!(wider > 0) || overlap < sameWordOverlap * wider)
             continue;
         if (overlap > bestOverlap) {
             bestOverlap = overlap;

@@ -13,6 +13,12 @@ std::size_t countCJK(std::u32string_view scalars) {
     return static_cast<std::size_t>(std::count_if(scalars.begin(), scalars.end(), isCJKScalar));
 }
 
+// A page whose characters are more than this share CJK is kept whole when no
+// language was asked for; otherwise a fragment more than fragmentCJKShare CJK
+// is dropped. Reasons for the values not recorded.
+constexpr double mostlyCJKShare = 0.5;
+constexpr double fragmentCJKShare = 0.3;
+
 } // namespace
 
 bool isCJKScalar(char32_t s) {
@@ -49,12 +55,12 @@ std::vector<TextFragment> filterScript(const std::vector<TextFragment>& fragment
         cjk += countCJK(scalars.back());
     }
     if (languages.empty() && total >= 1 &&
-        static_cast<double>(cjk) / static_cast<double>(total) > 0.5)
+        static_cast<double>(cjk) / static_cast<double>(total) > mostlyCJKShare)
         return fragments;
     std::vector<TextFragment> kept;
     for (std::size_t i = 0; i < fragments.size(); ++i) {
         if (static_cast<double>(countCJK(scalars[i])) <=
-            0.3 * static_cast<double>(scalars[i].size()))
+            fragmentCJKShare * static_cast<double>(scalars[i].size()))
             kept.push_back(fragments[i]);
     }
     return kept;

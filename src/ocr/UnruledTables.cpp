@@ -13,6 +13,18 @@ namespace vx::UnruledTables {
 
 namespace {
 
+// The reasons for the values below are not recorded. Heights are the median
+// word height.
+
+// Words stand on one line when their centres lie within this share of the
+// height; a column's words align within alignmentHeightShare of it.
+constexpr double lineHeightShare = 0.5;
+constexpr double alignmentHeightShare = 0.25;
+// A line in a single column continues the row above when it stands closer
+// under it than this share of the median gap above lines over two columns or
+// more.
+constexpr double continuationGapShare = 0.8;
+
 // A run of words of one line with less than a column gap between neighbours.
 struct Block {
     std::vector<const PositionedWord*> words; // left to right
@@ -287,7 +299,7 @@ private:
         for (std::size_t k = 1; k < lines.size(); ++k)
             if (occupiedColumns(*lines[k], columns) >= 2)
                 rowGaps.push_back(lines[k]->top - lines[k - 1]->bottom);
-        return rowGaps.empty() ? 0 : 0.8 * median(std::move(rowGaps));
+        return rowGaps.empty() ? 0 : continuationGapShare * median(std::move(rowGaps));
     }
 
     // Rows as lists of line positions: a line over two or more columns opens
@@ -383,9 +395,10 @@ std::vector<DocumentObservation::Table> findTables(const std::vector<PositionedW
     const double height = median(std::move(heights));
     // Gaps are measured across the page, heights down it.
     const double minGap = options.columnGap * height / aspectRatio;
-    const std::vector<TextLine> lines = visualLines(std::move(free), 0.5 * height, minGap);
+    const std::vector<TextLine> lines =
+        visualLines(std::move(free), lineHeightShare * height, minGap);
 
-    Finder finder(options, minGap, 0.25 * height);
+    Finder finder(options, minGap, alignmentHeightShare * height);
     std::vector<const TextLine*> run;
     for (const auto& line : lines) {
         if (!run.empty() && line.top - run.back()->bottom > options.lineGap * height) {

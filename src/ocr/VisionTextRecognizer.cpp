@@ -14,6 +14,17 @@ namespace {
 
 // A canvas larger than this cannot be made.
 constexpr double maxCanvasPixels = 64.0 * 1024 * 1024;
+// Crops are drawn on a white canvas this many pixels apart and from its edges
+// (regions read together), or regionMargin pixels from its edges (a region
+// read alone). A canvas must be more than smallestCanvas pixels a side; a
+// crop of fewer than smallestDrawnCrop pixels a side is left blank, one of
+// fewer than smallestRegionCrop is not read. Reasons for the values not
+// recorded.
+constexpr int slotMargin = 24;
+constexpr int regionMargin = 16;
+constexpr int smallestCanvas = 8;
+constexpr int smallestDrawnCrop = 2;
+constexpr int smallestRegionCrop = 4;
 
 // The smallest whole-pixel rectangle holding the region, cut to the image.
 cv::Rect cropFor(const BoundingBox& region, int width, int height) {
@@ -117,15 +128,15 @@ VisionTextRecognizer::recognizeRegions(const Image& image, const std::vector<Bou
             const std::size_t last = std::min(first + batch, regions.size());
             std::vector<cv::Rect> crops;
             double widest = 0;
-            double heightSum = 24;
+            double heightSum = slotMargin;
             for (std::size_t i = first; i < last; ++i) {
                 crops.push_back(cropFor(regions[i], W, H));
                 widest = std::max(widest, static_cast<double>(crops.back().width));
-                heightSum += crops.back().height * upscale + 24;
+                heightSum += crops.back().height * upscale + slotMargin;
             }
-            const double canvasWidthValue = std::trunc(widest * upscale + 48);
+            const double canvasWidthValue = std::trunc(widest * upscale + 2 * slotMargin);
             const double canvasHeightValue = std::trunc(heightSum);
-            if (!(canvasWidthValue > 8) || !(canvasHeightValue > 8) ||
+            if (!(canvasWidthValue > smallestCanvas) || !(canvasHeightValue > smallestCanvas) ||
                 canvasWidthValue * canvasHeightValue > maxCanvasPixels)
                 continue;
             const int canvasWidth = static_cast<int>(canvasWidthValue);
@@ -133,13 +144,13 @@ VisionTextRecognizer::recognizeRegions(const Image& image, const std::vector<Bou
             cv::Mat canvas(canvasHeight, canvasWidth, CV_8UC3, cv::Scalar::all(255));
             std::vector<double> slotTops;
             std::vector<int> cropHeights;
-            double slotTop = 24;
+            double slotTop = slotMargin;
             for (const auto& crop : crops) {
                 slotTops.push_back(slotTop);
                 cropHeights.push_back(crop.height);
-                if (crop.width >= 2 && crop.height >= 2)
-                    drawScaled(source, crop, upscale, canvas, 24, slotTop);
-                slotTop += crop.height * upscale + 24;
+                if (crop.width >= smallestDrawnCrop && crop.height >= smallestDrawnCrop)
+                    drawScaled(source, crop, upscale, canvas, slotMargin, slotTop);
+                slotTop += crop.height * upscale + slotMargin;
             }
             const RecognizedPage recognized =
                 recognizeText(Image(canvas), readingOptions(minimumTextHeightFraction));
@@ -151,7 +162,7 @@ VisionTextRecognizer::recognizeRegions(const Image& image, const std::vector<Bou
                     if (!slot)
                         continue;
                     const cv::Rect& crop = crops[*slot];
-                    const BoundingBox box{(crop.x + (line.box.x - 24) / upscale) / W,
+                    const BoundingBox box{(crop.x + (line.box.x - slotMargin) / upscale) / W,
                                           (crop.y + (top - slotTops[*slot]) / upscale) / H,
                                           line.box.width / upscale / W,
                                           line.box.height / upscale / H};
@@ -169,22 +180,22 @@ std::vector<TextFragment> VisionTextRecognizer::recognizeRegion(const Image& ima
     const int W = image.width();
     const int H = image.height();
     const cv::Rect crop = cropFor(region, W, H);
-    if (crop.width < 4 || crop.height < 4)
+    if (crop.width < smallestRegionCrop || crop.height < smallestRegionCrop)
         return {};
-    const double canvasWidthValue = std::trunc(crop.width * scale + 32);
-    const double canvasHeightValue = std::trunc(crop.height * scale + 32);
-    if (!(canvasWidthValue > 8) || !(canvasHeightValue > 8) ||
+    const double canvasWidthValue = std::trunc(crop.width * scale + 2 * regionMargin);
+    const double canvasHeightValue = std::trunc(crop.height * scale + 2 * regionMargin);
+    if (!(canvasWidthValue > smallestCanvas) || !(canvasHeightValue > smallestCanvas) ||
         canvasWidthValue * canvasHeightValue > maxCanvasPixels)
         return {};
     cv::Mat canvas(static_cast<int>(canvasHeightValue), static_cast<int>(canvasWidthValue), CV_8UC3,
                    cv::Scalar::all(255));
-    drawScaled(image.bgr(), crop, scale, canvas, 16, 16);
+    drawScaled(image.bgr(), crop, scale, canvas, regionMargin, regionMargin);
     std::vector<TextFragment> fragments;
     const RecognizedPage recognized = recognizeText(Image(canvas), readingOptions(std::nullopt));
     for (const auto& paragraph : recognized.paragraphs) {
         for (const auto& line : paragraph.lines) {
-            const BoundingBox box{(crop.x + (line.box.x - 16) / scale) / W,
-                                  (crop.y + (line.box.y - 16) / scale) / H,
+            const BoundingBox box{(crop.x + (line.box.x - regionMargin) / scale) / W,
+                                  (crop.y + (line.box.y - regionMargin) / scale) / H,
                                   line.box.width / scale / W, line.box.height / scale / H};
             fragments.push_back(lineFragment(line, page, box));
         }

@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "core/RuleSwitch.h"
+#include "ocr/InkDetector.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 
@@ -17,6 +19,13 @@ namespace {
 constexpr double spaceBlank = 0.33;
 // ...and between two digits only this wide, one step further apart than usual.
 constexpr double digitSpaceBlank = 0.45;
+// A blank narrower than this share of two words' boxes (about a fifth of an
+// em; the space of a proportional face is a quarter em or more) parts no words.
+constexpr double figureBreakBlank = 0.25;
+// A row of a line's crop holds ink when at least one column in this many is
+// inked: specks and the edges of neighbouring lines stay out. Reason for the
+// value not recorded.
+constexpr int columnsPerInkedColumn = 100;
 
 bool isSpace(std::string_view character) {
     const auto scalars = text::toScalars(character);
@@ -79,6 +88,49 @@ std::vector<Span> protectedSpans(std::string_view textValue,
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The marks inside a figure at which a recogniser may break it.
+bool isFigureMark(char c) {
+    return c == '.' || c == ',' || c == '/' || c == '\'';
+}
+
+// Whether two words meet at a figure's mark: a digit and then the mark with a
+// digit after it, or a digit and the mark and then a digit.
+bool meetAtMark(std::string_view left, std::string_view right) {
+    if (left.empty() || right.empty())
+        return false;
+    if (isAsciiDigit(left.back()))
+        return right.size() >= 2 && isFigureMark(right[0]) && isAsciiDigit(right[1]);
+    return left.size() >= 2 && isFigureMark(left.back()) && isAsciiDigit(left[left.size() - 2]) &&
+           isAsciiDigit(right.front());
+}
+
+// Whether an amount or a date of `joined` reads across its byte `at`.
+bool figureAcross(std::string_view joined, std::size_t at) {
+    const auto matches = tokenPattern().allMatches(joined);
+    return std::any_of(matches.begin(), matches.end(), [at](const auto& match) {
+        return match.range.begin < at && at < match.range.end;
+    });
+}
+
+// Whether `right` stands on the line of `left`, to its right: their heights
+// alike and their middles within a quarter of the smaller one.
+bool followsOnLine(const BoundingBox& left, const BoundingBox& right) {
+    const double height = std::min(left.height, right.height);
+    return height > 0 && std::max(left.height, right.height) <= 1.5 * height &&
+           std::fabs(left.midY() - right.midY()) <= 0.25 * height && right.x > left.x;
+}
+
+BoundingBox unionOf(const BoundingBox& a, const BoundingBox& b) {
+    const double x = std::min(a.x, b.x);
+    const double y = std::min(a.y, b.y);
+    return {x, y, std::max(a.x + a.width, b.x + b.width) - x,
+            std::max(a.y + a.height, b.y + b.height) - y};
 }
 
 } // namespace
@@ -195,6 +247,48 @@ std::vector<PPOCRLine> restoreFromWords(std::vector<PPOCRLine> lines,
     return lines;
 }
 
+std::vector<TextFragment> joinBrokenFigures(std::vector<TextFragment> words, double heightToWidth) {
+    if (!(heightToWidth > 0) || !std::isfinite(heightToWidth) || words.size() < 2 ||
+        !RuleSwitch::isRuleEnabled(brokenFiguresRule))
+        return words;
+    std::vector<bool> absorbed(words.size(), false);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        while (!absorbed[i] && !words[i].text.empty() &&
+               (isAsciiDigit(words[i].text.back()) || isFigureMark(words[i].text.back()))) {
+            const BoundingBox& left = words[i].bbox();
+            std::optional<std::size_t> next;
+            for (std::size_t j = 0; j < words.size(); ++j) {
+                if (j != i && !absorbed[j] && followsOnLine(left, words[j].bbox()) &&
+                    (!next || words[j].bbox().x < words[*next].bbox().x))
+                    next = j;
+            }
+            if (!next)
+                break;
+            TextFragment& right = words[*next];
+            // Both in widths of the page.
+            const double gap = right.bbox().x - (left.x + left.width);
+            const double height = std::min(left.height, right.bbox().height) * heightToWidth;
+            const std::string joined = words[i].text + right.text;
+            if (gap >= figureBreakBlank * height || gap < -0.1 * height ||
+                !meetAtMark(words[i].text, right.text) ||
+                !figureAcross(joined, words[i].text.size()))
+                break;
+            words[i].text = joined;
+            words[i].provenance.bbox = unionOf(left, right.bbox());
+            words[i].provenance.confidence =
+                std::min(words[i].provenance.confidence, right.provenance.confidence);
+            words[i].alternatives.reset();
+            absorbed[*next] = true;
+        }
+    }
+    std::vector<TextFragment> kept;
+    kept.reserve(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (!absorbed[i])
+            kept.push_back(std::move(words[i]));
+    return kept;
+}
+
 std::vector<double> blankWidths(std::span<const std::uint8_t> pixels, int width, int height,
                                 std::span<const double> centres) {
     std::vector<double> blanks(centres.empty() ? 0 : centres.size() - 1, 0.0);
@@ -222,7 +316,7 @@ std::vector<double> blankWidths(std::span<const std::uint8_t> pixels, int width,
             break;
         }
     }
-    const double threshold = 0.65 * paper;
+    const double threshold = InkDetector::inkShareOfPaper * paper;
     // Rows that hold ink in at least one column in a hundred (specks and the
     // edges of neighbouring lines stay out), and the ink of each column
     // within them.
@@ -233,7 +327,7 @@ std::vector<double> blankWidths(std::span<const std::uint8_t> pixels, int width,
     std::size_t top = h;
     std::size_t bottom = 0;
     for (std::size_t row = 0; row < h; ++row) {
-        if (rowInk[row] * 100 >= w && rowInk[row] > 0) {
+        if (rowInk[row] * columnsPerInkedColumn >= w && rowInk[row] > 0) {
             top = std::min(top, row);
             bottom = row;
         }

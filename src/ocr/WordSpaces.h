@@ -4,7 +4,8 @@
 // what the readers saw: the recogniser's steps of each character with the
 // blank paper between neighbouring characters, and the word boxes of another
 // reading of the same line. A space is only ever added, and never inside an
-// amount or a date.
+// amount or a date. And the spaces a recogniser put inside an amount or a
+// date, taken out again where its words show them narrower than a space.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,9 @@
 #include "ocr/PPOCRLines.h"
 
 namespace vx::WordSpaces {
+
+// Rule read by joinBrokenFigures.
+inline constexpr std::string_view brokenFiguresRule = "ocr-broken-figures";
 
 // The indices of the characters (grapheme clusters) of `characters` that start
 // a new word by the recogniser's evidence. `steps` holds the recogniser step
@@ -47,6 +51,17 @@ PPOCRLine withSpaces(PPOCRLine line, std::vector<std::size_t> breaks);
 // the same page (page fractions, as the lines' boxes).
 std::vector<PPOCRLine> restoreFromWords(std::vector<PPOCRLine> lines,
                                         const std::vector<TextFragment>& words);
+
+// Recognised words (boxes in page fractions, `heightToWidth` the page's height
+// over its width) with each amount or date that a recogniser broke at one of
+// its marks ("702" ".10", "21" "/07", "S$22" ",800") made one word again: two
+// words of a line with a blank narrower than a space between them (a quarter of
+// their boxes' height), the break at a point, comma, slash or apostrophe, and
+// their joined text an amount or a date that reads as one token across the
+// break (as withSpaces keeps one). The joined word keeps the first
+// one's source and style. Every other word stays as it is, and all of them
+// while the rule "ocr-broken-figures" is off.
+std::vector<TextFragment> joinBrokenFigures(std::vector<TextFragment> words, double heightToWidth);
 
 // The blank between neighbouring characters of a recognised line crop, for
 // `breaksFromSteps`: `pixels` holds four bytes per pixel (red, green, blue,

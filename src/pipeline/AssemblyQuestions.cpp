@@ -13,6 +13,8 @@ namespace vx::AssemblyQuestions {
 
 namespace {
 
+// What the questions to the decision cascade show: the first lines of a
+// table, values of a column, and the first fragments of a page.
 constexpr int headerRowLinesShown = 3;
 constexpr int columnValuesShown = 5;
 constexpr std::size_t documentKindFragments = 80;

@@ -11,6 +11,8 @@ namespace vx {
 
 namespace {
 
+// The values of a column the model is shown, and the confidence of a role
+// the balance judge chose, or that the model chose otherwise.
 constexpr int contextSamples = 6;
 constexpr double judgeConfidence = 0.85;
 constexpr double otherConfidence = 0.6;

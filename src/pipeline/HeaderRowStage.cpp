@@ -20,6 +20,9 @@ namespace {
 constexpr double weakRoleConfidence = 0.5;
 // Body rows a table needs before one of its columns is worth a question.
 constexpr int minimumBodyRowsToAsk = 3;
+// A debit or credit mark after a header word ("Amount Dr") has at most this
+// many letters. Reason for the value not recorded.
+constexpr int longestIndicatorMark = 2;
 
 std::string joinedSignals(const std::vector<std::string>& signals) {
     std::string text;
@@ -69,7 +72,7 @@ bool holdsAmount(std::string_view text) {
     if (space == std::string_view::npos)
         return false;
     const std::string_view mark = trimmed.substr(space + 1);
-    return mark.size() <= 2 &&
+    return mark.size() <= longestIndicatorMark &&
            std::all_of(mark.begin(), mark.end(),
                        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }) &&
            CellText::isAmountText(trimmed.substr(0, space));

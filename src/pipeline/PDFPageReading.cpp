@@ -15,6 +15,7 @@
 #include "core/RuleSwitch.h"
 #include "ingest/PDFPageInspector.h"
 #include "ingest/PDFTextLayerExtractor.h"
+#include "ingest/RecognisedTextLayer.h"
 #include "ingest/TextLayerQuality.h"
 #include "ingest/Utf16.h"
 #include "pipeline/DefaultTables.h"
@@ -119,8 +120,11 @@ struct PageReading {
         const PipelineOptions& options = pipeline.options;
         const OwnedPdfPage owned{document, index};
         const pdf::PdfPage page = owned.page();
-        const std::string text = ingest::toUtf8(document->pageText(index).text);
+        const pdf::PageText& pageText = document->pageText(index);
+        const std::string text = ingest::toUtf8(pageText.text);
         const double coverage = PDFPageInspector::largestImageShare(page);
+        const bool recognised = RecognisedTextLayer::isRecognisedTextLayer(
+            RecognisedTextLayer::invisibleShare(pageText), coverage, options.scanCoverage);
         const TextLayerQuality quality = TextLayerQuality::measureTextLayer(text, coverage);
         const Verdict verdict = TextLayerQuality::textLayerVerdict(quality);
         std::optional<Prepared> prepared;
@@ -153,7 +157,7 @@ struct PageReading {
 
         if (useTextLayer)
             return buildTextLayerPage(pipeline, owned, index, quality, coverage, agreement,
-                                      prepared, selectiveRecovery, inputs, stop);
+                                      prepared, selectiveRecovery, inputs, stop, recognised);
         return readByOCR(owned, index, text, quality, coverage, verdict, final, agreement,
                          std::move(prepared));
     }

@@ -136,9 +136,9 @@ std::optional<OCRPageResult> findTablesFromInk(PDFPageInspector::PixelSize size,
     text.reserve(words.size());
     for (const PositionedWord& word : words)
         text.push_back(word.box);
-    const auto found =
-        ImageRulings::scannedInkRulings({ink.dark, ink.uncertain, ink.bounded, ink.tinted}, text,
-                                        size.width, size.height, 10, 0.04);
+    const auto found = ImageRulings::scannedInkRulings(
+        {ink.dark, ink.uncertain, ink.bounded, ink.tinted}, text, size.width, size.height,
+        ImageRulings::thickestRuling, ImageRulings::shortestRuling);
     if (!found)
         return std::nullopt;
     return ScanPreparation::recognitionSettings(options, false)
@@ -152,7 +152,8 @@ std::vector<PPOCRLine> readPPOCRLines(const PPOCRv6Reader& reader, const Image& 
 }
 
 std::vector<RulingLine> imageRulings(const Image& image, double skewRadians) {
-    return ImageRulings::detectImageRulings(image, 10, skewRadians, 0.04);
+    return ImageRulings::detectImageRulings(image, ImageRulings::thickestRuling, skewRadians,
+                                            ImageRulings::shortestRuling);
 }
 
 std::vector<std::vector<TextFragment>> rereadRegions(const Image& image,

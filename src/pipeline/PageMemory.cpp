@@ -21,6 +21,9 @@ namespace {
 // are rounded up.
 constexpr std::int64_t bytesPerPixel = 16;
 constexpr std::int64_t fixedPageBytes = 128ll << 20;
+// The memory set aside for pages read at once is half the machine's, or this
+// when the machine's cannot be told.
+constexpr std::int64_t fallbackMemoryBytes = 4ll << 30;
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 std::int64_t machineMemoryBytes() {
@@ -54,7 +57,8 @@ PageMemoryBudget::PageMemoryBudget(std::int64_t bytes)
 PageMemoryBudget& PageMemoryBudget::process() {
     static PageMemoryBudget budget([] {
         const std::int64_t machine = machineMemoryBytes();
-        return (machine > 0 ? machine / 2 : 4ll << 30) - PPOCRv6Reader::detectionWorkingBytes();
+        return (machine > 0 ? machine / 2 : fallbackMemoryBytes) -
+               PPOCRv6Reader::detectionWorkingBytes();
     }());
     return budget;
 }

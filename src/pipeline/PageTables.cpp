@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
 #include "grid/LeadColumnSplit.h"
 #include "pipeline/TurnedPage.h"
+#include "platform/text/Text.h"
 
 namespace vx {
 
@@ -53,12 +55,58 @@ bool opensWithTransactionHeadings(const std::vector<std::vector<std::string>>& g
     return date && money;
 }
 
+// A table looks like transactions with at least this many columns and this
+// many rows holding a date and an amount. Reason for the values not recorded.
+constexpr int fewestTransactionColumns = 3;
+constexpr int fewestTransactionRows = 3;
+
+std::string_view firstFilled(const std::vector<std::string>& row) {
+    for (const auto& text : row)
+        if (!text::trimWhitespace(text).empty())
+            return text::trimWhitespace(text);
+    return {};
+}
+
+// A section of a few transactions printed apart from the others, as a card
+// statement prints its payments, credits and fees: each of its rows with an
+// amount opens with a date or totals the section, and a line without figures
+// names the amount column above the amounts or a total closes the section.
+bool isDatedSection(const std::vector<std::vector<std::string>>& grid) {
+    if (!RuleSwitch::isRuleEnabled(datedSectionRule))
+        return false;
+    int dated = 0;
+    bool named = false;
+    bool totalled = false;
+    for (const auto& row : grid) {
+        const bool amount = std::any_of(row.begin(), row.end(), [](const std::string& text) {
+            return CellText::isAmountText(text);
+        });
+        const std::string_view first = firstFilled(row);
+        if (amount) {
+            if (CellText::isDateLikeText(first))
+                ++dated;
+            else if (Lexicon::opens(Lexicon::Term::totalOpening, first))
+                totalled = true;
+            else
+                return false;
+            continue;
+        }
+        if (std::any_of(row.begin(), row.end(),
+                        [](const std::string& text) { return CellText::isDateLikeText(text); }))
+            continue;
+        named = named || std::any_of(row.begin(), row.end(), [](const std::string& text) {
+                    return HeaderKeywords::roleForHeaderText(text) == ColumnRole::amount;
+                });
+    }
+    return dated >= 1 && (named || totalled);
+}
+
 // Three rows or more that each hold a date and an amount, in a table of at
 // least three columns; under column headings that name a date and a money
 // column, a date and an amount are enough (the last page of a statement may
 // hold a single transaction, wrapped with its amount on a line of its own).
 bool looksLikeTransactions(const ExtractedTable& table) {
-    if (table.columnCount() < 3)
+    if (table.columnCount() < fewestTransactionColumns)
         return false;
     const auto grid = table.textGrid();
     int rows = 0;
@@ -75,7 +123,8 @@ bool looksLikeTransactions(const ExtractedTable& table) {
         anyDate = anyDate || date;
         anyAmount = anyAmount || amount;
     }
-    return rows >= 3 || (anyDate && anyAmount && opensWithTransactionHeadings(grid));
+    return rows >= fewestTransactionRows ||
+           (anyDate && anyAmount && opensWithTransactionHeadings(grid)) || isDatedSection(grid);
 }
 
 void writeDebugLine(int page, std::size_t outsideWords, const std::vector<ExtractedTable>& tables,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "grid/Deskew.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
 
@@ -71,7 +72,7 @@ bool sameWordsPerRow(const ExtractedTable& candidate, const ExtractedTable& refe
 
 std::optional<std::pair<double, double>> firstSkewedTableGeometry(const Page& page) {
     for (const ExtractedTable& table : page.tables) {
-        if (table.geometry && std::abs(table.geometry->skewRadians) > 0.002)
+        if (table.geometry && std::abs(table.geometry->skewRadians) > Deskew::noSkewRadians)
             return std::pair{table.geometry->skewRadians, table.geometry->aspectRatio};
     }
     return std::nullopt;

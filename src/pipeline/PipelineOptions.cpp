@@ -2,6 +2,8 @@
 
 #include <tuple>
 
+#include "core/Lexicon.h"
+
 namespace vx {
 
 namespace {
@@ -23,11 +25,12 @@ auto settings(const PipelineOptions& o) {
 } // namespace
 
 const std::vector<std::string>& PipelineOptions::defaultCustomWords() {
-    static const std::vector<std::string> words{
-        "VAT",       "GST",        "IBAN",     "BIC",        "SWIFT", "EIN",        "TIN",
-        "PAYE",      "NINO",       "HMRC",     "ACH",        "APR",   "YTD",        "QTY",
-        "sort code", "account no", "subtotal", "remittance", "payee", "invoice no", "PO number",
-        "net 30",    "GTGT",       "MST",      "VND",        "ĐVT",   "STT"};
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> printed;
+        for (const auto& phrase : Lexicon::phrases(Lexicon::Term::recognitionWord))
+            printed.emplace_back(phrase.printed);
+        return printed;
+    }();
     return words;
 }
 

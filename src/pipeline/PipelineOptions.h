@@ -18,7 +18,11 @@
 
 namespace vx {
 
+// The settings of one reading. The reasons for the numeric defaults are not
+// recorded.
 struct PipelineOptions {
+    // Pages are drawn at 300 dpi, their longer side at most maxRenderSide
+    // pixels.
     double renderScale = 300.0 / 72.0;
     double maxRenderSide = 7016;
     // The PP-OCR reader shared by every reading, or none.
@@ -38,8 +42,11 @@ struct PipelineOptions {
     bool useVisionRegions = true;
     bool fastMode = false;
     bool skipBlankRecoveryCells = true;
+    // A header found with less confidence than this is asked about, up to
+    // maxColumnRoleQuestions column-role questions a reading.
     double headerConfidenceToAsk = 0.6;
     int maxColumnRoleQuestions = 6;
+    // The recogniser reads no text lower than this share of the page.
     std::optional<double> minimumTextHeightFraction = 0.004;
     ColumnRoleClassifier::Mode columnRoleMode = ColumnRoleClassifier::Mode::union_;
     bool carryForwardDates = true;
@@ -51,13 +58,22 @@ struct PipelineOptions {
     bool imageRulings = true;
     bool splitLeadColumn = true;
     bool tightenOCRBoxes = false;
+    // A page whose median text is lower than this many pixels is enlarged, by
+    // at most maxUpscale and to at most maxImageSide pixels a side.
     double minTextPixels = 22;
     double maxUpscale = 3;
     int maxImageSide = 9000;
+    // A text layer is kept when it agrees with the recognised text at least
+    // this much; a page whose images cover at least scanCoverage of it is a
+    // scan.
     double minTextLayerAgreement = 0.6;
     double scanCoverage = 0.5;
     bool useVisionTables = true;
     std::vector<std::string> languages;
+    // Empty cells read again: this many at once, at the first scale (and at
+    // the second to agree with it under recoveryConsensus), at most
+    // maxRecoveryCellsPerColumn a column, kept with at least
+    // recoveryMinConfidence.
     int recoveryPerBatch = 1;
     std::pair<double, double> recoveryScales{4.0, 6.0};
     std::vector<std::string> customWords = defaultCustomWords();

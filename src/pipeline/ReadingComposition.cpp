@@ -96,6 +96,12 @@ std::string sharedWorkText(const SharedWork& shared) {
     return text;
 }
 
+// A reading composed page by page is weighed only when it holds at least this
+// many transactions and this many checked chain links. Reasons for the values
+// not recorded.
+constexpr int fewestComposedRows = 3;
+constexpr int fewestComposedLinks = 2;
+
 } // namespace
 
 CandidateRunSwitches
@@ -146,8 +152,8 @@ std::optional<DefaultReadingAssessment> gateDefaultReading(const ExtractionResul
         return std::nullopt;
     assessment.analysis = StatementRules::analyzeStatement(document, std::nullopt, dateOrder);
     if (document.documentType != DocumentType::bankStatement ||
-        assessment.analysis.summary.transactions.size() < 3 ||
-        assessment.analysis.verification.chainChecked < 2)
+        assessment.analysis.summary.transactions.size() < fewestComposedRows ||
+        assessment.analysis.verification.chainChecked < fewestComposedLinks)
         return std::nullopt;
     assessment.score = ScoredCandidates::scoreReading(assessment.analysis);
     if (!switches.full && ScoredCandidates::isComplete(assessment.analysis)) {

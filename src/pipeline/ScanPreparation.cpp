@@ -32,10 +32,15 @@ namespace vx::ScanPreparation {
 
 namespace {
 
+// A new reading holds clearly more text when its confidence-weighted length
+// exceeds the current one's by this factor. Reason for the value not
+// recorded.
+constexpr double clearlyLongerFactor = 1.05;
+
 // A new reading replaces the one at hand only when it holds clearly more text.
 bool clearlyLonger(const OCRPageResult& candidate, const OCRPageResult& current) {
     return PageWalk::confidenceWeightedLength(candidate.fragments) >
-           1.05 * PageWalk::confidenceWeightedLength(current.fragments);
+           clearlyLongerFactor * PageWalk::confidenceWeightedLength(current.fragments);
 }
 
 // The work alongside recognition started on `picture`, on a thread of its own.
@@ -70,9 +75,19 @@ double pageRenderScale(const pdf::PdfPage& page, const PipelineOptions& options)
     return pageRenderScale(box.width, box.height, options);
 }
 
+namespace {
+
+// A page is upscaled for small print only when the text heights of at least
+// this many words tell the print's size, and only by at least smallestUpscale.
+// Reasons for the values not recorded.
+constexpr int fewestUpscaleHeights = 8;
+constexpr double smallestUpscale = 1.4;
+
+} // namespace
+
 std::optional<double> upscaleFactor(std::vector<double> heightsInPixels, int longerSide,
                                     const PipelineOptions& options) {
-    if (heightsInPixels.size() < 8)
+    if (heightsInPixels.size() < fewestUpscaleHeights)
         return std::nullopt;
     std::sort(heightsInPixels.begin(), heightsInPixels.end());
     const double median = heightsInPixels[heightsInPixels.size() / 2];
@@ -80,7 +95,7 @@ std::optional<double> upscaleFactor(std::vector<double> heightsInPixels, int lon
         return std::nullopt;
     double factor = std::min(options.minTextPixels / std::max(median, 1.0), options.maxUpscale);
     factor = std::min(factor, options.maxImageSide / static_cast<double>(std::max(longerSide, 1)));
-    if (factor < 1.4)
+    if (factor < smallestUpscale)
         return std::nullopt;
     return factor;
 }
@@ -216,6 +231,10 @@ ExtractionPipeline::Prepared readPicture(Picture picture, int page, bool useMini
     return prepared;
 }
 
+// A quarter turn is taken when its orientation scores at least this many times
+// the upright one's. Reason for the value not recorded.
+constexpr double orientationMargin = 1.6;
+
 } // namespace
 
 ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool useMinimumHeight,
@@ -232,7 +251,7 @@ ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool
     const bool readingFirst =
         options.detectOrientation && RuleSwitch::isRuleEnabled("orientation-from-reading");
     const auto detectedTurns = [&image] {
-        return OrientationDetector::detectOrientation(image, 1.6);
+        return OrientationDetector::detectOrientation(image, orientationMargin);
     };
     std::jthread alongsideRun;
     const PictureSettled startAlongside = [&](const Image& picture) {

@@ -106,7 +106,9 @@ double workingSkew(const OCRPageResult& ocr, const std::vector<ExtractedTable>& 
         return *ocr.skewRadians;
     if (!tables.empty() && tables.front().geometry)
         return tables.front().geometry->skewRadians;
-    return Deskew::estimateSkew(words, ocr.aspectRatio, 5, 0.1).value_or(0.0);
+    return Deskew::estimateSkew(words, ocr.aspectRatio, Deskew::skewSearchDegrees,
+                                Deskew::skewStepDegrees)
+        .value_or(0.0);
 }
 
 std::vector<std::string> shapesOf(const std::vector<ExtractedTable>& tables) {
@@ -266,7 +268,9 @@ readScannedPage(const ExtractionPipeline& pipeline, const OCRPageResult& ocr,
     std::vector<ExtractedTable> tables = gridTables;
     if (options.useVisionTables) {
         const auto regionSkew =
-            ocr.skewRadians ? ocr.skewRadians : Deskew::estimateSkew(body, aspectRatio, 5, 0.1);
+            ocr.skewRadians ? ocr.skewRadians
+                            : Deskew::estimateSkew(body, aspectRatio, Deskew::skewSearchDegrees,
+                                                   Deskew::skewStepDegrees);
         if (auto result = RegionTables::regionTables(
                 regionsOf(working), body, page, true, regionSkew, gridPreferenceOf(options),
                 aspectRatio, rebuild, collectingTraceSink(options, candidates))) {

@@ -20,6 +20,8 @@ constexpr std::string_view byRolesRule = "statement-by-roles";
 constexpr std::string_view dateAcrossPagesRule = "date-across-pages";
 constexpr std::string_view sameRolesAcrossPagesRule = "date-across-pages-same-roles";
 constexpr std::string_view dateAcrossHalvesRule = "date-across-side-by-side-pages";
+// A table counts towards a statement by roles with at least this many body
+// rows. Reason for the value not recorded.
 constexpr int minimumBodyRows = 3;
 
 bool isStatementRoleTable(const ExtractedTable& table) {

@@ -12,6 +12,7 @@
 #include "ingest/PDFRulingExtractor.h"
 #include "ingest/PDFTextLayerExtractor.h"
 #include "ingest/PDFVectorInk.h"
+#include "ocr/WordSpaces.h"
 #include "pipeline/DefaultTables.h"
 #include "pipeline/PageImages.h"
 #include "pipeline/PageTables.h"
@@ -36,13 +37,17 @@ std::vector<PositionedWord> positionedWords(const std::vector<TextFragment>& fra
     return words;
 }
 
+// A rule of a table is at least this share of the page's side long: about the
+// scan's shortest line, a little shorter.
+constexpr double tableRuleLength = 0.03;
+
 // Whether ruling lines may frame a table for the ruling scan: a table's rules
 // end on rules of the other direction, so it takes rules of both directions,
 // each about as long as the scan's shortest line (4% of the page side) or longer.
 bool rulesOfBothDirections(const std::vector<RulingLine>& rulings) {
     const auto some = [&rulings](RulingLine::Axis axis) {
         return std::any_of(rulings.begin(), rulings.end(), [axis](const RulingLine& line) {
-            return line.axis == axis && line.end - line.start >= 0.03;
+            return line.axis == axis && line.end - line.start >= tableRuleLength;
         });
     };
     return some(RulingLine::Axis::horizontal) && some(RulingLine::Axis::vertical);
@@ -113,24 +118,26 @@ tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int i
 
 } // namespace
 
-std::pair<Page, PageReport>
-buildTextLayerPage(const ExtractionPipeline& pipeline, const OwnedPdfPage& owned, int index,
-                   const TextLayerQuality& quality, double imageCoverage,
-                   std::optional<double> agreement,
-                   const std::optional<ExtractionPipeline::Prepared>& prepared,
-                   bool selectiveRecovery, TextLayerPageInputs& inputs, std::stop_token stop) {
+std::pair<Page, PageReport> buildTextLayerPage(
+    const ExtractionPipeline& pipeline, const OwnedPdfPage& owned, int index,
+    const TextLayerQuality& quality, double imageCoverage, std::optional<double> agreement,
+    const std::optional<ExtractionPipeline::Prepared>& prepared, bool selectiveRecovery,
+    TextLayerPageInputs& inputs, std::stop_token stop, bool recognised) {
     const auto& options = pipeline.options;
     const pdf::PdfPage page = owned.page();
-    auto layer = PDFTextLayerExtractor::extractTextLayer(page, index);
+    auto layer = PDFTextLayerExtractor::extractTextLayer(page, index, recognised);
     const int turns = owned.rotationQuarterTurns();
-    const auto displayed = TurnedPage::unrotateFragments(layer.fragments, turns);
+    const pdf::Rect media = page.document ? page.document->mediaBox(page.index) : pdf::Rect{};
+    const double ratio = media.width / std::max(media.height, 1.0);
+    auto displayed = TurnedPage::unrotateFragments(layer.fragments, turns);
+    if (recognised)
+        displayed =
+            WordSpaces::joinBrokenFigures(std::move(displayed), turns % 2 == 0 ? 1 / ratio : ratio);
     const auto rulingsDisplayed =
         TurnedPage::unrotateRulings(PDFRulingExtractor::extractRulings(page), turns);
 
     const int orientation = TextOrientation::detectTextOrientation(displayed);
 
-    const pdf::Rect media = page.document ? page.document->mediaBox(page.index) : pdf::Rect{};
-    const double ratio = media.width / std::max(media.height, 1.0);
     const double widthToHeight = (turns + orientation) % 2 == 0 ? ratio : 1 / ratio;
     const double aspectRatio = 1 / widthToHeight;
 
@@ -165,8 +172,9 @@ buildTextLayerPage(const ExtractionPipeline& pipeline, const OwnedPdfPage& owned
     }
 
     const std::size_t discardedCount = layer.discardedGlyphs.size();
-    Page result = makePage(index, TextSource::textLayer, pageFragments, tables, PageRole::unknown,
-                           {}, std::move(layer.discardedGlyphs));
+    Page result =
+        makePage(index, recognised ? TextSource::ocr : TextSource::textLayer, pageFragments, tables,
+                 PageRole::unknown, {}, std::move(layer.discardedGlyphs));
 
     if (selectiveRecovery)
         DefaultTables::publishTextLayerPage(pipeline, index);
@@ -199,7 +207,7 @@ buildTextLayerPage(const ExtractionPipeline& pipeline, const OwnedPdfPage& owned
 
     PageReport report;
     report.page = index;
-    report.route = "textLayer";
+    report.route = recognised ? std::string(recognisedTextLayerRoute) : "textLayer";
     report.textLayerVerdict = verdict;
     report.imageCoverage = imageCoverage;
     report.agreementWithOCR = agreement;

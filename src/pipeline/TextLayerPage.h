@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <stop_token>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,13 +34,20 @@ struct TextLayerPageInputs {
 // page's table regions may go on for other readings after this one has
 // returned; it holds its own share of the document. `prepared` is the page's
 // prepared image from the caller's scan check; `selectiveRecovery` whether the
-// rule "selective-cell-recovery" was on when the reading began. Never throws:
-// a failed or stopped recognition only leaves the page without table regions.
-std::pair<Page, PageReport>
-buildTextLayerPage(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int index,
-                   const TextLayerQuality& quality, double imageCoverage,
-                   std::optional<double> agreement,
-                   const std::optional<ExtractionPipeline::Prepared>& prepared,
-                   bool selectiveRecovery, TextLayerPageInputs& inputs, std::stop_token stop);
+// rule "selective-cell-recovery" was on when the reading began; `recognised`
+// whether the page is a scan whose text layer a recogniser wrote
+// (RecognisedTextLayer.h): its words are then recognised text, the figures
+// the recogniser broke at a mark are joined again, and the page's text
+// source is OCR. Never throws: a failed or stopped recognition only leaves
+// the page without table regions.
+std::pair<Page, PageReport> buildTextLayerPage(
+    const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int index,
+    const TextLayerQuality& quality, double imageCoverage, std::optional<double> agreement,
+    const std::optional<ExtractionPipeline::Prepared>& prepared, bool selectiveRecovery,
+    TextLayerPageInputs& inputs, std::stop_token stop, bool recognised = false);
+
+// The route of a page read from a text layer that a recogniser wrote.
+inline constexpr std::string_view recognisedTextLayerRoute =
+    "textLayer [recognised text over the page's picture]";
 
 } // namespace vx

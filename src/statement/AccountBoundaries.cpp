@@ -1,6 +1,6 @@
 #include "statement/AccountBoundaries.h"
 
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 #include <algorithm>
 #include <array>
@@ -8,24 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Lexicon.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
-#include "statement/TableTitles.h"
 
 namespace vx::AccountBoundaries {
 namespace {
 
-// How far above a table a label may stand.
+// How far above a table a label may stand, and how far it may reach into it.
 constexpr double stripHeight = 0.12;
+constexpr double topOverlap = 0.002;
 
-bool namesAnAccount(std::string_view lowered) {
-    static constexpr std::array<std::string_view, 11> words{"account",  "a/c",   "acct",   "compte",
-                                                            "rekening", "konto", "cuenta", "conta",
-                                                            "戶口",     "账户",  "帳戶"};
-    return std::any_of(words.begin(), words.end(), [lowered](std::string_view word) {
-        return lowered.find(word) != std::string_view::npos;
-    });
-}
+// A number of more than this many digits beside an account word is taken for
+// the account's number. Reason for the value not recorded.
+constexpr int mostDigitsOfNoAccount = 5;
 
 } // namespace
 
@@ -37,13 +33,25 @@ std::unordered_set<Uuid> accountStartTables(const Document& document) {
         for (const ExtractedTable& table : page.tables) {
             if (table.headerRowCount < 1 || !table.bbox)
                 continue;
-            const std::string strip = TableTitles::textAbove(page, table, stripHeight);
-            if (!namesAnAccount(strip))
+            const double top = table.bbox->y;
+            std::string strip;
+            for (const TextFragment& fragment : page.fragments) {
+                if (fragment.role == TextRole::watermark)
+                    continue;
+                const BoundingBox& box = fragment.bbox();
+                if (box.y + box.height > top + topOverlap || box.y < top - stripHeight)
+                    continue;
+                if (!strip.empty())
+                    strip.push_back(' ');
+                strip.append(fragment.text);
+            }
+            strip = text::lowercased(strip);
+            if (!Lexicon::contains(Lexicon::Term::accountWord, strip))
                 continue;
             std::string account;
             for (const auto& match : accountNumber.allMatches(strip)) {
                 std::string digits = StatementExtractor::digitsOnly(match.text(strip));
-                if (text::graphemeCount(digits) > 5)
+                if (text::graphemeCount(digits) > mostDigitsOfNoAccount)
                     account = std::move(digits);
             }
             if (account.empty() || seen.contains(account))

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "core/AmountParser.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
 #include "statement/BalanceLines.h"
 #include "statement/StatementColumnLayout.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::StatementRules {
 namespace {
@@ -74,12 +75,8 @@ bool isTotalOrCarryLine(const std::vector<std::string>& texts) {
     const std::string lower = text::lowercased(joined);
     if (BalanceLines::namesBalance(lower))
         return true;
-    if (StatementExtractor::opensTotalLine(lower))
-        return true;
-    std::vector<std::string> words;
-    for (const auto piece : text::splitWhitespace(lower))
-        words.emplace_back(piece);
-    return StatementExtractor::isTotalWord(words);
+    return Lexicon::opens(Lexicon::Term::totalOpening, lower) ||
+           Lexicon::holdsWords(Lexicon::Term::totalWord, text::splitWhitespace(lower));
 }
 
 Line lineOf(const std::vector<Cell>& row, const std::vector<ColumnRole>& roles, bool dotThousands) {
@@ -169,10 +166,14 @@ Cell joinedCell(const std::vector<std::vector<Cell>>& rows, int start, int end,
     return cell;
 }
 
+// A payment-type code ("DD", "VIS", ")))") is one word of at most this many
+// characters. Reason for the value not recorded.
+constexpr int longestPaymentCode = 4;
+
 // A payment-type code ("DD", "VIS", ")))"): one short word.
 bool isPaymentCode(std::string_view cellText) {
     const std::string_view trimmed = text::trimWhitespace(cellText);
-    return !trimmed.empty() && text::graphemeCount(trimmed) <= 4 &&
+    return !trimmed.empty() && text::graphemeCount(trimmed) <= longestPaymentCode &&
            text::splitWhitespace(trimmed).size() == 1 &&
            std::none_of(trimmed.begin(), trimmed.end(),
                         [](char c) { return c >= '0' && c <= '9'; });
@@ -212,6 +213,15 @@ std::optional<std::size_t> paymentCodeColumn(const ExtractedTable& table,
     return column;
 }
 
+// A table needs at least this many body rows for its text lines to be joined
+// to the amount lines they belong to. Reason for the value not recorded.
+constexpr int fewestBodyRows = 3;
+
+// The gap above a run of text lines and the gap below it tell which amount
+// line the run belongs to only when they differ by more than this many median
+// line heights. Reason for the value not recorded.
+constexpr double gapDifferenceHeights = 0.25;
+
 } // namespace
 
 AmountLineJoin joinLinesAboveAmounts(ExtractedTable table) {
@@ -223,7 +233,7 @@ AmountLineJoin joinLinesAboveAmounts(ExtractedTable table) {
         return {std::move(table), 0};
     const int first = layout->headerRowCount;
     const int count = table.rowCount();
-    if (count - first < 3)
+    if (count - first < fewestBodyRows)
         return {std::move(table), 0};
 
     std::vector<std::string> texts;
@@ -245,7 +255,7 @@ AmountLineJoin joinLinesAboveAmounts(ExtractedTable table) {
                 *codeColumn < row.size() && row[*codeColumn].text &&
                 !text::trimWhitespace(*row[*codeColumn].text).empty();
         }
-    const double tolerance = 0.25 * medianLineHeight(lines);
+    const double tolerance = gapDifferenceHeights * medianLineHeight(lines);
 
     // Evidence, run by run, of which amount line the text lines belong to.
     int below = 0;

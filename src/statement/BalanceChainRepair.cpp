@@ -139,8 +139,9 @@ std::vector<std::pair<int, int>> chainSteps(const std::vector<int>& rows, const 
 }
 
 bool fragmentPassesSizeGate(const std::vector<int>& rows, const ChainLinks& links) {
-    return rows.size() > 2 || (!rows.empty() && RuleSwitch::isRuleEnabled("cross-fragment-chain") &&
-                               links.segmentLinks > 2 && links.linked());
+    return rows.size() > shortChain ||
+           (!rows.empty() && RuleSwitch::isRuleEnabled("cross-fragment-chain") &&
+            links.segmentLinks > shortChain && links.linked());
 }
 
 bool crossFragmentAmountChangeAllowed(const std::vector<StatementTransaction>& transactions,
@@ -160,6 +161,15 @@ bool crossFragmentAmountChangeAllowed(const std::vector<StatementTransaction>& t
         });
     return !amountRepaired && stepReconciles(beforePrevious, previous);
 }
+
+namespace {
+
+// A chain is sound enough to choose between readings of a cell when at least
+// this share of its checkable steps add up; a chain that mostly fails tells
+// nothing about which reading is right. Reason for the value not recorded.
+constexpr double soundChainShare = 0.6;
+
+} // namespace
 
 std::vector<ChainRepair> repairChainReadings(
     std::vector<StatementTransaction>& transactions, const ExtractedTable& table, bool dotThousands,
@@ -190,12 +200,12 @@ std::vector<ChainRepair> repairChainReadings(
     if (links.linked() && crossFragment) {
         if (checkable < 1)
             return repairs;
-        if (checkable <= 2 && links.segmentLinks > 2)
+        if (checkable <= shortChain && links.segmentLinks > shortChain)
             shareTest = false;
     } else if (checkable < 2) {
         return repairs;
     }
-    if (shareTest && reconciled < 0.6 * checkable)
+    if (shareTest && reconciled < soundChainShare * checkable)
         return repairs;
 
     // First-row balance, confirmed by the row after it, when nothing before it

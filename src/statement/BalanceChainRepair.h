@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Document.h"
 #include "core/Table.h"
 #include "platform/base/Uuid.h"
 #include "statement/StatementTransaction.h"
@@ -25,7 +26,7 @@
 namespace vx::StatementExtractor {
 
 // Two money values agree when they differ by less than half a cent.
-inline constexpr double moneyTolerance = 0.005;
+inline constexpr double moneyTolerance = Money::tolerance;
 bool moneyAgrees(double a, double b);
 
 using AccountStartTables = std::unordered_set<Uuid>;
@@ -98,6 +99,11 @@ bool stepReconciles(const StatementTransaction& previous, const StatementTransac
 // The steps of a fragment: the pairing with the previous table's last row when
 // the chain crosses into it, then each pair of adjacent rows.
 std::vector<std::pair<int, int>> chainSteps(const std::vector<int>& rows, const ChainLinks& links);
+
+// A chain of at most this many rows, steps or links is short: on its own it
+// cannot tell a misread cell from a right one. Reason for the value not
+// recorded.
+inline constexpr int shortChain = 2;
 
 // Whether a fragment may be worked on at all: more than two rows, or a linked
 // fragment inside an account whose chain already holds on more than two links.

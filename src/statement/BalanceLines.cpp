@@ -1,65 +1,26 @@
 #include "statement/BalanceLines.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
 #include "core/BrokenWords.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "platform/text/Text.h"
-#include "statement/CarryForwardPhrases.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::BalanceLines {
 namespace {
 
-// Words are compared without accents; "đ" has none to lose and is read as "d".
-constexpr std::array<std::string_view, 6> balanceWords{"balance", "bal",        "solde",
-                                                       "saldo",   "kontostand", "kontosaldo"};
-constexpr std::array<std::string_view, 22> oldWords{
-    "old",     "previous",   "prior",    "opening",   "beginning", "starting",
-    "start",   "ancien",     "ancienne", "precedent", "ouverture", "initial",
-    "inicial", "anterior",   "apertura", "abertura",  "alt",       "alter",
-    "alten",   "vorheriger", "anfangs",  "dau"};
-constexpr std::array<std::string_view, 18> newWords{
-    "new",     "closing",   "ending", "final", "nouveau", "nouvelle",
-    "cloture", "fermeture", "actual", "atual", "cierre",  "encerramento",
-    "neu",     "neuer",     "neuen",  "end",   "schluss", "cuoi"};
-// Words naming the side or the account of a balance, which may stand between
-// the balance word and its date ("solde créditeur au", "saldo disponible al").
-constexpr std::array<std::string_view, 27> balanceLabels{
-    "crediteur", "debiteur", "creditor", "debitor",    "credor",     "devedor",   "acreedor",
-    "deudor",    "credit",   "debit",    "disponible", "disponivel", "comptable", "contable",
-    "contabil",  "compte",   "cuenta",   "conta",      "account",    "eur",       "euro",
-    "euros",     "gbp",      "usd",      "chf",        "brl",        "inr"};
-// Words that lead to the date a balance stands at.
-constexpr std::array<std::string_view, 16> dateLinks{"at", "as",  "of",   "on",  "au", "le",
-                                                     "am", "per", "vom",  "zum", "al", "a",
-                                                     "em", "en",  "ngay", "tai"};
-// Words that join a balance word to its qualifier ("solde de fermeture").
-constexpr std::array<std::string_view, 7> joiningWords{"de", "du", "d", "do", "da", "des", "del"};
+using Lexicon::Term;
 
-// Words that make a balance the one standing at a point of the table: the
-// day's ("saldo do dia", "solde du jour", "saldo del día") or the one carried
-// over ("Saldo Vortrag", "solde reporté").
-constexpr std::array<std::string_view, 5> standingWords{"dia", "jour", "tag", "vortrag", "reporte"};
-// The day's balance as one word: "Tagessaldo".
-constexpr std::string_view dayPrefix = "tages";
-// Sign marks that may follow a balance's figure ("1.234,56 C", "812,00 CR").
-constexpr std::array<std::string_view, 9> signMarks{"cr", "dr", "c", "d",  "h",
-                                                    "s",  "+",  "-", "d/c"};
-
-template <std::size_t N>
-bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words) {
-    return std::find(words.begin(), words.end(), word) != words.end();
-}
-
-// The line's words without accents and without the punctuation around them;
-// an apostrophe ends the word before it ("d'ouverture" gives "d", "ouverture").
+// The line's words without accents ("đ" read as "d", as the lexicon compares
+// balance words) and without the punctuation around them; an apostrophe ends
+// the word before it ("d'ouverture" gives "d", "ouverture").
 std::vector<std::string> wordsOf(std::string_view lowered) {
-    const std::string plain = text::withoutDiacritics(lowered);
+    const std::string plain = Lexicon::foldedWithoutAccents(lowered);
     std::vector<std::string> words;
     for (const std::string_view piece : text::splitWhitespace(plain)) {
         for (const std::string_view part :
@@ -67,20 +28,8 @@ std::vector<std::string> wordsOf(std::string_view lowered) {
             const std::string_view trimmed = text::trim(part, [](char32_t c) {
                 return c == U':' || c == U',' || c == U';' || c == U'(' || c == U')' || c == U'*';
             });
-            if (trimmed.empty())
-                continue;
-            // "đ" has no decomposition to lose its stroke.
-            constexpr std::string_view dWithStroke = "đ";
-            std::string word;
-            for (std::size_t at = 0;;) {
-                const std::size_t found = trimmed.find(dWithStroke, at);
-                word += trimmed.substr(at, found == std::string_view::npos ? found : found - at);
-                if (found == std::string_view::npos)
-                    break;
-                word += 'd';
-                at = found + dWithStroke.size();
-            }
-            words.push_back(std::move(word));
+            if (!trimmed.empty())
+                words.emplace_back(trimmed);
         }
     }
     return words;
@@ -113,31 +62,23 @@ std::size_t dateWordsAt(const std::vector<std::string>& words, std::size_t at) {
     return longest;
 }
 
-// The number of words of the balance word at `at` ("so du" is two), or 0.
-std::size_t balanceWordAt(const std::vector<std::string>& words, std::size_t at) {
-    if (at >= words.size())
-        return 0;
-    if (isOneOf(words[at], balanceWords))
-        return 1;
-    if (words[at] == "so" && at + 1 < words.size() && words[at + 1] == "du")
-        return 2;
-    return 0;
-}
-
 std::optional<Kind> qualifierKind(std::string_view word) {
-    if (isOneOf(word, oldWords))
+    if (Lexicon::isWord(Term::openingQualifier, word))
         return Kind::opening;
-    if (isOneOf(word, newWords))
+    if (Lexicon::isWord(Term::closingQualifier, word))
         return Kind::closing;
     return std::nullopt;
 }
 
-// "anfangssaldo", "endsaldo", "schlusssaldo".
+// "anfangssaldo", "endsaldo", "schlusssaldo": a qualifier joined to a German
+// balance word.
 std::optional<Kind> compoundKind(std::string_view word) {
-    for (const std::string_view balance :
-         {std::string_view("saldo"), std::string_view("kontostand")})
-        if (word.size() > balance.size() && word.ends_with(balance))
-            return qualifierKind(word.substr(0, word.size() - balance.size()));
+    for (const auto& balance : Lexicon::phrases(Term::balanceWord)) {
+        if (balance.language != Lexicon::Language::german)
+            continue;
+        if (word.size() > balance.folded.size() && word.ends_with(balance.folded))
+            return qualifierKind(word.substr(0, word.size() - balance.folded.size()));
+    }
     return std::nullopt;
 }
 
@@ -148,15 +89,17 @@ std::optional<Kind> kindAfterBalanceWord(const std::vector<std::string>& words, 
         return std::nullopt;
     if (const auto kind = qualifierKind(words[next]))
         return kind;
-    if (isOneOf(words[next], joiningWords) && next + 1 < words.size())
+    if (Lexicon::isWord(Term::balanceJoiningWord, words[next]) && next + 1 < words.size())
         if (const auto kind = qualifierKind(words[next + 1]))
             return kind;
     std::size_t at = next;
-    for (int labels = 0; labels < 2 && at < words.size() && isOneOf(words[at], balanceLabels);
-         ++labels)
+    for (int labels = 0;
+         labels < 2 && at < words.size() && Lexicon::isWord(Term::balanceSide, words[at]); ++labels)
         ++at;
     bool linked = false;
-    for (int links = 0; links < 2 && at < words.size() && isOneOf(words[at], dateLinks); ++links) {
+    for (int links = 0;
+         links < 2 && at < words.size() && Lexicon::isWord(Term::balanceDateLink, words[at]);
+         ++links) {
         linked = true;
         ++at;
     }
@@ -165,36 +108,46 @@ std::optional<Kind> kindAfterBalanceWord(const std::vector<std::string>& words, 
     return std::nullopt;
 }
 
+bool isCarryMark(std::string_view word) {
+    return Lexicon::isWord(Term::broughtForwardMark, word) ||
+           Lexicon::isWord(Term::carriedForwardMark, word);
+}
+
 // "B/F" or "C/F" after nothing but the row's date and balance words ("BALANCE
 // B/F", "12 Mar b/f 1,200.00"). A description that ends in the letters ("SPORTS
 // CLUB B/F") names no balance.
-bool opensWithCarryAbbreviation(std::string_view lowered) {
-    if (!text::containsAny(lowered, carryAbbreviations))
+bool opensWithCarryAbbreviation(const Lexicon::Text& line) {
+    if (!Lexicon::contains(Term::broughtForwardMark, line) &&
+        !Lexicon::contains(Term::carriedForwardMark, line))
         return false;
-    const auto words = wordsOf(lowered);
+    const auto words = wordsOf(line.caseFolded());
     std::size_t at = dateWordsAt(words, 0);
-    while (at < words.size() && isOneOf(words[at], balanceWords))
+    while (at < words.size() && Lexicon::isWord(Term::balanceWord, words[at]))
         ++at;
-    return at < words.size() && isOneOf(words[at], carryAbbreviations);
+    return at < words.size() && isCarryMark(words[at]);
 }
 
-// "tagessaldo", "saldovortrag": a balance word joined to a standing word.
+// "tagessaldo", "saldovortrag": a German balance word joined to a standing word,
+// before it or after it.
 bool isStandingCompound(std::string_view word) {
-    for (const std::string_view balance :
-         {std::string_view("saldo"), std::string_view("kontostand")}) {
-        if (word.size() <= balance.size())
+    for (const auto& balance : Lexicon::phrases(Term::balanceWord)) {
+        if (balance.language != Lexicon::Language::german || word.size() <= balance.folded.size())
             continue;
-        if (word.ends_with(balance) && word.substr(0, word.size() - balance.size()) == dayPrefix)
+        if (word.ends_with(balance.folded) &&
+            Lexicon::isWord(Term::standingBalanceWord,
+                            word.substr(0, word.size() - balance.folded.size())))
             return true;
-        if (word.starts_with(balance) && isOneOf(word.substr(balance.size()), standingWords))
+        if (word.starts_with(balance.folded) &&
+            Lexicon::isWord(Term::standingBalanceWord, word.substr(balance.folded.size())))
             return true;
     }
     return false;
 }
 
+// A figure, or a mark of its side that may follow it ("1.234,56 C", "812,00 CR").
 bool isFigureWord(std::string_view word) {
     return std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-           isOneOf(word, signMarks);
+           word == "+" || word == "-" || Lexicon::markerSign(word).has_value();
 }
 
 } // namespace
@@ -208,21 +161,23 @@ bool isStandingBalanceLine(std::string_view lowered) {
     std::size_t at = 0;
     for (std::size_t n = 1; n <= 3 && at == 0; ++n)
         if (readsAsDate(words, 0, n) && n < words.size() &&
-            (balanceWordAt(words, n) > 0 || isStandingCompound(words[n])))
+            (Lexicon::wordsAt(Term::balanceWord, words, n) > 0 || isStandingCompound(words[n])))
             at = n;
     if (at >= words.size())
         return false;
     if (isStandingCompound(words[at])) {
         ++at;
-    } else if (const std::size_t balance = balanceWordAt(words, at)) {
+    } else if (const std::size_t balance = Lexicon::wordsAt(Term::balanceWord, words, at)) {
         at += balance;
-        const std::size_t joined = at < words.size() && isOneOf(words[at], joiningWords) ? 1 : 0;
-        if (at + joined < words.size() && isOneOf(words[at + joined], standingWords))
+        const std::size_t joined =
+            at < words.size() && Lexicon::isWord(Term::balanceJoiningWord, words[at]) ? 1 : 0;
+        if (at + joined < words.size() &&
+            Lexicon::isWord(Term::standingBalanceWord, words[at + joined]))
             at += joined + 1;
     } else {
         return false;
     }
-    while (at < words.size() && isOneOf(words[at], balanceLabels))
+    while (at < words.size() && Lexicon::isWord(Term::balanceSide, words[at]))
         ++at;
     return std::all_of(words.begin() + static_cast<std::ptrdiff_t>(at), words.end(),
                        [](const std::string& word) { return isFigureWord(word); });
@@ -236,7 +191,8 @@ std::optional<Kind> balanceLineKind(std::string_view lowered) {
     // none, and then their leading date need not be read.
     bool balanceWord = false;
     for (std::size_t at = 0; at < words.size() && !balanceWord; ++at)
-        balanceWord = balanceWordAt(words, at) > 0 || compoundKind(words[at]).has_value();
+        balanceWord = Lexicon::wordsAt(Term::balanceWord, words, at) > 0 ||
+                      compoundKind(words[at]).has_value();
     if (!balanceWord)
         return std::nullopt;
     const std::size_t start = dateWordsAt(words, 0);
@@ -244,10 +200,11 @@ std::optional<Kind> balanceLineKind(std::string_view lowered) {
         return std::nullopt;
     if (const auto kind = compoundKind(words[start]))
         return kind;
-    if (const std::size_t balance = balanceWordAt(words, start))
+    if (const std::size_t balance = Lexicon::wordsAt(Term::balanceWord, words, start))
         return kindAfterBalanceWord(words, start + balance);
     // "ancien solde", "neuer Kontostand": the qualifier first.
-    if (const auto kind = qualifierKind(words[start]); kind && balanceWordAt(words, start + 1))
+    if (const auto kind = qualifierKind(words[start]);
+        kind && Lexicon::wordsAt(Term::balanceWord, words, start + 1))
         return kind;
     return std::nullopt;
 }
@@ -265,25 +222,34 @@ std::string plainLetters(std::string_view text) {
 } // namespace
 
 bool namesBalanceLoosely(std::string_view lowered) {
+    // Shorter words are found inside too many others. Reason for the value not
+    // recorded.
     constexpr std::size_t shortestWord = 5;
     const std::string letters = plainLetters(lowered);
-    const auto holds = [&letters](std::string_view word) {
-        const std::string plain = plainLetters(word);
+    const auto holds = [&letters](const Lexicon::Phrase& phrase) {
+        const std::string plain = plainLetters(phrase.folded);
         return plain.size() >= shortestWord && letters.find(plain) != std::string::npos;
     };
-    return std::any_of(balanceWords.begin(), balanceWords.end(), holds) ||
-           std::any_of(carryWords.begin(), carryWords.end(), holds);
+    const auto& balance = Lexicon::phrases(Term::balanceWord);
+    const auto& carry = Lexicon::phrases(Term::carryWord);
+    return std::any_of(balance.begin(), balance.end(), holds) ||
+           std::any_of(carry.begin(), carry.end(), holds);
 }
 
 bool namesBalance(std::string_view lowered) {
-    if (!RuleSwitch::isRuleEnabled(carryAbbreviationRuleName))
-        return BrokenWords::containsAnyPhrase(lowered, carryForwardPhrases) ||
-               balanceLineKind(lowered).has_value();
-    const BrokenWords::SearchedText searched(lowered);
-    for (const std::string_view phrase : carryForwardPhrases)
-        if (!isOneOf(phrase, carryAbbreviations) && BrokenWords::containsPhrase(searched, phrase))
+    const Lexicon::Text line(lowered);
+    for (const Term carry :
+         {Term::openingBalance, Term::closingBalance, Term::carriedForward, Term::statementBalance})
+        if (Lexicon::containsBroken(carry, line))
             return true;
-    return opensWithCarryAbbreviation(lowered) || balanceLineKind(lowered).has_value();
+    if (!RuleSwitch::isRuleEnabled(carryAbbreviationRuleName)) {
+        if (Lexicon::containsBroken(Term::broughtForwardMark, line) ||
+            Lexicon::containsBroken(Term::carriedForwardMark, line))
+            return true;
+    } else if (opensWithCarryAbbreviation(line)) {
+        return true;
+    }
+    return balanceLineKind(lowered).has_value();
 }
 
 } // namespace vx::BalanceLines

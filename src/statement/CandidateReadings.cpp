@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/AmountParser.h"
+#include "core/Document.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "platform/text/Regex.h"
@@ -15,7 +16,8 @@
 namespace vx::StatementExtractor {
 namespace {
 
-constexpr double tolerance = 0.005;
+// Readings that agree within half a cent are one reading.
+constexpr double tolerance = Money::tolerance;
 
 void appendDistinct(std::vector<double>& values, double value) {
     const bool known = std::any_of(values.begin(), values.end(), [value](double present) {

@@ -71,6 +71,15 @@ std::optional<double> mean(const std::vector<double>& values) {
     return sum / static_cast<double>(values.size());
 }
 
+// The directions the balance shows are written when they are known for at
+// least this share of the chain's steps. Reason for the value not recorded.
+constexpr double directedStepShare = 0.7;
+
+// Money in and money out stand at different offsets when the mean right edges
+// of their amounts lie more than this far apart (in page widths). Reason for
+// the value not recorded.
+constexpr double offsetColumnsApart = 0.02;
+
 } // namespace
 
 void inferChainDirections(std::vector<StatementTransaction>& transactions,
@@ -94,8 +103,9 @@ void inferChainDirections(std::vector<StatementTransaction>& transactions,
     }
     const double s = static_cast<double>(steps.size());
     const double k = static_cast<double>(directions.size());
-    const bool apply = k >= 0.7 * s || (links.linked() && crossFragmentOn() && steps.size() <= 2 &&
-                                        links.segmentLinks > 2 && !directions.empty());
+    const bool apply = k >= directedStepShare * s ||
+                       (links.linked() && crossFragmentOn() && steps.size() <= shortChain &&
+                        links.segmentLinks > shortChain && !directions.empty());
     if (!apply)
         return;
 
@@ -112,7 +122,7 @@ void inferChainDirections(std::vector<StatementTransaction>& transactions,
         const auto credits = mean(creditEdges);
         const auto debits = mean(debitEdges);
         const auto own = rightEdge(table, transactionAt(transactions, first), moneyColumn);
-        if (credits && debits && std::abs(*credits - *debits) > 0.02 && own)
+        if (credits && debits && std::abs(*credits - *debits) > offsetColumnsApart && own)
             directions[first] = std::abs(*own - *credits) < std::abs(*own - *debits)
                                     ? Direction::credit
                                     : Direction::debit;
@@ -120,6 +130,17 @@ void inferChainDirections(std::vector<StatementTransaction>& transactions,
     for (const auto& [row, direction] : directions)
         writeDirection(transactionAt(transactions, row), direction);
 }
+
+namespace {
+
+// Balance signs are mended only on a chain of at least this many checkable
+// steps (a chain linked across fragments needs one), at least eitherSignShare
+// of which add up with the amount taken one way or the other. Reason for the
+// values not recorded.
+constexpr int fewestSignSteps = 3;
+constexpr double eitherSignShare = 0.8;
+
+} // namespace
 
 std::vector<ChainRepair> fixBalanceSigns(std::vector<StatementTransaction>& transactions,
                                          const ExtractedTable& table,
@@ -170,11 +191,12 @@ std::vector<ChainRepair> fixAmountSignsByChain(std::vector<StatementTransaction>
             ++eitherSign;
     }
     const bool linkedAcross = links.linked() && crossFragmentOn();
-    const std::size_t minimum = linkedAcross ? 1 : 3;
+    const std::size_t minimum = linkedAcross ? 1 : fewestSignSteps;
     const double t = static_cast<double>(checkable.size());
-    const bool proceed = checkable.size() >= minimum &&
-                         (eitherSign >= 0.8 * t || (linkedAcross && checkable.size() < 3 &&
-                                                    links.segmentLinks > 2 && eitherSign >= 1));
+    const bool proceed =
+        checkable.size() >= minimum &&
+        (eitherSign >= eitherSignShare * t || (linkedAcross && checkable.size() < fewestSignSteps &&
+                                               links.segmentLinks > shortChain && eitherSign >= 1));
     if (!proceed)
         return repairs;
 

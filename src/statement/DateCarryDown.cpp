@@ -6,17 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "grid/HeaderRules.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
+#include "statement/BalanceLines.h"
 #include "statement/LeadingDates.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::StatementRules {
 namespace {
 
+// A column is the date column when at least this many of its filled cells,
+// and this share of them, are dates. Reasons for the values not recorded.
 constexpr double kMinimumDateShare = 0.6;
 constexpr int kMinimumDates = 2;
 
@@ -92,14 +96,9 @@ bool isBalanceOrTotalRow(const std::vector<Cell>& row) {
             joined += *cell.text;
         }
     const std::string lower = text::lowercased(joined);
-    static constexpr std::array<std::string_view, 4> words{"forward", "opening balance",
-                                                           "closing balance", "total"};
-    if (std::any_of(words.begin(), words.end(),
-                    [&](std::string_view word) { return lower.find(word) != std::string::npos; }) ||
-        StatementExtractor::opensWithVietnameseTotal(lower))
+    if (BalanceLines::namesBalance(lower) || Lexicon::opens(Lexicon::Term::totalOpening, lower))
         return true;
-    const auto runs = text::wordRuns(lower, text::isLetter);
-    return StatementExtractor::isTotalWord(std::vector<std::string>(runs.begin(), runs.end()));
+    return Lexicon::holdsWords(Lexicon::Term::totalWord, text::wordRuns(lower, text::isLetter));
 }
 
 double leftmostX(const Cell& cell) {
@@ -115,6 +114,11 @@ std::optional<ColumnRole> roleOf(const ExtractedTable& table, std::size_t column
     return (*table.columnRoles)[column].role;
 }
 
+// Tables of at most this many columns, or this many data rows, come back
+// unchanged. Reason for the values not recorded.
+constexpr int mostColumnsUncarried = 2;
+constexpr int mostRowsUncarried = 2;
+
 } // namespace
 
 CarryDownResult applyStatementRules(ExtractedTable table,
@@ -122,7 +126,7 @@ CarryDownResult applyStatementRules(ExtractedTable table,
     const std::size_t rowCount = table.rows.size();
     const std::size_t firstData =
         std::min(static_cast<std::size_t>(std::max(0, table.headerRowCount)), rowCount);
-    if (table.columnCount() <= 2 || rowCount - firstData <= 2)
+    if (table.columnCount() <= mostColumnsUncarried || rowCount - firstData <= mostRowsUncarried)
         return {std::move(table), 0, std::nullopt};
     const auto found = findDateColumn(table, firstData);
     if (!found)

@@ -41,6 +41,7 @@ struct CarryDownResult {
 // the amount rows above the table's first printed date: a page that starts in
 // the middle of a day prints no date on its first rows.
 // The table is taken by value: a caller done with it moves it in.
+// Despite its name, applies no statement rule but the date carry-down.
 CarryDownResult applyStatementRules(ExtractedTable table,
                                     const std::optional<CarriedDate>& dateBefore = std::nullopt);
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "grid/CellText.h"
@@ -115,8 +116,13 @@ std::size_t bodyStart(const ExtractedTable& table) {
     return static_cast<std::size_t>(std::max(0, table.headerRowCount));
 }
 
+// The top of a page, down to this fraction of its height, holds the
+// statement's own header texts (its date, its period). Reason for the value
+// not recorded.
+constexpr double headerZoneBottom = 0.2;
+
 bool inHeaderZone(const TextFragment& fragment) {
-    return fragment.role == TextRole::pageHeader || fragment.bbox().y < 0.2;
+    return fragment.role == TextRole::pageHeader || fragment.bbox().y < headerZoneBottom;
 }
 
 // The header texts whose numeric and spelled dates vote in the later stages.
@@ -186,7 +192,8 @@ std::optional<bool> numericHeaderDateOrder(const std::vector<std::string>& texts
                 continue;
             if (year.size() == 4) {
                 const auto yearValue = readInteger(year);
-                if (!yearValue || *yearValue < 1900 || *yearValue > 2100)
+                if (!yearValue || *yearValue < StatementDate::earliestYear ||
+                    *yearValue > StatementDate::latestYear)
                     continue;
             }
             if (mentionsSortCode && separator == "-")
@@ -361,15 +368,11 @@ bool isDayToken(std::string_view text) {
     const std::string_view trimmed = text::trim(text, [](char32_t c) { return c == U'.'; });
     if (isDayNumber(trimmed))
         return true;
-    for (const std::string_view suffix : {"st", "nd", "rd", "th"}) {
-        if (trimmed.size() >= suffix.size() &&
-            trimmed.substr(trimmed.size() - suffix.size()) == suffix) {
-            const std::string_view rest = trimmed.substr(0, trimmed.size() - 2);
-            if (!rest.empty() && isDayNumber(rest))
-                return true;
-        }
-    }
-    return false;
+    const auto* suffix = Lexicon::ending(Lexicon::Term::dayOrdinalSuffix, trimmed);
+    if (!suffix)
+        return false;
+    const std::string_view rest = trimmed.substr(0, trimmed.size() - suffix->folded.size());
+    return !rest.empty() && isDayNumber(rest);
 }
 
 std::optional<bool> monthNameTokenOrder(const std::vector<std::string>& texts) {
@@ -404,7 +407,7 @@ std::optional<bool> monthNameTokenOrder(const std::vector<std::string>& texts) {
             }
         }
         std::erase_if(tokens, [](const std::string& token) {
-            return token == "de" || token == "d'" || token == "di" || token == "del";
+            return Lexicon::isWord(Lexicon::Term::dateJoiningWord, token);
         });
         if (tokens.size() < 2)
             continue;

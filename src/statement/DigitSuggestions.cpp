@@ -22,11 +22,19 @@ std::vector<std::pair<std::string, double>> digitAlternatives(std::string_view p
     });
 }
 
+namespace {
+
+// Digit suggestions are made only on a chain of at least this many
+// transactions. Reason for the value not recorded.
+constexpr int fewestSuggestionRows = 3;
+
+} // namespace
+
 std::vector<DigitSuggestion>
 digitSuggestionsForTable(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
                          const std::vector<StatementTransaction>& transactions) {
     std::vector<DigitSuggestion> suggestions;
-    if (transactions.size() < 3)
+    if (transactions.size() < fewestSuggestionRows)
         return suggestions;
     for (std::size_t k = 1; k < transactions.size(); ++k) {
         const StatementTransaction& p = transactions[k - 1];

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Text.h"
 
@@ -14,9 +15,8 @@ namespace vx::StatementExtractor {
 namespace {
 
 bool isIndicatorWord(std::string_view value) {
-    static constexpr std::array<std::string_view, 8> words{"cr",  "dr",  "c",      "d",
-                                                           "cr.", "dr.", "credit", "debit"};
-    return std::find(words.begin(), words.end(), value) != words.end();
+    return Lexicon::markerSign(value, Lexicon::Languages::only(Lexicon::Language::english))
+        .has_value();
 }
 
 // Lower-cased, trimmed, non-empty texts of a column in rows [from, end).
@@ -60,6 +60,13 @@ std::vector<std::string> letterWords(std::string_view lowered) {
     return words;
 }
 
+// A column is a column of debit and credit markers when it holds at least this
+// many values, at least indicatorShare of them markers ("CR", "DR", "C",
+// "D"); shorter columns fall to the stricter test of isIndicatorColumn.
+// Reason for the values not recorded.
+constexpr int fewestIndicatorValues = 3;
+constexpr double indicatorShare = 0.8;
+
 } // namespace
 
 std::optional<int> findIndicatorColumn(const ExtractedTable& table, int headerRows) {
@@ -67,8 +74,8 @@ std::optional<int> findIndicatorColumn(const ExtractedTable& table, int headerRo
         const std::vector<std::string> values = columnValues(table, column, headerRows);
         const auto indicators = std::count_if(
             values.begin(), values.end(), [](const std::string& v) { return isIndicatorWord(v); });
-        if (values.size() >= 3 &&
-            static_cast<double>(indicators) >= 0.8 * static_cast<double>(values.size()))
+        if (values.size() >= fewestIndicatorValues &&
+            static_cast<double>(indicators) >= indicatorShare * static_cast<double>(values.size()))
             return column;
         if (RuleSwitch::isRuleEnabledForTable("short-indicator-column", table) && !values.empty() &&
             allIndicatorWords(values) && isIndicatorColumn(table, column, headerRows))
@@ -91,10 +98,8 @@ bool isIndicatorColumn(const ExtractedTable& table, int column, int headerRows) 
                 header.append(*cellText);
             }
         }
-        static constexpr std::array<std::string_view, 7> marks{"cr",   "dr",   "credit", "debit",
-                                                               "crdr", "drcr", "type"};
         for (const std::string& word : letterWords(text::lowercased(header)))
-            if (std::find(marks.begin(), marks.end(), word) != marks.end())
+            if (Lexicon::isWord(Lexicon::Term::indicatorHeading, word))
                 return true;
     }
     // A column beyond the guesses has no guess to consult.

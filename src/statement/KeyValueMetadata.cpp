@@ -4,37 +4,35 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/Lexicon.h"
 #include "platform/text/Text.h"
 
 namespace vx::KeyValueMetadata {
 
 namespace {
 
+// The longest text (in characters) read as a field's label, the most it may
+// run on past the label word it starts with, and the longest value. Reasons
+// for the values not recorded.
 constexpr int maxLabelCharacters = 28;
 constexpr int maxLabelSuffixCharacters = 4;
 constexpr int maxValueCharacters = 80;
 
-struct FieldLabels {
-    Field field;
-    std::vector<std::string> labels;
-};
+// The digits a statement period's value holds at least, and those of an
+// account, sort code or routing number. Reasons for the values not recorded.
+constexpr int fewestPeriodDigits = 2;
+constexpr int fewestNumberDigits = 4;
 
-// Lower case, searched in this order.
-const std::vector<FieldLabels>& labelTable() {
-    static const std::vector<FieldLabels> table{
-        {Field::account,
-         {"account number", "account no", "a/c no", "a/c number", "account #", "acct no",
-          "acct number", "account num", "iban", "card number"}},
-        {Field::statementPeriod,
-         {"statement period", "period", "searched by", "statement date range", "date range",
-          "from date"}},
-        {Field::accountHolder,
-         {"account holder", "account title", "account name", "customer name", "name of customer",
-          "a/c title", "name"}},
-        {Field::sortCode, {"sort code"}},
-        {Field::routingNumber, {"routing number", "routing no", "aba"}},
+// The lexicon's labels of each field, searched in this order.
+const std::vector<std::pair<Field, Lexicon::Term>>& labelTerms() {
+    static const std::vector<std::pair<Field, Lexicon::Term>> terms{
+        {Field::account, Lexicon::Term::accountNumberLabel},
+        {Field::statementPeriod, Lexicon::Term::periodLabel},
+        {Field::accountHolder, Lexicon::Term::accountHolderLabel},
+        {Field::sortCode, Lexicon::Term::sortCodeLabel},
+        {Field::routingNumber, Lexicon::Term::routingNumberLabel},
     };
-    return table;
+    return terms;
 }
 
 bool isLabelPadding(char32_t c) {
@@ -93,17 +91,17 @@ void takeIfAbsent(std::optional<std::string>& target, FactsFound& facts, Field f
 } // namespace
 
 std::optional<Field> labelField(std::string_view value) {
-    const std::string lowered = text::lowercased(value);
+    const std::string lowered = Lexicon::folded(value);
     const std::string_view label = text::trim(lowered, isLabelPadding);
     if (label.empty())
         return std::nullopt;
     const int length = text::graphemeCount(label);
     if (length > maxLabelCharacters)
         return std::nullopt;
-    for (const auto& [field, labels] : labelTable()) {
-        for (const auto& candidate : labels) {
-            if (label.starts_with(candidate) &&
-                length - text::graphemeCount(candidate) <= maxLabelSuffixCharacters)
+    for (const auto& [field, term] : labelTerms()) {
+        for (const auto& candidate : Lexicon::phrases(term)) {
+            if (label.starts_with(candidate.folded) &&
+                length - text::graphemeCount(candidate.folded) <= maxLabelSuffixCharacters)
                 return field;
         }
     }
@@ -116,13 +114,13 @@ bool isPlausibleFieldValue(std::string_view value, Field field) {
         return false;
     switch (field) {
     case Field::statementPeriod:
-        return countScalars(trimmed, text::isNumeric) >= 2;
+        return countScalars(trimmed, text::isNumeric) >= fewestPeriodDigits;
     case Field::accountHolder:
         return countScalars(trimmed, text::isLetter) >= 1;
     case Field::account:
     case Field::sortCode:
     case Field::routingNumber:
-        return countScalars(trimmed, text::isNumeric) >= 4;
+        return countScalars(trimmed, text::isNumeric) >= fewestNumberDigits;
     }
     return false;
 }

@@ -10,7 +10,7 @@
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::StatementExtractor {
 namespace {
@@ -88,7 +88,7 @@ bool isYearWord(std::string_view word, bool twoDigitsAreTwoThousands) {
     int value = std::stoi(std::string(word));
     if (twoDigitsAreTwoThousands ? word.size() == 2 : value < 100)
         value += 2000;
-    return value >= 1900 && value <= 2100;
+    return value >= StatementDate::earliestYear && value <= StatementDate::latestYear;
 }
 
 std::string removedAll(std::string value, std::string_view piece) {
@@ -166,6 +166,7 @@ bool mayOpenWithDate(std::string_view value, bool broad) {
         return false;
     if (broad)
         return true;
+    // The shortest narrow date ("1 Jan", "01/02").
     constexpr std::size_t shortestNarrowDate = 5;
     for (std::size_t i = shortestNarrowDate; i < value.size(); ++i) {
         if (!text::isAsciiWhiteSpace(value[i]))
@@ -188,7 +189,7 @@ std::optional<SplitDate> splitLeadingDate(std::string_view value, bool broad) {
 bool descriptionCarriesDates(const ExtractedTable& table, int headerRows, int column) {
     static const text::Regex twoDecimalEnd(R"(\d[.,]\d{2}$)");
     const int start = std::min(table.rowCount(), std::max(headerRows, 0));
-    if (table.rowCount() - start < 3)
+    if (table.rowCount() - start < fewestDateCandidates)
         return false;
     std::vector<std::string> all;
     for (const auto& row : table.rows)
@@ -206,12 +207,12 @@ bool descriptionCarriesDates(const ExtractedTable& table, int headerRows, int co
     for (int r = start; r < table.rowCount(); ++r)
         if (rowHasMoneyAmount(r, table, {}, dotThousands, moneyLooking))
             candidates.push_back(r);
-    if (candidates.size() < 3) {
+    if (candidates.size() < fewestDateCandidates) {
         candidates.clear();
         for (int r = start; r < table.rowCount(); ++r)
             candidates.push_back(r);
     }
-    if (candidates.size() < 3)
+    if (candidates.size() < fewestDateCandidates)
         return false;
     const bool broad = RuleSwitch::isRuleEnabledForTable("embedded-date-split", table);
     const auto dated = std::count_if(candidates.begin(), candidates.end(), [&](int r) {
@@ -221,7 +222,7 @@ bool descriptionCarriesDates(const ExtractedTable& table, int headerRows, int co
         const auto& cellText = cells[static_cast<std::size_t>(column)].text;
         return cellText && splitLeadingDate(*cellText, broad).has_value();
     });
-    return static_cast<double>(dated) >= 0.75 * static_cast<double>(candidates.size());
+    return static_cast<double>(dated) >= datedRowShare * static_cast<double>(candidates.size());
 }
 
 std::optional<std::string> findDateInTexts(const std::vector<std::string>& texts) {

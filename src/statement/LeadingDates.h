@@ -29,6 +29,15 @@ struct SplitDate {
 // not take, is not split.
 std::optional<SplitDate> splitLeadingDate(std::string_view text, bool broad);
 
+// A description column carries the dates of its transaction rows when at
+// least this share of them (three in four) start with a date. Reason for the
+// value not recorded.
+inline constexpr double datedRowShare = 0.75;
+// The transaction rows a description column's dates are judged on are those
+// with an amount, or every body row when fewer than this many have one; with
+// fewer still, the column is not judged. Reason for the value not recorded.
+inline constexpr int fewestDateCandidates = 3;
+
 // Whether the description column `column` of the table carries the dates of
 // its transaction rows: three in four of them start with a date.
 bool descriptionCarriesDates(const ExtractedTable& table, int headerRows, int column);

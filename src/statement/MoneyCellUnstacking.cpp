@@ -10,6 +10,11 @@
 namespace vx::StatementExtractor {
 namespace {
 
+// Two fragments of a cell stand one above the other, rather than side by side
+// on one line, when the lower one's top is more than this many of the upper
+// one's heights below the upper one's top. Reason for the value not recorded.
+constexpr double stackedOffsetHeights = 0.5;
+
 // The two fragments of a cell printed one above the other, upper first.
 std::optional<std::pair<TextFragment, TextFragment>> stackedFragments(const Cell& cell) {
     if (cell.fragments.size() != 2)
@@ -18,7 +23,8 @@ std::optional<std::pair<TextFragment, TextFragment>> stackedFragments(const Cell
     std::stable_sort(
         ordered.begin(), ordered.end(),
         [](const TextFragment& a, const TextFragment& b) { return a.bbox().y < b.bbox().y; });
-    if (ordered[1].bbox().y - ordered[0].bbox().y <= 0.5 * ordered[0].bbox().height)
+    if (ordered[1].bbox().y - ordered[0].bbox().y <=
+        stackedOffsetHeights * ordered[0].bbox().height)
         return std::nullopt;
     return std::pair{ordered[0], ordered[1]};
 }

@@ -5,56 +5,31 @@
 #include <string>
 #include <string_view>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "platform/text/Text.h"
 #include "statement/LeadingDates.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 namespace vx::StatementExtractor {
 
 namespace {
 
-// What a payment slip asks for, as words.
-constexpr std::array<std::string_view, 10> slipFields{
-    "amount due", "minimum payment", "minimum due", "amount enclosed", "amount paid in",
-    "giro",       "remittance",      "paid in by",  "payment slip",    "payment counterfoil"};
-
-// The names of numbers that identify an account, a card or a payment.
-constexpr std::array<std::string_view, 13> identifierNames{
-    "card number", "card no",   "account number", "account no", "sort code",
-    "sortcode",    "reference", "ref no",         "iban",       "bic",
-    "cheque no",   "check no",  "customer number"};
-
-// The text's words (runs of letters and digits) lower-cased, each between
-// single spaces, so that a phrase is looked for as whole words.
-std::string wordLine(std::string_view value) {
+// Whether a text's words (runs of letters and digits) hold one of the phrases.
+bool namesAny(std::string_view value, Lexicon::Term term) {
     const std::string lowered = text::lowercased(value);
-    std::string line = " ";
-    for (const std::string_view word : text::wordRuns(lowered, text::isLetterOrDigit)) {
-        line += word;
-        line += ' ';
-    }
-    return line;
-}
-
-// Whether a word line holds one of the phrases between spaces.
-template <typename Phrases> bool namesAny(std::string_view words, const Phrases& phrases) {
-    return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) {
-        for (auto at = words.find(phrase); at != std::string_view::npos;
-             at = words.find(phrase, at + 1)) {
-            const std::size_t end = at + phrase.size();
-            if (at > 0 && words[at - 1] == ' ' && end < words.size() && words[end] == ' ')
-                return true;
-        }
-        return false;
-    });
+    return Lexicon::holdsWords(term, text::wordRuns(lowered, text::isLetterOrDigit));
 }
 
 bool isDated(std::string_view value) {
     const std::string_view trimmed = text::trimWhitespace(value);
     return !trimmed.empty() && (parsesAsDate(trimmed) || splitLeadingDate(trimmed, false));
 }
+
+// Digits, spaces and hyphens make an account, card or sort-code number when
+// they hold at least this many digits. Reason for the value not recorded.
+constexpr int fewestIdentifierDigits = 4;
 
 // Digits in groups set off by spaces or hyphens, at least four of them, and no
 // decimal mark: how account, card and sort-code numbers print.
@@ -67,7 +42,7 @@ bool looksLikeIdentifier(std::string_view value) {
         else if (c != ' ' && c != '-')
             return false;
     }
-    return digits >= 4;
+    return digits >= fewestIdentifierDigits;
 }
 
 const std::string* cellText(const ExtractedTable& table, int row, int column) {
@@ -106,17 +81,20 @@ int lastDatesStart(const ExtractedTable& table) {
 std::optional<int> firstSlipHeading(const ExtractedTable& table, int beginRow, int endRow) {
     if (!RuleSwitch::isRuleEnabledForTable("payment-slip-table", table))
         return std::nullopt;
+    using Lexicon::Term;
     for (int r = beginRow; r < std::min(endRow, table.rowCount()); ++r) {
-        std::string words;
         bool amount = false;
+        bool slipField = false;
+        bool identifier = false;
+        // A phrase stands within one cell.
         for (const Cell& cell : table.rows[static_cast<std::size_t>(r)]) {
             if (!cell.text)
                 continue;
-            words += wordLine(*cell.text);
             amount = amount || CellText::isAmountText(text::trimWhitespace(*cell.text));
+            slipField = slipField || namesAny(*cell.text, Term::paymentSlipWord);
+            identifier = identifier || namesAny(*cell.text, Term::identifierLabel);
         }
-        if (!amount && namesAny(words, slipFields) && namesAny(words, identifierNames) &&
-            datedRowCount(table, r + 1) <= 1)
+        if (!amount && slipField && identifier && datedRowCount(table, r + 1) <= 1)
             return r;
     }
     return std::nullopt;
@@ -152,7 +130,7 @@ std::set<std::pair<int, int>> labelledIdentifierCells(const ExtractedTable& tabl
         const auto& row = table.rows[static_cast<std::size_t>(r)];
         for (int c = 0; c < static_cast<int>(row.size()); ++c) {
             const std::string* label = cellText(table, r, c);
-            if (!label || !namesAny(wordLine(*label), identifierNames))
+            if (!label || !namesAny(*label, Lexicon::Term::identifierLabel))
                 continue;
             for (int below = r + 1; below < table.rowCount(); ++below) {
                 const std::string* value = cellText(table, below, c);

@@ -6,7 +6,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "core/BrokenWords.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "grid/CellText.h"
@@ -18,36 +18,52 @@
 namespace vx::PageFurniture {
 namespace {
 
+// Distances are fractions of the page's width or height. The reasons for
+// the values below are not recorded unless given.
+
+// Fragments join one line when their vertical centres lie within half the
+// line's first fragment's height, but never less than the minimum; with
+// "footer-font-split", never more than the cap, so that small print and a
+// larger line at about the same height stay apart.
 constexpr double kMinimumLineTolerance = 0.004;
 constexpr double kCappedLineTolerance = 0.008;
+// Fragments from this height down (their top) stand in the footer zone, where
+// a font size differing by this many points or more starts a line of its own.
 constexpr double kFooterZoneTop = 0.8;
 constexpr double kFooterFontDifference = 1.5;
+// A horizontal gap wider than this cuts a line into segments.
 constexpr double kSegmentGap = 0.08;
+// Lines whose centres lie closer than this stand on one row.
 constexpr double kRowMateDistance = 0.006;
+// A gap wider than this between fragments of one line counts as a further
+// piece of its row.
 constexpr double kPieceGap = 0.025;
+// A line on another page repeats a candidate when its centre lies closer
+// than this to the candidate's.
 constexpr double kRepeatDistance = 0.025;
+// Fragments closer than this make one heading of a column header row.
 constexpr double kHeaderClusterGap = 0.02;
+// How far past a furniture line's box a table fragment's centre may lie and
+// still be stripped with it.
 constexpr double kStripMargin = 0.003;
-
-constexpr std::array<std::string_view, 15> kBoilerplate{"authorised by",
-                                                        "authorized by",
-                                                        "regulated by",
-                                                        "member fdic",
-                                                        "fdic insured",
-                                                        "equal housing",
-                                                        "financial services compensation",
-                                                        "registered in england",
-                                                        "registered office",
-                                                        "continued on",
-                                                        "continued overleaf",
-                                                        "please turn over",
-                                                        "questions? call",
-                                                        "customer service",
-                                                        "sample document"};
-
-constexpr std::array<std::string_view, 7> kAccountLabels{
-    "account ending", "account number",   "account no", "sort code",
-    "routing",        "statement period", "iban"};
+// A running header or footer stands in at most this many pieces on its row
+// (a title and a page number); more make a table row.
+constexpr int kMostFurniturePieces = 2;
+// A page number beside a line of this many characters or more is a running
+// title's page number.
+constexpr int kLongTitleCharacters = 25;
+// A line repeated on other pages is furniture only when its key holds at
+// least this many letters, and when at least this share of its words are
+// shared with the other page's line.
+constexpr int kFewestRepeatedLetters = 3;
+constexpr double kSimilarWordShare = 0.7;
+// A line repeats when at least half the pages, and at least this many, hold it.
+constexpr int kFewestRepeatPages = 2;
+// A trailing page number ("Page 3 of 7") spans at most this many fragments.
+constexpr int kPageNumberFragments = 4;
+// A line within this many of its heights of a table line, on the side of the
+// page's middle, wraps that row's description.
+constexpr int kWrapReachHeights = 2;
 
 double centreY(const BoundingBox& box) {
     return box.y + box.height / 2;
@@ -138,7 +154,8 @@ Pieces splitTrailingPageNumber(std::vector<TextFragment> fragments) {
     if (fragments.size() < 2)
         return {std::move(fragments)};
     const std::size_t count = fragments.size();
-    for (std::size_t i = count > 5 ? count - 4 : 1; i < count; ++i) {
+    for (std::size_t i = count > kPageNumberFragments + 1 ? count - kPageNumberFragments : 1;
+         i < count; ++i) {
         if (text::lowercased(fragments[i].text) != "page")
             continue;
         const std::string tail =
@@ -167,7 +184,7 @@ std::optional<ColumnRole> headerPhraseRole(std::string_view text) {
         if (role != ColumnRole::other &&
             std::find(keywords.begin(), keywords.end(), phrase) != keywords.end())
             return role;
-    if (words.size() != 1 || text::graphemeCount(phrase) <= 5)
+    if (words.size() != 1 || text::graphemeCount(phrase) < HeaderKeywords::shortestMistypedWord)
         return std::nullopt;
     const auto firstOf = [](std::string_view s) {
         std::size_t offset = 0;
@@ -177,7 +194,8 @@ std::optional<ColumnRole> headerPhraseRole(std::string_view text) {
         if (role == ColumnRole::other)
             continue;
         for (const auto& keyword : keywords)
-            if (text::graphemeCount(keyword) >= 6 && firstOf(keyword) == firstOf(phrase) &&
+            if (text::graphemeCount(keyword) >= HeaderKeywords::shortestMistypedWord &&
+                firstOf(keyword) == firstOf(phrase) &&
                 HeaderKeywords::isOneEditApart(keyword, phrase))
                 return role;
     }
@@ -289,7 +307,7 @@ bool isSimilarFurnitureText(std::string_view key, std::string_view otherKey) {
     for (const auto& w : a)
         common += b.contains(w) ? 1u : 0u;
     const std::size_t unionSize = a.size() + b.size() - common;
-    return static_cast<double>(common) / static_cast<double>(unionSize) >= 0.7;
+    return static_cast<double>(common) / static_cast<double>(unionSize) >= kSimilarWordShare;
 }
 
 std::vector<Line> buildPageLines(const std::vector<TextFragment>& fragments, int page) {
@@ -373,7 +391,7 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
     });
     if (pageCount == 0)
         return lines;
-    const int required = std::max(2, (pageCount + 1) / 2);
+    const int required = std::max(kFewestRepeatPages, (pageCount + 1) / 2);
 
     for (std::size_t p = 0; p < lines.size(); ++p) {
         auto& pageLines = lines[p];
@@ -394,19 +412,19 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
 
             const std::string lower = text::lowercased(candidate.text);
             bool furniture = false;
-            if (isPageNumberText(candidate.text) && pieceCount <= 2) {
+            if (isPageNumberText(candidate.text) && pieceCount <= kMostFurniturePieces) {
                 const bool longMate =
                     rowMates.size() == 2 &&
                     std::any_of(rowMates.begin(), rowMates.end(), [](const Line* mate) {
-                        return text::graphemeCount(mate->text) >= 25;
+                        return text::graphemeCount(mate->text) >= kLongTitleCharacters;
                     });
                 furniture = rowMates.size() == 1 || lower.starts_with("page") || longMate;
             }
-            if (!furniture && BrokenWords::containsAnyPhrase(lower, kBoilerplate))
+            if (!furniture && Lexicon::containsBroken(Lexicon::Term::furniturePhrase, lower))
                 furniture = true;
             if (!furniture && pageCount == 1)
-                furniture =
-                    pieceCount <= 2 && BrokenWords::containsAnyPhrase(lower, kAccountLabels);
+                furniture = pieceCount <= kMostFurniturePieces &&
+                            Lexicon::containsBroken(Lexicon::Term::furnitureAccountLabel, lower);
             // A money amount beside the line makes it a table row, such as a
             // balance brought forward at the same height on every page. So
             // does a table line between it and the page's edge: running
@@ -422,7 +440,7 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
             // A line set within two line heights of a table line on the side of
             // the page's middle wraps that row's description ("DAYTON OH" under
             // the last purchase of a page), however often its text repeats.
-            const double wrapReach = 2 * candidate.bbox.height;
+            const double wrapReach = kWrapReachHeights * candidate.bbox.height;
             const bool wrapsTableRow =
                 RuleSwitch::isRuleEnabled("wrapped-line-at-page-edge") &&
                 std::any_of(pageLines.begin(), pageLines.end(), [&](const Line& other) {
@@ -430,14 +448,15 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
                     const double inward = top ? offset : -offset;
                     return inward >= kRowMateDistance && inward <= wrapReach && isTableLine(other);
                 });
-            if (!furniture && pageCount > 1 && pieceCount <= 2 && !tableRow &&
+            if (!furniture && pageCount > 1 && pieceCount <= kMostFurniturePieces && !tableRow &&
                 !tableLineTowardsEdge && !wrapsTableRow) {
                 std::vector<TextFragment> rowFragments;
                 for (const Line* mate : rowMates)
                     rowFragments.insert(rowFragments.end(), mate->fragments.begin(),
                                         mate->fragments.end());
                 const std::string& key = keys[p][l];
-                if (!isColumnHeaderRow(std::move(rowFragments)) && letterCount(key) >= 3) {
+                if (!isColumnHeaderRow(std::move(rowFragments)) &&
+                    letterCount(key) >= kFewestRepeatedLetters) {
                     int similarPages = 1;
                     // Counting stops once enough pages repeat the line.
                     for (std::size_t q = 0; q < lines.size() && similarPages < required; ++q) {
@@ -497,9 +516,10 @@ std::optional<DocumentMetadata> furnitureMetadata(const std::vector<Line>& lines
         for (const std::string_view separator : {"·", "|"})
             cut = std::min(cut, textView.find(separator));
         const std::string_view name = text::trimWhitespace(textView.substr(0, cut));
-        const std::string lower = text::lowercased(name);
-        if (namePattern.matches(name) && !text::containsAny(lower, kAccountLabels) &&
-            !text::containsAny(lower, kBoilerplate)) {
+        const Lexicon::Text lower(name);
+        if (namePattern.matches(name) &&
+            !Lexicon::contains(Lexicon::Term::furnitureAccountLabel, lower) &&
+            !Lexicon::contains(Lexicon::Term::furniturePhrase, lower)) {
             metadata.accountHolder = std::string(name);
             break;
         }

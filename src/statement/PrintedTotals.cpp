@@ -9,6 +9,7 @@
 
 #include "core/AmountParser.h"
 #include "core/BrokenWords.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
@@ -20,6 +21,8 @@ namespace vx {
 namespace {
 
 constexpr std::string_view summaryTotalsRule = "template-summary-totals";
+// A printed total's amount is looked for within this many characters after
+// its label. Reason for the value not recorded.
 constexpr int labelWindowCharacters = 60;
 
 // A box read from a damaged page may carry NaN; it sorts after every number
@@ -47,40 +50,11 @@ const text::Regex& decimalCommaPattern() {
     return pattern;
 }
 
-const std::vector<std::string>& openingLabels() {
-    static const std::vector<std::string> labels{
-        "opening balance",   "previous balance",      "balance brought forward",
-        "beginning balance", "solde d'ouverture",     "solde précédent",
-        "beginsaldo",        "vorheriger kontostand", "alter kontostand",
-        "số dư đầu kỳ"};
-    return labels;
-}
-
-const std::vector<std::string>& closingLabels() {
-    static const std::vector<std::string> labels{
-        "closing balance", "new balance", "ending balance",   "solde de fermeture",
-        "nouveau solde",   "eindsaldo",   "neuer kontostand", "số dư cuối kỳ"};
-    return labels;
-}
-
-const std::vector<std::string>& creditLabels() {
-    static const std::vector<std::string> labels{
-        "total incoming",    "total credits",      "total deposits",     "total deposit amount",
-        "payments, credits", "payment, credits",   "payments & credits", "payments and credits",
-        "payments/credits",  "total crédits",      "totaal bij",         "total paid in",
-        "summe haben",       "summe gutschriften", "total abonos",       "total créditos",
-        "total de créditos", "total de creditos",  "total des crédits",  "total des credits",
-        "tổng tiền vào",     "tổng ghi có",        "tổng phát sinh có"};
-    return labels;
-}
-
-const std::vector<std::string>& debitLabels() {
-    static const std::vector<std::string> labels{
-        "total outgoing",   "total debits",        "total withdrawals", "total withdrawal amount",
-        "purchases",        "total débits",        "totaal af",         "total paid out",
-        "summe soll",       "summe lastschriften", "total cargos",      "total débitos",
-        "total de débitos", "total de debitos",    "total des débits",  "total des debits",
-        "tổng tiền ra",     "tổng ghi nợ",         "tổng phát sinh nợ"};
+// The labels of a summary figure, folded as the lexicon compares them, in its order.
+std::vector<std::string> labelsOf(Lexicon::Term figure) {
+    std::vector<std::string> labels;
+    for (const auto& phrase : Lexicon::phrases(figure))
+        labels.push_back(phrase.folded);
     return labels;
 }
 
@@ -262,12 +236,14 @@ std::optional<double> findLabelledAmount(const std::vector<std::string>& labels,
 PrintedTotals findPrintedTotals(const std::vector<std::string>& lines) {
     // The four figures are looked for apart, each through the whole text when
     // its labels are missing: they are looked for at once.
-    const std::array<const std::vector<std::string>*, 4> labels{&openingLabels(), &closingLabels(),
-                                                                &creditLabels(), &debitLabels()};
+    using Lexicon::Term;
+    static const std::array<std::vector<std::string>, 4> labels{
+        labelsOf(Term::summaryOpening), labelsOf(Term::summaryClosing),
+        labelsOf(Term::summaryCredits), labelsOf(Term::summaryDebits)};
     std::array<std::optional<double>, 4> found;
     parallelFor(0, static_cast<int>(labels.size()), [&](int k) {
         const auto i = static_cast<std::size_t>(k);
-        found[i] = findLabelledAmount(*labels[i], lines);
+        found[i] = findLabelledAmount(labels[i], lines);
     });
     PrintedTotals totals{
         .opening = found[0], .closing = found[1], .credits = found[2], .debits = found[3]};

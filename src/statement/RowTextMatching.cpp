@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/AmountParser.h"
+#include "core/Document.h"
 #include "platform/text/Text.h"
 #include "statement/LeadingDates.h"
 
@@ -233,9 +234,9 @@ bool showsTransactionAmount(std::string_view value,
         static_cast<std::size_t>(index) >= transactions.size())
         return false;
     const auto amount = AmountParser::amountInText(value, convention->second);
-    return amount &&
-           std::abs(std::abs(*amount) -
-                    std::abs(transactions[static_cast<std::size_t>(index)].amount)) < 0.005;
+    return amount && std::abs(std::abs(*amount) -
+                              std::abs(transactions[static_cast<std::size_t>(index)].amount)) <
+                         Money::tolerance;
 }
 
 } // namespace vx::StatementVerifier

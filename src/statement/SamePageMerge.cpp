@@ -12,6 +12,8 @@ namespace vx::SamePageMerge {
 namespace {
 
 constexpr std::string_view postRegridRule = "post-regrid-merge";
+// A table merges with the one below it only with at least this many columns.
+// Reason for the value not recorded.
 constexpr int minimumUpperColumns = 3;
 // The lower table starts less than this many upper row heights below the
 // upper table, and overlaps it by less than the second.

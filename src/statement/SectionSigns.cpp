@@ -7,12 +7,12 @@
 #include <unordered_set>
 
 #include "core/AmountParser.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "grid/HeaderKeywords.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "statement/PrintedTotals.h"
-#include "statement/StatementRowTests.h"
 
 namespace vx::SectionTableSigns {
 
@@ -26,122 +26,16 @@ constexpr double headingOverlap = 0.003;
 constexpr double horizontalMargin = 0.05;
 constexpr double sameLineDistance = 0.005;
 
-using WordSet = std::unordered_set<std::string_view>;
+using Lexicon::Term;
 
-// Section words: English, and those of the other languages statements are
-// read in, lower case and without their accents ("prelevements" for
-// "Prélèvements"), used while the rule "foreign-section-words" is on.
-struct SectionWords {
-    WordSet english;
-    WordSet foreign;
-};
-
-constexpr std::string_view foreignSectionWordsRule = "foreign-section-words";
-
-const SectionWords& feeWords() {
-    static const SectionWords words{{"fee", "fees", "charge", "charges"},
-                                    {"frais", "gebuhr", "gebuhren", "entgelt", "entgelte",
-                                     "comision", "comisiones", "tarifa", "tarifas"}};
-    return words;
-}
-const SectionWords& checkWords() {
-    static const SectionWords words{{"check", "checks", "cheque", "cheques"},
-                                    {"scheck", "schecks"}};
-    return words;
-}
-const SectionWords& returnWords() {
-    static const SectionWords words{
-        {"returned", "return", "returns"},
-        {"impaye", "impayes", "devuelto", "devueltos", "devolvido", "devolvidos"}};
-    return words;
-}
-const SectionWords& debitWords() {
-    static const SectionWords words{
-        {"withdrawal", "withdrawals", "debit", "debits", "check", "checks", "cheque", "cheques",
-         "fee", "fees", "charge", "charges", "deduction", "deductions"},
-        {"lastschrift",  "lastschriften", "abbuchung",  "abbuchungen", "belastung",
-         "belastungen",  "abhebung",      "abhebungen", "auszahlung",  "auszahlungen",
-         "scheck",       "schecks",       "gebuhr",     "gebuhren",    "entgelt",
-         "entgelte",     "retrait",       "retraits",   "prelevement", "prelevements",
-         "frais",        "cargo",         "cargos",     "retiro",      "retiros",
-         "reintegro",    "reintegros",    "adeudo",     "adeudos",     "comision",
-         "comisiones",   "debito",        "debitos",    "saque",       "saques",
-         "levantamento", "levantamentos", "retirada",   "retiradas",   "tarifa",
-         "tarifas"}};
-    return words;
-}
-const SectionWords& creditWords() {
-    static const SectionWords words{
-        {"deposit", "deposits", "credit", "credits", "addition", "additions", "refund", "refunds"},
-        {"gutschrift",    "gutschriften",   "einzahlung", "einzahlungen", "erstattung",
-         "erstattungen",  "versement",      "versements", "depot",        "depots",
-         "remboursement", "remboursements", "abono",      "abonos",       "ingreso",
-         "ingresos",      "deposito",       "depositos",  "credito",      "creditos",
-         "devolucion",    "devoluciones",   "reembolso",  "reembolsos"}};
-    return words;
-}
-const SectionWords& reversalWords() {
-    static const SectionWords words{{"reversed", "reversal", "reversals", "returned", "return",
-                                     "returns", "refunded", "correction", "corrections"},
-                                    {"storno", "stornierung", "ruckbuchung", "annulation",
-                                     "annulations", "extourne", "anulacion", "anulaciones",
-                                     "estorno", "estornos"}};
-    return words;
-}
-// A fee heading with one of these gives money back.
-const SectionWords& feeRefundWords() {
-    static const SectionWords words{{"refund", "refunds", "reversal", "reversed", "reversals"},
-                                    {"erstattung", "remboursement", "reembolso", "devolucion",
-                                     "storno", "estorno", "annulation"}};
-    return words;
-}
-
-// Sections of a card statement whose heading gives no direction of its own.
-const SectionWords& sectionWords() {
-    static const SectionWords words{
-        {"purchase", "purchases", "payment", "payments", "advance", "advances", "transfer",
-         "transfers", "interest", "adjustment", "adjustments"},
-        {"achats", "paiements", "interets", "compras", "pagos", "intereses", "pagamentos", "juros",
-         "zahlungen", "zinsen", "umsatze"}};
-    return words;
-}
-
-// Two-word section names of Vietnamese statements, without their tones.
-constexpr std::array<std::string_view, 5> debitPhrases{"ghi no", "rut tien", "tien ra", "tien chi",
-                                                       "phat sinh no"};
-constexpr std::array<std::string_view, 5> creditPhrases{"ghi co", "gui tien", "tien vao",
-                                                        "tien thu", "phat sinh co"};
-
-bool holdsPhrase(const std::vector<std::string>& words,
-                 const std::array<std::string_view, 5>& phrases) {
-    if (!RuleSwitch::isRuleEnabled(foreignSectionWordsRule))
-        return false;
-    std::string joined = " ";
-    for (const auto& word : words)
-        joined += word + " ";
-    return std::any_of(phrases.begin(), phrases.end(), [&joined](std::string_view phrase) {
-        return joined.find(" " + std::string(phrase) + " ") != std::string::npos;
-    });
-}
-
-// A heading or line lower case and without accents, as the word lists hold them.
+// A heading or line lower case and without accents, as the lexicon compares section words.
 std::string sectionComparable(std::string_view line) {
-    return text::withoutDiacritics(text::lowercased(text::trimWhitespace(line)));
+    return Lexicon::foldedWithoutAccents(text::trimWhitespace(line));
 }
 
+// A section heading has at most this many words. Reason for the value not
+// recorded.
 constexpr std::size_t headingWordLimit = 8;
-
-constexpr std::array<std::string_view, 13> disqualifyingPhrases{
-    "summary",          "reconciliation",   "statement period", "account ending", "daily balance",
-    "account activity", "activity summary", "credit card",      "recapitulatif",  "resumen",
-    "resumo",           "zusammenfassung",  "ubersicht"};
-
-bool holdsAny(const std::unordered_set<std::string>& words, const SectionWords& wanted) {
-    const bool foreign = RuleSwitch::isRuleEnabled(foreignSectionWordsRule);
-    return std::any_of(words.begin(), words.end(), [&](const std::string& word) {
-        return wanted.english.contains(word) || (foreign && wanted.foreign.contains(word));
-    });
-}
 
 const std::array<text::Regex, 2>& amountPatterns() {
     static const std::array<text::Regex, 2> patterns{
@@ -238,11 +132,8 @@ bool isTotalOrAmountLine(std::string_view line) {
     const std::string lowered = sectionComparable(line);
     if (lowered.empty())
         return false;
-    // The accent-free form for the Latin words, the line itself for the toned
-    // Vietnamese ones.
-    if (StatementExtractor::opensTotalLine(lowered) ||
-        StatementExtractor::isTotalWord(splitIntoWords(lowered)) ||
-        StatementExtractor::opensWithVietnameseTotal(text::lowercased(text::trimWhitespace(line))))
+    if (Lexicon::opens(Lexicon::Term::totalOpening, line) ||
+        Lexicon::holdsWords(Lexicon::Term::totalWord, splitIntoWords(lowered)))
         return true;
 
     std::string_view lastPiece;
@@ -261,24 +152,22 @@ bool isTotalOrAmountLine(std::string_view line) {
 
 std::optional<ColumnRole> headingSign(std::string_view heading) {
     const std::string lowered = sectionComparable(heading);
-    if (lowered.empty() || isTotalOrAmountLine(text::trimWhitespace(heading)))
+    if (lowered.empty() || isTotalOrAmountLine(text::trimWhitespace(heading)) ||
+        Lexicon::contains(Term::notSectionHeading, lowered))
         return std::nullopt;
-    for (const auto phrase : disqualifyingPhrases)
-        if (lowered.find(phrase) != std::string::npos)
-            return std::nullopt;
-    const auto wordList = splitIntoWords(lowered);
-    const std::unordered_set<std::string> words(wordList.begin(), wordList.end());
+    const auto words = splitIntoWords(lowered);
     if (words.empty())
         return std::nullopt;
+    const auto holds = [&words](Term term) { return Lexicon::holdsWords(term, words); };
 
-    const bool fee = holdsAny(words, feeWords());
-    const bool reversal = holdsAny(words, reversalWords());
-    const bool credit = holdsAny(words, creditWords()) || holdsPhrase(wordList, creditPhrases);
-    if (holdsAny(words, checkWords()) && holdsAny(words, returnWords()))
+    const bool fee = holds(Term::sectionFee);
+    const bool reversal = holds(Term::sectionReversal);
+    const bool credit = holds(Term::sectionCredit);
+    if (holds(Term::sectionCheck) && holds(Term::sectionReturn))
         return std::nullopt; // returned cheques come back either way
-    if (fee && holdsAny(words, feeRefundWords()))
+    if (fee && holds(Term::sectionFeeRefund))
         return ColumnRole::credit;
-    if (holdsAny(words, debitWords()) || holdsPhrase(wordList, debitPhrases)) {
+    if (holds(Term::sectionDebit)) {
         if (credit)
             return std::nullopt;
         return reversal && !fee ? ColumnRole::credit : ColumnRole::debit;
@@ -299,14 +188,11 @@ bool isSectionHeading(std::string_view line) {
         if (text::isNumeric(c))
             return false;
     const std::string lowered = sectionComparable(line);
-    const auto wordList = splitIntoWords(lowered);
-    if (wordList.empty() || wordList.size() > headingWordLimit || isTotalOrAmountLine(line))
+    const auto words = splitIntoWords(lowered);
+    if (words.empty() || words.size() > headingWordLimit || isTotalOrAmountLine(line) ||
+        Lexicon::contains(Term::notSectionHeading, lowered))
         return false;
-    for (const auto phrase : disqualifyingPhrases)
-        if (lowered.find(phrase) != std::string::npos)
-            return false;
-    const std::unordered_set<std::string> words(wordList.begin(), wordList.end());
-    return headingSign(line) || holdsAny(words, sectionWords());
+    return headingSign(line) || Lexicon::holdsWords(Term::sectionName, words);
 }
 
 bool amountColumnIsSigned(const ExtractedTable& table, int column) {
@@ -323,17 +209,16 @@ bool amountColumnIsSigned(const ExtractedTable& table, int column) {
         const std::string_view cellText = text::trimWhitespace(*row[columnIndex].text);
         if (cellText.empty() || cellText == "-" || cellText == "\u2013" || cellText == "\u2014")
             continue;
-        const std::string upper = text::uppercased(cellText);
-        const bool signMark = upper.find_first_of("+-") != std::string::npos ||
-                              upper.find("\u2212") != std::string::npos ||
-                              upper.find("\u2013") != std::string::npos ||
-                              upper.find("\u2014") != std::string::npos;
-        const bool parentheses =
-            upper.find('(') != std::string::npos && upper.find(')') != std::string::npos;
-        if (signMark || parentheses || upper.ends_with("CR") || upper.ends_with("DR"))
+        const bool signMark = cellText.find_first_of("+-") != std::string_view::npos ||
+                              cellText.find("\u2212") != std::string_view::npos ||
+                              cellText.find("\u2013") != std::string_view::npos ||
+                              cellText.find("\u2014") != std::string_view::npos;
+        const bool parentheses = cellText.find('(') != std::string_view::npos &&
+                                 cellText.find(')') != std::string_view::npos;
+        if (signMark || parentheses || Lexicon::ending(Lexicon::Term::amountEndMarker, cellText))
             return true;
         for (const auto& word : HeaderKeywords::headerWords(cellText))
-            if (word == "cr" || word == "dr")
+            if (Lexicon::isWord(Lexicon::Term::amountEndMarker, word))
                 return true;
         if (const auto value = AmountParser::parseAmount(cellText, false)) {
             positive = positive || *value > 0;

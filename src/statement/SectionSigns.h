@@ -5,11 +5,10 @@
 // the section heading gives. The heading printed just above such a table, or a
 // title row inside it, turns the amount column into a debit or a credit column.
 //
-// Headings and totals in German, French, Spanish, Portuguese and Vietnamese
-// name their sections too.
+// The words of headings are the lexicon's, in English and the other
+// languages statements are read in.
 //
-// Rules read: "section-heading-sign" (for the process, and per table),
-// "foreign-section-words".
+// Rules read: "section-heading-sign" (for the process, and per table).
 
 #include <optional>
 #include <string>
@@ -24,6 +23,7 @@ namespace vx::SectionTableSigns {
 // The source of a column role read from a section heading. A table carrying it
 // is a section of its own and is never joined to the table before it.
 inline constexpr std::string_view headingSource = "section-heading";
+// The confidence of a role read from a section heading.
 inline constexpr double headingConfidence = 0.95;
 
 // Whether some column of the table took its role from a section heading.

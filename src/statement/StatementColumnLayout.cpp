@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
@@ -14,7 +15,7 @@
 #include "platform/text/Text.h"
 #include "statement/LeadingDates.h"
 #include "statement/NonAmountNumbers.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 #include "statement/SummaryTables.h"
 
 namespace vx::StatementExtractor {
@@ -51,15 +52,19 @@ std::vector<std::string_view> filledBodyTexts(const ExtractedTable& table, int c
     return texts;
 }
 
+// A column holds amounts in pence when at least this many body rows show
+// them. Reason for the value not recorded.
+constexpr int fewestPenceRows = 3;
+
 // Whether the column holds money with pence (a sign or credit mark may
 // follow) in at least three body rows and nothing else (a sheet or
 // reference number is no amount).
 bool holdsPenceAmounts(const ExtractedTable& table, int column, int headerRows) {
     static const text::Regex pence(R"(\d[.,]\d\d\)?[-+]?(\s*(CR|DR|Cr|Dr))?$)");
     const auto texts = filledBodyTexts(table, column, headerRows);
-    return texts.size() >= 3 && std::all_of(texts.begin(), texts.end(), [](std::string_view text) {
-               return pence.contains(text);
-           });
+    return texts.size() >= fewestPenceRows &&
+           std::all_of(texts.begin(), texts.end(),
+                       [](std::string_view text) { return pence.contains(text); });
 }
 
 // A table of dates and descriptions whose one money column only its content
@@ -149,6 +154,42 @@ void joinColumnsAfterDescription(StatementLayout& layout, const ExtractedTable& 
     }
 }
 
+// A percentage rate ("19.49%", "29.49% (v)").
+bool isRateText(std::string_view text) {
+    static const text::Regex rate(R"(^\d{1,3}([.,]\d{1,4})?\s?%)");
+    return rate.contains(text::trimWhitespace(text));
+}
+
+// A card's interest charge table: headings naming a percentage or interest
+// rate over rows that each print a rate beside their figures, whatever dates
+// they carry (the date a rate applies from). Its rows are no transactions.
+bool isDatedRateTable(const ExtractedTable& table, std::string_view loweredHeader) {
+    if (!RuleSwitch::isRuleEnabledForTable(datedRateTableRule, table) ||
+        (loweredHeader.find("percentage") == std::string_view::npos &&
+         loweredHeader.find("interest rate") == std::string_view::npos))
+        return false;
+    int rated = 0;
+    for (int r = table.headerRowCount; r < table.rowCount(); ++r) {
+        const auto& row = table.rows[static_cast<std::size_t>(r)];
+        bool figures = false;
+        bool rate = false;
+        std::string_view first;
+        for (const Cell& cell : row) {
+            if (!cell.text || text::trimWhitespace(*cell.text).empty())
+                continue;
+            if (first.empty())
+                first = text::trimWhitespace(*cell.text);
+            rate = rate || isRateText(*cell.text);
+            figures = figures || CellText::isAmountText(*cell.text);
+        }
+        if (rate)
+            ++rated;
+        else if (figures && !Lexicon::opens(Lexicon::Term::totalOpening, first))
+            return false;
+    }
+    return rated > 0;
+}
+
 } // namespace
 
 std::optional<StatementLayout> statementColumnLayout(const ExtractedTable& table) {
@@ -174,6 +215,8 @@ bool isAPRTable(const ExtractedTable& table) {
             if (cell.text)
                 header += (header.empty() ? "" : " ") + *cell.text;
     const std::string lowered = text::lowercased(header);
+    if (isDatedRateTable(table, lowered))
+        return true;
     if (lowered.find("annual percentage rate") == std::string::npos && !aprWord.contains(header) &&
         lowered.find("(apr)") == std::string::npos)
         return false;
@@ -193,12 +236,10 @@ bool isAPRTable(const ExtractedTable& table) {
 }
 
 bool isCardStatementText(std::string_view value) {
-    static constexpr std::array<std::string_view, 8> phrases{
-        "minimum payment due", "credit limit", "revolving credit", "available credit",
-        "credit card",         "cash advance", "payment due date", "new balance"};
-    const std::string lowered = text::lowercased(value);
-    return std::count_if(phrases.begin(), phrases.end(), [&](std::string_view phrase) {
-               return lowered.find(phrase) != std::string::npos;
+    const Lexicon::Text folded(value);
+    const auto& phrases = Lexicon::phrases(Lexicon::Term::cardStatementPhrase);
+    return std::count_if(phrases.begin(), phrases.end(), [&](const Lexicon::Phrase& phrase) {
+               return folded.caseFolded().find(phrase.folded) != std::string::npos;
            }) >= 2;
 }
 

@@ -30,8 +30,14 @@ struct StatementLayout {
 // balances side by side among them).
 std::optional<StatementLayout> statementColumnLayout(const ExtractedTable& table);
 
+// A card's interest charge table whose rate rows carry the date the rate
+// applies from is an interest-rate table too.
+inline constexpr std::string_view datedRateTableRule = "dated-rate-table";
+
 // A card statement's interest-rate table: a header naming the annual
-// percentage rate over a body without dates.
+// percentage rate over a body without dates; or a header naming a percentage
+// or interest rate over rows that each print a rate beside their figures
+// (totals aside), dated or not.
 bool isAPRTable(const ExtractedTable& table);
 
 // Whether at least two card-statement phrases occur in the text.

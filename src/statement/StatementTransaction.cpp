@@ -24,31 +24,10 @@ double requiredMoney(const Json& json, std::string_view key) {
 
 } // namespace
 
-StatementTransaction
-makeStatementTransaction(std::optional<std::string> date, std::optional<std::string> printedDate,
-                         std::optional<std::string> inferredDate, std::string description,
-                         double amount, std::optional<double> debit, std::optional<double> credit,
-                         std::optional<double> balance, Uuid table, int row,
-                         std::optional<int> page, bool dateFilledDown, bool dateYearInferred,
-                         std::optional<std::string> periodSource) {
-    StatementTransaction transaction;
-    if (!printedDate)
-        printedDate = date;
-    transaction.date = std::move(date);
-    transaction.printedDate = std::move(printedDate);
-    transaction.inferredDate = std::move(inferredDate);
-    transaction.description = std::move(description);
-    transaction.amount = amount;
-    transaction.debit = debit;
-    transaction.credit = credit;
-    transaction.balance = balance;
-    transaction.table = table;
-    transaction.row = row;
-    transaction.page = page;
-    transaction.dateFilledDown = dateFilledDown;
-    transaction.dateYearInferred = dateYearInferred;
-    transaction.periodSource = std::move(periodSource);
-    return transaction;
+StatementTransaction makeStatementTransaction(StatementTransaction fields) {
+    if (!fields.printedDate)
+        fields.printedDate = fields.date;
+    return fields;
 }
 
 namespace StatementExtractor {
@@ -85,16 +64,22 @@ void to_json(Json& json, const StatementTransaction& transaction) {
 
 void from_json(const Json& json, StatementTransaction& transaction) {
     json::expectObject(json, "a statement transaction");
-    auto date = json::optional<std::string>(json, "date");
-    auto printedDate = json::optional<std::string>(json, "printedDate");
-    transaction = makeStatementTransaction(
-        std::move(date), std::move(printedDate), json::optional<std::string>(json, "inferredDate"),
-        json::required<std::string>(json, "description"), requiredMoney(json, "amount"),
-        finiteMoney(json, "debit"), finiteMoney(json, "credit"), finiteMoney(json, "balance"),
-        json::required<Uuid>(json, "table"), json::required<int>(json, "row"),
-        json::optional<int>(json, "page"), json::orDefault<bool>(json, "dateFilledDown", false),
-        json::orDefault<bool>(json, "dateYearInferred", false),
-        json::optional<std::string>(json, "periodSource"));
+    transaction = makeStatementTransaction({
+        .date = json::optional<std::string>(json, "date"),
+        .printedDate = json::optional<std::string>(json, "printedDate"),
+        .inferredDate = json::optional<std::string>(json, "inferredDate"),
+        .description = json::required<std::string>(json, "description"),
+        .amount = requiredMoney(json, "amount"),
+        .debit = finiteMoney(json, "debit"),
+        .credit = finiteMoney(json, "credit"),
+        .balance = finiteMoney(json, "balance"),
+        .table = json::required<Uuid>(json, "table"),
+        .row = json::required<int>(json, "row"),
+        .page = json::optional<int>(json, "page"),
+        .dateFilledDown = json::orDefault<bool>(json, "dateFilledDown", false),
+        .dateYearInferred = json::orDefault<bool>(json, "dateYearInferred", false),
+        .periodSource = json::optional<std::string>(json, "periodSource"),
+    });
 }
 
 void to_json(Json& json, const ChainRepair& repair) {

@@ -22,23 +22,25 @@
 
 namespace vx {
 
+// Every field has an initialiser, so that a designated initialiser may leave
+// out any of them.
 struct StatementTransaction {
     // The date used for the transaction: the printed date text, or the completed
     // day ("2024-01-05") once a missing year was taken from the statement period.
-    std::optional<std::string> date;
-    std::optional<std::string> printedDate;
-    std::optional<std::string> inferredDate;
-    std::string description;
-    double amount = 0;            // negative for money out, positive for money in
-    std::optional<double> debit;  // magnitude
-    std::optional<double> credit; // magnitude
-    std::optional<double> balance;
-    Uuid table;
+    std::optional<std::string> date{};
+    std::optional<std::string> printedDate{};
+    std::optional<std::string> inferredDate{};
+    std::string description{};
+    double amount = 0;              // negative for money out, positive for money in
+    std::optional<double> debit{};  // magnitude
+    std::optional<double> credit{}; // magnitude
+    std::optional<double> balance{};
+    Uuid table{};
     int row = 0; // header rows included in the count
-    std::optional<int> page;
+    std::optional<int> page{};
     bool dateFilledDown = false;
     bool dateYearInferred = false;
-    std::optional<std::string> periodSource;
+    std::optional<std::string> periodSource{};
     // The account of the statement the row belongs to, counted from 0 in the
     // order the accounts are printed.
     int account = 0;
@@ -46,14 +48,10 @@ struct StatementTransaction {
     friend bool operator==(const StatementTransaction&, const StatementTransaction&) = default;
 };
 
-// The record's initialiser: a printedDate given as no value takes the date.
-StatementTransaction
-makeStatementTransaction(std::optional<std::string> date, std::optional<std::string> printedDate,
-                         std::optional<std::string> inferredDate, std::string description,
-                         double amount, std::optional<double> debit, std::optional<double> credit,
-                         std::optional<double> balance, Uuid table, int row,
-                         std::optional<int> page, bool dateFilledDown, bool dateYearInferred,
-                         std::optional<std::string> periodSource);
+// The record's initialiser, its fields given by name
+// (`makeStatementTransaction({.date = ..., .amount = ...})`): a printedDate
+// given as no value takes the date.
+StatementTransaction makeStatementTransaction(StatementTransaction fields);
 
 // A value the balance chain changed.
 struct ChainRepair {

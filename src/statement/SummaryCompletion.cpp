@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "core/AmountParser.h"
 #include "core/RuleSwitch.h"
 #include "core/ScannedDateText.h"
+#include "statement/CandidateReadings.h"
 #include "statement/ChainConsistency.h"
 #include "statement/ChainDirections.h"
 #include "statement/DigitSuggestions.h"
@@ -43,7 +45,7 @@ void runDirectionPasses(const std::vector<StatementTableEntry>& entries, Extract
     // Long tables settle their directions first, so that a short table between
     // them is judged against neighbours that already hold.
     const auto isLong = [&](const StatementTableEntry& entry) {
-        return fragmentRows(run.transactions, entry.table.id).size() > 2;
+        return fragmentRows(run.transactions, entry.table.id).size() > shortChain;
     };
     for (const auto& entry : entries)
         if (isLong(entry))
@@ -191,6 +193,91 @@ void restoreDatePoints(std::vector<StatementTransaction>& transactions) {
     }
 }
 
+// Whether a transaction's date was read by a recogniser.
+bool isRecognisedDate(const StatementTransaction& transaction,
+                      const std::vector<StatementTableEntry>& entries) {
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& candidate) {
+        return candidate.table.id == transaction.table;
+    });
+    if (entry == entries.end() || transaction.row < 0 || transaction.row >= entry->table.rowCount())
+        return false;
+    const auto column = std::find(entry->roles.begin(), entry->roles.end(), ColumnRole::date);
+    return column != entry->roles.end() &&
+           cellTextIsRecognised(entry->table.rows[static_cast<std::size_t>(transaction.row)],
+                                static_cast<int>(column - entry->roles.begin()));
+}
+
+// The shape most of the statement's dates that read are printed in.
+std::optional<std::string>
+commonDateShape(const std::vector<StatementTransaction>& transactions,
+                const std::vector<std::optional<StatementDate::YMD>>& days) {
+    std::map<std::string, int> counts;
+    for (std::size_t i = 0; i < transactions.size(); ++i)
+        if (days[i])
+            ++counts[StatementDate::dateShape(*transactions[i].date)];
+    const auto most =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most == counts.end())
+        return std::nullopt;
+    return most->first;
+}
+
+// A date a recogniser misread ("07107" for "07/07", "21 /07") is written in the
+// shape the statement's other dates share, where that is the one reading its
+// marks allow and the dates read on the rows around it prove it: it falls
+// between them in the order the statement runs. The reading stands for the
+// printed date from then on (the checks of recognised dates test its digits);
+// the table's cell keeps what the recogniser read.
+void restoreMisreadDateMarks(std::vector<StatementTransaction>& transactions,
+                             const std::vector<StatementTableEntry>& entries, bool monthFirst) {
+    std::vector<std::optional<StatementDate::YMD>> days;
+    days.reserve(transactions.size());
+    int rising = 0;
+    int falling = 0;
+    std::optional<StatementDate::YMD> last;
+    for (const auto& transaction : transactions) {
+        std::optional<StatementDate::YMD> day;
+        if (transaction.date)
+            day = StatementDate::parseStatementDate(*transaction.date, monthFirst, std::nullopt);
+        if (day && last) {
+            rising += *last < *day ? 1 : 0;
+            falling += *day < *last ? 1 : 0;
+        }
+        if (day)
+            last = day;
+        days.push_back(day);
+    }
+    const auto shape = commonDateShape(transactions, days);
+    if (!shape)
+        return;
+    const auto inOrder = [falling, rising](const StatementDate::YMD& earlier,
+                                           const StatementDate::YMD& later) {
+        return falling > rising ? !(earlier < later) : !(later < earlier);
+    };
+    for (std::size_t i = 0; i < transactions.size(); ++i) {
+        auto& transaction = transactions[i];
+        if (days[i] || !transaction.date || !isRecognisedDate(transaction, entries))
+            continue;
+        const auto read = StatementDate::dateInShape(*transaction.date, *shape);
+        const auto day = read ? StatementDate::parseStatementDate(*read, monthFirst, std::nullopt)
+                              : std::nullopt;
+        if (!day)
+            continue;
+        std::optional<StatementDate::YMD> before;
+        for (std::size_t j = i; j-- > 0 && !before;)
+            before = days[j];
+        std::optional<StatementDate::YMD> after;
+        for (std::size_t j = i + 1; j < transactions.size() && !after; ++j)
+            after = days[j];
+        if ((!before && !after) || (before && !inOrder(*before, *day)) ||
+            (after && !inOrder(*day, *after)))
+            continue;
+        transaction.date = *read;
+        transaction.printedDate = *read;
+    }
+}
+
 } // namespace
 
 double amountSum(const std::vector<StatementTransaction>& transactions) {
@@ -226,7 +313,8 @@ void startAccount(ExtractionRun& run) {
     run.valuelessBalanceLine.reset();
 }
 
-std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table) {
+std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table,
+                                                     std::optional<bool> dotThousands) {
     const auto layout = statementColumnLayout(table);
     if (!layout)
         return std::nullopt;
@@ -235,6 +323,10 @@ std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table
                                   ? unstackMoneyCells(table, layout->roles, headerRows)
                                   : table,
                               layout->roles, headerRows, false};
+    if (dotThousands) {
+        entry.dotThousands = *dotThousands;
+        return entry;
+    }
     std::vector<std::string> texts;
     for (const auto& row : entry.table.textGrid())
         texts.insert(texts.end(), row.begin(), row.end());
@@ -285,6 +377,8 @@ StatementSummary completeSummary(ExtractionRun run, const std::vector<StatementT
     summary.unconfirmed = unconfirmedReadings(run, summary.repairs);
     if (!monthFirst && RuleSwitch::isRuleEnabled("scanned-date-points"))
         restoreDatePoints(run.transactions);
+    if (RuleSwitch::isRuleEnabled(misreadDateMarksRule))
+        restoreMisreadDateMarks(run.transactions, entries, monthFirst);
     if (statementPeriod && RuleSwitch::isRuleEnabled("year-inference"))
         completeYears(run.transactions, *statementPeriod, monthFirst);
 

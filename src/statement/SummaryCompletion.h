@@ -8,11 +8,13 @@
 //
 // Rules read: "unstack-rows" (per table), "cross-fragment-chain", "chain-repair",
 // "scanned-date-points" (a day-first date a scan read with a comma or space for
-// a point is written with points), "year-inference".
+// a point is written with points), "ocr-date-marks" (misreadDateMarksRule),
+// "year-inference".
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/StatementDate.h"
@@ -21,6 +23,11 @@
 #include "statement/StatementTransaction.h"
 
 namespace vx::StatementExtractor {
+
+// A date whose marks a recogniser misread ("07107" for "07/07", "21 /07") is
+// written in the shape of the statement's other dates where the dates around
+// it prove that reading.
+inline constexpr std::string_view misreadDateMarksRule = "ocr-date-marks";
 
 // What the row-by-row reading of a statement's tables leaves behind.
 struct ExtractionRun {
@@ -81,9 +88,12 @@ bool accountIsEmpty(const ExtractionRun& run);
 void startAccount(ExtractionRun& run);
 
 // A table as every statement pass reads it: unstacked when "unstack-rows" is on
-// for it, with its layout's roles, header rows and thousands convention.
-// Nothing for a table that has no statement layout.
-std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table);
+// for it, with its layout's roles, header rows and thousands convention: the
+// one its own texts settle, or `dotThousands` when the caller settled the
+// decimal mark for the whole statement. Nothing for a table that has no
+// statement layout.
+std::optional<StatementTableEntry>
+prepareTableEntry(const ExtractedTable& table, std::optional<bool> dotThousands = std::nullopt);
 
 // One entry per table that has a layout, in table order.
 std::vector<StatementTableEntry> statementTableEntries(const std::vector<ExtractedTable>& tables);

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Text.h"
 #include "statement/SectionSigns.h"
@@ -26,24 +27,16 @@ bool isInstalmentPlanTable(const ExtractedTable& table) {
     if (table.headerRowCount < 1 ||
         !RuleSwitch::isRuleEnabledForTable("instalment-plan-tables", table))
         return false;
-    // Lower case and without accents ("mensualites" for "Mensualités").
-    static const std::unordered_set<std::string_view> planWords{
-        "plan",         "plans",      "instalment",  "instalments", "installment",
-        "installments", "mensualite", "mensualites", "cuota",       "cuotas",
-        "parcela",      "parcelas",   "ratenplan",   "teilzahlung", "teilzahlungen"};
-    static const std::unordered_set<std::string_view> remainingWords{
-        "remaining", "outstanding", "restant",    "restante",  "restantes",
-        "pendiente", "pendientes",  "restschuld", "restbetrag"};
     bool plan = false;
     bool remaining = false;
     for (int r = 0; r < std::min(table.headerRowCount, table.rowCount()); ++r)
         for (const Cell& cell : table.rows[static_cast<std::size_t>(r)]) {
             if (!cell.text)
                 continue;
-            const std::string folded = text::withoutDiacritics(text::lowercased(*cell.text));
+            const std::string folded = Lexicon::foldedWithoutAccents(*cell.text);
             for (const auto word : text::wordRuns(folded, text::isLetter)) {
-                plan = plan || planWords.contains(word);
-                remaining = remaining || remainingWords.contains(word);
+                plan = plan || Lexicon::isWord(Lexicon::Term::instalmentWord, word);
+                remaining = remaining || Lexicon::isWord(Lexicon::Term::remainingWord, word);
             }
         }
     return plan && remaining;

@@ -12,20 +12,21 @@
 #include "columns/ContinuationRegrid.h"
 #include "core/AmountParser.h"
 #include "core/BrokenWords.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
+#include "grid/CellText.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "statement/BalanceLines.h"
 #include "statement/BalancePairSplit.h"
 #include "statement/CandidateReadings.h"
-#include "statement/CarryForwardPhrases.h"
 #include "statement/IndicatorColumns.h"
 #include "statement/LeadingDates.h"
 #include "statement/NonAmountNumbers.h"
 #include "statement/RepeatedListings.h"
 #include "statement/StatementColumnLayout.h"
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 #include "statement/SummaryCompletion.h"
 #include "statement/SummaryTables.h"
 
@@ -55,8 +56,7 @@ bool carriesSignMarker(std::string_view printed) {
     const auto words = text::splitWhitespace(printed);
     if (words.empty())
         return false;
-    const std::string last = text::uppercased(words.back());
-    if (last.ends_with("CR") || last.ends_with("DR"))
+    if (Lexicon::ending(Lexicon::Term::amountEndMarker, words.back()))
         return true;
     return words.size() > 1 && AmountParser::isMisreadCreditMarker(words.back());
 }
@@ -157,12 +157,12 @@ std::vector<std::optional<SplitDate>> embeddedDatesOf(const TableFacts& facts) {
     for (int r = facts.headerRows; r < table.rowCount(); ++r)
         if (rowHasMoneyAmount(r, table, facts.roles, facts.dotThousands, facts.moneyLooking))
             candidates.push_back(r);
-    if (candidates.size() <= 2) {
+    if (candidates.size() < fewestDateCandidates) {
         candidates.clear();
         for (int r = facts.headerRows; r < table.rowCount(); ++r)
             candidates.push_back(r);
     }
-    if (candidates.size() <= 2)
+    if (candidates.size() < fewestDateCandidates)
         return {};
     const auto column = static_cast<std::size_t>(facts.descriptionColumns.front());
     for (int r = facts.headerRows; r < table.rowCount(); ++r) {
@@ -173,10 +173,15 @@ std::vector<std::optional<SplitDate>> embeddedDatesOf(const TableFacts& facts) {
     const auto found = std::count_if(candidates.begin(), candidates.end(), [&](int r) {
         return dates[static_cast<std::size_t>(r)].has_value();
     });
-    if (double(found) < 0.75 * double(candidates.size()))
+    if (double(found) < datedRowShare * double(candidates.size()))
         return {};
     return dates;
 }
+
+// A column signs its amounts by a trailing debit or credit letter when at
+// least this many of them end in one (and more than those without): enough
+// that a letter is no stray mark. Reason for the value not recorded.
+constexpr int fewestLetterSignAmounts = 3;
 
 // The amount columns most of whose amounts end in a debit or credit letter
 // ("100,95 S", "3.612,70 H"): at least three, and more than the amounts without.
@@ -200,7 +205,7 @@ std::set<int> letterSignColumns(const ExtractedTable& table, const std::vector<C
             else if (AmountParser::amountInText(text, dotThousands))
                 ++others;
         }
-        if (lettered >= 3 && lettered > others)
+        if (lettered >= fewestLetterSignAmounts && lettered > others)
             columns.insert(static_cast<int>(c));
     }
     return columns;
@@ -244,6 +249,13 @@ const Cell* cellAt(const std::vector<Cell>& cells, int column) {
     return &cells[static_cast<std::size_t>(column)];
 }
 
+// A text of nothing but this many digits or more is an identifier (a
+// reference, a card number), not an amount; with "account-number-not-money",
+// so is one of accountNumberDigits or more (an account number). The patterns
+// in isIdentifier spell the same lengths. Reason for the values not recorded.
+constexpr int identifierDigits = 11;
+constexpr int accountNumberDigits = 7;
+
 // A long identifier, or an account or reference number printed as a bare run
 // of seven or more digits: a statement writes its amounts with separators or
 // decimals.
@@ -257,9 +269,9 @@ bool isIdentifier(std::string_view text) {
         const bool digits =
             !trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(),
                                             [](char c) { return c >= '0' && c <= '9'; });
-        return digits &&
-               (trimmed.size() >= 11 ||
-                (RuleSwitch::isRuleEnabled("account-number-not-money") && trimmed.size() >= 7));
+        return digits && (trimmed.size() >= identifierDigits ||
+                          (RuleSwitch::isRuleEnabled("account-number-not-money") &&
+                           trimmed.size() >= accountNumberDigits));
     }
     return longIdentifier.matches(trimmed) ||
            (RuleSwitch::isRuleEnabled("account-number-not-money") && bareNumber.matches(trimmed));
@@ -332,7 +344,8 @@ void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
             row.balance = AmountParser::amountInText(cellText, facts.dotThousands);
         } else if (role == ColumnRole::date) {
             if (!row.dateText)
-                row.dateText = cellText;
+                row.dateText =
+                    std::string(text::trimWhitespace(CellText::withoutPostingDateMark(cellText)));
         } else if (role == ColumnRole::description) {
             row.descriptionParts.push_back(cellText);
         }
@@ -410,18 +423,18 @@ void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool
 // A total of the rows above ("Total payments 1,718.84", "Summe Soll").
 bool isTotalsLine(const RowState& row) {
     if (const auto first = firstNonEmptyText(row.texts)) {
-        const std::string lower = text::lowercased(*first);
-        if (opensTotalLine(lower))
+        const Lexicon::Text line(*first);
+        if (Lexicon::opens(Lexicon::Term::totalOpening, line))
             return true;
         // "Summe Gutschriften": the total's word opens the line in German.
-        const auto words = text::wordRuns(lower, text::isLetter);
-        if (!words.empty() && isTotalWord({std::string(words.front())}))
+        const auto words = text::wordRuns(line.caseFolded(), text::isLetter);
+        if (!words.empty() && Lexicon::isWord(Lexicon::Term::totalWord, words.front()))
             return true;
     }
     if (!RuleSwitch::isRuleEnabled("totals-line") || row.dateText || row.balance)
         return false;
-    const auto runs = text::wordRuns(row.rowText, text::isLetter);
-    return isTotalWord(std::vector<std::string>(runs.begin(), runs.end()));
+    return Lexicon::holdsWords(Lexicon::Term::totalWord,
+                               text::wordRuns(row.rowText, text::isLetter));
 }
 
 bool isNonTransactionLine(const RowState& row) {
@@ -488,11 +501,15 @@ bool hasColonOrSemicolon(std::string_view text) {
     return text.find_first_of(":;") != std::string_view::npos;
 }
 
+// A money text of fewer digits gets no candidate readings. Reason for the
+// value not recorded.
+constexpr int fewestRepairDigits = 3;
+
 void readAmountCandidates(RowState& row, const TableFacts& facts, int r, bool card) {
     if (row.amount || !facts.repairCandidates || !row.amountColumn)
         return;
     const std::string printed = textAt(row, row.amountColumn->column);
-    if (digitsOnly(printed).size() < 3)
+    if (digitsOnly(printed).size() < fewestRepairDigits)
         return;
     if (hasColonOrSemicolon(printed) && !row.balance && !facts.hasBalanceColumn)
         return;
@@ -540,7 +557,7 @@ void readBalanceCandidates(RowState& row, const TableFacts& facts, int r) {
     if (row.balance || !facts.repairCandidates || !facts.hasBalanceColumn || !row.balanceColumn)
         return;
     const std::string printed = textAt(row, *row.balanceColumn);
-    if (digitsOnly(printed).size() < 3)
+    if (digitsOnly(printed).size() < fewestRepairDigits)
         return;
     if (!row.amount && hasColonOrSemicolon(printed) && !facts.hasAmountColumn)
         return;
@@ -562,14 +579,15 @@ std::optional<double> runningBalance(const ExtractionRun& run) {
 // closed with its last transaction, starts the next account: its figure is
 // not where the closed account stopped, so it carries nothing on. Lines that
 // carry a balance over a page break never start one.
-bool opensAnotherAccount(std::string_view lower, std::optional<double> value,
+bool opensAnotherAccount(const Lexicon::Text& line, std::optional<double> value,
                          const ExtractionRun& run) {
     if (!value || accountIsEmpty(run) || !run.closingBalance || run.closingPending ||
         run.closingAfter != run.transactions.size() ||
         !RuleSwitch::isRuleEnabled(openingStartsAccountRuleName))
         return false;
-    if (BrokenWords::containsAnyPhrase(lower, carryWords) ||
-        BrokenWords::containsAnyPhrase(lower, carryAbbreviations))
+    if (Lexicon::containsBroken(Lexicon::Term::carryWord, line) ||
+        Lexicon::containsBroken(Lexicon::Term::broughtForwardMark, line) ||
+        Lexicon::containsBroken(Lexicon::Term::carriedForwardMark, line))
         return false;
     return !moneyAgrees(*value, *run.closingBalance);
 }
@@ -603,25 +621,22 @@ void takeCarriedBalance(double value, ExtractionRun& run) {
 
 // Opening and closing balance lines, and dropped rows that may be one.
 void readBalanceLine(const RowState& row, ExtractionRun& run) {
-    const std::string& lower = row.rowText;
+    const Lexicon::Text line(row.rowText);
     const std::optional<double> value = row.balance ? row.balance : row.amount;
-    static constexpr std::array<std::string_view, 5> opening{
-        "opening balance", "brought forward", "previous balance", "balance forward", "b/f"};
-    const auto kind = BalanceLines::balanceLineKind(lower);
-    const bool opens = BrokenWords::containsAnyPhrase(lower, opening) ||
-                       BrokenWords::containsAnyPhrase(lower, foreignOpeningPhrases) ||
+    const auto kind = BalanceLines::balanceLineKind(row.rowText);
+    const bool opens = Lexicon::containsBroken(Lexicon::Term::openingBalance, line) ||
+                       Lexicon::containsBroken(Lexicon::Term::broughtForwardMark, line) ||
                        kind == BalanceLines::Kind::opening ||
                        (kind == BalanceLines::Kind::dated && accountIsEmpty(run));
-    if (opens && opensAnotherAccount(lower, value, run))
+    if (opens && opensAnotherAccount(line, value, run))
         run.pendingAccount.emplace();
     if (opens && accountIsEmpty(run))
         takeOpening(row, value, run);
-    const bool closesFinally = BrokenWords::containsAnyPhrase(lower, finalClosingPhrases) ||
-                               BrokenWords::containsAnyPhrase(lower, foreignFinalClosingPhrases) ||
+    const bool closesFinally = Lexicon::containsBroken(Lexicon::Term::closingBalance, line) ||
                                kind == BalanceLines::Kind::closing ||
                                (kind == BalanceLines::Kind::dated && !accountIsEmpty(run));
-    const bool carries = BrokenWords::containsAnyPhrase(lower, carriedForwardPhrases) ||
-                         BrokenWords::containsAnyPhrase(lower, foreignCarriedForwardPhrases);
+    const bool carries = Lexicon::containsBroken(Lexicon::Term::carriedForward, line) ||
+                         Lexicon::containsBroken(Lexicon::Term::carriedForwardMark, line);
     if (!(closesFinally || carries) || !value)
         return;
     if (carries && !closesFinally) {
@@ -660,17 +675,10 @@ bool readStandingBalanceLine(const RowState& row, ExtractionRun& run) {
 bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
     if (row.dateText || !accountIsEmpty(run) || !(row.amount || row.balance))
         return false;
-    std::string word;
-    for (const char32_t c : text::toScalars(row.rowText)) {
-        if (text::isLetter(c)) {
-            text::appendUtf8(word, c);
-            continue;
-        }
-        if (word == "balance")
-            return true;
-        word.clear();
-    }
-    return word == "balance";
+    const auto words = text::wordRuns(row.rowText, text::isLetter);
+    return std::any_of(words.begin(), words.end(), [](std::string_view word) {
+        return Lexicon::isWord(Lexicon::Term::balanceWord, word);
+    });
 }
 
 // An undated line whose amount is the running balance and whose words, however
@@ -754,16 +762,13 @@ void splitMergedBalanceLine(RowState& row, const TableFacts& facts, bool card,
     if (!opening || !amounts)
         return;
     const std::string description = joinedWithSpaces(row.descriptionParts);
-    const std::string lower = text::lowercased(description);
-    std::size_t at = std::string::npos;
-    const auto earliest = [&](const auto& phrases) {
-        for (const std::string_view phrase : phrases)
-            at = std::min(at, lower.find(phrase));
-    };
-    earliest(finalClosingPhrases);
-    earliest(foreignFinalClosingPhrases);
-    earliest(foreignCarriedForwardPhrases);
-    // Lower-casing keeps the byte length of the letters these phrases use.
+    const Lexicon::Text folded(description);
+    const std::string& lower = folded.caseFolded();
+    const auto closing = Lexicon::earliest(Lexicon::Term::closingBalance, folded);
+    const auto carried = Lexicon::earliest(Lexicon::Term::carriedForward, folded);
+    const std::size_t at =
+        std::min(closing.value_or(std::string::npos), carried.value_or(std::string::npos));
+    // Folding keeps the byte length of the letters these phrases use.
     if (at == std::string::npos || at == 0 || lower.size() != description.size())
         return;
     const double amount = signedAmountColumnValue(
@@ -816,10 +821,19 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
     }
     run.continuationClosed = false;
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
-    run.transactions.push_back(makeStatementTransaction(
-        row.dateText, row.dateText, std::nullopt, joinedWithSpaces(row.descriptionParts),
-        *row.amount, row.debit, row.credit, row.balance, facts.table->id, r, pageOfRow(cells),
-        row.dateText.has_value() && hasFilledDownFragment(cells), false, std::nullopt));
+    run.transactions.push_back(makeStatementTransaction({
+        .date = row.dateText,
+        .printedDate = row.dateText,
+        .description = joinedWithSpaces(row.descriptionParts),
+        .amount = *row.amount,
+        .debit = row.debit,
+        .credit = row.credit,
+        .balance = row.balance,
+        .table = facts.table->id,
+        .row = r,
+        .page = pageOfRow(cells),
+        .dateFilledDown = row.dateText.has_value() && hasFilledDownFragment(cells),
+    }));
     run.transactions.back().account = static_cast<int>(run.finishedAccounts.size());
 }
 
@@ -958,13 +972,13 @@ StatementSummary
 extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConvention,
                     const AccountStartTables& accountStartTables,
                     const std::optional<StatementDate::FoundPeriod>& statementPeriod,
-                    bool monthFirst) {
+                    bool monthFirst, std::optional<bool> dotThousands) {
     // What each table's rows are read against depends on that table alone: the
     // tables are prepared at once, then read in order.
     std::vector<std::optional<PreparedTable>> prepared(tables.size());
     parallelFor(0, static_cast<int>(tables.size()), [&](int t) {
         const auto i = static_cast<std::size_t>(t);
-        auto entry = prepareTableEntry(tables[i]);
+        auto entry = prepareTableEntry(tables[i], dotThousands);
         if (!entry)
             return;
         // Facts point into the entry, so they are made where it stays.

@@ -41,12 +41,14 @@ inline constexpr std::string_view openingStartsAccountRuleName = "opening-starts
 
 // cardSignConvention: the statement is a card statement, on which a purchase is
 // printed as a positive amount. monthFirst orders numeric dates when yearless
-// dates are completed from statementPeriod.
+// dates are completed from statementPeriod. dotThousands, when given, is the
+// decimal mark of every table ("." grouping thousands); otherwise each table's
+// own texts settle it.
 StatementSummary
 extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConvention,
                     const AccountStartTables& accountStartTables,
                     const std::optional<StatementDate::FoundPeriod>& statementPeriod,
-                    bool monthFirst);
+                    bool monthFirst, std::optional<bool> dotThousands = std::nullopt);
 
 // The value of a printed amount-column reading. Under the card convention a
 // value is negated unless its text fixes the sign itself with a credit or debit

@@ -218,7 +218,8 @@ TemplatePageGeometry readPageGeometry(const Json& value, const std::string& path
                               {"aspectRatio", "tolerance", "pageSize"});
     TemplatePageGeometry geometry;
     geometry.aspectRatio = object.optional("aspectRatio", readNumber);
-    geometry.tolerance = object.optional("tolerance", readNumber).value_or(0.03);
+    geometry.tolerance =
+        object.optional("tolerance", readNumber).value_or(defaultGeometryTolerance);
     geometry.pageSize = object.optional("pageSize", readString);
     return geometry;
 }
@@ -230,7 +231,7 @@ TemplateAnchor readAnchor(const Json& value, const std::string& path) {
     TemplateAnchor anchor;
     anchor.text = object.required("text", readString);
     anchor.bbox = object.required("bbox", readBox);
-    anchor.tolerance = object.optional("tolerance", readNumber).value_or(0.02);
+    anchor.tolerance = object.optional("tolerance", readNumber).value_or(defaultAnchorTolerance);
     anchor.caseSensitive = object.optional("caseSensitive", readBool).value_or(false);
     anchor.isRegex = object.optional("isRegex", readBool).value_or(false);
     anchor.pageIndex = object.optional("pageIndex", readInteger).value_or(0);
@@ -294,7 +295,7 @@ TemplateSoftHyphenCreditConfig readSoftHyphenCredit(const Json& value, const std
     TemplateSoftHyphenCreditConfig config;
     config.columnName = object.required("columnName", readString);
     config.minRightEdgeExtension =
-        object.optional("minRightEdgeExtension", readNumber).value_or(0.001);
+        object.optional("minRightEdgeExtension", readNumber).value_or(defaultMinRightEdgeExtension);
     return config;
 }
 

@@ -135,6 +135,14 @@ struct TemplateBBox {
     friend bool operator==(const TemplateBBox&, const TemplateBBox&) = default;
 };
 
+// Defaults of the template format for the fields a template leaves out, in
+// page fractions: how far a page's aspect ratio may differ from the
+// template's, how far an anchor may stand from its box, and how far past the
+// column's other amounts a credit's fused soft hyphen reaches.
+inline constexpr double defaultGeometryTolerance = 0.03;
+inline constexpr double defaultAnchorTolerance = 0.02;
+inline constexpr double defaultMinRightEdgeExtension = 0.001;
+
 struct TemplatePageGeometry {
     std::optional<double> aspectRatio; // page height / width
     std::optional<double> tolerance;   // always present once read (0.03 by default)
@@ -146,7 +154,7 @@ struct TemplatePageGeometry {
 struct TemplateAnchor {
     std::string text; // a regular expression (ICU) when isRegex
     TemplateBBox bbox;
-    double tolerance = 0.02;
+    double tolerance = defaultAnchorTolerance;
     bool caseSensitive = false;
     bool isRegex = false;
     std::int64_t pageIndex = 0; // zero-based
@@ -209,7 +217,7 @@ struct TemplateDateConfig {
 // Credits marked by a soft hyphen fused to the amount.
 struct TemplateSoftHyphenCreditConfig {
     std::string columnName;
-    double minRightEdgeExtension = 0.001; // page-width fraction
+    double minRightEdgeExtension = defaultMinRightEdgeExtension; // page-width fraction
 
     friend bool operator==(const TemplateSoftHyphenCreditConfig&,
                            const TemplateSoftHyphenCreditConfig&) = default;

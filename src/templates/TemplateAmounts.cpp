@@ -17,8 +17,22 @@ namespace {
 
 constexpr char32_t softHyphen = U'\u00AD';
 constexpr std::string_view softHyphenText = "\u00AD";
+// How far past a column's range a fragment may reach and still lie in it,
+// strictly and loosely (page widths). Reasons for the values not recorded.
 constexpr double strictSlack = 0.003;
 constexpr double looseSlack = 0.005;
+// An amount this close to zero (or closer) counts as none.
+constexpr double zeroAmount = 0.0001;
+// A fragment taller than this (page heights) is no amount of a column glued
+// to its currency. Reason for the value not recorded.
+constexpr double tallestGluedAmount = 0.016;
+// A credit's fused soft hyphen stacks two lines into one box: the lines whose
+// centres lie within stackSlack of the box, each at least smallestLineHeight
+// high, must meet its top and bottom within stackSlack, and the box must be at
+// least stackedHeights of them high. Reasons for the values not recorded.
+constexpr double stackSlack = 0.002;
+constexpr double smallestLineHeight = 0.005;
+constexpr double stackedHeights = 1.8;
 
 bool isInvisibleGlyph(char32_t c) {
     return c == U'\u200B' || c == U'\u200C' || c == U'\u200D' || c == U'\uFEFF' || c == U'\u200E' ||
@@ -237,7 +251,7 @@ bool rowHasNonZeroDebitOrCredit(const std::optional<std::vector<Cell>>& cells,
         if (!text)
             continue;
         const auto value = templateMoneyValue(*text, statementTemplate.numberConfig, false);
-        if (value && std::fabs(*value) > 0.0001)
+        if (value && std::fabs(*value) > zeroAmount)
             return true;
     }
     return false;
@@ -379,7 +393,7 @@ TemplateRowMoney readTemplateRowMoney(const std::vector<Cell>& cells,
 bool isColumnCurrencyAmount(const TextFragment& fragment, const std::vector<double>& xRange,
                             const text::Regex& pattern) {
     if (fragment.provenance.source != TextSource::textLayer || !withinRange(fragment, xRange) ||
-        fragment.provenance.bbox.height > 0.016)
+        fragment.provenance.bbox.height > tallestGluedAmount)
         return false;
     const std::string_view text = text::trimWhitespace(fragment.text);
     return !hasSignCharacters(text) && pattern.contains(text);
@@ -442,7 +456,7 @@ GluedAmountSplit splitCurrencyGluedAmounts(const std::vector<TextFragment>& frag
             std::vector<std::vector<TextFragment>> near;
             for (auto& line : groupFragmentsIntoLines(others)) {
                 const double centre = meanVerticalCentre(line);
-                if (centre >= box.y - 0.002 && centre <= box.maxY() + 0.002)
+                if (centre >= box.y - stackSlack && centre <= box.maxY() + stackSlack)
                     near.push_back(std::move(line));
             }
             if (near.size() != 2 || !dateColumn || !descriptionColumn)
@@ -472,10 +486,11 @@ GluedAmountSplit splitCurrencyGluedAmounts(const std::vector<TextFragment>& frag
             };
             const auto [topV, bottomV] = extent(near[0]);
             const auto [topU, bottomU] = extent(near[1]);
-            const double heightV = std::max(bottomV - topV, 0.005);
-            const double heightU = std::max(bottomU - topU, 0.005);
-            if (std::fabs(box.y - topV) > 0.002 || std::fabs(box.maxY() - bottomU) > 0.002 ||
-                box.height < 1.8 * std::max(heightV, heightU) ||
+            const double heightV = std::max(bottomV - topV, smallestLineHeight);
+            const double heightU = std::max(bottomU - topU, smallestLineHeight);
+            if (std::fabs(box.y - topV) > stackSlack ||
+                std::fabs(box.maxY() - bottomU) > stackSlack ||
+                box.height < stackedHeights * std::max(heightV, heightU) ||
                 box.maxX() - medianRight < minRightEdgeExtension)
                 return std::nullopt;
             const int longer = std::max(text::graphemeCount(upper), text::graphemeCount(lower));

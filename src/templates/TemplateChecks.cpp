@@ -56,6 +56,12 @@ struct HiddenEntry {
     double width = 0;
 };
 
+// An amount cell hides characters when one amount holds at least this many
+// characters more than another and is no wider (within sameWidth, page
+// widths). Reasons for the values not recorded.
+constexpr int clippedCharacters = 2;
+constexpr double sameWidth = 0.001;
+
 // Two cells of one money column on one page, each a single text-layer
 // fragment: the one printed two or more characters longer must be wider. A
 // width that does not grow with the text means characters that do not show.
@@ -99,7 +105,8 @@ bool amountCellsShowAllCharacters(const TemplateExtractionResult& reading) {
                 }
                 for (const auto& a : entries)
                     for (const auto& b : entries)
-                        if (a.characters >= b.characters + 2 && a.width <= b.width + 0.001)
+                        if (a.characters >= b.characters + clippedCharacters &&
+                            a.width <= b.width + sameWidth)
                             return false;
             }
         }
@@ -149,6 +156,14 @@ bool hasDebitOrCreditColumn(const std::vector<TemplateColumn>& columns) {
     return false;
 }
 
+namespace {
+
+// A summary box holds the fragments whose centres lie within this of it
+// (page fractions). Reason for the value not recorded.
+constexpr double summaryBoxSlack = 0.02;
+
+} // namespace
+
 SummaryBoxReading readTemplateSummaryBox(const std::vector<std::vector<TextFragment>>& pages,
                                          const TemplateSummaryConfig& summary) {
     SummaryBoxReading reading;
@@ -161,8 +176,8 @@ SummaryBoxReading readTemplateSummaryBox(const std::vector<std::vector<TextFragm
                 const auto& box = *summary.bbox;
                 const double cx = fragment.provenance.bbox.midX();
                 const double cy = fragment.provenance.bbox.midY();
-                if (cx < box.minX - 0.02 || cx > box.maxX + 0.02 || cy < box.minY - 0.02 ||
-                    cy > box.maxY + 0.02)
+                if (cx < box.minX - summaryBoxSlack || cx > box.maxX + summaryBoxSlack ||
+                    cy < box.minY - summaryBoxSlack || cy > box.maxY + summaryBoxSlack)
                     continue;
             }
             kept.push_back(fragment);

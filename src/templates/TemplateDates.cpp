@@ -23,6 +23,10 @@ using StatementDate::YMD;
 
 constexpr std::string_view dateSummaryTotalsRule = "template-summary-totals";
 
+// A statement period spans at most this many days. Reason for the value not
+// recorded.
+constexpr int longestPeriodDays = 400;
+
 bool isDatePunctuation(char32_t c) {
     return text::isWhiteSpace(c) || c == U'.' || c == U',' || c == U'-' || c == U';' || c == U':' ||
            c == U'(' || c == U')';
@@ -202,7 +206,7 @@ bool isUsablePeriod(const StatementDate::Period& period) {
         return false;
     const long span = daysFromCivil(*last.year, last.month, last.day) -
                       daysFromCivil(*first.year, first.month, first.day);
-    return span >= 0 && span <= 400;
+    return span >= 0 && span <= longestPeriodDays;
 }
 
 const std::optional<text::Regex>& periodLabelPattern() {
@@ -254,7 +258,8 @@ std::optional<YMD> validatedTemplateDay(int month, int day, int year, bool yearl
             return std::nullopt;
         return YMD{std::nullopt, month, day};
     }
-    if (year < 1900 || year > 2100 || day > monthLength(month, year))
+    if (year < StatementDate::earliestYear || year > StatementDate::latestYear ||
+        day > monthLength(month, year))
         return std::nullopt;
     return YMD{year, month, day};
 }
@@ -382,6 +387,16 @@ bool descriptionStartsWithTemplateDate(const StatementTemplate& statementTemplat
     return date && !(config.hasYear && !date->year);
 }
 
+namespace {
+
+// The period is read from the lines above the template's header top (less
+// this, page heights), or above periodZoneBottom for a template without one.
+// Reasons for the values not recorded.
+constexpr double periodAboveHeader = 0.005;
+constexpr double periodZoneBottom = 0.145;
+
+} // namespace
+
 std::optional<StatementDate::FoundPeriod>
 templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
                         const StatementTemplate& statementTemplate,
@@ -402,8 +417,8 @@ templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
                 candidates.push_back({*period, line});
     }
     const double headerLimit = statementTemplate.furniture.headerTop
-                                   ? *statementTemplate.furniture.headerTop - 0.005
-                                   : 0.145;
+                                   ? *statementTemplate.furniture.headerTop - periodAboveHeader
+                                   : periodZoneBottom;
     // Pages repeat their header lines: each distinct line is read once.
     using Readings = std::unordered_map<std::string, std::optional<StatementDate::Period>>;
     Readings afterLabel;

@@ -13,6 +13,12 @@ double verticalCentre(const TextFragment& fragment) {
     return fragment.provenance.bbox.y + fragment.provenance.bbox.height / 2;
 }
 
+// Fragments stand on one line when their centres lie within this share of the
+// line's first fragment's height, and at least within smallestLineReach (page
+// heights). Reasons for the values not recorded.
+constexpr double lineHeightShare = 0.7;
+constexpr double smallestLineReach = 0.008;
+
 } // namespace
 
 bool amountsAgree(double a, double b) {
@@ -34,7 +40,8 @@ groupFragmentsIntoLines(const std::vector<TextFragment>& fragments) {
     for (auto& fragment : ordered) {
         if (!lines.empty()) {
             const auto& first = lines.back().front();
-            const double reach = std::max(0.7 * first.provenance.bbox.height, 0.008);
+            const double reach =
+                std::max(lineHeightShare * first.provenance.bbox.height, smallestLineReach);
             if (std::fabs(verticalCentre(fragment) - verticalCentre(first)) <= reach) {
                 lines.back().push_back(std::move(fragment));
                 continue;

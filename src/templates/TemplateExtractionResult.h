@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Document.h"
 #include "core/Geometry.h"
 #include "core/StatementDate.h"
 #include "core/Table.h"
@@ -18,7 +19,7 @@
 namespace vx::TemplateExtractor {
 
 // Two amounts agree when they differ by strictly less than this, in currency units.
-inline constexpr double moneyTolerance = 0.005;
+inline constexpr double moneyTolerance = Money::tolerance;
 
 // Whether two amounts agree; a difference that is not a number never does.
 bool amountsAgree(double a, double b);

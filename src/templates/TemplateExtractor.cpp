@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/AmountParser.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
@@ -23,6 +24,10 @@ namespace {
 constexpr std::string_view readerDehyphenateRule = "template-dehyphenate-credit";
 constexpr std::string_view readerSummaryTotalsRule = "template-summary-totals";
 constexpr std::string_view readerComponentRule = "template-component-arbitration";
+// A line lies in the template's furniture when its centre lies within
+// furnitureSlack of it; a line continues the transaction above when its centre
+// lies within continuationReach of the last one (page heights). Reasons for
+// the values not recorded.
 constexpr double furnitureSlack = 0.005;
 constexpr double continuationReach = 0.035;
 
@@ -60,31 +65,31 @@ std::string literalPattern(std::string_view keyword) {
     return pattern;
 }
 
-const text::Regex& broughtForwardMark() {
-    static const text::Regex pattern("\\bb/f\\b");
-    return pattern;
-}
-
-const text::Regex& carriedForwardMark() {
-    static const text::Regex pattern("\\bc/f\\b");
-    return pattern;
-}
-
-bool hasTotalWord(std::string_view lower) {
-    std::u32string run;
-    const auto isTotalWord = [](const std::u32string& word) {
-        return word == U"total" || word == U"totals" || word == U"subtotal";
-    };
-    for (const char32_t c : text::toScalars(lower)) {
-        if (text::isLetter(c)) {
-            run.push_back(c);
-            continue;
-        }
-        if (isTotalWord(run))
+// Whether one of the marks ("b/f") stands in the lower-cased line as a word of its own.
+bool standsAsWord(std::string_view lower, Lexicon::Term mark) {
+    static const auto patterns = [] {
+        std::map<Lexicon::Term, std::vector<std::pair<std::string, text::Regex>>> made;
+        for (const auto term :
+             {Lexicon::Term::broughtForwardMark, Lexicon::Term::carriedForwardMark})
+            for (const auto& phrase : Lexicon::phrases(term))
+                made[term].emplace_back(phrase.folded,
+                                        text::Regex("\\b" + literalPattern(phrase.folded) + "\\b"));
+        return made;
+    }();
+    for (const auto& [phrase, pattern] : patterns.at(mark))
+        if (lower.find(phrase) != std::string_view::npos && pattern.contains(lower))
             return true;
-        run.clear();
-    }
-    return isTotalWord(run);
+    return false;
+}
+
+// Whether one of the marks follows a balance word ("balance b/f", "bal c/f"):
+// a label of the balance line, moving or not.
+bool markAfterBalanceWord(std::string_view lower, Lexicon::Term mark) {
+    for (const auto& balance : Lexicon::phrases(Lexicon::Term::balanceWord))
+        for (const auto& phrase : Lexicon::phrases(mark))
+            if (lower.find(balance.folded + " " + phrase.folded) != std::string_view::npos)
+                return true;
+    return false;
 }
 
 bool cellHasText(const std::vector<Cell>& cells, std::size_t index) {
@@ -296,19 +301,20 @@ private:
 
     // True for a balance line, which is never a row.
     bool readBalanceLine(const std::vector<TextFragment>& line, const std::string& lower) {
+        using Lexicon::Term;
         const auto& balance = template_.balanceConfig;
+        const Lexicon::Text folded(lower);
+        const bool carriedForward = Lexicon::contains(Term::carriedForward, folded);
         const bool openingLabel = containsLowered(lower, balance.openingBalanceLabels) ||
-                                  text::containsAny(lower, {"opening balance", "brought forward",
-                                                            "balance b/f", "bal b/f"});
+                                  Lexicon::contains(Term::openingBalance, folded) ||
+                                  markAfterBalanceWord(lower, Term::broughtForwardMark);
         const bool closingLabel = containsLowered(lower, balance.closingBalanceLabels) ||
-                                  text::containsAny(lower, {"closing balance", "carried forward",
-                                                            "balance c/f", "bal c/f"});
+                                  Lexicon::contains(Term::closingBalance, folded) ||
+                                  carriedForward ||
+                                  markAfterBalanceWord(lower, Term::carriedForwardMark);
         // The marks are searched for only where their letters stand.
-        const bool bfMark =
-            lower.find("b/f") != std::string::npos && broughtForwardMark().contains(lower);
-        const bool cfMark =
-            lower.find("c/f") != std::string::npos && carriedForwardMark().contains(lower);
-        const bool carriedForward = lower.find("carried forward") != std::string::npos;
+        const bool bfMark = standsAsWord(lower, Term::broughtForwardMark);
+        const bool cfMark = standsAsWord(lower, Term::carriedForwardMark);
         // Without a label or a mark the line is no balance line, moving or not.
         if (!openingLabel && !closingLabel && !bfMark && !cfMark && !carriedForward)
             return false;
@@ -383,9 +389,10 @@ private:
             }
         }
         const auto balance = rowBalanceValue(cells, columns_, template_.numberConfig);
-        const bool total = firstText.starts_with("total") || firstText.starts_with("sub-total") ||
-                           firstText.starts_with("subtotal") ||
-                           (!balance && hasTotalWord(lower) && !dated);
+        const bool total =
+            Lexicon::opens(Lexicon::Term::totalOpening, firstText) ||
+            (!balance && !dated &&
+             Lexicon::holdsWords(Lexicon::Term::totalWord, text::wordRuns(lower, text::isLetter)));
         if (!total)
             return false;
         if (!ruleOn(readerSummaryTotalsRule))

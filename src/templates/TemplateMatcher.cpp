@@ -53,7 +53,7 @@ std::vector<TemplateMatch> TemplateMatcher::matchTemplatePages(
 std::optional<TemplateMatch>
 TemplateMatcher::evaluateTemplateMatch(const StatementTemplate& statementTemplate,
                                        const std::vector<TemplatePageInput>& pages) {
-    const auto* reference = TemplateMatchTests::referencePage(pages);
+    const auto* reference = TemplateCriteria::referencePage(pages);
     if (reference == nullptr)
         return std::nullopt;
     if (reference->textSource && *reference->textSource != TextSource::textLayer)
@@ -68,23 +68,23 @@ TemplateMatcher::evaluateTemplateMatch(const StatementTemplate& statementTemplat
         return std::nullopt;
 
     const auto& matching = statementTemplate.matching;
-    const auto geometry = TemplateMatchTests::matchPageGeometry(matching.pageGeometry, pages);
+    const auto geometry = TemplateCriteria::matchPageGeometry(matching.pageGeometry, pages);
     if (!geometry.passed)
         return std::nullopt;
-    auto anchors = TemplateMatchTests::matchAnchors(matching.anchors, pages);
+    auto anchors = TemplateCriteria::matchAnchors(matching.anchors, pages);
     if (!anchors)
         return std::nullopt;
     const auto& furniture = statementTemplate.furniture;
-    auto words = TemplateMatchTests::matchHeaderSignature(
-        matching.headerSignature, statementTemplate.columns, furniture.headerTop,
-        furniture.footerBottom, pages);
+    auto words =
+        TemplateCriteria::matchHeaderSignature(matching.headerSignature, statementTemplate.columns,
+                                               furniture.headerTop, furniture.footerBottom, pages);
     if (!words)
         return std::nullopt;
     std::optional<double> headerLine;
     if (!words->empty())
         headerLine = words->front().actualBBox.midY();
     const auto rulings =
-        TemplateMatchTests::matchRulingSignature(matching.rulingSignature, headerLine, pages);
+        TemplateCriteria::matchRulingSignature(matching.rulingSignature, headerLine, pages);
     if (!rulings.passed)
         return std::nullopt;
 

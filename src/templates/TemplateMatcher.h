@@ -3,7 +3,7 @@
 // Which statement templates describe a document. Every candidate is tested
 // against the document's pages, all or nothing: a template that passes the
 // reference-page gates (text layer, not OCR only, upright text) and the four
-// match tests (TemplateMatchTests.h) is returned with its evidence and
+// page criteria (TemplateCriteria.h) is returned with its evidence and
 // confidence 1.0; one that fails any step is left out. Choosing among several
 // matches is the caller's business. Nothing here fails with an error.
 
@@ -12,7 +12,7 @@
 
 #include "core/Document.h"
 #include "templates/StatementTemplate.h"
-#include "templates/TemplateMatchTests.h"
+#include "templates/TemplateCriteria.h"
 
 namespace vx {
 

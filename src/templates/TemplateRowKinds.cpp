@@ -9,6 +9,9 @@ namespace vx::TemplateExtractor {
 
 namespace {
 
+// A header label stands under its column when its centre lies within this of
+// the column's range; a line is indented when it starts more than indentSlack
+// right of the reference (page widths). Reasons for the values not recorded.
 constexpr double headerLabelSlack = 0.015;
 constexpr double indentSlack = 0.005;
 

@@ -12,6 +12,24 @@ namespace vx {
 
 namespace {
 
+// The bounds a valid template keeps (page fractions). The reasons for the
+// values are not recorded.
+
+// An anchor's tolerance is at most this.
+constexpr double largestAnchorTolerance = 0.1;
+// An anchor's box spans the whole page when a side is longer than
+// wholePageSide and its area larger than wholePageArea.
+constexpr double wholePageSide = 0.9;
+constexpr double wholePageArea = 0.5;
+// A fused credit's soft hyphen reaches past the column by this much at least
+// and at most.
+constexpr double smallestRightEdgeExtension = 0.0005;
+constexpr double largestRightEdgeExtension = 0.05;
+// Neighbouring columns may overlap by this much.
+constexpr double columnOverlapSlack = 0.001;
+// A header signature names at least this many words.
+constexpr int fewestHeaderSignatureWords = 2;
+
 using E = TemplateValidationError;
 
 template <typename... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
@@ -150,7 +168,7 @@ void validateAnchor(const TemplateAnchor& anchor, int index) {
         fail(E::EmptyAnchorText{index});
     if (anchor.pageIndex < 0)
         fail(E::InvalidAnchorPageIndex{anchor.text, anchor.pageIndex});
-    if (!(anchor.tolerance >= 0 && anchor.tolerance <= 0.1))
+    if (!(anchor.tolerance >= 0 && anchor.tolerance <= largestAnchorTolerance))
         fail(E::InvalidAnchorTolerance{anchor.text, anchor.tolerance});
     const auto& box = anchor.bbox;
     if (!isPageBox(box))
@@ -161,7 +179,7 @@ void validateAnchor(const TemplateAnchor& anchor, int index) {
     const double width = box.width();
     const double height = box.height();
     const double area = width * height;
-    if (std::max(width, height) > 0.9 && area > 0.5)
+    if (std::max(width, height) > wholePageSide && area > wholePageArea)
         fail(E::InvalidAnchorBBox{anchor.text, "Anchor bbox cannot span whole page (width " +
                                                    number(width) + ", height " + number(height) +
                                                    ", area " + number(area) + ")"});
@@ -317,7 +335,7 @@ void validateSoftHyphenCredit(const StatementTemplate& t) {
         fail(E::InvalidNumberConfig{"softHyphenFusedCredit columnName '" + credit->columnName +
                                     "' must match a right-aligned .amount or .credit column"});
     const double extension = credit->minRightEdgeExtension;
-    if (!(extension >= 0.0005 && extension <= 0.05))
+    if (!(extension >= smallestRightEdgeExtension && extension <= largestRightEdgeExtension))
         fail(E::InvalidNumberConfig{"softHyphenFusedCredit minRightEdgeExtension (" +
                                     number(extension) + ") must be in 0.0005...0.05"});
 }
@@ -344,7 +362,7 @@ void validateTemplateColumns(const std::vector<TemplateColumn>& columns) {
     for (std::size_t i = 1; i < sorted.size(); ++i) {
         const double previousUpper = sorted[i - 1]->xRange[1];
         const double nextLower = sorted[i]->xRange[0];
-        if (nextLower + 0.001 < previousUpper)
+        if (nextLower + columnOverlapSlack < previousUpper)
             fail(E::OverlappingColumns{sorted[i - 1]->name, sorted[i]->name,
                                        number(previousUpper) + " > " + number(nextLower)});
     }
@@ -373,7 +391,8 @@ void validateTemplate(const StatementTemplate& t) {
     for (std::size_t i = 0; i < matching.anchors.size(); ++i)
         validateAnchor(matching.anchors[i], static_cast<int>(i));
     const auto& words = matching.headerSignature;
-    if (std::count_if(words.begin(), words.end(), [](const auto& w) { return !isBlank(w); }) < 2)
+    if (std::count_if(words.begin(), words.end(), [](const auto& w) { return !isBlank(w); }) <
+        fewestHeaderSignatureWords)
         fail(E::EmptyHeaderSignature{});
     if (matching.pageGeometry)
         validatePageGeometry(*matching.pageGeometry);

@@ -9,6 +9,8 @@
 #include <unordered_set>
 
 #include "core/AmountParser.h"
+#include "core/Document.h"
+#include "core/Lexicon.h"
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SplitPieces.h"
@@ -21,7 +23,11 @@
 namespace vx::StatementVerifier {
 namespace {
 
-constexpr double kMoneyTolerance = 0.005;
+// Amounts agree within half a cent.
+constexpr double kMoneyTolerance = Money::tolerance;
+// A money cell with at least this many digits that reads as no amount (and is
+// no reference) was misread. Reason for the value not recorded.
+constexpr int kFewestMisreadDigits = 3;
 
 bool isTransactionMoneyRole(ColumnRole role) {
     return role == ColumnRole::debit || role == ColumnRole::credit || role == ColumnRole::amount;
@@ -50,10 +56,6 @@ int numericCharacters(std::string_view value) {
     for (const char32_t c : text::toScalars(value))
         count += text::isNumeric(c) ? 1 : 0;
     return count;
-}
-
-bool startsWith(std::string_view value, std::string_view prefix) {
-    return value.substr(0, prefix.size()) == prefix;
 }
 
 // Every figure the transaction carries is printed on its row.
@@ -92,11 +94,11 @@ bool isCarryOrTotalLine(const std::vector<Cell>& cells) {
             rowText += ' ';
         rowText += cellText;
         if (first.empty() && !cellText.empty())
-            first = text::lowercased(cellText);
+            first = cellText;
     }
     rowText = text::lowercased(rowText);
-    const bool carried = BalanceLines::namesBalance(rowText);
-    return carried || startsWith(first, "total") || startsWith(first, "sub");
+    return BalanceLines::namesBalance(rowText) ||
+           Lexicon::opens(Lexicon::Term::totalOpening, first);
 }
 
 // Whether a row that gave no transaction still prints one: a garbled money
@@ -110,7 +112,7 @@ bool rowLeavesTransactionBehind(const std::vector<Cell>& cells,
         if (!role || !isTransactionMoneyRole(*role) || !cells[c].text)
             continue;
         const std::string& value = *cells[c].text;
-        if (numericCharacters(value) >= 3 && !referenceNumber().matches(value) &&
+        if (numericCharacters(value) >= kFewestMisreadDigits && !referenceNumber().matches(value) &&
             !AmountParser::amountInText(value, dotThousands))
             return true;
     }

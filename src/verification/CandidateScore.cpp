@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/DecimalText.h"
+#include "core/Document.h"
 #include "core/StatementDate.h"
 
 namespace vx {
@@ -21,7 +22,7 @@ namespace ScoredCandidates {
 namespace {
 
 // Strict: a difference of exactly the tolerance does not match.
-constexpr double candidateTotalsTolerance = 0.005;
+constexpr double candidateTotalsTolerance = Money::tolerance;
 
 } // namespace
 

@@ -7,11 +7,15 @@
 #include <cstddef>
 #include <system_error>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
+#include "grid/CellText.h"
+#include "grid/HeaderKeywords.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 #include "statement/NonAmountNumbers.h"
 #include "statement/PrintedTotals.h"
+#include "statement/SectionSigns.h"
 #include "statement/StatementColumnLayout.h"
 #include "statement/TransactionExtraction.h"
 #include "verification/StatementAnalysis.h"
@@ -29,53 +33,36 @@ struct Cue {
     Kind kind;
 };
 
-// The order decides between hits at one starting place: the earlier entry
-// wins, and a hit inside a kept one ("payments" in "payments and credits") is
-// dropped.
-constexpr std::array<Cue, 30> cues{{
-    {"balance brought forward", Kind::opening},
-    {"beginning balance", Kind::opening},
-    {"previous balance", Kind::opening},
-    {"opening balance", Kind::opening},
-    {"closing balance", Kind::closing},
-    {"ending balance", Kind::closing},
-    {"new balance", Kind::closing},
-    {"payments and credits", Kind::credit},
-    {"payments & credits", Kind::credit},
-    {"payments/credits", Kind::credit},
-    {"total incoming", Kind::credit},
-    {"total deposits", Kind::credit},
-    {"other credits", Kind::credit},
-    {"total credits", Kind::credit},
-    {"payments", Kind::credit},
-    // A box may name its figures "Debits" and "Credits" alone.
-    {"credits", Kind::credit},
-    {"variable rate advances", Kind::debitPurchase},
-    {"fixed rate advances", Kind::debitPurchase},
-    {"total withdrawals", Kind::debitPurchase},
-    {"total outgoing", Kind::debitPurchase},
-    {"total debits", Kind::debitPurchase},
-    {"purchases", Kind::debitPurchase},
-    {"advances", Kind::debitPurchase},
-    {"debits", Kind::debitPurchase},
-    {"total fees for this period", Kind::debitFee},
-    {"fees charged", Kind::debitFee},
-    {"fees", Kind::debitFee},
-    {"total interest for this period", Kind::debitInterest},
-    {"total interest charged", Kind::debitInterest},
-    {"interest charged", Kind::debitInterest},
-}};
-
-constexpr std::array<std::string_view, 4> summaryAnchors{
-    "previous balance", "opening balance", "beginning balance", "balance brought forward"};
-constexpr std::array<std::string_view, 2> bankTotals{"total deposits", "total withdrawals"};
-constexpr std::array<std::string_view, 4> cardPhrases{"purchases", "payments & credits",
-                                                      "minimum payment due", "payment due date"};
+// The cues of the box in the lexicon's order, the kinds in the order of
+// their figures: the earlier of two cues found at one place wins, and a hit
+// inside a kept one ("payments" in "payments and credits") is dropped.
+const std::vector<Cue>& cues() {
+    static const std::vector<Cue> all = [] {
+        using Lexicon::Term;
+        std::vector<Cue> made;
+        for (const auto& [term, kind] : {std::pair{Term::summaryOpening, Kind::opening},
+                                         std::pair{Term::summaryClosing, Kind::closing},
+                                         std::pair{Term::cardBoxCredit, Kind::credit},
+                                         std::pair{Term::cardBoxPurchase, Kind::debitPurchase},
+                                         std::pair{Term::cardBoxFee, Kind::debitFee},
+                                         std::pair{Term::cardBoxInterest, Kind::debitInterest}})
+            for (const auto& phrase : Lexicon::phrases(term))
+                made.push_back({phrase.folded, kind});
+        return made;
+    }();
+    return all;
+}
 
 // Lines before the anchor may already belong to the box; the box never runs
 // longer than this.
 constexpr std::size_t linesBeforeAnchor = 5;
 constexpr std::size_t linesFromAnchor = 20;
+// A summary names a card's activity with at least this many card phrases.
+// Reason for the value not recorded.
+constexpr int fewestCardPhrases = 2;
+// Amounts of more digits than this are not read: a double holds no more
+// exactly.
+constexpr int mostAmountDigits = 15;
 
 bool contains(std::string_view text, std::string_view phrase) {
     return text.find(phrase) != std::string_view::npos;
@@ -96,8 +83,8 @@ struct Hit {
 
 std::vector<Hit> keptHits(std::string_view line) {
     std::vector<Hit> hits;
-    for (std::size_t c = 0; c < cues.size(); ++c) {
-        const auto phrase = cues[c].phrase;
+    for (std::size_t c = 0; c < cues().size(); ++c) {
+        const auto phrase = cues()[c].phrase;
         for (auto at = line.find(phrase); at != std::string_view::npos;
              at = line.find(phrase, at + phrase.size()))
             hits.push_back({at, at + phrase.size(), c});
@@ -183,6 +170,69 @@ bool cardBoxBalances(const CardSummary& summary) {
            moneyAgrees(*summary.opening + *summary.debits - *summary.credits, *summary.closing);
 }
 
+// How the dated lines under section headings print their amounts.
+struct SectionSignCounts {
+    int creditsMarkedOut = 0; // money in printed with a minus or in parentheses
+    int creditsUnsigned = 0;  // money in printed as it is
+    int debitsMarkedOut = 0;  // money out printed with a minus or in parentheses
+};
+
+// The last space-separated piece of a line that reads as an amount, and
+// whether it is printed as money going out of a bank account.
+std::optional<bool> lastAmountMarkedOut(std::string_view line) {
+    const auto pieces = text::splitWhitespace(line);
+    if (pieces.size() < 2)
+        return std::nullopt;
+    const std::string_view last = pieces.back();
+    if (!CellText::isAmountText(last) || !firstMoneyAmount(last))
+        return std::nullopt;
+    return last.starts_with('-') || last.starts_with("\u2212") ||
+           (last.starts_with('(') && last.ends_with(')'));
+}
+
+SectionSignCounts sectionSignCounts(const std::vector<std::string>& lines) {
+    SectionSignCounts counts;
+    std::optional<ColumnRole> section;
+    for (const auto& line : lines) {
+        const auto pieces = text::splitWhitespace(line);
+        if (pieces.empty())
+            continue;
+        if (!CellText::isDateLikeText(pieces.front())) {
+            // A heading without amounts opens a section; one that names no
+            // direction ("Payments") leaves the sign open.
+            // The amount column's own heading may stand on the heading's line.
+            std::string words;
+            for (const auto piece : pieces)
+                if (HeaderKeywords::roleForHeaderText(piece) != ColumnRole::amount)
+                    words += std::string(words.empty() ? "" : " ") + std::string(piece);
+            if (SectionTableSigns::isSectionHeading(words))
+                section = SectionTableSigns::headingSign(words);
+            continue;
+        }
+        const auto markedOut = lastAmountMarkedOut(line);
+        if (!markedOut || !section)
+            continue;
+        if (*section == ColumnRole::credit)
+            ++(*markedOut ? counts.creditsMarkedOut : counts.creditsUnsigned);
+        else if (*markedOut)
+            ++counts.debitsMarkedOut;
+    }
+    return counts;
+}
+
+// A card statement prints a payment or refund as a minus against what is
+// owed; a bank account never prints the money under a heading of credits as
+// money going out. Dated lines under credit headings printed with a minus (or
+// in parentheses), none of them unsigned, and no line under a debit heading
+// printed so, show the card's convention.
+bool sectionsShowCardSigns(const std::vector<std::string>& lines) {
+    if (!RuleSwitch::isRuleEnabled(cardSignsBySectionsRule))
+        return false;
+    const auto counts = sectionSignCounts(lines);
+    return counts.creditsMarkedOut > 0 && counts.creditsUnsigned == 0 &&
+           counts.debitsMarkedOut == 0;
+}
+
 } // namespace
 
 std::optional<double> firstMoneyAmount(std::string_view text) {
@@ -205,7 +255,7 @@ std::optional<double> firstMoneyAmount(std::string_view text) {
     }
     const bool cents = matched.size() >= 3 &&
                        (matched[matched.size() - 3] == '.' || matched[matched.size() - 3] == ',');
-    if (digits.empty() || digits.size() > 15)
+    if (digits.empty() || digits.size() > mostAmountDigits)
         return std::nullopt;
     double value = 0;
     const auto* end = digits.data() + digits.size();
@@ -240,7 +290,7 @@ bool tableHasRunningBalance(const ExtractedTable& table) {
 CardSummary readCardSummary(const std::vector<std::string>& lines) {
     std::size_t anchor = 0;
     while (anchor < lines.size() &&
-           !text::containsAny(text::lowercased(lines[anchor]), summaryAnchors))
+           !Lexicon::contains(Lexicon::Term::summaryOpening, lines[anchor]))
         ++anchor;
     if (anchor == lines.size())
         return {};
@@ -257,7 +307,8 @@ CardSummary readCardSummary(const std::vector<std::string>& lines) {
             const std::string_view after =
                 std::string_view(line).substr(hits[h].end, until - hits[h].end);
             if (const auto value = firstMoneyAmount(after))
-                figures.push_back({cues[hits[h].cue].kind, *value, cardFigureWithoutEight(after)});
+                figures.push_back(
+                    {cues()[hits[h].cue].kind, *value, cardFigureWithoutEight(after)});
         }
     }
     CardSummary summary = cardSummaryOf(figures);
@@ -347,14 +398,18 @@ bool isCardStatement(const Document& document) {
             joinedLines += word;
         }
     }
-    const std::string text = text::caseFolded(joinedLines);
-    if (text::containsAny(text, bankTotals))
+    const Lexicon::Text text(joinedLines);
+    if (Lexicon::contains(Lexicon::Term::bankSummaryTotal, text))
         return false;
+    const auto& cardPhrases = Lexicon::phrases(Lexicon::Term::cardSummaryPhrase);
     const auto phrases =
-        std::count_if(cardPhrases.begin(), cardPhrases.end(),
-                      [&](std::string_view phrase) { return contains(text, phrase); });
-    if (phrases < 2)
+        std::count_if(cardPhrases.begin(), cardPhrases.end(), [&](const Lexicon::Phrase& phrase) {
+            return contains(text.caseFolded(), phrase.folded);
+        });
+    if (phrases < fewestCardPhrases)
         return false;
+    if (sectionsShowCardSigns(lines))
+        return true;
 
     const auto tables = allTables(document);
     const auto card =

@@ -4,9 +4,11 @@
 // purchases raise its balance and payments lower it, the opposite of a bank
 // account. Only evidence a bank statement cannot show decides: no running
 // balance, a summary box that adds up the card way and not the bank way, or
-// card phrases with printed totals that only the card reading matches.
+// card phrases with printed totals that only the card reading matches, or
+// with sections whose credits print with a minus.
 //
-// Rules read: "card-statement", "dated-balance-tables", "payment-slip-table".
+// Rules read: "card-statement", "dated-balance-tables", "payment-slip-table",
+// "card-signs-by-sections".
 
 #include <optional>
 #include <string>
@@ -18,6 +20,11 @@
 #include "statement/StatementTransaction.h"
 
 namespace vx::StatementRules {
+
+// Card phrases and dated lines under credit headings ("Credits", "Payments and
+// credits") printed with a minus, while those under debit headings are not,
+// make a card statement: a bank account never prints its money in as a minus.
+inline constexpr std::string_view cardSignsBySectionsRule = "card-signs-by-sections";
 
 // The figures of a card statement's summary box, all magnitudes.
 struct CardSummary {

@@ -12,6 +12,7 @@
 #include "statement/StatementColumnLayout.h"
 #include "statement/TransactionExtraction.h"
 #include "verification/CardStatementDetection.h"
+#include "verification/ReadingInterpretation.h"
 #include "verification/StatementVerifier.h"
 
 namespace vx::PageSearch {
@@ -23,7 +24,7 @@ using Flag = StatementVerification::Flag;
 // What every evaluation of one search shares, settled once from the base reading.
 struct SearchContext {
     bool monthFirst = false;
-    bool cardConvention = false;
+    bool unmarkedMoneyOut = false; // the base reading's mark meaning
     std::optional<StatementDate::FoundPeriod> period;
     const StatementAnalysis* baseAnalysis = nullptr;
 };
@@ -41,15 +42,23 @@ EvaluatedComposition evaluateComposition(const std::vector<Choice>& choices,
     const Document document = composeDocument(choices, readings, base, pageCount);
     const auto tables = allTables(document);
     const auto accountStarts = AccountBoundaries::accountStartTables(document);
-    auto summary = StatementExtractor::extractTransactions(
-        tables, context.cardConvention, accountStarts, context.period, context.monthFirst);
+    StatementRules::Interpretation interpretation = context.baseAnalysis->interpretation;
+    interpretation.unmarkedMoneyOut = context.unmarkedMoneyOut;
+    interpretation.monthFirst = context.monthFirst;
+    auto summary =
+        StatementRules::readStatement(interpretation, tables, accountStarts, context.period);
     std::optional<StatementDate::Period> period;
     if (context.period)
         period = context.period->period;
     const PrintedTotals& totals = context.baseAnalysis->totals;
-    auto verification = StatementVerifier::verifyStatement(
-        summary, tables, context.monthFirst, totals, accountStarts, 0, period,
-        context.cardConvention, currentVerifierRules());
+    const auto verify = [&](const std::vector<ExtractedTable>& read) {
+        return StatementVerifier::verifyStatement(
+            summary, read, context.monthFirst, totals, accountStarts, 0, period,
+            context.baseAnalysis->cardConvention, currentVerifierRules());
+    };
+    auto verification = interpretation.debitCreditSwapped || interpretation.amountBalanceSwapped
+                            ? verify(StatementRules::interpretedTables(interpretation, tables))
+                            : verify(tables);
 
     EvaluatedComposition evaluated;
     evaluated.analysis = *context.baseAnalysis;
@@ -276,10 +285,10 @@ Outcome searchPages(const std::vector<Document>& readings, int base, std::option
         StatementRules::analyzeStatement(baseReading, monthOrder, std::nullopt);
     SearchContext context;
     context.monthFirst = monthOrder;
-    context.cardConvention = RuleSwitch::isRuleEnabled("card-statement")
-                                 ? baseAnalysis.cardConvention
-                                 : StatementExtractor::isCardStatementText(
-                                       StatementRules::documentFragmentText(baseReading));
+    context.unmarkedMoneyOut = RuleSwitch::isRuleEnabled("card-statement")
+                                   ? baseAnalysis.interpretation.unmarkedMoneyOut
+                                   : StatementExtractor::isCardStatementText(
+                                         StatementRules::documentFragmentText(baseReading));
     context.period = StatementDate::findStatementPeriod(baseReading, monthOrder);
     context.baseAnalysis = &baseAnalysis;
 

@@ -11,9 +11,16 @@
 namespace vx::StatementVerifier {
 namespace {
 
+// The reasons for the values below are not recorded.
+
+// Text lines slope at most this much; a table's skew of at most
+// kTableAngleFloor, and an estimated skew of at most kEstimatedAngleFloor
+// (radians), count as none.
 constexpr double kMaximumSlope = 0.08;
 constexpr double kTableAngleFloor = 0.001;
 constexpr double kEstimatedAngleFloor = 0.002;
+// The text height of a page whose heights are unknown, and the band
+// tolerance then (page heights).
 constexpr double kDefaultTypicalHeight = 0.01;
 constexpr double kDefaultTolerance = 0.005;
 
@@ -105,7 +112,8 @@ PageSlopes pageSlopes(const std::vector<ExtractedTable>& tables) {
         }
         if (tableAngle)
             continue;
-        const auto estimate = Deskew::estimateSkew(fragments, aspect, 5, 0.1);
+        const auto estimate = Deskew::estimateSkew(fragments, aspect, Deskew::skewSearchDegrees,
+                                                   Deskew::skewStepDegrees);
         if (estimate && std::abs(*estimate) > kEstimatedAngleFloor) {
             const double slope = aspect * std::tan(*estimate);
             if (std::abs(slope) <= kMaximumSlope)

@@ -8,22 +8,20 @@
 #include <unordered_map>
 
 #include "core/AmountParser.h"
-#include "core/BrokenWords.h"
+#include "core/Document.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "platform/text/Text.h"
 #include "statement/AccountBoundaries.h"
-#include "statement/AsideLists.h"
-#include "statement/CarryForwardPhrases.h"
 #include "statement/ChainConsistency.h"
 #include "statement/StatementColumnLayout.h"
 #include "statement/TransactionExtraction.h"
 #include "templates/TemplateChecks.h"
 #include "templates/TemplateExtractor.h"
 #include "templates/TemplateRegistry.h"
-#include "verification/AsideListProof.h"
-#include "verification/CardSignProof.h"
 #include "verification/CardStatementDetection.h"
+#include "verification/ReadingInterpretation.h"
 #include "verification/StatementVerifier.h"
 #include "verification/UnusedTransactionLines.h"
 
@@ -37,27 +35,13 @@ namespace StatementRules {
 
 namespace {
 
-constexpr double tolerance = 0.005;
+// Sums and printed figures agree within half a cent.
+constexpr double tolerance = Money::tolerance;
 
 constexpr std::string_view cardCapReason =
     "card statement verdict capped at checkRows: transaction sums do not match printed totals";
-constexpr std::string_view cardByFiguresReason =
-    "read as a card statement: only with purchases as money out do the transactions add up to "
-    "the printed figures (previous balance + purchases - payments = new balance)";
-constexpr std::string_view bankByFiguresReason =
-    "read as a bank statement: only with the amounts as printed do the transactions add up to "
-    "the printed figures (opening balance + money in - money out = closing balance)";
 constexpr std::string_view runningBalanceCapReason =
     "verdict capped at generic result: statement has no running balance";
-
-constexpr std::array<std::string_view, 7> openingLabels{"opening balance",
-                                                        "brought forward",
-                                                        "previous balance",
-                                                        "balance forward",
-                                                        "balance b/f",
-                                                        "bal b/f",
-                                                        "b/f"};
-constexpr auto closingLabels = joinedPhrases(finalClosingPhrases, carriedForwardPhrases);
 
 // The magnitude of the last amount on a line, each space-separated piece read
 // without the punctuation around it.
@@ -85,21 +69,23 @@ std::optional<double> lastAmountOnLine(std::string_view line) {
 // A statement read under a template may lack the balances its tables did not
 // print; the summary lines of the pages still do.
 void fillOpeningAndClosing(StatementSummary& summary, const std::vector<std::string>& lines) {
+    using Lexicon::Term;
     for (const auto& original : lines) {
-        const std::string line = text::lowercased(original);
-        const bool opening = BrokenWords::containsAnyPhrase(line, openingLabels);
-        const bool closing = BrokenWords::containsAnyPhrase(line, closingLabels);
-        if (!opening && !closing)
+        const Lexicon::Text line(original);
+        const bool opening = Lexicon::containsBroken(Term::openingBalance, line) ||
+                             Lexicon::containsBroken(Term::broughtForwardMark, line);
+        const bool closesFinally = Lexicon::containsBroken(Term::closingBalance, line);
+        const bool carried = Lexicon::containsBroken(Term::carriedForward, line) ||
+                             Lexicon::containsBroken(Term::carriedForwardMark, line);
+        if (!opening && !closesFinally && !carried)
             continue;
-        const auto value = lastAmountOnLine(line);
+        const auto value = lastAmountOnLine(line.caseFolded());
         if (!value)
             continue;
         if (opening && !summary.openingBalance)
             summary.openingBalance = value;
         // A later carried-forward line moves the closing on; a later closing line does not.
-        if (closing && (!summary.closingBalance ||
-                        (BrokenWords::containsAnyPhrase(line, carriedForwardPhrases) &&
-                         !BrokenWords::containsAnyPhrase(line, finalClosingPhrases))))
+        if ((closesFinally || carried) && (!summary.closingBalance || (carried && !closesFinally)))
             summary.closingBalance = value;
     }
     const auto& transactions = summary.transactions;
@@ -384,31 +370,6 @@ StatementAnalysis analyzeByTemplate(const Document& document,
     return analysis;
 }
 
-// When the layout chose one sign convention and only the other reading adds
-// up to the figures the statement prints, the figures win: the analysis
-// takes that reading and the reason to give for it.
-template <typename Extract>
-std::optional<std::string>
-takeConventionTheFiguresProve(StatementAnalysis& analysis, const std::vector<std::string>& lines,
-                              const PrintedTotals& printed, const Extract& extract) {
-    if (!RuleSwitch::isRuleEnabled("card-sign-by-figures"))
-        return std::nullopt;
-    const PrintedFigures figures = printedFigures(lines, printed);
-    if (!figures.closing && !(figures.credits && figures.debits))
-        return std::nullopt;
-    if (!analysis.cardConvention && figuresKeepBankReading(figures, analysis.summary))
-        return std::nullopt;
-    StatementSummary other = extract(!analysis.cardConvention);
-    const StatementSummary& bank = analysis.cardConvention ? other : analysis.summary;
-    const StatementSummary& card = analysis.cardConvention ? analysis.summary : other;
-    const auto proved = conventionProvedByFigures(figures, bank, card);
-    if (!proved || *proved == analysis.cardConvention)
-        return std::nullopt;
-    analysis.cardConvention = *proved;
-    analysis.summary = std::move(other);
-    return std::string(*proved ? cardByFiguresReason : bankByFiguresReason);
-}
-
 // The reading of the document's own tables, without a template.
 StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOptions& options) {
     StatementAnalysis analysis;
@@ -427,34 +388,44 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
     analysis.inferredMonthFirst = order.inferredMonthFirst;
 
     const bool cardRule = RuleSwitch::isRuleEnabled("card-statement");
-    analysis.cardConvention =
+    const bool layoutCard =
         cardRule ? isCardStatement(document)
                  : StatementExtractor::isCardStatementText(documentFragmentText(document));
 
     analysis.accountStartTables = AccountBoundaries::accountStartTables(document);
-    const auto period = StatementDate::findStatementPeriod(document, analysis.monthFirst);
-    const auto extract = [&](bool card) {
-        return StatementExtractor::extractTransactions(tables, card, analysis.accountStartTables,
-                                                       period, analysis.monthFirst);
+    const auto layoutPeriod = StatementDate::findStatementPeriod(document, analysis.monthFirst);
+    const auto periodFor = [&](bool monthFirst) {
+        return monthFirst == order.monthFirst
+                   ? layoutPeriod
+                   : StatementDate::findStatementPeriod(document, monthFirst);
     };
-    analysis.summary = extract(analysis.cardConvention);
+    const auto read = [&](const Interpretation& interpretation) {
+        return readStatement(interpretation, tables, analysis.accountStartTables,
+                             periodFor(interpretation.monthFirst));
+    };
+    const Interpretation layout = layoutInterpretation(layoutCard, analysis.monthFirst);
+    ChosenReading chosen{layout, read(layout), 0, std::nullopt, std::nullopt};
 
     const auto lines = documentPageLines(document);
     const PrintedTotals printed = StatementExtractor::findPrintedTotals(lines);
-    const auto proofReason = takeConventionTheFiguresProve(analysis, lines, printed, extract);
-    const auto aside = StatementRules::readingWithoutAsideLists(
-        analysis.summary, analysis.cardConvention, printedFigures(lines, printed),
-        AsideLists::asideListTables(document), [&](const std::unordered_set<Uuid>& leftOut) {
-            std::vector<ExtractedTable> kept;
-            for (const auto& table : tables)
-                if (!leftOut.contains(table.id))
-                    kept.push_back(table);
-            return StatementExtractor::extractTransactions(kept, analysis.cardConvention,
-                                                           analysis.accountStartTables, period,
-                                                           analysis.monthFirst);
-        });
-    if (aside)
-        analysis.summary = aside->summary;
+    if (RuleSwitch::isRuleEnabled(figuresChooseReadingRule)) {
+        const PrintedFigures figures = printedFigures(lines, printed);
+        chosen = chooseReading(figures, layout, std::move(chosen.summary), tables,
+                               analysis.accountStartTables, read);
+        const bool orderOpen = !options.monthFirst && !order.inferredMonthFirst;
+        chosen = chooseDateOrder(figures, std::move(chosen), orderOpen, periodFor,
+                                 analysis.accountStartTables, read);
+    }
+    analysis.interpretation = chosen.interpretation;
+    analysis.cardConvention = chosen.interpretation.balanceOwed;
+    if (chosen.interpretation.monthFirst != analysis.monthFirst) {
+        analysis.monthFirst = chosen.interpretation.monthFirst;
+        analysis.inferredMonthFirst = analysis.monthFirst;
+    }
+    if (chosen.interpretation.debitCreditSwapped || chosen.interpretation.amountBalanceSwapped)
+        analysis.tables = interpretedTables(chosen.interpretation, tables);
+    const auto period = periodFor(analysis.monthFirst);
+    analysis.summary = std::move(chosen.summary);
     auto& summary = analysis.summary;
     if (document.templateId && (!summary.openingBalance || !summary.closingBalance))
         fillOpeningAndClosing(summary, lines);
@@ -470,24 +441,32 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
             analysis.totals.debits = box.debits;
     }
 
-    // The lines of a list left out are accounted for, not missing.
-    auto accountedTables = transactionTableIds(summary);
-    if (aside)
-        accountedTables.insert(aside->leftOut.begin(), aside->leftOut.end());
+    // A table the figures left out was read and judged: its lines are not missing rows.
+    auto usedTables = transactionTableIds(summary);
+    usedTables.insert(chosen.interpretation.leftOutTables.begin(),
+                      chosen.interpretation.leftOutTables.end());
     const int unusedLines =
-        UnusedTransactionLines::findUnusedTransactionLines(document, accountedTables);
+        UnusedTransactionLines::findUnusedTransactionLines(document, usedTables);
     std::optional<StatementDate::Period> statementPeriod;
     if (period)
         statementPeriod = period->period;
     auto& verification = analysis.verification;
     verification = StatementVerifier::verifyStatement(
-        summary, tables, analysis.monthFirst, analysis.totals, analysis.accountStartTables,
+        summary, analysis.tables, analysis.monthFirst, analysis.totals, analysis.accountStartTables,
         unusedLines, statementPeriod, analysis.cardConvention, currentVerifierRules());
 
-    if (proofReason)
-        verification.reasons.emplace_back(*proofReason);
-    if (aside)
-        verification.reasons.push_back(aside->reason);
+    if (chosen.reason)
+        verification.reasons.push_back(*chosen.reason);
+    // A balance chain that holds on every row proves the rows as read: a
+    // summary figure it does not reach is the verifier's to weigh (a misread
+    // figure or a row missing at either end), not a doubt about the reading.
+    if (chosen.unsettled &&
+        !hasRunningBalance(verification, static_cast<int>(summary.transactions.size()))) {
+        if (verification.verdict > ImportVerdict::checkRows)
+            lowerVerdict(verification, ImportVerdict::checkRows, *chosen.unsettled);
+        else
+            verification.reasons.push_back(*chosen.unsettled);
+    }
     if (summary.repeatedListingRows > 0)
         verification.reasons.push_back(
             std::to_string(summary.repeatedListingRows) +

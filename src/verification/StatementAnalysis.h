@@ -6,7 +6,7 @@
 // point into. This is the one place where the statement stages run in order,
 // and where the verdict is kept from claiming more than the document supports.
 //
-// Rules read: "card-statement", "date-order-fallback", "card-sign-by-figures"
+// Rules read: "card-statement", "date-order-fallback", "figures-choose-reading"
 // and every rule of the stages it runs.
 
 #include <array>
@@ -23,6 +23,7 @@
 #include "statement/PrintedTotals.h"
 #include "statement/StatementTransaction.h"
 #include "templates/TemplateExtractionResult.h"
+#include "verification/ReadingInterpretation.h"
 #include "verification/StatementVerification.h"
 
 namespace vx {
@@ -50,8 +51,12 @@ struct StatementAnalysis {
     bool monthFirst = false;
     std::optional<bool> inferredMonthFirst; // only when the document's own dates decided
     bool cardConvention = false;
+    // The choices the reading was made under: the layout's, or the ones the
+    // printed figures proved (generic reading only).
+    StatementRules::Interpretation interpretation;
     std::optional<std::string> templateId;
-    std::vector<ExtractedTable> tables; // the tables the transactions' ids refer to
+    // The tables the transactions' ids refer to, with the column roles they were read under.
+    std::vector<ExtractedTable> tables;
 
     // "generic", or "template:" followed by the template id.
     std::string pathLabel() const;

@@ -22,7 +22,7 @@ bool hasFlag(const std::vector<Flag>& flags, Flag flag) {
 }
 
 bool chainComplete(const CheckedState& state, int transactionCount) {
-    return transactionCount >= 3 && rowsFlaggedBeyond(state.rows).empty() &&
+    return transactionCount >= fewestCheckedRows && rowsFlaggedBeyond(state.rows).empty() &&
            state.chainChecked + static_cast<int>(state.accountStarts.size()) >=
                transactionCount - 1 &&
            state.chainChecked == state.chainConsistent;
@@ -52,6 +52,12 @@ bool unusedLinesExplained(const CheckedState& state, const StatementSummary& sum
 std::vector<int> rowsOrNone(const std::function<std::vector<int>()>& rows) {
     return rows ? rows() : std::vector<int>();
 }
+
+// A statement whose only flags are on printed text reads as printed when at
+// least this many of its chain's links hold, and this share of those checked.
+// Reasons for the values not recorded.
+constexpr int fewestAsPrintedLinks = 2;
+constexpr double asPrintedLinkShare = 0.7;
 
 } // namespace
 
@@ -163,7 +169,8 @@ StatementVerification decideVerdict(CheckedState state, const StatementSummary& 
             std::all_of(state.statementFlags.begin(), state.statementFlags.end(),
                         isPrintedTextFlag);
         const bool enoughLinksHold =
-            state.chainConsistent >= 2 && state.chainConsistent >= 0.7 * state.chainChecked;
+            state.chainConsistent >= fewestAsPrintedLinks &&
+            state.chainConsistent >= asPrintedLinkShare * state.chainChecked;
         if (onlyPrintedFlags && enoughLinksHold && checks.readsAsPrinted &&
             checks.readsAsPrinted()) {
             result.verdict = ImportVerdict::asPrinted;

@@ -36,6 +36,10 @@ using StatementExtractor::moneyAgrees;
 constexpr long yearBoundaryGapDays = 184;
 constexpr long periodSlackDays = 7;
 constexpr double lowRoleConfidence = 0.5;
+// A period is applied to the dates only when at most this share of them fall
+// outside it; with more, the period is wrong, not the dates. Reason for the
+// value not recorded.
+constexpr double outsidePeriodShare = 0.1;
 
 // The shortest text that reads back as the same double, always with a decimal
 // point or exponent, so 100 reads "100.0" and 12.5 "12.5".
@@ -340,7 +344,8 @@ private:
             }
             // A statement with many dates outside its period has the wrong
             // period, not wrong dates.
-            if (static_cast<double>(outside.size()) <= 0.1 * static_cast<double>(dated_.size()))
+            if (static_cast<double>(outside.size()) <=
+                outsidePeriodShare * static_cast<double>(dated_.size()))
                 periodApplied_ = true;
             else
                 outside.clear();
@@ -403,7 +408,7 @@ private:
     }
 
     void rowCount() {
-        if (count_ < 3)
+        if (count_ < fewestCheckedRows)
             raise(Flag::tooFewRows, "fewer than 3 transactions");
     }
 
@@ -466,7 +471,7 @@ private:
     }
 
     void totalsWithoutRunningBalance() {
-        if (chainChecked_ != 0 || count_ < 3 || !totals_)
+        if (chainChecked_ != 0 || count_ < fewestCheckedRows || !totals_)
             return;
         double credits = 0;
         double debits = 0;

@@ -29,6 +29,7 @@ void orderByX(std::vector<TextFragment>& fragments) {
 }
 
 long long bandKey(double centre) {
+    // Fragments fall into bands of this height by their centres (page heights).
     constexpr double bandHeight = 0.006;
     const double key = std::trunc(centre / bandHeight);
     if (!std::isfinite(key))
@@ -40,6 +41,7 @@ long long bandKey(double centre) {
 } // namespace
 
 std::vector<std::vector<TextFragment>> groupIntoLines(std::vector<TextFragment> fragments) {
+    // Fragments stand on one line when their centres lie within this.
     constexpr double lineTolerance = 0.004;
     std::stable_sort(fragments.begin(), fragments.end(),
                      [](const TextFragment& a, const TextFragment& b) {
@@ -59,6 +61,7 @@ std::vector<std::vector<TextFragment>> groupIntoLines(std::vector<TextFragment> 
 }
 
 std::vector<std::vector<TextFragment>> splitIntoWordGroups(std::vector<TextFragment> line) {
+    // Fragments of one word group lie at most this far apart (page widths).
     constexpr double wordGap = 0.008;
     std::map<long long, std::vector<TextFragment>> bands;
     for (TextFragment& fragment : line)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "columns/ContinuationRegrid.h"
+#include "core/Lexicon.h"
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
@@ -23,6 +24,8 @@ namespace {
 
 using Group = std::vector<TextFragment>;
 
+// Two fragments are the same when their centres lie within this (page
+// fractions).
 constexpr double sameCentre = 0.002;
 
 // The centres of a page's used fragments, ordered by height on the page, so
@@ -85,11 +88,12 @@ bool isSummaryLine(const Group& line) {
     if (BalanceLines::namesBalance(lineText))
         return true;
     return std::any_of(line.begin(), line.end(), [](const TextFragment& fragment) {
-        return text::lowercased(fragment.text).starts_with("total");
+        return Lexicon::opens(Lexicon::Term::totalOpening, fragment.text);
     });
 }
 
 bool startsInDateColumn(const Group& group, const std::vector<ClosedRange>& dateRanges) {
+    // How far left of a column a fragment may start and still stand in it.
     constexpr double leftSlack = 0.01;
     const double x = group.front().bbox().x;
     return std::any_of(dateRanges.begin(), dateRanges.end(), [x](const ClosedRange& range) {

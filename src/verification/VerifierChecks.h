@@ -20,6 +20,11 @@
 
 namespace vx::StatementVerifier {
 
+// A statement of fewer transaction rows than this is flagged as too few to
+// check ("fewer than 3 transactions"), and its chain is never complete.
+// Reason for the value not recorded.
+inline constexpr int fewestCheckedRows = 3;
+
 // Reads balance(p), amount(c), balance(c), amount(p) of neighbouring rows p, c.
 using LinkTest = bool (*)(double balanceP, double amountC, double balanceC, double amountP);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/AmountParser.h"
+#include "core/Document.h"
 #include "core/RuleSwitch.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/SplitPieces.h"
@@ -21,7 +22,9 @@
 namespace vx::StatementVerifier {
 namespace {
 
-constexpr double kMoneyTolerance = 0.005;
+// Amounts agree within half a cent.
+constexpr double kMoneyTolerance = Money::tolerance;
+// Half the text height of a table whose heights are unknown (page heights).
 constexpr double kDefaultHalfHeight = 0.005;
 // How much nearer to another row's amount line than to its own a date or a
 // description word must sit before it counts as printed on another line.

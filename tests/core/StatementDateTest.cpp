@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -97,6 +98,7 @@ const DateCase kDateCases[] = {
     {"GermanWithDot", "3. Oktober 2024", false, std::nullopt, day(2024, 10, 3)},
     {"Portuguese", "3 de março de 2024", false, std::nullopt, day(2024, 3, 3)},
     {"Italian", "3 gennaio 2024", false, std::nullopt, day(2024, 1, 3)},
+    {"ItalianJoined", "3 di gennaio del 2024", false, std::nullopt, day(2024, 1, 3)},
     {"Dutch", "3 mei 2024", false, std::nullopt, day(2024, 5, 3)},
     {"CyrillicLookAlike", "15 de\u0441 2024", false, std::nullopt, day(2024, 12, 15)},
     {"MonthNameWithoutYear", "Jan 15", false, std::nullopt, yearless(1, 15)},
@@ -165,6 +167,32 @@ TEST(DayMonthYearWithPoints, RestoresPointsOnlyOnWholeDates) {
     };
     for (const auto& [printed, expected] : cases)
         EXPECT_EQ(StatementDate::dayMonthYearWithPoints(printed), expected) << printed;
+}
+
+// A recogniser reads a date's slash as a stroke or puts a space beside it; the
+// date is read in the shape of the statement's other dates only by putting the
+// mark back or leaving the space out, never by changing a digit.
+TEST(DateInShape, PutsBackMarksAndNothingElse) {
+    const std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> cases{
+        {"07107", "dd/dd", "07/07"},
+        {"07l07", "dd/dd", "07/07"},
+        {"21 /07", "dd/dd", "21/07"},
+        {"21/ 07", "dd/dd", "21/07"},
+        {" 3I07I2024 ", "d/dd/dddd", "3/07/2024"},
+        {"07|07.2024", "dd.dd.dddd", "07.07.2024"},
+        {"07/07", "dd/dd", std::nullopt},  // read already
+        {"07/O7", "dd/dd", std::nullopt},  // a letter for a digit stays
+        {"0707", "dd/dd", std::nullopt},   // a lost mark is not found again
+        {"2 1/07", "dd/dd", std::nullopt}, // a space between digits stays
+        {"07107", "dd.dd", "07.07"},       // the shape says which mark
+        {"07-07", "dd/dd", std::nullopt},  // a mark is never changed for another
+        {"12345", "dd/dd/dddd", std::nullopt},
+        {"", "dd/dd", std::nullopt},
+    };
+    for (const auto& [printed, shape, expected] : cases)
+        EXPECT_EQ(StatementDate::dateInShape(printed, shape), expected) << printed << " " << shape;
+    EXPECT_EQ(StatementDate::dateShape("21/07/2023"), "dd/dd/dddd");
+    EXPECT_EQ(StatementDate::dateShape("02 Jul"), "dd Jul");
 }
 
 TEST(MonthNames, ReadEveryListedLanguageAndNothingElse) {

@@ -35,10 +35,12 @@ using StatementPdf::NumberStyle;
 using StatementPdf::SummaryFigure;
 
 enum class DateStyle {
-    dayMonth,     // "02 Jan"
-    dayMonthYear, // "02 Jan 2026"
-    dotted,       // "02.01.2026"
-    monthDay,     // "01/02"
+    dayMonth,      // "02 Jan"
+    dayMonthYear,  // "02 Jan 2026"
+    dotted,        // "02.01.2026"
+    monthDay,      // "01/02"
+    daySlashMonth, // "02/01"
+    monthDayYear,  // "01/02/26"
 };
 
 std::string printed(year_month_day day, DateStyle style) {
@@ -60,6 +62,12 @@ std::string printed(year_month_day day, DateStyle style) {
         break;
     case DateStyle::monthDay:
         std::snprintf(text, sizeof text, "%02u/%02u", m, d);
+        break;
+    case DateStyle::daySlashMonth:
+        std::snprintf(text, sizeof text, "%02u/%02u", d, m);
+        break;
+    case DateStyle::monthDayYear:
+        std::snprintf(text, sizeof text, "%02u/%02u/%02d", m, d, y % 100);
         break;
     }
     return text;
@@ -770,6 +778,84 @@ Built referencesAboveANote() {
     return built(statement, 2026y / March / 2, DateStyle::dotted, items);
 }
 
+// The card statement whose balance owed tells its signs, scanned, with the
+// text layer a recogniser wrote over the scan and the misreadings such layers
+// hold: a date's slash read as a "1", a date, an amount and the amount due
+// broken at their marks.
+Built recognisedScanOfACard() {
+    LaidOutStatement statement = cardSignsFromTheBalanceOwed().statement;
+    statement.entries.clear();
+    Built result = built(statement, 2026y / March / 1, DateStyle::daySlashMonth, cardItems(false));
+    auto& layout = result.statement.layout;
+    const auto brokenAtPoint = [](std::string text) { return text.insert(text.rfind('.'), " "); };
+    const std::string due = StatementPdf::numberText(StatementPdf::closingCents(result.statement),
+                                                     NumberStyle::english);
+    const std::string purchase = StatementPdf::amountText(result.statement.entries[10].amountCents,
+                                                          layout.amounts, layout.numbers);
+    layout.scanned = true;
+    layout.misreadings = {{"07/03", "07103"},
+                          {"22/03", "22 /03"},
+                          {purchase, brokenAtPoint(purchase)},
+                          {due, brokenAtPoint(due)}};
+    return result;
+}
+
+// A card statement of two card members whose detail runs over several pages:
+// a payment and a credit printed with a minus under their own headings, each
+// row naming its card member in a column of its own; the new charges unsigned
+// under each member's name and "Card Ending" line, with location and state
+// columns after the description and a second line (a phone number, a
+// category) under it; "Continued on next page" and "Detail Continued" at the
+// page breaks, the second member's charges starting mid-page; a fee under its
+// heading, and an interest charge table whose rate rows carry a date.
+Built cardDetailOverPages(std::int64_t summaryOffCents = 0) {
+    LaidOutStatement statement;
+    statement.bankName = "Meridian Card Services";
+    statement.accountHolder = "GRETA M HOLLOWAY";
+    statement.accountNumber = "9-41077";
+    statement.openingCents = 610'845;
+    statement.balanceOwed = true;
+    StatementPdf::CardDetail detail;
+    detail.members = {{"GRETA M HOLLOWAY", "9-41077"}, {"SAMUEL T ORCHARD", "5-38810"}};
+    detail.summaryOffCents = summaryOffCents;
+    statement.layout.cardDetail = detail;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> merchants{
+        {"AplPay THE LANTERN BAKERY K", {"ORLANDO", "FL"}},
+        {"NORTHWIND OUTFITTERS", {"PORTLAND", "OR"}},
+        {"TST* HARBOR NOODLE BAR 00820484", {"SAN FRANCISCO", "CA"}},
+        {"AMAZON MARKETPLACE NA PA", {"AMZN.COM/BILL", "WA"}},
+        {"AplPay BT*DD *DOORDASH PIESNMORE", {"SAN FRANCISCO", "CA"}},
+        {"CEDAR HILL PEDIATRIC DENTIST", {"SURREY", "UK"}},
+        {"AplPay PEVERAL MARKET", {"GODRICS", "WA"}},
+        {"KINDLE SVCS*C832E77T1", {"888-301-3323", "WA"}},
+    };
+    const std::vector<std::string> secondLines{"839-203-0194", "MERCHANDISE",
+                                               "RESTAURANT",   "squareup.com/receipts",
+                                               "+14159664133", "DIGITAL GOODS: MEDIA"};
+    std::vector<Item> items{
+        {23, "AUTOPAY PAYMENT RECEIVED - THANK YOU", 1'924'601, "", {}, "Payments"},
+        {28, "RUNSIGNUP*SIGNUP *RIDESANTA", 1'000, "", {}, "Credits"}};
+    std::vector<std::size_t> members{0, 1};
+    for (int i = 0; i < 46; ++i) {
+        const auto& [name, place] = merchants[static_cast<std::size_t>(i) % merchants.size()];
+        const int member = i < 30 ? 0 : 1;
+        items.push_back({1 + (member ? i - 30 : i) * 27 / 30, name, -(1'250 + i * 7'331 % 48'000),
+                         "", place, ""});
+        members.push_back(static_cast<std::size_t>(member));
+    }
+    items.push_back({29, "ANNUAL MEMBERSHIP FEE", -35'000, "", {}, "Fees"});
+    members.push_back(0);
+    Built result = built(statement, 2026y / January / 23, DateStyle::monthDayYear, items);
+    auto& entries = result.statement.entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].member = members[i];
+        if (entries[i].section != "Fees")
+            entries[i].secondLine = secondLines[i % secondLines.size()];
+    }
+    return result;
+}
+
+
 // A current account whose opening and closing balances print as dated rows
 // of the table under the given labels, in a language's headings and numbers.
 struct BalanceRows {
@@ -957,6 +1043,7 @@ const PrintedLayoutCase kLayoutCases[] = {
                                                "Total de debitos"});
      },
      ImportVerdict::checkRows},
+    {"RecognisedScanOfACard", recognisedScanOfACard, ImportVerdict::review},
     {"BareBalanceRowsInTheMoneyColumn",
      [] {
          return balanceRowsInTheTable({"SALDO",
@@ -1132,6 +1219,52 @@ TEST(StatementLayoutsTwoUp, ARightPageStartingMidDayTakesTheLeftPagesDate) {
     EXPECT_LT(std::count_if(undated.begin(), undated.end(),
                             [](const auto& row) { return row.date.has_value(); }),
               14);
+}
+
+// The card detail over several pages: every row of both card members read
+// once, dated, with the card's signs (charges out, the payment and the credit
+// in), its second line joined to its description and never a row of its own.
+// The summary on the first page, off by a sum the rows cannot show, keeps the
+// verdict from `safe` without losing a row.
+TEST(StatementLayoutsCardDetail, EveryRowOfEachCardMemberReadWithTheCardSigns) {
+    for (const std::int64_t summaryOff : {std::int64_t{0}, std::int64_t{-123'456}}) {
+        SCOPED_TRACE(::testing::Message() << "summary off by " << summaryOff);
+        const Built case_ = cardDetailOverPages(summaryOff);
+        const fs::path file = writeStatement(case_.statement, summaryOff ? "CardDetailSummaryOff"
+                                                                         : "CardDetailOverPages");
+        const ExtractionResult result = extractdriver::pipelineSeams().extract(file, {});
+        const StatementAnalysis analysis =
+            StatementRules::analyzeStatement(result.document, std::nullopt, std::nullopt);
+        const auto rows = TransactionExport::exportedTransactions(analysis);
+        const auto& entries = case_.statement.entries;
+        ASSERT_EQ(rows.size(), entries.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(::testing::Message()
+                         << "transaction " << i << " " << entries[i].description);
+            ASSERT_TRUE(rows[i].date);
+            const auto date =
+                StatementDate::parseStatementDate(*rows[i].date, analysis.monthFirst, std::nullopt);
+            ASSERT_TRUE(date) << *rows[i].date;
+            EXPECT_EQ(date->year, static_cast<int>(case_.days[i].year()));
+            EXPECT_EQ(date->month, static_cast<int>(static_cast<unsigned>(case_.days[i].month())));
+            EXPECT_EQ(date->day, static_cast<int>(static_cast<unsigned>(case_.days[i].day())));
+            EXPECT_EQ(std::llround(rows[i].amount * 100), entries[i].amountCents);
+            // The second line of the last row above the next section's
+            // heading still ends with its table and is lost.
+            const bool lastOfSection =
+                i + 1 == entries.size() || entries[i + 1].section != entries[i].section;
+            for (const auto& piece : [&] {
+                     auto pieces = entries[i].locations;
+                     pieces.push_back(entries[i].description);
+                     if (!lastOfSection)
+                         pieces.push_back(entries[i].secondLine);
+                     return pieces;
+                 }())
+                EXPECT_NE(rows[i].description.find(piece), std::string::npos)
+                    << rows[i].description;
+        }
+        EXPECT_NE(toRaw(analysis.verdict()), toRaw(ImportVerdict::safe));
+    }
 }
 
 // With the last page's lone transaction left unread, every balance read still links to the row

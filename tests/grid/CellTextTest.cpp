@@ -160,6 +160,9 @@ const ShapeCase kShapeCases[] = {
     {"DateTwoSpacesTime", "12/05/2024  10:30", false, false, false},
     {"DayDotMonthAndTime", "12.05 10:30", false, false, false},
     {"DottedTime", "10.30", true, false, false},
+    {"PostingDateMark", "02/15/25*", false, true, false},
+    {"MarkAfterAWord", "Total*", false, false, false},
+    {"MarkAfterAnAmount", "19,246.01*", false, false, false},
 };
 
 class CellShapes : public ::testing::TestWithParam<ShapeCase> {};
@@ -178,6 +181,15 @@ TEST(CellText, GluedDayMonthFollowsItsRule) {
     RuleSwitch::withRulesOff({"glued-day-month"}, [] {
         EXPECT_FALSE(CellText::isDateLikeText("12mar-2024"));
         EXPECT_TRUE(CellText::isDateLikeText("12 Mar 2024"));
+    });
+}
+
+TEST(CellText, PostingDateMarkFollowsItsRule) {
+    EXPECT_EQ(CellText::withoutPostingDateMark(" 02/15/25* "), "02/15/25");
+    EXPECT_EQ(CellText::withoutPostingDateMark("AUTOPAY*"), "AUTOPAY*");
+    RuleSwitch::withRulesOff({"posting-date-mark"}, [] {
+        EXPECT_FALSE(CellText::isDateLikeText("02/15/25*"));
+        EXPECT_EQ(CellText::withoutPostingDateMark("02/15/25*"), "02/15/25*");
     });
 }
 

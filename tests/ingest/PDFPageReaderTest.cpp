@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FragmentTexts.h"
 #include "PdfWriter.h"
 #include "core/RuleSwitch.h"
 #include "ingest/PDFPageInspector.h"
@@ -13,6 +14,7 @@
 namespace vx {
 namespace {
 
+using testing::fragmentTexts;
 using testing::PdfWriter;
 
 // One page with fonts F1 (regular, 500 units a glyph) and F2 (bold).
@@ -35,18 +37,12 @@ struct OnePage {
     }
 };
 
-std::vector<std::string> texts(const std::vector<TextFragment>& fragments) {
-    std::vector<std::string> out;
-    for (const auto& f : fragments)
-        out.push_back(f.text);
-    return out;
-}
-
 TEST(TextLayerExtraction, ReadsTwoFontsAndColoursWithTheirStyles) {
     OnePage pdf("BT /F1 10 Tf 72 700 Td (Opening balance) Tj ET "
                 "BT 1 0 0 rg /F2 14 Tf 300 700 Td (1,234.56) Tj ET");
     const auto layer = pdf.read();
-    ASSERT_EQ(texts(layer.fragments), (std::vector<std::string>{"Opening", "balance", "1,234.56"}));
+    ASSERT_EQ(fragmentTexts(layer.fragments),
+              (std::vector<std::string>{"Opening", "balance", "1,234.56"}));
     EXPECT_TRUE(layer.discardedGlyphs.empty());
     const auto& amount = layer.fragments[2];
     EXPECT_EQ(amount.provenance.page, 3);
@@ -92,7 +88,7 @@ TEST(TextLayerExtraction, ReadsCompositeFontsThroughTheirToUnicodeMaps) {
                    "<< /Font << /F1 " + writer.ref(font) + " >> >>");
     const auto document = pdf::PdfDocument::openBytes(writer.build());
     const auto fragments = PDFTextLayerExtractor::extractTextLayerFragments({&document, 0}, 0);
-    ASSERT_EQ(texts(fragments), (std::vector<std::string>{"12,34"}));
+    ASSERT_EQ(fragmentTexts(fragments), (std::vector<std::string>{"12,34"}));
     // Four digits of 600 units and a comma of 250 at size 10.
     EXPECT_NEAR(fragments[0].bbox().width, 26.5 / 612, 1e-6);
 }
@@ -127,7 +123,7 @@ class Visibility : public ::testing::TestWithParam<VisibilityCase> {};
 TEST_P(Visibility, FollowsTheContrastAndRenderModeRules) {
     const auto& c = GetParam();
     const auto layer = OnePage(c.content).read();
-    EXPECT_EQ(texts(layer.fragments), c.fragments);
+    EXPECT_EQ(fragmentTexts(layer.fragments), c.fragments);
     std::vector<std::pair<std::string, std::string>> discarded;
     for (const auto& g : layer.discardedGlyphs) {
         discarded.emplace_back(g.text, g.reason);
@@ -151,7 +147,7 @@ TEST(TextLayerExtraction, NearlyTransparentTextOnAFillIsDropped) {
     EXPECT_TRUE(faint.fragments.empty());
     ASSERT_EQ(faint.discardedGlyphs.size(), 1u);
     EXPECT_EQ(faint.discardedGlyphs[0].reason, "zero-contrast");
-    EXPECT_EQ(texts(read("Light").fragments), (std::vector<std::string>{"Faint"}));
+    EXPECT_EQ(fragmentTexts(read("Light").fragments), (std::vector<std::string>{"Faint"}));
 }
 
 TEST(TextLayerExtraction, AnUnreliableScanSwitchesTheVisibilityFilterOff) {
@@ -161,7 +157,7 @@ TEST(TextLayerExtraction, AnUnreliableScanSwitchesTheVisibilityFilterOff) {
     const auto layer =
         OnePage(nested + "1 g 50 650 300 100 re f BT 1 g /F1 10 Tf 72 700 Td (Hidden) Tj ET")
             .read();
-    EXPECT_EQ(texts(layer.fragments), (std::vector<std::string>{"Hidden"}));
+    EXPECT_EQ(fragmentTexts(layer.fragments), (std::vector<std::string>{"Hidden"}));
     EXPECT_TRUE(layer.discardedGlyphs.empty());
 }
 
@@ -187,7 +183,7 @@ TEST(TextLayerExtraction, InvisibleTextRuleOffKeepsEverything) {
     const auto layer = RuleSwitch::withRulesOff({"invisible-text"}, [] {
         return OnePage("BT /F1 10 Tf 72 700 Td (1.234,56) Tj 3 Tr (-) Tj ET").read();
     });
-    EXPECT_EQ(texts(layer.fragments), (std::vector<std::string>{"1.234,56-"}));
+    EXPECT_EQ(fragmentTexts(layer.fragments), (std::vector<std::string>{"1.234,56-"}));
     EXPECT_TRUE(layer.discardedGlyphs.empty());
 }
 
@@ -198,7 +194,7 @@ TEST(TextLayerExtraction, JoinsLetterSpacedAmounts) {
     const auto& text = pdf.document.pageText(0);
     EXPECT_NE(ingest::toUtf8(text.text).find("1 , 2 3 4 . 5 6"), std::string::npos);
     const auto layer = pdf.read();
-    EXPECT_EQ(texts(layer.fragments), (std::vector<std::string>{"1,234.56", "T", "O"}));
+    EXPECT_EQ(fragmentTexts(layer.fragments), (std::vector<std::string>{"1,234.56", "T", "O"}));
     const auto joined = RuleSwitch::withRulesOff({std::string(TrackedTokenJoin::ruleName)},
                                                  [&] { return pdf.read(); });
     EXPECT_EQ(joined.fragments.size(), 10u);
@@ -231,7 +227,8 @@ TEST(TextLayerExtraction, SplitsAnAmountFusedAcrossTwoLinesAtItsSoftHyphen) {
         return scan;
     };
     auto layer = PDFTextLayerExtractor::extractTextLayer(source, 0);
-    EXPECT_EQ(texts(layer.fragments), (std::vector<std::string>{"1.234,56\u00AD", "78,90"}));
+    EXPECT_EQ(fragmentTexts(layer.fragments),
+              (std::vector<std::string>{"1.234,56\u00AD", "78,90"}));
     // Without the soft hyphen in the stream the token stays whole.
     source.scanVisibility = [] {
         PageScanResult scan;
@@ -240,7 +237,7 @@ TEST(TextLayerExtraction, SplitsAnAmountFusedAcrossTwoLinesAtItsSoftHyphen) {
         return scan;
     };
     layer = PDFTextLayerExtractor::extractTextLayer(source, 0);
-    EXPECT_EQ(texts(layer.fragments), (std::vector<std::string>{"1.234,5678,90"}));
+    EXPECT_EQ(fragmentTexts(layer.fragments), (std::vector<std::string>{"1.234,5678,90"}));
 }
 
 TEST(TextLayerExtraction, SplitsWordsGluedFromTwoFontsAcrossAGap) {
@@ -266,7 +263,7 @@ TEST(TextLayerExtraction, SplitsWordsGluedFromTwoFontsAcrossAGap) {
         source.text = &text;
         source.mediaBox = {0, 0, 612, 792};
         const auto fragments = PDFTextLayerExtractor::extractTextLayer(source, 0).fragments;
-        EXPECT_EQ(texts(fragments), expected) << "gap " << gap;
+        EXPECT_EQ(fragmentTexts(fragments), expected) << "gap " << gap;
         if (expected.size() == 2) {
             EXPECT_TRUE(fragments[1].style->bold);
         }
@@ -310,7 +307,7 @@ TEST(PageInspection, RotatedPagesRenderUprightAndKeepTextInThePageFrame) {
     EXPECT_EQ(image->width, 1584);
     EXPECT_EQ(image->height, 1224);
     const auto fragments = pdf.read().fragments;
-    ASSERT_EQ(texts(fragments), (std::vector<std::string>{"Rotated", "page", "text"}));
+    ASSERT_EQ(fragmentTexts(fragments), (std::vector<std::string>{"Rotated", "page", "text"}));
     EXPECT_NEAR(fragments[0].bbox().x, 72.0 / 612, 1e-6);
     EXPECT_FALSE(PDFPageInspector::renderPageImage(pdf.page(), 0.001));
 }

@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/RuleSwitch.h"
 #include "platform/text/Text.h"
 
 namespace vx {
@@ -132,6 +133,74 @@ TEST(SpacesFromWords, NeedCharacterPositions) {
     line.box = {0.1, 0.498, 0.1, 0.014};
     EXPECT_TRUE(
         WordSpaces::breaksFromWords(line, {word("A", 0.1, 0.01), word("B", 0.15, 0.01)}).empty());
+}
+
+// The words of one recognised line, each after the one before with the blank
+// given (in the words' height, 0.01 of a page 1.3 times as high as it is wide);
+// a negative blank starts the word on the next line, at the line's start.
+struct BrokenFigureCase {
+    std::string_view name;
+    std::vector<std::pair<std::string, double>> words;
+    std::vector<std::string> expected;
+};
+
+std::vector<std::string> joinedWords(const BrokenFigureCase& c) {
+    constexpr double heightToWidth = 1.3;
+    constexpr double height = 0.01;
+    std::vector<TextFragment> words;
+    double x = 0.1;
+    double y = 0.5;
+    for (const auto& [text, blank] : c.words) {
+        if (blank < 0) {
+            x = 0.1;
+            y += 2 * height;
+        } else {
+            x += blank * height * heightToWidth;
+        }
+        const double width = 0.006 * static_cast<double>(text.size());
+        TextFragment fragment = word(text, x, width);
+        fragment.provenance.bbox.y = y;
+        words.push_back(fragment);
+        x += width;
+    }
+    std::vector<std::string> texts;
+    for (const auto& fragment : WordSpaces::joinBrokenFigures(words, heightToWidth))
+        texts.push_back(fragment.text);
+    return texts;
+}
+
+class BrokenFigures : public ::testing::TestWithParam<BrokenFigureCase> {};
+
+TEST_P(BrokenFigures, JoinOnlyAtAMarkCloserThanASpace) {
+    EXPECT_EQ(joinedWords(GetParam()), GetParam().expected);
+}
+
+const BrokenFigureCase brokenFigureCases[] = {
+    {"AmountBeforeItsPoint", {{"DUE", 0}, {"702", 0.5}, {".10", 0.15}}, {"DUE", "702.10"}},
+    {"DateAtItsSlash", {{"21", 0}, {"/07", 0.2}, {"TRANSIT", 0.6}}, {"21/07", "TRANSIT"}},
+    {"DateAfterItsSlash", {{"21/", 0}, {"07", 0.1}}, {"21/07"}},
+    {"CurrencyAmountAtItsComma", {{"S$22", 0}, {",800", 0.15}}, {"S$22,800"}},
+    {"TwoBreaks", {{"1", 0}, {",234", 0.1}, {".56", 0.1}}, {"1,234.56"}},
+    {"ParenthesisedCredit", {{"(412", 0}, {".16)", 0.1}}, {"(412.16)"}},
+    // A space's width apart the words stay two, whatever they spell.
+    {"AsFarAsASpace", {{"702", 0}, {".10", 0.3}}, {"702", ".10"}},
+    // No mark at the break: two numbers, or a number and a word.
+    {"TwoNumbers", {{"12", 0}, {"34.56", 0.1}}, {"12", "34.56"}},
+    {"WordBeforeAPoint", {{"No", 0}, {".10", 0.1}}, {"No", ".10"}},
+    {"MinusAfterANumber", {{"2024", 0}, {"-01", 0.1}}, {"2024", "-01"}},
+    // At a mark, but what the words spell together is no amount or date.
+    {"ApostropheWithoutThousands", {{"12", 0}, {"'5", 0.1}}, {"12", "'5"}},
+    // Words of two lines never join.
+    {"NextLine", {{"702", 0}, {".10", -1}}, {"702", ".10"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(WordSpaces, BrokenFigures, ::testing::ValuesIn(brokenFigureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BrokenFigures, StayBrokenWhileTheRuleIsOff) {
+    const BrokenFigureCase c{"RuleOff", {{"702", 0}, {".10", 0.15}}, {"702", ".10"}};
+    RuleSwitch::withRulesOff({std::string(WordSpaces::brokenFiguresRule)},
+                             [&] { EXPECT_EQ(joinedWords(c), c.expected); });
 }
 
 TEST(BlankWidths, MeasureThePaperBetweenCharactersInTextHeights) {

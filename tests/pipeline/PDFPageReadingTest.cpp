@@ -19,6 +19,7 @@
 #include "ingest/QpdfFixtures.h"
 #include "ocr/PageRenderer.h"
 #include "pipeline/PipelineError.h"
+#include "pipeline/TextLayerPage.h"
 #include "platform/base/Error.h"
 #include "platform/ocr/TextRecognizer.h"
 
@@ -385,6 +386,51 @@ std::string textPages(int count) {
                        "[0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) +
                            "]");
     return writer.build();
+}
+
+// A scan carrying the words a recogniser read, drawn invisibly over its
+// picture: the words agree with the picture, so the layer is read, as
+// recognised text, with an amount the recogniser broke at its point whole
+// again. The same words printed over the same picture (too small for the scan
+// check to read them through the picture's) stay the page's own text.
+TEST(PDFPageReading, ARecognisedTextLayerIsReadAsRecognisedText) {
+    const auto page = [](const std::string& mode, int size) {
+        PdfWriter writer;
+        const int font = writer.addSimpleFont("Helvetica");
+        const int picture = addPicture(writer, wordsPicture(imageWords, 600, 450));
+        const auto shown = [&](const std::string& text, double x, double y) {
+            return "BT " + mode + " Tr /F1 " + std::to_string(size) + " Tf " + std::to_string(x) +
+                   " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
+        };
+        std::string content = "q " + std::to_string(pageWidth) + " 0 0 " +
+                              std::to_string(pageHeight) + " 0 0 cm /Im1 Do Q\n";
+        for (std::size_t k = 0; k < imageWords.size(); ++k)
+            content += shown(imageWords[k], 14 + 150 * static_cast<double>(k % 2),
+                             260 - 40 * static_cast<double>(k / 2));
+        // "702" (500 units a glyph) and ".10" a sixth of an em after it.
+        content += shown("702", 300, 20) + shown(".10", 300 + 1.5 * size + size / 6.0, 20);
+        writer.addPage(content,
+                       "<< /Font << /F1 " + PdfWriter::ref(font) + " >> /XObject << /Im1 " +
+                           PdfWriter::ref(picture) + " >> >>",
+                       "[0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) +
+                           "]");
+        return extractPDF(pagePipeline(quickPageOptions()), opened(writer.build()), "scan.pdf", {});
+    };
+    const auto recognised = page("3", 12);
+    ASSERT_EQ(recognised.document.pages.size(), 1u);
+    EXPECT_EQ(recognised.pages[0].route, recognisedTextLayerRoute);
+    const Page& scan = recognised.document.pages[0];
+    EXPECT_EQ(scan.textSource, TextSource::ocr);
+    EXPECT_TRUE(holdsWord(scan, "702.10"));
+    EXPECT_TRUE(holdsWord(scan, "Groceries"));
+    for (const auto& fragment : scan.fragments)
+        EXPECT_EQ(fragment.provenance.source, TextSource::ocr) << fragment.text;
+
+    const auto printed = page("0", 2);
+    EXPECT_EQ(printed.pages[0].route, "textLayer");
+    EXPECT_EQ(printed.document.pages[0].textSource, TextSource::textLayer);
+    EXPECT_TRUE(holdsWord(printed.document.pages[0], "Groceries"));
+    EXPECT_FALSE(holdsWord(printed.document.pages[0], "702.10"));
 }
 
 TEST(PDFPageReading, CancelledMidDocumentStopsAtTheNextPageAndLeavesNothingBehind) {

@@ -17,9 +17,21 @@ namespace {
 const Uuid kTable = *Uuid::parse("0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0");
 
 StatementTransaction fullTransaction() {
-    return makeStatementTransaction("2024-01-05", "05 Jan", "2024-01-05", "CARD PAYMENT TESCO",
-                                    -1234.56, 1234.56, std::nullopt, 98765.43, kTable, 7, 2, true,
-                                    true, "Statement period 28/12/2023 - 27/01/2024");
+    return makeStatementTransaction({
+        .date = "2024-01-05",
+        .printedDate = "05 Jan",
+        .inferredDate = "2024-01-05",
+        .description = "CARD PAYMENT TESCO",
+        .amount = -1234.56,
+        .debit = 1234.56,
+        .balance = 98765.43,
+        .table = kTable,
+        .row = 7,
+        .page = 2,
+        .dateFilledDown = true,
+        .dateYearInferred = true,
+        .periodSource = "Statement period 28/12/2023 - 27/01/2024",
+    });
 }
 
 TEST(StatementTransactionJson, WritesEveryFieldInOrderAndReadsItBack) {
@@ -55,9 +67,8 @@ TEST(StatementTransactionJson, AmountsKeepEveryCent) {
 TEST(StatementTransactionJson, OptionalFieldsMayBeMissing) {
     const auto minimal = json::decode<StatementTransaction>(
         R"({"description":"","amount":-5,"table":"0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0","row":3,"extra":[1]})");
-    EXPECT_EQ(minimal, makeStatementTransaction(std::nullopt, std::nullopt, std::nullopt, "", -5,
-                                                std::nullopt, std::nullopt, std::nullopt, kTable, 3,
-                                                std::nullopt, false, false, std::nullopt));
+    EXPECT_EQ(minimal, makeStatementTransaction(
+                           {.description = "", .amount = -5, .table = kTable, .row = 3}));
     EXPECT_FALSE(minimal.printedDate.has_value());
 
     const auto dated = json::decode<StatementTransaction>(

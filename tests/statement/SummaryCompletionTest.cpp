@@ -129,6 +129,38 @@ TEST(SummaryCompletion, ScannedDatesGetTheirPointsBack) {
     RuleSwitch::withRulesOff({"scanned-date-points"}, [&] { EXPECT_EQ(read(false), printed); });
 }
 
+// A date whose marks a recogniser misread (a slash read as a "1", a space put
+// beside the slash) is read in the shape of the statement's other dates when
+// it then falls between the dates around it. A date that would break the
+// order, and any date of a typeset row, stays as printed.
+TEST(SummaryCompletion, RecognisedDatesGetTheirMarksBackWhereTheOrderProvesThem) {
+    const Grid rows{{"Date", "Description", "Amount"}, {"06/07", "Bakery", "4.20"},
+                    {"07107", "Cafe", "3.10"},         {"13/07", "Market", "7.00"},
+                    {"21 /07", "Transit", "11.90"},    {"22/07", "Bazaar", "2.71"},
+                    {"29107", "Grocer", "6.10"},       {"23/07", "Pantry", "8.50"}};
+    const auto read = [&rows](bool recognised) {
+        auto table = gridTable(rows, 1, std::vector{R::date, R::description, R::amount});
+        for (auto& row : table.rows)
+            for (auto& cell : row)
+                for (auto& fragment : cell.fragments)
+                    fragment.provenance.source =
+                        recognised ? TextSource::ocr : TextSource::textLayer;
+        std::vector<std::optional<std::string>> dates;
+        for (const auto& transaction :
+             extractTransactions({table}, false, {}, std::nullopt, false).transactions) {
+            dates.push_back(transaction.date);
+            EXPECT_EQ(transaction.printedDate, transaction.date);
+        }
+        return dates;
+    };
+    using Dates = std::vector<std::optional<std::string>>;
+    const Dates asPrinted{"06/07", "07107", "13/07", "21 /07", "22/07", "29107", "23/07"};
+    EXPECT_EQ(read(true), (Dates{"06/07", "07/07", "13/07", "21/07", "22/07", "29107", "23/07"}));
+    EXPECT_EQ(read(false), asPrinted);
+    RuleSwitch::withRulesOff({std::string(misreadDateMarksRule)},
+                             [&] { EXPECT_EQ(read(true), asPrinted); });
+}
+
 TEST(SummaryCompletion, TableEntriesOnlyForStatementTables) {
     const auto statement = gridTable(withClosing("120.00"), 1, paidOutPaidIn);
     const auto european = gridTable({{"Date", "Description", "Amount", "Balance"},

@@ -15,9 +15,11 @@ using Keys = std::vector<std::string>;
 
 StatementTransaction scoredTransaction(std::optional<std::string> date, double amount,
                                        std::optional<double> balance = std::nullopt) {
-    return makeStatementTransaction(std::move(date), std::nullopt, std::nullopt, "x", amount,
-                                    std::nullopt, std::nullopt, balance, Uuid(), 0, 0, false, false,
-                                    std::nullopt);
+    return makeStatementTransaction({.date = std::move(date),
+                                     .description = "x",
+                                     .amount = amount,
+                                     .balance = balance,
+                                     .page = 0});
 }
 
 StatementSummary summaryOfAmounts(const std::vector<double>& amounts,

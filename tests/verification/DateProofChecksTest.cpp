@@ -29,9 +29,13 @@ struct DatedStatement {
             const bool down = dates[i] == "^";
             const auto date = down ? carried : std::optional<std::string>(dates[i]);
             carried = date;
-            transactions.push_back(makeStatementTransaction(
-                date, std::nullopt, std::nullopt, "Payment", 1.0, std::nullopt, std::nullopt,
-                std::nullopt, table.id, int(i) + 1, 0, down, false, std::nullopt));
+            transactions.push_back(makeStatementTransaction({.date = date,
+                                                             .description = "Payment",
+                                                             .amount = 1.0,
+                                                             .table = table.id,
+                                                             .row = int(i) + 1,
+                                                             .page = 0,
+                                                             .dateFilledDown = down}));
         }
         tables[table.id] = &table;
         textLayer[table.id] = !readByOCR;

@@ -17,9 +17,13 @@ using StatementVerifier::decideVerdict;
 StatementSummary summaryOf(int count) {
     StatementSummary summary;
     for (int i = 0; i < count; ++i) {
-        summary.transactions.push_back(makeStatementTransaction(
-            "0" + std::to_string(i + 1) + " Mar", std::nullopt, std::nullopt, "Payment", 1.0,
-            std::nullopt, std::nullopt, double(i), Uuid(), i + 1, 1, false, false, std::nullopt));
+        summary.transactions.push_back(
+            makeStatementTransaction({.date = "0" + std::to_string(i + 1) + " Mar",
+                                      .description = "Payment",
+                                      .amount = 1.0,
+                                      .balance = double(i),
+                                      .row = i + 1,
+                                      .page = 1}));
     }
     return summary;
 }

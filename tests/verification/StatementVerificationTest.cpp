@@ -183,9 +183,12 @@ TEST(VerificationJson, RejectsMissingNullAndUnknownValues) {
 std::vector<StatementTransaction> transactionsOnPages(std::vector<std::optional<int>> pages) {
     std::vector<StatementTransaction> transactions;
     for (std::size_t i = 0; i < pages.size(); ++i)
-        transactions.push_back(makeStatementTransaction(
-            "01/02/2024", std::nullopt, std::nullopt, "x", 1.0, std::nullopt, std::nullopt, 2.0,
-            Uuid(), static_cast<int>(i), pages[i], false, false, std::nullopt));
+        transactions.push_back(makeStatementTransaction({.date = "01/02/2024",
+                                                         .description = "x",
+                                                         .amount = 1.0,
+                                                         .balance = 2.0,
+                                                         .row = static_cast<int>(i),
+                                                         .page = pages[i]}));
     return transactions;
 }
 
@@ -263,9 +266,12 @@ ExtractedTable readTwoWaysTable(std::optional<std::string> wrapped,
 std::vector<StatementTransaction> transactionsOf(const ExtractedTable& table) {
     std::vector<StatementTransaction> transactions;
     for (const int row : {1, 2, 4})
-        transactions.push_back(makeStatementTransaction(
-            "01/02/2024", std::nullopt, std::nullopt, "x", 1.0, std::nullopt, std::nullopt,
-            std::nullopt, table.id, row, 0, false, false, std::nullopt));
+        transactions.push_back(makeStatementTransaction({.date = "01/02/2024",
+                                                         .description = "x",
+                                                         .amount = 1.0,
+                                                         .table = table.id,
+                                                         .row = row,
+                                                         .page = 0}));
     return transactions;
 }
 

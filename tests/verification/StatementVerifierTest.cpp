@@ -88,11 +88,15 @@ std::vector<StatementTransaction> transactionsOf(const ExtractedTable& table,
     std::vector<StatementTransaction> transactions;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
-        transactions.push_back(makeStatementTransaction(
-            line.date.empty() ? std::nullopt : std::optional<std::string>(line.date), std::nullopt,
-            std::nullopt, "Payment " + std::to_string(i + 1), line.amount, std::nullopt,
-            std::nullopt, line.balance, table.id, int(i) + 1, table.pages.front(), false, false,
-            std::nullopt));
+        transactions.push_back(makeStatementTransaction({
+            .date = line.date.empty() ? std::nullopt : std::optional<std::string>(line.date),
+            .description = "Payment " + std::to_string(i + 1),
+            .amount = line.amount,
+            .balance = line.balance,
+            .table = table.id,
+            .row = int(i) + 1,
+            .page = table.pages.front(),
+        }));
     }
     return transactions;
 }

@@ -16,9 +16,13 @@ using StatementDate::YMD;
 StatementTransaction row(double amount, std::optional<double> balance,
                          std::optional<std::string> date = std::nullopt, Uuid table = Uuid(),
                          int tableRow = 0) {
-    return makeStatementTransaction(std::move(date), std::nullopt, std::nullopt, "x", amount,
-                                    std::nullopt, std::nullopt, balance, table, tableRow, 0, false,
-                                    false, std::nullopt);
+    return makeStatementTransaction({.date = std::move(date),
+                                     .description = "x",
+                                     .amount = amount,
+                                     .balance = balance,
+                                     .table = table,
+                                     .row = tableRow,
+                                     .page = 0});
 }
 
 TEST(LinkTests, ChooseTheConventionMostPairsFollow) {

@@ -12,9 +12,8 @@ using namespace StatementVerifier;
 std::vector<StatementTransaction> pagedTransactions(const std::vector<std::optional<int>>& pages) {
     std::vector<StatementTransaction> transactions;
     for (const auto& page : pages)
-        transactions.push_back(makeStatementTransaction(
-            std::nullopt, std::nullopt, std::nullopt, "x", 0, std::nullopt, std::nullopt,
-            std::nullopt, Uuid(), 0, page, false, false, std::nullopt));
+        transactions.push_back(
+            makeStatementTransaction({.description = "x", .amount = 0, .page = page}));
     return transactions;
 }
 

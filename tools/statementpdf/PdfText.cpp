@@ -1,5 +1,6 @@
 #include "statementpdf/PdfText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -79,6 +80,21 @@ double placeBrokenWords(std::string_view text, double x, Face face, double size,
         start = end + 1;
     }
     return x;
+}
+
+// Places each word of `text` from `x` on, a space after the one before:
+// `place` sets a word at its x and gives the width it took.
+template <typename Place>
+void placeWords(std::string_view text, double x, Face face, double size, Place place) {
+    const double space = textWidth(" ", face, size);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        x += place(text.substr(start, end - start), x) + space;
+        start = end + 1;
+    }
 }
 
 std::string fontName(Face face) {
@@ -180,6 +196,10 @@ std::string fontObject(Face face) {
 }
 
 void PageContent::text(std::string_view text, double x, double y, Face face, double size) {
+    if (recognised_) {
+        recognisedText(text, x, y, face, size);
+        return;
+    }
     if (letters_ == Letters::unicode && needsEmbeddedFont(text)) {
         usesEmbeddedFonts_ = true;
         stream_ += "BT /" + std::string(face == Face::bold ? "F6" : "F5") + " " + number(size) +
@@ -200,25 +220,19 @@ void PageContent::letterSpaced(std::string_view text, double x, double y, Face f
     // Words of five letters or more come apart after their fourth and fifth
     // letters: "Payments" reads "Paym e nts" from the text layer.
     constexpr double extra = 1.8;
-    const double space = textWidth(" ", face, size);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view word = text.substr(start, end - start);
+    placeWords(text, x, face, size, [&](std::string_view word, double start) {
         std::vector<std::string_view> pieces{word};
         if (word.size() >= 5)
             pieces = {word.substr(0, 4), word.substr(4, 1), word.substr(5)};
+        double at = start;
         for (std::size_t p = 0; p < pieces.size(); ++p) {
             if (pieces[p].empty())
                 continue;
-            this->text(pieces[p], x, y, face, size);
-            x += textWidthOf(pieces[p], face, size) + (p + 1 < pieces.size() ? extra : 0);
+            this->text(pieces[p], at, y, face, size);
+            at += textWidthOf(pieces[p], face, size) + (p + 1 < pieces.size() ? extra : 0);
         }
-        x += space;
-        start = end + 1;
-    }
+        return at - start;
+    });
 }
 
 double brokenWordsWidth(std::string_view text, Face face, double size) {
@@ -233,8 +247,81 @@ void PageContent::brokenWords(std::string_view text, double x, double y, Face fa
 }
 
 void PageContent::line(double x0, double y0, double x1, double y1) {
+    if (recognised_)
+        return;
     stream_ +=
         "0.5 w " + number(x0) + " " + number(y0) + " m " + number(x1) + " " + number(y1) + " l S\n";
+}
+
+void PageContent::recognised(std::vector<std::pair<std::string, std::string>> misreadings) {
+    recognised_ = true;
+    misreadings_ = std::move(misreadings);
+}
+
+void PageContent::recognisedText(std::string_view text, double x, double y, Face face,
+                                 double size) {
+    // A twentieth of an em between letters, as recognisers' layers set it,
+    // and the break a misreading puts inside a word: wide enough that the
+    // text reader parts the word there, narrower than a space.
+    const double spacing = 0.05 * size;
+    const double brokenGap = 0.18 * size;
+    placeWords(text, x, face, size, [&](std::string_view printed, double start) {
+        if (printed.empty())
+            return 0.0;
+        const std::string word(printed);
+        std::string read = word;
+        for (const auto& [shown, misread] : misreadings_)
+            if (shown == word)
+                read = misread;
+        double at = start;
+        std::size_t from = 0;
+        while (from < read.size()) {
+            std::size_t to = read.find(' ', from);
+            if (to == std::string::npos)
+                to = read.size();
+            const std::string piece = encodedText(read.substr(from, to - from));
+            from = to + 1;
+            if (piece.empty())
+                continue;
+            // Squeezed so that the piece's letters, spacing between them,
+            // end where its printed letters end: the break stays as narrow
+            // as it was read.
+            const double width = textWidth(piece, face, size);
+            const double scale =
+                100 * width / (width + static_cast<double>(piece.size() - 1) * spacing);
+            stream_ += "BT 3 Tr /" + fontName(face) + " " + number(size) + " Tf " +
+                       number(spacing) + " Tc " + number(scale) + " Tz 1 0 0 1 " + number(at) +
+                       " " + number(y) + " Tm (" + escaped(piece) + " ) Tj ET\n";
+            at += width + brokenGap;
+        }
+        return textWidth(encodedText(word), face, size);
+    });
+}
+
+int addScanPicture(testing::PdfWriter& writer) {
+    // Light grey paper, run-length coded: 128 samples to a run.
+    constexpr unsigned char paper = 0xF0;
+    constexpr std::size_t samples =
+        static_cast<std::size_t>(pageWidth) * static_cast<std::size_t>(pageHeight);
+    std::string data;
+    for (std::size_t left = samples; left > 0;) {
+        const std::size_t run = std::min<std::size_t>(left, 128);
+        data += static_cast<char>(257 - run);
+        data += static_cast<char>(paper);
+        left -= run;
+    }
+    data += static_cast<char>(128);
+    return writer.addStream("/Type /XObject /Subtype /Image /Width " +
+                                std::to_string(static_cast<int>(pageWidth)) + " /Height " +
+                                std::to_string(static_cast<int>(pageHeight)) +
+                                " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter "
+                                "/RunLengthDecode",
+                            data);
+}
+
+std::string drawnScan(std::string_view stream) {
+    return "q " + number(pageWidth) + " 0 0 " + number(pageHeight) + " 0 0 cm /Scan Do Q\n" +
+           std::string(stream);
 }
 
 void writeRunningLines(PageContent& page, std::string_view bankName, std::string_view accountNumber,

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vx::testing {
@@ -79,16 +80,35 @@ public:
     // ("Pa id o ut", "Ope ning Bal ance"), as other statements' text layers
     // give their headings and labels.
     void brokenWords(std::string_view text, double x, double y, Face face, double size);
+    // A ruling line; on a scanned page only its picture shows it.
     void line(double x0, double y0, double x1, double y1);
+    // From here on the page is a scan with a recogniser's text layer: its text
+    // is set invisibly (render mode 3), word by word, each word stretched over
+    // the place it takes on the page with character spacing, as recognisers
+    // fit their words to the picture, and its rules are left to the picture.
+    // A printed word listed in `misreadings` is set as the recogniser read it;
+    // a space in that reading is a break the recogniser put inside the word,
+    // set apart by less than a space.
+    void recognised(std::vector<std::pair<std::string, std::string>> misreadings);
     const std::string& stream() const { return stream_; }
     // Whether the page sets text in the embedded fonts.
     bool usesEmbeddedFonts() const { return usesEmbeddedFonts_; }
 
 private:
+    void recognisedText(std::string_view text, double x, double y, Face face, double size);
+
     std::string stream_;
     Letters letters_;
     bool usesEmbeddedFonts_ = false;
+    bool recognised_ = false;
+    std::vector<std::pair<std::string, std::string>> misreadings_;
 };
+
+// A picture of a whole page (a plain sheet of paper, pageWidth by pageHeight
+// samples of grey) as the object a scanned page draws, and the content that
+// draws it under the page's own as the XObject "/Scan".
+int addScanPicture(testing::PdfWriter& writer);
+std::string drawnScan(std::string_view stream);
 
 // The running lines of a statement page with 50-point margins on US Letter:
 // the bank's name and the account number at the top, the footer text and

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ingest/PdfWriter.h"
+#include "statementpdf/CardDetailPages.h"
 #include "statementpdf/PdfText.h"
 #include "statementpdf/StatementPdf.h"
 
@@ -438,18 +439,33 @@ void writeSlip(PageContent& page, const std::vector<std::vector<std::string>>& r
     }
 }
 
-// The file of the pages, with the embedded fonts where a page uses them.
-std::string pdfOf(const std::vector<PageContent>& pages, const std::string& mediaBox = "") {
+// The file of the pages, with the embedded fonts where a page uses them, and
+// each page drawn over the picture of a scan when `scanned`.
+std::string pdfOf(const std::vector<PageContent>& pages, const std::string& mediaBox = "",
+                  bool scanned = false) {
     const bool embedded = std::any_of(pages.begin(), pages.end(), [](const PageContent& page) {
         return page.usesEmbeddedFonts();
     });
     testing::PdfWriter writer;
-    const auto frame =
+    auto frame =
         detail::addPageFrame(writer, embedded ? detail::Letters::unicode : detail::Letters::ascii);
+    if (scanned)
+        frame.resources.insert(frame.resources.size() - 2,
+                               " /XObject << /Scan " +
+                                   testing::PdfWriter::ref(detail::addScanPicture(writer)) +
+                                   " >> ");
     for (const auto& page : pages)
-        writer.addPage(page.stream(), frame.resources,
+        writer.addPage(scanned ? detail::drawnScan(page.stream()) : page.stream(), frame.resources,
                        mediaBox.empty() ? frame.mediaBox : mediaBox);
     return writer.build();
+}
+
+// A page of the statement: printed, or scanned with the recogniser's text.
+PageContent newPage(const Layout& layout) {
+    PageContent page(detail::Letters::unicode);
+    if (layout.scanned)
+        page.recognised(layout.misreadings);
+    return page;
 }
 
 // Two-up sheets: US Letter turned on its side, two page halves parted by a
@@ -748,6 +764,8 @@ bool printsBalance(const LaidOutStatement& statement, std::size_t index) {
 std::string write(const LaidOutStatement& statement) {
     if (statement.layout.twoUp)
         return writeTwoUp(statement);
+    if (statement.layout.cardDetail)
+        return detail::writeCardDetail(statement);
     const auto columns = columnsOf(statement.layout);
     const auto tablePages = pagesOf(statement, columns);
     const bool slip = !statement.layout.paymentSlip.empty();
@@ -768,7 +786,7 @@ std::string write(const LaidOutStatement& statement) {
     std::vector<PageContent> written;
     double lastBottom = 0; // of the table written last
     for (std::size_t p = 0; p < tablePages.size(); ++p) {
-        PageContent page(detail::Letters::unicode);
+        PageContent page = newPage(statement.layout);
         writeFurniture(page, statement, static_cast<int>(p) + 1, pages);
         double top = 712;
         if (p == 0) {
@@ -823,19 +841,19 @@ std::string write(const LaidOutStatement& statement) {
         }
     }
     for (std::size_t p = 0; p < listingPages.size(); ++p) {
-        PageContent page(detail::Letters::unicode);
+        PageContent page = newPage(statement.layout);
         writeFurniture(page, statement, static_cast<int>(tablePages.size() + p) + 1, pages);
         page.text(statement.layout.listingTitle, leftMargin, 712, Face::bold, 12);
         writeTable(page, listing.layout, listingColumns, listingPages[p].rows, 690);
         written.push_back(std::move(page));
     }
     if (slip) {
-        PageContent page(detail::Letters::unicode);
+        PageContent page = newPage(statement.layout);
         writeFurniture(page, statement, pages, pages);
         writeSlip(page, statement.layout.paymentSlip);
         written.push_back(std::move(page));
     }
-    return pdfOf(written);
+    return pdfOf(written, "", statement.layout.scanned);
 }
 
 } // namespace vx::StatementPdf

@@ -7,12 +7,13 @@
 // printed once a day, balances only at the end of a day, sections with
 // totals, amounts signed in the ways statements sign them, ruled grids,
 // letter-spaced headings, headings and labels broken inside their words, an
-// account summary box, a payment-slip page, and pages printed two-up on
-// landscape sheets.
+// account summary box, a payment-slip page, pages printed two-up on landscape
+// sheets, and scanned pages whose text layer a recogniser wrote.
 //
 // The end-to-end tests build one statement per layout class and check every
 // transaction the program reads against the entries written here.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ struct Entry {
     // A check's number: with Layout::checks set, the entry prints in the
     // checks table instead of the transactions.
     std::string checkNumber;
+    // With Layout::cardDetail set: the card member (an index into its
+    // members) and a line printed under the description (a phone number, a
+    // category), none when empty.
+    std::size_t member = 0;
+    std::string secondLine;
 };
 
 // The checks of a statement in a table of their own under the transactions:
@@ -77,6 +83,37 @@ struct PrintedTable {
     std::string title;
     std::vector<std::string> headings;
     std::vector<std::vector<std::string>> rows;
+};
+
+// A card member: the name and the last digits of the card, printed above the
+// member's charges.
+struct CardMember {
+    std::string name;
+    std::string cardEnding;
+};
+
+// A card statement whose detail runs over several pages: the first page holds
+// the card's figures (new balance, minimum payment, credit limit) and an
+// account summary; the detail pages list the payments and the credits, each
+// under its heading with the card member's name in a column of its own and
+// the amounts printed with a minus; then the new charges, unsigned, under each
+// card member's name and "Card Ending" line, with the location and state in
+// columns after the description; then the fees and an interest charge table.
+// A summary of each group's subtotals per card member stands above its detail.
+// The detail runs on over the page breaks, each page ending in "Continued on
+// next page" and the next one opening with "Detail Continued" and the amount
+// heading again. Entries whose section is empty are new charges; the others
+// print in their section ("Payments", "Credits", "Fees").
+struct CardDetail {
+    std::vector<CardMember> members;
+    // Lines of detail a page holds; an entry with a second line takes two.
+    int linesPerPage = 52;
+    std::string closingDate = "02/21/26";
+    std::string paymentDueDate = "03/19/26";
+    std::int64_t creditLimitCents = 2'390'000;
+    // The first page's summary states a previous balance this much off the
+    // real one, so that its figures do not add up with the detail's.
+    std::int64_t summaryOffCents = 0;
 };
 
 struct Layout {
@@ -153,6 +190,15 @@ struct Layout {
     // account block runs across the top of the first sheet; there is no
     // summary box and no payment slip.
     bool twoUp = false;
+    // Scanned pages read by a recogniser (not with twoUp): each page draws a
+    // picture of the whole page and sets its text invisibly over it, word by
+    // word, as the recogniser read it (PageContent::recognised). A printed word
+    // listed here is read as the text beside it, a space in that text standing
+    // for a break the recogniser put inside the word ("21/03", "21 /03").
+    bool scanned = false;
+    std::vector<std::pair<std::string, std::string>> misreadings;
+    // The detail pages of a card statement instead of the columns above.
+    std::optional<CardDetail> cardDetail;
     // The opening and closing balance rows print their figure in the amount
     // column (the paid-in column of two) even where a balance column stands.
     bool balanceRowsInAmountColumn = false;

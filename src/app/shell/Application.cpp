@@ -82,11 +82,11 @@ void revealInFileManager(const std::filesystem::path& file) {
 
 } // namespace
 
-Application::Application(Settings& settings, LayaModelProvider& provider, Parts parts,
-                         std::optional<DocumentStore> store)
+Application::Application(Settings& settings, LayaModelProvider& provider,
+                         DocumentFactories factories, std::optional<DocumentStore> store)
     : settings_(settings)
     , provider_(provider)
-    , parts_(std::move(parts)) {
+    , factories_(std::move(factories)) {
     library_ = std::make_unique<LibraryModel>(std::move(store), settings_, provider_,
                                               SaveAndCopy::ask, revealInFileManager);
     library_->startVerdictSweep();
@@ -128,8 +128,8 @@ Application::openedFiles(const std::vector<std::string>& arguments) {
 
 MainWindow::Services Application::windowServices() {
     MainWindow::Services services;
-    services.makeWorkspace = parts_.makeWorkspace;
-    services.makeView = parts_.makeView;
+    services.makeWorkspace = factories_.makeWorkspace;
+    services.makeView = factories_.makeView;
     services.retryModel = [this] { provider_.startPreparing(); };
     services.commands.newWindow = [this] { newWindow()->show(); };
     services.commands.quit = [] { QApplication::closeAllWindows(); };

@@ -29,15 +29,16 @@ class ShortcutsWindow;
 
 class Application : public QObject {
 public:
-    // Views and dialogs the program supplies; empty ones take the defaults.
-    struct Parts {
+    // What makes the workspace and the view of an opened document; empty ones
+    // take the defaults.
+    struct DocumentFactories {
         WorkspaceFactory makeWorkspace;
         DocumentViewFactory makeView;
     };
 
     // Makes the library model on `settings` and `provider`, over `store` when
     // one is given (else the model opens the library of the process).
-    Application(Settings& settings, LayaModelProvider& provider, Parts parts,
+    Application(Settings& settings, LayaModelProvider& provider, DocumentFactories factories,
                 std::optional<DocumentStore> store = std::nullopt);
     ~Application() override;
 
@@ -71,7 +72,7 @@ private:
 
     Settings& settings_;
     LayaModelProvider& provider_;
-    Parts parts_;
+    DocumentFactories factories_;
     std::unique_ptr<LibraryModel> library_;
     std::vector<QPointer<MainWindow>> windows_;
     QPointer<AcknowledgementsWindow> acknowledgements_;

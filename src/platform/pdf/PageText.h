@@ -3,8 +3,10 @@
 // The text layer of one page as the platform reads it: the page's text in
 // UTF-16 code units, each unit tied to the character it belongs to (or to none
 // for the spaces and line breaks the reader puts between words and lines), and
-// every character with its box in page space, font and fill colour.
+// every character with its box in page space, font, fill colour and whether it
+// is drawn at all.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,9 @@ struct TextChar {
     std::optional<double> red, green, blue; // fill colour in sRGB; absent when unknown
     double alpha = 1;
     int line = 0; // lines are numbered in reading order
+    // Drawn in a text render mode that neither fills nor strokes (3, or 7 that
+    // only clips): present in the text, absent from the page's picture.
+    bool invisible = false;
 };
 
 // One attributed unit of a selection: its font and colour, or nothing for a
@@ -54,6 +59,11 @@ struct PageText {
     std::u16string text;
     std::vector<int> unitChar; // per unit: index into chars, or -1
     std::vector<TextChar> chars;
+    // Every glyph the page draws, and those drawn invisibly, counted before
+    // the reader leaves out a glyph drawn again over itself: a word printed
+    // and drawn again invisibly counts both ways, whichever copy the text keeps.
+    std::int64_t drawnGlyphs = 0;
+    std::int64_t invisibleGlyphs = 0;
 
     int numberOfCharacters() const { return static_cast<int>(text.size()); }
     // Nothing when the range leaves the text or holds no character.

@@ -271,11 +271,16 @@ public:
         int units = 1;
         std::optional<double> red, green, blue;
         double alpha = 1;
+        bool invisible = false;
     };
     std::vector<Drawn> drawn;
+    std::int64_t drawnGlyphs = 0;
+    std::int64_t invisibleGlyphs = 0;
 
     void startPage(int pageNum, GfxState* state, XRef* xref) override {
         drawn.clear();
+        drawnGlyphs = 0;
+        invisibleGlyphs = 0;
         position_ = 0;
         TextOutputDev::startPage(pageNum, state, xref);
     }
@@ -292,13 +297,19 @@ public:
             d.blue = colToDbl(rgb.b);
         }
         d.alpha = state->getFillOpacity();
+        d.invisible = (state->getRender() & 3) == 3;
+        ++drawnGlyphs;
+        invisibleGlyphs += d.invisible ? 1 : 0;
         if (drawn.size() < maxDrawn)
             drawn.push_back(d);
         position_ += nBytes;
         // A character's box covers its glyph's own advance: character and word
         // spacing open a gap after it, as on the printed page, so that
-        // letter-spaced text reads as separate characters.
-        if (state->getFont() && state->getFont()->getWMode() == 0) {
+        // letter-spaced text reads as separate characters. Text drawn invisibly
+        // prints no letters to space: its spacing only stretches each word over
+        // the place it stands for (as a recogniser fits its words to a scan),
+        // so its boxes keep the whole advance and its words stay whole.
+        if (!d.invisible && state->getFont() && state->getFont()->getWMode() == 0) {
             double spacing = state->getCharSpace();
             if (nBytes == 1 && c == 32)
                 spacing += state->getWordSpace();
@@ -415,6 +426,8 @@ private:
 
 PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) {
     PageText out;
+    out.drawnGlyphs = device.drawnGlyphs;
+    out.invisibleGlyphs = device.invisibleGlyphs;
     int lineNumber = 0;
     const auto& drawn = device.drawn;
     // About one character, and one unit or two, for each character drawn.
@@ -466,6 +479,7 @@ PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) 
                             c.green = d.green;
                             c.blue = d.blue;
                             c.alpha = d.alpha;
+                            c.invisible = d.invisible;
                             if (++usedOfRecord >= d.units) {
                                 ++record;
                                 usedOfRecord = 0;

@@ -677,20 +677,20 @@ TEST(MainWindowTest, LeavingADocumentDropsItsUndoStepsOnly) {
 
 // The program's own workspaces (without an original file, the harness or
 // scheduled work), shown by `view`.
-Application::Parts realParts(ModelHarness& harness,
-                             std::function<QWidget*(std::shared_ptr<Workspace>)> view) {
-    Application::Parts parts;
-    parts.makeWorkspace = [&harness](const StoredDocument& item, auto, auto persist) {
+Application::DocumentFactories
+realFactories(ModelHarness& harness, std::function<QWidget*(std::shared_ptr<Workspace>)> view) {
+    Application::DocumentFactories factories;
+    factories.makeWorkspace = [&harness](const StoredDocument& item, auto, auto persist) {
         WorkspaceServices services = WorkspaceServices::ofProcess(harness.settings);
         services.harness = {};
         services.schedule = {};
         return std::shared_ptr<DocumentWorkspace>(
             Workspace::create(item, std::nullopt, std::move(persist), services));
     };
-    parts.makeView = [view = std::move(view)](DocumentWorkspace& workspace) {
+    factories.makeView = [view = std::move(view)](DocumentWorkspace& workspace) {
         return view(dynamic_cast<Workspace&>(workspace).shared_from_this());
     };
-    return parts;
+    return factories;
 }
 
 // A record of a generated statement of `rows` transactions, read by the pipeline.
@@ -715,7 +715,7 @@ QWidget* documentView(std::shared_ptr<Workspace> workspace) {
 // The program's main window with its document views over two documents.
 struct DocumentWindow {
     ModelHarness harness;
-    Application app{harness.settings, harness.provider, realParts(harness, documentView)};
+    Application app{harness.settings, harness.provider, realFactories(harness, documentView)};
     MainWindow* window = app.newWindow();
     const StoredDocument march = recordWith({tableWith(3, 2)}, "March.pdf");
     const StoredDocument april = recordWith({tableWith(3, 2)}, "April.pdf");
@@ -789,7 +789,7 @@ TEST(DocumentWindowTest, ReturnOnAStatementRowOpensTablesAfterThePaneHasReturned
 
 TEST(DocumentWindowTest, HeldArrowsInTheWindowKeepTheCellInView) {
     ModelHarness harness;
-    Application app(harness.settings, harness.provider, realParts(harness, documentView));
+    Application app(harness.settings, harness.provider, realFactories(harness, documentView));
     MainWindow* window = app.newWindow();
     window->show();
     QApplication::setActiveWindow(window);
@@ -911,7 +911,7 @@ TEST(ApplicationTest, ADateOrderPickedInSettingsRedatesAnOpenStatementPaneAndThe
     harness.settings.setString("dateOrderPreference", "monthFirst");
 
     Application app(harness.settings, harness.provider,
-                    realParts(harness, [](std::shared_ptr<Workspace> workspace) -> QWidget* {
+                    realFactories(harness, [](std::shared_ptr<Workspace> workspace) -> QWidget* {
                         return new StatementPane(std::move(workspace));
                     }));
     MainWindow* window = app.newWindow();
@@ -940,7 +940,7 @@ TEST(ApplicationTest, ADateOrderPickedInSettingsRedatesAnOpenStatementPaneAndThe
 TEST(ApplicationTest, PasteboardItemsFollowWhatTheFocusedWidgetAnswers) {
     ModelHarness harness;
     Application app(harness.settings, harness.provider,
-                    realParts(harness, [](std::shared_ptr<Workspace> workspace) -> QWidget* {
+                    realFactories(harness, [](std::shared_ptr<Workspace> workspace) -> QWidget* {
                         return new DocumentWorkspaceView(std::move(workspace));
                     }));
     MainWindow* window = app.newWindow();

@@ -51,14 +51,13 @@ TEST(OrphanLines, LinesGoInReadingPosition) {
     const auto above =
         line({{"01/04/2024", 0.05}, {"Fee", 0.15}, {"1.00", 0.50}, {"999.00", 0.76}}, 0.215);
     const auto below =
-        line({{"09/04/2024", 0.05}, {"Subtotal", 0.15}, {"2.00", 0.50}, {"1,085.50", 0.76}}, 0.40);
+        line({{"09/04/2024", 0.05}, {"Refund", 0.15}, {"2.00", 0.50}, {"1,085.50", 0.76}}, 0.40);
     const auto [count, table] = attach({below, above});
     EXPECT_EQ(count, 2);
     const auto grid = texts(table);
     ASSERT_EQ(grid.size(), 7u);
     EXPECT_EQ(grid[1], (std::vector<std::string>{"01/04/2024", "Fee", "1.00", "", "999.00"}));
-    EXPECT_EQ(grid[6],
-              (std::vector<std::string>{"09/04/2024", "Subtotal", "2.00", "", "1,085.50"}));
+    EXPECT_EQ(grid[6], (std::vector<std::string>{"09/04/2024", "Refund", "2.00", "", "1,085.50"}));
     EXPECT_EQ(table.headerRowCount, 1);
     EXPECT_EQ(table.columnRoles, firstStatementPage().columnRoles);
     EXPECT_FALSE(table.spans);
@@ -100,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"totals",
                  line({{"05/04/2024", 0.05}, {"TOTALS", 0.15}, {"3.00", 0.50}, {"1,084.50", 0.76}},
                       0.4)},
+        LineCase{
+            "subtotal",
+            line({{"05/04/2024", 0.05}, {"Subtotal", 0.15}, {"3.00", 0.50}, {"1,084.50", 0.76}},
+                 0.4)},
         LineCase{
             "betweenColumns",
             line({{"05/04/2024", 0.05}, {"Books", 0.30}, {"3.00", 0.57}, {"1,084.50", 0.68}}, 0.4)},

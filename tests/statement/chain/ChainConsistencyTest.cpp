@@ -9,9 +9,7 @@ using StatementExtractor::chainConsistency;
 using StatementExtractor::ChainCounts;
 
 StatementTransaction line(double amount, std::optional<double> balance) {
-    return makeStatementTransaction(std::nullopt, std::nullopt, std::nullopt, "", amount,
-                                    std::nullopt, std::nullopt, balance, Uuid(), 0, std::nullopt,
-                                    false, false, std::nullopt);
+    return makeStatementTransaction({.description = "", .amount = amount, .balance = balance});
 }
 
 TEST(ChainConsistency, NewestFirstChainCountsEveryPair) {

@@ -61,10 +61,16 @@ struct Chain {
                 amount = -std::abs(amount);
             }
             const int index = static_cast<int>(transactions.size());
-            transactions.push_back(makeStatementTransaction(
-                std::nullopt, std::nullopt, std::nullopt, "Payment", amount, debit, credit,
-                AmountParser::parseAmount(lines[i].balance, false), table.id,
-                static_cast<int>(i) + 1, page, false, false, std::nullopt));
+            transactions.push_back(makeStatementTransaction({
+                .description = "Payment",
+                .amount = amount,
+                .debit = debit,
+                .credit = credit,
+                .balance = AmountParser::parseAmount(lines[i].balance, false),
+                .table = table.id,
+                .row = static_cast<int>(i) + 1,
+                .page = page,
+            }));
             sources[index] = {StatementExtractor::AmountSource{1, amountRole}, 2};
         }
         tables.push_back(

@@ -181,6 +181,31 @@ INSTANTIATE_TEST_SUITE_P(
                       false}),
     [](const auto& info) { return info.param.name; });
 
+// A box that adds up neither way, over detail whose dated lines under
+// "Payments" and "Credits" print a minus and the new charges none: only a card
+// prints its money in so. The table holds no rows, so that only the lines decide.
+TEST(CardDetection, CreditSectionsPrintedWithAMinusMakeACard) {
+    const auto card = [](const std::string& credit, const std::string& charge) {
+        const std::vector<std::string> lines{"Previous Balance $6,108.45",
+                                             "Payments/Credits -$6,108.45",
+                                             "New Charges +$3,820.83",
+                                             "New Balance $1,111.11",
+                                             "Minimum Payment Due $67.11",
+                                             "Payment Due Date 03/19/25",
+                                             "Credits Amount",
+                                             "02/15/25* AUTOPAY PAYMENT RECEIVED " + credit,
+                                             "New Charges",
+                                             "01/24/25 LANTERN BAKERY ORLANDO FL " + charge};
+        return isCardStatement(cardDocument(lines, Grid{{"Date", "Description", "Amount"}}));
+    };
+    EXPECT_TRUE(card("-$19,246.01", "$47.45"));
+    EXPECT_FALSE(card("$19,246.01", "$47.45"));
+    // A minus under a heading of money out as well: a bank's own signs.
+    EXPECT_FALSE(card("-$19,246.01", "-$47.45"));
+    RuleSwitch::withRulesOff({"card-signs-by-sections"},
+                             [&] { EXPECT_FALSE(card("-$19,246.01", "$47.45")); });
+}
+
 TEST(CardDetection, PhrasesNeedTotalsThatTheBankReadingDoesNotMatch) {
     // Purchases printed negative: the bank reading gives payments 50 and
     // purchases 30, the totals the box prints, so the table proves no card.

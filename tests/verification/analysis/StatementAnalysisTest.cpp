@@ -212,7 +212,7 @@ TEST(StatementAnalysis, ReadsACardStatementWithTheCardConvention) {
 
     // With detection and the figures' proof off only the page's card phrases
     // count, and this page prints one.
-    RuleSwitch::withRulesOff({"card-statement", "card-sign-by-figures"}, [&] {
+    RuleSwitch::withRulesOff({"card-statement", "figures-choose-reading"}, [&] {
         const auto off = analyzeStatement(document, std::nullopt, std::nullopt);
         EXPECT_FALSE(off.cardConvention);
         EXPECT_NEAR(off.summary.transactions.at(0).amount, 20.00, 1e-9);

@@ -136,6 +136,13 @@ const std::vector<AsPrintedCase> kAsPrintedCases{
          s.addLine({"", "TOTAL", "1#2#5", ""});
      },
      true},
+    // A payee whose name opens like "Subtotal" is no total: its garbled amount
+    // is a transaction left behind.
+    {"GarbledMoneyCellOnAPayeeNamedLikeASubtotal",
+     [](Statement& s) {
+         s.addLine({"", "Subway", "1#2#5", ""});
+     },
+     false},
     {"ReferenceNumberInTheAmountColumn",
      [](Statement& s) {
          s.addLine({"", "Ref", "12345678901", ""});

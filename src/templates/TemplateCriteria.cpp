@@ -1,4 +1,4 @@
-#include "templates/TemplateMatchTests.h"
+#include "templates/TemplateCriteria.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 
-namespace vx::TemplateMatchTests {
+namespace vx::TemplateCriteria {
 
 namespace {
 
@@ -393,4 +393,4 @@ RulingSignatureMatch matchRulingSignature(const std::optional<TemplateRulingSign
     return result;
 }
 
-} // namespace vx::TemplateMatchTests
+} // namespace vx::TemplateCriteria

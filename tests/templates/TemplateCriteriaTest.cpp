@@ -1,4 +1,4 @@
-#include "templates/TemplateMatchTests.h"
+#include "templates/TemplateCriteria.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace vx {
 namespace {
 
-using namespace TemplateMatchTests;
+using namespace TemplateCriteria;
 
 using fixtures::fragment;
 

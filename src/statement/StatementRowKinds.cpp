@@ -1,10 +1,11 @@
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
 #include "core/AmountParser.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "grid/HeaderKeywords.h"
@@ -30,11 +31,17 @@ std::vector<std::string> bodyTexts(int column, const ExtractedTable& table, int 
     return texts;
 }
 
+// A column looks like money or dates when at least this many of its body
+// texts, and at least columnLookShare of them, do. Reason for the values not
+// recorded.
+constexpr int fewestColumnTexts = 3;
+constexpr double columnLookShare = 0.5;
+
 // Stops as soon as the texts still to test cannot change the answer.
 template <typename Test> bool atLeastHalfOfThree(const std::vector<std::string>& texts, Test test) {
-    if (texts.size() < 3)
+    if (texts.size() < fewestColumnTexts)
         return false;
-    const double needed = 0.5 * static_cast<double>(texts.size());
+    const double needed = columnLookShare * static_cast<double>(texts.size());
     std::size_t count = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (test(texts[i]))
@@ -117,12 +124,9 @@ bool rowHasMoneyAmount(int row, const ExtractedTable& table, const std::vector<C
     joined = text::lowercased(joined);
     if (BalanceLines::namesBalance(joined))
         return false;
-    if (const auto first = firstNonEmptyText(texts); first) {
-        const std::string lowered = text::lowercased(*first);
-        for (const std::string_view start : {"total", "sub-total", "subtotal"})
-            if (lowered.starts_with(start))
-                return false;
-    }
+    if (const auto first = firstNonEmptyText(texts);
+        first && Lexicon::opens(Lexicon::Term::totalOpening, *first))
+        return false;
     for (std::size_t l = 0; l < cells.size(); ++l) {
         if (!cells[l].text || cells[l].text->empty())
             continue;
@@ -143,34 +147,6 @@ std::vector<std::string> leadingTimeWords(const std::vector<std::string>& words)
         times.push_back(word);
     }
     return times;
-}
-
-bool isTotalWord(const std::vector<std::string>& words) {
-    return std::any_of(words.begin(), words.end(), [](const std::string& word) {
-        if (word == "total" || word == "totals" || word == "subtotal" || word == "subtotals")
-            return true;
-        // German totals ("Summe Gutschriften").
-        return (word == "summe" || word == "zwischensumme" || word == "gesamtsumme") &&
-               RuleSwitch::isRuleEnabled("foreign-section-words");
-    });
-}
-
-bool opensWithVietnameseTotal(std::string_view lowered) {
-    if (!RuleSwitch::isRuleEnabled("vietnamese-total-lines"))
-        return false;
-    const std::string composed = text::nfc(lowered);
-    const auto words = text::splitWhitespace(composed);
-    if (words.empty())
-        return false;
-    const std::string_view second = words.size() > 1 ? words[1] : std::string_view();
-    if (words[0] == "tổng")
-        return second != "công";
-    return words[0] == "cộng" && second == "phát";
-}
-
-bool opensTotalLine(std::string_view lowered) {
-    return lowered.starts_with("total") || lowered.starts_with("sub-total") ||
-           lowered.starts_with("subtotal") || opensWithVietnameseTotal(lowered);
 }
 
 std::string digitsOnly(std::string_view value) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The four tests a page must pass for a template to describe it: page
+// The four criteria a page must meet for a template to describe it: page
 // geometry, anchors, header signature and ruling signature, each reporting
 // the evidence it found. Geometry, header and rulings look at the reference
 // page (the first page input with index 0, else the first input); each anchor
@@ -53,7 +53,7 @@ struct MatchedHeaderWordEvidence {
                            const MatchedHeaderWordEvidence&) = default;
 };
 
-namespace TemplateMatchTests {
+namespace TemplateCriteria {
 
 // The texts the anchor test accepts as separators next to an anchor.
 inline constexpr std::array<std::string_view, 7> anchorSeparators{"·", "|", ":", "-",
@@ -62,15 +62,30 @@ inline constexpr std::array<std::string_view, 7> anchorSeparators{"·", "|", ":"
 inline constexpr std::array<std::string_view, 8> headerSeparators{"|", ":", "·",  "-",
                                                                   "–", "/", "\\", "•"};
 
-inline constexpr double defaultGeometryTolerance = 0.03;
+// Page fractions unless said otherwise; the reasons for the values are not
+// recorded.
+
+// Added to a geometry tolerance, so that a ratio at the bound passes.
 inline constexpr double geometrySlack = 0.00001;
+// Lines join fragments whose centres lie within this share of their height,
+// and at least within lineJoiningMinimum (see templateTextLines).
 inline constexpr double lineJoiningMinimum = 0.008;
 inline constexpr double lineJoiningHeightShare = 0.6;
+// An anchor is looked for in its box grown by its tolerance and by
+// anchorBoxSlack, on lines within anchorBandMargin of it; it is a run of at
+// most longestAnchorRun fragments, at least leftNeighbourGap and
+// rightNeighbourGap from the fragments beside it.
 inline constexpr double anchorBandMargin = 0.02;
 inline constexpr double anchorBoxSlack = 0.0001;
 inline constexpr int longestAnchorRun = 15;
 inline constexpr double leftNeighbourGap = 0.025;
 inline constexpr double rightNeighbourGap = 0.02;
+// The header line lies from headerBandAbove above the template's header top
+// to headerBandBelow below it; a header word is a run of at most
+// longestHeaderRun fragments (longestHeaderRunWithSummaryTotals with
+// "template-summary-totals"), the words left to right within headerOrderSlack,
+// each under its column: its centre within columnCentreSlack and its edges
+// within columnEdgeSlack of the column's range.
 inline constexpr double headerBandAbove = 0.02;
 inline constexpr double headerBandBelow = 0.08;
 inline constexpr int longestHeaderRun = 3;
@@ -78,6 +93,8 @@ inline constexpr int longestHeaderRunWithSummaryTotals = 6;
 inline constexpr double headerOrderSlack = 0.0001;
 inline constexpr double columnCentreSlack = 0.005;
 inline constexpr double columnEdgeSlack = 0.01;
+// The ruling signature counts horizontal rulings at least this long, and
+// looks for a rule within headerRuleDistance of the header line.
 inline constexpr double shortestCountedHorizontalRuling = 0.25;
 inline constexpr double headerRuleDistance = 0.04;
 
@@ -138,6 +155,6 @@ RulingSignatureMatch matchRulingSignature(const std::optional<TemplateRulingSign
                                           std::optional<double> headerLine,
                                           const std::vector<TemplatePageInput>& pages);
 
-} // namespace TemplateMatchTests
+} // namespace TemplateCriteria
 
 } // namespace vx

@@ -1,4 +1,4 @@
-#include "statement/StatementRowTests.h"
+#include "statement/StatementRowKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ ExtractedTable singleColumn(const std::vector<std::string>& body) {
     return gridTable(rows);
 }
 
-TEST(StatementRowTests, MoneyAndDateLookingColumns) {
+TEST(StatementRowKinds, MoneyAndDateLookingColumns) {
     struct Case {
         std::vector<std::string> body;
         bool money;
@@ -39,7 +39,7 @@ TEST(StatementRowTests, MoneyAndDateLookingColumns) {
     }
 }
 
-TEST(StatementRowTests, RepeatedHeaderNeedsTwoMoneyColumns) {
+TEST(StatementRowKinds, RepeatedHeaderNeedsTwoMoneyColumns) {
     const std::vector<ColumnRole> roles{ColumnRole::date, ColumnRole::debit, ColumnRole::credit,
                                         ColumnRole::balance};
     const ExtractedTable table = gridTable({{"Date", "Debit", "Credit", "Balance"},
@@ -55,7 +55,7 @@ TEST(StatementRowTests, RepeatedHeaderNeedsTwoMoneyColumns) {
     });
 }
 
-TEST(StatementRowTests, LeadingDatesAndMoneyAmounts) {
+TEST(StatementRowKinds, LeadingDatesAndMoneyAmounts) {
     const std::vector<ColumnRole> roles{ColumnRole::description, ColumnRole::amount};
     const ExtractedTable table = gridTable({{"Details", "Amount"},
                                             {"03/04/2024 card payment", "12.50"},
@@ -78,12 +78,10 @@ TEST(StatementRowTests, LeadingDatesAndMoneyAmounts) {
         rowHasMoneyAmount(1, unlabelled, {ColumnRole::description, ColumnRole::other}, false, {1}));
 }
 
-TEST(StatementRowTests, WordTests) {
+TEST(StatementRowKinds, WordTests) {
     EXPECT_EQ(leadingTimeWords({"10:32", "14:05:09", "12", "Mar"}),
               (std::vector<std::string>{"10:32", "14:05:09"}));
     EXPECT_TRUE(leadingTimeWords({"12", "Mar", "10:32"}).empty());
-    EXPECT_TRUE(isTotalWord({"card", "totals"}));
-    EXPECT_FALSE(isTotalWord({"totalled"}));
     EXPECT_EQ(digitsOnly("Sort 11-22-33"), "112233");
     EXPECT_EQ(firstNonEmptyText({"", "a", "b"}), "a");
     EXPECT_EQ(firstNonEmptyText({"", ""}), std::nullopt);
@@ -92,26 +90,6 @@ TEST(StatementRowTests, WordTests) {
                                          testing::word("same", 0.3, 0.12, 0.02)});
     EXPECT_EQ(descriptionRightmostFragment(cell)->text, "right");
     EXPECT_EQ(descriptionRightmostFragment(emptyCell()), std::nullopt);
-}
-
-// Only the accented words name a Vietnamese total: "tổng công ty" is a
-// corporation, a payee, and without tones it reads as "tổng cộng".
-TEST(StatementRowTests, VietnameseTotalsOpenTheirLine) {
-    const std::pair<std::string_view, bool> cases[] = {
-        {"tổng tiền vào", true},
-        {"tổng cộng 7.274,04", true},
-        {"cộng phát sinh trong kỳ", true},
-        {"to\u0302\u0309ng ghi nợ", true}, // decomposed
-        {"tổng công ty điện lực", false},
-        {"tong cong", false},
-        {"chuyển khoản tổng tiền", false},
-        {"cộng hòa", false},
-        {"", false}};
-    for (const auto& [line, total] : cases)
-        EXPECT_EQ(opensWithVietnameseTotal(line), total) << line;
-    EXPECT_FALSE(RuleSwitch::withRulesOff(RuleSet{"vietnamese-total-lines"}, [] {
-        return opensWithVietnameseTotal("tổng tiền vào");
-    }));
 }
 
 } // namespace

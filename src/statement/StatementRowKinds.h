@@ -1,11 +1,11 @@
 #pragma once
 
-// Small tests by which transaction extraction judges the columns and rows of a
+// How transaction extraction tells the kinds of the columns and rows of a
 // statement table: columns that look like money or dates whatever their role,
 // a body row that repeats the header, rows that carry a date or an amount,
-// time words, total words.
+// time words. Total and balance lines are told by the lexicon's words.
 //
-// Rules read: "repeated-header-start", "vietnamese-total-lines".
+// Rules read: "repeated-header-start".
 
 #include <array>
 #include <optional>
@@ -40,19 +40,6 @@ bool rowHasMoneyAmount(int row, const ExtractedTable& table, const std::vector<C
 
 // The leading run of words that are times of day ("10:32", "14:05:09").
 std::vector<std::string> leadingTimeWords(const std::vector<std::string>& words);
-
-// Whether one of the (lower-cased) words is "total", "totals", "subtotal" or "subtotals".
-bool isTotalWord(const std::vector<std::string>& words);
-
-// Whether a lower-cased line opens a Vietnamese total ("tổng tiền vào", "tổng
-// cộng", "cộng phát sinh"). Only the accented words count: without their
-// tones "tổng cộng" and "tổng công ty" (a corporation, a payee) read alike.
-// False while "vietnamese-total-lines" is off.
-bool opensWithVietnameseTotal(std::string_view lowered);
-
-// Whether a lower-cased line opens with a total: "total…", "sub-total…",
-// "subtotal…", or a Vietnamese total.
-bool opensTotalLine(std::string_view lowered);
 
 // The characters of the text that are numbers, in order.
 std::string digitsOnly(std::string_view text);

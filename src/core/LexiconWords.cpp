@@ -1,0 +1,531 @@
+#include "core/LexiconWords.h"
+
+#include <array>
+
+#include "core/Table.h"
+
+// The words and phrases the reading recognises. A row is one meaning in one
+// language; its phrases are separated by "|" and tried in order, rows in
+// table order. Phrases are written as printed, in lower case; the lexicon folds
+// them as their meaning compares (Lexicon.h). A phrase stands once in a
+// language of a meaning; where languages share it, the row of one of them
+// holds it, unless the meaning asks by language (the words that show a
+// page's language).
+//
+// To add a language, add its rows beside the others of each meaning. To add a
+// phrase, add it to the row of its meaning and language; where the order of a
+// meaning's phrases decides between two hits, the comment above it says so.
+
+namespace vx::Lexicon {
+namespace {
+
+using enum Term;
+using enum Language;
+
+constexpr int role(ColumnRole value) {
+    return static_cast<int>(value);
+}
+
+// A plain array: a deduced std::array of this many rows is more than some
+// compilers will deduce.
+constexpr Row kRows[] = {
+    // A total line opens with one of these ("Totals", "Sub-total paid out",
+    // "Tổng cộng 7.274,04", "Cộng phát sinh trong kỳ").
+    Row{totalOpening, english, "total|sub-total|subtotal"},
+    Row{totalOpening, vietnamese, "tổng|cộng phát"},
+    // A corporation ("tổng công ty"), a payee, which without its tones reads
+    // as "tổng cộng".
+    Row{.term = totalOpening, .language = vietnamese, .phrases = "tổng công", .excludes = true},
+    Row{totalWord, english, "total|totals|subtotal|subtotals"},
+    Row{totalWord, german, "summe|zwischensumme|gesamtsumme"},
+
+    Row{openingBalance, english,
+        "opening balance|brought forward|previous balance|balance forward|beginning balance|bal "
+        "fwd"},
+    Row{openingBalance, german,
+        "alter kontostand|vorheriger kontostand|übertrag von blatt|übertrag von seite"},
+    Row{openingBalance, french, "solde précédent|ancien solde|solde d'ouverture"},
+    Row{openingBalance, dutch, "beginsaldo"},
+    Row{broughtForwardMark, english, "b/f|b/fwd"},
+    Row{closingBalance, english, "closing balance|new balance"},
+    Row{closingBalance, german, "neuer kontostand"},
+    Row{closingBalance, french, "nouveau solde|solde de fermeture"},
+    Row{closingBalance, dutch, "eindsaldo"},
+    Row{carriedForward, english, "carried forward"},
+    Row{carriedForward, german, "übertrag auf blatt|übertrag auf seite"},
+    Row{carriedForwardMark, english, "c/f"},
+    Row{statementBalance, english, "statement balance"},
+    Row{carryWord, english, "forward"},
+    Row{carryWord, german, "übertrag"},
+
+    // A German compound ("Anfangssaldo") ends in one of its balance words,
+    // tried in this order.
+    Row{balanceWord, english, "balance|bal"},
+    Row{balanceWord, french, "solde"},
+    Row{balanceWord, german, "saldo|kontostand|kontosaldo"},
+    Row{balanceWord, vietnamese, "số dư"},
+    Row{openingQualifier, english, "old|previous|prior|opening|beginning|starting|initial"},
+    Row{openingQualifier, french, "ancien|ancienne|précédent|ouverture"},
+    Row{openingQualifier, spanish, "inicial|anterior|apertura"},
+    Row{openingQualifier, portuguese, "abertura"},
+    Row{openingQualifier, german, "alt|alter|alten|vorheriger|anfangs"},
+    Row{openingQualifier, vietnamese, "đầu"},
+    Row{closingQualifier, english, "new|closing|ending|final|end"},
+    Row{closingQualifier, french, "nouveau|nouvelle|clôture|fermeture"},
+    Row{closingQualifier, spanish, "actual|cierre"},
+    Row{closingQualifier, portuguese, "atual|encerramento"},
+    Row{closingQualifier, german, "neu|neuer|neuen|schluss"},
+    Row{closingQualifier, vietnamese, "cuối"},
+    Row{balanceSide, english, "creditor|debitor|credit|debit|account|eur|euro|euros|gbp|usd"},
+    Row{balanceSide, french, "créditeur|débiteur|comptable|compte"},
+    Row{balanceSide, spanish, "disponible|contable|cuenta"},
+    Row{balanceSide, portuguese, "disponível|contábil|conta"},
+    Row{balanceDateLink, english, "at|as|of|on|per"},
+    Row{balanceDateLink, french, "au|le|à"},
+    Row{balanceDateLink, german, "am|vom|zum"},
+    Row{balanceDateLink, spanish, "al|en"},
+    Row{balanceDateLink, portuguese, "em"},
+    Row{balanceDateLink, vietnamese, "ngày|tại"},
+    Row{balanceJoiningWord, french, "de|du|d|des"},
+    Row{balanceJoiningWord, portuguese, "do|da"},
+
+    // The labels of a summary's figures, tried in this order on each line.
+    Row{summaryOpening, english,
+        "opening balance|previous balance|balance brought forward|beginning balance"},
+    Row{summaryOpening, french, "solde d'ouverture|solde précédent"},
+    Row{summaryOpening, dutch, "beginsaldo"},
+    Row{summaryOpening, german, "vorheriger kontostand|alter kontostand"},
+    Row{summaryOpening, vietnamese, "số dư đầu kỳ"},
+    Row{summaryClosing, english, "closing balance|new balance|ending balance"},
+    Row{summaryClosing, french, "solde de fermeture|nouveau solde"},
+    Row{summaryClosing, dutch, "eindsaldo"},
+    Row{summaryClosing, german, "neuer kontostand"},
+    Row{summaryClosing, vietnamese, "số dư cuối kỳ"},
+    Row{summaryCredits, english,
+        "total incoming|total credits|total deposits|total deposit amount|payments, "
+        "credits|payment, credits|payments & credits|payments and credits|payments/credits"},
+    Row{summaryCredits, french, "total crédits"},
+    Row{summaryCredits, dutch, "totaal bij"},
+    Row{summaryCredits, english, "total paid in"},
+    Row{summaryCredits, german, "summe haben|summe gutschriften"},
+    Row{summaryCredits, spanish, "total abonos|total créditos|total de créditos|total de creditos"},
+    Row{summaryCredits, french, "total des crédits|total des credits"},
+    Row{summaryCredits, vietnamese, "tổng tiền vào|tổng ghi có|tổng phát sinh có"},
+    Row{summaryDebits, english,
+        "total outgoing|total debits|total withdrawals|total withdrawal amount|purchases"},
+    Row{summaryDebits, french, "total débits"},
+    Row{summaryDebits, dutch, "totaal af"},
+    Row{summaryDebits, english, "total paid out"},
+    Row{summaryDebits, german, "summe soll|summe lastschriften"},
+    Row{summaryDebits, spanish, "total cargos|total débitos|total de débitos|total de debitos"},
+    Row{summaryDebits, french, "total des débits|total des debits"},
+    Row{summaryDebits, vietnamese, "tổng tiền ra|tổng ghi nợ|tổng phát sinh nợ"},
+
+    // The cues of a card's summary box. Of two cues found at one place the
+    // earlier in this order wins ("payments and credits" before "payments").
+    Row{cardBoxCredit, english,
+        "payments and credits|payments & credits|payments/credits|total incoming|total "
+        "deposits|other credits|total credits|payments|credits"},
+    Row{cardBoxPurchase, english,
+        "variable rate advances|fixed rate advances|total withdrawals|total outgoing|total "
+        "debits|purchases|new charges|advances|debits"},
+    Row{cardBoxFee, english, "total fees for this period|fees charged|fees"},
+    Row{cardBoxInterest, english,
+        "total interest for this period|total interest charged|interest charged"},
+    Row{bankSummaryTotal, english, "total deposits|total withdrawals"},
+    Row{cardSummaryPhrase, english,
+        "purchases|payments & credits|minimum payment due|payment due date"},
+    Row{cardStatementPhrase, english,
+        "minimum payment due|credit limit|revolving credit|available credit|credit card|cash "
+        "advance|payment due date|new balance"},
+    Row{amountDue, english, "total amount due|amount due|balance due"},
+    Row{minimumPayment, english, "minimum"},
+
+    // Section headings, compared as whole words without accents.
+    Row{sectionFee, english, "fee|fees|charge|charges"},
+    Row{sectionFee, french, "frais"},
+    Row{sectionFee, german, "gebühr|gebühren|entgelt|entgelte"},
+    Row{sectionFee, spanish, "comisión|comisiones|tarifa|tarifas"},
+    Row{sectionCheck, english, "check|checks|cheque|cheques"},
+    Row{sectionCheck, german, "scheck|schecks"},
+    Row{sectionReturn, english, "returned|return|returns"},
+    Row{sectionReturn, french, "impayé|impayés"},
+    Row{sectionReturn, spanish, "devuelto|devueltos"},
+    Row{sectionReturn, portuguese, "devolvido|devolvidos"},
+    Row{sectionDebit, english,
+        "withdrawal|withdrawals|debit|debits|check|checks|cheque|cheques|fee|fees|charge|charges|"
+        "deduction|deductions"},
+    Row{sectionDebit, german,
+        "lastschrift|lastschriften|abbuchung|abbuchungen|belastung|belastungen|abhebung|"
+        "abhebungen|auszahlung|auszahlungen|scheck|schecks|gebühr|gebühren|entgelt|entgelte"},
+    Row{sectionDebit, french, "retrait|retraits|prélèvement|prélèvements|frais"},
+    Row{sectionDebit, spanish,
+        "cargo|cargos|retiro|retiros|reintegro|reintegros|adeudo|adeudos|comisión|comisiones|"
+        "débito|débitos|tarifa|tarifas"},
+    Row{sectionDebit, portuguese, "saque|saques|levantamento|levantamentos|retirada|retiradas"},
+    Row{sectionDebit, vietnamese, "ghi nợ|rút tiền|tiền ra|tiền chi|phát sinh nợ"},
+    Row{sectionCredit, english,
+        "deposit|deposits|credit|credits|addition|additions|refund|refunds"},
+    Row{sectionCredit, german,
+        "gutschrift|gutschriften|einzahlung|einzahlungen|erstattung|"
+        "erstattungen"},
+    Row{sectionCredit, french, "versement|versements|dépôt|dépôts|remboursement|remboursements"},
+    Row{sectionCredit, spanish,
+        "abono|abonos|ingreso|ingresos|depósito|depósitos|crédito|créditos|devolución|"
+        "devoluciones|reembolso|reembolsos"},
+    Row{sectionCredit, vietnamese, "ghi có|gửi tiền|tiền vào|tiền thu|phát sinh có"},
+    Row{sectionReversal, english,
+        "reversed|reversal|reversals|returned|return|returns|refunded|correction|corrections"},
+    Row{sectionReversal, german, "storno|stornierung|rückbuchung"},
+    Row{sectionReversal, french, "annulation|annulations|extourne"},
+    Row{sectionReversal, spanish, "anulación|anulaciones"},
+    Row{sectionReversal, portuguese, "estorno|estornos"},
+    Row{sectionFeeRefund, english, "refund|refunds|reversal|reversed|reversals"},
+    Row{sectionFeeRefund, german, "erstattung|storno"},
+    Row{sectionFeeRefund, french, "remboursement|annulation"},
+    Row{sectionFeeRefund, spanish, "reembolso|devolución"},
+    Row{sectionFeeRefund, portuguese, "estorno"},
+    Row{sectionName, english,
+        "purchase|purchases|payment|payments|advance|advances|transfer|transfers|interest|"
+        "adjustment|adjustments"},
+    Row{sectionName, french, "achats|paiements|intérêts"},
+    Row{sectionName, spanish, "compras|pagos|intereses"},
+    Row{sectionName, portuguese, "pagamentos|juros"},
+    Row{sectionName, german, "zahlungen|zinsen|umsätze"},
+    // Looked for anywhere in a heading.
+    Row{notSectionHeading, english,
+        "summary|reconciliation|statement period|account ending|daily balance|account "
+        "activity|activity summary|credit card"},
+    Row{notSectionHeading, french, "récapitulatif"},
+    Row{notSectionHeading, spanish, "resumen"},
+    Row{notSectionHeading, portuguese, "resumo"},
+    Row{notSectionHeading, german, "zusammenfassung|übersicht"},
+
+    // Column headings by the role they name (the value), roles in the order
+    // they are tried.
+    Row{headerKeyword, english, "date|posted|posting|trans date|txn date|value dt|tran date|dated",
+        role(ColumnRole::date)},
+    Row{headerKeyword, german, "datum|buchungstag|valuta|wertstellung|belegdatum",
+        role(ColumnRole::date)},
+    Row{headerKeyword, french,
+        "date opé|date opé.|date ope|date ope.|date valeur|date opération|date operation",
+        role(ColumnRole::date)},
+    Row{headerKeyword, spanish, "fecha|fechas|fecha valor|fecha operacion|fecha operación",
+        role(ColumnRole::date)},
+    Row{headerKeyword, portuguese,
+        "data operacao|data operação|data movimento|data valor|data lancamento|data lançamento",
+        role(ColumnRole::date)},
+    Row{headerKeyword, vietnamese,
+        "ngày gd|ngay gd|ngày giao dịch|ngay giao dich|ngày thực hiện|ngay thuc hien|ngày hiệu "
+        "lực|ngay hieu luc|ngày ct|ngay ct|ngày hạch toán|ngay hach toan",
+        role(ColumnRole::date)},
+    Row{headerKeyword, english, "balance|bal.|running total|ledger", role(ColumnRole::balance)},
+    Row{headerKeyword, german, "saldo|kontostand|schlusssaldo|anfangssaldo",
+        role(ColumnRole::balance)},
+    Row{headerKeyword, french, "solde|nouveau solde|ancien solde", role(ColumnRole::balance)},
+    Row{headerKeyword, spanish, "saldo final|saldo anterior|saldo actual",
+        role(ColumnRole::balance)},
+    Row{headerKeyword, vietnamese, "số dư|so du|số dư cuối|so du cuoi|số dư đầu|so du dau",
+        role(ColumnRole::balance)},
+    Row{headerKeyword, english,
+        "debit|debits|withdrawal|withdrawals|paid out|money out|payments|dr|dr.|out|outgoing|"
+        "outgoings",
+        role(ColumnRole::debit)},
+    Row{headerKeyword, german,
+        "soll|belastung|abhebung|abhebungen|auszahlungen|auszahlung|lastschrift",
+        role(ColumnRole::debit)},
+    Row{headerKeyword, french, "débit|débits|retrait|retraits|dépenses|depenses|paiements|paiement",
+        role(ColumnRole::debit)},
+    Row{headerKeyword, spanish,
+        "cargo|cargos|adeudo|adeudos|disposición|disposicion|reintegro|reintegros|débito|"
+        "débitos|debito|debitos",
+        role(ColumnRole::debit)},
+    Row{headerKeyword, portuguese, "saque|saques", role(ColumnRole::debit)},
+    Row{headerKeyword, vietnamese,
+        "ghi nợ|ghi no|rút tiền|rut tien|tiền ra|tien ra|tiền chi|tien chi|số tiền rút|so tien "
+        "rut|số tiền chi|so tien chi|phát sinh nợ|phat sinh no",
+        role(ColumnRole::debit)},
+    Row{headerKeyword, english,
+        "credit|credits|deposit|deposits|paid in|money in|receipts|cr|cr.|in|incoming|incomings",
+        role(ColumnRole::credit)},
+    Row{headerKeyword, german, "haben|gutschrift|gutschriften|einzahlungen|einzahlung",
+        role(ColumnRole::credit)},
+    Row{headerKeyword, french, "crédit|crédits|versement|versements|dépôt|dépôts|depot|depots",
+        role(ColumnRole::credit)},
+    Row{headerKeyword, spanish, "abono|abonos|ingreso|ingresos|crédito|créditos|credito|creditos",
+        role(ColumnRole::credit)},
+    Row{headerKeyword, portuguese, "depósito|depósitos|deposito|depositos",
+        role(ColumnRole::credit)},
+    Row{headerKeyword, vietnamese,
+        "ghi có|ghi co|gửi tiền|gui tien|tiền vào|tien vao|tiền thu|tien thu|số tiền gửi|so tien "
+        "gui|số tiền thu|so tien thu|phát sinh có|phat sinh co",
+        role(ColumnRole::credit)},
+    Row{headerKeyword, english,
+        "cheque no|cheque|chq|check no|check #|ref|reference|instrument|doc no|transaction "
+        "id|tran id|serial|sr|sr.|no.|#|code|voucher",
+        role(ColumnRole::reference)},
+    Row{headerKeyword, german, "beleg|belegnr|referenz", role(ColumnRole::reference)},
+    Row{headerKeyword, french, "référence", role(ColumnRole::reference)},
+    Row{headerKeyword, spanish, "referencia", role(ColumnRole::reference)},
+    Row{headerKeyword, portuguese, "referência", role(ColumnRole::reference)},
+    Row{headerKeyword, vietnamese,
+        "số gd|so gd|số giao dịch|so giao dich|số ct|so ct|số chứng từ|so chung tu|mã gd|ma gd",
+        role(ColumnRole::reference)},
+    Row{headerKeyword, english,
+        "description|details|particulars|narration|transaction "
+        "details|remarks|payee|merchant|memo|transaction|item|items|product|service|name",
+        role(ColumnRole::description)},
+    Row{headerKeyword, german, "verwendungszweck|buchungstext", role(ColumnRole::description)},
+    Row{headerKeyword, french, "libellé|libelle", role(ColumnRole::description)},
+    Row{headerKeyword, spanish, "concepto|conceptos|descripción|descripcion",
+        role(ColumnRole::description)},
+    Row{headerKeyword, portuguese, "descrição|descricao", role(ColumnRole::description)},
+    Row{headerKeyword, vietnamese,
+        "diễn giải|dien giai|nội dung|noi dung|nội dung giao dịch|noi dung giao dich|chi "
+        "tiết|chi tiet",
+        role(ColumnRole::description)},
+    Row{headerKeyword, english,
+        "amount|amt|value|total|subtotal|vat|tax|unit price|price|rate|fee|net|gross|sum",
+        role(ColumnRole::amount)},
+    Row{headerKeyword, german, "betrag", role(ColumnRole::amount)},
+    Row{headerKeyword, french, "montant", role(ColumnRole::amount)},
+    Row{headerKeyword, spanish, "importe", role(ColumnRole::amount)},
+    Row{headerKeyword, portuguese, "montante", role(ColumnRole::amount)},
+    Row{headerKeyword, vietnamese, "số tiền|so tien", role(ColumnRole::amount)},
+    Row{headerKeyword, english,
+        "qty|quantity|unit|units|type|category|branch|region|city|stores|staff|day|open|close|%",
+        role(ColumnRole::other)},
+    // A word of its own, or a phrase anywhere in the heading.
+    Row{headerAmountWord, english, "amount|amt|amt."},
+    Row{headerAmountWord, french, "montant"},
+    Row{headerAmountWord, german, "betrag"},
+    Row{headerAmountWord, spanish, "importe"},
+    Row{headerAmountWord, vietnamese, "số tiền|so tien"},
+    // The two sides of one pair (the value): a word of its own, or a phrase
+    // anywhere in the heading.
+    Row{headerDebitSide, german, "soll", 1},
+    Row{headerCreditSide, german, "haben", 1},
+    Row{headerDebitSide, french, "débit", 2},
+    Row{headerCreditSide, french, "crédit|credit", 2},
+    Row{headerDebitSide, french, "débit|debit", 3},
+    Row{headerCreditSide, french, "crédit", 3},
+    Row{headerDebitSide, spanish, "cargo|cargos", 4},
+    Row{headerCreditSide, spanish, "abono|abonos", 4},
+    Row{headerDebitSide, spanish, "débito|debito", 5},
+    Row{headerCreditSide, spanish, "crédito|credito", 5},
+    Row{headerDebitSide, vietnamese, "ghi nợ|ghi no", 6},
+    Row{headerCreditSide, vietnamese, "ghi có|ghi co|/có|/ có|/co|/ co", 6},
+    Row{headerDebitSide, vietnamese, "tiền ra|tien ra|tiền chi|tien chi", 7},
+    Row{headerCreditSide, vietnamese, "tiền vào|tien vao|tiền thu|tien thu", 7},
+    Row{headerDebitSide, english, "dr|drcr|crdr", 8},
+    Row{headerCreditSide, english, "cr|drcr|crdr", 8},
+
+    // Lines repeated on every page that are no part of the statement's tables,
+    // and the labels of the account's numbers in its page header.
+    Row{furniturePhrase, english,
+        "authorised by|authorized by|regulated by|member fdic|fdic insured|equal "
+        "housing|financial services compensation|registered in england|registered "
+        "office|continued on|continued overleaf|please turn over|questions? call|customer "
+        "service|sample document"},
+    Row{furnitureAccountLabel, english,
+        "account ending|account number|account no|sort code|routing|statement period|iban"},
+
+    // What a payment slip asks for, and the names of numbers that identify an
+    // account, a card or a payment: whole words.
+    Row{paymentSlipWord, english,
+        "amount due|minimum payment|minimum due|amount enclosed|amount paid in|giro|remittance|"
+        "paid in by|payment slip|payment counterfoil"},
+    Row{identifierLabel, english,
+        "card number|card no|account number|account no|sort code|sortcode|reference|ref "
+        "no|iban|bic|cheque no|check no|customer number"},
+    // Looked for anywhere in the text above a table.
+    Row{accountWord, english, "account|a/c|acct"},
+    Row{accountWord, french, "compte"},
+    Row{accountWord, dutch, "rekening"},
+    Row{accountWord, german, "konto"},
+    Row{accountWord, spanish, "cuenta"},
+    Row{accountWord, portuguese, "conta"},
+    Row{accountWord, chinese, "戶口|账户|帳戶"},
+    // Labels of key-value metadata, each opening its label cell, fields in this order.
+    Row{accountNumberLabel, english,
+        "account number|account no|a/c no|a/c number|account #|acct no|acct number|account "
+        "num|iban|card number"},
+    Row{periodLabel, english,
+        "statement period|period|searched by|statement date range|date range|from date"},
+    Row{accountHolderLabel, english,
+        "account holder|account title|account name|customer name|name of customer|a/c "
+        "title|name"},
+    Row{sortCodeLabel, english, "sort code"},
+    Row{routingNumberLabel, english, "routing number|routing no|aba"},
+
+    // A table heading a word of each lists the instalments of a plan, compared
+    // as words without accents.
+    Row{instalmentWord, english, "plan|plans|instalment|instalments|installment|installments"},
+    Row{instalmentWord, french, "mensualité|mensualités"},
+    Row{instalmentWord, spanish, "cuota|cuotas"},
+    Row{instalmentWord, portuguese, "parcela|parcelas"},
+    Row{instalmentWord, german, "ratenplan|teilzahlung|teilzahlungen"},
+    Row{remainingWord, english, "remaining|outstanding"},
+    Row{remainingWord, french, "restant"},
+    Row{remainingWord, portuguese, "restante|restantes"},
+    Row{remainingWord, spanish, "pendiente|pendientes"},
+    Row{remainingWord, german, "restschuld|restbetrag"},
+
+    // Words naming the kind of a document, anywhere in its text.
+    Row{invoiceTitle, english, "invoice|tax invoice|gstin"},
+    Row{invoiceTitle, vietnamese, "hóa đơn"},
+    Row{financialStatementTitle, english,
+        "statement of profit or loss|balance sheet|annual report|income statement"},
+    Row{financialStatementTitle, vietnamese, "báo cáo tài chính"},
+    Row{bankStatementTitle, english, "statement of account|account statement|opening balance"},
+    Row{bankStatementTitle, vietnamese, "sao kê"},
+    Row{payslipTitle, english, "payslip|pay slip|salary slip"},
+    Row{payslipTitle, vietnamese, "phiếu lương"},
+    Row{receiptTitle, english, "receipt"},
+    Row{receiptTitle, vietnamese, "biên lai"},
+
+    // Words the recogniser is told to expect, as printed, in this order.
+    Row{recognitionWord, english,
+        "VAT|GST|IBAN|BIC|SWIFT|EIN|TIN|PAYE|NINO|HMRC|ACH|APR|YTD|QTY|sort code|account "
+        "no|subtotal|remittance|payee|invoice no|PO number|net 30"},
+    Row{recognitionWord, vietnamese, "GTGT|MST|VND|ĐVT|STT"},
+    // Words of statements that show the language of a page, in the forms an
+    // English reading may give them too (accents dropped or kept).
+    Row{languageHint, german,
+        "kontoauszug|buchungstag|valuta|verwendungszweck|betrag|kontostand|lastschrift|"
+        "gutschrift|überweisung|uberweisung|ueberweisung|zeitraum|kontoinhaber|dauerauftrag|"
+        "umsätze|umsatze|haben|soll|und|vom"},
+    Row{languageHint, french,
+        "relevé|releve|solde|libellé|libelle|opération|operation|débit|crédit|virement|"
+        "prélèvement|prelevement|compte|période|periode|du|au|les|des|nouveau"},
+    Row{languageHint, spanish,
+        "extracto|fecha|concepto|importe|saldo|movimientos|cargo|abono|transferencia|cuenta|"
+        "periodo|recibo|operación|operacion|del|los|las|titular|disponible|valor"},
+    Row{languageHint, portuguese,
+        "extrato|lançamentos|lancamentos|descrição|descricao|histórico|historico|débito|crédito|"
+        "transferência|transferencia|conta|período|dos|das|pagamento|depósito|deposito|titular|"
+        "valor"},
+    Row{languageHint, vietnamese,
+        "ngày|ngay|giao|dịch|dich|tiền|tien|khoản|khoan|số|dư|nội|dung|chuyển|chuyen|nhận|nhan|"
+        "tài|tai|kỳ"},
+
+    // Debit and credit markers: beside an amount, or the values of a column of
+    // their own.
+    Row{debitMarker, english, "dr|dr.|d|debit"},
+    Row{debitMarker, german, "s"},
+    Row{creditMarker, english, "cr|cr.|c|credit"},
+    Row{creditMarker, german, "h"},
+    // A heading word naming a column of markers.
+    Row{indicatorHeading, english, "cr|dr|credit|debit|crdr|drcr|type"},
+    Row{amountEndMarker, english, "dr", -1},
+    Row{amountEndMarker, english, "cr", 1},
+
+    // Months by their number (the value).
+    Row{month, english, "january|jan", 1},
+    Row{month, french, "janv|janvier", 1},
+    Row{month, german, "januar|jän|jaen", 1},
+    Row{month, spanish, "enero|ene", 1},
+    Row{month, portuguese, "janeiro", 1},
+    Row{month, italian, "gennaio|gen", 1},
+    Row{month, dutch, "januari", 1},
+    Row{month, english, "february|feb", 2},
+    Row{month, french, "février|fevrier|févr|fevr|fév|fev", 2},
+    Row{month, german, "februar", 2},
+    Row{month, spanish, "febrero", 2},
+    Row{month, portuguese, "fevereiro", 2},
+    Row{month, italian, "febbraio", 2},
+    Row{month, dutch, "februari", 2},
+    Row{month, english, "march|mar", 3},
+    Row{month, french, "mars", 3},
+    Row{month, german, "märz|maerz|mär|mrz", 3},
+    Row{month, spanish, "marzo", 3},
+    Row{month, portuguese, "março|marco", 3},
+    Row{month, dutch, "maart|mrt", 3},
+    Row{month, english, "april|apr", 4},
+    Row{month, french, "avril|avr", 4},
+    Row{month, spanish, "abril|abr", 4},
+    Row{month, italian, "aprile", 4},
+    Row{month, english, "may", 5},
+    Row{month, french, "mai", 5},
+    Row{month, spanish, "mayo", 5},
+    Row{month, portuguese, "maio", 5},
+    Row{month, italian, "maggio|mag", 5},
+    Row{month, dutch, "mei", 5},
+    Row{month, english, "june|jun", 6},
+    Row{month, french, "juin", 6},
+    Row{month, german, "juni", 6},
+    Row{month, spanish, "junio", 6},
+    Row{month, portuguese, "junho", 6},
+    Row{month, italian, "giugno|giu", 6},
+    Row{month, english, "july|jul", 7},
+    Row{month, french, "juillet|juil", 7},
+    Row{month, german, "juli", 7},
+    Row{month, spanish, "julio", 7},
+    Row{month, portuguese, "julho", 7},
+    Row{month, italian, "luglio|lug", 7},
+    Row{month, english, "august|aug", 8},
+    Row{month, french, "août|aout|aoû|aou", 8},
+    Row{month, spanish, "agosto|ago", 8},
+    Row{month, dutch, "augustus", 8},
+    Row{month, english, "september|sept|sep", 9},
+    Row{month, french, "septembre", 9},
+    Row{month, spanish, "setiembre|septiembre", 9},
+    Row{month, portuguese, "set|setembro", 9},
+    Row{month, italian, "settembre|sett", 9},
+    Row{month, english, "october|oct", 10},
+    Row{month, french, "octobre", 10},
+    Row{month, german, "oktober|okt", 10},
+    Row{month, spanish, "octubre", 10},
+    Row{month, portuguese, "outubro|out", 10},
+    Row{month, italian, "ottobre|ott", 10},
+    Row{month, english, "november|nov", 11},
+    Row{month, french, "novembre", 11},
+    Row{month, spanish, "noviembre", 11},
+    Row{month, portuguese, "novembro", 11},
+    Row{month, english, "december|dec", 12},
+    Row{month, french, "décembre|decembre|déc", 12},
+    Row{month, german, "dezember|dez", 12},
+    Row{month, spanish, "diciembre|dic", 12},
+    Row{month, portuguese, "dezembro", 12},
+
+    Row{dayOrdinalSuffix, english, "st|nd|rd|th"},
+
+    // Words between a date's day, month and year ("15 de enero de 2024",
+    // "3 d'aprile"); Portuguese shares the Spanish "de".
+    Row{dateJoiningWord, spanish, "de|del"},
+    Row{dateJoiningWord, french, "d'"},
+    Row{dateJoiningWord, italian, "di"},
+};
+
+} // namespace
+
+std::span<const Row> rows() {
+    return kRows;
+}
+
+Folding foldingOf(Term term) {
+    switch (term) {
+    case balanceWord:
+    case openingQualifier:
+    case closingQualifier:
+    case balanceSide:
+    case balanceDateLink:
+    case balanceJoiningWord:
+    case sectionFee:
+    case sectionCheck:
+    case sectionReturn:
+    case sectionDebit:
+    case sectionCredit:
+    case sectionReversal:
+    case sectionFeeRefund:
+    case sectionName:
+    case notSectionHeading:
+    case instalmentWord:
+    case remainingWord:
+        return Folding::accentBlind;
+    default:
+        return Folding::caseOnly;
+    }
+}
+
+} // namespace vx::Lexicon
