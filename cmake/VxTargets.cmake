@@ -136,6 +136,11 @@ function(vx_add_test name)
   vx_target_defaults(${name})
   vx_kind_options(${name} Test)
   vx_target_pch(${name} Test)
+  # What the rule-off walk (tests/rules) needs to run one case of the program
+  # as CTest runs it: the program, its working folder and its environment.
+  list(JOIN ARG_ENVIRONMENT "\n" environmentLines)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-programs/${name}.txt
+       CONTENT "$<TARGET_FILE:${name}>\n${CMAKE_CURRENT_SOURCE_DIR}\n${environmentLines}\n")
   math(EXPR last "${ARG_SHARDS} - 1")
   foreach(index RANGE ${last})
     if(ARG_SHARDS EQUAL 1)

@@ -80,7 +80,7 @@ void ppocrAllCores(benchmark::State& state) {
 // The reader without putting back the spaces between words: the cost of the
 // restoration inside the read is the difference to ppocrSingleThread.
 void ppocrSingleThreadWithoutWordSpaces(benchmark::State& state) {
-    RuleSwitch::withRulesOff({"ocr-word-spaces"}, [&] { ppocr(state, 1); });
+    RuleSwitch::withRulesOff({Rule::ocrWordSpaces}, [&] { ppocr(state, 1); });
 }
 
 // The page's lines as the reader reads them before any space is put back;
@@ -91,7 +91,8 @@ std::optional<std::vector<PPOCRLine>> linesWithoutSpaces(benchmark::State& state
         state.SkipWithError("PP-OCR models are not installed (run scripts/setup)");
         return std::nullopt;
     }
-    return RuleSwitch::withRulesOff({"ocr-word-spaces"}, [&] { return reader->readPPOCR(page()); });
+    return RuleSwitch::withRulesOff({Rule::ocrWordSpaces},
+                                    [&] { return reader->readPPOCR(page()); });
 }
 
 // The reader's own restoration over one page's lines, on crops of the sizes

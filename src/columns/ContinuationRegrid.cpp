@@ -489,7 +489,7 @@ int regridContinuationTables(std::vector<ExtractedTable>& tables,
         }
         bool wider = true;
         if (previous) {
-            if (RuleSwitch::isRuleEnabled("regrid-header-priority") &&
+            if (RuleSwitch::isRuleEnabled(Rule::regridHeaderPriority) &&
                 previous->headerRowCount >= 1 && previous->columnCount() > mostSqueezedColumns)
                 wider = false;
             else

@@ -8,7 +8,6 @@
 // Also home to the geometry the later stages share: the horizontal text span
 // of each column and the grouping of fragments into words.
 //
-// Rules read: "regrid-header-priority", and through the cell tests "glued-day-month".
 // VX_DEBUG_MERGE (any value) writes the walk's and the re-cut's reasoning to
 // standard error; results never depend on it.
 

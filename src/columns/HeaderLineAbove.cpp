@@ -188,7 +188,7 @@ std::optional<ExtractedTable> withHeaderLineAbove(const ExtractedTable& table,
     // A line of one money heading and nothing else heads the amounts of a table
     // whose other columns print no headings.
     const bool loneMoneyHeading = headings == 1 && money && groups.size() == 1 &&
-                                  RuleSwitch::isRuleEnabled(loneMoneyHeadingRule);
+                                  RuleSwitch::isRuleEnabled(Rule::loneAmountHeadingAbove);
     if (!loneMoneyHeading &&
         (headings < headingsNeeded || !money || table.rowCount() < fewestTableRows))
         return std::nullopt;

@@ -6,8 +6,8 @@
 // amounts in: every row takes the wrong sign. The heading line found again
 // above the table becomes its header row, so the roles come from the headings.
 //
-// Rules: "header-line-above" (off: the table stays as it is),
-// "lone-amount-heading-above" (a line holding nothing but one money heading
+// Rules: Rule::headerLineAbove (off: the table stays as it is),
+// Rule::loneAmountHeadingAbove (a line holding nothing but one money heading
 // over the amounts heads the table too: card statements name only their
 // amount column, over each section and each page of their detail).
 
@@ -18,9 +18,6 @@
 #include "core/Table.h"
 
 namespace vx::HeaderLineAbove {
-
-inline constexpr std::string_view ruleName = "header-line-above";
-inline constexpr std::string_view loneMoneyHeadingRule = "lone-amount-heading-above";
 
 // `table` with the heading line just above it (among `pageFragments`) put in
 // front as its first row, or nothing. The line must lie within five text

@@ -152,7 +152,7 @@ std::optional<ExtractedTable> layoutHeaderLine(const std::vector<TextFragment>& 
 
     // A line that names the same columns twice heads two pages printed side
     // by side: spread over the sheet, it lays out neither of them.
-    if (repeatsItsHeadings(headings) && RuleSwitch::isRuleEnabled(twoUpLineRuleName))
+    if (repeatsItsHeadings(headings) && RuleSwitch::isRuleEnabled(Rule::headerLineLayoutOnePage))
         return std::nullopt;
 
     const auto hasRole = [&](ColumnRole role) {

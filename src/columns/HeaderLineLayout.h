@@ -15,13 +15,11 @@
 
 namespace vx::HeaderLineLayout {
 
-// A line that names the same columns twice (two pages printed side by side
-// on one sheet) lays out no page.
-inline constexpr std::string_view twoUpLineRuleName = "header-line-layout-one-page";
-
 // The first line of role-less fragments, page by page, that names a date, a
 // balance and at least two money columns among five or more headings, laid out
-// as a one-row header table; nothing when no page has one.
+// as a one-row header table; nothing when no page has one. A line that names
+// the same columns twice (two pages printed side by side on one sheet) lays
+// out no page (Rule::headerLineLayoutOnePage).
 std::optional<ExtractedTable>
 layoutHeaderLines(const std::vector<std::vector<TextFragment>>& pages);
 

@@ -137,7 +137,7 @@ int inheritColumnRoles(std::vector<ExtractedTable>& tables,
             roles[i] = ColumnRoleGuess{source.role, inheritedConfidence, "inherited"};
             ++replaced;
         }
-        if (RuleSwitch::isRuleEnabled("preserve-amount-roles")) {
+        if (RuleSwitch::isRuleEnabled(Rule::preserveAmountRoles)) {
             const auto hadSignedMoney =
                 std::any_of(table.columnRoles->begin(), table.columnRoles->end(),
                             [](const auto& guess) { return isSignedMoneyRole(guess.role); });

@@ -2,8 +2,6 @@
 // Continuation tables on later pages rarely repeat the column headings, so
 // their roles were guessed from content alone. Where their columns line up with
 // the header table before them, they take that table's header roles.
-//
-// Rules read: "preserve-amount-roles".
 
 #include <optional>
 #include <vector>

@@ -115,7 +115,7 @@ std::string stripMarkers(std::string_view start, int& sign) {
 void readSoftHyphen(std::string& value, int& sign, std::string_view original,
                     std::string_view upper) {
     if (!value.ends_with(softHyphen) || sign != 1 ||
-        !RuleSwitch::isRuleEnabled("soft-hyphen-amount"))
+        !RuleSwitch::isRuleEnabled(Rule::softHyphenAmount))
         return;
     for (const std::string_view marker : {"+", "-", "\u2212", "(", ")"}) {
         if (original.find(marker) != std::string_view::npos)
@@ -249,7 +249,7 @@ std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
     if (const auto* marker = Lexicon::ending(Lexicon::Term::amountEndMarker, body)) {
         body.remove_suffix(marker->folded.size());
         sign = marker->value;
-    } else if (body.ends_with(" OD") && RuleSwitch::isRuleEnabled("od-suffix")) {
+    } else if (body.ends_with(" OD") && RuleSwitch::isRuleEnabled(Rule::odSuffix)) {
         body.remove_suffix(3);
         sign = -1;
     } else if (const auto letterSign = signLetterSuffix(body)) {
@@ -271,7 +271,7 @@ bool usesDotThousands(const std::vector<std::string>& texts) {
     static const text::Regex dotGroups(R"(\d{1,3}(\.\d{3}){2,})");
     static const text::Regex dotThousandsCommaDecimal(R"(\d\.\d{3},\d{1,2}$)");
     const text::Regex& decimalPattern =
-        RuleSwitch::isRuleEnabled("soft-hyphen-amount") ? dotDecimalOrSoftHyphen : dotDecimal;
+        RuleSwitch::isRuleEnabled(Rule::softHyphenAmount) ? dotDecimalOrSoftHyphen : dotDecimal;
 
     bool answer = false;
     for (const std::string& entry : texts) {
@@ -455,7 +455,7 @@ std::optional<std::string_view> markerLetter(std::string_view text) {
 } // namespace
 
 bool isOverdrawnLetterSuffix(std::string_view text) {
-    if (!RuleSwitch::isRuleEnabled("d-suffix"))
+    if (!RuleSwitch::isRuleEnabled(Rule::dSuffix))
         return false;
     const auto letter = markerLetter(text);
     if (!letter ||
@@ -466,7 +466,7 @@ bool isOverdrawnLetterSuffix(std::string_view text) {
 }
 
 std::optional<int> signLetterSuffix(std::string_view text) {
-    if (!RuleSwitch::isRuleEnabled("sh-suffix"))
+    if (!RuleSwitch::isRuleEnabled(Rule::shSuffix))
         return std::nullopt;
     // Soll and Haben.
     const auto letter = markerLetter(text);
@@ -484,7 +484,7 @@ std::optional<int> signLetterSuffix(std::string_view text) {
 namespace {
 
 // The match of `pattern` in `trimmed`, while `rule` is on.
-std::optional<text::RegexMatch> matchWhileOn(std::string_view rule, const text::Regex& pattern,
+std::optional<text::RegexMatch> matchWhileOn(Rule rule, const text::Regex& pattern,
                                              std::string_view trimmed) {
     if (!RuleSwitch::isRuleEnabled(rule))
         return std::nullopt;
@@ -496,7 +496,7 @@ std::optional<text::RegexMatch> matchWhileOn(std::string_view rule, const text::
 std::optional<std::string> debitLetterReadAsFive(std::string_view text, bool dotThousands) {
     static const text::Regex misread(R"(^(\d{1,3}(?:[.,]\d{3})*([.,])\d{2}) ?5$)");
     const std::string_view trimmed = text::trimWhitespace(text);
-    const auto match = matchWhileOn("sh-letter-digit", misread, trimmed);
+    const auto match = matchWhileOn(Rule::shLetterDigit, misread, trimmed);
     if (!match)
         return std::nullopt;
     const std::string_view amount = match->group(trimmed, 1).value_or("");
@@ -518,7 +518,7 @@ std::optional<double> lostDecimalMarkReading(std::string_view text) {
     // digits alone; a letter of the debit and credit pair may follow.
     static const text::Regex lost(R"(^(\d{1,3}(?:\.\d{3})*\d{2}|\d{3,}) ?([SH])?$)");
     const std::string_view trimmed = text::trimWhitespace(text);
-    const auto match = matchWhileOn("lost-decimal-mark", lost, trimmed);
+    const auto match = matchWhileOn(Rule::lostDecimalMark, lost, trimmed);
     if (!match)
         return std::nullopt;
     std::string digits;

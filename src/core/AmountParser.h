@@ -5,11 +5,9 @@
 // everywhere. The sign is the one the text carries (minus signs, parentheses,
 // CR/DR/OD suffixes); column conventions are the caller's business.
 //
-// Rules read: "od-suffix" (a trailing " OD", overdrawn, reads as a debit),
-// "soft-hyphen-amount" (a trailing soft hyphen after a decimal amount reads as
-// a minus sign) and "sh-suffix" (a trailing " S" or " H" after a decimal amount
-// reads as a debit or a credit), "sh-letter-digit" (a debit letter read as a
-// trailing 5) and "lost-decimal-mark" (a figure whose decimal mark a scan lost).
+// A trailing " OD" (overdrawn) reads as a debit while Rule::odSuffix is on,
+// and a trailing soft hyphen after a decimal amount as a minus sign while
+// Rule::softHyphenAmount is on.
 
 #include <optional>
 #include <string>
@@ -38,13 +36,13 @@ bool isMisreadCreditMarker(std::string_view token);
 
 // -1 for a decimal amount followed by one space and "S" (Soll, a debit), +1 for
 // one followed by " H" (Haben, a credit), as German statements print them
-// ("100,95 S", "3.612,70 H"); nothing otherwise, or while "sh-suffix" is off.
+// ("100,95 S", "3.612,70 H"); nothing otherwise, or while Rule::shSuffix is off.
 // Upper-case letters only: callers that fold case pass the folded text.
 std::optional<int> signLetterSuffix(std::string_view text);
 
 // The text of a two-decimal amount whose debit letter OCR read as a trailing
 // digit 5 ("100,485" or "100,48 5" for "100,48 S"), with the letter put back
-// ("100,48 S"); nothing for any other text, or while "sh-letter-digit" is off.
+// ("100,48 S"); nothing for any other text, or while Rule::shLetterDigit is off.
 // With dotThousands the decimal mark must be a comma. Only a column whose
 // amounts print the letters may ask: elsewhere the digit is a digit.
 std::optional<std::string> debitLetterReadAsFive(std::string_view text, bool dotThousands);
@@ -56,12 +54,12 @@ bool endsWithSignLetter(std::string_view text);
 // The value of a figure whose decimal mark a scan lost ("1.93458 H" for
 // "1.934,58 H", "193458"): its digits with two decimals, signed by a trailing
 // S or H. Nothing for a text with a decimal mark or letters, or while
-// "lost-decimal-mark" is off. A guess on its own: callers take it only where
+// Rule::lostDecimalMark is off. A guess on its own: callers take it only where
 // the balance proves it.
 std::optional<double> lostDecimalMarkReading(std::string_view text);
 
 // Whether a decimal amount is followed by one space and "D", as statements
-// mark an overdrawn balance ("916.42 D"); false while "d-suffix" is off.
+// mark an overdrawn balance ("916.42 D"); false while Rule::dSuffix is off.
 // Upper-case letters only, as signLetterSuffix.
 bool isOverdrawnLetterSuffix(std::string_view text);
 

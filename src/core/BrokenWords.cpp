@@ -64,7 +64,7 @@ std::optional<Span> findPhrase(const SearchedText& searched, std::string_view ph
     const std::string_view text = searched.text();
     if (const std::size_t at = text.find(phrase); at != std::string_view::npos)
         return Span{at, at + phrase.size()};
-    if (!RuleSwitch::isRuleEnabled(ruleName) || text.find(' ') == std::string_view::npos)
+    if (!RuleSwitch::isRuleEnabled(Rule::brokenWords) || text.find(' ') == std::string_view::npos)
         return std::nullopt;
     std::string wanted;
     for (const char c : phrase)
@@ -98,7 +98,7 @@ bool containsPhrase(std::string_view text, std::string_view phrase) {
 
 std::vector<std::string> rejoinedWords(const std::vector<std::string>& words,
                                        const std::unordered_set<std::string>& vocabulary) {
-    if (words.size() < 2 || !RuleSwitch::isRuleEnabled(ruleName))
+    if (words.size() < 2 || !RuleSwitch::isRuleEnabled(Rule::brokenWords))
         return words;
     std::vector<std::string> joined;
     joined.reserve(words.size());

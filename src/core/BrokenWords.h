@@ -17,8 +17,6 @@
 
 namespace vx::BrokenWords {
 
-inline constexpr std::string_view ruleName = "broken-words";
-
 // Byte offsets of a match in the searched text, end exclusive.
 struct Span {
     std::size_t begin = 0;

@@ -3,31 +3,83 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/RuleCatalogue.h"
 #include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 
-namespace vx::RuleSwitch {
+namespace vx {
 
-RuleSet parseRuleList(std::string_view value) {
+namespace {
+
+std::string unknownRuleMessage(std::string_view name) {
+    std::string message = "VX_RULES_OFF: \"" + std::string(name) + "\" ";
+    if (const auto gone = removedRuleNamed(name))
+        return message + "is no rule any more: now " + std::string(gone->replacedBy);
+    message += "is no rule";
+    if (const auto nearest = nearestRule(name))
+        message += "; did you mean \"" + std::string(ruleName(*nearest)) + "\"?";
+    return message + " (docs/rules.md lists the rules)";
+}
+
+struct EnvironmentRules {
     RuleSet rules;
+    std::optional<std::string> refusal;
+};
+
+const EnvironmentRules& environmentRules() {
+    static const EnvironmentRules read = [] {
+        const char* value = std::getenv("VX_RULES_OFF");
+        EnvironmentRules result;
+        for (const std::string& name : RuleSwitch::ruleListNames(value ? value : "")) {
+            if (const auto rule = ruleNamed(name))
+                result.rules.insert(*rule);
+            else if (!result.refusal)
+                result.refusal = unknownRuleMessage(name);
+        }
+        return result;
+    }();
+    return read;
+}
+
+} // namespace
+
+UnknownRuleError::UnknownRuleError(std::string name)
+    : Error(unknownRuleMessage(name))
+    , name_(std::move(name)) {}
+
+namespace RuleSwitch {
+
+std::vector<std::string> ruleListNames(std::string_view value) {
+    std::vector<std::string> names;
     std::size_t start = 0;
     while (start <= value.size()) {
         const std::size_t comma = std::min(value.find(',', start), value.size());
         const std::string_view piece =
             text::trim(value.substr(start, comma - start), text::isSpaceOrTab);
         if (!piece.empty())
-            rules.emplace(piece);
+            names.emplace_back(piece);
         start = comma + 1;
+    }
+    return names;
+}
+
+RuleSet parseRuleList(std::string_view value) {
+    RuleSet rules;
+    for (std::string& name : ruleListNames(value)) {
+        const auto rule = ruleNamed(name);
+        if (!rule)
+            throw UnknownRuleError(std::move(name));
+        rules.insert(*rule);
     }
     return rules;
 }
 
 const RuleSet& environmentRulesOff() {
-    static const RuleSet rules = [] {
-        const char* value = std::getenv("VX_RULES_OFF");
-        return parseRuleList(value ? value : "");
-    }();
-    return rules;
+    return environmentRules().rules;
+}
+
+std::optional<std::string> environmentRefusal() {
+    return environmentRules().refusal;
 }
 
 const TaskLocal<RuleSet>& switchedOffRules() {
@@ -35,22 +87,26 @@ const TaskLocal<RuleSet>& switchedOffRules() {
     return local;
 }
 
-bool isRuleEnabled(std::string_view name) {
-    // Asked at every step of the reading, mostly with no rule switched off:
-    // empty sets answer without hashing the name.
-    const RuleSet& environment = environmentRulesOff();
-    if (!environment.empty() && environment.find(name) != environment.end())
-        return false;
-    const RuleSet& bound = switchedOffRules().get();
-    return bound.empty() || bound.find(name) == bound.end();
+bool isRuleEnabled(Rule rule) {
+    // Asked at every step of the reading: two bit tests.
+    return !environmentRulesOff().contains(rule) && !switchedOffRules().get().contains(rule);
 }
 
-bool isRuleEnabledForTable(std::string_view name, const ExtractedTable& table) {
-    if (!isRuleEnabled(name))
+bool isRuleEnabledForTable(Rule rule, const ExtractedTable& table) {
+    if (!isRuleEnabled(rule))
         return false;
     if (!table.rulesOff)
         return true;
-    return std::find(table.rulesOff->begin(), table.rulesOff->end(), name) == table.rulesOff->end();
+    return std::find(table.rulesOff->begin(), table.rulesOff->end(), ruleName(rule)) ==
+           table.rulesOff->end();
 }
 
-} // namespace vx::RuleSwitch
+void switchOffForTable(Rule rule, ExtractedTable& table) {
+    if (!table.rulesOff)
+        table.rulesOff.emplace();
+    table.rulesOff->emplace_back(ruleName(rule));
+}
+
+} // namespace RuleSwitch
+
+} // namespace vx

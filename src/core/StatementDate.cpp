@@ -121,7 +121,7 @@ bool liesNearPeriod(std::int64_t year, const YMD& date, const Period& period,
 }
 
 std::optional<YMD> withInferredYear(const YMD& date, const std::optional<Period>& period) {
-    if (date.year || !period || !RuleSwitch::isRuleEnabled("year-inference"))
+    if (date.year || !period || !RuleSwitch::isRuleEnabled(Rule::yearInference))
         return date;
     if (const auto resolved = resolveYearFromPeriod(date, *period); resolved && resolved->inferred)
         return resolved->date;
@@ -186,7 +186,7 @@ std::optional<YMD> readWordDate(std::string_view lower, const std::optional<Peri
     const std::vector<std::string_view> pieces = splitAt(lower, " -/,.");
     std::vector<std::string> tokens(pieces.begin(), pieces.end());
     bool glued = false;
-    if (!tokens.empty() && RuleSwitch::isRuleEnabled("glued-day-month")) {
+    if (!tokens.empty() && RuleSwitch::isRuleEnabled(Rule::gluedDayMonth)) {
         const std::u32string first = text::toScalars(tokens.front());
         const auto letter = std::find_if(first.begin(), first.end(), text::isLetter);
         const std::string digits = text::fromScalars(

@@ -4,8 +4,7 @@
 // year is taken from the statement period, and where that period is printed.
 // Every stage reads dates through here so that one printed date has one value.
 //
-// Rules read: "glued-day-month" ("01JAN 2024") and "year-inference" (a date
-// printed without a year takes it from the statement period).
+// A day glued to its month ("01JAN 2024") reads while Rule::gluedDayMonth is on.
 
 #include <compare>
 #include <cstddef>
@@ -65,7 +64,7 @@ struct ResolvedDate {
 
 // A printed date cell. monthFirst orders an all-numeric date ("03/04" is
 // March 4 when true); ISO and month-name dates ignore it. With a period, a
-// yearless date takes the one year of the period it fits (rule "year-inference").
+// yearless date takes the one year of the period it fits (Rule::yearInference).
 std::optional<YMD> parseStatementDate(std::string_view text, bool monthFirst,
                                       const std::optional<Period>& period);
 

@@ -24,7 +24,8 @@ const text::Regex& datePattern() {
         R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|\d{1,2}(?i:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[ \-/]\d{2,4}|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
     static const text::Regex withoutGluedDayMonth(
         R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
-    return RuleSwitch::isRuleEnabled("glued-day-month") ? withGluedDayMonth : withoutGluedDayMonth;
+    return RuleSwitch::isRuleEnabled(Rule::gluedDayMonth) ? withGluedDayMonth
+                                                          : withoutGluedDayMonth;
 }
 
 const text::Regex& dayDotMonthPattern() {
@@ -124,7 +125,7 @@ constexpr int fewestTextLetters = 4;
 std::string_view withoutPostingDateMark(std::string_view value) {
     const std::string_view trimmed = trimSpaces(value);
     if (trimmed.size() < 2 || trimmed.back() != '*' || !isAsciiDigit(trimmed[trimmed.size() - 2]) ||
-        !RuleSwitch::isRuleEnabled(postingDateMarkRule))
+        !RuleSwitch::isRuleEnabled(Rule::postingDateMark))
         return value;
     const std::string_view date = trimmed.substr(0, trimmed.size() - 1);
     return isDateShape(date) ? date : value;

@@ -24,8 +24,7 @@ template <> struct EnumTraits<ValueKind> {
 namespace CellText {
 
 // Card statements mark a posting date with an asterisk right after it
-// ("02/15/25*", "*Indicates posting date").
-inline constexpr std::string_view postingDateMarkRule = "posting-date-mark";
+// ("02/15/25*", "*Indicates posting date"): Rule::postingDateMark.
 
 // The text without an asterisk right after a date ("02/15/25*" reads
 // "02/15/25"); any other text as it is, also while the rule is off.
@@ -34,7 +33,7 @@ std::string_view withoutPostingDateMark(std::string_view text);
 // A whole-text date such as 12/05/2024, 2024-05-12, 12 May 2024 or May 12,
 // 2024, also with a posting-date mark after it; 12.05 alone is not one (it
 // may be an amount). Glued forms such as 12mar-2024 count while
-// "glued-day-month" is on.
+// Rule::gluedDayMonth is on.
 bool isDateLikeText(std::string_view text);
 // A money-shaped text: digits with grouping, signs, CR/DR suffixes and
 // currency marks, at most 29 characters, and not date-like.

@@ -133,7 +133,7 @@ std::optional<ColumnRoleGuess> headerGuess(const std::vector<std::string>& heade
 // A money role named over a column whose filled body cells are mostly dates and
 // never an amount: the header cell is a section's title, not the column's name.
 bool titlesDates(const ColumnRoleGuess& guess, const std::vector<std::string>& body) {
-    if (!isMoneyRole(guess.role) || !RuleSwitch::isRuleEnabled(sectionTitleOverDatesRule))
+    if (!isMoneyRole(guess.role) || !RuleSwitch::isRuleEnabled(Rule::sectionTitleOverDates))
         return false;
     const auto values = filledTexts(body);
     const auto dates = std::count_if(values.begin(), values.end(), [](const std::string& value) {

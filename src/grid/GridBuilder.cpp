@@ -48,7 +48,7 @@ std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragm
         return {};
     if (rows.empty())
         rows = textRows(kept, options);
-    if (RuleSwitch::isRuleEnabled(sideBySideRuleName)) {
+    if (RuleSwitch::isRuleEnabled(Rule::sideBySideTables)) {
         const auto parts = sideBySideParts(rows);
         if (!parts.empty()) {
             // Each half holds a page printed at about half the sheet's
@@ -72,7 +72,7 @@ std::vector<ExtractedTable> GridBuilder::buildTables(const std::vector<TextFragm
                 if (sheet > 0)
                     half.options.cellGap *=
                         std::clamp(extent(part) / sheet, smallestHalfGapScale, 1.0);
-                if (RuleSwitch::isRuleEnabled(halfWrappedMoneyRuleName))
+                if (RuleSwitch::isRuleEnabled(Rule::sideBySideHalfWrappedMoney))
                     half.options.countWrappedEntryMoney = true;
                 auto built = half.tablesOfRows(textRows(part, half.options), page);
                 std::move(built.begin(), built.end(), std::back_inserter(tables));

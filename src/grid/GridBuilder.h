@@ -119,37 +119,37 @@ struct GridBuilder {
     // The tables of the table regions of a page's text rows, top to bottom.
     std::vector<ExtractedTable> tablesOfRows(std::vector<TextRow> rows, int page) const;
 
-    // Pages printed two-up: two tables side by side under one line of
+    // The rules of two-up sheets and check groups, read in SideBySideTables.cpp.
+    // Rule::sideBySideTables: pages printed two-up: two tables side by side under one line of
     // column headings that names the same columns twice, among them a date,
     // a description and a money column, or under two header lines of such
     // columns at different heights with a gap between the halves that no
     // line crosses. Each half is a table read top to bottom, the left half
     // before the right; read across the page their rows would interleave.
-    static constexpr std::string_view sideBySideRuleName = "side-by-side-tables";
-    // A segment that opens with a date or an amount names no column, though
+    // Rule::sideBySideValueLinesHeadNothing: a segment that opens with a date
+    // or an amount names no column, though
     // its words may ("14 Feb 2024 DIRECT DEBIT"): beside a header line, an
     // entry of the other half would widen the headings across the gutter.
-    static constexpr std::string_view valueLinesHeadNothingRuleName =
-        "side-by-side-value-lines-head-nothing";
-    // A header line of one half torn between two text rows that overlap in
+    // Rule::sideBySideTornHeaderLine: a header line of one half torn between
+    // two text rows that overlap in
     // height (a sheet turned a little, the other half's lines between): the
     // headings of the two rows read as one line head that half's table.
-    static constexpr std::string_view tornHeaderLinesRuleName = "side-by-side-torn-header-line";
-    // The halves of a two-up sheet are statement pages printed at half size:
+    // Rule::sideBySideHalfWrappedMoney: the halves of a two-up sheet are
+    // statement pages printed at half size:
     // their dates stand glued to the descriptions, so lines that continue a
     // wrapped description share the first column with the lines that open
     // entries. A money column filled on a third of the lines or more (the
     // amounts on an entry's last line) counts as filled in a half.
-    static constexpr std::string_view halfWrappedMoneyRuleName = "side-by-side-half-wrapped-money";
-    // A table of checks printed in two or more column groups side by side
+    // Rule::checkColumnGroups: a table of checks printed in two or more
+    // column groups side by side
     // (check number, date, amount, and again): each group is read as a table
     // of its own, left before right, as two-up pages are; a line under them
     // that starts with a total word ends the groups.
-    static constexpr std::string_view checkGroupsRuleName = "check-column-groups";
-    // A table whose entries wrap their descriptions over further lines: its
+    // Rule::wrappedEntryOccupancy (read in RegionTable.cpp): a table whose
+    // entries wrap their descriptions over further lines: its
     // columns count as filled when they are on enough of the lines that open
     // entries, not of all its lines.
-    static constexpr std::string_view wrappedEntriesRuleName = "wrapped-entry-occupancy";
+
     // The page's fragments in the parts to be read one after another: the
     // lines above a side-by-side band, its left half, its right half, the
     // lines below (and so on for further bands). Nothing when the page has no

@@ -83,8 +83,7 @@ std::vector<std::string> columnBodyTexts(const std::vector<std::vector<std::stri
 // A section's title printed in the header line over its date column
 // ("Payments ... Amount") names no money column: a money role read from the
 // header of a column whose body holds dates and no amount gives way to the
-// column's content.
-inline constexpr std::string_view sectionTitleOverDatesRule = "section-title-over-dates";
+// column's content (Rule::sectionTitleOverDates).
 
 // One guess per column (cells in the first row), in column order; the header
 // row count is clamped to 0...row count.

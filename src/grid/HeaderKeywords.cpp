@@ -14,8 +14,6 @@
 namespace vx::HeaderKeywords {
 namespace {
 
-constexpr std::string_view foreignHeadersRule = "foreign-headers";
-
 // The reasons for the values below are not recorded.
 
 // A keyword of at most this many characters is short: it names its column
@@ -133,7 +131,7 @@ const std::unordered_set<std::string>& keywordVocabulary() {
     static const auto english = vocabularyOf({&englishHeaderKeywords()});
     static const auto withForeign =
         vocabularyOf({&englishHeaderKeywords(), &foreignHeaderKeywords()});
-    return RuleSwitch::isRuleEnabled(foreignHeadersRule) ? withForeign : english;
+    return RuleSwitch::isRuleEnabled(Rule::foreignHeaders) ? withForeign : english;
 }
 
 // Header words, with words that the text layer broke by spaces joined again.
@@ -210,7 +208,7 @@ std::optional<ColumnRole> typoRole(const std::vector<std::string>& words) {
 
 // The languages whose keywords the lookups consult.
 Lexicon::Languages keywordLanguages() {
-    return RuleSwitch::isRuleEnabled(foreignHeadersRule)
+    return RuleSwitch::isRuleEnabled(Rule::foreignHeaders)
                ? Lexicon::Languages::all()
                : Lexicon::Languages::only(Lexicon::Language::english);
 }
@@ -279,7 +277,7 @@ std::optional<ColumnRole> keywordRoleOfWords(std::string lowered,
     if (auto role =
             lookUp(preparedEnglish().index, lowered, words, Containment::anywhereForLongKeywords))
         return role;
-    if (RuleSwitch::isRuleEnabled(foreignHeadersRule)) {
+    if (RuleSwitch::isRuleEnabled(Rule::foreignHeaders)) {
         if (auto role =
                 lookUp(preparedForeign().index, lowered, words, Containment::wholeWordsOnly))
             return role;
@@ -331,8 +329,8 @@ std::optional<ColumnRole> roleOfHeaderText(std::string_view value) {
 class RoleMemo {
 public:
     std::optional<ColumnRole> roleFor(std::string_view text) {
-        const std::size_t rules = (RuleSwitch::isRuleEnabled(foreignHeadersRule) ? 1U : 0U) |
-                                  (RuleSwitch::isRuleEnabled(BrokenWords::ruleName) ? 2U : 0U);
+        const std::size_t rules = (RuleSwitch::isRuleEnabled(Rule::foreignHeaders) ? 1U : 0U) |
+                                  (RuleSwitch::isRuleEnabled(Rule::brokenWords) ? 2U : 0U);
         auto& known = known_[rules];
         if (const auto found = known.find(text); found != known.end())
             return found->second;
@@ -376,7 +374,7 @@ bool namesDebitAndCredit(const std::unordered_set<std::string>& words, std::stri
 }
 
 bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view value) {
-    return RuleSwitch::isRuleEnabled(foreignHeadersRule) &&
+    return RuleSwitch::isRuleEnabled(Rule::foreignHeaders) &&
            namesDebitAndCredit(words, value,
                                Lexicon::Languages::allBut(Lexicon::Language::english));
 }

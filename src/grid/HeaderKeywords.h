@@ -1,7 +1,7 @@
 #pragma once
 
 // How a header text names what its column holds: the lexicon's header
-// keywords by language (English, and the others while "foreign-headers" is
+// keywords by language (English, and the others while Rule::foreignHeaders is
 // on), the word splitting of header texts and the lookup with one typing
 // error allowed.
 
@@ -22,7 +22,7 @@ namespace vx::HeaderKeywords {
 using KeywordTable = std::vector<std::pair<ColumnRole, std::vector<std::string>>>;
 
 const KeywordTable& englishHeaderKeywords();
-// Consulted only while the rule "foreign-headers" is on.
+// Consulted only while the Rule::foreignHeaders is on.
 const KeywordTable& foreignHeaderKeywords();
 // English then foreign keywords per role, whatever the rule switches say.
 const KeywordTable& combinedHeaderKeywords();
@@ -46,7 +46,7 @@ bool namesDebitAndCredit(const std::unordered_set<std::string>& words, std::stri
                          Lexicon::Languages languages);
 
 // namesDebitAndCredit in the languages other than English; always false while
-// "foreign-headers" is off.
+// Rule::foreignHeaders is off.
 bool isDebitCreditPairHeader(const std::unordered_set<std::string>& words, std::string_view text);
 
 // A word one edit away from a keyword names the keyword's column only when

@@ -138,12 +138,12 @@ int GridBuilder::headerLineCount(const std::vector<TextRow>& rows) {
         // A line that opens with a date and carries a figure is a body line,
         // however few figures it has ("01 Sep  BALANCE BROUGHT FORWARD  3,298.05").
         if (i > 0 && numeric >= 1 && isDatedSegment(rows[i]) &&
-            RuleSwitch::isRuleEnabled("dated-line-ends-header"))
+            RuleSwitch::isRuleEnabled(Rule::datedLineEndsHeader))
             return static_cast<int>(i);
         // Column names set in bold end at a line set in regular face: the
         // first line of an entry that prints its figures on a later line.
         if (i > 0 && setInFace(rows[0], true) && setInFace(rows[i], false) &&
-            RuleSwitch::isRuleEnabled("regular-line-ends-bold-header"))
+            RuleSwitch::isRuleEnabled(Rule::regularLineEndsBoldHeader))
             return static_cast<int>(i);
     }
     return rows.size() > maximumHeaderLines ? static_cast<int>(maximumHeaderLines) : 0;

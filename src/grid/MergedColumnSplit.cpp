@@ -122,7 +122,7 @@ Labels labelsOf(const Cell& header, double skewRadians, double aspectRatio) {
         std::erase(text, ' ');
         return HeaderKeywords::roleForHeaderText(text);
     };
-    if (RuleSwitch::isRuleEnabled("exclusive-debit-credit")) {
+    if (RuleSwitch::isRuleEnabled(Rule::exclusiveDebitCredit)) {
         std::set<ColumnRole> roles;
         for (const auto& role : {leftRole, rightRole}) {
             if (role)
@@ -131,7 +131,7 @@ Labels labelsOf(const Cell& header, double skewRadians, double aspectRatio) {
         labels.debitCreditPair =
             roles == std::set<ColumnRole>{ColumnRole::debit, ColumnRole::credit};
     }
-    labels.dateDescriptionPair = RuleSwitch::isRuleEnabled(dateDescriptionRuleName) &&
+    labels.dateDescriptionPair = RuleSwitch::isRuleEnabled(Rule::dateDescriptionSplit) &&
                                  wholeRole(labels.left.text) == ColumnRole::date &&
                                  wholeRole(labels.right.text) == ColumnRole::description;
     return labels;
@@ -144,7 +144,7 @@ Labels labelsOf(const Cell& header, double skewRadians, double aspectRatio) {
 std::optional<std::size_t> headerRow(const ExtractedTable& table, std::size_t column,
                                      double skewRadians, double aspectRatio) {
     const int candidates =
-        RuleSwitch::isRuleEnabled("running-header-split") ? std::min(table.rowCount() - 3, 2) : 1;
+        RuleSwitch::isRuleEnabled(Rule::runningHeaderSplit) ? std::min(table.rowCount() - 3, 2) : 1;
     for (int n = 0; n < candidates; ++n) {
         const auto row = static_cast<std::size_t>(n);
         bool above = true;

@@ -11,24 +11,21 @@
 
 namespace vx::MergedColumnSplit {
 
-// A date column glued to the description beside it ("Date Description" in one
-// header cell; "01 Jun 2023 BALANCE BROUGHT FORWARD" in one body cell): a
-// date printed only on a day's first entry stands so close to its text that
-// the empty date cells of the day's later entries leave no column gap. The
-// cut at the description label's left edge gives the dates their column when
-// at least two rows, and 80% of those with words left of the cut, put a date
-// there (words after a row's date stay with its description).
-inline constexpr std::string_view dateDescriptionRuleName = "date-description-split";
-
+// Rule::dateDescriptionSplit: a date column glued to the description beside it ("Date Description"
+// in one header cell; "01 Jun 2023 BALANCE BROUGHT FORWARD" in one body cell): a date printed only
+// on a day's first entry stands so close to its text that the empty date cells of the day's later
+// entries leave no column gap. The cut at the description label's left edge gives the dates their
+// column when at least two rows, and 80% of those with words left of the cut, put a date there
+// (words after a row's date stay with its description).
+//
 // Examines every column of a table of more than 3 rows without spans; a split
 // column's new half is not examined again. Positions are compared in the grid
-// frame of the page's skew. Rules: "running-header-split" lets the labels
-// stand on the second row under a lone running line; "exclusive-debit-credit"
+// frame of the page's skew. Rules: Rule::runningHeaderSplit lets the labels
+// stand on the second row under a lone running line; Rule::exclusiveDebitCredit
 // cuts debit and credit labels that stand close together when every row has
 // figures on one side only with a clear gutter between the sides;
-// "date-description-split" (above) cuts a date label from a description one.
-// Only
-// fragments move; the header row count, column roles and box stay as they are.
+// Rule::dateDescriptionSplit (above) cuts a date label from a description one.
+// Only fragments move; the header row count, column roles and box stay as they are.
 ExtractedTable splitMergedColumns(ExtractedTable table, double skewRadians, double aspectRatio);
 
 } // namespace vx::MergedColumnSplit

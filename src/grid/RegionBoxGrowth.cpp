@@ -74,7 +74,7 @@ constexpr double lineBelowGapHeights = 2.5;
 constexpr int fewestBelowColumns = 2;
 
 bool wideColumnRule() {
-    return RuleSwitch::isRuleEnabled("region-wide-column");
+    return RuleSwitch::isRuleEnabled(Rule::regionWideColumn);
 }
 
 // Up to three numeric characters (footnote marks, page references) may stand

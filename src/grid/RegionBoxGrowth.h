@@ -2,7 +2,7 @@
 
 // Growing a recognised table region's box before its words are collected, on
 // PDF pages read by recognition: sideways over words that stick out of it and,
-// with the rule "region-wide-column", over a narrow money column left outside;
+// with the Rule::regionWideColumn, over a narrow money column left outside;
 // downwards over amount lines cut off at the bottom. The top edge never moves.
 
 #include <map>

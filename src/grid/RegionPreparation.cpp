@@ -110,7 +110,7 @@ struct Limits {
 
 Limits neighbourLimits(std::size_t index, const std::vector<std::optional<BoundingBox>>& boxes) {
     Limits limits;
-    if (!RuleSwitch::isRuleEnabled("region-wide-column"))
+    if (!RuleSwitch::isRuleEnabled(Rule::regionWideColumn))
         return limits;
     const BoundingBox& own = *boxes[index];
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -219,7 +219,7 @@ std::vector<Region> mergeStackedRegions(std::vector<Region> regions) {
 
 std::vector<Region> mergeRegionsUnderSideBySide(std::vector<Region> regions,
                                                 const std::vector<TextFragment>& words) {
-    if (!RuleSwitch::isRuleEnabled(sideBySideRunOnRuleName))
+    if (!RuleSwitch::isRuleEnabled(Rule::sideBySideRegionRunsOn))
         return regions;
     std::vector<Region> merged;
     // Whether merged.back() holds two pages side by side, once asked.
@@ -315,7 +315,7 @@ PreparedRegion prepareRegion(const Region& region, std::size_t index,
     const Limits limits = neighbourLimits(index, boxes);
     BoundingBox grown = widenRegionBox(outside, start, limits.left, limits.right);
     grown = extendRegionBox(region.cells, outside, grown);
-    if (!RuleSwitch::isRuleEnabled("region-wide-column"))
+    if (!RuleSwitch::isRuleEnabled(Rule::regionWideColumn))
         return {fragments, grown};
     std::vector<TextFragment> pool;
     for (const auto& fragment : fragments) {

@@ -34,12 +34,11 @@ std::vector<Region> mergeStackedRegions(std::vector<Region> regions);
 // line. Each region under one that holds side-by-side tables (a gap under
 // 0.03), within it across and with no word over its middle, is merged into
 // it, so that each half is read as one table. Regions as mergeStackedRegions
-// leaves them; `words` are the page's. Rule "side-by-side-region-runs-on".
-inline constexpr std::string_view sideBySideRunOnRuleName = "side-by-side-region-runs-on";
+// leaves them; `words` are the page's. Rule::sideBySideRegionRunsOn.
 std::vector<Region> mergeRegionsUnderSideBySide(std::vector<Region> regions,
                                                 const std::vector<TextFragment>& words);
 
-// For recognised scans, with the rule `coverPageTablesRuleName` (the caller
+// For recognised scans, with Rule::regionCoversPageTable (the caller
 // asks it, as the page-wide tables cost a grid build): the tables
 // the grid builder found among the whole page's words show where a blurred
 // page's region fell short (cut off at the top, or one table reported as two
@@ -47,7 +46,6 @@ std::vector<Region> mergeRegionsUnderSideBySide(std::vector<Region> regions,
 // box grows over every page table level with it or stacked on it (a gap under
 // 0.03, mostly the same width) that holds a line with a date and an amount
 // outside the box; a later region the grown box reaches is taken into it.
-inline constexpr std::string_view coverPageTablesRuleName = "region-covers-page-table";
 std::vector<Region> coverPageTables(std::vector<Region> regions,
                                     const std::vector<ExtractedTable>& pageTables);
 
@@ -57,7 +55,7 @@ struct PreparedRegion {
 };
 
 // The pool and final box of region `index`, whose box is boxes[index]. With
-// the rule "region-wide-column" on, a grown box replaces boxes[index] so that
+// the Rule::regionWideColumn on, a grown box replaces boxes[index] so that
 // later regions see it as their neighbour.
 PreparedRegion prepareRegion(const Region& region, std::size_t index,
                              std::vector<std::optional<BoundingBox>>& boxes,

@@ -157,7 +157,7 @@ LineKey chooseLineKey(const std::vector<TextFragment>& regionFragments,
         if (medianHeight(regionFragments) / 2 < drift)
             return lineKeysForFragments(regionFragments, *skewRadians, aspectRatio);
     }
-    if (!RuleSwitch::isRuleEnabled("torn-data-lines"))
+    if (!RuleSwitch::isRuleEnabled(Rule::tornDataLines))
         return {};
     LineKey base = lineKeysForFragments(regionFragments, 0, aspectRatio);
     auto moneyLines = std::make_shared<std::set<int>>();
@@ -191,7 +191,7 @@ CandidateScore scoreCandidate(const Candidate& candidate, const std::vector<Cand
         score.value -= score.lost;
     }
     score.torn = tornLines(candidate.tables, lineKey);
-    if (raw && RuleSwitch::isRuleEnabled("image-deskew")) {
+    if (raw && RuleSwitch::isRuleEnabled(Rule::imageDeskew)) {
         const auto refilled =
             std::find_if(candidates.begin(), candidates.end(),
                          [](const Candidate& other) { return other.name == "vision-refilled"; });

@@ -40,7 +40,7 @@ int tornLines(const std::vector<ExtractedTable>& tables, const LineKey& lineKey)
 LineKey lineKeysForFragments(const std::vector<TextFragment>& fragments, double angleRadians,
                              double aspectRatio);
 // The region's line keys: along the skew when it drifts by more than half a
-// line over the region, else (rule "torn-data-lines") only lines ending a word
+// line over the region, else (Rule::tornDataLines) only lines ending a word
 // in a money amount, else none.
 LineKey chooseLineKey(const std::vector<TextFragment>& regionFragments,
                       std::optional<double> skewRadians, double aspectRatio);
@@ -53,7 +53,7 @@ struct CandidateScore {
 };
 
 // The candidate score; `candidates` is the region's list, in which "vision-raw"
-// finds the torn count of "vision-refilled" (rule "image-deskew").
+// finds the torn count of "vision-refilled" (Rule::imageDeskew).
 CandidateScore scoreCandidate(const Candidate& candidate, const std::vector<Candidate>& candidates,
                               const ColumnOfFragment& columnOf, const KeyFragments& keys,
                               const LineKey& lineKey);

@@ -69,7 +69,7 @@ std::size_t spannedColumnCount(const BoundingBox& box, const std::vector<ClosedR
 // column to the left.
 bool orderMovesHeadings(const TextRow& headerLine, const std::vector<ClosedRange>& columns,
                         const std::vector<bool>& filled) {
-    if (!RuleSwitch::isRuleEnabled("empty-headed-column"))
+    if (!RuleSwitch::isRuleEnabled(Rule::emptyHeadedColumn))
         return false;
     std::vector<const GridBuilder::Segment*> headings;
     for (const auto& segment : headerLine)
@@ -198,7 +198,7 @@ HeaderAnalysis analyseHeaderLines(const std::vector<TextRow>& rows,
         const TextRow& row = rows[static_cast<std::size_t>(i)];
         if (row.size() == 1 && spannedColumnCount(row.front().bbox, columns) >= 2) {
             v = i;
-            analysis.opensWithHeading = RuleSwitch::isRuleEnabled("heading-apart-from-header");
+            analysis.opensWithHeading = RuleSwitch::isRuleEnabled(Rule::headingApartFromHeader);
             break;
         }
     }
@@ -450,7 +450,7 @@ std::optional<ExtractedTable> GridBuilder::buildRegionTable(std::vector<TextRow>
         bands.push_back(rowBand(row));
 
     const int dataStart = std::max(header.lineCount, 1);
-    if (RuleSwitch::isRuleEnabled("split-trailing-merged"))
+    if (RuleSwitch::isRuleEnabled(Rule::splitTrailingMerged))
         splitTrailingMerged(grid, dataStart);
     if (options.joinWrappedLines)
         joinWrappedRows(grid, bands, spans, header.opensWithHeading ? dataStart + 1 : dataStart,
@@ -469,10 +469,10 @@ std::optional<ExtractedTable> GridBuilder::buildRegionTable(std::vector<TextRow>
         else if (options.countWrappedEntryMoney && holdsMoneyOfWrappedEntries(grid, c, dataStart))
             ++moneyOnWrappedLines;
     }
-    if (occupied >= 1 && RuleSwitch::isRuleEnabled("wrapped-entry-money-column"))
+    if (occupied >= 1 && RuleSwitch::isRuleEnabled(Rule::wrappedEntryMoneyColumn))
         occupied += moneyOnWrappedLines;
     if (static_cast<long long>(occupied) < options.minColumns &&
-        RuleSwitch::isRuleEnabled(wrappedEntriesRuleName))
+        RuleSwitch::isRuleEnabled(Rule::wrappedEntryOccupancy))
         occupied = std::max(occupied,
                             columnsFilledOnEntryLines(grid, dataStart, options.minColumnOccupancy));
     if (static_cast<long long>(occupied) < options.minColumns)

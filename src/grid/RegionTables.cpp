@@ -141,9 +141,9 @@ bool isGridShaped(const ExtractedTable& table) {
 // half does): the tables in reading order, every table of the left half
 // before any of the right, each half's in the order given. The halves part
 // at a line that no table crosses; a table without a box, or no such line,
-// leaves the order as it is. Rule "side-by-side-half-order".
+// leaves the order as it is. Rule::sideBySideHalfOrder.
 std::vector<ExtractedTable> tablesHalfByHalf(std::vector<ExtractedTable> tables) {
-    if (tables.size() < 2 || !RuleSwitch::isRuleEnabled("side-by-side-half-order") ||
+    if (tables.size() < 2 || !RuleSwitch::isRuleEnabled(Rule::sideBySideHalfOrder) ||
         std::any_of(tables.begin(), tables.end(),
                     [](const ExtractedTable& table) { return !table.bbox; }))
         return tables;
@@ -185,7 +185,8 @@ std::optional<Result> regionTables(std::vector<Region> regions,
 
     std::vector<Region> prepared =
         mergeRegionsUnderSideBySide(mergeStackedRegions(std::move(regions)), words);
-    if (trustRegionBoxes && !prepared.empty() && RuleSwitch::isRuleEnabled(coverPageTablesRuleName))
+    if (trustRegionBoxes && !prepared.empty() &&
+        RuleSwitch::isRuleEnabled(Rule::regionCoversPageTable))
         prepared = coverPageTables(std::move(prepared), buildGrid(words));
     if (prepared.empty())
         return std::nullopt;

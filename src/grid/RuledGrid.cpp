@@ -339,7 +339,7 @@ std::size_t headerRowsOf(const ExtractedTable& table) {
 std::optional<double> cutUnderHeader(const std::vector<Placed>& placed, const ExtractedTable& table,
                                      const std::vector<double>& cuts) {
     const std::size_t header = headerRowsOf(table);
-    if (header < 1 || !RuleSwitch::isRuleEnabled("ruled-header-apart"))
+    if (header < 1 || !RuleSwitch::isRuleEnabled(Rule::ruledHeaderApart))
         return std::nullopt;
     double headerBottom = -std::numeric_limits<double>::infinity();
     double bodyTop = std::numeric_limits<double>::infinity();

@@ -66,8 +66,7 @@ bool opensWithValue(const std::vector<TextFragment>& words) {
 std::optional<std::vector<SideBySideHeading>> headingsOf(const Segment& segment) {
     const auto& words = segment.fragments;
     const std::size_t count = words.size();
-    if (opensWithValue(words) &&
-        RuleSwitch::isRuleEnabled(GridBuilder::valueLinesHeadNothingRuleName))
+    if (opensWithValue(words) && RuleSwitch::isRuleEnabled(Rule::sideBySideValueLinesHeadNothing))
         return std::nullopt;
     // most[i]: the most headings words [0, i) split into (-1: none); from[i]:
     // where the last of them starts.
@@ -127,7 +126,7 @@ bool headsATable(const std::vector<SideBySideHeading>& headings, std::size_t fir
         number = number || role == ColumnRole::reference;
         money = money || isMoneyRole(role);
     }
-    const bool checkNumbers = number && RuleSwitch::isRuleEnabled(GridBuilder::checkGroupsRuleName);
+    const bool checkNumbers = number && RuleSwitch::isRuleEnabled(Rule::checkColumnGroups);
     return date && money && (description || checkNumbers);
 }
 
@@ -160,7 +159,7 @@ struct SideBySideRow {
 Gutters guttersOf(const std::vector<SideBySideHeading>& headings) {
     if (headings.size() < 2 * fewestTableHeadings)
         return {};
-    const bool checkGroups = RuleSwitch::isRuleEnabled(GridBuilder::checkGroupsRuleName);
+    const bool checkGroups = RuleSwitch::isRuleEnabled(Rule::checkColumnGroups);
     const std::size_t mostGroups = checkGroups ? headings.size() / fewestTableHeadings : 2;
     for (std::size_t groups = mostGroups; groups >= 2; --groups) {
         if (headings.size() % groups != 0)
@@ -273,7 +272,7 @@ bool crosses(const TextRow& row, const std::vector<double>& cuts) {
 // Paid ... 8,131.48") sums the groups above it: it belongs to none of them.
 // (Inside a page printed two-up, a section's total is a row of its half.)
 bool startsWithTotal(const TextRow& row) {
-    if (row.empty() || !RuleSwitch::isRuleEnabled(GridBuilder::checkGroupsRuleName))
+    if (row.empty() || !RuleSwitch::isRuleEnabled(Rule::checkColumnGroups))
         return false;
     std::string first;
     for (const auto& fragment : row.front().fragments)
@@ -417,7 +416,7 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
         headers.push_back(sideBySideRowOf(row));
         anyRun = anyRun || !headers.back().runs.empty();
     }
-    if (RuleSwitch::isRuleEnabled(tornHeaderLinesRuleName)) {
+    if (RuleSwitch::isRuleEnabled(Rule::sideBySideTornHeaderLine)) {
         for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
             auto torn = tornRunsOf(rows[r], rows[r + 1]);
             anyRun = anyRun || !torn.empty();
@@ -462,7 +461,7 @@ GridBuilder::sideBySideParts(const std::vector<TextRow>& rows) {
 
 bool GridBuilder::holdsSideBySideTables(const std::vector<TextFragment>& fragments,
                                         const Options& options) {
-    if (!RuleSwitch::isRuleEnabled(sideBySideRuleName))
+    if (!RuleSwitch::isRuleEnabled(Rule::sideBySideTables))
         return false;
     std::vector<TextFragment> placeable;
     std::copy_if(fragments.begin(), fragments.end(), std::back_inserter(placeable), isPlaceable);

@@ -46,8 +46,6 @@ constexpr double sameStartSlack = 0.01;
 // and still stand under it. Reason for the value not recorded.
 constexpr double underColumnSlack = 0.01;
 
-constexpr std::string_view entryLinesRule = "entry-lines-under-headings";
-
 // Whether a table line of three segments or more follows the single-segment
 // row `row`, past at most maxWrappedLines - 1 further lines that also start in
 // the anchor's first column, each close under the one above: a description
@@ -67,8 +65,6 @@ bool tableLineFollows(const std::vector<TextRow>& rows, std::size_t row, const T
     }
     return false;
 }
-
-constexpr std::string_view undatedEntryRule = "undated-entry-under-dated-row";
 
 // Whether the single-segment row `row` is the first line of an entry whose
 // lines follow close under it, each starting where it starts, the last of
@@ -154,7 +150,7 @@ bool isWrappedRow(const std::vector<TextRow>& rows, std::size_t row, std::size_t
             return true;
         // Under a dated row, the first line of an undated entry whose
         // description wraps: its last line carries the amounts.
-        return distance < gapLimit && RuleSwitch::isRuleEnabled(undatedEntryRule) &&
+        return distance < gapLimit && RuleSwitch::isRuleEnabled(Rule::undatedEntryUnderDatedRow) &&
                entryEndsCloseBelow(rows, row, medianHeight);
     }
     return false;
@@ -319,7 +315,7 @@ std::vector<GridBuilder::Region> GridBuilder::tableRegions(const std::vector<Tex
         start.reset();
         headed.reset();
     };
-    const bool entriesUnderHeadings = RuleSwitch::isRuleEnabled(entryLinesRule);
+    const bool entriesUnderHeadings = RuleSwitch::isRuleEnabled(Rule::entryLinesUnderHeadings);
     const auto continueAsTableLine = [&](std::size_t i) {
         const bool header = GridBuilder::isColumnHeaderLine(rows[i]);
         if (!start) {

@@ -185,7 +185,7 @@ std::optional<ExtractedTable> visionRowsTable(const Region& region,
     if (!builder || builder->columnCount() <= 1)
         return std::nullopt;
     const ColumnOfFragment columns = columnOfFragment(builderTables);
-    const bool besideCells = RuleSwitch::isRuleEnabled("region-wide-column");
+    const bool besideCells = RuleSwitch::isRuleEnabled(Rule::regionWideColumn);
     FragmentsByCell byCell;
     for (const auto& fragment : fragments) {
         const auto column = columns.find(fragment);

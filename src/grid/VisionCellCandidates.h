@@ -34,7 +34,7 @@ std::vector<TextFragment> readingOrder(std::vector<TextFragment> fragments);
 ExtractedTable refillVisionTable(const Region& region, const std::vector<TextFragment>& fragments);
 
 // "vision-rows": rows of the recogniser's cells, columns of the largest builder
-// table. With the rule "region-wide-column" a word beside every cell box takes
+// table. With the Rule::regionWideColumn a word beside every cell box takes
 // the row of the flattest cell level with it. Nothing when the builder found
 // at most one column or fewer than two rows keep text.
 std::optional<ExtractedTable> visionRowsTable(const Region& region,

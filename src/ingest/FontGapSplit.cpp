@@ -149,7 +149,7 @@ splitByFontGaps(const pdf::TextSelection& selection,
         const std::string right = joined(e + 1, runs.size() - 1);
         const double gap = fontGapBetweenRuns(context, location, runs[e], runs[e + 1]);
         const double smaller = std::min(runs[e].font.fontSize, runs[e + 1].font.fontSize);
-        if (RuleSwitch::isRuleEnabled(ruleName) && gap >= gapFactor * smaller &&
+        if (RuleSwitch::isRuleEnabled(Rule::fontGapSplit) && gap >= gapFactor * smaller &&
             allLetters(left, 2) && isLabelWord(right, true)) {
             groups.push_back({static_cast<int>(h), static_cast<int>(e)});
             h = e + 1;

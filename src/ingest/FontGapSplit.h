@@ -13,7 +13,6 @@
 
 namespace vx::FontGapSplit {
 
-inline constexpr std::string_view ruleName = "font-gap-split";
 // A gap of at least this share of the smaller font size parts two runs.
 // Reason for the value not recorded.
 inline constexpr double gapFactor = 0.14;

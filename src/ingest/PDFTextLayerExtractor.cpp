@@ -91,9 +91,9 @@ TextLayer extractTextLayer(const PageSource& page, int pageIndex) {
     const pdf::Rect pageBox = page.mediaBox.standardized();
     if (!(pageBox.width > 0) || !(pageBox.height > 0))
         return result;
-    const bool invisibleText = RuleSwitch::isRuleEnabled("invisible-text");
-    const bool fontGapSplit = RuleSwitch::isRuleEnabled(FontGapSplit::ruleName);
-    const bool softHyphenAmount = RuleSwitch::isRuleEnabled("soft-hyphen-amount");
+    const bool invisibleText = RuleSwitch::isRuleEnabled(Rule::invisibleText);
+    const bool fontGapSplit = RuleSwitch::isRuleEnabled(Rule::fontGapSplit);
+    const bool softHyphenAmount = RuleSwitch::isRuleEnabled(Rule::softHyphenAmount);
 
     PageScanResult scan;
     if ((invisibleText || softHyphenAmount) && page.scanVisibility)

@@ -12,7 +12,7 @@ double invisibleShare(const pdf::PageText& text) {
 
 bool isRecognisedTextLayer(double invisibleShare, double imageCoverage, double scanCoverage) {
     return imageCoverage >= scanCoverage && invisibleShare >= minInvisibleShare &&
-           RuleSwitch::isRuleEnabled(ruleName);
+           RuleSwitch::isRuleEnabled(Rule::recognisedTextLayer);
 }
 
 } // namespace vx::RecognisedTextLayer

@@ -7,16 +7,12 @@
 // typeset text. A typeset page that hides some text (a watermark, a layer for
 // screen readers) still draws most of its words, and a typeset page printed
 // over a background picture draws them all.
-//
-// Rule read: "recognised-text-layer".
 
 #include <string_view>
 
 #include "platform/pdf/PageText.h"
 
 namespace vx::RecognisedTextLayer {
-
-inline constexpr std::string_view ruleName = "recognised-text-layer";
 
 // A recogniser's layer leaves nothing visible but the odd stamp or page number
 // added to the scan afterwards: nine glyphs in ten, at least, are invisible.

@@ -136,7 +136,7 @@ std::optional<pdf::Rect> characterBounds(const pdf::PageText& page, int index,
 std::vector<TokenRun> joinTrackedTokensByGlyphs(const pdf::PageText& page,
                                                 const std::vector<WordRange>& ranges,
                                                 const GlyphSource& scanGlyphs) {
-    if (!RuleSwitch::isRuleEnabled(ruleName) || ranges.size() < 2)
+    if (!RuleSwitch::isRuleEnabled(Rule::trackedTokenJoin) || ranges.size() < 2)
         return {};
     const std::u16string& text = page.text;
     std::vector<std::string> tokens;

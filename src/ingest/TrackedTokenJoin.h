@@ -15,7 +15,6 @@
 
 namespace vx::TrackedTokenJoin {
 
-inline constexpr std::string_view ruleName = "tracked-token-join";
 // A run joins at most this many tokens. In ems: the pen may move at most
 // maxPenGap past the glyph before, glyph boxes may overlap by maxOverlap and
 // stand at most maxBoxGap apart. Reasons for the values not recorded.

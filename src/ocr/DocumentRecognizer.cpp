@@ -180,7 +180,7 @@ std::vector<double> mergedPositions(std::vector<double> positions) {
 // Without language hints a page is read in English first; when its words
 // show another language the recogniser has a model for, that language.
 std::optional<std::string> detectedLanguage(const RecognizedPage& page) {
-    if (!RuleSwitch::isRuleEnabled("ocr-language-detection"))
+    if (!RuleSwitch::isRuleEnabled(Rule::ocrLanguageDetection))
         return std::nullopt;
     std::vector<std::string> words;
     for (const auto& paragraph : page.paragraphs)

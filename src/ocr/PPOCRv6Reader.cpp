@@ -220,9 +220,10 @@ int PPOCRv6Reader::detectionsAtOnce() {
     return std::clamp(poolConcurrency() / 8, 1, 3);
 }
 
-std::int64_t PPOCRv6Reader::detectionWorkingBytes(const DetectionBands& bands) {
-    const bool banded = RuleSwitch::isRuleEnabled("ppocr-detection-bands");
-    return detectionsAtOnce() * detectorBytesPerPixel * bands.largestRunPixels(banded);
+std::int64_t PPOCRv6Reader::detectionWorkingBytes(const DetectionBands& bands,
+                                                  const PPOCREngineOptions& engine) {
+    return detectionsAtOnce() * detectorBytesPerPixel *
+           bands.largestRunPixels(engine.detectInBands);
 }
 
 PPOCRv6Reader::ReadError::ReadError(Kind kind)
@@ -305,10 +306,12 @@ std::vector<std::string> PPOCRv6Reader::parseChars(std::string_view text) {
 
 std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesystem::path& folder,
                                                               const Model::Options& options,
-                                                              const DetectionBands& bands) {
+                                                              const DetectionBands& bands,
+                                                              const PPOCREngineOptions& engine) {
     try {
         std::unique_ptr<PPOCRv6Reader> reader(new PPOCRv6Reader());
         reader->bands_ = bands;
+        reader->engine_ = engine;
         // A page's detection takes hundreds of megabytes, given back after
         // each page; the line recogniser's small runs keep theirs. The pages
         // detected at once share the pool's cores.
@@ -317,8 +320,7 @@ std::unique_ptr<PPOCRv6Reader> PPOCRv6Reader::loadPPOCRModels(const std::filesys
         // The bands of a page, its last band and the pages differ in shape:
         // planned, each shape's block came on top of the others', some
         // hundreds of megabytes more at the peak of a two-page scan.
-        detectorOptions.planWorkingMemory =
-            !RuleSwitch::isRuleEnabled("ppocr-detector-unplanned-memory");
+        detectorOptions.planWorkingMemory = engine.planDetectorMemory;
         const int detections = detectionsAtOnce();
         detectorOptions.threads = std::max(poolConcurrency() / detections, 1);
         reader->detectors_ = std::make_unique<Detectors>();
@@ -445,9 +447,9 @@ std::vector<PPOCRLine> PPOCRv6Reader::readPPOCR(const Image& image) const {
     std::vector<std::string> tags{"5",          fingerprint_, "rapidocr-3.10", "max2000",
                                   "min736",     "unclip1.6",  "text0.5",       "rotated-crop",
                                   "char-steps", "slope"};
-    if (RuleSwitch::isRuleEnabled("ocr-word-spaces"))
+    if (RuleSwitch::isRuleEnabled(Rule::ocrWordSpaces))
         tags.emplace_back("word-gaps");
-    if (RuleSwitch::isRuleEnabled("ppocr-detection-bands"))
+    if (engine_.detectInBands)
         tags.emplace_back("bands" + std::to_string(bands_.bandPixels) + "+" +
                           std::to_string(bands_.margin));
     return OCRCache::cachedValue<std::vector<PPOCRLine>>("ppocrv6-tiny", image, tags,
@@ -456,9 +458,8 @@ std::vector<PPOCRLine> PPOCRv6Reader::readPPOCR(const Image& image) const {
 
 std::vector<float> PPOCRv6Reader::detectionMap(const std::vector<std::uint8_t>& pixels, int W,
                                                int H, const std::function<void()>& taken) const {
-    const auto bands = RuleSwitch::isRuleEnabled("ppocr-detection-bands")
-                           ? detectionBands(W, H, bands_)
-                           : std::vector<DetectionBand>{{0, H, 0, H}};
+    const auto bands = engine_.detectInBands ? detectionBands(W, H, bands_)
+                                             : std::vector<DetectionBand>{{0, H, 0, H}};
     const auto width = static_cast<std::size_t>(W);
     std::vector<float> probabilities(width * static_cast<std::size_t>(H));
     std::vector<float> input;
@@ -467,7 +468,7 @@ std::vector<float> PPOCRv6Reader::detectionMap(const std::vector<std::uint8_t>& 
     // The working memory goes back after a page's last band, unless another
     // page is on its way to the detector: it would fault in as much afresh
     // at once, which takes longer than a band's run, and finds it held instead.
-    const bool handOn = RuleSwitch::isRuleEnabled("ppocr-detector-hand-on");
+    const bool handOn = engine_.holdDetectorMemoryForNextPage;
     const auto afterBand = [&](const DetectionBand& band) {
         if (&band != &bands.back() || (handOn && turn.pageComing()))
             return WorkingMemory::keep;
@@ -507,8 +508,9 @@ namespace {
 std::atomic<int> lineHelpers{0};
 } // namespace
 
-void PPOCRv6Reader::readLinesAtOnce(int count, const std::function<void(int)>& body) {
-    if (!RuleSwitch::isRuleEnabled("ppocr-line-threads")) {
+void PPOCRv6Reader::readLinesAtOnce(int count, const std::function<void(int)>& body,
+                                    const PPOCREngineOptions& engine) {
+    if (!engine.lineThreads) {
         parallelForIsolated(0, count, body);
         return;
     }
@@ -588,7 +590,7 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
         throw ReadError(ReadError::Kind::image);
     const int sourceBytes = image.channels() == 1 ? 1 : 4;
 
-    const bool spaceRule = RuleSwitch::isRuleEnabled("ocr-word-spaces");
+    const bool spaceRule = RuleSwitch::isRuleEnabled(Rule::ocrWordSpaces);
     // Each box's line is read on its own, so the lines of a page are read at
     // once; they are kept in the order of their boxes.
     const auto readLine = [&](const PPOCRPost::Box& box) -> std::optional<PPOCRLine> {
@@ -693,9 +695,13 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
         return line;
     };
     std::vector<std::optional<PPOCRLine>> read(boxes.size());
-    readLinesAtOnce(static_cast<int>(boxes.size()), [&](int index) {
-        read[static_cast<std::size_t>(index)] = readLine(boxes[static_cast<std::size_t>(index)]);
-    });
+    readLinesAtOnce(
+        static_cast<int>(boxes.size()),
+        [&](int index) {
+            read[static_cast<std::size_t>(index)] =
+                readLine(boxes[static_cast<std::size_t>(index)]);
+        },
+        engine_);
     std::vector<PPOCRLine> lines;
     for (auto& line : read) {
         if (line)

@@ -37,6 +37,22 @@ struct PPOCRDetectionBands {
     std::int64_t largestRunPixels(bool banded) const;
 };
 
+// How the reader runs its models: settings of speed and memory, none of which
+// changes the lines read.
+struct PPOCREngineOptions {
+    // A larger input than the bands' budget is detected in bands
+    // (PPOCRDetectionBands) rather than whole.
+    bool detectInBands = true;
+    // The runtime plans the detector's working memory for each input shape.
+    bool planDetectorMemory = true;
+    // A page keeps the detector's working memory after its last band while
+    // another page waits for the detector, rather than giving it back.
+    bool holdDetectorMemoryForNextPage = true;
+    // A page's lines are read on threads of their own (readLinesAtOnce)
+    // rather than on the pool.
+    bool lineThreads = true;
+};
+
 // Despite the v6 in its name, loads the PP-OCRv4 mobile models the build pins (see modelFiles).
 class PPOCRv6Reader {
 public:
@@ -74,11 +90,14 @@ public:
     // The detectors' working memory while `detectionsAtOnce()` pages are
     // detected at once with `bands`, each holding its largest run's memory
     // from its first band to its last.
-    static std::int64_t detectionWorkingBytes(const DetectionBands& bands = {});
-    // A reader from a model folder, or none; never throws.
+    static std::int64_t detectionWorkingBytes(const DetectionBands& bands = {},
+                                              const PPOCREngineOptions& engine = {});
+    // A reader from a model folder, or none; never throws. The process-wide
+    // reader has the default bands and engine options.
     static std::unique_ptr<PPOCRv6Reader> loadPPOCRModels(const std::filesystem::path& folder,
                                                           const Model::Options& options = {},
-                                                          const DetectionBands& bands = {});
+                                                          const DetectionBands& bands = {},
+                                                          const PPOCREngineOptions& engine = {});
 
     // Through the OCR result cache. Throws ReadError, ModelError of the detector
     // and vx::Cancelled.
@@ -129,8 +148,9 @@ public:
     // one fewer than the pool's cores across the process and none taken on
     // while a page is detected: the pool's threads may be held by pages
     // waiting for other pages' work and leave a page's lines to the asking
-    // thread alone. Rule ppocr-line-threads off reads them on the pool.
-    static void readLinesAtOnce(int count, const std::function<void(int)>& body);
+    // thread alone. Without the engine's lineThreads the pool reads them.
+    static void readLinesAtOnce(int count, const std::function<void(int)>& body,
+                                const PPOCREngineOptions& engine = {});
     // The lines of a character list file's text.
     static std::vector<std::string> parseChars(std::string_view text);
 
@@ -153,6 +173,7 @@ private:
     std::unordered_set<std::string> readable_;
     std::string fingerprint_;
     DetectionBands bands_;
+    PPOCREngineOptions engine_;
     mutable std::atomic<std::int64_t> largestDetectorRun_{0};
     mutable std::atomic<std::int64_t> detectorMemoryReturns_{0};
 };

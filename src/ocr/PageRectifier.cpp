@@ -25,7 +25,6 @@ constexpr double smallestDeskew = 0.3 * degree;
 // A page tilted by more than this is not levelled. Reason for the value not
 // recorded.
 constexpr double largestDeskew = 15 * degree;
-constexpr std::string_view levelPrintRuleName = "level-print-in-outline";
 
 // The reasons for the values below are not recorded unless given.
 
@@ -353,13 +352,13 @@ Result rectifyPage(const Image& image, const std::string& readingName,
     const TextLines baselines =
         layout ? linesReadOnce(layout, layoutLinesOf, layoutLines) : textLines;
     try {
-        if (!RuleSwitch::isRuleEnabled("image-rectify"))
+        if (!RuleSwitch::isRuleEnabled(Rule::imageRectify))
             return {image, {}};
-        if (RuleSwitch::isRuleEnabled("image-perspective")) {
+        if (RuleSwitch::isRuleEnabled(Rule::imagePerspective)) {
             // The outline is measured against the baselines that would level
             // the page: refused where it bends them, and turned by the tilt it
             // leaves them, so that the one warp levels the print as well.
-            const bool level = RuleSwitch::isRuleEnabled(levelPrintRuleName);
+            const bool level = RuleSwitch::isRuleEnabled(Rule::levelPrintInOutline);
             std::optional<OutlineTilt> measured;
             const auto measure = [&](const std::vector<double>& found) {
                 if (!measured)
@@ -388,7 +387,7 @@ Result rectifyPage(const Image& image, const std::string& readingName,
                 }
             }
         }
-        if (RuleSwitch::isRuleEnabled("image-deskew")) {
+        if (RuleSwitch::isRuleEnabled(Rule::imageDeskew)) {
             const auto angle = cachedOptional<double>("rectify-angle", image, tags("v10"), [&] {
                 return textLineAngle(image, baselines);
             });
@@ -560,7 +559,7 @@ std::vector<Line> pageLines(const RecognizedPage& page, OnBaseline onBaseline) {
         return {};
     const double W = page.width;
     const double H = page.height;
-    const bool baselines = RuleSwitch::isRuleEnabled("image-deskew");
+    const bool baselines = RuleSwitch::isRuleEnabled(Rule::imageDeskew);
     std::vector<Line> lines;
     for (const auto& paragraph : page.paragraphs) {
         for (const auto& found : paragraph.lines) {
@@ -679,7 +678,7 @@ std::optional<Image> correctPerspective(const Image& image, const std::vector<do
 
 OutlineTilt tiltAfterOutline(const std::vector<double>& quad, const std::vector<Line>& lines,
                              double width, double height) {
-    if (!RuleSwitch::isRuleEnabled(levelPrintRuleName) || lines.empty())
+    if (!RuleSwitch::isRuleEnabled(Rule::levelPrintInOutline) || lines.empty())
         return {};
     const auto size = perspectiveSize(quad, width, height);
     if (!size || !(size->first >= 1) || !(size->second >= 1) || !(width >= 1) || !(height >= 1))

@@ -94,7 +94,7 @@ std::optional<Image> rotateOnWhite(const Image& image, double angle);
 // smallest levelled or over 15 degrees. The outline is refused when the
 // baselines agree on the picture but disagree once corrected: it is off at a
 // corner and would bend the print, and the page is better levelled by its
-// baselines alone. Rule "level-print-in-outline".
+// baselines alone. Rule::levelPrintInOutline.
 struct OutlineTilt {
     bool refused = false;
     double tilt = 0; // radians, rising to the right; 0 for none to level

@@ -172,7 +172,7 @@ int occupiedColumns(const TextLine& line, const Columns& columns) {
 // description) does not join the two columns. Null when nothing is parted.
 std::optional<TextLine> partedAtColumns(const TextLine& line, const Columns& columns) {
     // A line of one block is a heading or a label over the columns.
-    if (line.blocks.size() < 2 || !RuleSwitch::isRuleEnabled("words-parted-at-column-gap"))
+    if (line.blocks.size() < 2 || !RuleSwitch::isRuleEnabled(Rule::wordsPartedAtColumnGap))
         return std::nullopt;
     const auto onlyColumn = [&](const PositionedWord& word) -> std::optional<std::size_t> {
         const auto span = overlapped({word.box.x, word.box.maxX()}, columns);
@@ -268,7 +268,7 @@ private:
             return;
         const double gap = continuationGap(part, columns);
         auto end = last.base();
-        const bool withinColumns = RuleSwitch::isRuleEnabled("wrapped-line-within-its-column");
+        const bool withinColumns = RuleSwitch::isRuleEnabled(Rule::wrappedLineWithinItsColumn);
         const auto withinOneColumn = [&](const TextLine* line) {
             return std::all_of(line->blocks.begin(), line->blocks.end(), [&](const Block& block) {
                 const auto span = overlapped(block.extent, columns);

@@ -237,7 +237,7 @@ PPOCRLine withSpaces(PPOCRLine line, std::vector<std::size_t> breaks) {
 
 std::vector<PPOCRLine> restoreFromWords(std::vector<PPOCRLine> lines,
                                         const std::vector<TextFragment>& words) {
-    if (!RuleSwitch::isRuleEnabled("ocr-word-spaces"))
+    if (!RuleSwitch::isRuleEnabled(Rule::ocrWordSpaces))
         return lines;
     for (auto& line : lines) {
         auto breaks = breaksFromWords(line, words);
@@ -249,7 +249,7 @@ std::vector<PPOCRLine> restoreFromWords(std::vector<PPOCRLine> lines,
 
 std::vector<TextFragment> joinBrokenFigures(std::vector<TextFragment> words, double heightToWidth) {
     if (!(heightToWidth > 0) || !std::isfinite(heightToWidth) || words.size() < 2 ||
-        !RuleSwitch::isRuleEnabled(brokenFiguresRule))
+        !RuleSwitch::isRuleEnabled(Rule::ocrBrokenFigures))
         return words;
     std::vector<bool> absorbed(words.size(), false);
     for (std::size_t i = 0; i < words.size(); ++i) {

@@ -19,9 +19,6 @@
 
 namespace vx::WordSpaces {
 
-// Rule read by joinBrokenFigures.
-inline constexpr std::string_view brokenFiguresRule = "ocr-broken-figures";
-
 // The indices of the characters (grapheme clusters) of `characters` that start
 // a new word by the recogniser's evidence. `steps` holds the recogniser step
 // of each character; `blanks` the width of the blank columns between each
@@ -60,7 +57,7 @@ std::vector<PPOCRLine> restoreFromWords(std::vector<PPOCRLine> lines,
 // their joined text an amount or a date that reads as one token across the
 // break (as withSpaces keeps one). The joined word keeps the first
 // one's source and style. Every other word stays as it is, and all of them
-// while the rule "ocr-broken-figures" is off.
+// while Rule::ocrBrokenFigures is off.
 std::vector<TextFragment> joinBrokenFigures(std::vector<TextFragment> words, double heightToWidth);
 
 // The blank between neighbouring characters of a recognised line crop, for

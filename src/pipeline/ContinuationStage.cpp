@@ -179,7 +179,7 @@ void runContinuationStages(const ExtractionPipeline& pipeline, std::vector<Page>
                            const TableSkews& skews, const AskContinuation& ask,
                            std::stop_token stop) {
     const PipelineOptions& options = pipeline.options;
-    if (RuleSwitch::isRuleEnabled("section-heading-sign"))
+    if (RuleSwitch::isRuleEnabled(Rule::sectionHeadingSign))
         for (auto& page : pages)
             SectionTableSigns::applySectionSigns(page.tables, page.fragments);
 
@@ -208,7 +208,7 @@ void runContinuationStages(const ExtractionPipeline& pipeline, std::vector<Page>
     }
     traceDocumentStage(options, "orphanLines", pages, {});
 
-    if (RuleSwitch::isRuleEnabled("post-regrid-merge")) {
+    if (RuleSwitch::isRuleEnabled(Rule::postRegridMerge)) {
         mergeTablesOnEachPage(pages);
         traceDocumentStage(options, "postRegridSamePageMerge", pages, {});
     }

@@ -9,7 +9,7 @@ namespace vx::DefaultTables {
 namespace {
 
 bool protocolOn(const ExtractionPipeline& pipeline) {
-    return pipeline.shared && RuleSwitch::isRuleEnabled("selective-cell-recovery");
+    return pipeline.shared && RuleSwitch::isRuleEnabled(Rule::selectiveCellRecovery);
 }
 
 // Gives the page's turn on when the holder leaves, also by a throw.

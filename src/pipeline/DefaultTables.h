@@ -1,7 +1,7 @@
 #pragma once
 
 // The pipeline's side of the default reading's tables: while the rule
-// "selective-cell-recovery" is on and readings share work, the default reading
+// Rule::selectiveCellRecovery is on and readings share work, the default reading
 // publishes each page's tables before and after re-reading their empty cells,
 // alternative readings wait for them and leave alone the tables the default
 // reading already has, and re-read the others one reading at a time per page.

@@ -101,7 +101,7 @@ ExtractionResult buildDocument(Inputs inputs, const PipelineOptions& options,
     result.pages = std::move(inputs.reports);
     result.pendingQuestions = std::move(inputs.pendingQuestions);
 
-    if (RuleSwitch::isRuleEnabled(TemplateGate::templateExtractionRuleName)) {
+    if (RuleSwitch::isRuleEnabled(Rule::templateExtraction)) {
         const auto& templates = registry ? *registry : TemplateRegistry::shared();
         const auto& pages = result.document.pages;
         const auto outcome = TemplateGate::evaluateTemplateGate(

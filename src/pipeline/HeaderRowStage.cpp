@@ -81,7 +81,7 @@ bool holdsAmount(std::string_view text) {
 } // namespace
 
 bool isBalanceRowWithAmount(const std::vector<std::string>& cells) {
-    if (!RuleSwitch::isRuleEnabled(balanceRowRuleName))
+    if (!RuleSwitch::isRuleEnabled(Rule::balanceRowNotHeader))
         return false;
     const bool amount = std::any_of(cells.begin(), cells.end(),
                                     [](const std::string& text) { return holdsAmount(text); });
@@ -120,7 +120,7 @@ void detectHeaderRows(std::vector<Page>& pages,
         const auto page = static_cast<std::size_t>(pageIndex);
         auto& table = pages[page].tables[t];
         auto detection = HeaderDetector::detectHeader(table, rulings[page], isBalanceRowWithAmount);
-        if (detection.headerRowCount == 0 && RuleSwitch::isRuleEnabled(HeaderLineAbove::ruleName)) {
+        if (detection.headerRowCount == 0 && RuleSwitch::isRuleEnabled(Rule::headerLineAbove)) {
             // Each task changes only its own table; the page's fragments are only read.
             if (auto grown = HeaderLineAbove::withHeaderLineAbove(table, pages[page].fragments)) {
                 auto again =

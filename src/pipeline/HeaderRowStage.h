@@ -9,8 +9,6 @@
 // 31.03.2024  1.934,58 H", also with its words garbled by a poor scan) prints
 // a figure, never column names: the header ends above it, however many
 // header words the balance label holds.
-//
-// Rules read: "balance-row-not-header".
 
 #include <map>
 #include <stop_token>
@@ -24,10 +22,8 @@
 
 namespace vx::HeaderRowStage {
 
-inline constexpr std::string_view balanceRowRuleName = "balance-row-not-header";
-
 // Whether a row, given its cell texts, names a balance and holds an amount;
-// false while "balance-row-not-header" is off.
+// false while Rule::balanceRowNotHeader is off.
 bool isBalanceRowWithAmount(const std::vector<std::string>& cells);
 
 // Updates every table of `pages` in place; hands out the "headers" trace record

@@ -303,7 +303,7 @@ PageRouteChoice choosePageRoute(const TextLayerQuality::Verdict& verdict, double
     // fast reading without recognition was asked for.
     const bool check =
         imageCoverage >= options.scanCoverage &&
-        (!RuleSwitch::isRuleEnabled("template-summary-totals") ||
+        (!RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals) ||
          (!options.fastMode && (options.useVisionRegions || options.useVisionTables)));
     return check ? PageRouteChoice::scanCheck : PageRouteChoice::textLayer;
 }
@@ -318,7 +318,7 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
         throw PipelineError(PipelineError::Case::tooManyPages, name);
     const DefaultTables::DocumentExit release(pipeline, count);
 
-    const bool selectiveRecovery = RuleSwitch::isRuleEnabled("selective-cell-recovery");
+    const bool selectiveRecovery = RuleSwitch::isRuleEnabled(Rule::selectiveCellRecovery);
     const PageReading reading{pipeline, selectiveRecovery, stop};
     LentDocuments documents(std::move(document));
     PageWalk::PagesReportedInOrder progress(pipeline.options, count, stop);

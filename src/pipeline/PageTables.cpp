@@ -20,7 +20,6 @@ namespace {
 // Fewer words than this outside the regions make no table worth looking for.
 constexpr std::size_t minOutsideWords = 12;
 constexpr double regionMargin = 0.005;
-constexpr std::string_view headedShortTableRule = "headed-short-transaction-table";
 
 double boxTop(const ExtractedTable& table) {
     return table.bbox ? table.bbox->y : 0;
@@ -42,7 +41,7 @@ bool insideGrown(const BoundingBox& box, const BoundingBox& word) {
 
 // A first row whose cells name a date column and a money column.
 bool opensWithTransactionHeadings(const std::vector<std::vector<std::string>>& grid) {
-    if (grid.empty() || !RuleSwitch::isRuleEnabled(headedShortTableRule))
+    if (grid.empty() || !RuleSwitch::isRuleEnabled(Rule::headedShortTransactionTable))
         return false;
     bool date = false;
     bool money = false;
@@ -72,7 +71,7 @@ std::string_view firstFilled(const std::vector<std::string>& row) {
 // amount opens with a date or totals the section, and a line without figures
 // names the amount column above the amounts or a total closes the section.
 bool isDatedSection(const std::vector<std::vector<std::string>>& grid) {
-    if (!RuleSwitch::isRuleEnabled(datedSectionRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::datedSectionTable))
         return false;
     int dated = 0;
     bool named = false;

@@ -17,8 +17,8 @@
 namespace vx {
 
 // A section of a few dated transactions printed apart from the others (a
-// card's payments, credits or fees) is kept with the transaction lists.
-inline constexpr std::string_view datedSectionRule = "dated-section-table";
+// card's payments, credits or fees) is kept with the transaction lists
+// (Rule::datedSectionTable).
 
 // The page's tables in page orientation. `body` holds the positions in
 // `grid.upright` of the fragments that count as body text; none means all.

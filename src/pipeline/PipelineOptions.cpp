@@ -9,17 +9,17 @@ namespace vx {
 namespace {
 
 auto settings(const PipelineOptions& o) {
-    return std::tie(o.renderScale, o.maxRenderSide, o.ppocr, o.ppocrShared, o.ppocrFillOnly,
-                    o.detectPageFurniture, o.dropRotatedText, o.useVisionRegions, o.fastMode,
-                    o.skipBlankRecoveryCells, o.headerConfidenceToAsk, o.maxColumnRoleQuestions,
-                    o.minimumTextHeightFraction, o.columnRoleMode, o.carryForwardDates,
-                    o.gridPreference, o.isAlternativeReading, o.scoredCandidates,
-                    o.detectOrientation, o.rectifyImages, o.imageRulings, o.splitLeadColumn,
-                    o.tightenOCRBoxes, o.minTextPixels, o.maxUpscale, o.maxImageSide,
-                    o.minTextLayerAgreement, o.scanCoverage, o.useVisionTables, o.languages,
-                    o.recoveryPerBatch, o.recoveryScales, o.customWords, o.useLanguageCorrection,
-                    o.recoverEmptyCells, o.maxRecoveryCellsPerColumn, o.recoveryMinConfidence,
-                    o.recoveryConsensus, o.dateOrder);
+    return std::tie(o.renderScale, o.maxRenderSide, o.ppocr, o.ppocrShared,
+                    o.ppocrAlongsideEveryReading, o.ppocrFillOnly, o.detectPageFurniture,
+                    o.dropRotatedText, o.useVisionRegions, o.fastMode, o.skipBlankRecoveryCells,
+                    o.headerConfidenceToAsk, o.maxColumnRoleQuestions, o.minimumTextHeightFraction,
+                    o.columnRoleMode, o.carryForwardDates, o.gridPreference, o.isAlternativeReading,
+                    o.scoredCandidates, o.detectOrientation, o.rectifyImages, o.imageRulings,
+                    o.splitLeadColumn, o.tightenOCRBoxes, o.minTextPixels, o.maxUpscale,
+                    o.maxImageSide, o.minTextLayerAgreement, o.scanCoverage, o.useVisionTables,
+                    o.languages, o.recoveryPerBatch, o.recoveryScales, o.customWords,
+                    o.useLanguageCorrection, o.recoverEmptyCells, o.maxRecoveryCellsPerColumn,
+                    o.recoveryMinConfidence, o.recoveryConsensus, o.dateOrder);
 }
 
 } // namespace

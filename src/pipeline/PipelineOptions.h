@@ -36,6 +36,11 @@ struct PipelineOptions {
     // whichever asks first, and reads their lines beside its recognition.
     std::shared_ptr<const PPOCRv6Reader> othersPPOCR;
     bool othersPPOCRShared = false;
+    // A page's preparation starts the PP-OCR lines of `othersPPOCR` beside
+    // its recognition also for a reading that reads without PP-OCR, so that
+    // they are at hand when the readings that use them ask. When the lines
+    // are read changes, not what they are.
+    bool ppocrAlongsideEveryReading = true;
     bool ppocrFillOnly = false;
     bool detectPageFurniture = true;
     bool dropRotatedText = true;

@@ -32,7 +32,7 @@ void takeOverCells(ExtractedTable& table, const ExtractedTable& pre, const Extra
 
 void takeOverRecoveredCells(const ExtractionPipeline& pipeline, std::vector<Page>& pages,
                             std::stop_token stop) {
-    if (!RuleSwitch::isRuleEnabled("selective-cell-recovery") ||
+    if (!RuleSwitch::isRuleEnabled(Rule::selectiveCellRecovery) ||
         !pipeline.options.isAlternativeReading || !pipeline.shared)
         return;
     for (Page& page : pages) {

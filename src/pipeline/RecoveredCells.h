@@ -19,7 +19,7 @@ namespace vx::RecoveredCells {
 void takeOverCells(ExtractedTable& table, const ExtractedTable& pre, const ExtractedTable& post);
 
 // For an alternative reading that shares work with the default reading while
-// the rule "selective-cell-recovery" is on: waits for the default tables of
+// the Rule::selectiveCellRecovery is on: waits for the default tables of
 // every OCR page in order and takes over their recovered cells into each
 // gridded table that matches one of them with equal column counts. Does
 // nothing otherwise. Throws vx::Cancelled when `stop` is set before a wait.

@@ -249,7 +249,7 @@ ExtractionPipeline::Prepared preparePageImage(const Image& image, int page, bool
     // starts on a rectified picture before that reading, as the picture that
     // will most likely be read.
     const bool readingFirst =
-        options.detectOrientation && RuleSwitch::isRuleEnabled("orientation-from-reading");
+        options.detectOrientation && RuleSwitch::isRuleEnabled(Rule::orientationFromReading);
     const auto detectedTurns = [&image] {
         return OrientationDetector::detectOrientation(image, orientationMargin);
     };

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/RuleSwitch.h"
 #include "grid/Deskew.h"
 #include "grid/HeaderRules.h"
 #include "grid/LeadColumnSplit.h"
@@ -167,7 +166,7 @@ ScanPreparation::AlongsideRecognition ppocrAlongside(const ExtractionPipeline& p
     PipelineOptions readerOptions;
     readerOptions.ppocr = pipeline.options.ppocr;
     readerOptions.ppocrShared = pipeline.options.ppocrShared;
-    const bool forEveryReading = RuleSwitch::isRuleEnabled("ppocr-alongside-every-reading");
+    const bool forEveryReading = pipeline.options.ppocrAlongsideEveryReading;
     if (forEveryReading && !readerOptions.ppocr && !readerOptions.ppocrShared) {
         readerOptions.ppocr = pipeline.options.othersPPOCR;
         readerOptions.ppocrShared = pipeline.options.othersPPOCRShared;

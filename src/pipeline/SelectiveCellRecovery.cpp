@@ -163,7 +163,7 @@ int recoverEmptyCells(const ExtractionPipeline& pipeline, ExtractedTable& table,
     if (stop.stop_requested() || !table.geometry)
         return 0;
     const PipelineOptions& options = pipeline.options;
-    const bool ruleOn = RuleSwitch::isRuleEnabled("selective-cell-recovery");
+    const bool ruleOn = RuleSwitch::isRuleEnabled(Rule::selectiveCellRecovery);
     const bool exchangesCrops = ruleOn && pipeline.shared != nullptr;
     const bool reusesCrops = exchangesCrops && options.isAlternativeReading;
     const std::vector<int> columns =

@@ -15,11 +15,6 @@ namespace vx::StatementDecision {
 
 namespace {
 
-constexpr std::string_view overrideRule = "statement-by-roles-override";
-constexpr std::string_view byRolesRule = "statement-by-roles";
-constexpr std::string_view dateAcrossPagesRule = "date-across-pages";
-constexpr std::string_view sameRolesAcrossPagesRule = "date-across-pages-same-roles";
-constexpr std::string_view dateAcrossHalvesRule = "date-across-side-by-side-pages";
 // A table counts towards a statement by roles with at least this many body
 // rows. Reason for the value not recorded.
 constexpr int minimumBodyRows = 3;
@@ -71,8 +66,8 @@ void carryDatesDown(std::vector<Page>& pages) {
         std::vector<ColumnRole> roles;
         std::optional<BoundingBox> box;
     };
-    const bool acrossPages = RuleSwitch::isRuleEnabled(dateAcrossPagesRule);
-    const bool acrossHalves = RuleSwitch::isRuleEnabled(dateAcrossHalvesRule);
+    const bool acrossPages = RuleSwitch::isRuleEnabled(Rule::dateAcrossPages);
+    const bool acrossHalves = RuleSwitch::isRuleEnabled(Rule::dateAcrossSideBySidePages);
     std::optional<LastDate> before;
     for (auto& page : pages) {
         std::optional<LastDate> pageLast;
@@ -80,7 +75,7 @@ void carryDatesDown(std::vector<Page>& pages) {
             std::optional<StatementRules::CarriedDate> dateBefore;
             const auto continues = [&](const LastDate& last) {
                 return last.columns == table.columnCount() ||
-                       (RuleSwitch::isRuleEnabledForTable(sameRolesAcrossPagesRule, table) &&
+                       (RuleSwitch::isRuleEnabledForTable(Rule::dateAcrossPagesSameRoles, table) &&
                         !last.roles.empty() && last.roles == namedColumnRoles(table));
             };
             if (acrossPages && !pageLast && before && continues(*before))
@@ -121,12 +116,13 @@ void decideStatement(std::vector<Page>& pages, AssemblyQuestions::DocumentKind& 
         (*type != DocumentType::bankStatement &&
          (*type == DocumentType::letter || *type == DocumentType::other || kind.docKindUncertain));
     bool statementByRoles = false;
-    if (openToRedeciding && RuleSwitch::isRuleEnabled(overrideRule) &&
+    if (openToRedeciding && RuleSwitch::isRuleEnabled(Rule::statementByRolesOverride) &&
         hasStatementRoleTableWithBody(pages)) {
         type = DocumentType::bankStatement;
         traceDocumentStage(options, "docType", pages,
                            {{"docType", documentTypeText(type)}, {"source", "roles"}});
-    } else if (!type && RuleSwitch::isRuleEnabled(byRolesRule) && hasStatementRoleTable(pages)) {
+    } else if (!type && RuleSwitch::isRuleEnabled(Rule::statementByRoles) &&
+               hasStatementRoleTable(pages)) {
         statementByRoles = true;
     }
     const bool isStatement = type == DocumentType::bankStatement || statementByRoles;

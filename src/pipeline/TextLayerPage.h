@@ -34,7 +34,7 @@ struct TextLayerPageInputs {
 // page's table regions may go on for other readings after this one has
 // returned; it holds its own share of the document. `prepared` is the page's
 // prepared image from the caller's scan check; `selectiveRecovery` whether the
-// rule "selective-cell-recovery" was on when the reading began; `recognised`
+// Rule::selectiveCellRecovery was on when the reading began; `recognised`
 // whether the page is a scan whose text layer a recogniser wrote
 // (RecognisedTextLayer.h): its words are then recognised text, the figures
 // the recogniser broke at a mark are joined again, and the page's text

@@ -185,7 +185,7 @@ bool isPaymentCode(std::string_view cellText) {
 std::optional<std::size_t> paymentCodeColumn(const ExtractedTable& table,
                                              const std::vector<ColumnRole>& roles,
                                              const std::vector<Line>& lines, int first) {
-    if (!RuleSwitch::isRuleEnabledForTable("payment-code-opens-entry", table))
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::paymentCodeOpensEntry, table))
         return std::nullopt;
     const auto description = std::find(roles.begin(), roles.end(), ColumnRole::description);
     const auto date = std::find(roles.begin(), roles.end(), ColumnRole::date);
@@ -225,7 +225,7 @@ constexpr double gapDifferenceHeights = 0.25;
 } // namespace
 
 AmountLineJoin joinLinesAboveAmounts(ExtractedTable table) {
-    if (!RuleSwitch::isRuleEnabledForTable("amount-line-records", table))
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::amountLineRecords, table))
         return {std::move(table), 0};
     const auto layout = StatementExtractor::statementColumnLayout(table);
     if (!layout || std::find(layout->roles.begin(), layout->roles.end(), ColumnRole::date) ==

@@ -14,8 +14,6 @@
 //
 // A payment-type code printed on a line without amounts, and not on the
 // amount line below it, opens a transaction just as a printed date does.
-//
-// Rules read: "amount-line-records", "payment-code-opens-entry".
 
 #include "core/Table.h"
 

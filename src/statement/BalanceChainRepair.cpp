@@ -102,7 +102,7 @@ bool stepReconciles(const StatementTransaction& previous, const StatementTransac
 ChainLinks chainLinks(const std::vector<StatementTransaction>& transactions,
                       const std::vector<int>& rows, const AccountStartTables& accountStarts) {
     ChainLinks links;
-    if (rows.empty() || !RuleSwitch::isRuleEnabled("cross-fragment-chain"))
+    if (rows.empty() || !RuleSwitch::isRuleEnabled(Rule::crossFragmentChain))
         return links;
     const int count = static_cast<int>(transactions.size());
     const int first = rows.front();
@@ -131,7 +131,7 @@ std::vector<std::pair<int, int>> chainSteps(const std::vector<int>& rows, const 
     std::vector<std::pair<int, int>> steps;
     if (rows.empty())
         return steps;
-    if (!links.startsChain && RuleSwitch::isRuleEnabled("cross-fragment-chain"))
+    if (!links.startsChain && RuleSwitch::isRuleEnabled(Rule::crossFragmentChain))
         steps.emplace_back(links.previousRow, rows.front());
     for (std::size_t j = 1; j < rows.size(); ++j)
         steps.emplace_back(rows[j - 1], rows[j]);
@@ -140,7 +140,7 @@ std::vector<std::pair<int, int>> chainSteps(const std::vector<int>& rows, const 
 
 bool fragmentPassesSizeGate(const std::vector<int>& rows, const ChainLinks& links) {
     return rows.size() > shortChain ||
-           (!rows.empty() && RuleSwitch::isRuleEnabled("cross-fragment-chain") &&
+           (!rows.empty() && RuleSwitch::isRuleEnabled(Rule::crossFragmentChain) &&
             links.segmentLinks > shortChain && links.linked());
 }
 
@@ -179,7 +179,7 @@ std::vector<ChainRepair> repairChainReadings(
     std::vector<ChainRepair> repairs;
     const std::vector<int> rows = fragmentRows(transactions, table.id);
     const int count = static_cast<int>(transactions.size());
-    const bool crossFragment = RuleSwitch::isRuleEnabled("cross-fragment-chain");
+    const bool crossFragment = RuleSwitch::isRuleEnabled(Rule::crossFragmentChain);
     const bool pairedWithPrevious =
         crossFragment && !links.startsChain && links.previousRow >= 0 && links.previousRow < count;
     if (!fragmentPassesSizeGate(rows, links))

@@ -2,15 +2,13 @@
 
 // The running-balance chain of a statement and the pass that mends misread
 // values in it. A table's transactions form a chain fragment; under
-// "cross-fragment-chain" a fragment links to the last row of the table before
+// Rule::crossFragmentChain a fragment links to the last row of the table before
 // it and the first row of the table after it, unless an account starts there.
 //
 // The repair never invents a value: a doubtful amount or balance is replaced
 // only by one of the readings of its own printed characters, and only when
 // exactly one of them makes the chain add up. Zero or several reconciling
 // readings leave the value as printed.
-//
-// Rules read: "cross-fragment-chain".
 
 #include <optional>
 #include <unordered_map>
@@ -88,7 +86,7 @@ std::optional<int> accountSegmentStart(int lower, int upper, const std::vector<i
                                        const AccountStartTables& accountStarts);
 
 // The links of the fragment made of `rows` (not empty). With
-// "cross-fragment-chain" off every fragment stands alone.
+// Rule::crossFragmentChain off every fragment stands alone.
 ChainLinks chainLinks(const std::vector<StatementTransaction>& transactions,
                       const std::vector<int>& rows, const AccountStartTables& accountStarts);
 

@@ -153,7 +153,7 @@ bool isFigureWord(std::string_view word) {
 } // namespace
 
 bool isStandingBalanceLine(std::string_view lowered) {
-    if (!RuleSwitch::isRuleEnabled(standingRuleName))
+    if (!RuleSwitch::isRuleEnabled(Rule::standingBalanceLines))
         return false;
     const auto words = wordsOf(lowered);
     // The row's date, as few words as read as one before the balance word:
@@ -184,7 +184,7 @@ bool isStandingBalanceLine(std::string_view lowered) {
 }
 
 std::optional<Kind> balanceLineKind(std::string_view lowered) {
-    if (!RuleSwitch::isRuleEnabled(ruleName))
+    if (!RuleSwitch::isRuleEnabled(Rule::balanceLines))
         return std::nullopt;
     const auto words = wordsOf(lowered);
     // Every kind needs a balance word (or a compound of one); most lines have
@@ -242,7 +242,7 @@ bool namesBalance(std::string_view lowered) {
          {Term::openingBalance, Term::closingBalance, Term::carriedForward, Term::statementBalance})
         if (Lexicon::containsBroken(carry, line))
             return true;
-    if (!RuleSwitch::isRuleEnabled(carryAbbreviationRuleName)) {
+    if (!RuleSwitch::isRuleEnabled(Rule::carryAbbreviationOpensLine)) {
         if (Lexicon::containsBroken(Term::broughtForwardMark, line) ||
             Lexicon::containsBroken(Term::carriedForwardMark, line))
             return true;

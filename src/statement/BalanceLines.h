@@ -14,21 +14,14 @@
 // A line that prints nothing but a balance word and figures ("SALDO 1.234,56",
 // "01/03/2026 Kontostand 812,00"), or a balance of the day or carried over
 // ("Saldo do dia", "Solde du jour", "Saldovortrag", "Tagessaldo"), stands for
-// the balance at its place in the table. Its words alone do not say which
-// balance, nor always that it is one ("Solde 12,00" may settle a bill): the
-// figures around it do (TransactionExtraction.h).
-//
-// Rules read: "balance-lines", "carry-abbreviation-opens-line",
-// "standing-balance-lines".
+// the balance at its place in the table (Rule::standingBalanceLines). Its
+// words alone do not say which balance, nor always that it is one ("Solde
+// 12,00" may settle a bill): the figures around it do (TransactionExtraction.h).
 
 #include <optional>
 #include <string_view>
 
 namespace vx::BalanceLines {
-
-inline constexpr std::string_view ruleName = "balance-lines";
-inline constexpr std::string_view carryAbbreviationRuleName = "carry-abbreviation-opens-line";
-inline constexpr std::string_view standingRuleName = "standing-balance-lines";
 
 enum class Kind {
     opening, // the balance before the first transaction

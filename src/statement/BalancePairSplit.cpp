@@ -123,7 +123,7 @@ std::vector<std::string> splitBalancePairs(std::vector<std::string> texts,
         texts[r] = tokens[1];
     }
 
-    if (!RuleSwitch::isRuleEnabled("balance-pair-split"))
+    if (!RuleSwitch::isRuleEnabled(Rule::balancePairSplit))
         return texts;
     for (std::size_t k = 1; k < roles.size() && k < texts.size(); ++k) {
         if (roles[k] != ColumnRole::balance || !isAmountRole(roles[k - 1]) || !texts[k - 1].empty())

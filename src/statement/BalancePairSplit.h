@@ -5,8 +5,8 @@
 // transaction date and a value date. This moves the second value into the
 // empty neighbour before the row is read.
 //
-// Rule read: "balance-pair-split" (the mirror case: two amounts in the balance
-// cell while the money cell before it is empty).
+// Rule::balancePairSplit moves the mirror case too: two amounts in the balance
+// cell while the money cell before it is empty.
 
 #include <optional>
 #include <set>

@@ -160,7 +160,7 @@ std::vector<double> amountReadings(std::string_view value, bool dotThousands, bo
     static const text::Regex loneDotGroup(R"((?<![\d,])(?<!\d\.)(\d{1,3})\.(\d{3})(?![\d.,]))");
 
     std::string folded = foldLookAlikes(value);
-    if (oneDigit && RuleSwitch::isRuleEnabled("colon-decimal-repair") &&
+    if (oneDigit && RuleSwitch::isRuleEnabled(Rule::colonDecimalRepair) &&
         !CellText::isTimeText(value))
         folded = colonDecimal.replaceAll(folded, ".$1");
 
@@ -216,7 +216,7 @@ std::vector<double> amountReadings(std::string_view value, bool dotThousands, bo
 
 std::vector<double> cachedAmountReadings(std::string_view value, bool dotThousands, bool oneDigit) {
     RepairKey key{std::string(value), dotThousands, oneDigit,
-                  RuleSwitch::isRuleEnabled("colon-decimal-repair")};
+                  RuleSwitch::isRuleEnabled(Rule::colonDecimalRepair)};
     return memoized(amountReadingsMemo(), key,
                     [&](const RepairKey& k) { return amountReadings(k.text, k.dg, k.oneDigit); });
 }

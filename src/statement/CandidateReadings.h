@@ -6,8 +6,6 @@
 // alternatives OCR kept, and, for recognised text, every reading one digit
 // away. Chain repair chooses among these and nothing else, so a repaired value
 // is always a reading of the characters on the page.
-//
-// Rule read: "colon-decimal-repair".
 
 #include <cstddef>
 #include <optional>

@@ -59,7 +59,7 @@ std::string printedText(const ExtractedTable& table, const StatementTransaction&
 }
 
 bool crossFragmentOn() {
-    return RuleSwitch::isRuleEnabled("cross-fragment-chain");
+    return RuleSwitch::isRuleEnabled(Rule::crossFragmentChain);
 }
 
 std::optional<double> mean(const std::vector<double>& values) {
@@ -245,7 +245,7 @@ void runTableChainChecks(const StatementTableEntry& entry,
         return;
     const ChainLinks links = chainLinks(transactions, rows, accountStarts);
 
-    const bool indicatorFound = RuleSwitch::isRuleEnabledForTable("indicator-column", table) &&
+    const bool indicatorFound = RuleSwitch::isRuleEnabledForTable(Rule::indicatorColumn, table) &&
                                 findIndicatorColumn(table, entry.firstDataRow).has_value();
     if (!indicatorFound) {
         std::vector<int> moneyColumns;
@@ -256,17 +256,17 @@ void runTableChainChecks(const StatementTableEntry& entry,
             hasBalance = hasBalance || entry.roles[i] == ColumnRole::balance;
         }
         if (moneyColumns.size() == 1 && hasBalance &&
-            RuleSwitch::isRuleEnabledForTable("chain-directions", table))
+            RuleSwitch::isRuleEnabledForTable(Rule::chainDirections, table))
             inferChainDirections(transactions, table, moneyColumns.front(), links);
     }
 
     if (cardSignConvention)
         return;
-    if (RuleSwitch::isRuleEnabledForTable("chain-balance-sign", table)) {
+    if (RuleSwitch::isRuleEnabledForTable(Rule::chainBalanceSign, table)) {
         const auto made = fixBalanceSigns(transactions, table, sourceColumns, links);
         repairs.insert(repairs.end(), made.begin(), made.end());
     }
-    if (RuleSwitch::isRuleEnabledForTable("chain-sign-fix", table)) {
+    if (RuleSwitch::isRuleEnabledForTable(Rule::chainSignFix, table)) {
         const auto made = fixAmountSignsByChain(transactions, table, sourceColumns, links,
                                                 accountStarts, repairs);
         repairs.insert(repairs.end(), made.begin(), made.end());

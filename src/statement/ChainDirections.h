@@ -4,9 +4,6 @@
 // repaired: whether an unsigned amount is money in or out, whether a balance
 // printed without its minus sign is negative, and whether an amount carries the
 // wrong sign. Sign fixes are recorded as repairs; directions are not.
-//
-// Rules read: "indicator-column", "chain-directions", "chain-balance-sign",
-// "chain-sign-fix", "cross-fragment-chain".
 
 #include <vector>
 

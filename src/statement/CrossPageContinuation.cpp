@@ -65,7 +65,7 @@ ContinuationVerdict continuationVerdict(const ExtractedTable& previous, const Ex
         return ContinuationVerdict::newTable();
     if (previous.columnCount() != next.columnCount() || !startsNearTop)
         return ContinuationVerdict::undecided();
-    if (RuleSwitch::isRuleEnabled("continuation-needs-money") &&
+    if (RuleSwitch::isRuleEnabled(Rule::continuationNeedsMoney) &&
         !printsMoneyWherePreviousDoes(previous, next))
         return ContinuationVerdict::newTable();
     if (previous.headerRowCount < 1)

@@ -32,7 +32,7 @@ bool isDateShaped(const std::optional<std::string>& cellText) {
     if (!cellText)
         return false;
     const auto& pattern =
-        RuleSwitch::isRuleEnabled("glued-day-month") ? withGluedDayMonth : withoutGluedDayMonth;
+        RuleSwitch::isRuleEnabled(Rule::gluedDayMonth) ? withGluedDayMonth : withoutGluedDayMonth;
     return pattern.matches(*cellText);
 }
 

@@ -4,8 +4,6 @@
 // carry-down fills the empty date cells of the transactions below with the
 // last printed date, marked as carried (text source filledDown) so that no
 // later check counts it as printed on its row.
-//
-// Rule read: "glued-day-month" ("12Jan 24").
 
 #include <optional>
 #include <string>

@@ -376,7 +376,7 @@ bool isDayToken(std::string_view text) {
 }
 
 std::optional<bool> monthNameTokenOrder(const std::vector<std::string>& texts) {
-    const bool glued = RuleSwitch::isRuleEnabled("glued-day-month");
+    const bool glued = RuleSwitch::isRuleEnabled(Rule::gluedDayMonth);
     Votes votes;
     for (const std::string& text : texts) {
         const std::string lower = text::lowercased(text::trimWhitespace(text));
@@ -520,7 +520,7 @@ SettledDateOrder settleDateOrder(const Document& document,
                                  std::optional<std::string_view> localeName) {
     if (monthFirstOverride)
         return {*monthFirstOverride, std::nullopt};
-    if (RuleSwitch::isRuleEnabled("date-order-fallback")) {
+    if (RuleSwitch::isRuleEnabled(Rule::dateOrderFallback)) {
         if (const auto printed = printedDateOrder(document, tables))
             return {*printed, printed};
         return {inferDateOrder(document, preference, defaults, localeName), std::nullopt};

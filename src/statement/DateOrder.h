@@ -5,8 +5,6 @@
 // user's preference, bank identifiers, currency signs and the locale decide
 // the rest, in that order, so that a preference never overrides a date the
 // document proves.
-//
-// Rules read: "glued-day-month" (dates such as "12jan").
 
 #include <array>
 #include <optional>
@@ -85,7 +83,7 @@ struct SettledDateOrder {
 };
 
 // The statement analysis' order for a document: the caller's override, else
-// the printed dates, else the inference (rule "date-order-fallback"); with
+// the printed dates, else the inference (Rule::dateOrderFallback); with
 // that rule off, the date-shaped tokens or day first.
 SettledDateOrder settleDateOrder(const Document& document,
                                  const std::vector<ExtractedTable>& tables,

@@ -77,8 +77,9 @@ std::optional<int> findIndicatorColumn(const ExtractedTable& table, int headerRo
         if (values.size() >= fewestIndicatorValues &&
             static_cast<double>(indicators) >= indicatorShare * static_cast<double>(values.size()))
             return column;
-        if (RuleSwitch::isRuleEnabledForTable("short-indicator-column", table) && !values.empty() &&
-            allIndicatorWords(values) && isIndicatorColumn(table, column, headerRows))
+        if (RuleSwitch::isRuleEnabledForTable(Rule::shortIndicatorColumn, table) &&
+            !values.empty() && allIndicatorWords(values) &&
+            isIndicatorColumn(table, column, headerRows))
             return column;
     }
     return std::nullopt;

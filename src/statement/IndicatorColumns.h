@@ -3,8 +3,6 @@
 // A narrow column that marks each unsigned amount as money in or out ("CR",
 // "DR", "C", "D", "Credit", "Debit"). It must be found before amounts are
 // signed and must not be read as money or description.
-//
-// Rule read: "short-indicator-column".
 
 #include <optional>
 

@@ -214,7 +214,7 @@ bool descriptionCarriesDates(const ExtractedTable& table, int headerRows, int co
     }
     if (candidates.size() < fewestDateCandidates)
         return false;
-    const bool broad = RuleSwitch::isRuleEnabledForTable("embedded-date-split", table);
+    const bool broad = RuleSwitch::isRuleEnabledForTable(Rule::embeddedDateSplit, table);
     const auto dated = std::count_if(candidates.begin(), candidates.end(), [&](int r) {
         const auto& cells = table.rows[static_cast<std::size_t>(r)];
         if (column < 0 || static_cast<std::size_t>(column) >= cells.size())

@@ -4,8 +4,6 @@
 // "03/01/2024 CARD PAYMENT") or hidden among a row's cells. Every candidate is
 // confirmed by the statement date reader; no date value is returned, callers
 // read the date text again.
-//
-// Rule read: "embedded-date-split".
 
 #include <optional>
 #include <string>

@@ -79,7 +79,7 @@ int lastDatesStart(const ExtractedTable& table) {
 // slip's fields and an identifier, prints no amount of its own, and has at
 // most one dated row below it.
 std::optional<int> firstSlipHeading(const ExtractedTable& table, int beginRow, int endRow) {
-    if (!RuleSwitch::isRuleEnabledForTable("payment-slip-table", table))
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::paymentSlipTable, table))
         return std::nullopt;
     using Lexicon::Term;
     for (int r = beginRow; r < std::min(endRow, table.rowCount()); ++r) {
@@ -103,7 +103,7 @@ std::optional<int> firstSlipHeading(const ExtractedTable& table, int beginRow, i
 } // namespace
 
 std::optional<int> paymentSlipStart(const ExtractedTable& table) {
-    if (!RuleSwitch::isRuleEnabledForTable("payment-slip-table", table))
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::paymentSlipTable, table))
         return std::nullopt;
     return firstSlipHeading(table, lastDatesStart(table), table.rowCount());
 }
@@ -124,7 +124,7 @@ int datedRowCount(const ExtractedTable& table, int fromRow) {
 
 std::set<std::pair<int, int>> labelledIdentifierCells(const ExtractedTable& table) {
     std::set<std::pair<int, int>> cells;
-    if (!RuleSwitch::isRuleEnabledForTable("labelled-identifiers", table))
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::labelledIdentifiers, table))
         return cells;
     for (int r = 0; r < table.rowCount(); ++r) {
         const auto& row = table.rows[static_cast<std::size_t>(r)];

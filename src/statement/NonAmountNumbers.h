@@ -6,8 +6,6 @@
 // "how to pay" boxes beside a card's transactions list card numbers, sort
 // codes and account numbers in columns of their own. None of them is money
 // paid in or out.
-//
-// Rules read: "payment-slip-table", "labelled-identifiers".
 
 #include <optional>
 #include <set>

@@ -23,7 +23,7 @@ namespace {
 
 // Fragments join one line when their vertical centres lie within half the
 // line's first fragment's height, but never less than the minimum; with
-// "footer-font-split", never more than the cap, so that small print and a
+// Rule::footerFontSplit, never more than the cap, so that small print and a
 // larger line at about the same height stay apart.
 constexpr double kMinimumLineTolerance = 0.004;
 constexpr double kCappedLineTolerance = 0.008;
@@ -177,7 +177,7 @@ std::optional<ColumnRole> headerPhraseRole(std::string_view text) {
             phrase += ' ';
         phrase += headerWord;
     }
-    const auto& table = RuleSwitch::isRuleEnabled("foreign-headers")
+    const auto& table = RuleSwitch::isRuleEnabled(Rule::foreignHeaders)
                             ? HeaderKeywords::combinedHeaderKeywords()
                             : HeaderKeywords::englishHeaderKeywords();
     for (const auto& [role, keywords] : table)
@@ -319,7 +319,7 @@ std::vector<Line> buildPageLines(const std::vector<TextFragment>& fragments, int
         return centreY(a.bbox()) < centreY(b.bbox());
     });
 
-    const bool footerFontSplit = RuleSwitch::isRuleEnabled("footer-font-split");
+    const bool footerFontSplit = RuleSwitch::isRuleEnabled(Rule::footerFontSplit);
     std::vector<std::vector<TextFragment>> rawLines;
     for (auto& fragment : kept) {
         double tolerance = kMinimumLineTolerance;
@@ -442,7 +442,7 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
             // the last purchase of a page), however often its text repeats.
             const double wrapReach = kWrapReachHeights * candidate.bbox.height;
             const bool wrapsTableRow =
-                RuleSwitch::isRuleEnabled("wrapped-line-at-page-edge") &&
+                RuleSwitch::isRuleEnabled(Rule::wrappedLineAtPageEdge) &&
                 std::any_of(pageLines.begin(), pageLines.end(), [&](const Line& other) {
                     const double offset = centreY(other.bbox) - centre;
                     const double inward = top ? offset : -offset;

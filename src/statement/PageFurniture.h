@@ -5,8 +5,8 @@
 // is found line by line, the statement facts are read out of it, and it is
 // cleared out of tables that swallowed some of it.
 //
-// Rules read: "footer-font-split" (small print beside larger text in the
-// footer stays a line of its own), "glued-day-month", "foreign-headers".
+// Small print beside larger text in the footer stays a line of its own
+// (Rule::footerFontSplit).
 
 #include <optional>
 #include <string>

@@ -20,7 +20,6 @@ namespace vx {
 
 namespace {
 
-constexpr std::string_view summaryTotalsRule = "template-summary-totals";
 // A printed total's amount is looked for within this many characters after
 // its label. Reason for the value not recorded.
 constexpr int labelWindowCharacters = 60;
@@ -107,7 +106,7 @@ std::optional<std::string> labelledWindow(const std::vector<std::string>& labels
                                           const std::vector<std::string>& lines) {
     if (labels.empty())
         return std::nullopt;
-    const bool summaryTotals = RuleSwitch::isRuleEnabled(summaryTotalsRule);
+    const bool summaryTotals = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals);
     // With the rule off, a template label keeps its capitals and so can only
     // match a line that has none there.
     std::vector<std::string> wantedLabels;
@@ -141,7 +140,7 @@ std::optional<std::string> labelledWindow(const std::vector<std::string>& labels
 // when, the opening balance with the totals gives the third. Reads the
 // closing balance and the totals the labels did not give.
 void readClosingRowWithTotals(PrintedTotals& totals, const std::vector<std::string>& lines) {
-    if (!totals.opening || !RuleSwitch::isRuleEnabled(StatementExtractor::closingRowTotalsRuleName))
+    if (!totals.opening || !RuleSwitch::isRuleEnabled(Rule::closingRowTotals))
         return;
     const auto window = labelledWindow(closingLabels(), lines);
     if (!window)

@@ -5,15 +5,15 @@
 // are read from the text lines of the pages, so that the transactions taken from
 // the tables can be checked against them.
 //
-// Rules read: "template-summary-totals" (labels compared lower-cased, and
-// "purchases" not read where it stands in an interest line),
-// "closing-row-totals" (a closing balance line with the totals of money out
-// and in before its balance, which the opening balance proves).
+// With Rule::templateSummaryTotals labels are compared lower-cased, and
+// "purchases" is not read where it stands in an interest line.
+// A closing balance line with the totals of money out and in before its
+// balance, which the opening balance proves, gives all three
+// (Rule::closingRowTotals).
 
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/Document.h"
@@ -35,8 +35,6 @@ void to_json(Json& json, const PrintedTotals& totals);
 void from_json(const Json& json, PrintedTotals& totals);
 
 namespace StatementExtractor {
-
-inline constexpr std::string_view closingRowTotalsRuleName = "closing-row-totals";
 
 // Decides whether a fragment belongs to the line that `lineStart` began.
 using SameLineTest = std::function<bool(const TextFragment& lineStart, const TextFragment& next)>;

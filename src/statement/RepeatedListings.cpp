@@ -36,7 +36,7 @@ bool dropRepeatedListing(const ExtractedTable& table, std::size_t firstIndex, Ex
     auto& transactions = run.transactions;
     // One repeated row is as likely a second equal purchase as a listing.
     if (transactions.size() < firstIndex + 2 || firstIndex == 0 ||
-        !RuleSwitch::isRuleEnabledForTable("repeated-listing", table))
+        !RuleSwitch::isRuleEnabledForTable(Rule::repeatedListing, table))
         return false;
     std::map<ListingKey, int> earlier;
     for (std::size_t i = 0; i < firstIndex; ++i)

@@ -6,8 +6,6 @@
 // a transaction of the tables before it (same date, amount and description),
 // its rows are taken back out. Equal rows within one table stay: two equal
 // purchases on one day are two purchases.
-//
-// Rules read: "repeated-listing".
 
 #include <cstddef>
 

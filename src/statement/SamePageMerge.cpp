@@ -11,7 +11,6 @@
 namespace vx::SamePageMerge {
 namespace {
 
-constexpr std::string_view postRegridRule = "post-regrid-merge";
 // A table merges with the one below it only with at least this many columns.
 // Reason for the value not recorded.
 constexpr int minimumUpperColumns = 3;
@@ -75,7 +74,7 @@ std::optional<std::vector<ColumnRoleGuess>> mergedRoles(const ExtractedTable& up
     const auto fromHeader = [&](int headerRows) {
         return std::optional(HeaderDetector::rolesFromHeaderText(merged, headerRows));
     };
-    if (!RuleSwitch::isRuleEnabled(postRegridRule)) {
+    if (!RuleSwitch::isRuleEnabled(Rule::postRegridMerge)) {
         if (upper.headerRowCount >= 1)
             return upper.columnRoles;
         return fromHeader(0);
@@ -93,7 +92,7 @@ std::optional<std::vector<ColumnRoleGuess>> mergedRoles(const ExtractedTable& up
 std::optional<BoundingBox> tableBoxOnPage(const ExtractedTable& table, std::optional<int> page) {
     if (table.bbox && (!page || table.pages.size() < 2))
         return table.bbox;
-    if (!RuleSwitch::isRuleEnabled(postRegridRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::postRegridMerge))
         return table.bbox;
     std::optional<int> filter = page;
     if (!filter && !table.pages.empty())
@@ -187,7 +186,7 @@ ExtractedTable mergeTablePair(const ExtractedTable& upper, const ExtractedTable&
         box = BoundingBox::unionOf(*upperBox, *lowerBox);
 
     std::vector<int> pages = upper.pages;
-    if (RuleSwitch::isRuleEnabled(postRegridRule)) {
+    if (RuleSwitch::isRuleEnabled(Rule::postRegridMerge)) {
         for (const int page : lower.pages) {
             if (std::find(pages.begin(), pages.end(), page) == pages.end())
                 pages.push_back(page);

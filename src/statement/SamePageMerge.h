@@ -4,8 +4,6 @@
 // page's table list: the next table continues the one before it when it
 // starts just below it, repeats its header rows or has none, and each of its
 // filled columns falls into a column of its own above.
-//
-// Rules read: "post-regrid-merge".
 
 #include <optional>
 #include <vector>
@@ -35,7 +33,7 @@ ExtractedTable mergeTablePair(const ExtractedTable& upper, const ExtractedTable&
                               const std::vector<std::optional<int>>& columnMap);
 
 // The table's box on `page`: its stored box, or, for a table over several
-// pages while "post-regrid-merge" is on, the box of its fragments on the page.
+// pages while Rule::postRegridMerge is on, the box of its fragments on the page.
 std::optional<BoundingBox> tableBoxOnPage(const ExtractedTable& table, std::optional<int> page);
 
 // At least two columns with text below the header rows in both tables, and

@@ -18,7 +18,6 @@ namespace vx::SectionTableSigns {
 
 namespace {
 
-constexpr std::string_view sectionSignRule = "section-heading-sign";
 // How far above a table its heading may stand, and how far a heading may reach
 // into the table's first line.
 constexpr double headingReach = 0.055;
@@ -298,7 +297,7 @@ struct SignedSection {
 std::optional<ColumnRole> signOfGroupBeside(const std::optional<SignedSection>& before,
                                             const ExtractedTable& table,
                                             const std::vector<ColumnRole>& roles) {
-    if (!before || !RuleSwitch::isRuleEnabled("check-column-groups"))
+    if (!before || !RuleSwitch::isRuleEnabled(Rule::checkColumnGroups))
         return std::nullopt;
     const auto extent = extentOf(table);
     if (!extent || std::fabs(extent->top - before->extent.top) > sameLineDistance ||
@@ -312,13 +311,14 @@ std::optional<ColumnRole> signOfGroupBeside(const std::optional<SignedSection>& 
 
 void applySectionSigns(std::vector<ExtractedTable>& tables,
                        const std::vector<TextFragment>& fragments) {
-    if (!RuleSwitch::isRuleEnabled(sectionSignRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::sectionHeadingSign))
         return;
     std::optional<double> previousBottom;
     std::optional<SignedSection> signedBefore;
     for (auto& table : tables) {
         std::optional<SignedSection> signedNow;
-        if (RuleSwitch::isRuleEnabledForTable(sectionSignRule, table) && table.columnRoles) {
+        if (RuleSwitch::isRuleEnabledForTable(Rule::sectionHeadingSign, table) &&
+            table.columnRoles) {
             auto& roles = *table.columnRoles;
             const auto hasRole = [&roles](ColumnRole role) {
                 return std::any_of(

@@ -8,7 +8,7 @@
 // The words of headings are the lexicon's, in English and the other
 // languages statements are read in.
 //
-// Rules read: "section-heading-sign" (for the process, and per table).
+// Rule::sectionHeadingSign is asked for the process, and per table.
 
 #include <optional>
 #include <string>

@@ -73,7 +73,7 @@ bool holdsPenceAmounts(const ExtractedTable& table, int column, int headerRows) 
 // transactions. The column holds the amounts, as a card statement's unsigned
 // purchases do on a page without a payment.
 void loneMoneyColumnHoldsAmounts(StatementLayout& layout, const ExtractedTable& table) {
-    if (!RuleSwitch::isRuleEnabledForTable("lone-money-column", table) ||
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::loneMoneyColumn, table) ||
         !holds(layout.roles, ColumnRole::date) || !holds(layout.roles, ColumnRole::description))
         return;
     const auto money = moneyColumnIndices(layout.roles, 0, static_cast<int>(layout.roles.size()));
@@ -98,7 +98,7 @@ std::optional<StatementLayout> ownLayout(const ExtractedTable& table) {
         return std::nullopt;
     if (holds(layout.roles, ColumnRole::balance) || holds(layout.roles, ColumnRole::date))
         return layout;
-    if (RuleSwitch::isRuleEnabledForTable("embedded-date-split", table))
+    if (RuleSwitch::isRuleEnabledForTable(Rule::embeddedDateSplit, table))
         for (std::size_t c = 0; c < layout.roles.size(); ++c)
             if (layout.roles[c] == ColumnRole::description &&
                 descriptionCarriesDates(table, layout.headerRowCount, static_cast<int>(c)))
@@ -136,7 +136,7 @@ bool holdsWordsOnly(const ExtractedTable& table, int column, int headerRows) {
 // role between the description and the amounts join the description (a code
 // column before the description does not).
 void joinColumnsAfterDescription(StatementLayout& layout, const ExtractedTable& table) {
-    if (!RuleSwitch::isRuleEnabledForTable("description-side-columns", table))
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::descriptionSideColumns, table))
         return;
     bool afterDescription = false;
     for (std::size_t c = 0; c < layout.roles.size(); ++c) {
@@ -164,7 +164,7 @@ bool isRateText(std::string_view text) {
 // rate over rows that each print a rate beside their figures, whatever dates
 // they carry (the date a rate applies from). Its rows are no transactions.
 bool isDatedRateTable(const ExtractedTable& table, std::string_view loweredHeader) {
-    if (!RuleSwitch::isRuleEnabledForTable(datedRateTableRule, table) ||
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::datedRateTable, table) ||
         (loweredHeader.find("percentage") == std::string_view::npos &&
          loweredHeader.find("interest rate") == std::string_view::npos))
         return false;
@@ -207,7 +207,7 @@ std::optional<StatementLayout> statementColumnLayout(const ExtractedTable& table
 
 bool isAPRTable(const ExtractedTable& table) {
     static const text::Regex aprWord(R"(\bAPR\b)");
-    if (!RuleSwitch::isRuleEnabledForTable("card-statement", table) || table.headerRowCount < 1)
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::cardStatement, table) || table.headerRowCount < 1)
         return false;
     std::string header;
     for (int r = 0; r < std::min(table.headerRowCount, table.rowCount()); ++r)

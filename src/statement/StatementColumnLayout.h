@@ -3,9 +3,6 @@
 // The column roles and header-row count with which every statement stage reads
 // a table, so that one table is always read the same way; and the small column
 // selections transaction extraction makes over a role list.
-//
-// Rules read: "card-statement", "embedded-date-split", "glued-day-month",
-// "payment-slip-table", "date-balance-pairs", "lone-money-column".
 
 #include <optional>
 #include <string_view>
@@ -31,8 +28,7 @@ struct StatementLayout {
 std::optional<StatementLayout> statementColumnLayout(const ExtractedTable& table);
 
 // A card's interest charge table whose rate rows carry the date the rate
-// applies from is an interest-rate table too.
-inline constexpr std::string_view datedRateTableRule = "dated-rate-table";
+// applies from is an interest-rate table too (Rule::datedRateTable).
 
 // A card statement's interest-rate table: a header naming the annual
 // percentage rate over a body without dates; or a header naming a percentage

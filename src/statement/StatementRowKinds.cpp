@@ -81,7 +81,7 @@ bool looksLikeDateColumn(int column, const ExtractedTable& table, int headerRows
 
 bool repeatsHeader(int row, const std::vector<int>& moneyColumns, const ExtractedTable& table,
                    const std::vector<ColumnRole>& roles) {
-    if (!RuleSwitch::isRuleEnabledForTable("repeated-header-start", table) ||
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::repeatedHeaderStart, table) ||
         moneyColumns.size() < 2)
         return false;
     const auto& cells = rowCells(row, table);

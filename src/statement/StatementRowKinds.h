@@ -4,8 +4,6 @@
 // statement table: columns that look like money or dates whatever their role,
 // a body row that repeats the header, rows that carry a date or an amount,
 // time words. Total and balance lines are told by the lexicon's words.
-//
-// Rules read: "repeated-header-start".
 
 #include <array>
 #include <optional>

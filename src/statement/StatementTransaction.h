@@ -124,7 +124,7 @@ struct RepairKey {
     std::string text;
     bool dg = false; // the column writes "." for thousands
     bool oneDigit = false;
-    bool colonDecimal = false; // "colon-decimal-repair" was on when the readings were made
+    bool colonDecimal = false; // Rule::colonDecimalRepair was on when the readings were made
 
     friend bool operator==(const RepairKey&, const RepairKey&) = default;
 };

@@ -38,7 +38,7 @@ void runDirectionPasses(const std::vector<StatementTableEntry>& entries, Extract
         runTableChainChecks(entry, run.transactions, accountStartTables, cardSignConvention,
                             repairs, run.sourceColumns);
     };
-    if (!RuleSwitch::isRuleEnabled("cross-fragment-chain")) {
+    if (!RuleSwitch::isRuleEnabled(Rule::crossFragmentChain)) {
         std::for_each(entries.begin(), entries.end(), check);
         return;
     }
@@ -319,7 +319,7 @@ std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table
     if (!layout)
         return std::nullopt;
     const int headerRows = std::min(table.rowCount(), std::max(0, layout->headerRowCount));
-    StatementTableEntry entry{RuleSwitch::isRuleEnabledForTable("unstack-rows", table)
+    StatementTableEntry entry{RuleSwitch::isRuleEnabledForTable(Rule::unstackRows, table)
                                   ? unstackMoneyCells(table, layout->roles, headerRows)
                                   : table,
                               layout->roles, headerRows, false};
@@ -355,7 +355,7 @@ StatementSummary completeSummary(ExtractionRun run, const std::vector<StatementT
         if (rows.empty())
             continue;
         const ChainLinks links = chainLinks(run.transactions, rows, accountStartTables);
-        if (RuleSwitch::isRuleEnabled("chain-repair")) {
+        if (RuleSwitch::isRuleEnabled(Rule::chainRepair)) {
             auto repairs =
                 repairChainReadings(run.transactions, entry.table, entry.dotThousands,
                                     run.sourceColumns, run.amountCandidates, run.balanceCandidates,
@@ -375,11 +375,11 @@ StatementSummary completeSummary(ExtractionRun run, const std::vector<StatementT
     summary.reconciles = reconciliation(run);
     proveLetterReadings(run, summary.reconciles, summary.repairs);
     summary.unconfirmed = unconfirmedReadings(run, summary.repairs);
-    if (!monthFirst && RuleSwitch::isRuleEnabled("scanned-date-points"))
+    if (!monthFirst && RuleSwitch::isRuleEnabled(Rule::scannedDatePoints))
         restoreDatePoints(run.transactions);
-    if (RuleSwitch::isRuleEnabled(misreadDateMarksRule))
+    if (RuleSwitch::isRuleEnabled(Rule::ocrDateMarks))
         restoreMisreadDateMarks(run.transactions, entries, monthFirst);
-    if (statementPeriod && RuleSwitch::isRuleEnabled("year-inference"))
+    if (statementPeriod && RuleSwitch::isRuleEnabled(Rule::yearInference))
         completeYears(run.transactions, *statementPeriod, monthFirst);
 
     summary.closingBalance = run.closingBalance;

@@ -6,10 +6,8 @@
 // nobody confirmed are listed and yearless dates take their year from the
 // statement period.
 //
-// Rules read: "unstack-rows" (per table), "cross-fragment-chain", "chain-repair",
-// "scanned-date-points" (a day-first date a scan read with a comma or space for
-// a point is written with points), "ocr-date-marks" (misreadDateMarksRule),
-// "year-inference".
+// A day-first date a scan read with a comma or space for a point is written
+// with points (Rule::scannedDatePoints).
 
 #include <cstddef>
 #include <optional>
@@ -26,8 +24,7 @@ namespace vx::StatementExtractor {
 
 // A date whose marks a recogniser misread ("07107" for "07/07", "21 /07") is
 // written in the shape of the statement's other dates where the dates around
-// it prove that reading.
-inline constexpr std::string_view misreadDateMarksRule = "ocr-date-marks";
+// it prove that reading (Rule::ocrDateMarks).
 
 // What the row-by-row reading of a statement's tables leaves behind.
 struct ExtractionRun {
@@ -87,7 +84,7 @@ bool accountIsEmpty(const ExtractionRun& run);
 // and continuation state start afresh, the opening from the pending account.
 void startAccount(ExtractionRun& run);
 
-// A table as every statement pass reads it: unstacked when "unstack-rows" is on
+// A table as every statement pass reads it: unstacked when Rule::unstackRows is on
 // for it, with its layout's roles, header rows and thousands convention: the
 // one its own texts settle, or `dotThousands` when the caller settled the
 // decimal mark for the whole statement. Nothing for a table that has no

@@ -12,7 +12,7 @@
 namespace vx::StatementExtractor {
 
 bool isDateBalancePairs(const std::vector<ColumnRole>& roles, const ExtractedTable& table) {
-    if (!RuleSwitch::isRuleEnabledForTable("date-balance-pairs", table))
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::dateBalancePairs, table))
         return false;
     if (std::find(roles.begin(), roles.end(), ColumnRole::description) != roles.end())
         return false;
@@ -25,7 +25,7 @@ bool isDateBalancePairs(const std::vector<ColumnRole>& roles, const ExtractedTab
 
 bool isInstalmentPlanTable(const ExtractedTable& table) {
     if (table.headerRowCount < 1 ||
-        !RuleSwitch::isRuleEnabledForTable("instalment-plan-tables", table))
+        !RuleSwitch::isRuleEnabledForTable(Rule::instalmentPlanTables, table))
         return false;
     bool plan = false;
     bool remaining = false;
@@ -43,13 +43,13 @@ bool isInstalmentPlanTable(const ExtractedTable& table) {
 }
 
 std::optional<ColumnRole> sectionHeadingSign(std::string_view line) {
-    if (!RuleSwitch::isRuleEnabled("in-table-section-signs"))
+    if (!RuleSwitch::isRuleEnabled(Rule::inTableSectionSigns))
         return std::nullopt;
     return SectionTableSigns::headingSign(line);
 }
 
 bool sectionsMaySign(const ExtractedTable& table, const std::vector<ColumnRole>& roles) {
-    if (!RuleSwitch::isRuleEnabledForTable("in-table-section-signs", table))
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::inTableSectionSigns, table))
         return false;
     std::optional<int> amountColumn;
     for (std::size_t c = 0; c < roles.size(); ++c) {

@@ -16,8 +16,6 @@
 // A table of instalment plans (plan, start date, original amount, monthly
 // payment, balance remaining) lists what is still owed on each plan, not
 // what was spent: its header names a plan and a remaining balance.
-//
-// Rules read: "date-balance-pairs", "in-table-section-signs", "instalment-plan-tables".
 
 #include <optional>
 #include <string_view>

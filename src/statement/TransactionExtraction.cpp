@@ -134,14 +134,14 @@ int bodyStartRow(const ExtractedTable& table, const std::vector<ColumnRole>& rol
 
 std::optional<int> applyingIndicator(const ExtractedTable& table,
                                      const std::vector<ColumnRole>& roles, int headerRows) {
-    if (!RuleSwitch::isRuleEnabled("indicator-column"))
+    if (!RuleSwitch::isRuleEnabled(Rule::indicatorColumn))
         return std::nullopt;
     const auto column = findIndicatorColumn(table, headerRows);
     if (!column)
         return std::nullopt;
     if (moneyColumnRoles(roles).size() == 1)
         return column;
-    if (RuleSwitch::isRuleEnabled("short-indicator-column") &&
+    if (RuleSwitch::isRuleEnabled(Rule::shortIndicatorColumn) &&
         amountColumnsExcept(roles, 0, static_cast<int>(roles.size()), *column).size() == 1)
         return column;
     return std::nullopt;
@@ -151,7 +151,7 @@ std::vector<std::optional<SplitDate>> embeddedDatesOf(const TableFacts& facts) {
     const ExtractedTable& table = *facts.table;
     std::vector<std::optional<SplitDate>> dates(static_cast<std::size_t>(table.rowCount()));
     if (facts.hasDateRole || facts.descriptionColumns.empty() ||
-        !RuleSwitch::isRuleEnabled("embedded-date-split"))
+        !RuleSwitch::isRuleEnabled(Rule::embeddedDateSplit))
         return {};
     std::vector<int> candidates;
     for (int r = facts.headerRows; r < table.rowCount(); ++r)
@@ -188,7 +188,7 @@ constexpr int fewestLetterSignAmounts = 3;
 std::set<int> letterSignColumns(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
                                 int headerRows, bool dotThousands) {
     std::set<int> columns;
-    if (!RuleSwitch::isRuleEnabled("sh-letter-digit"))
+    if (!RuleSwitch::isRuleEnabled(Rule::shLetterDigit))
         return columns;
     for (std::size_t c = 0; c < roles.size(); ++c) {
         if (roles[c] != ColumnRole::amount)
@@ -236,8 +236,8 @@ TableFacts tableFacts(const StatementTableEntry& entry, const ExtractedTable& or
     facts.embeddedDates = embeddedDatesOf(facts);
     facts.identifiers = labelledIdentifierCells(table);
     facts.sectionSigns = sectionsMaySign(table, facts.roles);
-    facts.zeroDetailLine = RuleSwitch::isRuleEnabledForTable("zero-detail-line", original);
-    facts.repairCandidates = RuleSwitch::isRuleEnabledForTable("repair-candidates", original);
+    facts.zeroDetailLine = RuleSwitch::isRuleEnabledForTable(Rule::zeroDetailLine, original);
+    facts.repairCandidates = RuleSwitch::isRuleEnabledForTable(Rule::repairCandidates, original);
     facts.letterColumns =
         letterSignColumns(table, facts.roles, facts.headerRows, facts.dotThousands);
     return facts;
@@ -250,7 +250,7 @@ const Cell* cellAt(const std::vector<Cell>& cells, int column) {
 }
 
 // A text of nothing but this many digits or more is an identifier (a
-// reference, a card number), not an amount; with "account-number-not-money",
+// reference, a card number), not an amount; with Rule::accountNumberNotMoney,
 // so is one of accountNumberDigits or more (an account number). The patterns
 // in isIdentifier spell the same lengths. Reason for the values not recorded.
 constexpr int identifierDigits = 11;
@@ -270,11 +270,11 @@ bool isIdentifier(std::string_view text) {
             !trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(),
                                             [](char c) { return c >= '0' && c <= '9'; });
         return digits && (trimmed.size() >= identifierDigits ||
-                          (RuleSwitch::isRuleEnabled("account-number-not-money") &&
+                          (RuleSwitch::isRuleEnabled(Rule::accountNumberNotMoney) &&
                            trimmed.size() >= accountNumberDigits));
     }
     return longIdentifier.matches(trimmed) ||
-           (RuleSwitch::isRuleEnabled("account-number-not-money") && bareNumber.matches(trimmed));
+           (RuleSwitch::isRuleEnabled(Rule::accountNumberNotMoney) && bareNumber.matches(trimmed));
 }
 
 // In a column whose amounts print a debit or credit letter, a two-decimal
@@ -313,7 +313,7 @@ void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
             continue;
         const ColumnRole role = facts.roles[k];
         if (isAmountRole(role)) {
-            if (RuleSwitch::isRuleEnabled("identifier-not-money") && isIdentifier(cellText))
+            if (RuleSwitch::isRuleEnabled(Rule::identifierNotMoney) && isIdentifier(cellText))
                 continue;
             if (facts.identifiers.contains({r, column}))
                 continue;
@@ -372,7 +372,7 @@ void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool
         return;
     static const text::Regex lead(R"(^[-−]?\d{1,3}(,\d{3})*\.\d{2}(?=\s))");
     static const text::Regex tail(R"(^[-−]?\d{1,3}(,\d{3})*\.\d{2}$)");
-    if (RuleSwitch::isRuleEnabled("amount-desc-lead") && !row.descriptionParts.empty()) {
+    if (RuleSwitch::isRuleEnabled(Rule::amountDescLead) && !row.descriptionParts.empty()) {
         std::string& first = row.descriptionParts.front();
         if (const auto match = lead.firstMatch(first)) {
             if (const auto value =
@@ -389,7 +389,7 @@ void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool
             }
         }
     }
-    if (!RuleSwitch::isRuleEnabled("amount-desc-tail"))
+    if (!RuleSwitch::isRuleEnabled(Rule::amountDescTail))
         return;
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
     for (const int column : facts.descriptionColumns) {
@@ -431,7 +431,7 @@ bool isTotalsLine(const RowState& row) {
         if (!words.empty() && Lexicon::isWord(Lexicon::Term::totalWord, words.front()))
             return true;
     }
-    if (!RuleSwitch::isRuleEnabled("totals-line") || row.dateText || row.balance)
+    if (!RuleSwitch::isRuleEnabled(Rule::totalsLine) || row.dateText || row.balance)
         return false;
     return Lexicon::holdsWords(Lexicon::Term::totalWord,
                                text::wordRuns(row.rowText, text::isLetter));
@@ -442,7 +442,7 @@ bool isNonTransactionLine(const RowState& row) {
 }
 
 void settleDate(RowState& row, const TableFacts& facts) {
-    if (row.dateText && RuleSwitch::isRuleEnabled("time-before-date")) {
+    if (row.dateText && RuleSwitch::isRuleEnabled(Rule::timeBeforeDate)) {
         const auto words = text::splitWhitespace(*row.dateText);
         std::vector<std::string> owned(words.begin(), words.end());
         const auto times = leadingTimeWords(owned);
@@ -453,7 +453,7 @@ void settleDate(RowState& row, const TableFacts& facts) {
                 row.dateText = rest;
         }
     }
-    if (row.dateText && RuleSwitch::isRuleEnabled("embedded-date")) {
+    if (row.dateText && RuleSwitch::isRuleEnabled(Rule::embeddedDate)) {
         if (const auto split = splitLeadingDate(*row.dateText, false)) {
             row.dateText = split->date;
             if (row.descriptionParts.empty())
@@ -463,7 +463,7 @@ void settleDate(RowState& row, const TableFacts& facts) {
                 row.dateText = *found;
         }
     }
-    if (RuleSwitch::isRuleEnabled("first-date-column") && !facts.dateLooking.empty()) {
+    if (RuleSwitch::isRuleEnabled(Rule::firstDateColumn) && !facts.dateLooking.empty()) {
         const auto dateRole = std::find(facts.roles.begin(), facts.roles.end(), ColumnRole::date);
         if (dateRole == facts.roles.end())
             return;
@@ -529,7 +529,7 @@ void readAmountCandidates(RowState& row, const TableFacts& facts, int r, bool ca
 }
 
 void findDateAnywhere(RowState& row, const TableFacts& facts) {
-    if (row.dateText || !row.amount || !RuleSwitch::isRuleEnabled("date-anywhere"))
+    if (row.dateText || !row.amount || !RuleSwitch::isRuleEnabled(Rule::dateAnywhere))
         return;
     const bool excludeDescription = facts.headerRows > 0 && !facts.hasDateRole &&
                                     facts.dateLooking.empty() && !facts.descriptionColumns.empty();
@@ -548,7 +548,7 @@ void findDateAnywhere(RowState& row, const TableFacts& facts) {
             return;
         }
     }
-    const bool onlySearched = RuleSwitch::isRuleEnabled("date-not-money") || excludeDescription;
+    const bool onlySearched = RuleSwitch::isRuleEnabled(Rule::dateNotMoney) || excludeDescription;
     if (const auto found = findDateInTexts(onlySearched ? searched : row.texts))
         row.dateText = *found;
 }
@@ -583,7 +583,7 @@ bool opensAnotherAccount(const Lexicon::Text& line, std::optional<double> value,
                          const ExtractionRun& run) {
     if (!value || accountIsEmpty(run) || !run.closingBalance || run.closingPending ||
         run.closingAfter != run.transactions.size() ||
-        !RuleSwitch::isRuleEnabled(openingStartsAccountRuleName))
+        !RuleSwitch::isRuleEnabled(Rule::openingStartsAccount))
         return false;
     if (Lexicon::containsBroken(Lexicon::Term::carryWord, line) ||
         Lexicon::containsBroken(Lexicon::Term::broughtForwardMark, line) ||
@@ -615,7 +615,7 @@ void takeCarriedBalance(double value, ExtractionRun& run) {
         return;
     run.closingBalance = value;
     run.closingPending =
-        RuleSwitch::isRuleEnabled("carried-forward-closing") && !accountIsEmpty(run);
+        RuleSwitch::isRuleEnabled(Rule::carriedForwardClosing) && !accountIsEmpty(run);
     run.closingAfter = run.transactions.size();
 }
 
@@ -688,7 +688,7 @@ bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
 // An opening balance whose figure lost its decimal mark is read with two
 // decimals when such a line proves it: its amount less the rows above.
 bool isProvedCarryLine(const RowState& row, ExtractionRun& run) {
-    if (row.dateText || !row.amount || !RuleSwitch::isRuleEnabled("proved-carry-lines") ||
+    if (row.dateText || !row.amount || !RuleSwitch::isRuleEnabled(Rule::provedCarryLines) ||
         !BalanceLines::namesBalanceLoosely(row.rowText))
         return false;
     if (const auto balance = runningBalance(run))
@@ -707,7 +707,7 @@ std::optional<RowState> balanceLineWithAmountBelow(const RowState& row, const Ta
     const auto& above = run.valuelessBalanceLine;
     if (!above || above->table != facts.table->id || above->row != r - 1 || row.dateText ||
         !(row.amount || row.balance) || !row.descriptionParts.empty() ||
-        !RuleSwitch::isRuleEnabled("balance-amount-below"))
+        !RuleSwitch::isRuleEnabled(Rule::balanceAmountBelow))
         return std::nullopt;
     RowState joined = row;
     joined.rowText = above->text + " " + row.rowText;
@@ -755,7 +755,7 @@ void splitMergedBalanceLine(RowState& row, const TableFacts& facts, bool card,
                             const ExtractionRun& run) {
     if (row.amount || !row.dateText || !row.amountColumn ||
         row.amountColumn->role != ColumnRole::amount || row.descriptionParts.empty() ||
-        !RuleSwitch::isRuleEnabled("merged-balance-line"))
+        !RuleSwitch::isRuleEnabled(Rule::mergedBalanceLine))
         return;
     const auto opening = runningBalance(run);
     const auto amounts = twoAmounts(textAt(row, row.amountColumn->column), facts.dotThousands);
@@ -911,7 +911,7 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
         return;
     }
     if (!row.amount) {
-        if (RuleSwitch::isRuleEnabled("continuation-lines") && !row.descriptionParts.empty() &&
+        if (RuleSwitch::isRuleEnabled(Rule::continuationLines) && !row.descriptionParts.empty() &&
             !row.dateText && !row.balance && !run.transactions.empty() &&
             run.transactions.back().table == facts.table->id && !run.continuationClosed) {
             std::string& description = run.transactions.back().description;

@@ -6,25 +6,19 @@
 // columns, an indicator column or the card convention; then the balance chain
 // is checked and repaired over the finished list (SummaryCompletion.h).
 //
-// Rules read: "unstack-rows", "indicator-column", "short-indicator-column",
-// "embedded-date-split", "identifier-not-money", "amount-desc-lead",
-// "amount-desc-tail", "totals-line", "time-before-date", "embedded-date",
-// "first-date-column", "repair-candidates", "date-anywhere", "date-not-money",
-// "zero-detail-line", "continuation-lines", "carried-forward-closing",
-// "labelled-identifiers", "repeated-listing", "in-table-section-signs",
-// "payment-slip-table", "proved-carry-lines" (an undated line at the running
-// balance whose misread words still hold a balance word carries the balance),
-// "balance-amount-below" (a balance line without an amount takes the amount
-// standing alone on the row below), "standing-balance-lines" (BalanceLines.h),
-// "opening-starts-account".
+// An undated line at the running balance whose misread words still hold a
+// balance word carries the balance (Rule::provedCarryLines); a balance line
+// without an amount takes the amount standing alone on the row below
+// (Rule::balanceAmountBelow).
 //
 // A statement may hold several accounts, each printed with its own opening,
 // rows and closing. The rows of a table under a new account's heading (the
 // account-start tables) start the next account; so does a line that opens an
 // account's balances where the account being read closed with its last row
 // and the figure is not the one it closed at ("Opening balance 8,000.00"
-// after "Closing balance 2,824.33"). Each transaction carries its account,
-// and each account its own opening and closing balance.
+// after "Closing balance 2,824.33"; Rule::openingStartsAccount). Each
+// transaction carries its account, and each account its own opening and
+// closing balance.
 
 #include <optional>
 #include <string_view>
@@ -36,8 +30,6 @@
 #include "statement/StatementTransaction.h"
 
 namespace vx::StatementExtractor {
-
-inline constexpr std::string_view openingStartsAccountRuleName = "opening-starts-account";
 
 // cardSignConvention: the statement is a card statement, on which a purchase is
 // printed as a positive amount. monthFirst orders numeric dates when yearless

@@ -137,7 +137,7 @@ TemplateAmountText parseTemplateAmount(std::string_view raw, bool filterInvisibl
         filterInvisibleGlyphs ? withoutScalars(raw, isInvisibleGlyph) : std::string(raw);
     text = withoutTrailingStars(trimmedWhite(text));
     bool keptSoftHyphen = false;
-    if (RuleSwitch::isRuleEnabled("soft-hyphen-amount") && text.ends_with(softHyphenText)) {
+    if (RuleSwitch::isRuleEnabled(Rule::softHyphenAmount) && text.ends_with(softHyphenText)) {
         const std::string_view body = text::trimSpacesAndTabs(
             std::string_view(text).substr(0, text.size() - softHyphenText.size()));
         if (body.find(softHyphenText) == std::string_view::npos &&
@@ -295,7 +295,7 @@ TemplateRowMoney readTemplateRowMoney(const std::vector<Cell>& cells,
     const auto& numbers = statementTemplate.numberConfig;
     TemplateRowMoney row;
     std::optional<double> printedAmount;
-    const bool dehyphenate = RuleSwitch::isRuleEnabled("template-dehyphenate-credit");
+    const bool dehyphenate = RuleSwitch::isRuleEnabled(Rule::templateDehyphenateCredit);
     for (std::size_t i = 0; i < columns.size() && i < cells.size(); ++i) {
         const auto* text = cellText(cells, i);
         if (!text)

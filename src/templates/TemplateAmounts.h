@@ -5,8 +5,6 @@
 // debit, credit, amount and balance under the sign convention, the row tests
 // the reader asks, and the repair of two currency amounts of neighbouring
 // lines fused into one tall fragment.
-//
-// Rules read: "soft-hyphen-amount", "template-dehyphenate-credit".
 
 #include <optional>
 #include <string>
@@ -28,7 +26,7 @@ struct TemplateAmountText {
 
 // Drops invisible glyphs (when filtering), trailing asterisks and a DR, OD or
 // CR suffix; a trailing soft hyphen after a decimal amount stays as a minus
-// sign while "soft-hyphen-amount" is on.
+// sign while Rule::softHyphenAmount is on.
 TemplateAmountText parseTemplateAmount(std::string_view text, bool filterInvisibleGlyphs);
 
 // The value of one money text under the template's number conventions,

@@ -12,10 +12,6 @@ namespace vx::TemplateExtractor {
 
 namespace {
 
-constexpr std::string_view checksSummaryTotalsRule = "template-summary-totals";
-constexpr std::string_view checksComponentRule = "template-component-arbitration";
-constexpr std::string_view checksDehyphenateRule = "template-dehyphenate-credit";
-
 double directionSign(BalanceDirection direction) {
     return direction == BalanceDirection::liability ? -1.0 : 1.0;
 }
@@ -194,7 +190,7 @@ SummaryBoxReading readTemplateSummaryBox(const std::vector<std::vector<TextFragm
     reading.closing = find(summary.closingBalanceLabels);
     reading.credits = find(summary.creditTotalLabels);
     reading.debits = find(summary.debitTotalLabels);
-    if (RuleSwitch::isRuleEnabled(checksComponentRule)) {
+    if (RuleSwitch::isRuleEnabled(Rule::templateComponentArbitration)) {
         reading.componentCredits = labelsSum(summary.creditComponentLabels, reading.lines);
         reading.componentDebits = labelsSum(summary.debitComponentLabels, reading.lines);
     }
@@ -247,7 +243,7 @@ std::optional<bool> reconcileTemplateSummaryTotals(
     const std::vector<StatementTransaction>& transactions,
     const std::vector<std::string>& sectionNames, const StatementTemplate& statementTemplate,
     const PrintedTotals& totals, const std::vector<SectionTotalCheck>& sectionTotalChecks) {
-    if (!RuleSwitch::isRuleEnabled(checksSummaryTotalsRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals))
         return std::nullopt;
     for (const auto& check : sectionTotalChecks) {
         if (check.printedTotal < 0)
@@ -257,7 +253,8 @@ std::optional<bool> reconcileTemplateSummaryTotals(
             return false;
         const auto* section = sectionNamed(statementTemplate, check.sectionName);
         if (section && section->amountRole &&
-            (section->continuesTable != true || RuleSwitch::isRuleEnabled(checksDehyphenateRule))) {
+            (section->continuesTable != true ||
+             RuleSwitch::isRuleEnabled(Rule::templateDehyphenateCredit))) {
             if (!signedSectionSumHolds(transactions, sectionNames, check, *section->amountRole))
                 return false;
             continue;
@@ -319,7 +316,7 @@ std::optional<bool> reconcileWithSummaryBalances(const StatementSummary& summary
 bool confirmTemplateComponentTotals(const TemplateExtractionResult& reading,
                                     const StatementTemplate& statementTemplate,
                                     const PrintedTotals& totals) {
-    if (!RuleSwitch::isRuleEnabled(checksComponentRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::templateComponentArbitration))
         return false;
     const auto direction = statementTemplate.balanceConfig.direction;
     const auto convention = statementTemplate.numberConfig.signConvention;
@@ -328,7 +325,7 @@ bool confirmTemplateComponentTotals(const TemplateExtractionResult& reading,
         return false;
     if (direction == BalanceDirection::asset && convention == NumberSignConvention::creditNegative)
         return false;
-    const bool dehyphenate = RuleSwitch::isRuleEnabled(checksDehyphenateRule);
+    const bool dehyphenate = RuleSwitch::isRuleEnabled(Rule::templateDehyphenateCredit);
     const auto& transactions = reading.summary.transactions;
     const auto& names = reading.transactionSectionNames;
 

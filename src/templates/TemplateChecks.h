@@ -4,9 +4,6 @@
 // figures of its summary box, the running-balance links of its rows, whether
 // the rows reconcile with the printed totals, and the component arbitration
 // that lets a reading without a running balance stand on its printed totals.
-//
-// Rules read: "template-summary-totals", "template-component-arbitration",
-// "template-dehyphenate-credit".
 
 #include <optional>
 #include <set>

@@ -15,7 +15,6 @@ namespace vx::TemplateCriteria {
 namespace {
 
 // The rule that also lets longer phrases of the summary count as header words.
-constexpr std::string_view summaryTotalsRuleName = "template-summary-totals";
 
 using Line = std::vector<TextFragment>;
 
@@ -340,7 +339,7 @@ matchHeaderSignature(const std::vector<std::string>& words,
     const auto* page = referencePage(pages);
     if (page == nullptr)
         return std::nullopt;
-    const std::size_t longestRun = RuleSwitch::isRuleEnabled(summaryTotalsRuleName)
+    const std::size_t longestRun = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals)
                                        ? longestHeaderRunWithSummaryTotals
                                        : longestHeaderRun;
     for (const auto& line : templateTextLines(page->fragments)) {

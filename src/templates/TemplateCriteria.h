@@ -83,7 +83,7 @@ inline constexpr double rightNeighbourGap = 0.02;
 // The header line lies from headerBandAbove above the template's header top
 // to headerBandBelow below it; a header word is a run of at most
 // longestHeaderRun fragments (longestHeaderRunWithSummaryTotals with
-// "template-summary-totals"), the words left to right within headerOrderSlack,
+// Rule::templateSummaryTotals), the words left to right within headerOrderSlack,
 // each under its column: its centre within columnCentreSlack and its edges
 // within columnEdgeSlack of the column's range.
 inline constexpr double headerBandAbove = 0.02;

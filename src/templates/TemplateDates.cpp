@@ -21,8 +21,6 @@ namespace {
 
 using StatementDate::YMD;
 
-constexpr std::string_view dateSummaryTotalsRule = "template-summary-totals";
-
 // A statement period spans at most this many days. Reason for the value not
 // recorded.
 constexpr int longestPeriodDays = 400;
@@ -445,7 +443,7 @@ templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
                 candidates.push_back({*period, line});
                 continue;
             }
-            if (RuleSwitch::isRuleEnabled(dateSummaryTotalsRule)) {
+            if (RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals)) {
                 if (const auto period = periodOf(line)) {
                     candidates.push_back({*period, line});
                     continue;
@@ -465,7 +463,7 @@ templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
         if (oneDistinct && isUsablePeriod(candidates.front().period))
             return candidates.front();
     }
-    if (!RuleSwitch::isRuleEnabled(dateSummaryTotalsRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals))
         return std::nullopt;
     const auto& yearToDate = yearToDatePattern();
     if (!yearToDate)

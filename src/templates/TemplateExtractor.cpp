@@ -21,9 +21,6 @@ namespace vx::TemplateExtractor {
 
 namespace {
 
-constexpr std::string_view readerDehyphenateRule = "template-dehyphenate-credit";
-constexpr std::string_view readerSummaryTotalsRule = "template-summary-totals";
-constexpr std::string_view readerComponentRule = "template-component-arbitration";
 // A line lies in the template's furniture when its centre lies within
 // furnitureSlack of it; a line continues the transaction above when its centre
 // lies within continuationReach of the last one (page heights). Reasons for
@@ -31,8 +28,8 @@ constexpr std::string_view readerComponentRule = "template-component-arbitration
 constexpr double furnitureSlack = 0.005;
 constexpr double continuationReach = 0.035;
 
-bool ruleOn(std::string_view name) {
-    return RuleSwitch::isRuleEnabled(name);
+bool ruleOn(Rule rule) {
+    return RuleSwitch::isRuleEnabled(rule);
 }
 
 bool containsLowered(std::string_view lower, const std::vector<std::string>& phrases) {
@@ -153,7 +150,7 @@ public:
         }
         made_.clear();
         const auto& fused = template_.numberConfig.softHyphenFusedCredit;
-        if (ruleOn(readerDehyphenateRule) && fused) {
+        if (ruleOn(Rule::templateDehyphenateCredit) && fused) {
             auto split = splitCurrencyGluedAmounts(kept, fused->columnName, template_,
                                                    fused->minRightEdgeExtension);
             kept = std::move(split.fragments);
@@ -177,7 +174,7 @@ public:
             checkPeriod();
         SummaryBoxReading box;
         bool boxRead = false;
-        if (ruleOn(readerSummaryTotalsRule) && template_.summary) {
+        if (ruleOn(Rule::templateSummaryTotals) && template_.summary) {
             box = readTemplateSummaryBox(allFragments, *template_.summary);
             boxRead = true;
             if (!opening_)
@@ -201,7 +198,7 @@ public:
         addComponentChecks(box.lines);
 
         auto& summary = result.summary;
-        if (ruleOn(readerSummaryTotalsRule)) {
+        if (ruleOn(Rule::templateSummaryTotals)) {
             PrintedTotals totals{boxRead && box.opening ? box.opening : opening_,
                                  boxRead && box.closing ? box.closing : closing_, box.credits,
                                  box.debits};
@@ -228,10 +225,10 @@ public:
         result.tables = std::move(tables_);
         result.statementTemplate = template_;
         result.sectionTotalChecks = std::move(checks_);
-        result.excludedInterestSum = ruleOn(readerSummaryTotalsRule) ? excludedInterest_ : 0;
-        if (ruleOn(readerSummaryTotalsRule) && template_.summary)
+        result.excludedInterestSum = ruleOn(Rule::templateSummaryTotals) ? excludedInterest_ : 0;
+        if (ruleOn(Rule::templateSummaryTotals) && template_.summary)
             result.printedInterestTotal = printedInterest_;
-        if (ruleOn(readerSummaryTotalsRule))
+        if (ruleOn(Rule::templateSummaryTotals))
             result.sectionStartIndices = std::move(sectionStarts_);
         result.transactionSectionNames = std::move(sectionNames_);
         if (period_)
@@ -364,15 +361,15 @@ private:
     }
 
     void enterSection(const TemplateSectionConfig& section) {
-        if (ruleOn(readerSummaryTotalsRule) && !transactions_.empty() &&
+        if (ruleOn(Rule::templateSummaryTotals) && !transactions_.empty() &&
             (!section_ || section_->name != section.name))
             sectionStarts_.insert(static_cast<int>(transactions_.size()));
         const auto& columns = section.columns ? *section.columns : template_.columns;
         const bool sameRole =
             section_ ? section.amountRole == section_->amountRole : !section.amountRole;
-        const bool keepsTable =
-            (ruleOn(readerDehyphenateRule) && !section.columns && section.continuesTable == true) ||
-            (columns == columns_ && sameRole);
+        const bool keepsTable = (ruleOn(Rule::templateDehyphenateCredit) && !section.columns &&
+                                 section.continuesTable == true) ||
+                                (columns == columns_ && sameRole);
         if (!keepsTable)
             finishTable();
         section_ = &section;
@@ -395,7 +392,7 @@ private:
              Lexicon::holdsWords(Lexicon::Term::totalWord, text::wordRuns(lower, text::isLetter)));
         if (!total)
             return false;
-        if (!ruleOn(readerSummaryTotalsRule))
+        if (!ruleOn(Rule::templateSummaryTotals))
             return true;
         const auto printed = firstReadableMoney(cells, columns_, template_.numberConfig);
         if (!printed)
@@ -487,7 +484,7 @@ private:
             table_.rows.push_back(cells);
             table_.pages.insert(page_);
             failedDatedRow_ = true;
-        } else if (carriesMoney && ruleOn(readerSummaryTotalsRule)) {
+        } else if (carriesMoney && ruleOn(Rule::templateSummaryTotals)) {
             if (const auto value = firstReadableMoney(cells, columns_, template_.numberConfig))
                 excludedInterest_ += *value;
         }
@@ -518,7 +515,7 @@ private:
         carriedDate_ = transaction.printedDate;
         transactions_.push_back(std::move(transaction));
         sectionNames_.push_back(name);
-        if (ruleOn(readerSummaryTotalsRule)) {
+        if (ruleOn(Rule::templateSummaryTotals)) {
             sectionSums_[name] += std::fabs(amount);
             if (breaksSectionSign(amount))
                 sectionFlags_[name] = true;
@@ -533,7 +530,7 @@ private:
         const bool noDebitOrCredit = !hasDebitOrCreditColumn(columns_);
         if (!section_ || !section_->amountRole)
             return noDebitOrCredit;
-        if (section_->continuesTable == true && !ruleOn(readerDehyphenateRule))
+        if (section_->continuesTable == true && !ruleOn(Rule::templateDehyphenateCredit))
             return noDebitOrCredit;
         if (*section_->amountRole == ColumnRole::debit)
             return amount > 0;
@@ -606,7 +603,7 @@ private:
     }
 
     void addMissingSectionTotals() {
-        if (!ruleOn(readerSummaryTotalsRule) || !template_.sections)
+        if (!ruleOn(Rule::templateSummaryTotals) || !template_.sections)
             return;
         for (const auto& section : *template_.sections) {
             if (!section.totalLabels || section.totalLabels->empty())
@@ -624,7 +621,7 @@ private:
     }
 
     void addComponentChecks(const std::vector<std::string>& boxLines) {
-        if (!ruleOn(readerComponentRule) || !template_.sections)
+        if (!ruleOn(Rule::templateComponentArbitration) || !template_.sections)
             return;
         for (const auto& section : *template_.sections) {
             if (!section.summaryComponentLabels || section.summaryComponentLabels->empty())

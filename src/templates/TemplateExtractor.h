@@ -8,8 +8,7 @@
 // between calls, writes no log and throws nothing. A page that does not fit
 // the template gives no reading at all.
 //
-// Rules read: "template-dehyphenate-credit", "template-summary-totals",
-// "template-component-arbitration", each asked at every decision.
+// Its rules are asked at every decision, not once per reading.
 
 #include <optional>
 #include <vector>

@@ -105,7 +105,7 @@ bool isTemplateColumnHeaderLine(const std::vector<TextFragment>& fragments,
     std::stable_sort(line.begin(), line.end(), [](const auto* a, const auto* b) {
         return a->provenance.bbox.x < b->provenance.bbox.x;
     });
-    const std::size_t maximumRun = RuleSwitch::isRuleEnabled("template-summary-totals") ? 6 : 3;
+    const std::size_t maximumRun = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals) ? 6 : 3;
     for (const auto* list : lists) {
         const auto& labels = *list;
         bool all = true;

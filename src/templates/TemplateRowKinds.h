@@ -4,8 +4,8 @@
 // the column-header line, and does it only continue the description of the
 // row before.
 //
-// Rules read: "template-summary-totals" (a header label may span up to six
-// fragments instead of three).
+// With Rule::templateSummaryTotals a header label may span up to six fragments
+// instead of three.
 
 #include <optional>
 #include <vector>

@@ -5,8 +5,6 @@
 // figures on its own row, and no printed amount left behind on a line that gave
 // no transaction. A statement that passes may be accepted as printed even when
 // its own figures do not add up.
-//
-// Rules read: "verifier-unstack" and, per table, "unstack-rows".
 
 #include <vector>
 

@@ -226,7 +226,7 @@ SectionSignCounts sectionSignCounts(const std::vector<std::string>& lines) {
 // in parentheses), none of them unsigned, and no line under a debit heading
 // printed so, show the card's convention.
 bool sectionsShowCardSigns(const std::vector<std::string>& lines) {
-    if (!RuleSwitch::isRuleEnabled(cardSignsBySectionsRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::cardSignsBySections))
         return false;
     const auto counts = sectionSignCounts(lines);
     return counts.creditsMarkedOut > 0 && counts.creditsUnsigned == 0 &&
@@ -270,7 +270,7 @@ bool tableHasRunningBalance(const ExtractedTable& table) {
         return false;
     // A table of terms, fees or payment details prints no dated rows: whatever
     // its columns were taken for, it runs no balance.
-    if (RuleSwitch::isRuleEnabled("dated-balance-tables") &&
+    if (RuleSwitch::isRuleEnabled(Rule::datedBalanceTables) &&
         StatementExtractor::datedRowCount(table, table.headerRowCount) == 0)
         return false;
     std::vector<ColumnRole> roles;
@@ -371,7 +371,7 @@ std::vector<std::string> documentPageLines(const Document& document) {
 }
 
 bool isCardStatement(const Document& document) {
-    if (!RuleSwitch::isRuleEnabled("card-statement"))
+    if (!RuleSwitch::isRuleEnabled(Rule::cardStatement))
         return false;
     for (const auto& page : document.pages)
         if (std::any_of(page.tables.begin(), page.tables.end(), tableHasRunningBalance))

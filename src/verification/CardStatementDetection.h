@@ -6,9 +6,6 @@
 // balance, a summary box that adds up the card way and not the bank way, or
 // card phrases with printed totals that only the card reading matches, or
 // with sections whose credits print with a minus.
-//
-// Rules read: "card-statement", "dated-balance-tables", "payment-slip-table",
-// "card-signs-by-sections".
 
 #include <optional>
 #include <string>
@@ -23,8 +20,8 @@ namespace vx::StatementRules {
 
 // Card phrases and dated lines under credit headings ("Credits", "Payments and
 // credits") printed with a minus, while those under debit headings are not,
-// make a card statement: a bank account never prints its money in as a minus.
-inline constexpr std::string_view cardSignsBySectionsRule = "card-signs-by-sections";
+// make a card statement: a bank account never prints its money in as a minus
+// (Rule::cardSignsBySections).
 
 // The figures of a card statement's summary box, all magnitudes.
 struct CardSummary {

@@ -229,7 +229,7 @@ std::vector<int> unprovenOCRDates(int first, int last, const std::vector<DatedRo
                                   const std::vector<int>& accountStarts,
                                   const OCRDateContext& context) {
     const bool descending = isMostlyDescending(datedRows);
-    const bool inferYears = RuleSwitch::isRuleEnabled("year-inference");
+    const bool inferYears = RuleSwitch::isRuleEnabled(Rule::yearInference);
     std::vector<int> unproven;
     const int end = std::min(last, static_cast<int>(datedRows.size()));
     for (int k = std::max(first, 0); k < end; ++k) {
@@ -314,7 +314,7 @@ std::vector<int> carriedDatesOutOfOrder(const std::vector<DatedRow>& datedRows,
                                         const TablesById& tables,
                                         const std::vector<int>& accountStarts) {
     std::vector<int> outOfOrder;
-    if (!RuleSwitch::isRuleEnabled("carried-date-order"))
+    if (!RuleSwitch::isRuleEnabled(Rule::carriedDateOrder))
         return outOfOrder;
     const bool descending = isMostlyDescending(datedRows);
     const std::size_t count = datedRows.size();

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/RuleCatalogue.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "platform/concurrency/Slots.h"
@@ -77,7 +78,7 @@ EvaluatedComposition evaluateComposition(const std::vector<Choice>& choices,
 std::vector<Choice> pageAlternatives(const Choice& current, int page,
                                      const std::vector<int>& compatible,
                                      const std::vector<Document>& readings,
-                                     const std::vector<std::string>& ruleNames) {
+                                     const std::vector<Rule>& rules) {
     std::vector<Choice> alternatives;
     std::unordered_set<std::size_t> seen{pageTablesHash(current.reading, page, readings)};
     for (const int reading : compatible) {
@@ -89,7 +90,7 @@ std::vector<Choice> pageAlternatives(const Choice& current, int page,
                                  .pages.at(static_cast<std::size_t>(page))
                                  .tables;
     if (!pageTables.empty()) {
-        for (const auto& rule : ruleNames) {
+        for (const Rule rule : rules) {
             if (rule != current.ruleOff)
                 alternatives.push_back({current.reading, rule});
         }
@@ -145,9 +146,9 @@ std::vector<CutGroup> cutGroups(const ExtractedTable& table) {
 
 } // namespace
 
-const std::vector<std::string>& ruleSwitches() {
-    static const std::vector<std::string> names{"repair-candidates", "unstack-rows"};
-    return names;
+const std::vector<Rule>& ruleSwitches() {
+    static const std::vector<Rule> rules{Rule::repairCandidates, Rule::unstackRows};
+    return rules;
 }
 
 const std::set<StatementVerification::Flag>& doubtfulRowFlags() {
@@ -200,11 +201,8 @@ Document composeDocument(const std::vector<Choice>& choices, const std::vector<D
             page = readings.at(static_cast<std::size_t>(choice.reading))
                        .pages.at(static_cast<std::size_t>(g));
         if (choice.ruleOff) {
-            for (auto& table : page.tables) {
-                if (!table.rulesOff)
-                    table.rulesOff.emplace();
-                table.rulesOff->push_back(*choice.ruleOff);
-            }
+            for (auto& table : page.tables)
+                RuleSwitch::switchOffForTable(*choice.ruleOff, table);
         }
     }
     return document;
@@ -261,13 +259,13 @@ bool pageIsSettled(const StatementAnalysis& analysis, int page) {
 std::string describeChoice(const Choice& choice) {
     std::string text = "reading " + std::to_string(choice.reading);
     if (choice.ruleOff)
-        text += " without " + *choice.ruleOff;
+        text += " without " + std::string(ruleName(*choice.ruleOff));
     return text;
 }
 
 Outcome searchPages(const std::vector<Document>& readings, int base, std::optional<bool> monthFirst,
-                    const std::vector<std::string>& ruleNames,
-                    const std::optional<std::set<int>>& pages, int passes) {
+                    const std::vector<Rule>& rules, const std::optional<std::set<int>>& pages,
+                    int passes) {
     const Document& baseReading = readings.at(static_cast<std::size_t>(base));
     const int pageCount = static_cast<int>(baseReading.pages.size());
     std::vector<int> compatible;
@@ -285,7 +283,7 @@ Outcome searchPages(const std::vector<Document>& readings, int base, std::option
         StatementRules::analyzeStatement(baseReading, monthOrder, std::nullopt);
     SearchContext context;
     context.monthFirst = monthOrder;
-    context.unmarkedMoneyOut = RuleSwitch::isRuleEnabled("card-statement")
+    context.unmarkedMoneyOut = RuleSwitch::isRuleEnabled(Rule::cardStatement)
                                    ? baseAnalysis.interpretation.unmarkedMoneyOut
                                    : StatementExtractor::isCardStatementText(
                                          StatementRules::documentFragmentText(baseReading));
@@ -309,7 +307,7 @@ Outcome searchPages(const std::vector<Document>& readings, int base, std::option
             searched.insert(p);
             const Choice currentChoice = choices[static_cast<std::size_t>(p)];
             const auto alternatives =
-                pageAlternatives(currentChoice, p, compatible, readings, ruleNames);
+                pageAlternatives(currentChoice, p, compatible, readings, rules);
             const int count = static_cast<int>(alternatives.size());
             Slots<EvaluatedComposition> slots(count);
             parallelFor(0, count, [&](int i) {

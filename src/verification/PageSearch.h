@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Document.h"
+#include "core/Rule.h"
 #include "verification/CandidateScore.h"
 #include "verification/StatementAnalysis.h"
 #include "verification/StatementVerification.h"
@@ -25,7 +26,7 @@ namespace vx::PageSearch {
 // of the page.
 struct Choice {
     int reading = 0;
-    std::optional<std::string> ruleOff;
+    std::optional<Rule> ruleOff;
 
     friend bool operator==(const Choice&, const Choice&) = default;
 };
@@ -42,7 +43,7 @@ struct Outcome {
 };
 
 // The repair rules the search switches off per page, in the order it tries them.
-const std::vector<std::string>& ruleSwitches();
+const std::vector<Rule>& ruleSwitches();
 
 // Flags that make a transaction row doubtful; a page without such a row, a
 // repair or an unconfirmed read is settled and not searched.
@@ -72,7 +73,7 @@ std::string describeChoice(const Choice& choice);
 // in `pages` are searched (every page when absent). Without `monthFirst` the
 // base reading's analysis settles the date order. Never fails.
 Outcome searchPages(const std::vector<Document>& readings, int base, std::optional<bool> monthFirst,
-                    const std::vector<std::string>& ruleNames,
-                    const std::optional<std::set<int>>& pages, int passes);
+                    const std::vector<Rule>& rules, const std::optional<std::set<int>>& pages,
+                    int passes);
 
 } // namespace vx::PageSearch

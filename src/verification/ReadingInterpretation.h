@@ -21,8 +21,6 @@
 // flipped. Tables are left out only where a table's rows taken out of a
 // reading already read make it reproduce the figures. Nothing is tried when
 // the layout's reading reproduces its figures or the statement prints none.
-//
-// Rule read: "figures-choose-reading".
 
 #include <functional>
 #include <optional>
@@ -39,8 +37,8 @@
 
 namespace vx::StatementRules {
 
-// With it off the layout's reading stands, whatever the figures say.
-inline constexpr std::string_view figuresChooseReadingRule = "figures-choose-reading";
+// With Rule::figuresChooseReading off the layout's reading stands, whatever
+// the figures say.
 
 // The figures a statement prints about its transactions, all magnitudes.
 struct PrintedFigures {

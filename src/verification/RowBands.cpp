@@ -69,7 +69,7 @@ std::vector<double> fragmentHeights(const std::vector<std::vector<Cell>>& rows) 
 
 PageSlopes pageSlopes(const std::vector<ExtractedTable>& tables) {
     PageSlopes slopes;
-    if (!RuleSwitch::isRuleEnabled("verifier-skew"))
+    if (!RuleSwitch::isRuleEnabled(Rule::verifierSkew))
         return slopes;
     std::vector<int> pages;
     for (const auto& table : tables)

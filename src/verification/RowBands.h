@@ -5,7 +5,7 @@
 // text height, and the tests whether a date or description sits in its own
 // row's band rather than a neighbour's.
 //
-// Rule read: "verifier-skew" (page slopes; all 0 while it is off).
+// Page slopes are all 0 while Rule::verifierSkew is off.
 
 #include <optional>
 #include <unordered_map>

@@ -296,7 +296,7 @@ StatementAnalysis analyzeByTemplate(const Document& document,
     analysis.cardConvention =
         statementTemplate.accountType == AccountType::creditCard ||
         StatementExtractor::isCardStatementText(documentFragmentText(document));
-    const bool summaryTotals = RuleSwitch::isRuleEnabled("template-summary-totals");
+    const bool summaryTotals = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals);
 
     const auto lines = documentPageLines(document);
     const auto found = StatementExtractor::findPrintedTotals(lines);
@@ -387,7 +387,7 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
     analysis.monthFirst = order.monthFirst;
     analysis.inferredMonthFirst = order.inferredMonthFirst;
 
-    const bool cardRule = RuleSwitch::isRuleEnabled("card-statement");
+    const bool cardRule = RuleSwitch::isRuleEnabled(Rule::cardStatement);
     const bool layoutCard =
         cardRule ? isCardStatement(document)
                  : StatementExtractor::isCardStatementText(documentFragmentText(document));
@@ -408,7 +408,7 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
 
     const auto lines = documentPageLines(document);
     const PrintedTotals printed = StatementExtractor::findPrintedTotals(lines);
-    if (RuleSwitch::isRuleEnabled(figuresChooseReadingRule)) {
+    if (RuleSwitch::isRuleEnabled(Rule::figuresChooseReading)) {
         const PrintedFigures figures = printedFigures(lines, printed);
         chosen = chooseReading(figures, layout, std::move(chosen.summary), tables,
                                analysis.accountStartTables, read);

@@ -5,9 +5,6 @@
 // the date order and sign convention used, and the tables the transactions
 // point into. This is the one place where the statement stages run in order,
 // and where the verdict is kept from claiming more than the document supports.
-//
-// Rules read: "card-statement", "date-order-fallback", "figures-choose-reading"
-// and every rule of the stages it runs.
 
 #include <array>
 #include <optional>

@@ -33,19 +33,19 @@ void sortFlags(std::vector<Flag>& flags) {
 
 VerifierRules currentVerifierRules() {
     VerifierRules rules;
-    if (!RuleSwitch::isRuleEnabled("eod-gaps"))
+    if (!RuleSwitch::isRuleEnabled(Rule::eodGaps))
         rules.endOfDay = VerifierRules::EndOfDay::off;
-    else if (RuleSwitch::isRuleEnabled("eod-restricted"))
+    else if (RuleSwitch::isRuleEnabled(Rule::eodRestricted))
         rules.endOfDay = VerifierRules::EndOfDay::restricted;
     else
         rules.endOfDay = VerifierRules::EndOfDay::legacy;
-    rules.datePlausibility = RuleSwitch::isRuleEnabled("date-period");
-    rules.signsMatchChain = RuleSwitch::isRuleEnabled("chain-signs");
-    rules.repairsAreNotSafe = RuleSwitch::isRuleEnabled("repairs-not-safe");
-    rules.firstRowNeedsOpening = RuleSwitch::isRuleEnabled("first-row-opening");
-    rules.ocrDatesNeedProof = RuleSwitch::isRuleEnabled("ocr-dates");
-    rules.rowAlignment = RuleSwitch::isRuleEnabled("row-alignment");
-    rules.filledDatesUnproven = RuleSwitch::isRuleEnabled("filled-dates-unproven");
+    rules.datePlausibility = RuleSwitch::isRuleEnabled(Rule::datePeriod);
+    rules.signsMatchChain = RuleSwitch::isRuleEnabled(Rule::chainSigns);
+    rules.repairsAreNotSafe = RuleSwitch::isRuleEnabled(Rule::repairsNotSafe);
+    rules.firstRowNeedsOpening = RuleSwitch::isRuleEnabled(Rule::firstRowOpening);
+    rules.ocrDatesNeedProof = RuleSwitch::isRuleEnabled(Rule::ocrDates);
+    rules.rowAlignment = RuleSwitch::isRuleEnabled(Rule::rowAlignment);
+    rules.filledDatesUnproven = RuleSwitch::isRuleEnabled(Rule::filledDatesUnproven);
     return rules;
 }
 
@@ -136,7 +136,7 @@ std::vector<int> rowsWithTextReadTwoWays(const std::vector<ExtractedTable>& tabl
 void disagreeingReadingsNote(StatementVerification& verification,
                              const std::vector<ExtractedTable>& tables,
                              const std::vector<StatementTransaction>& transactions) {
-    if (!RuleSwitch::isRuleEnabled("ocr-disagreement"))
+    if (!RuleSwitch::isRuleEnabled(Rule::ocrDisagreement))
         return;
     ambiguousRowsNote(verification, rowsWithTextReadTwoWays(tables, transactions), transactions,
                       "the two recognitions of the page read the text differently on ");

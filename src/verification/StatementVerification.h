@@ -209,7 +209,7 @@ void alternativeReadingNote(StatementVerification& verification, const std::vect
 std::vector<int> rowsWithTextReadTwoWays(const std::vector<ExtractedTable>& tables,
                                          const std::vector<StatementTransaction>& transactions);
 // Marks those rows as alternativeReadingNote does, with their own reason.
-// Rule "ocr-disagreement".
+// Rule::ocrDisagreement.
 void disagreeingReadingsNote(StatementVerification& verification,
                              const std::vector<ExtractedTable>& tables,
                              const std::vector<StatementTransaction>& transactions);

@@ -202,7 +202,7 @@ private:
         for (const StatementTransaction& transaction : transactions_)
             transactionTableIds_.insert(transaction.table);
         std::vector<TextSource> sources{TextSource::textLayer, TextSource::filledDown};
-        if (RuleSwitch::isRuleEnabled("user-edit-text-layer"))
+        if (RuleSwitch::isRuleEnabled(Rule::userEditTextLayer))
             sources.push_back(TextSource::userEdit);
         for (const auto& [id, printed] :
              textLayerOnlyTables(tablesWithIds(tables_, transactionTableIds_), sources))
@@ -215,7 +215,7 @@ private:
             if (day)
                 plainDays_.push_back(*day);
         periodFits_ = period_ && StatementDate::datesFitPeriod(*period_, plainDays_);
-        if (RuleSwitch::isRuleEnabled("year-inference") && periodFits_)
+        if (RuleSwitch::isRuleEnabled(Rule::yearInference) && periodFits_)
             yearPeriod_ = period_;
     }
 
@@ -300,7 +300,7 @@ private:
                     flag(index, Flag::dateOutOfOrder);
         // Dates start over in each section of the statement.
         std::unordered_set<int> starts;
-        if (RuleSwitch::isRuleEnabled("section-heading-sign"))
+        if (RuleSwitch::isRuleEnabled(Rule::sectionHeadingSign))
             starts = sectionStarts(transactions_, tablesById_);
         // And in each account.
         for (int i = 1; i < count_; ++i)
@@ -383,7 +383,7 @@ private:
     // A closing balance printed in the summary must be where the rows read end: a chain that
     // holds from row to row says nothing of a last row that was never read.
     void printedClosing() {
-        if (!RuleSwitch::isRuleEnabled("printed-closing-ends-rows") || !totals_ ||
+        if (!RuleSwitch::isRuleEnabled(Rule::printedClosingEndsRows) || !totals_ ||
             !totals_->closing || count_ == 0 || !accountStarts_.empty() ||
             summary_.accounts.size() > 1 || summary_.reconciles == false)
             return;

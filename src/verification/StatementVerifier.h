@@ -6,9 +6,8 @@
 // repaired or could not be read, and, without a running balance, whether the
 // printed totals match. From what it finds it decides the import verdict.
 //
-// Rules read: "user-edit-text-layer", "year-inference", and through the row
-// passes "verifier-unstack", "verifier-skew", "wrapped-row-alignment" and the
-// table-level "unstack-rows". The other switches come in as VerifierRules.
+// Most of the verification rules come in as VerifierRules, read once per
+// check (currentVerifierRules); the row passes ask theirs themselves.
 
 #include <optional>
 #include <unordered_set>

@@ -21,9 +21,6 @@ namespace {
 using Flag = StatementVerification::Flag;
 using TemplateExtractor::TemplateExtractionResult;
 
-constexpr std::string_view gateSummaryTotalsRule = "template-summary-totals";
-constexpr std::string_view gateDehyphenateRule = "template-dehyphenate-credit";
-constexpr std::string_view gateComponentRule = "template-component-arbitration";
 constexpr std::string_view gateCapReason =
     "verdict capped at generic result: statement has no running balance";
 
@@ -115,7 +112,7 @@ TemplateGateOutcome runGate(const Document& document,
                             const std::optional<std::vector<std::optional<double>>>& aspectRatios,
                             const std::optional<std::vector<std::vector<RulingLine>>>& rulings,
                             const TemplateRegistry& registry) {
-    if (!RuleSwitch::isRuleEnabled(templateExtractionRuleName))
+    if (!RuleSwitch::isRuleEnabled(Rule::templateExtraction))
         return fallback("rule_off");
     const auto& pages = document.pages;
     if (pages.empty() || std::any_of(pages.begin(), pages.end(), [](const Page& page) {
@@ -156,7 +153,7 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
     // Only a reading that repaired credits has the generic tables completed
     // first; otherwise the document is analysed as it stands, without a copy.
     std::optional<StatementAnalysis> completed;
-    if (RuleSwitch::isRuleEnabled(gateDehyphenateRule) &&
+    if (RuleSwitch::isRuleEnabled(Rule::templateDehyphenateCredit) &&
         !reading->dehyphenatedRowIndices.empty()) {
         Document generic = document;
         generic.templateId.reset();
@@ -177,7 +174,7 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
         chosen.accountType == AccountType::creditCard || genericAnalysis.cardConvention;
 
     PrintedTotals merged = genericAnalysis.totals;
-    if (RuleSwitch::isRuleEnabled(gateSummaryTotalsRule)) {
+    if (RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals)) {
         merged = TemplateExtractor::mergedTotals(reading->printedTotals, genericAnalysis.totals);
         summary.reconciles =
             TemplateExtractor::reconcileWithSummaryBalances(summary, *reading, chosen, merged);
@@ -227,7 +224,7 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
         }
     }
 
-    if (RuleSwitch::isRuleEnabled(gateSummaryTotalsRule)) {
+    if (RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals)) {
         for (auto& row : verification.rows) {
             if (reading->sectionStartIndices.contains(row.index))
                 std::erase(row.flags, Flag::dateOutOfOrder);
@@ -238,7 +235,7 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
     const bool datesBackwards = templateDatesOutOfOrder(*reading, monthFirst, period);
     const bool chainBroken = keepsRunningBalance(mode) && verification.chainChecked > 0 && !whole;
     bool componentsConfirm = false;
-    if (RuleSwitch::isRuleEnabled(gateComponentRule) &&
+    if (RuleSwitch::isRuleEnabled(Rule::templateComponentArbitration) &&
         (mode == BalanceMode::summaryOnly || mode == BalanceMode::none) &&
         verification.chainChecked == 0 && reading->componentCredits && reading->componentDebits &&
         reading->printedInterestTotal)
@@ -264,7 +261,7 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
                                    reading->summary, vG,    capped};
         return {std::move(accepted)};
     };
-    if (RuleSwitch::isRuleEnabled(gateSummaryTotalsRule) && verification.chainChecked == 0) {
+    if (RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals) && verification.chainChecked == 0) {
         if (auto outcome =
                 arbitrateTemplateVerdict(*reading, genericAnalysis, chosen, verification, vG,
                                          monthFirst, unused, merged, templateScore, genericScore))
@@ -295,7 +292,7 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
 
 bool templateDatesOutOfOrder(const TemplateExtractionResult& reading, bool monthFirst,
                              const std::optional<StatementDate::Period>& period) {
-    if (!RuleSwitch::isRuleEnabled(gateSummaryTotalsRule))
+    if (!RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals))
         return false;
     const auto& transactions = reading.summary.transactions;
     std::optional<StatementDate::YMD> kept;

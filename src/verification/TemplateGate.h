@@ -28,8 +28,6 @@ class TemplateRegistry;
 
 namespace TemplateGate {
 
-inline constexpr std::string_view templateExtractionRuleName = "template-extraction";
-
 // The template reading that replaces the generic one.
 struct TemplateGateMatch {
     StatementTemplate statementTemplate;
@@ -84,7 +82,7 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
 
 // Whether a dated transaction comes before the one dated before it, the
 // comparison starting over at each section start. False with rule
-// "template-summary-totals" off.
+// Rule::templateSummaryTotals off.
 bool templateDatesOutOfOrder(const TemplateExtractor::TemplateExtractionResult& reading,
                              bool monthFirst, const std::optional<StatementDate::Period>& period);
 

@@ -123,7 +123,7 @@ std::optional<TemplateGateOutcome> arbitrateTemplateVerdict(
     const auto direction = statementTemplate.balanceConfig.direction;
     const auto convention = statementTemplate.numberConfig.signConvention;
 
-    if (RuleSwitch::isRuleEnabled("template-component-arbitration")) {
+    if (RuleSwitch::isRuleEnabled(Rule::templateComponentArbitration)) {
         if (!TemplateExtractor::confirmTemplateComponentTotals(reading, statementTemplate,
                                                                totals) ||
             unusedLines != 0)

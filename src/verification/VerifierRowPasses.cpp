@@ -50,7 +50,7 @@ public:
         , period_(period)
         , working_(workingTables(tables))
         , slopes_(pageSlopes(tables))
-        , wrapped_(RuleSwitch::isRuleEnabled("wrapped-row-alignment")) {
+        , wrapped_(RuleSwitch::isRuleEnabled(Rule::wrappedRowAlignment)) {
         TablesById byId;
         RolesByTable roles;
         for (const auto& [id, working] : working_) {
@@ -346,8 +346,8 @@ private:
 
 ExtractedTable workingCopy(const ExtractedTable& table,
                            const std::optional<StatementExtractor::StatementLayout>& layout) {
-    if (layout && RuleSwitch::isRuleEnabled("verifier-unstack") &&
-        RuleSwitch::isRuleEnabledForTable("unstack-rows", table))
+    if (layout && RuleSwitch::isRuleEnabled(Rule::verifierUnstack) &&
+        RuleSwitch::isRuleEnabledForTable(Rule::unstackRows, table))
         return StatementExtractor::unstackMoneyCells(table, layout->roles, layout->headerRowCount);
     return table;
 }

@@ -6,9 +6,9 @@
 // than their amounts: the sign of a transaction stitched together from the
 // wrong lines.
 //
-// Rules read: "verifier-unstack" and, per table, "unstack-rows" (the working
-// copy); "verifier-skew" (page slopes); "wrapped-row-alignment" (descriptions
-// wrapped around the amount line).
+// The working copy is unstacked while Rule::verifierUnstack is on and, per
+// table, Rule::unstackRows; descriptions wrapped around the amount line count
+// as aligned while Rule::wrappedRowAlignment is on.
 
 #include <optional>
 #include <string>

@@ -63,7 +63,7 @@ TEST(HeaderLineLayout, ALineOfTwoPagesSideBySideLaysOutNoPage) {
                            {"Amount", 0.88},  {"Balance", 0.94}};
     const auto layout = [&] { return layoutHeaderLines({headingLine(twoUp)}); };
     EXPECT_FALSE(layout());
-    const auto off = RuleSwitch::withRulesOff(RuleSet{std::string(twoUpLineRuleName)}, layout);
+    const auto off = RuleSwitch::withRulesOff(RuleSet{Rule::headerLineLayoutOnePage}, layout);
     ASSERT_TRUE(off);
     EXPECT_EQ(off->columnCount(), 8);
 }

@@ -139,17 +139,17 @@ INSTANTIATE_TEST_SUITE_P(Amounts, ParseAmount, ::testing::ValuesIn(kAmountCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseAmount, SwitchedOffRulesLeaveTheirSuffixesUnread) {
-    RuleSwitch::withRulesOff({"od-suffix"}, [] {
+    RuleSwitch::withRulesOff({Rule::odSuffix}, [] {
         EXPECT_EQ(parseAmount("1,234.56 OD", false), std::nullopt);
         EXPECT_EQ(parseAmount("1,234.56 DR", false), -1234.56);
     });
-    RuleSwitch::withRulesOff({"soft-hyphen-amount"}, [] {
+    RuleSwitch::withRulesOff({Rule::softHyphenAmount}, [] {
         EXPECT_EQ(parseAmount("12.50\u00AD", false), std::nullopt);
         EXPECT_EQ(parseAmount("12.50-", false), -12.5);
     });
-    RuleSwitch::withRulesOff({"d-suffix"},
+    RuleSwitch::withRulesOff({Rule::dSuffix},
                              [] { EXPECT_EQ(parseAmount("916.42 D", false), std::nullopt); });
-    RuleSwitch::withRulesOff({"sh-suffix"}, [] {
+    RuleSwitch::withRulesOff({Rule::shSuffix}, [] {
         EXPECT_EQ(parseAmount("100,95 S", false), std::nullopt);
         EXPECT_EQ(amountInText("3.612,70 H", false), std::nullopt);
     });
@@ -170,7 +170,7 @@ TEST(ParseAmount, ScanMisreadLettersAndMarks) {
     EXPECT_EQ(lostDecimalMarkReading("193458 S"), -1934.58);
     for (const char* other : {"1.934,58 H", "1.934", "12", "L 141,33 H"})
         EXPECT_EQ(lostDecimalMarkReading(other), std::nullopt) << other;
-    RuleSwitch::withRulesOff({"sh-letter-digit", "lost-decimal-mark"}, [] {
+    RuleSwitch::withRulesOff({Rule::shLetterDigit, Rule::lostDecimalMark}, [] {
         EXPECT_EQ(debitLetterReadAsFive("100,485", false), std::nullopt);
         EXPECT_EQ(lostDecimalMarkReading("1.93458 H"), std::nullopt);
     });
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Columns, UsesDotThousands, ::testing::ValuesIn(kDotThou
 TEST(UsesDotThousands, SoftHyphenDecimalCountsOnlyWhileItsRuleIsOn) {
     const std::vector<std::string> column{"12.50\u00AD", "1.234.567"};
     EXPECT_FALSE(usesDotThousands(column));
-    RuleSwitch::withRulesOff({"soft-hyphen-amount"},
+    RuleSwitch::withRulesOff({Rule::softHyphenAmount},
                              [&] { EXPECT_TRUE(usesDotThousands(column)); });
 }
 

@@ -65,7 +65,7 @@ TEST(BrokenWords, RejoinsRunsThatSpellAVocabularyWord) {
 }
 
 TEST(BrokenWords, FollowTheirRule) {
-    RuleSwitch::withRulesOff({std::string(BrokenWords::ruleName)}, [] {
+    RuleSwitch::withRulesOff({Rule::brokenWords}, [] {
         EXPECT_FALSE(BrokenWords::containsPhrase("ope ning balance", "opening balance"));
         EXPECT_TRUE(BrokenWords::containsPhrase("opening balance", "opening balance"));
         EXPECT_EQ(BrokenWords::rejoinedWords({"o", "ut"}, {"out"}),

@@ -9,13 +9,15 @@ namespace vx {
 namespace {
 
 TEST(RuleSwitchEnvironment, NamesInTheVariableAreOffForTheWholeProcess) {
-    EXPECT_EQ(RuleSwitch::environmentRulesOff(), (RuleSet{"card-statement", "year-inference"}));
-    EXPECT_FALSE(RuleSwitch::isRuleEnabled("year-inference"));
-    EXPECT_FALSE(RuleSwitch::isRuleEnabled("card-statement"));
-    EXPECT_TRUE(RuleSwitch::isRuleEnabled("chain-repair"));
-    EXPECT_TRUE(RuleSwitch::isRuleEnabled("Year-Inference")); // case-sensitive
+    EXPECT_EQ(RuleSwitch::environmentRulesOff(),
+              (RuleSet{Rule::cardStatement, Rule::yearInference}));
+    EXPECT_FALSE(RuleSwitch::isRuleEnabled(Rule::yearInference));
+    EXPECT_FALSE(RuleSwitch::isRuleEnabled(Rule::cardStatement));
+    EXPECT_TRUE(RuleSwitch::isRuleEnabled(Rule::chainRepair));
+    EXPECT_EQ(RuleSwitch::environmentRefusal(), std::nullopt);
     // A binding cannot switch an environment rule back on.
-    RuleSwitch::withRulesOff({}, [] { EXPECT_FALSE(RuleSwitch::isRuleEnabled("year-inference")); });
+    RuleSwitch::withRulesOff({},
+                             [] { EXPECT_FALSE(RuleSwitch::isRuleEnabled(Rule::yearInference)); });
 }
 
 } // namespace

@@ -139,11 +139,11 @@ INSTANTIATE_TEST_SUITE_P(Dates, ParseStatementDate, ::testing::ValuesIn(kDateCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseStatementDate, SwitchedOffRulesReadLess) {
-    RuleSwitch::withRulesOff({"glued-day-month"}, [] {
+    RuleSwitch::withRulesOff({Rule::gluedDayMonth}, [] {
         EXPECT_EQ(parseStatementDate("01JAN 2024", false, std::nullopt), std::nullopt);
         EXPECT_EQ(parseStatementDate("01 JAN 2024", false, std::nullopt), day(2024, 1, 1));
     });
-    RuleSwitch::withRulesOff({"year-inference"}, [] {
+    RuleSwitch::withRulesOff({Rule::yearInference}, [] {
         EXPECT_EQ(parseStatementDate("02/01", false, kYearEnd), yearless(1, 2));
     });
 }

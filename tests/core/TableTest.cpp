@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/RuleSwitch.h"
+
 namespace vx {
 namespace {
 
@@ -157,7 +159,7 @@ TEST(ExtractedTable, RoundTripsWithEveryOptionalField) {
     table.columnRoles = std::vector<ColumnRoleGuess>{{ColumnRole::date, 0.9, "keywords"},
                                                      {ColumnRole::amount, 0.6, "judge"}};
     table.headerConfidence = 0.75;
-    table.rulesOff = std::vector<std::string>{"chain-repair"};
+    RuleSwitch::switchOffForTable(Rule::chainRepair, table);
     EXPECT_EQ(json::decode<ExtractedTable>(json::encode(table)), table);
 }
 

@@ -1213,7 +1213,7 @@ TEST(StatementLayoutsTwoUp, ARightPageStartingMidDayTakesTheLeftPagesDate) {
     };
     expectTransactionsAsPrinted(case_, analyse());
 
-    const auto undated = RuleSwitch::withRulesOff(RuleSet{"date-across-side-by-side-pages"}, [&] {
+    const auto undated = RuleSwitch::withRulesOff(RuleSet{Rule::dateAcrossSideBySidePages}, [&] {
         return TransactionExport::exportedTransactions(analyse());
     });
     EXPECT_LT(std::count_if(undated.begin(), undated.end(),
@@ -1271,7 +1271,7 @@ TEST(StatementLayoutsCardDetail, EveryRowOfEachCardMemberReadWithTheCardSigns) {
 // before it; only the closing balance printed in the summary shows that a row is missing.
 TEST(StatementLayoutsVerdict, RowsThatStopShortOfThePrintedClosingAreNeverSafe) {
     const fs::path file = writeStatement(oneTransactionOnTheLastPage().statement, "StopsShort");
-    const auto analysis = RuleSwitch::withRulesOff(RuleSet{"headed-short-transaction-table"}, [&] {
+    const auto analysis = RuleSwitch::withRulesOff(RuleSet{Rule::headedShortTransactionTable}, [&] {
         const ExtractionResult result = extractdriver::pipelineSeams().extract(file, {});
         return StatementRules::analyzeStatement(result.document, std::nullopt, std::nullopt);
     });

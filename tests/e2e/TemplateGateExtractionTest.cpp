@@ -104,7 +104,7 @@ TEST(TemplateGateEndToEnd, TheTestLayoutIsReadByItsTemplate) {
 }
 
 TEST(TemplateGateEndToEnd, WithTheRuleOffNoGateRuns) {
-    const auto run = RuleSwitch::withRulesOff(RuleSet{"template-extraction"}, [] {
+    const auto run = RuleSwitch::withRulesOff(RuleSet{Rule::templateExtraction}, [] {
         return extractWithTrace(statementOf("Larkfield Test Bank"), "larkfield-off.pdf");
     });
     EXPECT_FALSE(run.templateTrace);

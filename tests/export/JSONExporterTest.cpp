@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportTestSupport.h"
+#include "core/RuleSwitch.h"
 
 namespace vx {
 namespace {
@@ -36,7 +37,7 @@ ExtractedTable tableWithProvenance() {
                                                      {ColumnRole::amount, 0.7, "decider"}};
     // Internal state that the export leaves out.
     table.spans = std::vector<CellSpan>{{0, 0, 1, 2}};
-    table.rulesOff = std::vector<std::string>{"year-inference"};
+    RuleSwitch::switchOffForTable(Rule::yearInference, table);
     table.headerConfidence = 0.5;
     return table;
 }

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(AmountParser, ParseAmount, ::testing::ValuesIn(kAmountC
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AmountParser, RuleSwitchesTurnOffOverdrawnAndSoftHyphen) {
-    RuleSwitch::withRulesOff({"od-suffix", "soft-hyphen-amount"}, [] {
+    RuleSwitch::withRulesOff({Rule::odSuffix, Rule::softHyphenAmount}, [] {
         EXPECT_FALSE(parseAmount("1,234.56 OD", false));
         EXPECT_FALSE(parseAmount("12.50\u00AD", false));
         // The soft hyphen no longer counts as a dot-decimal marker either.
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(CellText, CellShapes, ::testing::ValuesIn(kShapeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CellText, GluedDayMonthFollowsItsRule) {
-    RuleSwitch::withRulesOff({"glued-day-month"}, [] {
+    RuleSwitch::withRulesOff({Rule::gluedDayMonth}, [] {
         EXPECT_FALSE(CellText::isDateLikeText("12mar-2024"));
         EXPECT_TRUE(CellText::isDateLikeText("12 Mar 2024"));
     });
@@ -187,7 +187,7 @@ TEST(CellText, GluedDayMonthFollowsItsRule) {
 TEST(CellText, PostingDateMarkFollowsItsRule) {
     EXPECT_EQ(CellText::withoutPostingDateMark(" 02/15/25* "), "02/15/25");
     EXPECT_EQ(CellText::withoutPostingDateMark("AUTOPAY*"), "AUTOPAY*");
-    RuleSwitch::withRulesOff({"posting-date-mark"}, [] {
+    RuleSwitch::withRulesOff({Rule::postingDateMark}, [] {
         EXPECT_FALSE(CellText::isDateLikeText("02/15/25*"));
         EXPECT_EQ(CellText::withoutPostingDateMark("02/15/25*"), "02/15/25*");
     });

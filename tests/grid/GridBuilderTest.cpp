@@ -93,9 +93,8 @@ TEST(GridBuilder, SideBySideTablesAreReadHalfByHalf) {
     }
 
     // Switched off, the sheet reads across as one table of eight columns.
-    const auto across =
-        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::sideBySideRuleName)},
-                                 [] { return GridBuilder{}.buildTables(twoUpSheet(), 0); });
+    const auto across = RuleSwitch::withRulesOff(
+        RuleSet{Rule::sideBySideTables}, [] { return GridBuilder{}.buildTables(twoUpSheet(), 0); });
     ASSERT_EQ(across.size(), 1u);
     EXPECT_EQ(across[0].columnCount(), 8);
 }
@@ -121,8 +120,8 @@ TEST(GridBuilder, AnEntryBesideTheOtherHalfsHeaderLineHeadsNothing) {
         for (const auto& fragment : halves[half])
             EXPECT_EQ(fragment.bbox().x < 0.5, half == 0) << fragment.text;
 
-    const auto off = RuleSwitch::withRulesOff(
-        RuleSet{std::string(GridBuilder::valueLinesHeadNothingRuleName)}, parts);
+    const auto off =
+        RuleSwitch::withRulesOff(RuleSet{Rule::sideBySideValueLinesHeadNothing}, parts);
     EXPECT_TRUE(off.empty());
 }
 
@@ -150,8 +149,7 @@ TEST(GridBuilder, AHeaderLineTornBetweenTwoRowsStillPartsTheHalves) {
         return GridBuilder::sideBySideParts(
             GridBuilder::textRows(sheet.fragments(), GridBuilder::Options{}));
     };
-    const auto off =
-        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::tornHeaderLinesRuleName)}, parts);
+    const auto off = RuleSwitch::withRulesOff(RuleSet{Rule::sideBySideTornHeaderLine}, parts);
     EXPECT_TRUE(off.empty());
 }
 
@@ -210,9 +208,8 @@ TEST(GridBuilder, HalfPagesOfGluedDatesAndWrappedEntriesAreTables) {
     EXPECT_EQ(lines(tables[0].textGrid()), lines(left));
     EXPECT_EQ(lines(tables[1].textGrid()), lines(right));
 
-    const auto off =
-        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::halfWrappedMoneyRuleName)},
-                                 [&] { return GridBuilder{}.buildTables(sheet, 0); });
+    const auto off = RuleSwitch::withRulesOff(RuleSet{Rule::sideBySideHalfWrappedMoney},
+                                              [&] { return GridBuilder{}.buildTables(sheet, 0); });
     EXPECT_TRUE(off.empty());
 }
 
@@ -254,9 +251,8 @@ TEST(GridBuilder, HalfPageTablesOfWrappedEntriesAreReadHalfByHalf) {
     EXPECT_EQ(tables[1].textGrid(), right);
 
     // Switched off, the halves build no table.
-    const auto off =
-        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::wrappedEntriesRuleName)},
-                                 [&] { return GridBuilder{}.buildTables(sheet, 0); });
+    const auto off = RuleSwitch::withRulesOff(RuleSet{Rule::wrappedEntryOccupancy},
+                                              [&] { return GridBuilder{}.buildTables(sheet, 0); });
     EXPECT_TRUE(off.empty());
 }
 
@@ -284,9 +280,8 @@ TEST(GridBuilder, GroupsOfChecksSideBySideAreReadGroupByGroup) {
     EXPECT_EQ(tables[1].textGrid(), middle);
     EXPECT_EQ(tables[2].textGrid(), right);
 
-    const auto across =
-        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::checkGroupsRuleName)},
-                                 [&] { return GridBuilder{}.buildTables(page, 0); });
+    const auto across = RuleSwitch::withRulesOff(
+        RuleSet{Rule::checkColumnGroups}, [&] { return GridBuilder{}.buildTables(page, 0); });
     ASSERT_EQ(across.size(), 1u);
     EXPECT_EQ(across[0].columnCount(), 9);
 
@@ -326,9 +321,8 @@ TEST(GridBuilder, SideBySideNeedsTwoHeaderLinesOfTablesAndAGutter) {
                 {"02 Mar", "CR", "Salary", "", "1,500.00", "2,440.00"},
                 {"03 Mar", "SO", "Rent", "800.00", "", "1,640.00"}});
     const auto tables = GridBuilder{}.buildTables(wide, 0);
-    const auto without =
-        RuleSwitch::withRulesOff(RuleSet{std::string(GridBuilder::sideBySideRuleName)},
-                                 [&] { return GridBuilder{}.buildTables(wide, 0); });
+    const auto without = RuleSwitch::withRulesOff(
+        RuleSet{Rule::sideBySideTables}, [&] { return GridBuilder{}.buildTables(wide, 0); });
     ASSERT_EQ(tables.size(), 1u);
     ASSERT_EQ(without.size(), 1u);
     EXPECT_EQ(tables[0].textGrid(), without[0].textGrid());
@@ -559,9 +553,9 @@ INSTANTIATE_TEST_SUITE_P(Statements, TableRegions, ::testing::ValuesIn(kRegionCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GridBuilder, AnUndatedEntryLineStaysInItsTableByItsRuleOnly) {
-    const std::pair<std::string_view, std::string> byRule[] = {
-        {"UndatedEntryLineUnderHeadings", "entry-lines-under-headings"},
-        {"UndatedEntryWrappedUnderADatedRow", "undated-entry-under-dated-row"}};
+    const std::pair<std::string_view, Rule> byRule[] = {
+        {"UndatedEntryLineUnderHeadings", Rule::entryLinesUnderHeadings},
+        {"UndatedEntryWrappedUnderADatedRow", Rule::undatedEntryUnderDatedRow}};
     for (const auto& [name, rule] : byRule) {
         SCOPED_TRACE(name);
         const auto found =
@@ -667,7 +661,7 @@ TEST(GridBuilder, ARegularLineEndsBoldColumnNames) {
         fragment.style = TextStyle{fragment.bbox().y < 0.11, 9};
     auto rows = GridBuilder::textRows(styled, options);
     EXPECT_EQ(GridBuilder::headerLineCount(unstyled), 2) << "no face known: a second name line";
-    RuleSwitch::withRulesOff({"regular-line-ends-bold-header"},
+    RuleSwitch::withRulesOff({Rule::regularLineEndsBoldHeader},
                              [&] { EXPECT_EQ(GridBuilder::headerLineCount(rows), 2); });
     EXPECT_EQ(GridBuilder::headerLineCount(rows), 1);
     const auto table = GridBuilder::buildRegionTable(std::move(rows), 0, options);

@@ -35,7 +35,7 @@ TEST(GridRepairs, TwoNumbersMergedIntoOneCellAreSplit) {
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].textGrid()[2][2], "98.10*");
 
-    RuleSwitch::withRulesOff({"split-trailing-merged"}, [] {
+    RuleSwitch::withRulesOff({Rule::splitTrailingMerged}, [] {
         const auto unrepaired = GridBuilder{}.buildTables(mergedDebitAndBalance(), 0);
         ASSERT_EQ(unrepaired.size(), 1u);
         EXPECT_EQ(unrepaired[0].textGrid()[2],

@@ -102,7 +102,7 @@ TEST(HeaderKeywords, KeywordRoleBeforeRefinement) {
 }
 
 TEST(HeaderKeywords, ForeignHeadersFollowTheirRule) {
-    RuleSwitch::withRulesOff({"foreign-headers"}, [] {
+    RuleSwitch::withRulesOff({Rule::foreignHeaders}, [] {
         EXPECT_EQ(keywordRole("Datum"), std::nullopt);
         EXPECT_EQ(keywordRole("Soll/Haben"), std::nullopt);
         EXPECT_EQ(roleForHeaderText("Soll/Haben"), std::nullopt);
@@ -113,7 +113,7 @@ TEST(HeaderKeywords, ForeignHeadersFollowTheirRule) {
 }
 
 TEST(HeaderKeywords, BrokenWordsFollowTheirRule) {
-    RuleSwitch::withRulesOff({"broken-words"}, [] {
+    RuleSwitch::withRulesOff({Rule::brokenWords}, [] {
         EXPECT_EQ(roleForHeaderText("Paid o ut"), std::nullopt);
         EXPECT_EQ(HeaderKeywords::headerWords("Paid o ut"),
                   (std::vector<std::string>{"paid", "o", "ut"}));
@@ -125,19 +125,18 @@ TEST(HeaderKeywords, BrokenWordsFollowTheirRule) {
 // between the questions, answers as the rule in force says each time.
 TEST(HeaderKeywords, RolesFollowTheRulesInForceAtEachLookUp) {
     const struct {
-        std::string_view rule;
+        Rule rule;
         std::string text;
         ColumnRole role;
     } cases[] = {
-        {"foreign-headers", "Ngày GD", ColumnRole::date},
-        {"broken-words", "Paid o ut", ColumnRole::debit},
+        {Rule::foreignHeaders, "Ngày GD", ColumnRole::date},
+        {Rule::brokenWords, "Paid o ut", ColumnRole::debit},
     };
     for (const auto& c : cases) {
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(roleForHeaderText(c.text), c.role) << c.text;
-            RuleSwitch::withRulesOff({std::string(c.rule)}, [&] {
-                EXPECT_EQ(roleForHeaderText(c.text), std::nullopt) << c.text;
-            });
+            RuleSwitch::withRulesOff(
+                {c.rule}, [&] { EXPECT_EQ(roleForHeaderText(c.text), std::nullopt) << c.text; });
         }
     }
 }

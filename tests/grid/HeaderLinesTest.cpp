@@ -198,7 +198,7 @@ TEST(HeaderLines, WrappedEntriesKeepTheirMoneyColumnInThePageWideGrid) {
     EXPECT_EQ(grid[0], (std::vector<std::string>{"Date", "Details", "Paid out", "Balance"}));
     EXPECT_EQ(grid[3], (std::vector<std::string>{"", "SHOP NUMBER 0", "10.50", ""}));
 
-    const auto off = RuleSwitch::withRulesOff(RuleSet{"wrapped-entry-money-column"},
+    const auto off = RuleSwitch::withRulesOff(RuleSet{Rule::wrappedEntryMoneyColumn},
                                               [&] { return pageWide.buildTables(page, 0); });
     EXPECT_TRUE(off.empty());
 }

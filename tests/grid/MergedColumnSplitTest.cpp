@@ -107,7 +107,7 @@ struct SplitCase {
     std::vector<Side> body;
     Layout layout;
     bool split;
-    std::string_view ruleOff = {};
+    std::optional<Rule> ruleOff = {};
 };
 
 const SplitCase kSplitCases[] = {
@@ -115,10 +115,10 @@ const SplitCase kSplitCases[] = {
     {"MostlyLeftFigures", sides(5, 3), {}, false},
     {"MostlyLeftUnderDebitCredit", sides(5, 3), debitCredit, true},
     {"MostlyLeftUnderDebitCreditWithoutTheRule", sides(5, 3), debitCredit, false,
-     "exclusive-debit-credit"},
+     Rule::exclusiveDebitCredit},
     {"CloseDebitCreditLabels", sides(5, 3), closeDebitCredit, true},
     {"CloseDebitCreditWithoutTheRule", sides(5, 3), closeDebitCredit, false,
-     "exclusive-debit-credit"},
+     Rule::exclusiveDebitCredit},
     {"CloseOtherLabels", sides(5, 3), {"Amount", "Balance", 0.5, false, false}, false},
     {"FigureAcrossTheCut", sides(2, 5, {Side::straddle}), {}, false},
     {"WordInTheBody", sides(2, 5, {Side::word}), {}, false},
@@ -128,7 +128,7 @@ const SplitCase kSplitCases[] = {
      sides(1, 2),
      {"Debit", "Credit", 2, true, false},
      false,
-     "running-header-split"},
+     Rule::runningHeaderSplit},
     // Labels of several words: taken apart at their widest gap when they name
     // the two sides, left whole otherwise.
     {"DebitCreditLabelsWithUnits", sides(5, 3), {"Soll", "Haben", 2, false, false, true}, true},
@@ -142,8 +142,8 @@ TEST_P(MergedColumn, IsSplitOnlyWhenTheBodySidesAreClear) {
     const auto& param = GetParam();
     const ExtractedTable table = merged(param.body, param.layout);
     RuleSet off;
-    if (!param.ruleOff.empty())
-        off.insert(std::string(param.ruleOff));
+    if (param.ruleOff)
+        off.insert(*param.ruleOff);
     const ExtractedTable result = RuleSwitch::withRulesOff(
         off, [&] { return MergedColumnSplit::splitMergedColumns(table, 0, 1); });
     if (param.split) {
@@ -188,7 +188,7 @@ struct GluedDateCase {
     std::string_view name;
     std::vector<std::string> leads; // per body row: the words left of the cut, if any
     bool split;
-    std::string_view ruleOff = {};
+    std::optional<Rule> ruleOff = {};
 };
 
 constexpr double gluedDescriptionX = 0.16;
@@ -219,7 +219,7 @@ const GluedDateCase kGluedDateCases[] = {
     {"WithoutTheRule",
      {"01 Jun 2023", "", "", "02 Jun 2023", "", "05 Jun 2023"},
      false,
-     MergedColumnSplit::dateDescriptionRuleName},
+     Rule::dateDescriptionSplit},
     {"OneDateOnly", {"01 Jun 2023", "", "", "", "", ""}, false},
     {"WordsThatAreNoDates", {"01 Jun 2023", "REF", "", "02 Jun 2023", "CD", "05 Jun 2023"}, false},
 };
@@ -230,8 +230,8 @@ TEST_P(GluedDates, GetTheirColumnBackWhenTheyAreDates) {
     const auto& param = GetParam();
     const ExtractedTable table = gluedDates(param.leads);
     RuleSet off;
-    if (!param.ruleOff.empty())
-        off.insert(std::string(param.ruleOff));
+    if (param.ruleOff)
+        off.insert(*param.ruleOff);
     const ExtractedTable result = RuleSwitch::withRulesOff(
         off, [&] { return MergedColumnSplit::splitMergedColumns(table, 0, 1); });
     if (!param.split) {

@@ -174,13 +174,13 @@ TEST(TextLayerExtraction, ScansTheContentOnlyForTheRulesThatNeedIt) {
     };
     PDFTextLayerExtractor::extractTextLayer(source, 0);
     EXPECT_EQ(scans, 1);
-    RuleSwitch::withRulesOff({"invisible-text", "soft-hyphen-amount"},
+    RuleSwitch::withRulesOff({Rule::invisibleText, Rule::softHyphenAmount},
                              [&] { PDFTextLayerExtractor::extractTextLayer(source, 0); });
     EXPECT_EQ(scans, 1);
 }
 
 TEST(TextLayerExtraction, InvisibleTextRuleOffKeepsEverything) {
-    const auto layer = RuleSwitch::withRulesOff({"invisible-text"}, [] {
+    const auto layer = RuleSwitch::withRulesOff({Rule::invisibleText}, [] {
         return OnePage("BT /F1 10 Tf 72 700 Td (1.234,56) Tj 3 Tr (-) Tj ET").read();
     });
     EXPECT_EQ(fragmentTexts(layer.fragments), (std::vector<std::string>{"1.234,56-"}));
@@ -195,8 +195,8 @@ TEST(TextLayerExtraction, JoinsLetterSpacedAmounts) {
     EXPECT_NE(ingest::toUtf8(text.text).find("1 , 2 3 4 . 5 6"), std::string::npos);
     const auto layer = pdf.read();
     EXPECT_EQ(fragmentTexts(layer.fragments), (std::vector<std::string>{"1,234.56", "T", "O"}));
-    const auto joined = RuleSwitch::withRulesOff({std::string(TrackedTokenJoin::ruleName)},
-                                                 [&] { return pdf.read(); });
+    const auto joined =
+        RuleSwitch::withRulesOff({Rule::trackedTokenJoin}, [&] { return pdf.read(); });
     EXPECT_EQ(joined.fragments.size(), 10u);
 }
 

@@ -82,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(RecognisedTextLayer, TextLayerKinds, ::testing::ValuesI
 
 TEST(RecognisedTextLayer, IsNoneWhileTheRuleIsOff) {
     const Page scan(line("3", rows, 700), true);
-    RuleSwitch::withRulesOff({std::string(RecognisedTextLayer::ruleName)},
-                             [&] { EXPECT_FALSE(scan.recognised()); });
+    RuleSwitch::withRulesOff({Rule::recognisedTextLayer}, [&] { EXPECT_FALSE(scan.recognised()); });
 }
 
 // A recogniser stretches each word over its place on the scan with character

@@ -8,6 +8,7 @@
 
 #include "core/Document.h"
 #include "core/PageReport.h"
+#include "core/RuleSwitch.h"
 #include "library/StoredDocument.h"
 
 namespace vx::libraryfixtures {
@@ -132,7 +133,7 @@ inline StoredDocument recordWithEveryDocumentField() {
     table.columnRoles = std::vector<ColumnRoleGuess>{{ColumnRole::date, 0.9, "header"},
                                                      {ColumnRole::balance, 0.75, "chain"}};
     table.headerConfidence = 0.875;
-    table.rulesOff = std::vector<std::string>{"year-inference"};
+    RuleSwitch::switchOffForTable(Rule::yearInference, table);
     table.rows.front().front().text = std::nullopt;
     table.rows.front().front().fragments.clear();
     return record;

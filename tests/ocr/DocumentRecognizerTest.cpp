@@ -83,7 +83,7 @@ TEST(DocumentRecognition, DetectsTheLanguageOfAPageWithoutHints) {
     const auto words = texts(VisionDocumentRecognizer().recognizeDocument(canvas.image(), 0));
     EXPECT_TRUE(has(words, "Überweisung")) << ::testing::PrintToString(words);
     EXPECT_TRUE(has(words, "Müller")) << ::testing::PrintToString(words);
-    RuleSwitch::withRulesOff({"ocr-language-detection"}, [&] {
+    RuleSwitch::withRulesOff({Rule::ocrLanguageDetection}, [&] {
         const auto english = texts(VisionDocumentRecognizer().recognizeDocument(canvas.image(), 0));
         EXPECT_FALSE(has(english, "Überweisung") && has(english, "Müller"))
             << ::testing::PrintToString(english);

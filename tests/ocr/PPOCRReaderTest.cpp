@@ -18,7 +18,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "core/RuleSwitch.h"
 #include "ocr/PPOCRLines.h"
 #include "ocr/PageRenderer.h"
 #include "platform/concurrency/TaskLocal.h"
@@ -294,27 +293,27 @@ TEST(PPOCRReader, AGreyPageIsScaledAsItsColourCopyWouldBe) {
 // failure of the first line that failed is the read's.
 TEST(PPOCRReader, ReadingLinesAtOnceReadsEachOnceAndFailsAsTheFirstFailedLine) {
     for (const bool ownThreads : {true, false}) {
-        RuleSet off;
-        if (!ownThreads)
-            off.insert("ppocr-line-threads");
-        RuleSwitch::withRulesOff(off, [&] {
-            for (const int count : {0, 1, 2, 57}) {
-                std::vector<std::atomic<int>> calls(static_cast<std::size_t>(count));
-                PPOCRv6Reader::readLinesAtOnce(
-                    count, [&](int index) { ++calls[static_cast<std::size_t>(index)]; });
-                for (const auto& call : calls)
-                    EXPECT_EQ(call.load(), 1) << count << " lines, own threads " << ownThreads;
-            }
-            try {
-                PPOCRv6Reader::readLinesAtOnce(40, [](int index) {
+        PPOCREngineOptions engine;
+        engine.lineThreads = ownThreads;
+        for (const int count : {0, 1, 2, 57}) {
+            std::vector<std::atomic<int>> calls(static_cast<std::size_t>(count));
+            PPOCRv6Reader::readLinesAtOnce(
+                count, [&](int index) { ++calls[static_cast<std::size_t>(index)]; }, engine);
+            for (const auto& call : calls)
+                EXPECT_EQ(call.load(), 1) << count << " lines, own threads " << ownThreads;
+        }
+        try {
+            PPOCRv6Reader::readLinesAtOnce(
+                40,
+                [](int index) {
                     if (index == 31 || index == 7)
                         throw std::runtime_error(std::to_string(index));
-                });
-                ADD_FAILURE() << "no failure";
-            } catch (const std::runtime_error& error) {
-                EXPECT_STREQ(error.what(), "7");
-            }
-        });
+                },
+                engine);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "7");
+        }
     }
 }
 

@@ -107,11 +107,11 @@ TEST(PageRectification, StraightScanAndSwitchedOffRulesLeaveTheImage) {
 
     const Image skewed = testing::rotatedBy(page, 3.0);
     const Result off =
-        RuleSwitch::withRulesOff({"image-rectify"}, [&] { return rectifyPage(skewed); });
+        RuleSwitch::withRulesOff({Rule::imageRectify}, [&] { return rectifyPage(skewed); });
     EXPECT_TRUE(off.plan.isIdentity());
     EXPECT_EQ(off.image.identity(), skewed.identity());
     const Result noDeskew =
-        RuleSwitch::withRulesOff({"image-deskew"}, [&] { return rectifyPage(skewed); });
+        RuleSwitch::withRulesOff({Rule::imageDeskew}, [&] { return rectifyPage(skewed); });
     EXPECT_TRUE(noDeskew.plan.isIdentity());
 }
 
@@ -248,7 +248,7 @@ TEST(PageRectification, TiltTheOutlineLeavesOnThePrintIsMeasured) {
             EXPECT_NEAR(after.first, before.first, 0.02 * before.first);
             EXPECT_NEAR(after.second, before.second, 0.02 * before.second);
         }
-        RuleSwitch::withRulesOff({"level-print-in-outline"}, [&] {
+        RuleSwitch::withRulesOff({Rule::levelPrintInOutline}, [&] {
             EXPECT_EQ(tiltAfterOutline(quad, lines, pictureWidth, pictureHeight).tilt, 0);
         });
     }
@@ -268,7 +268,7 @@ TEST(PageRectification, OutlineThatFansOutParallelPrintIsRefused) {
     EXPECT_TRUE(tiltAfterOutline(bentCorner, parallel, pictureWidth, pictureHeight).refused);
     const std::vector<double> trueCorners{0.2, 0.85, 0.8, 0.85, 0.8, 0.1, 0.2, 0.1};
     EXPECT_FALSE(tiltAfterOutline(trueCorners, parallel, pictureWidth, pictureHeight).refused);
-    RuleSwitch::withRulesOff({"level-print-in-outline"}, [&] {
+    RuleSwitch::withRulesOff({Rule::levelPrintInOutline}, [&] {
         EXPECT_FALSE(tiltAfterOutline(bentCorner, parallel, pictureWidth, pictureHeight).refused);
     });
 }

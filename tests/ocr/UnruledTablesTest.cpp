@@ -235,7 +235,7 @@ TEST(UnruledTables, CellBoxesTileTheTableAndHoldTheirWords) {
 // first two columns, so that refilled words land in the wrong cells.
 TEST(UnruledTables, ProseUnderTheTableStaysOutByItsRuleOnly) {
     const Layout layout = wrappedStatementAboveANote();
-    RuleSwitch::withRulesOff({"wrapped-line-within-its-column"}, [&] {
+    RuleSwitch::withRulesOff({Rule::wrappedLineWithinItsColumn}, [&] {
         const auto tables = UnruledTables::findTables(layout.words, {}, 1.0);
         ASSERT_EQ(tables.size(), 1u);
         EXPECT_NE(tables[0].rows.back()[0].transcript.find("Please check"), std::string::npos);

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(WordSpaces, BrokenFigures, ::testing::ValuesIn(brokenFi
 
 TEST(BrokenFigures, StayBrokenWhileTheRuleIsOff) {
     const BrokenFigureCase c{"RuleOff", {{"702", 0}, {".10", 0.15}}, {"702", ".10"}};
-    RuleSwitch::withRulesOff({std::string(WordSpaces::brokenFiguresRule)},
+    RuleSwitch::withRulesOff({Rule::ocrBrokenFigures},
                              [&] { EXPECT_EQ(joinedWords(c), c.expected); });
 }
 

@@ -295,7 +295,7 @@ TEST(ContinuationStages, TraceEveryStepInOrderAndTheSecondMergeOnlyWhileItsRuleI
         if (ruleOn)
             run();
         else
-            RuleSwitch::withRulesOff({"post-regrid-merge"}, run);
+            RuleSwitch::withRulesOff({Rule::postRegridMerge}, run);
         std::vector<std::string> expected = {"samePageMerge", "crossPageMerge", "regrid",
                                              "orphanLines"};
         if (ruleOn)

@@ -158,7 +158,7 @@ TEST_F(DefaultTablesProtocol, AReadingCancelledWhileWaitingForTheTurnStops) {
 
 TEST_F(DefaultTablesProtocol, NothingIsSharedWithTheRuleOffOrWithoutSharedWork) {
     FillingRecovery recovery;
-    RuleSwitch::withRulesOff({"selective-cell-recovery"}, [&] {
+    RuleSwitch::withRulesOff({Rule::selectiveCellRecovery}, [&] {
         DefaultTables::recoverPageTables(base, 0, {common}, recovery.recovery(), {});
         DefaultTables::publishTextLayerPage(base, 1);
         // Would wait for ever if the alternative reading took part.

@@ -69,7 +69,7 @@ TEST(DocumentBuild, WithTheTemplateRuleOffNoGateRuns) {
     TraceLog log;
     log.attach(options);
     const TemplateRegistry empty;
-    const auto result = RuleSwitch::withRulesOff(RuleSet{"template-extraction"}, [&] {
+    const auto result = RuleSwitch::withRulesOff(RuleSet{Rule::templateExtraction}, [&] {
         return DocumentBuild::buildDocument(threePages(), options, &empty);
     });
     EXPECT_TRUE(log.records->empty());

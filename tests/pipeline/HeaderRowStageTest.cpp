@@ -240,7 +240,7 @@ TEST_P(HeaderLineAboveCases, HeadingsJustAboveATableWithoutHeaderGiveItsRoles) {
             decider());
     };
     const auto on = run();
-    const auto off = RuleSwitch::withRulesOff({std::string(HeaderLineAbove::ruleName)}, run);
+    const auto off = RuleSwitch::withRulesOff({Rule::headerLineAbove}, run);
 
     const auto& read = on.pages[0].tables[0];
     const std::vector<ColumnRole> debitCredit{ColumnRole::date, ColumnRole::description,
@@ -299,8 +299,7 @@ TEST_P(BalanceUnderHeaderCases, EndsTheHeaderAboveIt) {
         return runStage({testing::pageWithTables(0, {tableOf(rows)})}, decider());
     };
     const auto on = run();
-    const auto off =
-        RuleSwitch::withRulesOff({std::string(HeaderRowStage::balanceRowRuleName)}, run);
+    const auto off = RuleSwitch::withRulesOff({Rule::balanceRowNotHeader}, run);
 
     const auto& read = on.pages[0].tables[0];
     EXPECT_EQ(read.headerRowCount, GetParam().headerRows);

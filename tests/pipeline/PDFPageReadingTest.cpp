@@ -343,7 +343,7 @@ TEST_P(RouteChoice, FollowsVerdictCoverageAndFastMode) {
     options.useVisionTables = c.vision;
     RuleSet off;
     if (!c.summaryTotalsRule)
-        off.insert("template-summary-totals");
+        off.insert(Rule::templateSummaryTotals);
     const auto choice = RuleSwitch::withRulesOff(
         off, [&] { return choosePageRoute(c.verdict, c.coverage, options); });
     EXPECT_EQ(choice, c.expected);

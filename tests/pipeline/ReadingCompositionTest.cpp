@@ -91,7 +91,8 @@ protected:
     std::string written;
 
 private:
-    TaskLocal<RuleSet>::Binding datesProven_{RuleSwitch::switchedOffRules(), RuleSet{"ocr-dates"}};
+    TaskLocal<RuleSet>::Binding datesProven_{RuleSwitch::switchedOffRules(),
+                                             RuleSet{Rule::ocrDates}};
 };
 
 // ---- the gate -------------------------------------------------------------

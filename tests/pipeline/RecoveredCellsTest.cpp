@@ -128,7 +128,7 @@ TEST(TakeOverRecoveredCells, NeverWaitsUnlessAnAlternativeReadingSharesWorkWithT
     };
     EXPECT_TRUE(unchanged(readingOf(shared, false)));
     EXPECT_TRUE(unchanged(readingOf(nullptr, true)));
-    EXPECT_TRUE(RuleSwitch::withRulesOff({"selective-cell-recovery"},
+    EXPECT_TRUE(RuleSwitch::withRulesOff({Rule::selectiveCellRecovery},
                                          [&] { return unchanged(readingOf(shared, true)); }));
     std::vector<Page> textLayer = pages;
     textLayer[0].textSource = TextSource::textLayer;

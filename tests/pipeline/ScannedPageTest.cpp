@@ -14,6 +14,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/RuleCatalogue.h"
 #include "core/RuleSwitch.h"
 #include "grid/FragmentBuilder.h"
 #include "ocr/PPOCRv6Reader.h"
@@ -293,8 +294,7 @@ TEST(ScannedPage, ATwoUpSheetIsReadPageByPageEveryRow) {
 
     // Each rule switched off loses the reading: the halves not parted at the
     // gutter, or the left page's last lines read without their header line.
-    for (const auto* rule :
-         {"side-by-side-value-lines-head-nothing", "side-by-side-region-runs-on"}) {
+    for (const Rule rule : {Rule::sideBySideValueLinesHeadNothing, Rule::sideBySideRegionRunsOn}) {
         const auto off = RuleSwitch::withRulesOff(RuleSet{rule}, tables);
         EXPECT_FALSE(off.size() == 2u && off[0].textGrid() == scan.left) << rule;
     }

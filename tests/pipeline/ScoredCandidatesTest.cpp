@@ -238,7 +238,8 @@ protected:
     const std::filesystem::path textPdf = "no-such-statement.pdf";
 
 private:
-    TaskLocal<RuleSet>::Binding datesProven_{RuleSwitch::switchedOffRules(), RuleSet{"ocr-dates"}};
+    TaskLocal<RuleSet>::Binding datesProven_{RuleSwitch::switchedOffRules(),
+                                             RuleSet{Rule::ocrDates}};
 };
 
 TEST_F(ScoredRun, ComposesTheReadingsIntoEveryPageRight) {

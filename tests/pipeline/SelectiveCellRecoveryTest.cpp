@@ -214,7 +214,7 @@ TEST(SelectiveCellRecovery, WithTheRuleOffReadingsKeepTheirCropsToThemselves) {
     ScriptedReader first(hiddenFigures());
     ScriptedReader second(hiddenFigures());
 
-    RuleSwitch::withRulesOff({"selective-cell-recovery"}, [&] {
+    RuleSwitch::withRulesOff({Rule::selectiveCellRecovery}, [&] {
         ExtractedTable defaultTable = recoveryTable();
         recoverEmptyCells(recoveryPipeline(defaultPipelineOptions(), shared), defaultTable, image,
                           0, std::nullopt, std::nullopt, false, {}, first.reader());

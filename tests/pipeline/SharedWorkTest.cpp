@@ -137,10 +137,10 @@ TEST(SharedWorkValue, AnEntryOfAnotherTypeIsReplaced) {
 
 TEST(SharedWorkValue, TheRunSeesTheStartingReadingsRuleSwitches) {
     SharedWork shared;
-    const bool enabled = RuleSwitch::withRulesOff({"selective-cell-recovery"}, [&] {
+    const bool enabled = RuleSwitch::withRulesOff({Rule::selectiveCellRecovery}, [&] {
         return shared.value<bool>(
             "route 0",
-            [](std::stop_token) { return RuleSwitch::isRuleEnabled("selective-cell-recovery"); },
+            [](std::stop_token) { return RuleSwitch::isRuleEnabled(Rule::selectiveCellRecovery); },
             {});
     });
     EXPECT_FALSE(enabled);

@@ -60,7 +60,7 @@ struct DecisionCase {
     std::optional<DocumentType> after;
     bool applied;
     bool promoted; // the "docType" record with source "roles"
-    std::vector<std::string_view> rulesOff = {};
+    RuleSet rulesOff = {};
     bool carryForwardDates = true;
 };
 
@@ -89,7 +89,7 @@ const DecisionCase decisionCases[] = {
      std::nullopt,
      true,
      false,
-     {"statement-by-roles-override"}},
+     {Rule::statementByRolesOverride}},
     {"BothRulesOff",
      std::nullopt,
      true,
@@ -97,7 +97,7 @@ const DecisionCase decisionCases[] = {
      std::nullopt,
      false,
      false,
-     {"statement-by-roles-override", "statement-by-roles"}},
+     {Rule::statementByRolesOverride, Rule::statementByRoles}},
     {"NoDateCarryStillPromotes",
      std::nullopt,
      true,
@@ -127,10 +127,7 @@ TEST_P(StatementByRoles, DecidesTheKindAndRunsTheRules) {
     log.attach(options);
     AssemblyQuestions::DocumentKind kind{param.before, param.uncertain};
 
-    RuleSet off;
-    for (const auto rule : param.rulesOff)
-        off.insert(std::string(rule));
-    RuleSwitch::withRulesOff(off,
+    RuleSwitch::withRulesOff(param.rulesOff,
                              [&] { StatementDecision::decideStatement(pages, kind, options); });
 
     EXPECT_EQ(kind.documentType, param.after);
@@ -169,7 +166,7 @@ TEST(DatesCarriedDown, APagesUndatedFirstRowsTakeTheLastDateOfThePageBefore) {
         AssemblyQuestions::DocumentKind kind{DocumentType::bankStatement, false};
         RuleSet off;
         if (!ruleOn)
-            off.insert("date-across-pages");
+            off.insert(Rule::dateAcrossPages);
         RuleSwitch::withRulesOff(off, [&] {
             StatementDecision::decideStatement(pages, kind, defaultPipelineOptions());
         });
@@ -195,11 +192,11 @@ TEST(DatesCarriedDown, AColumnWithoutARoleDoesNotPartTwoPagesOfOneTable) {
                                         guess(ColumnRole::other));
     const struct {
         std::vector<ColumnRole> nextRoles;
-        std::vector<std::string> rulesOff;
+        RuleSet rulesOff;
         bool carried;
     } cases[] = {
         {statementRoles, {}, true},
-        {statementRoles, {"date-across-pages-same-roles"}, false},
+        {statementRoles, {Rule::dateAcrossPagesSameRoles}, false},
         {{ColumnRole::date, ColumnRole::description, ColumnRole::credit, ColumnRole::balance},
          {},
          false},
@@ -210,7 +207,7 @@ TEST(DatesCarriedDown, AColumnWithoutARoleDoesNotPartTwoPagesOfOneTable) {
         std::vector<Page> pages{testing::pageWithTables(0, {withStrayColumn}),
                                 testing::pageWithTables(1, {next})};
         AssemblyQuestions::DocumentKind kind{DocumentType::bankStatement, false};
-        RuleSwitch::withRulesOff(RuleSet(c.rulesOff.begin(), c.rulesOff.end()), [&] {
+        RuleSwitch::withRulesOff(c.rulesOff, [&] {
             StatementDecision::decideStatement(pages, kind, defaultPipelineOptions());
         });
         EXPECT_EQ(pages[1].tables[0].rows[1][0].text,

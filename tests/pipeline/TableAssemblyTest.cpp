@@ -125,7 +125,7 @@ TEST(TableAssembly, AnEmptyDocumentStillHandsOutTheStageRecords) {
 
 TEST(TableAssembly, SwitchedOffMergeAfterRegridLeavesOutItsRecord) {
     std::vector<std::string> stages;
-    RuleSwitch::withRulesOff({"post-regrid-merge", "template-extraction"},
+    RuleSwitch::withRulesOff({Rule::postRegridMerge, Rule::templateExtraction},
                              [&] { assemble(tracing(stages), statementPages()); });
     std::vector<std::string> expected = allStages;
     std::erase(expected, "postRegridSamePageMerge");

@@ -162,7 +162,7 @@ TEST(AmountLines, TheDateOfTheFirstLineStaysPrintedOnTheJoinedRow) {
     EXPECT_DOUBLE_EQ(joined.table.geometry->rows[1].lower, 0.12);
     EXPECT_DOUBLE_EQ(joined.table.geometry->rows[1].upper, 0.14);
 
-    RuleSwitch::withRulesOff({"amount-line-records"},
+    RuleSwitch::withRulesOff({Rule::amountLineRecords},
                              [&] { EXPECT_EQ(joinLinesAboveAmounts(table).table, table); });
 }
 
@@ -209,7 +209,7 @@ TEST(AmountLines, APaymentCodeOpensTheTransactionOfItsLine) {
         lines.insert(lines.end(), c.lines.begin(), c.lines.end());
         const ExtractedTable table = printedTable(lines, true);
         EXPECT_EQ(bodyTexts(joinLinesAboveAmounts(table).table), c.expected);
-        RuleSwitch::withRulesOff({"payment-code-opens-entry"}, [&] {
+        RuleSwitch::withRulesOff({Rule::paymentCodeOpensEntry}, [&] {
             EXPECT_EQ(joinLinesAboveAmounts(table).table.rowCount(), table.rowCount());
         });
     }

@@ -85,7 +85,7 @@ TEST(BalanceLines, StandingBalanceLinesHoldNothingButABalanceWordAndFigures) {
     };
     for (const auto& [line, standing] : cases)
         EXPECT_EQ(BalanceLines::isStandingBalanceLine(text::lowercased(line)), standing) << line;
-    RuleSwitch::withRulesOff({std::string(BalanceLines::standingRuleName)}, [] {
+    RuleSwitch::withRulesOff({Rule::standingBalanceLines}, [] {
         EXPECT_FALSE(BalanceLines::isStandingBalanceLine("saldo 1.234,56"));
     });
 }
@@ -95,7 +95,7 @@ TEST(BalanceLines, NamesCarryPhrasesAlsoWithBrokenWords) {
     EXPECT_TRUE(BalanceLines::namesBalance("ope ning balance 308.39"));
     EXPECT_TRUE(BalanceLines::namesBalance("solde créditeur au 29/02/2024"));
     EXPECT_FALSE(BalanceLines::namesBalance("card payment to corner cafe"));
-    RuleSwitch::withRulesOff({"balance-lines"}, [] {
+    RuleSwitch::withRulesOff({Rule::balanceLines}, [] {
         EXPECT_EQ(balanceLineKind("solde créditeur au 29/02/2024"), std::nullopt);
         EXPECT_TRUE(BalanceLines::namesBalance("nouveau solde"));
     });
@@ -108,7 +108,7 @@ TEST(BalanceLines, CarryAbbreviationsNameABalanceOnlyWhereTheyOpenTheLine) {
     for (const std::string_view line :
          {"11 dec 20 dd sports & leisure club b/f 9.90", "westgate mobile c/f 24.00"})
         EXPECT_FALSE(BalanceLines::namesBalance(line)) << line;
-    RuleSwitch::withRulesOff({std::string(BalanceLines::carryAbbreviationRuleName)}, [] {
+    RuleSwitch::withRulesOff({Rule::carryAbbreviationOpensLine}, [] {
         EXPECT_TRUE(BalanceLines::namesBalance("westgate mobile c/f 24.00"));
     });
 }

@@ -65,7 +65,7 @@ TEST(ContinuationVerdict, APageWithoutMoneyInTheMoneyColumnsIsATableOfItsOwn) {
     EXPECT_EQ(continuationVerdict(first, slip, true), ContinuationVerdict::newTable());
     const auto carried = statementPage(1, {{"", "Balance carried forward", "", "1,100.00"}}, 0);
     EXPECT_EQ(continuationVerdict(first, carried, true), ContinuationVerdict::continuation(false));
-    RuleSwitch::withRulesOff({"continuation-needs-money"}, [&] {
+    RuleSwitch::withRulesOff({Rule::continuationNeedsMoney}, [&] {
         EXPECT_EQ(continuationVerdict(first, slip, true), ContinuationVerdict::continuation(false));
     });
 }

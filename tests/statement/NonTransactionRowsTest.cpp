@@ -29,7 +29,7 @@ std::size_t transactionCount(const std::vector<ExtractedTable>& tables) {
 
 struct NotMoneyCase {
     const char* name;
-    const char* rule;
+    Rule rule;
     Grid grid;
     std::size_t transactions;
     std::size_t withRuleOff;
@@ -37,7 +37,7 @@ struct NotMoneyCase {
 
 const NotMoneyCase kNotMoneyCases[] = {
     {"CardNumbersUnderTheirLabel",
-     "labelled-identifiers",
+     Rule::labelledIdentifiers,
      {{"Date", "Details", "Amount"},
       {"02/03/2026", "CORNER CAFE", "4.20"},
       {"03/03/2026", "CITY GROCER", "12.00"},
@@ -48,7 +48,7 @@ const NotMoneyCase kNotMoneyCases[] = {
      2,
      4},
     {"PaymentSlipContinuedOntoTheTable",
-     "payment-slip-table",
+     Rule::paymentSlipTable,
      {{"Date", "Details", "Amount"},
       {"02/03/2026", "CORNER CAFE", "4.20"},
       {"Payment due", "Card number", "Amount due"},
@@ -58,7 +58,7 @@ const NotMoneyCase kNotMoneyCases[] = {
     // A blurred scan garbles a carry line's words; its amount, the balance the
     // rows above bring the opening to, proves it. Another amount does not.
     {"GarbledCarryLineAtTheRunningBalance",
-     "proved-carry-lines",
+     Rule::provedCarryLines,
      {{"Date", "Details", "Amount"},
       {"", "Alter Kontostand vom 31.05.2023", "100.00"},
       {"01.06.2023", "Miete", "-20.00"},
@@ -67,7 +67,7 @@ const NotMoneyCase kNotMoneyCases[] = {
      2,
      3},
     {"GarbledCarryLineOffTheRunningBalance",
-     "proved-carry-lines",
+     Rule::provedCarryLines,
      {{"Date", "Details", "Amount"},
       {"", "Alter Kontostand vom 31.05.2023", "100.00"},
       {"01.06.2023", "Miete", "-20.00"},
@@ -77,7 +77,7 @@ const NotMoneyCase kNotMoneyCases[] = {
     // A slanted photo sets a balance line's amount a little lower than its
     // words, on a row of its own.
     {"BalanceLineAmountOnTheRowBelow",
-     "balance-amount-below",
+     Rule::balanceAmountBelow,
      {{"Date", "Details", "Amount"},
       {"01.06.2023", "Miete", "-20.00"},
       {"", "Neuer Kontostand vom 30.06.2023", ""},
@@ -85,7 +85,7 @@ const NotMoneyCase kNotMoneyCases[] = {
      1,
      2},
     {"AmountTwoRowsBelowABalanceLine",
-     "balance-amount-below",
+     Rule::balanceAmountBelow,
      {{"Date", "Details", "Amount"},
       {"01.06.2023", "Miete", "-20.00"},
       {"", "Neuer Kontostand vom 30.06.2023", ""},
@@ -129,7 +129,7 @@ TEST(NonTransactionRows, DatesAndBalancesSideBySideAreNoTransactionTable) {
                    {"03/17", "10,467.61", "03/25", "12,304.63"}},
                   1, std::vector<ColumnRole>{R::date, R::amount, R::date, R::amount});
     EXPECT_FALSE(statementColumnLayout(pairs));
-    RuleSwitch::withRulesOff({"date-balance-pairs"},
+    RuleSwitch::withRulesOff({Rule::dateBalancePairs},
                              [&] { EXPECT_TRUE(statementColumnLayout(pairs)); });
 }
 
@@ -154,7 +154,7 @@ TEST(NonTransactionRows, ALaterTableRepeatingEveryRowIsAListing) {
     EXPECT_EQ(summary.repeatedListings.size(), 1U);
     // A third equal payment is no repeat of the first table: everything stays.
     EXPECT_EQ(transactionCount({table(rows), table(oneMore)}), 7U);
-    RuleSwitch::withRulesOff({"repeated-listing"}, [&] {
+    RuleSwitch::withRulesOff({Rule::repeatedListing}, [&] {
         EXPECT_EQ(transactionCount({table(rows), table(listing)}), 6U);
     });
 }
@@ -176,7 +176,7 @@ TEST(NonTransactionRows, ASectionHeadingSignsItsTableAndRunsOnOverAPageBreakOnly
     EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0)}), -4.20);
     EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0), table(unheaded, 1)}), -12.00);
     EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0), table(unheaded, 0)}), 12.00);
-    RuleSwitch::withRulesOff({"in-table-section-signs"},
+    RuleSwitch::withRulesOff({Rule::inTableSectionSigns},
                              [&] { EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0)}), 4.20); });
 }
 

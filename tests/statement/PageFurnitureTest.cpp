@@ -348,7 +348,7 @@ TEST(PageLines, SmallPrintInTheFooterStaysApartWhileItsRuleIsOn) {
     const std::vector<TextFragment> fragments{styled("Total", 0.05, 10), styled("small", 0.17, 6),
                                               styled("print", 0.29, 6)};
     EXPECT_EQ(PageFurniture::buildPageLines(fragments, 0).size(), 2u);
-    RuleSwitch::withRulesOff({"footer-font-split"}, [&] {
+    RuleSwitch::withRulesOff({Rule::footerFontSplit}, [&] {
         EXPECT_EQ(PageFurniture::buildPageLines(fragments, 0).size(), 1u);
     });
 }

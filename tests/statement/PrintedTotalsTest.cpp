@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, PrintedTotalsFromLines, ::testing::ValuesIn(kTot
 TEST(PrintedTotals, ClosingRowTotalsAreReadOnlyWhileTheRuleIsOn) {
     const std::vector<std::string> lines{"Opening Balance 1,523.45",
                                          "Closing Balance 1,207.32 2,501.49 2,817.62"};
-    RuleSwitch::withRulesOff({std::string(StatementExtractor::closingRowTotalsRuleName)}, [&] {
+    RuleSwitch::withRulesOff({Rule::closingRowTotals}, [&] {
         EXPECT_EQ(findPrintedTotals(lines), figures(1523.45, 1207.32));
     });
 }
@@ -118,7 +118,7 @@ TEST(FindLabelledAmount, TemplateLabelsAreComparedLowerCasedWhileTheRuleIsOn) {
     const std::vector<std::string> lines{"Interest on purchases 12.34", "Balance Due 88.10"};
     EXPECT_EQ(findLabelledAmount({"Balance Due"}, lines), 88.1);
     EXPECT_EQ(findLabelledAmount({"purchases"}, lines), std::nullopt);
-    RuleSwitch::withRulesOff({"template-summary-totals"}, [&] {
+    RuleSwitch::withRulesOff({Rule::templateSummaryTotals}, [&] {
         EXPECT_EQ(findLabelledAmount({"Balance Due"}, lines), std::nullopt);
         EXPECT_EQ(findLabelledAmount({"balance due"}, lines), 88.1);
         EXPECT_EQ(findLabelledAmount({"purchases"}, lines), 12.34);

@@ -210,7 +210,7 @@ TEST(SamePageMerge, BoxesAndPagesOfTablesOverSeveralPages) {
     EXPECT_EQ(SamePageMerge::mergeTablePair(upperPiece(), lower, {0, 1, 2}).pages,
               (std::vector<int>{0, 2}));
 
-    RuleSwitch::withRulesOff(RuleSet{"post-regrid-merge"}, [&] {
+    RuleSwitch::withRulesOff(RuleSet{Rule::postRegridMerge}, [&] {
         EXPECT_EQ(SamePageMerge::tableBoxOnPage(spread, 0), spread.bbox);
         EXPECT_EQ(SamePageMerge::mergeTablePair(upperPiece(), lower, {0, 1, 2}).pages,
                   std::vector<int>{0});
@@ -235,7 +235,7 @@ TEST(SamePageMerge, RolesOfTheMergedTable) {
     ExtractedTable named = lower;
     named.columnRoles = upper.columnRoles;
     EXPECT_EQ(SamePageMerge::mergeTablePair(bare, named, {0, 1, 2}).columnRoles, upper.columnRoles);
-    RuleSwitch::withRulesOff(RuleSet{"post-regrid-merge"}, [&] {
+    RuleSwitch::withRulesOff(RuleSet{Rule::postRegridMerge}, [&] {
         const auto roles = SamePageMerge::mergeTablePair(bare, named, {0, 1, 2}).columnRoles;
         ASSERT_TRUE(roles);
         EXPECT_NE(roles, upper.columnRoles); // read again from the content

@@ -55,7 +55,7 @@ struct LetterCase {
     Grid grid;
     double amount; // the third transaction's amount
     bool proved;   // a repair, not an unconfirmed reading
-    bool letter;   // read with the debit letter ("sh-letter-digit")
+    bool letter;   // read with the debit letter (Rule::shLetterDigit)
 };
 
 const LetterCase kLetterCases[] = {
@@ -88,7 +88,7 @@ TEST_P(LetterReadAsFive, IsReadOnlyWhereTheColumnAndBalanceProveIt) {
     EXPECT_EQ(contains(summary.unconfirmed, 2), param.letter && !param.proved);
     if (!param.letter)
         return;
-    RuleSwitch::withRulesOff({"sh-letter-digit"}, [&] {
+    RuleSwitch::withRulesOff({Rule::shLetterDigit}, [&] {
         const auto off = read(param.grid);
         EXPECT_FALSE(repaired(off, 2));
         const bool letterRead = off.transactions.size() == 4U &&
@@ -130,7 +130,7 @@ TEST_P(LostDecimalOpening, IsReadWhereTheBalanceProvesIt) {
         EXPECT_NEAR(*summary.openingBalance, *param.opening, 0.001);
     }
     EXPECT_EQ(summary.transactions.size(), param.transactions);
-    RuleSwitch::withRulesOff({"lost-decimal-mark"}, [&] {
+    RuleSwitch::withRulesOff({Rule::lostDecimalMark}, [&] {
         const auto off = read(grid);
         EXPECT_FALSE(off.openingBalance.has_value());
         EXPECT_EQ(off.transactions.size(),
@@ -158,7 +158,7 @@ TEST(ScanMisreadFigures, AClosingLineRunIntoTheRowAboveIsSplitWhereTheBalancePro
     EXPECT_EQ(split.closingBalance, 70.00);
     EXPECT_EQ(split.reconciles, true);
     EXPECT_EQ(read(grid("20,00 S 75,00 H")).transactions.size(), 1U);
-    RuleSwitch::withRulesOff({"merged-balance-line"}, [&] {
+    RuleSwitch::withRulesOff({Rule::mergedBalanceLine}, [&] {
         const auto off = read(grid("20,00 S 70,00 H"));
         EXPECT_EQ(off.transactions.size(), 1U);
         EXPECT_NE(off.reconciles, true);

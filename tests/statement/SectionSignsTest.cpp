@@ -250,14 +250,14 @@ TEST(ApplySectionSigns, RuleSwitchesKeepTablesAsTheyWere) {
     auto page = pageUnderHeading("Payments and Credits");
     page.tables.push_back(sectionTable(0.6, 0.8));
     page.fragments.push_back(testing::word("Withdrawals", 0.1, 0.57, 0.1));
-    page.tables[0].rulesOff = std::vector<std::string>{"section-heading-sign"};
+    RuleSwitch::switchOffForTable(Rule::sectionHeadingSign, page.tables[0]);
     applySectionSigns(page.tables, page.fragments);
     EXPECT_EQ(amountGuess(page.tables[0]).role, ColumnRole::amount);
     EXPECT_EQ(amountGuess(page.tables[1]).role, ColumnRole::debit);
 
     auto untouched = pageUnderHeading("Payments and Credits");
     const auto before = untouched.tables;
-    RuleSwitch::withRulesOff({"section-heading-sign"},
+    RuleSwitch::withRulesOff({Rule::sectionHeadingSign},
                              [&] { applySectionSigns(untouched.tables, untouched.fragments); });
     EXPECT_EQ(untouched.tables, before);
 }

@@ -34,7 +34,7 @@ TEST(IndicatorColumns, FoundByItsValues) {
 TEST(IndicatorColumns, ShortColumnNeedsItsHeaderAndTheRule) {
     const ExtractedTable table = withColumn("Type", {"D"});
     EXPECT_EQ(findIndicatorColumn(table, 1), 1);
-    RuleSwitch::withRulesOff({"short-indicator-column"},
+    RuleSwitch::withRulesOff({Rule::shortIndicatorColumn},
                              [&] { EXPECT_EQ(findIndicatorColumn(table, 1), std::nullopt); });
     EXPECT_EQ(findIndicatorColumn(withColumn("Notes", {"D"}), 1), std::nullopt);
 }
@@ -160,7 +160,7 @@ TEST(BalancePairSplit, MovesTheSecondValueIntoTheEmptyNeighbour) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(splitBalancePairs(c.texts, c.roles, {}, {}, {}, {}), c.expected);
     }
-    RuleSwitch::withRulesOff({"balance-pair-split"}, [&] {
+    RuleSwitch::withRulesOff({Rule::balancePairSplit}, [&] {
         EXPECT_EQ(splitBalancePairs({"Tea", "", "50.00 1,250.00"}, money, {}, {}, {}, {}),
                   (std::vector<std::string>{"Tea", "", "50.00 1,250.00"}));
     });

@@ -48,7 +48,7 @@ TEST(StatementColumnLayout, WordColumnsAfterTheDescriptionJoinIt) {
     EXPECT_EQ(statementColumnLayout(table)->roles,
               (std::vector{R::date, R::other, R::description, R::description, R::description,
                            R::other, R::amount}));
-    RuleSwitch::withRulesOff({"description-side-columns"},
+    RuleSwitch::withRulesOff({Rule::descriptionSideColumns},
                              [&] { EXPECT_EQ(statementColumnLayout(table)->roles[3], R::other); });
 }
 
@@ -64,7 +64,7 @@ TEST(StatementColumnLayout, ALoneMoneyColumnThatOnlyItsContentCalledABalanceHold
         gridTable(rows, 0, std::vector{R::date, R::description, R::balance}, "content");
     EXPECT_EQ(statementColumnLayout(content)->roles,
               (std::vector{R::date, R::description, R::amount}));
-    RuleSwitch::withRulesOff({"lone-money-column"},
+    RuleSwitch::withRulesOff({Rule::loneMoneyColumn},
                              [&] { EXPECT_EQ(statementColumnLayout(content), std::nullopt); });
 
     const auto headed = gridTable(rows, 0, std::vector{R::date, R::description, R::balance});
@@ -108,7 +108,7 @@ TEST(StatementColumnLayout, RateTablesAreNoTransactionTables) {
     auto dated = rates;
     dated[2][0] = "03/01/2024";
     EXPECT_FALSE(isAPRTable(gridTable(dated)));
-    RuleSwitch::withRulesOff({"card-statement"},
+    RuleSwitch::withRulesOff({Rule::cardStatement},
                              [&] { EXPECT_FALSE(isAPRTable(gridTable(rates))); });
 }
 

@@ -50,7 +50,7 @@ TEST(StatementRowKinds, RepeatedHeaderNeedsTwoMoneyColumns) {
     EXPECT_FALSE(repeatsHeader(3, {1, 2, 3}, table, roles));
     EXPECT_FALSE(repeatsHeader(1, {1, 2, 3}, table, roles));
     EXPECT_FALSE(repeatsHeader(2, {3}, table, roles));
-    RuleSwitch::withRulesOff({"repeated-header-start"}, [&] {
+    RuleSwitch::withRulesOff({Rule::repeatedHeaderStart}, [&] {
         EXPECT_FALSE(repeatsHeader(2, {1, 2, 3}, table, roles));
     });
 }

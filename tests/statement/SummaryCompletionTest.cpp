@@ -68,7 +68,7 @@ TEST(SummaryCompletion, RepairedReadingsAreConfirmed) {
     EXPECT_TRUE(summary.unconfirmed.empty());
     EXPECT_EQ(summary.reconciles, true);
 
-    RuleSwitch::withRulesOff({"chain-repair"}, [&] {
+    RuleSwitch::withRulesOff({Rule::chainRepair}, [&] {
         const auto off = summaryOf(misread);
         EXPECT_TRUE(off.repairs.empty());
         EXPECT_EQ(off.unconfirmed, std::vector<int>{1});
@@ -93,7 +93,7 @@ TEST(SummaryCompletion, YearsCompletedFromThePeriod) {
     EXPECT_EQ(summary.transactions[1].date, "2024-01-05");
     EXPECT_EQ(summary.transactions[1].printedDate, "05 Jan");
 
-    RuleSwitch::withRulesOff({"year-inference"}, [&] {
+    RuleSwitch::withRulesOff({Rule::yearInference}, [&] {
         const auto off = extractTransactions({table}, true, {}, period, false);
         EXPECT_EQ(off.transactions.at(0).date, "30 Dec");
         EXPECT_FALSE(off.transactions.at(0).dateYearInferred);
@@ -126,7 +126,7 @@ TEST(SummaryCompletion, ScannedDatesGetTheirPointsBack) {
     EXPECT_EQ(summary.transactions.at(0).printedDate, "04 11 2024");
     const Dates printed{"04 11 2024", "15.06, 2024", "05.11.2024"};
     EXPECT_EQ(read(true), printed);
-    RuleSwitch::withRulesOff({"scanned-date-points"}, [&] { EXPECT_EQ(read(false), printed); });
+    RuleSwitch::withRulesOff({Rule::scannedDatePoints}, [&] { EXPECT_EQ(read(false), printed); });
 }
 
 // A date whose marks a recogniser misread (a slash read as a "1", a space put
@@ -157,8 +157,7 @@ TEST(SummaryCompletion, RecognisedDatesGetTheirMarksBackWhereTheOrderProvesThem)
     const Dates asPrinted{"06/07", "07107", "13/07", "21 /07", "22/07", "29107", "23/07"};
     EXPECT_EQ(read(true), (Dates{"06/07", "07/07", "13/07", "21/07", "22/07", "29107", "23/07"}));
     EXPECT_EQ(read(false), asPrinted);
-    RuleSwitch::withRulesOff({std::string(misreadDateMarksRule)},
-                             [&] { EXPECT_EQ(read(true), asPrinted); });
+    RuleSwitch::withRulesOff({Rule::ocrDateMarks}, [&] { EXPECT_EQ(read(true), asPrinted); });
 }
 
 TEST(SummaryCompletion, TableEntriesOnlyForStatementTables) {

@@ -76,7 +76,7 @@ TEST(TransactionExtraction, PaidOutPaidInWithDatesOnceADayAndWrappedDescriptions
     EXPECT_TRUE(summary.unconfirmed.empty());
 
     // Without continuation lines the second line of a description is lost.
-    RuleSwitch::withRulesOff({"continuation-lines"}, [] {
+    RuleSwitch::withRulesOff({Rule::continuationLines}, [] {
         const auto off = extractTables({gridTable(currentAccount, 1, paidOutPaidIn)});
         EXPECT_EQ(off.transactions.at(0).description, "CARD PAYMENT TO");
     });
@@ -195,14 +195,15 @@ TEST(TransactionExtraction, LinesThatAreNoTransactions) {
     EXPECT_EQ(summary.closingBalance, std::nullopt);
     EXPECT_EQ(summary.reconciles, std::nullopt);
 
-    RuleSwitch::withRulesOff({"totals-line", "zero-detail-line", "identifier-not-money"}, [&] {
-        const auto off = extractTables({table});
-        ASSERT_EQ(off.transactions.size(), 5u);
-        EXPECT_EQ(off.transactions[1].description, "Card fees total");
-        EXPECT_EQ(off.transactions[2].description, "Fee waived");
-        EXPECT_NEAR(off.transactions[4].amount, -12345678901.0, 1e-3);
-    });
-    RuleSwitch::withRulesOff({"carried-forward-closing"},
+    RuleSwitch::withRulesOff({Rule::totalsLine, Rule::zeroDetailLine, Rule::identifierNotMoney},
+                             [&] {
+                                 const auto off = extractTables({table});
+                                 ASSERT_EQ(off.transactions.size(), 5u);
+                                 EXPECT_EQ(off.transactions[1].description, "Card fees total");
+                                 EXPECT_EQ(off.transactions[2].description, "Fee waived");
+                                 EXPECT_NEAR(off.transactions[4].amount, -12345678901.0, 1e-3);
+                             });
+    RuleSwitch::withRulesOff({Rule::carriedForwardClosing},
                              [&] { EXPECT_EQ(extractTables({table}).closingBalance, 98.00); });
 }
 
@@ -250,7 +251,7 @@ TEST(TransactionExtraction, DateCellsCutToTheDate) {
     const auto table =
         gridTable(timed, 1, std::vector{R::date, R::description, R::amount, R::balance});
     EXPECT_EQ(extractTables({table}).transactions.at(0).date, "12/03/2024");
-    RuleSwitch::withRulesOff({"time-before-date", "embedded-date"}, [&] {
+    RuleSwitch::withRulesOff({Rule::timeBeforeDate, Rule::embeddedDate}, [&] {
         EXPECT_EQ(extractTables({table}).transactions.at(0).date, "14:05 12/03/2024");
     });
 }
@@ -361,7 +362,7 @@ TEST(TransactionExtraction, StandingBalanceLinesAreReadByTheRunningBalance) {
     EXPECT_EQ(summary.closingBalance, 903.56);
     EXPECT_EQ(summary.reconciles, true);
 
-    RuleSwitch::withRulesOff({std::string(BalanceLines::standingRuleName)}, [&] {
+    RuleSwitch::withRulesOff({Rule::standingBalanceLines}, [&] {
         const auto off = extractTables({table});
         EXPECT_EQ(off.transactions.size(), 4u);
         EXPECT_EQ(off.openingBalance, std::nullopt);
@@ -392,7 +393,7 @@ TEST(TransactionExtraction, AnOpeningAfterAClosedAccountStartsTheNext) {
     EXPECT_EQ(summary.closingBalance, 5012.00);
     EXPECT_EQ(summary.reconciles, true);
 
-    RuleSwitch::withRulesOff({std::string(openingStartsAccountRuleName)}, [&] {
+    RuleSwitch::withRulesOff({Rule::openingStartsAccount}, [&] {
         const auto off = extractTables({table});
         EXPECT_TRUE(off.accounts.empty());
         EXPECT_EQ(off.reconciles, false);
@@ -435,7 +436,7 @@ TEST(TransactionExtraction, BareAccountNumbersAreNoAmounts) {
     const auto summary =
         extractTables({gridTable(slip, 1, std::vector{R::date, R::description, R::amount})});
     expectLines(summary, {{"16/04/2026", "Cheque 123456", 123456.00, std::nullopt}});
-    RuleSwitch::withRulesOff({"account-number-not-money"}, [&] {
+    RuleSwitch::withRulesOff({Rule::accountNumberNotMoney}, [&] {
         EXPECT_EQ(
             extractTables({gridTable(slip, 1, std::vector{R::date, R::description, R::amount})})
                 .transactions.size(),

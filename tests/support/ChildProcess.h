@@ -112,11 +112,12 @@ struct ProgramRun {
 };
 
 // Runs `program` with `arguments` and exactly `environment` ("NAME=value"
-// entries, nothing inherited), gathering what it writes; a run past `limit` is
-// killed.
+// entries, nothing inherited), in `workingDirectory` (this process's when
+// empty), gathering what it writes; a run past `limit` is killed.
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                              const std::vector<std::string>& environment,
-                             std::chrono::milliseconds limit) {
+                             std::chrono::milliseconds limit,
+                             const std::string& workingDirectory = {}) {
     ProgramRun run;
     int channel[2];
     if (::pipe(channel) != 0)
@@ -135,6 +136,8 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     ::posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, channel[1], STDERR_FILENO);
     ::posix_spawn_file_actions_addclose(&actions, channel[1]);
+    if (!workingDirectory.empty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     pid_t child = 0;
     const int spawned =
         ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());

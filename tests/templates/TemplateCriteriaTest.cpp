@@ -423,7 +423,7 @@ TEST(HeaderSignature, LongerRunsOnlyWithTheSummaryTotalsRule) {
     const auto line = lineOf({"Date", "Total", "money", "paid", "out"});
     const std::vector<std::string> words{"Date", "Total money paid out"};
     EXPECT_TRUE(matchHeaderSignature(words, {}, std::nullopt, std::nullopt, {page(line)}));
-    RuleSwitch::withRulesOff({"template-summary-totals"}, [&] {
+    RuleSwitch::withRulesOff({Rule::templateSummaryTotals}, [&] {
         EXPECT_FALSE(matchHeaderSignature(words, {}, std::nullopt, std::nullopt, {page(line)}));
     });
 }

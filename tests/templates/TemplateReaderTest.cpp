@@ -152,7 +152,7 @@ TEST(TemplatePeriod, OneNamedPeriodOnly) {
     const auto period = [&](std::vector<std::string> lines) {
         return templateStatementPeriod(headerPage(std::move(lines)), t, std::nullopt);
     };
-    RuleSwitch::withRulesOff(RuleSet{"template-summary-totals"}, [&] {
+    RuleSwitch::withRulesOff(RuleSet{Rule::templateSummaryTotals}, [&] {
         EXPECT_FALSE(period({"Interest-free period 01/02/2024 to 28/02/2024"}));
         const auto found = period({"Statement period: 01/02/2024 - 29/02/2024"});
         ASSERT_TRUE(found);
@@ -227,7 +227,7 @@ TEST_P(TemplateAmountCleaning, Cleans) {
     const auto& c = GetParam();
     const auto run = [&] { return parseTemplateAmount(c.text, c.filter); };
     const auto cleaned =
-        c.softHyphenRule ? run() : RuleSwitch::withRulesOff(RuleSet{"soft-hyphen-amount"}, run);
+        c.softHyphenRule ? run() : RuleSwitch::withRulesOff(RuleSet{Rule::softHyphenAmount}, run);
     EXPECT_EQ(cleaned, c.expected);
 }
 
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TemplateAmounts, SoftHyphenReadsNegative) {
     TemplateNumberConfig numbers;
     EXPECT_EQ(templateMoneyValue("45.10\u00AD", numbers, true), -45.10);
-    RuleSwitch::withRulesOff(RuleSet{"soft-hyphen-amount"}, [&] {
+    RuleSwitch::withRulesOff(RuleSet{Rule::softHyphenAmount}, [&] {
         EXPECT_EQ(templateMoneyValue("45.10\u00AD", numbers, true), 45.10);
     });
 }
@@ -357,7 +357,7 @@ TEST(TemplateRowKinds, HeaderLineBySignatureOrNames) {
     auto named = columns;
     named[1].name = "Money paid out today";
     EXPECT_TRUE(isTemplateColumnHeaderLine(spread, t, named));
-    RuleSwitch::withRulesOff(RuleSet{"template-summary-totals"},
+    RuleSwitch::withRulesOff(RuleSet{Rule::templateSummaryTotals},
                              [&] { EXPECT_FALSE(isTemplateColumnHeaderLine(spread, t, named)); });
     // Centre 0.02 outside the column's range does not count; 0.01 outside does.
     t.matching.headerSignature = {"Amount"};
@@ -459,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return caseName(info.param.name); });
 
 TEST(TemplateChecks, ReconciliationNeedsTheRule) {
-    const auto off = RuleSwitch::withRulesOff(RuleSet{"template-summary-totals"}, [] {
+    const auto off = RuleSwitch::withRulesOff(RuleSet{Rule::templateSummaryTotals}, [] {
         return reconcileTemplateSummaryTotals({movement(1)}, {}, readerTemplate(),
                                               {1.0, 2.0, 1.0, 0.0}, {});
     });
@@ -489,7 +489,7 @@ TEST(TemplateChecks, ComponentArbitration) {
     auto liability = t;
     liability.balanceConfig.direction = BalanceDirection::liability;
     EXPECT_FALSE(confirmTemplateComponentTotals(reading, liability, {}));
-    EXPECT_FALSE(RuleSwitch::withRulesOff(RuleSet{"template-component-arbitration"}, [&] {
+    EXPECT_FALSE(RuleSwitch::withRulesOff(RuleSet{Rule::templateComponentArbitration}, [&] {
         return confirmTemplateComponentTotals(reading, t, {});
     }));
 }

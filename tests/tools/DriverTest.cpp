@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stop_token>
 
+#include "support/ChildProcess.h"
 #include "vx-extract/Driver.h"
 
 namespace vx::extractdriver {
@@ -254,6 +255,24 @@ TEST(Driver, AnOutputFolderThatCannotBeMadeFailsTheRun) {
         runDriver({.out = folder / "file" / "sub", .files = {"a.pdf"}}, fakeSeams());
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("could not be created"), std::string::npos) << outcome.err;
+}
+
+// The program itself, with VX_RULES_OFF naming a rule wrongly: it says so and
+// ends with status 2 before it reads the (missing) file; with the name right,
+// the same run goes on to the file.
+TEST(DriverProgram, AnUnknownRuleNameIsRefusedBeforeAnyFileIsRead) {
+    using namespace std::chrono_literals;
+    const auto extract = [](const std::string& rules) {
+        return testing::runProgram(VX_EXTRACT_PROGRAM, {"--transactions", "no-such-statement.pdf"},
+                                   {"VX_RULES_OFF=" + rules}, 5min);
+    };
+    const auto refused = extract("year-inference, chian-repair");
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_EQ(refused.output, "vx-extract: VX_RULES_OFF: \"chian-repair\" is no rule; did you "
+                              "mean \"chain-repair\"? (docs/rules.md lists the rules)\n");
+    const auto read = extract("year-inference, chain-repair");
+    EXPECT_EQ(read.exitCode, 1) << read.output;
+    EXPECT_NE(read.output.find("no-such-statement.pdf"), std::string::npos) << read.output;
 }
 
 } // namespace

@@ -181,7 +181,7 @@ TEST(FilledDates, CarriedDatesOutOfOrderWithTheirNeighboursAreFound) {
                   c.expected);
     }
     const DatedStatement late({"01/05/2024", "04/05/2024", "^", "02/05/2024", "06/05/2024"}, false);
-    EXPECT_TRUE(RuleSwitch::withRulesOff(RuleSet{"carried-date-order"}, [&] {
+    EXPECT_TRUE(RuleSwitch::withRulesOff(RuleSet{Rule::carriedDateOrder}, [&] {
                     return carriedDatesOutOfOrder(late.datedRows(), late.transactions, late.tables,
                                                   {});
                 }).empty());

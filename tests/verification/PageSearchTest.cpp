@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScannedStatementFixture.h"
+#include "core/RuleCatalogue.h"
 #include "core/RuleSwitch.h"
 
 namespace vx {
@@ -19,12 +20,13 @@ using testing::scannedStatement;
 using testing::threePageStatementRows;
 using Flag = StatementVerification::Flag;
 
-const std::vector<std::string> searchRuleNames{"repair-candidates", "unstack-rows"};
+const std::vector<Rule> searchRules{Rule::repairCandidates, Rule::unstackRows};
 
 // Page recognition leaves every date unproven by its print; with that check off
 // only the balance chain tells the readings apart, and a clean reading flags no row.
 class PageSearchOnTheChain : public ::testing::Test {
-    TaskLocal<RuleSet>::Binding datesProven_{RuleSwitch::switchedOffRules(), RuleSet{"ocr-dates"}};
+    TaskLocal<RuleSet>::Binding datesProven_{RuleSwitch::switchedOffRules(),
+                                             RuleSet{Rule::ocrDates}};
 };
 
 // The statement with one cell read otherwise: page, row below the header, column.
@@ -80,7 +82,7 @@ TEST_F(PageSearchOnTheChain, TakesEachPageFromTheReadingThatChecksOut) {
     ASSERT_TRUE(pageIsSettled(before, 0));
 
     const Outcome outcome =
-        searchPages({defaultReading, candidate}, 0, false, searchRuleNames, std::nullopt, 1);
+        searchPages({defaultReading, candidate}, 0, false, searchRules, std::nullopt, 1);
     SCOPED_TRACE(searchLog(outcome));
     EXPECT_EQ(outcome.choices,
               (std::vector<Choice>{{0, std::nullopt}, {1, std::nullopt}, {0, std::nullopt}}));
@@ -115,7 +117,7 @@ TEST_F(PageSearchOnTheChain, LeavesAContestedPageAndMarksItsRows) {
     otherRows = withMisreadCell(otherRows, 1, 2, 3, "40.00");
     const Document second = scannedStatement(otherRows);
 
-    const Outcome outcome = searchPages({defaultReading, first, second}, 0, false, searchRuleNames,
+    const Outcome outcome = searchPages({defaultReading, first, second}, 0, false, searchRules,
                                         std::set<int>{0, 1, 2}, 1);
     SCOPED_TRACE(searchLog(outcome));
     EXPECT_EQ(outcome.choices, std::vector<Choice>(3, Choice{0, std::nullopt}));
@@ -138,13 +140,13 @@ TEST_F(PageSearchOnTheChain, SwitchesARepairRuleOffForOnePage) {
     rows[1].insert(rows[1].begin() + 1, {"", "REF", "1O5.00", "", ""});
     const Document reading = scannedStatement(rows);
 
-    const Outcome outcome = searchPages({reading}, 0, false, searchRuleNames, std::nullopt, 1);
+    const Outcome outcome = searchPages({reading}, 0, false, searchRules, std::nullopt, 1);
     SCOPED_TRACE(searchLog(outcome));
-    EXPECT_EQ(outcome.choices[1], (Choice{0, "repair-candidates"}));
+    EXPECT_EQ(outcome.choices[1], (Choice{0, Rule::repairCandidates}));
     EXPECT_EQ(outcome.choices[0], (Choice{0, std::nullopt}));
     ASSERT_EQ(outcome.document.pages[1].tables.size(), 1u);
     EXPECT_EQ(outcome.document.pages[1].tables[0].rulesOff,
-              (std::vector<std::string>{"repair-candidates"}));
+              (std::vector<std::string>{std::string(ruleName(Rule::repairCandidates))}));
     EXPECT_FALSE(outcome.document.pages[0].tables[0].rulesOff);
     EXPECT_EQ(doubtfulRows(outcome.analysis), std::vector<int>{});
     ASSERT_EQ(outcome.log.size(), 1u);
@@ -156,7 +158,7 @@ TEST_F(PageSearchOnTheChain, NeverOffersAReadingWithAnotherPageCount) {
     const Document defaultReading = scannedStatement(withMisreadCell(clean, 1, 1, 2, "21.40"));
     const Document twoPages = scannedStatement({clean[0], clean[1]});
     const Outcome outcome =
-        searchPages({defaultReading, twoPages}, 0, false, searchRuleNames, std::nullopt, 1);
+        searchPages({defaultReading, twoPages}, 0, false, searchRules, std::nullopt, 1);
     EXPECT_EQ(outcome.choices, std::vector<Choice>(3, Choice{0, std::nullopt}));
     EXPECT_EQ(outcome.searchedPages, 1);
     EXPECT_EQ(outcome.evaluated, 1 + 2); // the two rule switches only
@@ -175,15 +177,16 @@ const NoSearchCase noSearchCases[] = {
 };
 
 class PageSearchWithoutPages : public ::testing::TestWithParam<NoSearchCase> {
-    TaskLocal<RuleSet>::Binding datesProven_{RuleSwitch::switchedOffRules(), RuleSet{"ocr-dates"}};
+    TaskLocal<RuleSet>::Binding datesProven_{RuleSwitch::switchedOffRules(),
+                                             RuleSet{Rule::ocrDates}};
 };
 
 TEST_P(PageSearchWithoutPages, RecomposesTheBaseReading) {
     const auto clean = threePageStatementRows();
     const Document defaultReading = scannedStatement(withMisreadCell(clean, 1, 1, 2, "21.40"));
     const Document candidate = scannedStatement(clean);
-    const Outcome outcome = searchPages({candidate, defaultReading}, 1, std::nullopt,
-                                        searchRuleNames, GetParam().pages, GetParam().passes);
+    const Outcome outcome = searchPages({candidate, defaultReading}, 1, std::nullopt, searchRules,
+                                        GetParam().pages, GetParam().passes);
     EXPECT_EQ(outcome.searchedPages, 0);
     EXPECT_EQ(outcome.evaluated, 1);
     EXPECT_TRUE(outcome.log.empty());
@@ -212,7 +215,7 @@ TEST(PerPageCut, CutsATableRunningOverPagesTwoAndThree) {
     ExtractedTable spanning = testing::scannedTable({1, 2}, cells);
     spanning.geometry = GridGeometry{};
     spanning.spans = std::vector<CellSpan>{};
-    spanning.rulesOff = std::vector<std::string>{"unstack-rows"};
+    RuleSwitch::switchOffForTable(Rule::unstackRows, spanning);
     second.tables = {spanning};
     third.tables.clear();
 
@@ -258,7 +261,7 @@ TEST(PageTablesHash, SeesCellTextsAndRoleNamesOnly) {
 
 TEST(DescribeChoice, NamesTheReadingAndTheRule) {
     EXPECT_EQ(describeChoice({2, std::nullopt}), "reading 2");
-    EXPECT_EQ(describeChoice({0, "unstack-rows"}), "reading 0 without unstack-rows");
+    EXPECT_EQ(describeChoice({0, Rule::unstackRows}), "reading 0 without unstack-rows");
 }
 
 } // namespace

@@ -74,34 +74,34 @@ TEST_P(CurrentRules, FollowTheTasksSwitches) {
 
 const RulesCase kRulesCases[] = {
     {"AllOn", {}, VerifierRules{}},
-    {"EodGapsOffWinsOverRestricted", {"eod-gaps"}, rulesWith([](VerifierRules& r) {
+    {"EodGapsOffWinsOverRestricted", {Rule::eodGaps}, rulesWith([](VerifierRules& r) {
          r.endOfDay = EndOfDay::off;
      })},
-    {"EodGapsAndRestrictedOff", {"eod-gaps", "eod-restricted"}, rulesWith([](VerifierRules& r) {
-         r.endOfDay = EndOfDay::off;
-     })},
-    {"OnlyRestrictedOff", {"eod-restricted"}, rulesWith([](VerifierRules& r) {
+    {"EodGapsAndRestrictedOff",
+     {Rule::eodGaps, Rule::eodRestricted},
+     rulesWith([](VerifierRules& r) { r.endOfDay = EndOfDay::off; })},
+    {"OnlyRestrictedOff", {Rule::eodRestricted}, rulesWith([](VerifierRules& r) {
          r.endOfDay = EndOfDay::legacy;
      })},
-    {"DatePeriodOff", {"date-period"}, rulesWith([](VerifierRules& r) {
+    {"DatePeriodOff", {Rule::datePeriod}, rulesWith([](VerifierRules& r) {
          r.datePlausibility = false;
      })},
-    {"ChainSignsOff", {"chain-signs"}, rulesWith([](VerifierRules& r) {
+    {"ChainSignsOff", {Rule::chainSigns}, rulesWith([](VerifierRules& r) {
          r.signsMatchChain = false;
      })},
-    {"RepairsNotSafeOff", {"repairs-not-safe"}, rulesWith([](VerifierRules& r) {
+    {"RepairsNotSafeOff", {Rule::repairsNotSafe}, rulesWith([](VerifierRules& r) {
          r.repairsAreNotSafe = false;
      })},
-    {"FirstRowOpeningOff", {"first-row-opening"}, rulesWith([](VerifierRules& r) {
+    {"FirstRowOpeningOff", {Rule::firstRowOpening}, rulesWith([](VerifierRules& r) {
          r.firstRowNeedsOpening = false;
      })},
-    {"OcrDatesOff", {"ocr-dates"}, rulesWith([](VerifierRules& r) {
+    {"OcrDatesOff", {Rule::ocrDates}, rulesWith([](VerifierRules& r) {
          r.ocrDatesNeedProof = false;
      })},
-    {"RowAlignmentOff", {"row-alignment"}, rulesWith([](VerifierRules& r) {
+    {"RowAlignmentOff", {Rule::rowAlignment}, rulesWith([](VerifierRules& r) {
          r.rowAlignment = false;
      })},
-    {"FilledDatesUnprovenOff", {"filled-dates-unproven"}, rulesWith([](VerifierRules& r) {
+    {"FilledDatesUnprovenOff", {Rule::filledDatesUnproven}, rulesWith([](VerifierRules& r) {
          r.filledDatesUnproven = false;
      })},
 };
@@ -298,7 +298,7 @@ TEST(DisagreeingReadingsNote, FlagsRowsWhoseTextWasReadTwoWays) {
 
     StatementVerification off;
     off.verdict = ImportVerdict::safe;
-    RuleSwitch::withRulesOff({"ocr-disagreement"},
+    RuleSwitch::withRulesOff({Rule::ocrDisagreement},
                              [&] { disagreeingReadingsNote(off, {table}, transactions); });
     EXPECT_EQ(off.verdict, ImportVerdict::safe);
 }

@@ -405,7 +405,7 @@ TEST_P(SectionDates, StartOverUnderASectionHeading) {
     }
     const auto verify = [&] { return statement.verify(); };
     const auto result =
-        c.ruleOn ? verify() : RuleSwitch::withRulesOff({"section-heading-sign"}, verify);
+        c.ruleOn ? verify() : RuleSwitch::withRulesOff({Rule::sectionHeadingSign}, verify);
     std::vector<int> outOfOrder;
     for (const RowFlag& row : result.rows)
         if (std::find(row.flags.begin(), row.flags.end(), Flag::dateOutOfOrder) != row.flags.end())
@@ -588,7 +588,7 @@ TEST(VerifierChain, AUserEditCountsAsPrintedTextOnlyWhileItsRuleIsOn) {
     EXPECT_EQ(accepted.rows, (std::vector<RowFlag>{{1, 0, {Flag::checkedAsGroup}}}));
 
     const auto refused =
-        RuleSwitch::withRulesOff({"user-edit-text-layer"}, [&] { return statement.verify(); });
+        RuleSwitch::withRulesOff({Rule::userEditTextLayer}, [&] { return statement.verify(); });
     EXPECT_EQ(refused.rows, (std::vector<RowFlag>{{1, 0, {Flag::missingBalance}}}))
         << "an edited table no longer counts as printed, so its blank balance proves no day";
 }

@@ -206,7 +206,7 @@ const std::vector<GateStepCase> kGateStepCases{
      "accepted",
      std::nullopt},
     {"SectionStartsIgnoredWithoutSummaryTotals", rentDatedFirst, sectionStartsAtRent,
-     RuleSet{"template-summary-totals"}, "weaker_verdict", std::nullopt},
+     RuleSet{Rule::templateSummaryTotals}, "weaker_verdict", std::nullopt},
     {"RolelessGenericTablesCompleted",
      unfamiliarHeader,
      repairedRowWithGenericRoles(std::nullopt),
@@ -220,8 +220,8 @@ const std::vector<GateStepCase> kGateStepCases{
      "accepted",
      ImportVerdict::review},
     {"RolelessTablesLeftWithoutCreditRepair", unfamiliarHeader,
-     repairedRowWithGenericRoles(std::nullopt), RuleSet{"template-dehyphenate-credit"}, "accepted",
-     ImportVerdict::review},
+     repairedRowWithGenericRoles(std::nullopt), RuleSet{Rule::templateDehyphenateCredit},
+     "accepted", ImportVerdict::review},
 };
 
 class GateSteps : public ::testing::TestWithParam<GateStepCase> {};

@@ -59,7 +59,7 @@ TEST(TemplateGate, RefusesBeforeAnyReading) {
         EXPECT_EQ(refusalOf(outcome),
                   (TemplateGate::TemplateGateFallback{testCase.reason, {}, {}, {}}));
     }
-    const auto off = RuleSwitch::withRulesOff(RuleSet{"template-extraction"}, [&] {
+    const auto off = RuleSwitch::withRulesOff(RuleSet{Rule::templateExtraction}, [&] {
         return TemplateGate::evaluateTemplateGate(statement, std::nullopt, std::nullopt,
                                                   std::nullopt, filled);
     });
@@ -132,7 +132,7 @@ struct ArbitrationFixture {
 };
 
 TEST(TemplateGate, ExactArbitration) {
-    RuleSwitch::withRulesOff(RuleSet{"template-component-arbitration"}, [] {
+    RuleSwitch::withRulesOff(RuleSet{Rule::templateComponentArbitration}, [] {
         ArbitrationFixture f;
         EXPECT_EQ(f.run(), "verdict_tie");
         EXPECT_EQ(f.run({0, 1, 0, 0}), std::nullopt); // a better score
@@ -206,7 +206,7 @@ TEST(TemplateGate, DatesOutOfOrderStartOverAtSections) {
     reading.sectionStartIndices = {1};
     EXPECT_FALSE(TemplateGate::templateDatesOutOfOrder(reading, false, std::nullopt));
     reading.sectionStartIndices.clear();
-    EXPECT_FALSE(RuleSwitch::withRulesOff(RuleSet{"template-summary-totals"}, [&] {
+    EXPECT_FALSE(RuleSwitch::withRulesOff(RuleSet{Rule::templateSummaryTotals}, [&] {
         return TemplateGate::templateDatesOutOfOrder(reading, false, std::nullopt);
     }));
 }

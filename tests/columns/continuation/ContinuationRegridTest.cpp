@@ -160,8 +160,9 @@ TEST(ContinuationRegrid, AHeaderedReferenceKeepsItsPlaceWhileTheRuleIsOn) {
     EXPECT_EQ(tables, before);
 
     tables = before;
-    const int count = RuleSwitch::withRulesOff(
-        {"regrid-header-priority"}, [&] { return regridContinuationTables(tables, std::nullopt); });
+    const int count = RuleSwitch::withRulesOff({Rule::regridHeaderPriority}, [&] {
+        return regridContinuationTables(tables, std::nullopt);
+    });
     EXPECT_EQ(count, 1);
     EXPECT_EQ(tables[1], before[1]);
     EXPECT_EQ(texts(tables[2]).front(),

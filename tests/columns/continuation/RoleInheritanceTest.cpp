@@ -134,7 +134,7 @@ TEST(RoleInheritance, AmountRolesArePreservedWhileTheRuleIsOn) {
     EXPECT_EQ(tables, before);
     tables = before;
     const int count = RuleSwitch::withRulesOff(
-        {"preserve-amount-roles"}, [&] { return inheritColumnRoles(tables, std::nullopt); });
+        {Rule::preserveAmountRoles}, [&] { return inheritColumnRoles(tables, std::nullopt); });
     EXPECT_EQ(count, 5);
     EXPECT_EQ(tables[1].columnRoles->at(2).role, ColumnRole::balance);
 }

@@ -43,7 +43,7 @@ TEST_P(WidenedBox, TakesInOverhangingWords) {
                                          word(param.text, param.x, 0.15, param.width)};
     RuleSet off;
     if (!param.rule)
-        off.insert("region-wide-column");
+        off.insert(Rule::regionWideColumn);
     const BoundingBox widened = RuleSwitch::withRulesOff(
         off, [&] { return widenRegionBox(pool, kBox, 0, param.rightLimit); });
     EXPECT_NEAR(widened.maxX(), param.expectedRight, 1e-12);
@@ -92,7 +92,7 @@ TEST(RegionBoxGrowth, TakesInANarrowMoneyColumnUnderAMoneyHeader) {
     // A neighbour limits the column's right edge.
     EXPECT_NEAR(widenRegionBox(statementWithOutsideColumn("Balance"), kBox, 0, 0.6).maxX(), 0.6,
                 1e-12);
-    const BoundingBox withoutRule = RuleSwitch::withRulesOff(RuleSet{"region-wide-column"}, [] {
+    const BoundingBox withoutRule = RuleSwitch::withRulesOff(RuleSet{Rule::regionWideColumn}, [] {
         return widenRegionBox(statementWithOutsideColumn("Balance"), kBox, 0, 1);
     });
     EXPECT_NEAR(withoutRule.maxX(), 0.5, 1e-12);
@@ -134,7 +134,7 @@ TEST_P(ExtendedBox, TakesInAmountLinesBelow) {
     EXPECT_EQ(extended.width, kCellBox.width);
     // Without the rule the lines below are still added.
     const BoundingBox withoutRule = RuleSwitch::withRulesOff(
-        RuleSet{"region-wide-column"}, [&] { return extendRegionBox(kCells, pool, kCellBox); });
+        RuleSet{Rule::regionWideColumn}, [&] { return extendRegionBox(kCells, pool, kCellBox); });
     EXPECT_EQ(withoutRule, extended);
 }
 
@@ -150,11 +150,11 @@ TEST(RegionBoxGrowth, SideColumnsCountOnlyUnderTheRule) {
                                          word("12.00", 0.54, 0.145, 0.04)};
     EXPECT_NEAR(extendRegionBox(kCells, pool, widened).maxY(), 0.155, 1e-12);
     const BoundingBox withoutRule = RuleSwitch::withRulesOff(
-        RuleSet{"region-wide-column"}, [&] { return extendRegionBox(kCells, pool, widened); });
+        RuleSet{Rule::regionWideColumn}, [&] { return extendRegionBox(kCells, pool, widened); });
     EXPECT_EQ(withoutRule, widened);
     // One column of cells gives nothing to extend along.
     const std::vector<VisionCell> oneColumn{kCells[0], kCells[2]};
-    EXPECT_EQ(RuleSwitch::withRulesOff(RuleSet{"region-wide-column"},
+    EXPECT_EQ(RuleSwitch::withRulesOff(RuleSet{Rule::regionWideColumn},
                                        [&] { return extendRegionBox(oneColumn, pool, widened); }),
               widened);
 }

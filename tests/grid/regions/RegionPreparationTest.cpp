@@ -114,9 +114,10 @@ TEST(RegionPreparation, NeighboursLimitGrowthAndKeepTheirWords) {
               (std::vector<TextFragment>{page.leftWord, page.overhang}));
 
     auto unlimited = page.boxes();
-    const PreparedRegion withoutRule = RuleSwitch::withRulesOff(RuleSet{"region-wide-column"}, [&] {
-        return prepareRegion(page.left, 0, unlimited, page.page(), false);
-    });
+    const PreparedRegion withoutRule =
+        RuleSwitch::withRulesOff(RuleSet{Rule::regionWideColumn}, [&] {
+            return prepareRegion(page.left, 0, unlimited, page.page(), false);
+        });
     EXPECT_NEAR(withoutRule.box.maxX(), 0.455, 1e-12);
     EXPECT_EQ(unlimited, page.boxes());
     EXPECT_EQ(withoutRule.pool, page.page());

@@ -84,7 +84,7 @@ TEST(RegionScores, OnlyMoneyLinesTearWithoutSkew) {
     const TornPage page;
     EXPECT_EQ(tornLines({page.torn()}, chooseLineKey(page.all(), std::nullopt, 1)), 1);
     EXPECT_EQ(tornLines({page.torn()}, chooseLineKey(page.all(), 0.001, 1)), 1);
-    const int withoutRule = RuleSwitch::withRulesOff(RuleSet{"torn-data-lines"}, [&] {
+    const int withoutRule = RuleSwitch::withRulesOff(RuleSet{Rule::tornDataLines}, [&] {
         return tornLines({page.torn()}, chooseLineKey(page.all(), std::nullopt, 1));
     });
     EXPECT_EQ(withoutRule, 0);
@@ -141,8 +141,9 @@ TEST(RegionScores, CandidateScoreAppliesEachPenalty) {
     EXPECT_EQ(rawScore.lost, 0);
     EXPECT_EQ(rawScore.torn, 1);
     EXPECT_EQ(rawScore.value, 2 - 4);
-    const CandidateScore rawAlone = RuleSwitch::withRulesOff(
-        RuleSet{"image-deskew"}, [&] { return scoreCandidate(raw, all, columnOf, keys, lineKey); });
+    const CandidateScore rawAlone = RuleSwitch::withRulesOff(RuleSet{Rule::imageDeskew}, [&] {
+        return scoreCandidate(raw, all, columnOf, keys, lineKey);
+    });
     EXPECT_EQ(rawAlone.torn, 0);
     EXPECT_EQ(rawAlone.value, 2);
 }

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "../TwoUpSheet.h"
+#include "core/RuleCatalogue.h"
 #include "core/RuleSwitch.h"
 #include "grid/GridBuilder.h"
 #include "grid/RegionPreparation.h"
@@ -173,7 +174,7 @@ TEST(RegionTables, OverhangingMoneyColumnJoinsTheTable) {
     EXPECT_EQ(trace.candidates[1].lost, 4) << describe(run.traces);
 
     // Without the rule the column stays outside and no table holds the amounts.
-    const Outcome narrow = RuleSwitch::withRulesOff(RuleSet{"region-wide-column"}, [&] {
+    const Outcome narrow = RuleSwitch::withRulesOff(RuleSet{Rule::regionWideColumn}, [&] {
         return runWithBuilder({region}, statement.all, false);
     });
     ASSERT_TRUE(narrow.result) << describe(narrow.traces);
@@ -288,15 +289,14 @@ TEST(RegionTables, TheRestOfTheLongerHalfIsReadWithItsHeaderLine) {
     // Either rule alone joins the lower region to the sheet's: merged under
     // the halves, or grown over the left half's table. With both off, the
     // last lines are a table of their own, without a header.
-    for (const std::string& rule :
-         {std::string(sideBySideRunOnRuleName), std::string(coverPageTablesRuleName)}) {
+    for (const Rule rule : {Rule::sideBySideRegionRunsOn, Rule::regionCoversPageTable}) {
         const Outcome one = RuleSwitch::withRulesOff(RuleSet{rule}, [&] { return sheet.run(); });
         ASSERT_TRUE(one.result) << rule;
         EXPECT_EQ(one.result->tables.size(), 2u) << rule << describe(one.traces);
     }
-    const Outcome apart = RuleSwitch::withRulesOff(
-        RuleSet{std::string(sideBySideRunOnRuleName), std::string(coverPageTablesRuleName)},
-        [&] { return sheet.run(); });
+    const Outcome apart =
+        RuleSwitch::withRulesOff(RuleSet{Rule::sideBySideRegionRunsOn, Rule::regionCoversPageTable},
+                                 [&] { return sheet.run(); });
     ASSERT_TRUE(apart.result);
     ASSERT_EQ(apart.result->tables.size(), 3u) << describe(apart.traces);
 }
@@ -307,8 +307,8 @@ TEST(RegionTables, TheRestOfTheLongerHalfComesBeforeTheOtherHalf) {
     const RunOnSheet sheet;
     const Grid& left = sheet.left;
     const auto apart = [&](RuleSet off) {
-        off.insert(std::string(sideBySideRunOnRuleName));
-        off.insert(std::string(coverPageTablesRuleName));
+        off.insert(Rule::sideBySideRegionRunsOn);
+        off.insert(Rule::regionCoversPageTable);
         return RuleSwitch::withRulesOff(std::move(off), [&] { return sheet.run(); });
     };
     const Outcome run = apart({});
@@ -318,7 +318,7 @@ TEST(RegionTables, TheRestOfTheLongerHalfComesBeforeTheOtherHalf) {
     EXPECT_EQ(run.result->tables[1].textGrid(), Grid(left.begin() + 3, left.end()));
     EXPECT_EQ(run.result->tables[2].textGrid(), sheet.right);
 
-    const Outcome regionOrder = apart({"side-by-side-half-order"});
+    const Outcome regionOrder = apart({Rule::sideBySideHalfOrder});
     ASSERT_TRUE(regionOrder.result);
     ASSERT_EQ(regionOrder.result->tables.size(), 3u);
     EXPECT_EQ(regionOrder.result->tables[1].textGrid(), sheet.right);
@@ -466,9 +466,9 @@ TEST_P(PartialRegions, EveryDatedLineOfThePageTableIsRead) {
     ASSERT_TRUE(run.result) << describe(run.traces);
     EXPECT_EQ(firstColumn(run.result->tables), expected) << describe(run.traces);
 
-    const Outcome partial =
-        RuleSwitch::withRulesOff(RuleSet{std::string(coverPageTablesRuleName)},
-                                 [&] { return runWithBuilder(regions, ledger.all, true); });
+    const Outcome partial = RuleSwitch::withRulesOff(RuleSet{Rule::regionCoversPageTable}, [&] {
+        return runWithBuilder(regions, ledger.all, true);
+    });
     ASSERT_TRUE(partial.result) << describe(partial.traces);
     EXPECT_LT(firstColumn(partial.result->tables).size(), expected.size());
 }

@@ -93,7 +93,7 @@ TEST(VisionCells, RowsTakeTheBuilderColumnsAndPlaceWordsBesideTheCells) {
     EXPECT_EQ(table->headerRowCount, 0);
     EXPECT_NE(table->id, region.table.id);
 
-    const auto withoutRule = RuleSwitch::withRulesOff(RuleSet{"region-wide-column"}, [&] {
+    const auto withoutRule = RuleSwitch::withRulesOff(RuleSet{Rule::regionWideColumn}, [&] {
         return visionRowsTable(region, region.cells, {page.threeColumns()}, page.fragments(), 3,
                                page.box);
     });

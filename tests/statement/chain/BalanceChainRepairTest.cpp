@@ -226,7 +226,7 @@ TEST(BalanceChainRepair, ChainRunsAcrossPagesAndStopsAtANewAccount) {
 }
 
 TEST(BalanceChainRepair, WithoutCrossFragmentChainAShortContinuationStandsAlone) {
-    RuleSwitch::withRulesOff({"cross-fragment-chain"}, [] {
+    RuleSwitch::withRulesOff({Rule::crossFragmentChain}, [] {
         TwoPagesTwoAccounts statement;
         EXPECT_TRUE(repairAll(statement.chain, statement.starts).empty());
     });

@@ -35,7 +35,7 @@ TEST(CandidateReadings, KnownMisreadingsGiveTheirReadings) {
 
 TEST(CandidateReadings, ColonRepairFollowsItsRuleAndSparesTimes) {
     EXPECT_FALSE(holds(amountReadings("12:30", false, true), 12.30));
-    RuleSwitch::withRulesOff({"colon-decimal-repair"}, [] {
+    RuleSwitch::withRulesOff({Rule::colonDecimalRepair}, [] {
         EXPECT_FALSE(holds(cachedAmountReadings("1,234:56", false, true), 1234.56));
     });
     // The memo keeps the two lists apart.

@@ -169,7 +169,7 @@ TEST(DateCarryDown, GluedDayMonthIsADateOnlyWhileItsRuleIsOn) {
                                             {"13Jan 24", "B", "2.00"},
                                             {"", "C", "3.00"}});
     EXPECT_EQ(applyStatementRules(table).filledCount, 1);
-    RuleSwitch::withRulesOff({"glued-day-month"},
+    RuleSwitch::withRulesOff({Rule::gluedDayMonth},
                              [&] { EXPECT_EQ(applyStatementRules(table).filledCount, 0); });
 }
 

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(DateOrder, PrintedDates, ::testing::ValuesIn(kPrintedCa
 
 TEST(PrintedDates, GluedDayMonthCountsOnlyWhileItsRuleIsOn) {
     const Document document = documentOf({transactions({"12jan", "15jan"})});
-    RuleSwitch::withRulesOff({"glued-day-month"},
+    RuleSwitch::withRulesOff({Rule::gluedDayMonth},
                              [&] { EXPECT_EQ(printed(document), std::nullopt); });
 }
 
@@ -197,7 +197,7 @@ TEST(InferredDateOrder, PreferenceComesBeforeIdentifiersButAfterPrintedDates) {
 
 TEST(InferredDateOrder, WithTheFallbackOffIsDayFirstWhateverThePreference) {
     const Document routing = documentOf({}, bodyLine("Routing number: 123456789"));
-    RuleSwitch::withRulesOff({"date-order-fallback"}, [&] {
+    RuleSwitch::withRulesOff({Rule::dateOrderFallback}, [&] {
         EXPECT_EQ(DateOrder::settleDateOrder(routing, {}, std::nullopt,
                                              DateOrderPreference::monthFirst, MapDefaults()),
                   (DateOrder::SettledDateOrder{false, std::nullopt}));

@@ -202,7 +202,7 @@ TEST(CardDetection, CreditSectionsPrintedWithAMinusMakeACard) {
     EXPECT_FALSE(card("$19,246.01", "$47.45"));
     // A minus under a heading of money out as well: a bank's own signs.
     EXPECT_FALSE(card("-$19,246.01", "-$47.45"));
-    RuleSwitch::withRulesOff({"card-signs-by-sections"},
+    RuleSwitch::withRulesOff({Rule::cardSignsBySections},
                              [&] { EXPECT_FALSE(card("-$19,246.01", "$47.45")); });
 }
 
@@ -242,7 +242,8 @@ TEST(CardDetection, RuleOffDecidesNothing) {
     const auto document =
         cardDocument({"Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 80.00"});
     ASSERT_TRUE(isCardStatement(document));
-    RuleSwitch::withRulesOff({"card-statement"}, [&] { EXPECT_FALSE(isCardStatement(document)); });
+    RuleSwitch::withRulesOff({Rule::cardStatement},
+                             [&] { EXPECT_FALSE(isCardStatement(document)); });
 }
 
 TEST(TableHasRunningBalance, NeedsABalanceBesideAMoneyColumn) {

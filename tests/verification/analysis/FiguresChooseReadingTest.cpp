@@ -202,7 +202,7 @@ TEST_P(FiguresChooseReading, TakeTheOneReadingThatReproducesThem) {
     EXPECT_TRUE(hasReasonStarting(analysis, param.reason))
         << ::testing::PrintToString(analysis.verification.reasons);
 
-    RuleSwitch::withRulesOff({std::string(StatementRules::figuresChooseReadingRule)}, [&] {
+    RuleSwitch::withRulesOff({Rule::figuresChooseReading}, [&] {
         const auto layout = analyzeStatement(document, std::nullopt, param.dateOrder);
         const auto read = amountsOf(layout);
         ASSERT_EQ(read.size(), param.layout.size());
@@ -251,10 +251,9 @@ class FiguresLeaveTheReadingUnsettled : public ::testing::TestWithParam<Unsettle
 TEST_P(FiguresLeaveTheReadingUnsettled, KeepTheLayoutsReadingAndCapTheVerdict) {
     const Document document = GetParam().document();
     const auto analysis = analyzeStatement(document, std::nullopt, std::nullopt);
-    const auto layout =
-        RuleSwitch::withRulesOff({std::string(StatementRules::figuresChooseReadingRule)}, [&] {
-            return analyzeStatement(document, std::nullopt, std::nullopt);
-        });
+    const auto layout = RuleSwitch::withRulesOff({Rule::figuresChooseReading}, [&] {
+        return analyzeStatement(document, std::nullopt, std::nullopt);
+    });
     EXPECT_EQ(analysis.summary.transactions, layout.summary.transactions);
     EXPECT_EQ(analysis.cardConvention, layout.cardConvention);
     EXPECT_LE(analysis.verdict(), ImportVerdict::checkRows);

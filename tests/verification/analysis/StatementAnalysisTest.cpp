@@ -172,7 +172,7 @@ TEST(StatementAnalysis, DateOrderComesFromTheCallerTheDatesOrTheFallback) {
     EXPECT_TRUE(preferred.monthFirst);
     EXPECT_EQ(preferred.inferredMonthFirst, std::nullopt);
 
-    RuleSwitch::withRulesOff({"date-order-fallback"}, [&] {
+    RuleSwitch::withRulesOff({Rule::dateOrderFallback}, [&] {
         const auto fallback =
             analyzeStatement(document, std::nullopt, DateOrderPreference::monthFirst);
         EXPECT_FALSE(fallback.monthFirst);
@@ -212,7 +212,7 @@ TEST(StatementAnalysis, ReadsACardStatementWithTheCardConvention) {
 
     // With detection and the figures' proof off only the page's card phrases
     // count, and this page prints one.
-    RuleSwitch::withRulesOff({"card-statement", "figures-choose-reading"}, [&] {
+    RuleSwitch::withRulesOff({Rule::cardStatement, Rule::figuresChooseReading}, [&] {
         const auto off = analyzeStatement(document, std::nullopt, std::nullopt);
         EXPECT_FALSE(off.cardConvention);
         EXPECT_NEAR(off.summary.transactions.at(0).amount, 20.00, 1e-9);
@@ -292,7 +292,7 @@ TEST(StatementAnalysis, CardStatementIsCheckedByItsPrintedTotals) {
     ASSERT_FALSE(analysis.verification.reasons.empty());
     EXPECT_EQ(analysis.verification.reasons.front(), totalsOnlyReason);
 
-    RuleSwitch::withRulesOff({"repairs-not-safe"}, [&] {
+    RuleSwitch::withRulesOff({Rule::repairsNotSafe}, [&] {
         const auto trusted = analyzeStatement(document, std::nullopt, std::nullopt);
         EXPECT_EQ(trusted.verdict(), ImportVerdict::safe);
         EXPECT_TRUE(trusted.verified());
@@ -333,7 +333,7 @@ TEST_P(RunningBalanceCap, KeepsNoMoreThanTheGenericVerdict) {
                                         std::vector{R::date, R::description, R::amount}}});
     document.templateId = "acme-card";
     document.genericVerdict = GetParam().genericVerdict;
-    RuleSwitch::withRulesOff({"repairs-not-safe"}, [&] {
+    RuleSwitch::withRulesOff({Rule::repairsNotSafe}, [&] {
         const auto analysis = analyzeStatement(document, std::nullopt, std::nullopt);
         EXPECT_EQ(analysis.verdict(), GetParam().verdict);
         EXPECT_EQ(analysis.verified(), GetParam().verdict == ImportVerdict::safe);

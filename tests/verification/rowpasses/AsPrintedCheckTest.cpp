@@ -204,15 +204,15 @@ struct StackedStatement {
 struct UnstackCase {
     std::string_view name;
     RuleSet rulesOff;
-    std::vector<std::string> tableRulesOff;
+    RuleSet tableRulesOff;
     bool unstacked;
 };
 
 const std::vector<UnstackCase> kUnstackCases{
     {"Unstacked", {}, {}, true},
-    {"VerifierUnstackingOff", {"verifier-unstack"}, {}, false},
-    {"UnstackRowsOffForEveryTable", {"unstack-rows"}, {}, false},
-    {"UnstackRowsOffForTheTable", {}, {"unstack-rows"}, false},
+    {"VerifierUnstackingOff", {Rule::verifierUnstack}, {}, false},
+    {"UnstackRowsOffForEveryTable", {Rule::unstackRows}, {}, false},
+    {"UnstackRowsOffForTheTable", {}, {Rule::unstackRows}, false},
 };
 
 class WorkingCopy : public ::testing::TestWithParam<UnstackCase> {};

@@ -128,7 +128,7 @@ const std::vector<AlignmentCase> kAlignmentCases{
     {"WrappedDescriptionWithoutWrappedAlignment",
      wrapSalaryDescription,
      {2},
-     {"wrapped-row-alignment"}},
+     {Rule::wrappedRowAlignment}},
     // The day's second line, undated, whose description wraps below the
     // amounts onto a line naming the day again (a card payment's date): that
     // date is not printed on the amount line, so it is no other date there.
@@ -195,7 +195,7 @@ const std::vector<AlignmentCase> kAlignmentCases{
     {"TiltedScanNotStraightened",
      [](Page& page) { page.sheet.tilt(0.06); },
      {1, 2, 3},
-     {"verifier-skew"}},
+     {Rule::verifierSkew}},
 };
 
 class MisalignedRows : public ::testing::TestWithParam<AlignmentCase> {};

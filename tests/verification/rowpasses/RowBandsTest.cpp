@@ -40,7 +40,7 @@ TEST(PageSlopes, ComeFromScannedTablesWithinTheirLimits) {
         << "1.3 x tan(0.07) is steeper than 0.08";
     EXPECT_TRUE(pageSlopes({skewedTable(TextSource::recovered, 0.0005)}).empty())
         << "too small an angle falls to the estimate, which needs 12 words";
-    RuleSwitch::withRulesOff({"verifier-skew"}, [] {
+    RuleSwitch::withRulesOff({Rule::verifierSkew}, [] {
         EXPECT_TRUE(pageSlopes({skewedTable(TextSource::ocr, 0.01)}).empty());
     });
 }

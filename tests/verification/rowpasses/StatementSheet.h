@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/RuleSwitch.h"
 #include "core/Table.h"
 #include "grid/FragmentBuilder.h"
 #include "platform/base/Uuid.h"
@@ -95,7 +96,7 @@ public:
 
     std::vector<ColumnRole> roles{ColumnRole::date, ColumnRole::description, ColumnRole::amount,
                                   ColumnRole::balance};
-    std::vector<std::string> rulesOff;
+    RuleSet rulesOff; // for this table
 
     ExtractedTable table() const {
         std::optional<GridGeometry> geometry;
@@ -107,8 +108,8 @@ public:
         for (const ColumnRole role : roles)
             guesses.push_back({role, 0.9, "header"});
         built.columnRoles = std::move(guesses);
-        if (!rulesOff.empty())
-            built.rulesOff = rulesOff;
+        for (const Rule rule : rulesOff.members())
+            RuleSwitch::switchOffForTable(rule, built);
         return built;
     }
 
