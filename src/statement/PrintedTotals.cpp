@@ -142,7 +142,7 @@ std::optional<std::string> labelledWindow(const std::vector<std::string>& labels
 void readClosingRowWithTotals(PrintedTotals& totals, const std::vector<std::string>& lines) {
     if (!totals.opening || !RuleSwitch::isRuleEnabled(Rule::closingRowTotals))
         return;
-    const auto window = labelledWindow(closingLabels(), lines);
+    const auto window = labelledWindow(labelsOf(Lexicon::Term::summaryClosing), lines);
     if (!window)
         return;
     const std::vector<double> amounts = amountsAfterLabel(*window);

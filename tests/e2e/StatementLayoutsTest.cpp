@@ -902,7 +902,6 @@ std::vector<Item> savingsItems() {
 Built twoAccounts(const BalanceRows& rows, bool samePage) {
     Built result = balanceRowsInTheTable(rows);
     auto& statement = result.statement;
-    statement.layout.entriesPerPage = 30;
     if (samePage) {
         statement.entries.resize(12);
         result.days.resize(12);
