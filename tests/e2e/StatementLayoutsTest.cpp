@@ -855,7 +855,6 @@ Built cardDetailOverPages(std::int64_t summaryOffCents = 0) {
     return result;
 }
 
-
 // A current account whose opening and closing balances print as dated rows
 // of the table under the given labels, in a language's headings and numbers.
 struct BalanceRows {
