@@ -165,7 +165,7 @@ TEST(RegionTables, OverhangingMoneyColumnJoinsTheTable) {
     ASSERT_EQ(run.result->picks.size(), 1u);
     EXPECT_EQ(run.result->picks[0].candidate, "builder") << describe(run.traces);
     ASSERT_EQ(run.result->tables.size(), 1u);
-    EXPECT_EQ(run.result->tables[0].columnCount(), 3) << describe(run.traces);
+    ASSERT_EQ(run.result->tables[0].columnCount(), 3) << describe(run.traces);
     EXPECT_EQ(run.result->tables[0].rows[4][2].text, "48.00");
     const Trace& trace = run.traces.at(0);
     EXPECT_NEAR(trace.box.maxX(), 0.61, 1e-12);
