@@ -81,6 +81,9 @@ enum class Term : std::uint8_t {
     balanceSide,        // "créditeur", "disponible": between a balance word and its date
     balanceDateLink,    // "as at", "au", "am": leads to the date
     balanceJoiningWord, // "de", "du": between a balance word and its qualifier
+    // A balance standing at a point of the table: the day's ("saldo do dia",
+    // "Tagessaldo") or the one carried over ("Saldovortrag", "solde reporté").
+    standingBalanceWord,
 
     // Labels of the figures a statement's summary prints.
     summaryOpening,

@@ -64,7 +64,7 @@ constexpr Row kRows[] = {
     Row{balanceWord, french, "solde"},
     Row{balanceWord, german, "saldo|kontostand|kontosaldo"},
     Row{balanceWord, vietnamese, "số dư"},
-    Row{openingQualifier, english, "old|previous|prior|opening|beginning|starting|initial"},
+    Row{openingQualifier, english, "old|previous|prior|opening|beginning|starting|start|initial"},
     Row{openingQualifier, french, "ancien|ancienne|précédent|ouverture"},
     Row{openingQualifier, spanish, "inicial|anterior|apertura"},
     Row{openingQualifier, portuguese, "abertura"},
@@ -76,10 +76,11 @@ constexpr Row kRows[] = {
     Row{closingQualifier, portuguese, "atual|encerramento"},
     Row{closingQualifier, german, "neu|neuer|neuen|schluss"},
     Row{closingQualifier, vietnamese, "cuối"},
-    Row{balanceSide, english, "creditor|debitor|credit|debit|account|eur|euro|euros|gbp|usd"},
+    Row{balanceSide, english,
+        "creditor|debitor|credit|debit|account|eur|euro|euros|gbp|usd|chf|brl|inr"},
     Row{balanceSide, french, "créditeur|débiteur|comptable|compte"},
-    Row{balanceSide, spanish, "disponible|contable|cuenta"},
-    Row{balanceSide, portuguese, "disponível|contábil|conta"},
+    Row{balanceSide, spanish, "disponible|contable|cuenta|acreedor|deudor"},
+    Row{balanceSide, portuguese, "disponível|contábil|conta|credor|devedor"},
     Row{balanceDateLink, english, "at|as|of|on|per"},
     Row{balanceDateLink, french, "au|le|à"},
     Row{balanceDateLink, german, "am|vom|zum"},
@@ -88,6 +89,12 @@ constexpr Row kRows[] = {
     Row{balanceDateLink, vietnamese, "ngày|tại"},
     Row{balanceJoiningWord, french, "de|du|d|des"},
     Row{balanceJoiningWord, portuguese, "do|da"},
+    Row{balanceJoiningWord, spanish, "del"},
+    // Also joined to a German balance word, before it or after it
+    // ("Tagessaldo", "Saldovortrag").
+    Row{standingBalanceWord, portuguese, "dia"},
+    Row{standingBalanceWord, french, "jour|reporté"},
+    Row{standingBalanceWord, german, "tag|tages|vortrag"},
 
     // The labels of a summary's figures, tried in this order on each line.
     Row{summaryOpening, english,
@@ -528,6 +535,7 @@ Folding foldingOf(Term term) {
     case balanceSide:
     case balanceDateLink:
     case balanceJoiningWord:
+    case standingBalanceWord:
     case sectionFee:
     case sectionCheck:
     case sectionReturn:

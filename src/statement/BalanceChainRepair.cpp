@@ -77,8 +77,10 @@ bool startsAccount(int index, const std::vector<StatementTransaction>& transacti
                    const AccountStartTables& accountStarts) {
     if (index <= 0 || static_cast<std::size_t>(index) >= transactions.size())
         return false;
-    const Uuid& table = at(transactions, index).table;
-    return table != at(transactions, index - 1).table && accountStarts.contains(table);
+    const StatementTransaction& transaction = at(transactions, index);
+    const StatementTransaction& previous = at(transactions, index - 1);
+    return transaction.account != previous.account ||
+           (transaction.table != previous.table && accountStarts.contains(transaction.table));
 }
 
 std::optional<int> accountSegmentStart(int lower, int upper, const std::vector<int>& rows,

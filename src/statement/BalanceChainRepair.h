@@ -73,8 +73,9 @@ struct ChainLinks {
 std::vector<int> fragmentRows(const std::vector<StatementTransaction>& transactions,
                               const Uuid& table);
 
-// Whether transaction `index` is the first of a new account: its table differs
-// from the one before it and is an account-start table.
+// Whether transaction `index` is the first of a new account: the row before
+// it belongs to another account, or its table differs from the one before it
+// and is an account-start table.
 bool startsAccount(int index, const std::vector<StatementTransaction>& transactions,
                    const AccountStartTables& accountStarts);
 

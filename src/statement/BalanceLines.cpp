@@ -35,25 +35,30 @@ std::vector<std::string> wordsOf(std::string_view lowered) {
     return words;
 }
 
-// How many words from `at` read as a date (up to three, the longest), or 0. A
-// date has the shape of one, or reads as one and ends on a number: a lenient
-// reading must not take the words after a date for part of it.
-std::size_t dateWordsAt(const std::vector<std::string>& words, std::size_t at) {
+// Whether the `n` words from `at` read as a date. A date has the shape of
+// one, or reads as one and ends on a number: a lenient reading must not take
+// the words after a date for part of it.
+bool readsAsDate(const std::vector<std::string>& words, std::size_t at, std::size_t n) {
     const auto hasDigit = [](std::string_view word) {
         return std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
+    if (n == 0 || at + n > words.size())
+        return false;
     std::string joined;
+    for (std::size_t k = at; k < at + n; ++k)
+        joined += (k > at ? " " : "") + words[k];
+    if (!hasDigit(joined))
+        return false;
+    return CellText::isDateLikeText(joined) ||
+           (hasDigit(words[at + n - 1]) && StatementExtractor::parsesAsDate(joined));
+}
+
+// How many words from `at` read as a date (up to three, the longest), or 0.
+std::size_t dateWordsAt(const std::vector<std::string>& words, std::size_t at) {
     std::size_t longest = 0;
-    for (std::size_t n = 1; n <= 3 && at + n <= words.size(); ++n) {
-        if (n > 1)
-            joined += ' ';
-        joined += words[at + n - 1];
-        if (!hasDigit(joined))
-            continue;
-        if (CellText::isDateLikeText(joined) ||
-            (hasDigit(words[at + n - 1]) && StatementExtractor::parsesAsDate(joined)))
+    for (std::size_t n = 1; n <= 3; ++n)
+        if (readsAsDate(words, at, n))
             longest = n;
-    }
     return longest;
 }
 
@@ -122,7 +127,61 @@ bool opensWithCarryAbbreviation(const Lexicon::Text& line) {
     return at < words.size() && isCarryMark(words[at]);
 }
 
+// "tagessaldo", "saldovortrag": a German balance word joined to a standing word,
+// before it or after it.
+bool isStandingCompound(std::string_view word) {
+    for (const auto& balance : Lexicon::phrases(Term::balanceWord)) {
+        if (balance.language != Lexicon::Language::german || word.size() <= balance.folded.size())
+            continue;
+        if (word.ends_with(balance.folded) &&
+            Lexicon::isWord(Term::standingBalanceWord,
+                            word.substr(0, word.size() - balance.folded.size())))
+            return true;
+        if (word.starts_with(balance.folded) &&
+            Lexicon::isWord(Term::standingBalanceWord, word.substr(balance.folded.size())))
+            return true;
+    }
+    return false;
+}
+
+// A figure, or a mark of its side that may follow it ("1.234,56 C", "812,00 CR").
+bool isFigureWord(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+           word == "+" || word == "-" || Lexicon::markerSign(word).has_value();
+}
+
 } // namespace
+
+bool isStandingBalanceLine(std::string_view lowered) {
+    if (!RuleSwitch::isRuleEnabled(Rule::standingBalanceLines))
+        return false;
+    const auto words = wordsOf(lowered);
+    // The row's date, as few words as read as one before the balance word:
+    // the longest reading may take the balance word and its figure in.
+    std::size_t at = 0;
+    for (std::size_t n = 1; n <= 3 && at == 0; ++n)
+        if (readsAsDate(words, 0, n) && n < words.size() &&
+            (Lexicon::wordsAt(Term::balanceWord, words, n) > 0 || isStandingCompound(words[n])))
+            at = n;
+    if (at >= words.size())
+        return false;
+    if (isStandingCompound(words[at])) {
+        ++at;
+    } else if (const std::size_t balance = Lexicon::wordsAt(Term::balanceWord, words, at)) {
+        at += balance;
+        const std::size_t joined =
+            at < words.size() && Lexicon::isWord(Term::balanceJoiningWord, words[at]) ? 1 : 0;
+        if (at + joined < words.size() &&
+            Lexicon::isWord(Term::standingBalanceWord, words[at + joined]))
+            at += joined + 1;
+    } else {
+        return false;
+    }
+    while (at < words.size() && Lexicon::isWord(Term::balanceSide, words[at]))
+        ++at;
+    return std::all_of(words.begin() + static_cast<std::ptrdiff_t>(at), words.end(),
+                       [](const std::string& word) { return isFigureWord(word); });
+}
 
 std::optional<Kind> balanceLineKind(std::string_view lowered) {
     if (!RuleSwitch::isRuleEnabled(Rule::balanceLines))

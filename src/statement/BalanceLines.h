@@ -10,6 +10,13 @@
 //
 // The short forms "B/F" and "C/F" name a balance only where they open the line
 // after its date and balance words: a description may end in the same letters.
+//
+// A line that prints nothing but a balance word and figures ("SALDO 1.234,56",
+// "01/03/2026 Kontostand 812,00"), or a balance of the day or carried over
+// ("Saldo do dia", "Solde du jour", "Saldovortrag", "Tagessaldo"), stands for
+// the balance at its place in the table (Rule::standingBalanceLines). Its
+// words alone do not say which balance, nor always that it is one ("Solde
+// 12,00" may settle a bill): the figures around it do (TransactionExtraction.h).
 
 #include <optional>
 #include <string_view>
@@ -26,6 +33,11 @@ enum class Kind {
 // carry phrases); nothing for a line that is no such balance, or while the
 // rule is off.
 std::optional<Kind> balanceLineKind(std::string_view lowered);
+
+// Whether a lower-cased line prints a balance word and nothing but figures,
+// labels and its date, or a balance of the day or carried over; false while
+// the rule is off.
+bool isStandingBalanceLine(std::string_view lowered);
 
 // Whether a lower-cased line names a balance: a fixed carry phrase (also with
 // its words broken by spaces) or the words above.

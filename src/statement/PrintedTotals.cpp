@@ -14,6 +14,7 @@
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
+#include "statement/BalanceChainRepair.h"
 
 namespace vx {
 
@@ -62,15 +63,10 @@ bool isInterestOnPurchases(std::string_view before) {
     return before.ends_with("on ") || before.find("interest charge") != std::string_view::npos;
 }
 
-// The amount in the window after a label, as a magnitude.
-std::optional<double> amountAfterLabel(std::string_view window) {
-    const auto match = amountPattern().firstMatch(window);
-    if (!match)
-        return std::nullopt;
-    if (window.substr(match->range.end).starts_with('%'))
-        return std::nullopt;
+// A matched amount's text as a magnitude.
+std::optional<double> magnitudeOf(std::string_view matched) {
     std::string cleaned;
-    for (const char c : match->text(window))
+    for (const char c : matched)
         if (c != '+' && c != ' ')
             cleaned += c;
     const bool dotThousands = decimalCommaPattern().contains(cleaned);
@@ -78,6 +74,93 @@ std::optional<double> amountAfterLabel(std::string_view window) {
     if (!value)
         return std::nullopt;
     return std::fabs(*value);
+}
+
+// The amount in the window after a label, as a magnitude.
+std::optional<double> amountAfterLabel(std::string_view window) {
+    const auto match = amountPattern().firstMatch(window);
+    if (!match)
+        return std::nullopt;
+    if (window.substr(match->range.end).starts_with('%'))
+        return std::nullopt;
+    return magnitudeOf(match->text(window));
+}
+
+// Every amount in the window after a label, left to right, as magnitudes.
+std::vector<double> amountsAfterLabel(std::string_view window) {
+    std::vector<double> amounts;
+    for (const auto& match : amountPattern().allMatches(window)) {
+        if (window.substr(match.range.end).starts_with('%'))
+            return {};
+        const auto value = magnitudeOf(match.text(window));
+        if (!value)
+            return {};
+        amounts.push_back(*value);
+    }
+    return amounts;
+}
+
+// The window of at most labelWindowCharacters after the first label found
+// with an amount after it: lines in order and, within a line, labels in order.
+std::optional<std::string> labelledWindow(const std::vector<std::string>& labels,
+                                          const std::vector<std::string>& lines) {
+    if (labels.empty())
+        return std::nullopt;
+    const bool summaryTotals = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals);
+    // With the rule off, a template label keeps its capitals and so can only
+    // match a line that has none there.
+    std::vector<std::string> wantedLabels;
+    wantedLabels.reserve(labels.size());
+    for (const auto& label : labels)
+        wantedLabels.push_back(summaryTotals ? text::lowercased(label) : label);
+    for (const auto& line : lines) {
+        const std::string lowered = text::lowercased(line);
+        const BrokenWords::SearchedText searched(lowered);
+        for (const auto& wanted : wantedLabels) {
+            if (wanted.empty())
+                continue;
+            const auto found = BrokenWords::findPhrase(searched, wanted);
+            if (!found)
+                continue;
+            if (summaryTotals && wanted == "purchases" &&
+                isInterestOnPurchases(std::string_view(lowered).substr(0, found->begin)))
+                continue;
+            const std::string_view window = text::prefixCharacters(
+                std::string_view(lowered).substr(found->end), labelWindowCharacters);
+            if (amountAfterLabel(window))
+                return std::string(window);
+        }
+    }
+    return std::nullopt;
+}
+
+// A closing balance row that prints the totals of money out and money in
+// before the balance ("Closing Balance 1,207.32 2,501.49 2,817.62"): the
+// three figures are the two totals and the closing balance when, and only
+// when, the opening balance with the totals gives the third. Reads the
+// closing balance and the totals the labels did not give.
+void readClosingRowWithTotals(PrintedTotals& totals, const std::vector<std::string>& lines) {
+    if (!totals.opening || !RuleSwitch::isRuleEnabled(Rule::closingRowTotals))
+        return;
+    const auto window = labelledWindow(labelsOf(Lexicon::Term::summaryClosing), lines);
+    if (!window)
+        return;
+    const std::vector<double> amounts = amountsAfterLabel(*window);
+    if (amounts.size() != 3)
+        return;
+    const double opening = *totals.opening;
+    std::optional<std::pair<double, double>> outAndIn;
+    if (StatementExtractor::moneyAgrees(opening - amounts[0] + amounts[1], amounts[2]))
+        outAndIn = std::pair{amounts[0], amounts[1]};
+    else if (StatementExtractor::moneyAgrees(opening + amounts[0] - amounts[1], amounts[2]))
+        outAndIn = std::pair{amounts[1], amounts[0]};
+    if (!outAndIn)
+        return;
+    totals.closing = amounts[2];
+    if (!totals.debits)
+        totals.debits = outAndIn->first;
+    if (!totals.credits)
+        totals.credits = outAndIn->second;
 }
 
 } // namespace
@@ -143,34 +226,10 @@ std::vector<std::string> pageTextLines(const Page& page) {
 
 std::optional<double> findLabelledAmount(const std::vector<std::string>& labels,
                                          const std::vector<std::string>& lines) {
-    if (labels.empty())
+    const auto window = labelledWindow(labels, lines);
+    if (!window)
         return std::nullopt;
-    const bool summaryTotals = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals);
-    // With the rule off, a template label keeps its capitals and so can only
-    // match a line that has none there.
-    std::vector<std::string> wantedLabels;
-    wantedLabels.reserve(labels.size());
-    for (const auto& label : labels)
-        wantedLabels.push_back(summaryTotals ? text::lowercased(label) : label);
-    for (const auto& line : lines) {
-        const std::string lowered = text::lowercased(line);
-        const BrokenWords::SearchedText searched(lowered);
-        for (const auto& wanted : wantedLabels) {
-            if (wanted.empty())
-                continue;
-            const auto found = BrokenWords::findPhrase(searched, wanted);
-            if (!found)
-                continue;
-            if (summaryTotals && wanted == "purchases" &&
-                isInterestOnPurchases(std::string_view(lowered).substr(0, found->begin)))
-                continue;
-            const std::string_view rest = std::string_view(lowered).substr(found->end);
-            if (const auto amount =
-                    amountAfterLabel(text::prefixCharacters(rest, labelWindowCharacters)))
-                return amount;
-        }
-    }
-    return std::nullopt;
+    return amountAfterLabel(*window);
 }
 
 PrintedTotals findPrintedTotals(const std::vector<std::string>& lines) {
@@ -185,8 +244,10 @@ PrintedTotals findPrintedTotals(const std::vector<std::string>& lines) {
         const auto i = static_cast<std::size_t>(k);
         found[i] = findLabelledAmount(labels[i], lines);
     });
-    return PrintedTotals{
+    PrintedTotals totals{
         .opening = found[0], .closing = found[1], .credits = found[2], .debits = found[3]};
+    readClosingRowWithTotals(totals, lines);
+    return totals;
 }
 
 } // namespace StatementExtractor

@@ -7,6 +7,9 @@
 //
 // With Rule::templateSummaryTotals labels are compared lower-cased, and
 // "purchases" is not read where it stands in an interest line.
+// A closing balance line with the totals of money out and in before its
+// balance, which the opening balance proves, gives all three
+// (Rule::closingRowTotals).
 
 #include <functional>
 #include <optional>

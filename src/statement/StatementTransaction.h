@@ -41,6 +41,9 @@ struct StatementTransaction {
     bool dateFilledDown = false;
     bool dateYearInferred = false;
     std::optional<std::string> periodSource{};
+    // The account of the statement the row belongs to, counted from 0 in the
+    // order the accounts are printed.
+    int account = 0;
 
     friend bool operator==(const StatementTransaction&, const StatementTransaction&) = default;
 };
@@ -82,11 +85,26 @@ struct UnreadAmount {
     friend bool operator==(const UnreadAmount&, const UnreadAmount&) = default;
 };
 
+// One account of a statement that holds several, each printed with its own
+// opening, rows and closing: where its transactions start and the balances
+// its balance lines print.
+struct AccountBalances {
+    int firstTransaction = 0;
+    std::optional<double> opening;
+    std::optional<double> closing;
+
+    friend bool operator==(const AccountBalances&, const AccountBalances&) = default;
+};
+
 // The result of one extraction run; in memory only.
 struct StatementSummary {
     std::vector<StatementTransaction> transactions; // their indices are used everywhere else
+    // The first account's opening and the last account's closing balance.
     std::optional<double> openingBalance;
     std::optional<double> closingBalance;
+    // Every account in print order when the statement holds more than one;
+    // empty for a statement of one account.
+    std::vector<AccountBalances> accounts;
     int balanceCheckable = 0;
     int balanceConsistent = 0;
     std::optional<bool> reconciles;

@@ -55,28 +55,61 @@ void runDirectionPasses(const std::vector<StatementTableEntry>& entries, Extract
             check(entry);
 }
 
-std::optional<double> closingOfRun(const ExtractionRun& run) {
-    if (run.closingBalance)
-        return run.closingBalance;
-    if (!run.transactions.empty())
-        return run.transactions.back().balance;
+// Every account of the run in print order, the one being read last.
+std::vector<AccountBalances> accountsOfRun(const ExtractionRun& run) {
+    std::vector<AccountBalances> accounts = run.finishedAccounts;
+    accounts.push_back({run.accountFirst, run.openingBalance, run.closingBalance});
+    return accounts;
+}
+
+// The transactions of account `k` of `accounts`: [first, end).
+std::pair<std::size_t, std::size_t> accountRows(const std::vector<AccountBalances>& accounts,
+                                                std::size_t k, std::size_t count) {
+    const auto first = static_cast<std::size_t>(accounts[k].firstTransaction);
+    const std::size_t end = k + 1 < accounts.size()
+                                ? static_cast<std::size_t>(accounts[k + 1].firstTransaction)
+                                : count;
+    return {std::min(first, count), std::min(end, count)};
+}
+
+std::optional<double> closingOfAccount(const std::vector<StatementTransaction>& transactions,
+                                       const AccountBalances& account, std::size_t end) {
+    if (account.closing)
+        return account.closing;
+    if (end > static_cast<std::size_t>(account.firstTransaction))
+        return transactions[end - 1].balance;
     return std::nullopt;
 }
 
+// Whether each account's rows carry its opening balance to its closing one:
+// false when one does not, nothing when one lacks either balance.
 std::optional<bool> reconciliation(const ExtractionRun& run) {
-    const std::optional<double> closing = closingOfRun(run);
-    if (!run.openingBalance || !closing)
-        return std::nullopt;
-    return std::abs(amountSum(run.transactions) - (*closing - *run.openingBalance)) <
-           moneyTolerance;
+    const auto accounts = accountsOfRun(run);
+    std::optional<bool> all = true;
+    for (std::size_t k = 0; k < accounts.size(); ++k) {
+        const auto [first, end] = accountRows(accounts, k, run.transactions.size());
+        const auto closing = closingOfAccount(run.transactions, accounts[k], end);
+        if (!accounts[k].opening || !closing) {
+            all.reset();
+            continue;
+        }
+        double sum = 0;
+        for (std::size_t i = first; i < end; ++i)
+            sum += run.transactions[i].amount;
+        if (std::abs(sum - (*closing - *accounts[k].opening)) >= moneyTolerance)
+            return false;
+    }
+    return all;
 }
 
 // An opening figure that lost its decimal mark, proved by the closing balance.
 void proveUnreadOpening(ExtractionRun& run) {
-    const std::optional<double> closing = closingOfRun(run);
+    const auto accounts = accountsOfRun(run);
+    const std::optional<double> closing =
+        closingOfAccount(run.transactions, accounts.back(), run.transactions.size());
     if (run.openingBalance || !run.unreadOpening || !closing)
         return;
-    if (moneyAgrees(*run.unreadOpening + amountSum(run.transactions), *closing))
+    if (moneyAgrees(*run.unreadOpening + accountAmountSum(run), *closing))
         run.openingBalance = run.unreadOpening;
 }
 
@@ -254,6 +287,32 @@ double amountSum(const std::vector<StatementTransaction>& transactions) {
     return sum;
 }
 
+double accountAmountSum(const ExtractionRun& run) {
+    double sum = 0;
+    for (std::size_t i = static_cast<std::size_t>(run.accountFirst); i < run.transactions.size();
+         ++i)
+        sum += run.transactions[i].amount;
+    return sum;
+}
+
+bool accountIsEmpty(const ExtractionRun& run) {
+    return run.pendingAccount ||
+           run.transactions.size() <= static_cast<std::size_t>(run.accountFirst);
+}
+
+void startAccount(ExtractionRun& run) {
+    run.finishedAccounts.push_back({run.accountFirst, run.openingBalance, run.closingBalance});
+    run.accountFirst = static_cast<int>(run.transactions.size());
+    run.openingBalance = run.pendingAccount ? run.pendingAccount->opening : std::nullopt;
+    run.pendingAccount.reset();
+    run.closingBalance.reset();
+    run.closingPending = false;
+    run.unreadOpening.reset();
+    run.section.reset();
+    run.continuationClosed = false;
+    run.valuelessBalanceLine.reset();
+}
+
 std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table,
                                                      std::optional<bool> dotThousands) {
     const auto layout = statementColumnLayout(table);
@@ -323,10 +382,15 @@ StatementSummary completeSummary(ExtractionRun run, const std::vector<StatementT
     if (statementPeriod && RuleSwitch::isRuleEnabled(Rule::yearInference))
         completeYears(run.transactions, *statementPeriod, monthFirst);
 
+    summary.closingBalance = run.closingBalance;
+    if (run.finishedAccounts.empty()) {
+        summary.openingBalance = run.openingBalance;
+    } else {
+        summary.accounts = accountsOfRun(run);
+        summary.openingBalance = summary.accounts.front().opening;
+    }
     summary.transactions = std::move(run.transactions);
     summary.unreadAmounts = std::move(run.unreadAmounts);
-    summary.openingBalance = run.openingBalance;
-    summary.closingBalance = run.closingBalance;
     summary.repeatedListings = std::move(run.repeatedListings);
     summary.repeatedListingRows = run.repeatedListingRows;
     return summary;

@@ -9,6 +9,7 @@
 // A day-first date a scan read with a comma or space for a point is written
 // with points (Rule::scannedDatePoints).
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,21 @@ namespace vx::StatementExtractor {
 // What the row-by-row reading of a statement's tables leaves behind.
 struct ExtractionRun {
     std::vector<StatementTransaction> transactions;
+    // The balances of the account being read; those of the accounts read
+    // before it, in order, are in finishedAccounts.
     std::optional<double> openingBalance;
     std::optional<double> closingBalance;
+    std::vector<AccountBalances> finishedAccounts;
+    int accountFirst = 0; // the first transaction of the account being read
+    // The number of transactions read when the closing balance was: a closing
+    // read after the last transaction closes the account.
+    std::size_t closingAfter = 0;
+    // A next account whose first transaction is still to come, with the
+    // opening balance its lines printed so far.
+    struct PendingAccount {
+        std::optional<double> opening;
+    };
+    std::optional<PendingAccount> pendingAccount;
     bool closingPending = false;     // a carried-forward closing a later transaction withdraws
     bool continuationClosed = false; // a total stands between the last transaction and here
     SourceColumnsByRow sourceColumns;
@@ -65,6 +79,17 @@ struct ExtractionRun {
 
 // The sum of the transactions' amounts.
 double amountSum(const std::vector<StatementTransaction>& transactions);
+
+// The sum of the amounts of the account being read.
+double accountAmountSum(const ExtractionRun& run);
+
+// Whether the account being read has no transaction yet, or a next account
+// waits for its first one.
+bool accountIsEmpty(const ExtractionRun& run);
+
+// Closes the account being read and opens the pending one: balances, section
+// and continuation state start afresh, the opening from the pending account.
+void startAccount(ExtractionRun& run);
 
 // A table as every statement pass reads it: unstacked when Rule::unstackRows is on
 // for it, with its layout's roles, header rows and thousands convention: the

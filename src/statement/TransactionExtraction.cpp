@@ -629,6 +629,57 @@ void readBalanceCandidates(RowState& row, const TableFacts& facts, int r) {
     row.balanceCandidates = std::move(readings);
 }
 
+// The balance the account's transactions read so far bring the opening balance to.
+std::optional<double> runningBalance(const ExtractionRun& run) {
+    if (!run.openingBalance)
+        return std::nullopt;
+    return *run.openingBalance + accountAmountSum(run);
+}
+
+// Whether a line that opens an account's balances, read after an account
+// closed with its last transaction, starts the next account: its figure is
+// not where the closed account stopped, so it carries nothing on. Lines that
+// carry a balance over a page break never start one.
+bool opensAnotherAccount(const Lexicon::Text& line, std::optional<double> value,
+                         const ExtractionRun& run) {
+    if (!value || accountIsEmpty(run) || !run.closingBalance || run.closingPending ||
+        run.closingAfter != run.transactions.size() ||
+        !RuleSwitch::isRuleEnabled(Rule::openingStartsAccount))
+        return false;
+    if (Lexicon::containsBroken(Lexicon::Term::carryWord, line) ||
+        Lexicon::containsBroken(Lexicon::Term::broughtForwardMark, line) ||
+        Lexicon::containsBroken(Lexicon::Term::carriedForwardMark, line))
+        return false;
+    return !moneyAgrees(*value, *run.closingBalance);
+}
+
+// The opening balance of the account being read, or of the one waiting for
+// its first transaction, unless it has one.
+void takeOpening(const RowState& row, std::optional<double> value, ExtractionRun& run) {
+    if (run.pendingAccount) {
+        if (!run.pendingAccount->opening)
+            run.pendingAccount->opening = value;
+        return;
+    }
+    if (run.openingBalance)
+        return;
+    run.openingBalance = value;
+    if (!value && row.amountColumn)
+        run.unreadOpening =
+            AmountParser::lostDecimalMarkReading(textAt(row, row.amountColumn->column));
+}
+
+// The balance a line carries on while the account is being read: the closing
+// balance unless a later transaction moves it on.
+void takeCarriedBalance(double value, ExtractionRun& run) {
+    if (run.closingBalance && !run.closingPending)
+        return;
+    run.closingBalance = value;
+    run.closingPending =
+        RuleSwitch::isRuleEnabled(Rule::carriedForwardClosing) && !accountIsEmpty(run);
+    run.closingAfter = run.transactions.size();
+}
+
 // Opening and closing balance lines, and dropped rows that may be one.
 void readBalanceLine(const RowState& row, ExtractionRun& run) {
     const Lexicon::Text line(row.rowText);
@@ -637,45 +688,58 @@ void readBalanceLine(const RowState& row, ExtractionRun& run) {
     const bool opens = Lexicon::containsBroken(Lexicon::Term::openingBalance, line) ||
                        Lexicon::containsBroken(Lexicon::Term::broughtForwardMark, line) ||
                        kind == BalanceLines::Kind::opening ||
-                       (kind == BalanceLines::Kind::dated && run.transactions.empty());
-    if (opens && !run.openingBalance && run.transactions.empty()) {
-        run.openingBalance = value;
-        if (!value && row.amountColumn)
-            run.unreadOpening =
-                AmountParser::lostDecimalMarkReading(textAt(row, row.amountColumn->column));
-    }
+                       (kind == BalanceLines::Kind::dated && accountIsEmpty(run));
+    if (opens && opensAnotherAccount(line, value, run))
+        run.pendingAccount.emplace();
+    if (opens && accountIsEmpty(run))
+        takeOpening(row, value, run);
     const bool closesFinally = Lexicon::containsBroken(Lexicon::Term::closingBalance, line) ||
                                kind == BalanceLines::Kind::closing ||
-                               (kind == BalanceLines::Kind::dated && !run.transactions.empty());
+                               (kind == BalanceLines::Kind::dated && !accountIsEmpty(run));
     const bool carries = Lexicon::containsBroken(Lexicon::Term::carriedForward, line) ||
                          Lexicon::containsBroken(Lexicon::Term::carriedForwardMark, line);
     if (!(closesFinally || carries) || !value)
         return;
-    const bool carriedForward = carries && !closesFinally;
-    if (carriedForward && run.closingBalance && !run.closingPending)
+    if (carries && !closesFinally) {
+        takeCarriedBalance(*value, run);
         return;
+    }
     run.closingBalance = value;
-    run.closingPending = carriedForward && RuleSwitch::isRuleEnabled(Rule::carriedForwardClosing) &&
-                         !run.transactions.empty();
+    run.closingPending = false;
+    run.closingAfter = run.transactions.size();
+}
+
+// A line of a balance word and figures only (BalanceLines.h), read by the
+// figures around it: the opening of an account with no transaction yet, and
+// later a balance carried on where the running balance reaches its figure.
+// A figure the running balance does not reach leaves the line a transaction
+// ("Solde 12,00" settling a bill).
+bool readStandingBalanceLine(const RowState& row, ExtractionRun& run) {
+    const std::optional<double> value = row.balance ? row.balance : row.amount;
+    if (!value || !BalanceLines::isStandingBalanceLine(row.rowText))
+        return false;
+    if (accountIsEmpty(run)) {
+        takeOpening(row, value, run);
+        return true;
+    }
+    const std::optional<double> reached =
+        run.transactions.back().balance ? run.transactions.back().balance : runningBalance(run);
+    if (!reached || !moneyAgrees(*reached, *value))
+        return false;
+    takeCarriedBalance(*value, run);
+    return true;
 }
 
 // A line above the first transaction that names a balance and prints no
 // date ("LAST MONTH'S BALANCE 484.05", "Balance 1,200.00") carries the
 // opening balance in, whatever words it says it with.
 bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
-    if (row.dateText || !run.transactions.empty() || !(row.amount || row.balance))
+    if (row.dateText || !accountIsEmpty(run) || !(row.amount || row.balance))
         return false;
     const auto words = text::wordRuns(row.rowText, text::isLetter);
     return std::any_of(words.begin(), words.end(), [](std::string_view word) {
         return Lexicon::isWord(Lexicon::Term::balanceWord, word);
     });
-}
-
-// The balance the transactions read so far bring the opening balance to.
-std::optional<double> runningBalance(const ExtractionRun& run) {
-    if (!run.openingBalance)
-        return std::nullopt;
-    return *run.openingBalance + amountSum(run.transactions);
 }
 
 // An undated line whose amount is the running balance and whose words, however
@@ -690,8 +754,7 @@ bool isProvedCarryLine(const RowState& row, ExtractionRun& run) {
         return false;
     if (const auto balance = runningBalance(run))
         return moneyAgrees(*balance, *row.amount);
-    if (!run.unreadOpening ||
-        !moneyAgrees(*run.unreadOpening + amountSum(run.transactions), *row.amount))
+    if (!run.unreadOpening || !moneyAgrees(*run.unreadOpening + accountAmountSum(run), *row.amount))
         return false;
     run.openingBalance = run.unreadOpening;
     return true;
@@ -852,6 +915,8 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
             ChainRepair{index, row.amountColumn->column, *row.letterRestored, *row.amount, false});
     if (row.balanceCandidates)
         run.balanceCandidates[index] = std::move(*row.balanceCandidates);
+    if (run.pendingAccount)
+        startAccount(run);
     if (run.closingPending) {
         run.closingBalance.reset();
         run.closingPending = false;
@@ -872,6 +937,7 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
         .page = pageOfRow(cells),
         .dateFilledDown = row.dateText.has_value() && hasFilledDownFragment(cells),
     }));
+    run.transactions.back().account = static_cast<int>(run.finishedAccounts.size());
 }
 
 // A heading line that opens the table or follows a section's total, naming
@@ -928,9 +994,10 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
         readBalanceLine(row, run);
         return;
     }
+    if (readStandingBalanceLine(row, run))
+        return;
     if (isUndatedBalanceLine(row, run)) {
-        if (!run.openingBalance)
-            run.openingBalance = row.balance ? row.balance : row.amount;
+        takeOpening(row, row.balance ? row.balance : row.amount, run);
         return;
     }
     settleDate(row, facts);
@@ -1041,6 +1108,9 @@ extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConv
             run.section.reset();
         if (!table.pages.empty())
             lastPage = table.pages.back();
+        // Rows under a new account's heading start its own balances.
+        if (accountStartTables.contains(table.id) && !accountIsEmpty(run))
+            run.pendingAccount.emplace();
         const TableFacts& facts = prepared[i]->facts;
         const std::size_t firstIndex = run.transactions.size();
         for (int r = facts.headerRows; r < prepared[i]->lastRow; ++r)

@@ -14,6 +14,15 @@
 // it was posted, booked or valued (Rule::transactionDateColumn); words a
 // printer cut at the description column's edge join again
 // (Rule::cutWordWraps, WrappedDescriptions.h).
+//
+// A statement may hold several accounts, each printed with its own opening,
+// rows and closing. The rows of a table under a new account's heading (the
+// account-start tables) start the next account; so does a line that opens an
+// account's balances where the account being read closed with its last row
+// and the figure is not the one it closed at ("Opening balance 8,000.00"
+// after "Closing balance 2,824.33"; Rule::openingStartsAccount). Each
+// transaction carries its account, and each account its own opening and
+// closing balance.
 
 #include <optional>
 #include <string_view>

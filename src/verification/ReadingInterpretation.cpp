@@ -62,8 +62,8 @@ bool spansAccounts(const StatementSummary& reading,
                    const StatementExtractor::AccountStartTables& accountStartTables) {
     const auto& transactions = reading.transactions;
     for (std::size_t k = 1; k < transactions.size(); ++k)
-        if (transactions[k].table != transactions[k - 1].table &&
-            accountStartTables.contains(transactions[k].table))
+        if (StatementExtractor::startsAccount(static_cast<int>(k), transactions,
+                                              accountStartTables))
             return true;
     return false;
 }
@@ -82,7 +82,8 @@ runningBalanceHolds(const StatementSummary& reading, bool owed,
         const StatementTransaction& current = transactions[k];
         if (!previous.balance || !current.balance)
             continue;
-        if (previous.table != current.table && accountStartTables.contains(current.table))
+        if (StatementExtractor::startsAccount(static_cast<int>(k), transactions,
+                                              accountStartTables))
             continue;
         ++links;
         if (!moneyAgrees(*previous.balance + sign * current.amount, *current.balance) &&

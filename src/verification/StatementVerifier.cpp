@@ -144,8 +144,7 @@ private:
             ++chainChecked_;
             if (linkHolds(test, at(i - 1), at(i))) {
                 ++chainConsistent_;
-            } else if (at(i - 1).table != at(i).table &&
-                       accountStartTables_.contains(at(i).table)) {
+            } else if (StatementExtractor::startsAccount(i, transactions_, accountStartTables_)) {
                 --chainChecked_;
                 accountStarts_.push_back(i);
                 reasons_.push_back("balance chain restarts at transaction " + transactionNumber(i) +
@@ -178,6 +177,25 @@ private:
         const StatementTransaction& last = at(count_ - 1);
         if (!oldestFirst() && opening && count_ >= 2 && last.balance)
             firstRowChecked_ = openingHolds(*opening, last);
+        laterAccountOpenings();
+    }
+
+    // The first row of each later account of the statement against that
+    // account's own opening balance.
+    void laterAccountOpenings() {
+        if (!oldestFirst())
+            return;
+        for (std::size_t k = 1; k < summary_.accounts.size(); ++k) {
+            const AccountBalances& account = summary_.accounts[k];
+            const int first = account.firstTransaction;
+            if (first <= 0 || first >= count_ || !account.opening || !at(first).balance)
+                continue;
+            ++chainChecked_;
+            if (openingHolds(*account.opening, at(first)))
+                ++chainConsistent_;
+            else
+                flag(first, Flag::balanceBreak);
+        }
     }
 
     void transactionTables() {
@@ -284,6 +302,10 @@ private:
         std::unordered_set<int> starts;
         if (RuleSwitch::isRuleEnabled(Rule::sectionHeadingSign))
             starts = sectionStarts(transactions_, tablesById_);
+        // And in each account.
+        for (int i = 1; i < count_; ++i)
+            if (StatementExtractor::startsAccount(i, transactions_, accountStartTables_))
+                starts.insert(i);
         auto withinSections = [&starts](std::vector<DateStep> steps) {
             std::erase_if(steps, [&starts](const DateStep& step) {
                 return starts.contains(step.second.first);
@@ -363,7 +385,7 @@ private:
     void printedClosing() {
         if (!RuleSwitch::isRuleEnabled(Rule::printedClosingEndsRows) || !totals_ ||
             !totals_->closing || count_ == 0 || !accountStarts_.empty() ||
-            summary_.reconciles == false)
+            summary_.accounts.size() > 1 || summary_.reconciles == false)
             return;
         const double printed = std::fabs(*totals_->closing);
         const StatementTransaction& end = oldestFirst() ? at(count_ - 1) : at(0);

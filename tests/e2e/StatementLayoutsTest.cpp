@@ -126,7 +126,8 @@ struct Item {
 
 struct Built {
     LaidOutStatement statement;
-    std::vector<year_month_day> days; // of each entry
+    std::vector<year_month_day> days;                     // of each entry
+    std::vector<std::vector<year_month_day>> furtherDays; // of each further account's entries
 };
 
 Built built(LaidOutStatement statement, year_month_day first, DateStyle style,
@@ -994,6 +995,93 @@ Built referencesCutAtTheColumnEdge() {
     return built(statement, 2026y / March / 1, DateStyle::dashed, items);
 }
 
+// A current account whose opening and closing balances print as dated rows
+// of the table under the given labels, in a language's headings and numbers.
+struct BalanceRows {
+    std::string openingLabel;
+    std::string closingLabel;
+    std::vector<std::string> headings; // date, description, paid out, paid in, balance
+    NumberStyle numbers = NumberStyle::english;
+    bool inAmountColumn = false; // the balances in the paid-in column
+    bool closingTotals = false;  // the closing row also totals money out and in
+};
+
+Built balanceRowsInTheTable(const BalanceRows& rows) {
+    LaidOutStatement statement = currentAccount();
+    statement.periodText = "01/03/2026 - 31/03/2026";
+    auto& layout = statement.layout;
+    layout.dateHeading = rows.headings.at(0);
+    layout.descriptionHeading = rows.headings.at(1);
+    layout.amountHeadings = {rows.headings.at(2), rows.headings.at(3)};
+    layout.balanceHeading = rows.headings.at(4);
+    layout.numbers = rows.numbers;
+    layout.openingLabel = rows.openingLabel;
+    layout.closingLabel = rows.closingLabel;
+    layout.openingDate = "01/03/2026";
+    layout.closingDate = "31/03/2026";
+    layout.balanceRowsInAmountColumn = rows.inAmountColumn;
+    layout.closingRowTotals = rows.closingTotals;
+    return built(statement, 2026y / March / 2, DateStyle::dotted, itemsWithoutCodes());
+}
+
+const std::vector<std::string> kEnglishHeadings{"Date", "Description", "Paid out", "Paid in",
+                                                "Balance"};
+
+// A savings account's few entries over the month.
+std::vector<Item> savingsItems() {
+    return {{3, "TRANSFER FROM CURRENT ACCOUNT", 20'000},
+            {9, "TRANSFER TO CURRENT ACCOUNT", -5'000},
+            {16, "STANDING ORDER SAVINGS POT", 15'000},
+            {28, "INTEREST", 1'237}};
+}
+
+// A statement of two accounts, a current and a savings account, each with its
+// own heading, opening row, entries and closing row; the second from a new
+// page or under the first on the same page.
+Built twoAccounts(const BalanceRows& rows, bool samePage) {
+    Built result = balanceRowsInTheTable(rows);
+    auto& statement = result.statement;
+    if (samePage) {
+        statement.entries.resize(12);
+        result.days.resize(12);
+    }
+    const Built savings = built({}, 2026y / March / 2, DateStyle::dotted, savingsItems());
+    StatementPdf::FurtherAccount account;
+    account.openingCents = 812'450;
+    account.entries = savings.statement.entries;
+    account.samePage = samePage;
+    statement.furtherAccounts.push_back(account);
+    result.furtherDays.push_back(savings.days);
+    return result;
+}
+
+// A card statement with its summary box, followed by a list of the purchases
+// in instalments still to be billed: dated and priced, but no transactions of
+// this statement, as its printed figures show.
+Built cardWithInstalmentsToCome(const std::string& title,
+                                const std::vector<std::string>& headings) {
+    Built result = cardSectionsAcrossAYearEnd();
+    result.statement.layout.tablesAfter = {{title,
+                                            headings,
+                                            {{"15/02/2026", "SOFA WORLD 4/10", "100.00"},
+                                             {"15/02/2026", "TECH STORE 3/12", "74.92"},
+                                             {"15/03/2026", "SOFA WORLD 5/10", "100.00"},
+                                             {"15/03/2026", "TECH STORE 4/12", "74.92"}}}};
+    return result;
+}
+
+// A current account whose last page works an example through under its own
+// heading: dated and priced rows of an account that is not this one.
+Built workedExampleAfterTheTransactions(const std::string& title) {
+    LaidOutStatement statement = currentAccount();
+    statement.layout.closingLabel = "CLOSING BALANCE";
+    statement.layout.tablesAfter = {{title,
+                                     {"Date", "Description", "Amount"},
+                                     {{"01/04/2026", "OVERDRAFT 500.00 FOR 30 DAYS", "-16.40"},
+                                      {"01/05/2026", "OVERDRAFT 500.00 FOR 31 DAYS", "-16.95"}}}};
+    return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, itemsWithoutCodes());
+}
+
 struct PrintedLayoutCase {
     std::string_view name;
     std::function<Built()> build;
@@ -1164,6 +1252,78 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"RupeeSignLakhAmounts", [] { return groupedAmounts(NumberStyle::indian, "\u20B9", ""); },
      ImportVerdict::safe},
     {"ReferencesCutAtTheColumnEdge", referencesCutAtTheColumnEdge, ImportVerdict::safe},
+    {"BareBalanceRowsInTheMoneyColumn",
+     [] {
+         return balanceRowsInTheTable({"SALDO",
+                                       "SALDO",
+                                       {"Data", "Historico", "Debito", "Credito", "Saldo"},
+                                       NumberStyle::german,
+                                       true});
+     },
+     ImportVerdict::safe},
+    {"BareBalanceRowsInTheBalanceColumn",
+     [] {
+         return balanceRowsInTheTable({"SOLDE",
+                                       "SOLDE",
+                                       {"Date", "Libelle", "Debit", "Credit", "Solde"},
+                                       NumberStyle::german});
+     },
+     ImportVerdict::safe},
+    {"CarriedOverAndFinalBalanceRows",
+     [] {
+         return balanceRowsInTheTable({"Saldovortrag",
+                                       "Schlusssaldo",
+                                       {"Datum", "Text", "Belastung", "Gutschrift", "Saldo"},
+                                       NumberStyle::german});
+     },
+     ImportVerdict::safe},
+    {"ClosingRowWithTotals",
+     [] {
+         return balanceRowsInTheTable({"Opening Balance", "Closing Balance", kEnglishHeadings,
+                                       NumberStyle::english, false, true});
+     },
+     ImportVerdict::safe},
+    {"CurrentAndSavingsAccounts",
+     [] {
+         return twoAccounts({"Opening Balance", "Closing Balance", kEnglishHeadings}, false);
+     },
+     ImportVerdict::safe},
+    {"TwoAccountsOnOnePage",
+     [] {
+         return twoAccounts({"Saldo anterior",
+                             "Saldo final",
+                             {"Data", "Historico", "Debito", "Credito", "Saldo"},
+                             NumberStyle::german},
+                            true);
+     },
+     ImportVerdict::safe},
+    {"TwoAccountsOpeningInTheMoneyColumn",
+     [] {
+         return twoAccounts({"Alter Kontostand",
+                             "Neuer Kontostand",
+                             {"Datum", "Text", "Soll", "Haben", "Saldo"},
+                             NumberStyle::german,
+                             true},
+                            false);
+     },
+     ImportVerdict::safe},
+    {"CardWithInstalmentsToCome",
+     [] {
+         return cardWithInstalmentsToCome("Next invoices", {"Date", "Description", "Amount"});
+     },
+     ImportVerdict::checkRows},
+    {"CardWithFutureInstalmentsInPortuguese",
+     [] {
+         return cardWithInstalmentsToCome("Compras parceladas - proximas faturas",
+                                          {"Data", "Descricao", "Valor"});
+     },
+     ImportVerdict::checkRows},
+    {"WorkedExample",
+     [] { return workedExampleAfterTheTransactions("Example: what an overdraft costs"); },
+     ImportVerdict::safe},
+    {"WorkedExampleInGerman",
+     [] { return workedExampleAfterTheTransactions("Beispiel: Kosten einer Kontoueberziehung"); },
+     ImportVerdict::safe},
 };
 
 void PrintTo(const PrintedLayoutCase& layoutCase, std::ostream* out) {
@@ -1182,33 +1342,49 @@ class StatementLayouts : public ::testing::TestWithParam<PrintedLayoutCase> {};
 
 // Every transaction read comes out as printed, in the order printed: its
 // date, description, amount and balance (or none where the row prints none).
+// Each account's transactions follow those of the account before, and carry
+// their account.
 void expectTransactionsAsPrinted(const Built& case_, const StatementAnalysis& analysis) {
-    const LaidOutStatement& statement = case_.statement;
+    std::vector<LaidOutStatement> accounts{case_.statement};
+    std::vector<std::vector<year_month_day>> days{case_.days};
+    for (std::size_t k = 0; k < case_.statement.furtherAccounts.size(); ++k) {
+        accounts.push_back(StatementPdf::furtherAccountStatement(case_.statement, k));
+        days.push_back(case_.furtherDays.at(k));
+    }
+    std::size_t expected = 0;
+    for (const auto& account : accounts)
+        expected += account.entries.size();
     const auto rows = TransactionExport::exportedTransactions(analysis);
-    const auto balances = StatementPdf::runningBalances(statement);
-    ASSERT_EQ(rows.size(), statement.entries.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(::testing::Message()
-                     << "transaction " << i << " " << statement.entries[i].description);
-        const Entry& entry = statement.entries[i];
-        const auto& row = rows[i];
-        ASSERT_TRUE(row.date);
-        const auto date =
-            StatementDate::parseStatementDate(*row.date, analysis.monthFirst, std::nullopt);
-        ASSERT_TRUE(date) << *row.date;
-        EXPECT_EQ(date->year, static_cast<int>(case_.days[i].year())) << *row.date;
-        EXPECT_EQ(date->month, static_cast<int>(static_cast<unsigned>(case_.days[i].month())));
-        EXPECT_EQ(date->day, static_cast<int>(static_cast<unsigned>(case_.days[i].day())));
-        std::string description = entry.description;
-        for (const auto& place : entry.locations)
-            description += " " + place;
-        EXPECT_EQ(row.description, description);
-        EXPECT_EQ(std::llround(row.amount * 100), entry.amountCents);
-        if (StatementPdf::printsBalance(statement, i)) {
-            ASSERT_TRUE(row.balance);
-            EXPECT_EQ(std::llround(*row.balance * 100), balances[i]);
-        } else {
-            EXPECT_FALSE(row.balance);
+    ASSERT_EQ(rows.size(), expected);
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < accounts.size(); ++k) {
+        const LaidOutStatement& statement = accounts[k];
+        const auto balances = StatementPdf::runningBalances(statement);
+        for (std::size_t e = 0; e < statement.entries.size(); ++e, ++i) {
+            SCOPED_TRACE(::testing::Message()
+                         << "transaction " << i << " " << statement.entries[e].description);
+            const Entry& entry = statement.entries[e];
+            const auto& row = rows[i];
+            const year_month_day day = days[k][e];
+            ASSERT_TRUE(row.date);
+            const auto date =
+                StatementDate::parseStatementDate(*row.date, analysis.monthFirst, std::nullopt);
+            ASSERT_TRUE(date) << *row.date;
+            EXPECT_EQ(date->year, static_cast<int>(day.year())) << *row.date;
+            EXPECT_EQ(date->month, static_cast<int>(static_cast<unsigned>(day.month())));
+            EXPECT_EQ(date->day, static_cast<int>(static_cast<unsigned>(day.day())));
+            std::string description = entry.description;
+            for (const auto& place : entry.locations)
+                description += " " + place;
+            EXPECT_EQ(row.description, description);
+            EXPECT_EQ(std::llround(row.amount * 100), entry.amountCents);
+            if (StatementPdf::printsBalance(statement, e)) {
+                ASSERT_TRUE(row.balance);
+                EXPECT_EQ(std::llround(*row.balance * 100), balances[e]);
+            } else {
+                EXPECT_FALSE(row.balance);
+            }
+            EXPECT_EQ(analysis.summary.transactions.at(i).account, static_cast<int>(k));
         }
     }
 }

@@ -38,6 +38,9 @@ const LineCase kLineCases[] = {
     {"VietnameseOpening", "Số dư đầu kỳ", Kind::opening},
     {"VietnameseClosing", "SỐ DƯ CUỐI KỲ", Kind::closing},
     {"EnglishAsAt", "Balance as at 31 Mar 2026", Kind::dated},
+    {"EnglishStart", "Start balance 1,523.45", Kind::opening},
+    {"PortugueseDebtorAtDate", "Saldo devedor em 31/03/2026", Kind::dated},
+    {"SwissFrancsAtDate", "Saldo CHF per 31.03.2026", Kind::dated},
     // Transactions that mention a balance.
     {"BalanceNotFirst", "Interest on balance at 31/03/2026", std::nullopt},
     {"BalanceTransfer", "BALANCE TRANSFER 12/03", std::nullopt},
@@ -55,6 +58,37 @@ TEST_P(BalanceLineKinds, AreReadFromBalanceWords) {
 
 INSTANTIATE_TEST_SUITE_P(BalanceLines, BalanceLineKinds, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct StandingCase {
+    std::string_view line;
+    bool standing;
+};
+
+// A balance word, or a balance of the day or carried over, with nothing but
+// figures, labels and a date beside it.
+TEST(BalanceLines, StandingBalanceLinesHoldNothingButABalanceWordAndFigures) {
+    const StandingCase cases[] = {
+        {"SALDO 1.234,56", true},
+        {"01/03/2026 Kontostand 812,00", true},
+        {"SOLDE CRÉDITEUR 12,00 C", true},
+        {"31.03.2026 Saldo EUR 1.234,56 H", true},
+        {"Saldo do dia 915,56", true},
+        {"Solde du jour", true},
+        {"Saldo del día 1.000,00", true},
+        {"Saldovortrag 3.612,70", true},
+        {"Tagessaldo 100,00", true},
+        {"Saldo a favor 12,00", false},
+        {"SALDO ZINSEN 12,00", false},
+        {"Saldo anterior 100,00", false},
+        {"Interest on balance 3.00", false},
+        {"CARD PAYMENT 12.00", false},
+    };
+    for (const auto& [line, standing] : cases)
+        EXPECT_EQ(BalanceLines::isStandingBalanceLine(text::lowercased(line)), standing) << line;
+    RuleSwitch::withRulesOff({Rule::standingBalanceLines}, [] {
+        EXPECT_FALSE(BalanceLines::isStandingBalanceLine("saldo 1.234,56"));
+    });
+}
 
 TEST(BalanceLines, NamesCarryPhrasesAlsoWithBrokenWords) {
     EXPECT_TRUE(BalanceLines::namesBalance("balance brought forward"));

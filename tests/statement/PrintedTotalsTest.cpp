@@ -84,6 +84,17 @@ const TotalsCase kTotalsCases[] = {
       "Total paid out 3,000.50", "Closing balance 699.50"},
      figures(2500.0, 699.5, 1200.0, 3000.5)},
     {"NoLines", {}, figures()},
+    // A closing row with the totals of money out and in before its balance:
+    // the opening balance proves which figure is which, in either order.
+    {"ClosingRowWithTotals",
+     {"01/03/2026 Opening Balance 1,523.45", "Closing Balance 1,207.32 2,501.49 2,817.62"},
+     figures(1523.45, 2817.62, 2501.49, 1207.32)},
+    {"ClosingRowWithTotalsInAndOut",
+     {"Solde précédent 1.000,00", "NOUVEAU SOLDE 300,00 100,00 1.200,00"},
+     figures(1000.0, 1200.0, 300.0, 100.0)},
+    {"ClosingRowWhoseFiguresProveNothing",
+     {"Opening balance 1,000.00", "Closing balance 1.00 2.00 3.00"},
+     figures(1000.0, 1.0)},
 };
 
 class PrintedTotalsFromLines : public ::testing::TestWithParam<TotalsCase> {};
@@ -94,6 +105,14 @@ TEST_P(PrintedTotalsFromLines, ReadTheFigureAfterEachLabel) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, PrintedTotalsFromLines, ::testing::ValuesIn(kTotalsCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrintedTotals, ClosingRowTotalsAreReadOnlyWhileTheRuleIsOn) {
+    const std::vector<std::string> lines{"Opening Balance 1,523.45",
+                                         "Closing Balance 1,207.32 2,501.49 2,817.62"};
+    RuleSwitch::withRulesOff({Rule::closingRowTotals}, [&] {
+        EXPECT_EQ(findPrintedTotals(lines), figures(1523.45, 1207.32));
+    });
+}
 
 TEST(FindLabelledAmount, TemplateLabelsAreComparedLowerCasedWhileTheRuleIsOn) {
     const std::vector<std::string> lines{"Interest on purchases 12.34", "Balance Due 88.10"};

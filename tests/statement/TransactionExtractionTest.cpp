@@ -8,6 +8,7 @@
 
 #include "GridFixture.h"
 #include "core/RuleSwitch.h"
+#include "statement/BalanceLines.h"
 
 namespace vx {
 namespace {
@@ -339,6 +340,86 @@ TEST(TransactionExtraction, UndatedBalanceLineAboveTheFirstTransactionIsTheOpeni
                           {std::nullopt, "BALANCE ADJUSTMENT", -3.00, std::nullopt}});
     ASSERT_TRUE(summary.openingBalance);
     EXPECT_NEAR(std::abs(*summary.openingBalance), 484.05, 1e-9);
+}
+
+// A balance word with nothing but figures beside it is read by the figures
+// around it: the opening before the first transaction, a balance carried on
+// where the running balance reaches it, and otherwise the transaction it may
+// be (here a row that settles a balance).
+TEST(TransactionExtraction, StandingBalanceLinesAreReadByTheRunningBalance) {
+    const Grid lines{{"Data", "Historico", "Valor", "Saldo"},
+                     {"01/03/2026", "SALDO", "1.000,00", ""},
+                     {"02/03/2026", "Supermercado", "-84,44", "915,56"},
+                     {"02/03/2026", "SALDO DO DIA", "", "915,56"},
+                     {"03/03/2026", "SALDO", "-12,00", "903,56"},
+                     {"31/03/2026", "SALDO", "903,56", ""}};
+    const auto table =
+        gridTable(lines, 1, std::vector{R::date, R::description, R::amount, R::balance});
+    const auto summary = extractTables({table});
+    expectLines(summary, {{"02/03/2026", "Supermercado", -84.44, 915.56},
+                          {"03/03/2026", "SALDO", -12.00, 903.56}});
+    EXPECT_EQ(summary.openingBalance, 1000.00);
+    EXPECT_EQ(summary.closingBalance, 903.56);
+    EXPECT_EQ(summary.reconciles, true);
+
+    RuleSwitch::withRulesOff({Rule::standingBalanceLines}, [&] {
+        const auto off = extractTables({table});
+        EXPECT_EQ(off.transactions.size(), 4u);
+        EXPECT_EQ(off.openingBalance, std::nullopt);
+    });
+}
+
+// Accounts printed one after another in one table (their headings lost
+// between the pages), each closed before the next opens: an opening that does
+// not carry on the closing starts the next account, whose rows carry it and
+// whose balances are its own.
+TEST(TransactionExtraction, AnOpeningAfterAClosedAccountStartsTheNext) {
+    const Grid lines{{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                     {"01/03/2026", "Opening balance", "", "", "1,000.00"},
+                     {"02/03/2026", "Tea", "2.00", "", "998.00"},
+                     {"31/03/2026", "Closing balance", "", "", "998.00"},
+                     {"01/03/2026", "Opening balance", "", "", "5,000.00"},
+                     {"10/03/2026", "Interest", "", "12.00", "5,012.00"},
+                     {"31/03/2026", "Closing balance", "", "", "5,012.00"}};
+    const auto table = gridTable(lines, 1, paidOutPaidIn);
+    const auto summary = extractTables({table});
+    expectLines(summary,
+                {{"02/03/2026", "Tea", -2.00, 998.00}, {"10/03/2026", "Interest", 12.00, 5012.00}});
+    EXPECT_EQ(summary.transactions[0].account, 0);
+    EXPECT_EQ(summary.transactions[1].account, 1);
+    EXPECT_EQ(summary.accounts,
+              (std::vector<AccountBalances>{{0, 1000.00, 998.00}, {1, 5000.00, 5012.00}}));
+    EXPECT_EQ(summary.openingBalance, 1000.00);
+    EXPECT_EQ(summary.closingBalance, 5012.00);
+    EXPECT_EQ(summary.reconciles, true);
+
+    RuleSwitch::withRulesOff({Rule::openingStartsAccount}, [&] {
+        const auto off = extractTables({table});
+        EXPECT_TRUE(off.accounts.empty());
+        EXPECT_EQ(off.reconciles, false);
+    });
+}
+
+// The rows of a table under a new account's heading start that account, its
+// opening line before them included; each account reconciles on its own.
+TEST(TransactionExtraction, AnAccountStartTableStartsTheNextAccount) {
+    const Grid current{{"Date", "Description", "Amount", "Balance"},
+                       {"01/03/2026", "Opening balance", "", "1,000.00"},
+                       {"02/03/2026", "Tea", "-2.00", "998.00"}};
+    const Grid savings{{"Date", "Description", "Amount", "Balance"},
+                       {"01/03/2026", "Opening balance", "", "5,000.00"},
+                       {"10/03/2026", "Interest", "12.00", "5,012.00"},
+                       {"31/03/2026", "Closing balance", "", "5,012.00"}};
+    const std::vector roles{R::date, R::description, R::amount, R::balance};
+    const auto first = gridTable(current, 1, roles);
+    const auto second = gridTable(savings, 1, roles);
+    const auto summary =
+        extractTransactions({first, second}, false, {second.id}, std::nullopt, false);
+    ASSERT_EQ(summary.transactions.size(), 2u);
+    EXPECT_EQ(summary.transactions[1].account, 1);
+    EXPECT_EQ(summary.accounts,
+              (std::vector<AccountBalances>{{0, 1000.00, std::nullopt}, {1, 5000.00, 5012.00}}));
+    EXPECT_EQ(summary.reconciles, true);
 }
 
 // Account and reference numbers printed as bare runs of digits, sort codes

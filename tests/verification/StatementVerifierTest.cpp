@@ -506,6 +506,29 @@ TEST(VerifierChain, AFailedLinkIntoAnAccountStartTableRestartsTheChain) {
     EXPECT_EQ(restarted.verdict, ImportVerdict::safe);
 }
 
+// Accounts the rows carry, one after the other in one table: the chain
+// restarts at each account, whose first row its own opening balance checks,
+// and the dates start over with it.
+TEST(VerifierChain, EachAccountTheRowsCarryIsCheckedFromItsOwnOpening) {
+    const std::vector<Line> lines{{"02/03/2024", -50, 950},  {"05/03/2024", 200, 1150},
+                                  {"09/03/2024", -30, 1120}, {"01/03/2024", -10, 490},
+                                  {"11/03/2024", -40, 450},  {"12/03/2024", 50, 500}};
+    Statement statement = statementOf(lines);
+    for (std::size_t i = 3; i < lines.size(); ++i)
+        statement.summary.transactions[i].account = 1;
+    statement.summary.accounts = {{0, 1000.0, 1120.0}, {3, 500.0, 500.0}};
+    statement.summary.reconciles = true;
+
+    const auto verified = statement.verify();
+    EXPECT_TRUE(verified.rows.empty());
+    EXPECT_EQ(verified.accountStarts, std::vector<int>{3});
+    EXPECT_EQ(verified.chainChecked, 6) << "four links within the accounts and both openings";
+    EXPECT_EQ(verified.verdict, ImportVerdict::safe);
+
+    statement.summary.accounts[1].opening = 600.0;
+    EXPECT_EQ(statement.verify().rows, (std::vector<RowFlag>{{3, 0, {Flag::balanceBreak}}}));
+}
+
 // Rows 1 and 2 print no balance; their amounts lead from balance(0) to
 // balance(3). All four rows share one day, the row after them another.
 TEST(VerifierChain, RowsWithoutBalanceCountAsADayGroupOnlyUnderTheirRule) {

@@ -263,6 +263,14 @@ struct PageRows {
     std::vector<PrintedRow> rows;
 };
 
+std::int64_t sumWhere(const LaidOutStatement& statement, bool moneyIn) {
+    std::int64_t sum = 0;
+    for (const auto& entry : statement.entries)
+        if ((entry.amountCents > 0) == moneyIn)
+            sum += std::llabs(entry.amountCents);
+    return sum;
+}
+
 bool printedAsCheck(const LaidOutStatement& statement, const Entry& entry) {
     return statement.layout.checks && !entry.checkNumber.empty();
 }
@@ -279,7 +287,7 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
     const auto balanceRow = [&](const std::string& label, std::int64_t cents) {
         PrintedRow row = emptyRow(columns);
         put(row, columns, ColumnKind::description, 0, label);
-        if (!layout.balanceHeading.empty())
+        if (!layout.balanceHeading.empty() && !layout.balanceRowsInAmountColumn)
             put(row, columns, ColumnKind::balance, 0, balanceText(cents, layout));
         else if (layout.amounts == AmountStyle::paidOutPaidIn)
             put(row, columns, ColumnKind::amount, 0,
@@ -340,8 +348,17 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
         ++onPage;
     }
     closeSection();
-    if (!layout.closingLabel.empty())
-        pages.back().rows.push_back(balanceRow(layout.closingLabel, closingCents(statement)));
+    if (!layout.closingLabel.empty()) {
+        PrintedRow closing = balanceRow(layout.closingLabel, closingCents(statement));
+        put(closing, columns, ColumnKind::date, 0, layout.closingDate);
+        if (layout.closingRowTotals && layout.amounts == AmountStyle::paidOutPaidIn) {
+            put(closing, columns, ColumnKind::amount, 0,
+                grouped(sumWhere(statement, false), layout.numbers), 0);
+            put(closing, columns, ColumnKind::amount, 0,
+                grouped(sumWhere(statement, true), layout.numbers), 1);
+        }
+        pages.back().rows.push_back(closing);
+    }
     return pages;
 }
 
@@ -416,14 +433,6 @@ double writeTable(PageContent& page, const Layout& layout,
         page.line(right, tableTop, right, rules.back());
     }
     return top;
-}
-
-std::int64_t sumWhere(const LaidOutStatement& statement, bool moneyIn) {
-    std::int64_t sum = 0;
-    for (const auto& entry : statement.entries)
-        if ((entry.amountCents > 0) == moneyIn)
-            sum += std::llabs(entry.amountCents);
-    return sum;
 }
 
 double writeSummary(PageContent& page, const LaidOutStatement& statement, double top) {
@@ -796,6 +805,16 @@ std::int64_t closingCents(const LaidOutStatement& statement) {
     return balances.empty() ? statement.openingCents : balances.back();
 }
 
+LaidOutStatement furtherAccountStatement(const LaidOutStatement& statement, std::size_t k) {
+    const FurtherAccount& further = statement.furtherAccounts.at(k);
+    LaidOutStatement account = statement;
+    account.accountNumber = further.accountNumber;
+    account.openingCents = further.openingCents;
+    account.entries = further.entries;
+    account.furtherAccounts.clear();
+    return account;
+}
+
 bool printsBalance(const LaidOutStatement& statement, std::size_t index) {
     const Layout& layout = statement.layout;
     if (layout.balanceHeading.empty() || printedAsCheck(statement, statement.entries[index]))
@@ -817,9 +836,18 @@ std::string write(const LaidOutStatement& statement) {
     const LaidOutStatement listing = listed ? listingOf(statement) : LaidOutStatement{};
     const auto listingColumns = listed ? columnsOf(listing.layout) : std::vector<LaidOutColumn>{};
     const auto listingPages = listed ? pagesOf(listing, listingColumns) : std::vector<PageRows>{};
-    const int pages = static_cast<int>(tablePages.size() + listingPages.size()) + (slip ? 1 : 0);
+    std::vector<std::vector<PageRows>> accountPages;
+    std::size_t accountPageCount = 0;
+    for (std::size_t k = 0; k < statement.furtherAccounts.size(); ++k) {
+        accountPages.push_back(pagesOf(furtherAccountStatement(statement, k), columns));
+        accountPageCount +=
+            accountPages.back().size() - (statement.furtherAccounts[k].samePage ? 1 : 0);
+    }
+    const int pages = static_cast<int>(tablePages.size() + accountPageCount + listingPages.size()) +
+                      (slip ? 1 : 0);
 
     std::vector<PageContent> written;
+    double lastBottom = 0; // of the table written last
     for (std::size_t p = 0; p < tablePages.size(); ++p) {
         PageContent page = newPage(statement.layout);
         writeFurniture(page, statement, static_cast<int>(p) + 1, pages);
@@ -854,6 +882,26 @@ std::string write(const LaidOutStatement& statement) {
         if (p + 1 == tablePages.size() && statement.layout.ratesBox)
             writeRatesBox(page, bottom - 40);
         written.push_back(std::move(page));
+        lastBottom = bottom;
+    }
+    for (std::size_t k = 0; k < accountPages.size(); ++k) {
+        const FurtherAccount& account = statement.furtherAccounts[k];
+        for (std::size_t p = 0; p < accountPages[k].size(); ++p) {
+            double top = 712;
+            if (p == 0 && account.samePage) {
+                top = lastBottom - 30;
+            } else {
+                written.emplace_back(detail::Letters::unicode);
+                writeFurniture(written.back(), statement, static_cast<int>(written.size()), pages);
+            }
+            if (p == 0) {
+                written.back().text(account.heading + "   Account number " + account.accountNumber,
+                                    leftMargin, top, Face::bold, 11);
+                top -= 22;
+            }
+            lastBottom =
+                writeTable(written.back(), statement.layout, columns, accountPages[k][p].rows, top);
+        }
     }
     for (std::size_t p = 0; p < listingPages.size(); ++p) {
         PageContent page = newPage(statement.layout);

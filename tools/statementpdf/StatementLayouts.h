@@ -215,6 +215,25 @@ struct Layout {
     bool cutLongWords = false;
     // The width of each date column, in points (more where its heading needs it).
     double dateWidth = 54;
+    // The opening and closing balance rows print their figure in the amount
+    // column (the paid-in column of two) even where a balance column stands.
+    bool balanceRowsInAmountColumn = false;
+    std::string closingDate; // printed in the date column of the closing row
+    // The closing balance row prints, beside the balance, the total of money
+    // out and of money in in the paid-out and paid-in columns.
+    bool closingRowTotals = false;
+};
+
+// An account printed after the statement's first one, under a heading of its
+// own, with its own opening and closing rows (the layout's labels), entries
+// and balances, in the first account's layout.
+struct FurtherAccount {
+    std::string heading = "Savings account";
+    std::string accountNumber = "55501234";
+    std::int64_t openingCents = 0;
+    std::vector<Entry> entries;
+    // Under the table before it on the same page rather than from a new page.
+    bool samePage = false;
 };
 
 struct LaidOutStatement {
@@ -231,7 +250,12 @@ struct LaidOutStatement {
     Layout layout;
     // The words before the period text in the account block.
     std::string periodLabel = "Statement period";
+    std::vector<FurtherAccount> furtherAccounts;
 };
+
+// Further account `k` as a statement of its own: its number, opening and
+// entries in the statement's layout.
+LaidOutStatement furtherAccountStatement(const LaidOutStatement& statement, std::size_t k);
 
 // The balance after each entry.
 std::vector<std::int64_t> runningBalances(const LaidOutStatement& statement);
