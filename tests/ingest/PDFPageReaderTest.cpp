@@ -263,7 +263,7 @@ TEST(TextLayerExtraction, SplitsWordsGluedFromTwoFontsAcrossAGap) {
         source.text = &text;
         source.mediaBox = {0, 0, 612, 792};
         const auto fragments = PDFTextLayerExtractor::extractTextLayer(source, 0).fragments;
-        EXPECT_EQ(fragmentTexts(fragments), expected) << "gap " << gap;
+        ASSERT_EQ(fragmentTexts(fragments), expected) << "gap " << gap;
         if (expected.size() == 2) {
             EXPECT_TRUE(fragments[1].style->bold);
         }
