@@ -10,6 +10,7 @@
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
+#include "platform/text/SplitPieces.h"
 #include "platform/text/Text.h"
 
 namespace vx::CellText {
@@ -106,13 +107,7 @@ bool isNamedMonthDate(std::string_view trimmed) {
         trimmed.find_first_of("0123456789") == std::string_view::npos ||
         trimmed.find("  ") != std::string_view::npos)
         return false;
-    std::vector<std::string_view> words;
-    for (std::size_t start = 0; start < trimmed.size();) {
-        const std::size_t end = std::min(trimmed.find_first_of(" .,-", start), trimmed.size());
-        if (end > start)
-            words.push_back(trimmed.substr(start, end - start));
-        start = end + 1;
-    }
+    const auto words = text::splitPieces(trimmed, " .,-");
     if (words.size() < 2 || words.size() > 3)
         return false;
     const auto isDay = [](std::string_view word) {

@@ -18,6 +18,7 @@
 #include "grid/CellText.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
+#include "platform/text/SplitPieces.h"
 #include "platform/text/Text.h"
 #include "statement/BalanceLines.h"
 #include "statement/BalancePairSplit.h"
@@ -779,13 +780,7 @@ std::optional<RowState> balanceLineWithAmountBelow(const RowState& row, const Ta
 // way of cutting its words in two that leaves an amount on either side.
 std::optional<std::pair<std::string, std::string>> twoAmounts(std::string_view cell,
                                                               bool dotThousands) {
-    std::vector<std::string_view> words;
-    for (std::size_t start = 0; start < cell.size();) {
-        const std::size_t end = std::min(cell.find(' ', start), cell.size());
-        if (end > start)
-            words.push_back(cell.substr(start, end - start));
-        start = end + 1;
-    }
+    const auto words = text::splitPieces(cell, ' ');
     std::optional<std::pair<std::string, std::string>> found;
     for (std::size_t cut = 1; cut < words.size(); ++cut) {
         const auto join = [&](std::size_t from, std::size_t to) {
