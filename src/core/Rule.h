@@ -45,6 +45,7 @@ enum class Rule : std::uint8_t {
     wrappedLineWithinItsColumn,
     // grid
     checkColumnGroups,
+    columnsFromMultiSegmentRows,
     dateDescriptionSplit,
     datedLineEndsHeader,
     emptyHeadedColumn,

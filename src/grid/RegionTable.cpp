@@ -352,9 +352,18 @@ std::vector<ClosedRange> GridBuilder::mergeIntervals(std::vector<ClosedRange> in
 }
 
 std::vector<ClosedRange> GridBuilder::columnIntervals(const std::vector<TextRow>& rows) {
+    // A line of one segment says nothing of where columns part: wrapped
+    // description lines and the headings between a table's rows (a card
+    // member's name) are such lines, and may outnumber the table's rows. The
+    // rows of two or more segments set the columns wherever there are any.
+    const bool multiSegmentRows = RuleSwitch::isRuleEnabled(Rule::columnsFromMultiSegmentRows) &&
+                                  std::count_if(rows.begin(), rows.end(), [](const TextRow& row) {
+                                      return row.size() > 1;
+                                  }) >= 2;
     std::map<std::size_t, std::size_t> rowsPerCount;
     for (const auto& row : rows)
-        ++rowsPerCount[row.size()];
+        if (!multiSegmentRows || row.size() > 1)
+            ++rowsPerCount[row.size()];
     std::size_t modal = 0;
     std::size_t modalRows = 0;
     for (const auto& [count, shared] : rowsPerCount) {

@@ -594,6 +594,39 @@ TEST(GridBuilder, SummaryBoxAboveTheHeaderLeavesDateAndDescriptionApart) {
     EXPECT_EQ(grid[2], (std::vector<std::string>{"", "Corner shop", "2.50", "94.00"}));
 }
 
+// A card's charges, each with a second line under its description, and the
+// card member's name and card between them, set from the end of the date
+// column across into the description's. Lines of one run of text outnumber
+// the charges, yet the charges' lines set the columns: every date keeps a cell
+// of its own.
+TEST(GridBuilder, LinesOfOneRunOfTextDoNotSetTheColumns) {
+    FragmentBuilder page;
+    double y = 0.1;
+    const auto charge = [&](const std::string& date, const std::string& description,
+                            const std::string& second, const std::string& place) {
+        page.row(y, {{0.08, date}, {0.165, description}, {0.49, place}, {0.86, "$9.74"}});
+        page.row(y + 0.013, {{0.165, second}});
+        y += 0.03;
+    };
+    charge("02/12/25", "AplPay PRET COFF", "squareup.com/receipts", "INVERNE");
+    charge("02/12/25", "TST* CHIANG MAI THAI", "RESTAURANT", "PLOCKTO");
+    charge("02/13/25", "KINDLE SVCS*C832E77T1", "DIGITAL", "SEATTLE");
+    page.row(y, {{0.125, "SAMUEL T ORCHARD"}}).row(y + 0.013, {{0.125, "Card Ending 5-38810"}});
+    y += 0.03;
+    charge("02/14/25", "AMAZON.COM", "MERCHANDISE", "SEATTLE");
+    charge("02/15/25", "AplPay SUSHI NOW", "510-772-9288", "NOTTING");
+    const auto tables = GridBuilder{}.buildTables(page, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    int dated = 0;
+    for (const auto& row : tables.front().textGrid()) {
+        if (row.empty() || row.front().find("/25") == std::string::npos)
+            continue;
+        ++dated;
+        EXPECT_EQ(row.front().size(), 8u) << row.front();
+    }
+    EXPECT_EQ(dated, 5);
+}
+
 // A section heading across the columns under the column names opens the body:
 // it is no second header line, nor a line of the column names wrapped, however
 // close under them it is set.
