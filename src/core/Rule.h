@@ -62,6 +62,7 @@ enum class Rule : std::uint8_t {
     sectionTitleOverDates,
     sideBySideTables,
     splitTrailingMerged,
+    summaryBesideTable,
     tornDataLines,
     undatedEntryUnderDatedRow,
     wrappedEntryMoneyColumn,

@@ -76,6 +76,12 @@ std::vector<ExtractedTable> GridBuilder::tablesOfRows(std::vector<TextRow> rows,
                                         std::make_move_iterator(rows.begin() + region.end));
         if (options.splitAtRivers)
             regionRows = splitAtRivers(std::move(regionRows), options);
+        if (auto parts = splitSideSummary(regionRows)) {
+            for (auto* part : {&parts->first, &parts->second})
+                if (auto table = buildRegionTable(std::move(*part), page, options))
+                    tables.push_back(std::move(*table));
+            continue;
+        }
         if (auto table = buildRegionTable(std::move(regionRows), page, options))
             tables.push_back(std::move(*table));
     }

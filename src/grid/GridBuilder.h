@@ -215,6 +215,14 @@ struct GridBuilder {
     static bool riverIsColumnGap(const std::vector<TextRow>& rows, double lo, double hi);
     static bool mostlyAligned(std::vector<double> values);
 
+    // A box of labelled figures beside the table (SideSummaryBlock.cpp,
+    // Rule::summaryBesideTable): the region's rows parted into the table's and
+    // the box's, when segments right of a gap no segment crosses hold a label
+    // and its figure on two rows or more, on a run of rows without a break
+    // that are fewer than half, and the table goes on beyond them.
+    static std::optional<std::pair<std::vector<TextRow>, std::vector<TextRow>>>
+    splitSideSummary(const std::vector<TextRow>& rows);
+
     // Columns, cells and the table of one region.
     static std::vector<ClosedRange> columnIntervals(const std::vector<TextRow>& rows);
     static std::vector<ClosedRange> mergeIntervals(std::vector<ClosedRange> intervals);

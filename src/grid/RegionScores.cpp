@@ -89,6 +89,55 @@ int lostKeyFragments(const std::vector<ExtractedTable>& tables, const KeyFragmen
         keys.begin(), keys.end(), [&held](const auto& key) { return !held.contains(key); }));
 }
 
+namespace {
+
+bool standSideBySide(const ExtractedTable& a, const ExtractedTable& b) {
+    if (!a.bbox || !b.bbox)
+        return false;
+    const bool apart = a.bbox->maxX() <= b.bbox->x || b.bbox->maxX() <= a.bbox->x;
+    const bool level = a.bbox->y < b.bbox->maxY() && b.bbox->y < a.bbox->maxY();
+    return apart && level;
+}
+
+} // namespace
+
+TableOfFragment sideBySideTableOf(const std::vector<ExtractedTable>& builderTables) {
+    TableOfFragment tableOf;
+    if (!RuleSwitch::isRuleEnabled(Rule::summaryBesideTable))
+        return tableOf;
+    for (std::size_t t = 0; t < builderTables.size(); ++t) {
+        const bool beside = std::any_of(
+            builderTables.begin(), builderTables.end(), [&](const ExtractedTable& other) {
+                return &other != &builderTables[t] && standSideBySide(builderTables[t], other);
+            });
+        if (!beside)
+            continue;
+        for (const auto& row : builderTables[t].rows)
+            for (const auto& cell : row)
+                for (const auto& fragment : cell.fragments)
+                    tableOf[fragment] = static_cast<int>(t);
+    }
+    return tableOf;
+}
+
+int rowsJoiningSideTables(const std::vector<ExtractedTable>& tables,
+                          const TableOfFragment& sideTableOf) {
+    if (sideTableOf.empty())
+        return 0;
+    int count = 0;
+    for (const auto& table : tables)
+        for (const auto& row : table.rows) {
+            std::set<int> builderTables;
+            for (const auto& cell : row)
+                for (const auto& fragment : cell.fragments)
+                    if (const auto found = sideTableOf.find(fragment); found != sideTableOf.end())
+                        builderTables.insert(found->second);
+            if (builderTables.size() > 1)
+                ++count;
+        }
+    return count;
+}
+
 int tornLines(const std::vector<ExtractedTable>& tables, const LineKey& lineKey) {
     if (!lineKey)
         return 0;
@@ -104,9 +153,19 @@ int tornLines(const std::vector<ExtractedTable>& tables, const LineKey& lineKey)
             }
         }
     }
-    return static_cast<int>(
-        std::count_if(placesOfLine.begin(), placesOfLine.end(),
-                      [](const auto& entry) { return entry.second.size() > 1; }));
+    const auto torn = [&](const std::set<std::pair<std::size_t, std::size_t>>& places) {
+        if (places.size() < 2)
+            return false;
+        // One row in each of tables that stand side by side is no tear.
+        for (auto a = places.begin(); a != places.end(); ++a)
+            for (auto b = std::next(a); b != places.end(); ++b)
+                if (a->first == b->first || !RuleSwitch::isRuleEnabled(Rule::summaryBesideTable) ||
+                    !standSideBySide(tables[a->first], tables[b->first]))
+                    return true;
+        return false;
+    };
+    return static_cast<int>(std::count_if(placesOfLine.begin(), placesOfLine.end(),
+                                          [&](const auto& entry) { return torn(entry.second); }));
 }
 
 LineKey lineKeysForFragments(const std::vector<TextFragment>& fragments, double angleRadians,
@@ -175,7 +234,7 @@ LineKey chooseLineKey(const std::vector<TextFragment>& regionFragments,
 
 CandidateScore scoreCandidate(const Candidate& candidate, const std::vector<Candidate>& candidates,
                               const ColumnOfFragment& columnOf, const KeyFragments& keys,
-                              const LineKey& lineKey) {
+                              const LineKey& lineKey, const TableOfFragment& sideTableOf) {
     CandidateScore score;
     const bool vision = isNamed(candidate.name, "vision");
     const bool raw = candidate.name == "vision-raw";
@@ -183,7 +242,8 @@ CandidateScore scoreCandidate(const Candidate& candidate, const std::vector<Cand
     if (candidate.name == "builder-split")
         score.value -= 2 * static_cast<int>(candidate.tables.size());
     if (vision) {
-        score.conflated = conflatedCells(candidate.tables, columnOf);
+        score.conflated = conflatedCells(candidate.tables, columnOf) +
+                          rowsJoiningSideTables(candidate.tables, sideTableOf);
         score.value -= 2 * score.conflated;
     }
     if (!raw) {

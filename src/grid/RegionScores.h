@@ -19,6 +19,9 @@ namespace vx::RegionTables {
 // The text line a fragment lies on, or nothing.
 using LineKey = std::function<std::optional<int>(const TextFragment&)>;
 using ColumnOfFragment = std::unordered_map<TextFragment, int>;
+// The builder table a fragment stands in, for builder tables that stand side
+// by side with another at the same height.
+using TableOfFragment = std::unordered_map<TextFragment, int>;
 using KeyFragments = std::unordered_set<TextFragment>;
 
 struct Candidate {
@@ -30,9 +33,16 @@ struct Candidate {
 int valueOfTables(const std::vector<ExtractedTable>& tables);
 // Cells whose fragments the largest builder table put in different columns.
 int conflatedCells(const std::vector<ExtractedTable>& tables, const ColumnOfFragment& columnOf);
+// The builder's tables that stand side by side with another at the same
+// height (a box of figures beside the rows), by fragment.
+TableOfFragment sideBySideTableOf(const std::vector<ExtractedTable>& builderTables);
+// Rows that join lines of two such builder tables.
+int rowsJoiningSideTables(const std::vector<ExtractedTable>& tables,
+                          const TableOfFragment& sideTableOf);
 // Key fragments held by no cell of the tables.
 int lostKeyFragments(const std::vector<ExtractedTable>& tables, const KeyFragments& keys);
-// Lines whose fragments ended up in more than one (table, row).
+// Lines whose fragments ended up in more than one (table, row), other than a
+// line that runs through tables standing side by side, a row in each.
 int tornLines(const std::vector<ExtractedTable>& tables, const LineKey& lineKey);
 
 // Lines of the fragments' vertical centres after turning by the angle, within
@@ -47,7 +57,8 @@ LineKey chooseLineKey(const std::vector<TextFragment>& regionFragments,
 
 struct CandidateScore {
     int value = 0;     // the score
-    int conflated = 0; // as counted, for "vision" candidates; else 0
+    int conflated = 0; // as counted, for "vision" candidates; else 0 (with the rows
+                       // that join side-by-side builder tables)
     int lost = 0;      // 0 for "vision-raw"
     int torn = 0;      // as used in the score
 };
@@ -56,7 +67,7 @@ struct CandidateScore {
 // finds the torn count of "vision-refilled" (Rule::imageDeskew).
 CandidateScore scoreCandidate(const Candidate& candidate, const std::vector<Candidate>& candidates,
                               const ColumnOfFragment& columnOf, const KeyFragments& keys,
-                              const LineKey& lineKey);
+                              const LineKey& lineKey, const TableOfFragment& sideTableOf = {});
 // The index of the highest score, the earliest of equal ones; nothing for none.
 std::optional<std::size_t> pickCandidate(const std::vector<CandidateScore>& scores);
 

@@ -178,6 +178,7 @@ std::optional<Result> regionTables(std::vector<Region> regions,
         std::vector<ExtractedTable> builderTables =
             region.pageTables.empty() ? buildGrid(regionFragments) : region.pageTables;
         const ColumnOfFragment columnOf = columnOfFragment(builderTables);
+        const TableOfFragment sideTableOf = sideBySideTableOf(builderTables);
         const bool sideBySide =
             GridBuilder::holdsSideBySideTables(regionFragments, GridBuilder::Options{});
         anySideBySide = anySideBySide || sideBySide;
@@ -191,7 +192,8 @@ std::optional<Result> regionTables(std::vector<Region> regions,
 
         std::vector<CandidateScore> scores;
         for (const auto& candidate : candidates)
-            scores.push_back(scoreCandidate(candidate, candidates, columnOf, keys, lineKey));
+            scores.push_back(
+                scoreCandidate(candidate, candidates, columnOf, keys, lineKey, sideTableOf));
         const std::size_t best = pickCandidate(scores).value_or(0);
         const int regionIndex = static_cast<int>(index);
         const std::string& picked = candidates[best].name;

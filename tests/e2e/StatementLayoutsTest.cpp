@@ -461,6 +461,22 @@ Built cardSignsFromTheBalanceOwed() {
     return built(statement, 2026y / March / 1, DateStyle::dayMonth, cardItems(false));
 }
 
+// A card statement whose summary stands in a panel beside the rows, at the
+// right of the first page, and one money column signed by marks: payments
+// marked "CR", purchases marked "Dr" or payments in parentheses. The panel's
+// lines share the rows' heights but belong to none of them.
+Built cardSummaryBesideTheRows(AmountStyle amounts) {
+    LaidOutStatement statement = cardStatement();
+    statement.periodText = "01 Mar 2026 to 31 Mar 2026";
+    auto& layout = statement.layout;
+    layout.dateHeading = "Date";
+    layout.secondDateHeading.clear();
+    layout.descriptionWidth = 150;
+    layout.amounts = amounts;
+    layout.summaryBeside = true;
+    return built(statement, 2026y / March / 1, DateStyle::dayMonth, cardItems(false));
+}
+
 // A card statement whose last page is a payment slip and a table of the
 // numbers to pay to: card numbers, sort codes and account numbers printed
 // without decimals in columns of their own, and the amount due again.
@@ -1112,6 +1128,13 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"CreditCardWithPaymentSlip", creditCardWithPaymentSlip, ImportVerdict::checkRows},
     {"CardSignsFromTheBalanceOwed", cardSignsFromTheBalanceOwed, ImportVerdict::review},
     {"CardHeadingsAboveAGap", cardHeadingsAboveAGap, ImportVerdict::checkRows},
+    {"CardSummaryBesideTheRows", [] { return cardSummaryBesideTheRows(AmountStyle::creditMarker); },
+     ImportVerdict::checkRows},
+    {"CardSummaryBesideDebitMarks",
+     [] { return cardSummaryBesideTheRows(AmountStyle::debitMarker); }, ImportVerdict::checkRows},
+    {"CardSummaryBesideParenthesisedCredits",
+     [] { return cardSummaryBesideTheRows(AmountStyle::parenthesisedCredits); },
+     ImportVerdict::checkRows},
     {"CardPaymentDetails", cardPaymentDetails, ImportVerdict::checkRows},
     {"ListedAgainByType", listedAgainByType, ImportVerdict::safe},
     {"CardRewardsAndInstalmentPlans", cardRewardsAndInstalmentPlans, ImportVerdict::checkRows},

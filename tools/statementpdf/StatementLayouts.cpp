@@ -48,8 +48,13 @@ std::vector<std::string> headingLines(const std::string& heading) {
 }
 
 // The columns set between `left` and `right` (points from the page's left edge).
+// The left edge of the summary panel beside the table.
+constexpr double summaryPanelLeft = 420;
+
 std::vector<LaidOutColumn> columnsOf(const Layout& layout, double left = leftMargin,
                                      double rightEdge = rightMargin) {
+    if (layout.summaryBeside)
+        rightEdge = std::min(rightEdge, summaryPanelLeft - 16);
     std::vector<LaidOutColumn> columns;
     double cursor = left;
     const auto leftColumn = [&](ColumnKind kind, const std::string& heading, double width,
@@ -435,11 +440,12 @@ double writeTable(PageContent& page, const Layout& layout,
     return top;
 }
 
-double writeSummary(PageContent& page, const LaidOutStatement& statement, double top) {
+double writeSummary(PageContent& page, const LaidOutStatement& statement, double top,
+                    double left = leftMargin, double figuresRight = 300) {
     const Layout& layout = statement.layout;
     if (layout.summary.empty())
         return top;
-    page.text(layout.summaryTitle, leftMargin, top, Face::bold, 10);
+    page.text(layout.summaryTitle, left, top, Face::bold, 10);
     top -= 14;
     for (const auto& [label, figure] : layout.summary) {
         std::int64_t value = 0;
@@ -458,12 +464,13 @@ double writeSummary(PageContent& page, const LaidOutStatement& statement, double
             break;
         }
         if (layout.brokenFirstPageWords)
-            page.brokenWords(label, leftMargin, top, Face::regular, fontSize);
+            page.brokenWords(label, left, top, Face::regular, fontSize);
         else if (layout.letterSpacedHeadings)
-            page.letterSpaced(label, leftMargin, top, Face::regular, fontSize);
+            page.letterSpaced(label, left, top, Face::regular, fontSize);
         else
-            page.text(label, leftMargin, top, Face::regular, fontSize);
-        page.rightAligned(numberText(value, layout.numbers), 300, top, Face::regular, fontSize);
+            page.text(label, left, top, Face::regular, fontSize);
+        page.rightAligned(numberText(value, layout.numbers), figuresRight, top, Face::regular,
+                          fontSize);
         top -= 12;
     }
     return top - 10;
@@ -488,7 +495,10 @@ double writeAccountBlock(PageContent& page, const LaidOutStatement& statement) {
         page.rightAligned(value, rightMargin, right, Face::regular, 9);
         right -= 12;
     }
-    return writeSummary(page, statement, std::min(644.0, right - 10)) - 8;
+    const double top = std::min(644.0, right - 10);
+    if (statement.layout.summaryBeside)
+        return top - 8;
+    return writeSummary(page, statement, top) - 8;
 }
 
 void writeSlip(PageContent& page, const std::vector<std::vector<std::string>>& rows) {
@@ -776,6 +786,8 @@ std::string amountText(std::int64_t cents, AmountStyle style, NumberStyle number
         return out ? "-" + magnitude : magnitude;
     case AmountStyle::creditMarker:
         return out ? magnitude : magnitude + " CR";
+    case AmountStyle::debitMarker:
+        return out ? magnitude + " Dr" : magnitude;
     case AmountStyle::parenthesisedCredits:
         return out ? magnitude : "(" + magnitude + ")";
     case AmountStyle::trailingSign:
@@ -865,6 +877,8 @@ std::string write(const LaidOutStatement& statement) {
         }
         double bottom =
             writeTable(page, statement.layout, columns, tablePages[p].rows, top, p == 0);
+        if (p == 0 && statement.layout.summaryBeside)
+            writeSummary(page, statement, top, summaryPanelLeft, rightMargin);
         if (p + 1 == tablePages.size() && !statement.layout.noteUnderTable.empty()) {
             // On the next line under the last row, as a wrapped line would be.
             const Layout& layout = statement.layout;

@@ -26,6 +26,7 @@ enum class AmountStyle {
     paidOutPaidIn,        // "Paid out" and "Paid in" columns, both unsigned
     signedMinus,          // one column, "-12.50" for money out
     creditMarker,         // one column, money in marked "12.50 CR"
+    debitMarker,          // one column, money out marked "12.50 Dr", money in unsigned
     parenthesisedCredits, // one column, money out unsigned, money in "(12.50)"
     trailingSign,         // one column, "12,50-" and "12,50+"
     softHyphen,           // one column, a soft hyphen after money out
@@ -174,6 +175,10 @@ struct Layout {
     std::string sectionTotalLabel = "TOTAL {} FOR THIS PERIOD";
     std::string summaryTitle = "Account Summary";
     std::vector<std::pair<std::string, SummaryFigure>> summary;
+    // The summary stands in a panel at the right of the first page, from the
+    // top of the table down beside its rows, which end before it; above the
+    // table when false.
+    bool summaryBeside = false;
     // A last page without transactions (a payment slip): rows of cell texts.
     std::vector<std::vector<std::string>> paymentSlip;
     // Under the last transactions, the balance at the end of each day (days in
