@@ -1,22 +1,46 @@
 # Where `cmake --install` puts the programs and their resources (GNU layout):
-#   bin/                     vellumark, vx-extract
-#   lib/vellumark/           ONNX Runtime, found through the programs' RPATH
-#   share/vellumark/         templates/, ppocr/, the acknowledgements, the sample statement, icons/
-#   share/applications/      vellumark.desktop
-#   share/icons/hicolor/     the program's icon
+#   bin/                       vellumark, vx-extract
+#   lib/<multiarch>/vellumark/ ONNX Runtime, found through the programs' RPATH
+#   share/vellumark/           templates/, ppocr/, the acknowledgements, the sample statement, icons/
+#   share/applications/        the desktop entry, named by the application's id
+#   share/metainfo/            the software centre's description, named the same
+#   share/icons/hicolor/       the program's icon
+#   share/man/man1/            the manual pages of both programs
 # The programs find share/vellumark relative to their own folder, wherever the tree is installed.
 include(GNUInstallDirs)
 
+# The desktop entry's name and the software centre's id, in reverse-domain form.
+set(VX_APPLICATION_ID invalid.vellumark.Vellumark)
+
 set(VX_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/vellumark)
-set(VX_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/vellumark)
+# The private libraries go in the architecture's own folder: nothing but the programs' RPATH
+# looks there, so the dynamic loader's cache needs no refresh when they are installed.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR MATCHES "/${CMAKE_LIBRARY_ARCHITECTURE}$")
+  set(VX_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE}/vellumark)
+else()
+  set(VX_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/vellumark)
+endif()
 file(RELATIVE_PATH VX_INSTALLED_DATA_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/vellumark)
-file(RELATIVE_PATH vx_private_libraries_from_program ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_FULL_LIBDIR}/vellumark)
+file(RELATIVE_PATH VX_PRIVATE_LIBRARIES_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${VX_INSTALL_LIBDIR})
 
 # Installs a program into bin/, reaching the private libraries through its RPATH.
 function(vx_install_program target)
   set_target_properties(${target} PROPERTIES
-    INSTALL_RPATH "$ORIGIN/${vx_private_libraries_from_program}")
+    INSTALL_RPATH "$ORIGIN/${VX_PRIVATE_LIBRARIES_FROM_PROGRAM}")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# The manual pages, compressed as the system's are (gzip without a time stamp); an edited page
+# is compressed again at the next configure.
+function(vx_install_manual_pages)
+  set(compressed)
+  foreach(page IN LISTS ARGN)
+    configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/man/${page} COPYONLY)
+    execute_process(COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/man/${page}
+                    OUTPUT_FILE ${CMAKE_BINARY_DIR}/man/${page}.gz COMMAND_ERROR_IS_FATAL ANY)
+    list(APPEND compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  endforeach()
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vellumark"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vellumark"));
-    QApplication::setDesktopFileName(QStringLiteral("vellumark"));
+    QApplication::setDesktopFileName(QStringLiteral("invalid.vellumark.Vellumark"));
 
     vx::QSettingsStore settings(QString::fromStdString(vx::Application::settingsFile().string()));
     // The document window shows the open document's workspace: the page beside its results.

@@ -402,7 +402,7 @@ constexpr std::array<RuleRow, ruleCount> rows{{
      layout,
      mend,
      "tables of wrapped entries: columns filled on the lines that open entries count as filled",
-     "GridBuilder.HalfPageTablesOfWrappedEntriesAreReadHalfByHalf",
+     "Sheets/HalfPagesOfWrappedEntries.AreReadHalfByHalf/EntriesOverSeveralLines",
      {}},
     {Rule::headerLineAbove,
      "header-line-above",

@@ -293,18 +293,26 @@ void LayaManager::checkModelInterface(const std::vector<TensorDescription>& inpu
         check(outputs, port);
 }
 
+std::unique_lock<std::mutex> LayaManager::takeTurn(const std::stop_token& stop) const {
+    throwIfCancelled(stop);
+    if (turnWatch_)
+        turnWatch_(TurnStep::queued);
+    std::unique_lock turn(turn_);
+    if (turnWatch_)
+        turnWatch_(TurnStep::taken);
+    return turn;
+}
+
 LayaAnswer LayaManager::answerQuestion(std::string_view state, const LayaQuestion& question,
                                        std::stop_token stop) const {
-    throwIfCancelled(stop);
-    std::scoped_lock turn(turn_);
+    const auto turn = takeTurn(stop);
     return answerInTurn(state, question, stop);
 }
 
 std::vector<LayaAnswer> LayaManager::answerQuestions(std::string_view state,
                                                      const std::vector<LayaQuestion>& questions,
                                                      std::stop_token stop) const {
-    throwIfCancelled(stop);
-    std::scoped_lock turn(turn_);
+    const auto turn = takeTurn(stop);
     std::vector<LayaAnswer> answers;
     answers.reserve(questions.size());
     for (const auto& question : questions)

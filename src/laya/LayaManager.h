@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,11 +99,19 @@ public:
                                             const std::vector<LayaQuestion>& questions,
                                             std::stop_token stop = {}) const;
     std::vector<LayaTokenId> tokenize(std::string_view text) const;
+
+    // Where a caller stands: queued for its turn, or holding it.
+    enum class TurnStep { queued, taken };
+    // Called on the caller's thread at each step, the turn held for `taken`, so
+    // that a test can order callers by it. Set before anyone asks.
+    void watchTurns(std::function<void(TurnStep)> watch) { turnWatch_ = std::move(watch); }
     // The sequence the builder makes for any length, loaded or not.
     LayaSequenceBuilder::Sequence encodedSequence(std::string_view state,
                                                   const LayaQuestion& question, int length) const;
 
 private:
+    // Waits for the caller's turn; a caller stopped before it queues gets vx::Cancelled.
+    std::unique_lock<std::mutex> takeTurn(const std::stop_token& stop) const;
     LayaAnswer answerInTurn(std::string_view state, const LayaQuestion& question,
                             const std::stop_token& stop) const;
 
@@ -115,6 +124,7 @@ private:
     int headMaxLength_ = 0;
     // Held while one caller answers.
     mutable std::mutex turn_;
+    std::function<void(TurnStep)> turnWatch_;
 };
 
 // "choice:2", "choice:3-5", "choice:6-10" or "choice:11+" (and so for score and noul).

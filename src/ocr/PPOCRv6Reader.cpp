@@ -571,12 +571,21 @@ std::vector<PPOCRLine> PPOCRv6Reader::runPPOCR(const Image& image) const {
     const int H = inputSize.second;
     // The detector's input and map go before the lines are read.
     const auto boxes = [&] {
+        using Step = PPOCREngineOptions::DetectionStep;
+        const auto told = [this](Step step) {
+            if (engine_.watchDetection)
+                engine_.watchDetection(step);
+        };
         Detectors::Approach approach(*detectors_);
+        told(Step::onItsWay);
         const auto pixels = rgbxPixels(image, W, H);
         if (!pixels)
             throw ReadError(ReadError::Kind::image);
-        return PPOCRPost::detectBoxes(
-            detectionMap(*pixels, W, H, [&approach] { approach.arrive(); }), W, H, {});
+        const auto taken = [&] {
+            approach.arrive();
+            told(Step::holdingDetector);
+        };
+        return PPOCRPost::detectBoxes(detectionMap(*pixels, W, H, taken), W, H, {});
     }();
     if (boxes.empty())
         return {};

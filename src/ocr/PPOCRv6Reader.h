@@ -51,6 +51,10 @@ struct PPOCREngineOptions {
     // A page's lines are read on threads of their own (readLinesAtOnce)
     // rather than on the pool.
     bool lineThreads = true;
+    // Told on the page's thread when a page sets out for a detector and once
+    // it holds one, so that a test can order pages by it.
+    enum class DetectionStep { onItsWay, holdingDetector };
+    std::function<void(DetectionStep)> watchDetection;
 };
 
 // Despite the v6 in its name, loads the PP-OCRv4 mobile models the build pins (see modelFiles).

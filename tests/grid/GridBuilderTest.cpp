@@ -152,43 +152,35 @@ TEST(GridBuilder, AHeaderLineTornBetweenTwoRowsStillPartsTheHalves) {
     EXPECT_TRUE(off.empty());
 }
 
-// Two-up pages printed at half size: each date stands glued to its
-// description, entries wrap their descriptions and print their amounts on
-// their last line, and a balance closes each day. Only the description
-// column is filled on half the lines, and the lines that continue a
-// description share the first column with the dated ones; the amount columns
-// still make each half a table.
-TEST(GridBuilder, HalfPagesOfGluedDatesAndWrappedEntriesAreTables) {
-    const Grid left{{"Date", "Description", "Paid out", "Paid in", "Balance"},
-                    {"01 Feb 2024", "BALANCE BROUGHT FORWARD", "", "", "1,208.99"},
-                    {"", "STANDING ORDER SAVINGS POT", "214.15", "", ""},
-                    {"", "TRANSFER FROM SAVINGS", "", "", ""},
-                    {"", "74-65-76 19688401", "", "300.69", "1,295.53"},
-                    {"02 Feb 2024", "CARD PAYMENT TO WILKO ON", "", "", ""},
-                    {"", "02-02-2024", "45.15", "", ""},
-                    {"", "FASTER PAYMENT TO A OKAFOR", "", "", ""},
-                    {"", "REF TICKETS 0TGB", "", "", ""},
-                    {"", "VIA MOBILE 139309", "123.70", "", "1,126.68"},
-                    {"03 Feb 2024", "TRAINLINE NORWICH GB", "", "", ""},
-                    {"", "REF YE2CQE9PMC", "88.22", "", ""},
-                    {"", "ATM WITHDRAWAL NORWICH", "", "", ""},
-                    {"", "CD 8958 FX RATE 1.00", "40.00", "", "998.46"}};
-    const Grid right{{"Date", "Description", "Paid out", "Paid in", "Balance"},
-                     {"04 Feb 2024", "CARD PAYMENT TO LIDL GB ON", "", "", ""},
-                     {"", "04-02-2024", "69.24", "", ""},
-                     {"", "FASTER PAYMENT FROM E PATEL", "", "", ""},
-                     {"", "REF 1F06WX40", "", "274.74", "1,203.96"},
-                     {"05 Feb 2024", "CARD PAYMENT TO PRET ON", "", "", ""},
-                     {"", "05-02-2024", "61.57", "", ""},
-                     {"", "DIRECT DEBIT BRITISH GAS", "36.20", "", ""},
-                     {"", "STANDING ORDER RENT FLAT 2", "", "", ""},
-                     {"", "VIA MOBILE 974566", "367.26", "", "738.93"},
-                     {"06 Feb 2024", "REFUND LIDL GB", "", "55.49", ""},
-                     {"", "ATM WITHDRAWAL BATH HIGH ST", "", "", ""},
-                     {"", "20FEB 22:54", "10.00", "", "784.42"}};
-    FragmentBuilder sheet;
-    sheet.table(0.1, 0.0145, {0.03, 0.102, 0.3, 0.36, 0.42}, left);
-    sheet.table(0.1, 0.0145, {0.53, 0.602, 0.8, 0.86, 0.92}, right);
+// A two-up sheet of pages printed at half size, each half a table of entries
+// whose descriptions wrap over several lines.
+struct HalfPagesCase {
+    const char* name;
+    Grid left;
+    Grid right;
+    std::optional<FragmentBuilder::Metrics> metrics;
+    double pitch;
+    std::vector<double> leftXs;
+    std::vector<double> rightXs;
+    std::vector<std::pair<double, std::string>> titles; // x and text, above each half
+    // Whether each half is read cell for cell, or only line for line (where a
+    // date glued to its description is one cell).
+    bool cellForCell;
+    // The rule that makes the halves tables; switched off, no half is read as
+    // one, or (offBuildsNone) no table is built at all.
+    Rule rule;
+    bool offBuildsNone;
+};
+
+class HalfPagesOfWrappedEntries : public ::testing::TestWithParam<HalfPagesCase> {};
+
+TEST_P(HalfPagesOfWrappedEntries, AreReadHalfByHalf) {
+    const HalfPagesCase& c = GetParam();
+    FragmentBuilder sheet = c.metrics ? FragmentBuilder(0, *c.metrics) : FragmentBuilder();
+    for (const auto& [x, title] : c.titles)
+        sheet.at(x, 0.04, title);
+    sheet.table(0.1, c.pitch, c.leftXs, c.left);
+    sheet.table(0.1, c.pitch, c.rightXs, c.right);
     // Each line of a half as read: its cells in order, the empty ones left out.
     const auto lines = [](const Grid& grid) {
         std::vector<std::string> read;
@@ -204,57 +196,105 @@ TEST(GridBuilder, HalfPagesOfGluedDatesAndWrappedEntriesAreTables) {
 
     const auto tables = GridBuilder{}.buildTables(sheet, 0);
     ASSERT_EQ(tables.size(), 2u);
-    EXPECT_EQ(lines(tables[0].textGrid()), lines(left));
-    EXPECT_EQ(lines(tables[1].textGrid()), lines(right));
+    EXPECT_EQ(lines(tables[0].textGrid()), lines(c.left));
+    EXPECT_EQ(lines(tables[1].textGrid()), lines(c.right));
+    if (c.cellForCell) {
+        EXPECT_EQ(tables[0].textGrid(), c.left);
+        EXPECT_EQ(tables[1].textGrid(), c.right);
+    }
 
-    // Switched off, the sheet is read across and neither half is a table.
-    const auto off = RuleSwitch::withRulesOff(RuleSet{Rule::sideBySideTables},
+    const auto off = RuleSwitch::withRulesOff(RuleSet{c.rule},
                                               [&] { return GridBuilder{}.buildTables(sheet, 0); });
-    EXPECT_FALSE(off.size() == 2u && lines(off[0].textGrid()) == lines(left));
+    for (const auto& table : off) {
+        EXPECT_NE(lines(table.textGrid()), lines(c.left));
+        EXPECT_NE(lines(table.textGrid()), lines(c.right));
+    }
+    if (c.offBuildsNone) {
+        EXPECT_TRUE(off.empty());
+    }
 }
 
-// A two-up sheet of pages printed at half size whose entries wrap their
-// descriptions over two and three lines, debits and credits in columns of
-// their own: counted over all its lines, no column but the description is
-// filled on half of them, so each half is a table by its entry lines.
-TEST(GridBuilder, HalfPageTablesOfWrappedEntriesAreReadHalfByHalf) {
-    const Grid left{{"Buchungstag", "Valuta", "Verwendungszweck", "Soll (EUR)", "Haben (EUR)"},
-                    {"01.01.2024", "03.01.2024", "Kartenzahlung girocard", "13,31", ""},
-                    {"", "", "Tankstelle Nord KG", "", ""},
-                    {"", "", "01.01. 09:53 Karte 1", "", ""},
-                    {"01.01.2024", "03.01.2024", "Lastschrift", "46,31", ""},
-                    {"", "", "Rundfunk Beitrag", "", ""},
-                    {"", "", "EREF: 20240101580272 MREF: M324289", "", ""},
-                    {"02.01.2024", "04.01.2024", "Gutschrift", "", "62,81"},
-                    {"", "", "Erstattung EREF: 20240102189799", "", ""},
-                    {"02.01.2024", "02.01.2024", "Lastschrift", "95,57", ""},
-                    {"", "", "Fitnessstudio Kraftwerk", "", ""},
-                    {"", "", "EREF: 20240102957929 MREF: M916222", "", ""}};
-    const Grid right{{"Buchungstag", "Valuta", "Verwendungszweck", "Soll (EUR)", "Haben (EUR)"},
-                     {"09.01.2024", "09.01.2024", "Gutschrift", "", "140,98"},
-                     {"", "", "Shell Station 4410", "", ""},
-                     {"", "", "Erstattung EREF: 20240109663557", "", ""},
-                     {"10.01.2024", "11.01.2024", "Lastschrift", "123,91", ""},
-                     {"", "", "Telekom Deutschland", "", ""},
-                     {"", "", "EREF: 20240110631011 MREF: M800074", "", ""},
-                     {"12.01.2024", "14.01.2024", "Kartenzahlung girocard", "85,41", ""},
-                     {"", "", "12.01. 14:46 Karte 1", "", ""}};
-    FragmentBuilder sheet(0, {0.004, 0.01, 0.004});
-    sheet.at(0.03, 0.04, "Kontoauszug Nr. 9/2024 Blatt 1 von 2");
-    sheet.at(0.53, 0.04, "Kontoauszug Nr. 9/2024 Blatt 2 von 2");
-    sheet.table(0.1, 0.0135, {0.03, 0.09, 0.14, 0.36, 0.42}, left);
-    sheet.table(0.1, 0.0135, {0.53, 0.59, 0.64, 0.86, 0.92}, right);
-
-    const auto tables = GridBuilder{}.buildTables(sheet, 0);
-    ASSERT_EQ(tables.size(), 2u);
-    EXPECT_EQ(tables[0].textGrid(), left);
-    EXPECT_EQ(tables[1].textGrid(), right);
-
-    // Switched off, the halves build no table.
-    const auto off = RuleSwitch::withRulesOff(RuleSet{Rule::wrappedEntryOccupancy},
-                                              [&] { return GridBuilder{}.buildTables(sheet, 0); });
-    EXPECT_TRUE(off.empty());
-}
+const HalfPagesCase kHalfPagesCases[] = {
+    // Each date stands glued to its description, entries print their amounts
+    // on their last line, and a balance closes each day. Only the description
+    // column is filled on half the lines, and the lines that continue a
+    // description share the first column with the dated ones; the amount
+    // columns still make each half a table. Switched off, the sheet is read
+    // across.
+    {"GluedDatesAndBalances",
+     {{"Date", "Description", "Paid out", "Paid in", "Balance"},
+      {"01 Feb 2024", "BALANCE BROUGHT FORWARD", "", "", "1,208.99"},
+      {"", "STANDING ORDER SAVINGS POT", "214.15", "", ""},
+      {"", "TRANSFER FROM SAVINGS", "", "", ""},
+      {"", "74-65-76 19688401", "", "300.69", "1,295.53"},
+      {"02 Feb 2024", "CARD PAYMENT TO WILKO ON", "", "", ""},
+      {"", "02-02-2024", "45.15", "", ""},
+      {"", "FASTER PAYMENT TO A OKAFOR", "", "", ""},
+      {"", "REF TICKETS 0TGB", "", "", ""},
+      {"", "VIA MOBILE 139309", "123.70", "", "1,126.68"},
+      {"03 Feb 2024", "TRAINLINE NORWICH GB", "", "", ""},
+      {"", "REF YE2CQE9PMC", "88.22", "", ""},
+      {"", "ATM WITHDRAWAL NORWICH", "", "", ""},
+      {"", "CD 8958 FX RATE 1.00", "40.00", "", "998.46"}},
+     {{"Date", "Description", "Paid out", "Paid in", "Balance"},
+      {"04 Feb 2024", "CARD PAYMENT TO LIDL GB ON", "", "", ""},
+      {"", "04-02-2024", "69.24", "", ""},
+      {"", "FASTER PAYMENT FROM E PATEL", "", "", ""},
+      {"", "REF 1F06WX40", "", "274.74", "1,203.96"},
+      {"05 Feb 2024", "CARD PAYMENT TO PRET ON", "", "", ""},
+      {"", "05-02-2024", "61.57", "", ""},
+      {"", "DIRECT DEBIT BRITISH GAS", "36.20", "", ""},
+      {"", "STANDING ORDER RENT FLAT 2", "", "", ""},
+      {"", "VIA MOBILE 974566", "367.26", "", "738.93"},
+      {"06 Feb 2024", "REFUND LIDL GB", "", "55.49", ""},
+      {"", "ATM WITHDRAWAL BATH HIGH ST", "", "", ""},
+      {"", "20FEB 22:54", "10.00", "", "784.42"}},
+     std::nullopt,
+     0.0145,
+     {0.03, 0.102, 0.3, 0.36, 0.42},
+     {0.53, 0.602, 0.8, 0.86, 0.92},
+     {},
+     false,
+     Rule::sideBySideTables,
+     false},
+    // Descriptions wrap over two and three lines, debits and credits in
+    // columns of their own: counted over all its lines, no column but the
+    // description is filled on half of them, so each half is a table by its
+    // entry lines. Switched off, the halves build no table.
+    {"EntriesOverSeveralLines",
+     {{"Buchungstag", "Valuta", "Verwendungszweck", "Soll (EUR)", "Haben (EUR)"},
+      {"01.01.2024", "03.01.2024", "Kartenzahlung girocard", "13,31", ""},
+      {"", "", "Tankstelle Nord KG", "", ""},
+      {"", "", "01.01. 09:53 Karte 1", "", ""},
+      {"01.01.2024", "03.01.2024", "Lastschrift", "46,31", ""},
+      {"", "", "Rundfunk Beitrag", "", ""},
+      {"", "", "EREF: 20240101580272 MREF: M324289", "", ""},
+      {"02.01.2024", "04.01.2024", "Gutschrift", "", "62,81"},
+      {"", "", "Erstattung EREF: 20240102189799", "", ""},
+      {"02.01.2024", "02.01.2024", "Lastschrift", "95,57", ""},
+      {"", "", "Fitnessstudio Kraftwerk", "", ""},
+      {"", "", "EREF: 20240102957929 MREF: M916222", "", ""}},
+     {{"Buchungstag", "Valuta", "Verwendungszweck", "Soll (EUR)", "Haben (EUR)"},
+      {"09.01.2024", "09.01.2024", "Gutschrift", "", "140,98"},
+      {"", "", "Shell Station 4410", "", ""},
+      {"", "", "Erstattung EREF: 20240109663557", "", ""},
+      {"10.01.2024", "11.01.2024", "Lastschrift", "123,91", ""},
+      {"", "", "Telekom Deutschland", "", ""},
+      {"", "", "EREF: 20240110631011 MREF: M800074", "", ""},
+      {"12.01.2024", "14.01.2024", "Kartenzahlung girocard", "85,41", ""},
+      {"", "", "12.01. 14:46 Karte 1", "", ""}},
+     FragmentBuilder::Metrics{0.004, 0.01, 0.004},
+     0.0135,
+     {0.03, 0.09, 0.14, 0.36, 0.42},
+     {0.53, 0.59, 0.64, 0.86, 0.92},
+     {{0.03, "Kontoauszug Nr. 9/2024 Blatt 1 von 2"},
+      {0.53, "Kontoauszug Nr. 9/2024 Blatt 2 von 2"}},
+     true,
+     Rule::wrappedEntryOccupancy,
+     true},
+};
+INSTANTIATE_TEST_SUITE_P(Sheets, HalfPagesOfWrappedEntries, ::testing::ValuesIn(kHalfPagesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Checks printed three groups to a line, number, date and amount, under one
 // title, with their total on a line of its own under the groups.

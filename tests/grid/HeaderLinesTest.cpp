@@ -55,84 +55,103 @@ TEST(HeaderLines, TwoHeaderLinesWithYearsSpanningTheirQuarters) {
     EXPECT_EQ(*tables[0].spans, (std::vector<CellSpan>{{0, 1, 1, 2}, {0, 3, 1, 2}}));
 }
 
-TEST(HeaderLines, HeaderSegmentOverTwoColumnsIsSplit) {
-    // "Debit" and "Credit" are one segment (0.02 apart) but 2 fragment heights
-    // apart, each over its own column.
+// A heading word on the header line: placed by the builder's letter widths, or
+// as a box of its own width where the heading is wider than the figures under it.
+struct Heading {
+    double x;
+    std::string text;
+    double width = 0;
+};
+
+// One header line over a table's figures: which headings part over which
+// columns, and which stay one heading.
+struct HeaderCase {
+    const char* name;
+    std::vector<Heading> headings;
+    std::vector<double> xs;
+    Grid body;
+    std::vector<std::string> header;
+};
+
+class HeaderLineParts : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderLineParts, OverTheColumnsTheyHead) {
+    const HeaderCase& c = GetParam();
     FragmentBuilder page;
-    page.row(0.10, {{0.05, "Date"}, {0.40, "Debit"}, {0.45, "Credit"}});
-    page.table(0.12, 0.02, {0.05, 0.40, 0.46},
-               {{"01/02", "12.00", "1.00"}, {"02/02", "", "5.00"}, {"03/02", "3.00", "2.00"}});
+    for (const auto& heading : c.headings) {
+        if (heading.width > 0)
+            page.box(heading.text, heading.x, 0.10, heading.width, 0.01);
+        else
+            page.at(heading.x, 0.10, heading.text);
+    }
+    page.table(0.12, 0.02, c.xs, c.body);
     const auto tables = GridBuilder{}.buildTables(page, 0);
     ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(tables[0].textGrid()[0], (std::vector<std::string>{"Date", "Debit", "Credit"}));
+    EXPECT_EQ(tables[0].textGrid()[0], c.header);
     EXPECT_FALSE(tables[0].spans);
 }
 
-TEST(HeaderLines, WordsCloseTogetherSplitOnlyWhenEachNamesARole) {
-    // Debit amounts end at 0.43 and credits start at 0.456; the headings are
-    // only 0.006 apart, one segment over both columns.
-    const auto page = [](std::string left) {
-        FragmentBuilder built;
-        built.row(0.10, {{0.05, "Date"}, {0.40, left}, {0.436, "Credit"}});
-        built.table(
-            0.12, 0.02, {0.05, 0.40, 0.456},
-            {{"01/02", "12.00", "1.00"}, {"02/02", "4.00", "5.00"}, {"03/02", "3.00", "2.00"}});
-        return built;
-    };
-    // Split because Debit and Credit name different roles...
-    auto tables = GridBuilder{}.buildTables(page("Debit"), 0);
-    ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(tables[0].textGrid()[0], (std::vector<std::string>{"Date", "Debit", "Credit"}));
-
-    // ...but Paid names no role, so the heading stays whole.
-    tables = GridBuilder{}.buildTables(page("Paid"), 0);
-    ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(tables[0].textGrid()[0], (std::vector<std::string>{"Date", "Paid Credit", ""}));
+const Grid kDebitCreditBody{
+    {"01/02", "12.00", "1.00"}, {"02/02", "4.00", "5.00"}, {"03/02", "3.00", "2.00"}};
+const Grid kCardBody{{"08/23", "08/25", "NETFLIX.COM LOS GATOS CA", "$9.29"},
+                     {"08/23", "08/24", "CHEVRON 0203987 BOISE ID", "$35.42"},
+                     {"08/24", "08/26", "LYFT *RIDE SUN 6PM", "$30.17"}};
+// As read from a photographed card statement: the two date headings are wider
+// than the dates under them, so word by word the second word of each falls
+// over the next column.
+std::vector<Heading> wideCardHeadings(const std::string& second) {
+    return {{0.057, "Trans", 0.045}, {0.108, second, 0.036},        {0.159, "Post", 0.036},
+            {0.200, second, 0.036},  {0.251, "Description", 0.092}, {0.845, "Amount", 0.064}};
 }
 
-TEST(HeaderLines, TwoDateHeadingsCloseTogetherSplit) {
-    // A card statement's "Trans date" and "Post date" headings run into the
+const HeaderCase kHeaderCases[] = {
+    // "Debit" and "Credit" are one segment (0.02 apart) but two fragment
+    // heights apart, each over its own column.
+    {"SegmentOverTwoColumns",
+     {{0.05, "Date"}, {0.40, "Debit"}, {0.45, "Credit"}},
+     {0.05, 0.40, 0.46},
+     {{"01/02", "12.00", "1.00"}, {"02/02", "", "5.00"}, {"03/02", "3.00", "2.00"}},
+     {"Date", "Debit", "Credit"}},
+    // Debit amounts end at 0.43 and credits start at 0.456; the headings are
+    // only 0.006 apart, one segment over both columns. Split because Debit and
+    // Credit name different roles...
+    {"CloseWordsNamingTwoRoles",
+     {{0.05, "Date"}, {0.40, "Debit"}, {0.436, "Credit"}},
+     {0.05, 0.40, 0.456},
+     kDebitCreditBody,
+     {"Date", "Debit", "Credit"}},
+    // ...but Paid names no role, so the heading stays whole.
+    {"CloseWordsOneNamingNoRole",
+     {{0.05, "Date"}, {0.40, "Paid"}, {0.436, "Credit"}},
+     {0.05, 0.40, 0.456},
+     kDebitCreditBody,
+     {"Date", "Paid Credit", ""}},
+    // A card statement's "Trans date" and "Post date" run into the
     // description's heading as one segment, 0.01 apart: each date heading goes
     // over its own column.
-    FragmentBuilder page;
-    page.row(0.10,
-             {{0.05, "Trans date"}, {0.12, "Post date"}, {0.19, "Description"}, {0.60, "Amount"}});
-    page.table(0.12, 0.02, {0.05, 0.12, 0.19, 0.60},
-               {{"02 Jan", "03 Jan", "PAYMENT THANK YOU", "12.00 CR"},
-                {"04 Jan", "05 Jan", "BOOKSHOP", "8.00"},
-                {"06 Jan", "06 Jan", "PETROL", "40.00"}});
-    const auto tables = GridBuilder{}.buildTables(page, 0);
-    ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(tables[0].textGrid()[0],
-              (std::vector<std::string>{"Trans date", "Post date", "Description", "Amount"}));
-}
-
-TEST(HeaderLines, HeadingsWiderThanTheirFiguresPartAtTheirWidestGaps) {
-    // As read from a photographed card statement: "Trans date" and "Post
-    // date" are wider than the dates under them, so word by word "date" falls
-    // over the next column. The heading's widest gaps part it instead.
-    const auto headerOf = [](const std::string& second) {
-        FragmentBuilder page;
-        page.box("Trans", 0.057, 0.10, 0.045, 0.01)
-            .box(second, 0.108, 0.10, 0.036, 0.01)
-            .box("Post", 0.159, 0.10, 0.036, 0.01)
-            .box(second, 0.200, 0.10, 0.036, 0.01)
-            .box("Description", 0.251, 0.10, 0.092, 0.01)
-            .box("Amount", 0.845, 0.10, 0.064, 0.01);
-        page.table(0.12, 0.02, {0.055, 0.157, 0.249, 0.868},
-                   {{"08/23", "08/25", "NETFLIX.COM LOS GATOS CA", "$9.29"},
-                    {"08/23", "08/24", "CHEVRON 0203987 BOISE ID", "$35.42"},
-                    {"08/24", "08/26", "LYFT *RIDE SUN 6PM", "$30.17"}});
-        const auto tables = GridBuilder{}.buildTables(page, 0);
-        EXPECT_EQ(tables.size(), 1u);
-        return tables.empty() ? std::vector<std::string>{} : tables[0].textGrid()[0];
-    };
-    EXPECT_EQ(headerOf("date"),
-              (std::vector<std::string>{"Trans date", "Post date", "Description", "Amount"}));
-    // Groups that name no role of their own stay one heading.
-    const auto header = headerOf("ref");
-    EXPECT_EQ(std::count(header.begin(), header.end(), "Trans ref Post ref Description"), 1);
-}
+    {"TwoDateHeadingsCloseTogether",
+     {{0.05, "Trans date"}, {0.12, "Post date"}, {0.19, "Description"}, {0.60, "Amount"}},
+     {0.05, 0.12, 0.19, 0.60},
+     {{"02 Jan", "03 Jan", "PAYMENT THANK YOU", "12.00 CR"},
+      {"04 Jan", "05 Jan", "BOOKSHOP", "8.00"},
+      {"06 Jan", "06 Jan", "PETROL", "40.00"}},
+     {"Trans date", "Post date", "Description", "Amount"}},
+    // The heading's widest gaps part it instead.
+    {"HeadingsWiderThanTheirFigures",
+     wideCardHeadings("date"),
+     {0.055, 0.157, 0.249, 0.868},
+     kCardBody,
+     {"Trans date", "Post date", "Description", "Amount"}},
+    // Groups that name no role of their own stay one heading, over the
+    // description.
+    {"WideHeadingsNamingNoRole",
+     wideCardHeadings("ref"),
+     {0.055, 0.157, 0.249, 0.868},
+     kCardBody,
+     {"", "", "Trans ref Post ref Description", "Amount"}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, HeaderLineParts, ::testing::ValuesIn(kHeaderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeaderLines, HeaderLineCount) {
     const auto count = [](const std::vector<std::vector<std::pair<double, std::string>>>& rows) {

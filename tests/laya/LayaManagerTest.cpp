@@ -1,8 +1,8 @@
 #include "laya/LayaManager.h"
 
-#include <chrono>
+#include <condition_variable>
 #include <future>
-#include <thread>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -223,18 +223,42 @@ TEST(Answering, StoppedCallersNeverPredict) {
     EXPECT_THROW(poisoned.answerQuestion("x", question, stopped.get_token()), Cancelled);
     EXPECT_THROW(poisoned.answerQuestions("x", {question}, stopped.get_token()), Cancelled);
 
-    // A caller stopped while it waits for its turn behind a slow prediction.
-    const LayaManager slow({brokenModel("slow")}, tokenizer());
-    auto first = std::async(std::launch::async, [&] { return slow.answerQuestion("x", question); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::stop_source waiting;
-    auto second = std::async(std::launch::async, [&] {
-        return slow.answerQuestion("x", question, waiting.get_token());
+    // A caller stopped while it waits for its turn: the first caller keeps the
+    // turn until the second has queued behind it and been stopped.
+    LayaManager manager({model(modelsFolder() / model128)}, tokenizer());
+    std::mutex mutex;
+    std::condition_variable changed;
+    int queued = 0;
+    int taken = 0;
+    bool release = false;
+    manager.watchTurns([&](LayaManager::TurnStep step) {
+        std::unique_lock lock(mutex);
+        if (step == LayaManager::TurnStep::queued) {
+            ++queued;
+        } else if (++taken == 1) {
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        }
+        changed.notify_all();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    waiting.request_stop();
+    auto first =
+        std::async(std::launch::async, [&] { return manager.answerQuestion("x", question); });
+    std::stop_source waiting;
+    std::future<LayaAnswer> second;
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return taken == 1; });
+        second = std::async(std::launch::async, [&] {
+            return manager.answerQuestion("x", question, waiting.get_token());
+        });
+        changed.wait(lock, [&] { return queued == 2; });
+        waiting.request_stop();
+        release = true;
+    }
+    changed.notify_all();
     EXPECT_EQ(first.get().probabilities.size(), 2u);
     EXPECT_THROW(second.get(), Cancelled);
+    EXPECT_EQ(taken, 2);
 }
 
 TEST(Answering, SeveralQuestionsInOrder) {

@@ -307,8 +307,7 @@ def const(name, array):
 
 
 def build_model(length, scores, bias, meta, marker_type=TensorProto.FLOAT, input_length=None,
-                extra_input=False, drop_action=False, logits_count=SLOTS, nan_slot=None,
-                slow=False):
+                extra_input=False, drop_action=False, logits_count=SLOTS, nan_slot=None):
     n = input_length or length
     inputs = [
         helper.make_tensor_value_info("input_ids", TensorProto.INT32, [1, n]),
@@ -370,30 +369,6 @@ def build_model(length, scores, bias, meta, marker_type=TensorProto.FLOAT, input
         initialisers.append(const("poison", poison))
         nodes.append(helper.make_node("Add", [logits, "poison"], ["poisoned"]))
         logits = "poisoned"
-    if slow:
-        # Large products of a matrix that depends on the input, worth nothing to the logits.
-        size = 1536
-        initialisers += [
-            const("square", np.array([size, size], dtype=np.int64)),
-            const("tiny", np.full((1, 1), 1e-4, dtype=np.float32)),
-            const("nothing", np.zeros((1, 1), dtype=np.float32)),
-        ]
-        nodes += [
-            helper.make_node("Mul", ["count", "tiny"], ["seed"]),
-            helper.make_node("Expand", ["seed", "square"], ["work0"]),
-        ]
-        steps = 12
-        for step in range(steps):
-            nodes += [
-                helper.make_node("MatMul", ["work%d" % step, "work%d" % step], ["product%d" % step]),
-                helper.make_node("Tanh", ["product%d" % step], ["work%d" % (step + 1)]),
-            ]
-        nodes += [
-            helper.make_node("ReduceMean", ["work%d" % steps], ["mean"], keepdims=1),
-            helper.make_node("Mul", ["mean", "nothing"], ["naught"]),
-            helper.make_node("Add", [logits, "naught"], ["slow_logits"]),
-        ]
-        logits = "slow_logits"
     if logits_count != SLOTS:
         # The end is computed from an input (its question_type sums to 1), so the file keeps
         # the declared [1, 32] while a run gives fewer values.
@@ -560,7 +535,6 @@ def main():
         "missing_action": build_model(128, scores, bias, metadata(128), drop_action=True),
         "logits_31": build_model(128, scores, bias, metadata(128), logits_count=31),
         "nan_slot_31": build_model(128, scores, bias, metadata(128), nan_slot=31),
-        "slow": build_model(128, scores, bias, metadata(128), slow=True),
     }
     for key, model in broken.items():
         write(os.path.join(out, "broken", key + ".onnx"), model)

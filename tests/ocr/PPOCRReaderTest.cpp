@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <latch>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -360,26 +359,44 @@ TEST(PPOCRReader, LinesAreReadAtOnceWhileThePoolIsHeld) {
 
 // Two pages detected one after the other: the first keeps its working
 // memory for the second, which waits for the detector, and only the second
-// gives it back. The page is read in several bands, so that the second page
-// is on its way long before the first one's last band starts.
+// gives it back. The first page holds the detector until the second has set
+// out for it.
 TEST(PPOCRReader, APageWaitingForTheDetectorFindsItsMemoryHeld) {
+    if (PPOCRv6Reader::detectionsAtOnce() > 1)
+        GTEST_SKIP() << "the pool detects two pages at once: neither waits for the other";
     const PPOCRv6Reader::DetectionBands small{832 * 320, 64};
-    const auto reader = PPOCRv6Reader::loadPPOCRModels(VX_TEST_MODEL_DIR, {}, small);
+    using Step = PPOCREngineOptions::DetectionStep;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool paired = false;
+    int onTheirWay = 0;
+    PPOCREngineOptions engine;
+    engine.watchDetection = [&](Step step) {
+        std::unique_lock lock(mutex);
+        if (!paired)
+            return;
+        if (step == Step::onItsWay)
+            ++onTheirWay;
+        else
+            changed.wait(lock, [&] { return onTheirWay == 2; });
+        changed.notify_all();
+    };
+    const auto reader = PPOCRv6Reader::loadPPOCRModels(VX_TEST_MODEL_DIR, {}, small, engine);
     SKIP_WITHOUT_MODELS(reader);
     const Image page = pageAcrossBandEdges(small);
     const auto [W, H] = PPOCRv6Reader::detectorInputSize(page.width(), page.height());
     ASSERT_GE(PPOCRv6Reader::detectionBands(W, H, small).size(), 4u);
     const std::vector<PPOCRLine> alone = reader->runPPOCR(page);
     ASSERT_EQ(reader->detectorMemoryReturns(), 1);
-    std::latch start(2);
+    {
+        const std::scoped_lock lock(mutex);
+        paired = true;
+    }
     std::vector<std::vector<PPOCRLine>> read(2);
     {
         std::vector<std::jthread> pages;
         for (std::size_t index = 0; index < read.size(); ++index)
-            pages.emplace_back([&, index] {
-                start.arrive_and_wait();
-                read[index] = reader->runPPOCR(page);
-            });
+            pages.emplace_back([&, index] { read[index] = reader->runPPOCR(page); });
     }
     EXPECT_EQ(reader->detectorMemoryReturns(), 2);
     for (const auto& lines : read) {

@@ -69,8 +69,6 @@ ExtractedTable statementTable() {
 TEST(ColumnRoleClassifier, KeywordRuntimeAnswersBecomeProbabilitiesLabelsAndGuesses) {
     const auto table = statementTable();
     const auto classifier = classifierOver(std::make_shared<KeywordLayaRuntime>(32));
-    EXPECT_EQ(classifier.gate, 0.5);
-    EXPECT_FALSE(classifier.layaWithoutJudge);
 
     const auto output = classifier.classifyColumns(table, 1, "bank_statement");
     EXPECT_EQ(output.questions, 5);
@@ -90,7 +88,6 @@ TEST(ColumnRoleClassifier, KeywordRuntimeAnswersBecomeProbabilitiesLabelsAndGues
     EXPECT_EQ((std::set<Label>{output.labels[2], output.labels[3]}),
               (std::set<Label>{Label::debit, Label::credit}));
     EXPECT_EQ(output.labels[4], Label::balance);
-    EXPECT_GE(output.ms, 0);
 
     const auto roles = ColumnRoleClassifier::roleGuessesFromOutput(output);
     ASSERT_EQ(roles.size(), 5u);

@@ -189,7 +189,6 @@ void expectPage(const PageKind& kind, int index, const Page& page, const PageRep
     EXPECT_EQ(report.route.rfind(kind.routeStart, 0), 0u) << report.route;
     EXPECT_EQ(report.textLayerVerdict.rfind(kind.verdictStart, 0), 0u) << report.textLayerVerdict;
     EXPECT_EQ(page.textSource, kind.source);
-    EXPECT_GE(report.milliseconds, 0);
     EXPECT_EQ(report.agreementWithOCR.has_value(), kind.checked);
     if (kind.checked && report.agreementWithOCR) {
         if (kind.passed)

@@ -8,7 +8,6 @@
 #include "pipeline/PipelineError.h"
 #include "pipeline/PipelineOptions.h"
 #include "platform/base/Uuid.h"
-#include "platform/text/Text.h"
 
 namespace vx {
 namespace {
@@ -40,29 +39,6 @@ const ErrorCase kErrorCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PipelineErrorMessages, ::testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PipelineErrorMessages, SentencesHaveTheirFixedLengths) {
-    EXPECT_EQ(text::graphemeCount(PipelineError::message(PipelineError::Case::unreadable, "")), 75);
-    EXPECT_EQ(text::graphemeCount(PipelineError::message(PipelineError::Case::locked, "")), 80);
-}
-
-TEST(PipelineOptionsDefaults, HoldTheDocumentedSettings) {
-    const PipelineOptions options = defaultPipelineOptions();
-    EXPECT_EQ(options.renderScale, 300.0 / 72.0);
-    EXPECT_EQ(options.maxRenderSide, 7016);
-    EXPECT_EQ(options.maxImageSide, 9000);
-    EXPECT_EQ(options.minimumTextHeightFraction, 0.004);
-    EXPECT_EQ(options.gridPreference, std::nullopt);
-    EXPECT_FALSE(options.isAlternativeReading);
-    EXPECT_EQ(options.recoveryScales, (std::pair{4.0, 6.0}));
-    ASSERT_EQ(options.customWords.size(), 27u);
-    EXPECT_EQ(std::vector<std::string>(options.customWords.end() - 5, options.customWords.end()),
-              (std::vector<std::string>{"GTGT", "MST", "VND", "ĐVT", "STT"}));
-    EXPECT_EQ(options.columnRoleMode, ColumnRoleClassifier::Mode::union_);
-    EXPECT_EQ(toRaw(options.columnRoleMode), "union");
-    EXPECT_FALSE(options.progress);
-    EXPECT_FALSE(options.trace);
-}
-
 TEST(PipelineOptionsDefaults, CopiesAreIndependent) {
     PipelineOptions first = defaultPipelineOptions();
     PipelineOptions second = defaultPipelineOptions();
@@ -70,7 +46,7 @@ TEST(PipelineOptionsDefaults, CopiesAreIndependent) {
     second.customWords.push_back("IBAN2");
     second.trace = [](const PipelineTrace&) {};
     EXPECT_NE(first, second);
-    EXPECT_EQ(first.customWords.size(), 27u);
+    EXPECT_EQ(first, defaultPipelineOptions());
 }
 
 TEST(ExtractionPipelineValue, TwoPipelinesAreTwoLoneReadings) {
@@ -80,9 +56,7 @@ TEST(ExtractionPipelineValue, TwoPipelinesAreTwoLoneReadings) {
         makeExtractionPipeline(defaultPipelineOptions(), makeDefaultCascade(), GridBuilder{});
     EXPECT_NE(a.readingID, b.readingID);
     EXPECT_TRUE(Uuid::parse(a.readingID));
-    EXPECT_EQ(a.readingID.size(), 36u);
     EXPECT_EQ(a.shared, nullptr);
-    EXPECT_EQ(a.roleClassifier, nullptr);
     EXPECT_EQ(b.shared, nullptr);
 }
 

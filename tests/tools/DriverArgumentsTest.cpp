@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +94,26 @@ TEST_P(BadCommandLines, AreRefusedWithTheirReason) {
 
 INSTANTIATE_TEST_SUITE_P(Driver, BadCommandLines, ::testing::ValuesIn(badCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// `man vx-extract` names the options `vx-extract --help` names, and besides
+// them only --help itself.
+TEST(DriverUsage, TheManualPageNamesTheOptionsOfTheUsage) {
+    const auto optionsIn = [](const std::string& text, const std::regex& option) {
+        std::set<std::string> found;
+        for (auto match = std::sregex_iterator(text.begin(), text.end(), option);
+             match != std::sregex_iterator(); ++match)
+            found.insert("--" + (*match)[1].str());
+        return found;
+    };
+    std::ifstream file(VX_EXTRACT_MANUAL_PAGE);
+    ASSERT_TRUE(file) << VX_EXTRACT_MANUAL_PAGE;
+    std::stringstream page;
+    page << file.rdbuf();
+    std::set<std::string> inUsage = optionsIn(std::string(usageText), std::regex("--([a-z]+)"));
+    ASSERT_FALSE(inUsage.empty());
+    inUsage.insert("--help");
+    EXPECT_EQ(optionsIn(page.str(), std::regex(R"(\\-\\-([a-z]+))")), inUsage);
+}
 
 } // namespace
 } // namespace vx::extractdriver

@@ -481,19 +481,41 @@ QToolButton* ReviewBar::toolButton(ReviewTool tool) const {
 
 // ---------------------------------------------------------------- toast
 
-ToastView::ToastView(std::shared_ptr<Workspace> workspace, QWidget* parent)
+namespace {
+
+class TimerShownTime final : public ToastView::ShownTime {
+public:
+    TimerShownTime() {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (ended)
+                ended();
+        });
+    }
+    void start(std::chrono::milliseconds length) override { timer_.start(length); }
+    void stop() override { timer_.stop(); }
+    bool running() const override { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+ToastView::ToastView(std::shared_ptr<Workspace> workspace, QWidget* parent,
+                     std::unique_ptr<ShownTime> time)
     : QLabel(parent)
-    , workspace_(std::move(workspace)) {
+    , workspace_(std::move(workspace))
+    , time_(time ? std::move(time) : std::make_unique<TimerShownTime>()) {
     setFont(DesignTokens::font(Font::calloutFont));
     setContentsMargins(16, 8, 16, 8);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setStyleSheet(
         QStringLiteral("QLabel { background: rgba(128,128,128,60); border-radius: 15px; }"));
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] {
+    time_->ended = [this] {
         if (workspace_->toast() == shown_)
             workspace_->setToast(std::nullopt);
-    });
+    };
     connect(workspace_.get(), &Workspace::propertyChanged, this,
             [this](Workspace::Property property) {
                 if (property == Workspace::Property::toast)
@@ -516,7 +538,7 @@ void ToastView::refresh() {
         return;
     shown_ = message;
     if (!message) {
-        timer_.stop();
+        time_->stop();
         hide();
         return;
     }
@@ -525,7 +547,7 @@ void ToastView::refresh() {
     place();
     show();
     raise();
-    timer_.start(2000);
+    time_->start(shownFor);
 }
 
 void ToastView::place() {

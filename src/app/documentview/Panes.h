@@ -4,6 +4,8 @@
 // banners, the review bar, the status bar, the read-quality badge and the
 // toast that floats over the results panel.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,17 +114,30 @@ class ToastView : public QLabel {
     Q_OBJECT
 
 public:
-    ToastView(std::shared_ptr<Workspace> workspace, QWidget* parent);
+    // The time a message stays. Each new message starts it again; when it
+    // ends, `ended` runs. The view's own is a single-shot timer.
+    class ShownTime {
+    public:
+        virtual ~ShownTime() = default;
+        virtual void start(std::chrono::milliseconds length) = 0;
+        virtual void stop() = 0;
+        virtual bool running() const = 0;
+        std::function<void()> ended;
+    };
+    static constexpr std::chrono::milliseconds shownFor{2000};
+
+    ToastView(std::shared_ptr<Workspace> workspace, QWidget* parent,
+              std::unique_ptr<ShownTime> time = nullptr);
     ~ToastView() override;
     void refresh();
-    bool timerRunning() const { return timer_.isActive(); }
+    bool timerRunning() const { return time_->running(); }
 
 private:
     void place();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::shared_ptr<Workspace> workspace_;
-    QTimer timer_;
+    std::unique_ptr<ShownTime> time_;
     std::optional<std::string> shown_;
 };
 

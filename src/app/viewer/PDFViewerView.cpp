@@ -357,7 +357,7 @@ void ThumbnailStrip::delivered(int page, QImage image) {
     item(page)->setIcon(QIcon(QPixmap::fromImage(image)));
 }
 
-// ---- Viewer view and host ----
+// ---- Viewer view ----
 
 PDFViewerView::PDFViewerView(std::weak_ptr<Workspace> workspace, QWidget* parent)
     : QWidget(parent) {

@@ -40,7 +40,7 @@ bool runtimeLoaded() {
         void* library = nullptr;
         if (const auto program = resources::programFile()) {
             const auto installed =
-                program->parent_path() / ".." / "lib" / "vellumark" / "libonnxruntime.so.1";
+                program->parent_path() / VX_ORT_INSTALLED_FOLDER / "libonnxruntime.so.1";
             library = ::dlopen(installed.c_str(), RTLD_NOW | RTLD_LOCAL);
         }
 #ifdef VX_ORT_BUILD_LIBRARY

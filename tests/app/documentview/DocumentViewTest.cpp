@@ -5,10 +5,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -412,21 +414,69 @@ TEST(CellActions, BindingCases) {
     EXPECT_TRUE(weak.expired());
 }
 
+// A message's time that the test ends by hand.
+class HandEndedTime : public ToastView::ShownTime {
+public:
+    void start(std::chrono::milliseconds) override {
+        ++starts;
+        running_ = true;
+    }
+    void stop() override { running_ = false; }
+    bool running() const override { return running_; }
+    void end() {
+        running_ = false;
+        ended();
+    }
+    int starts = 0;
+
+private:
+    bool running_ = false;
+};
+
 TEST(Toast, ReplacingGetsItsOwnTimeAndTheSameTextDoesNotRestart) {
     ViewWorld view;
     auto& ws = *view.workspace;
     QWidget panel;
     panel.resize(400, 300);
-    ToastView toast(view.workspace, &panel);
+    auto owned = std::make_unique<HandEndedTime>();
+    HandEndedTime& time = *owned;
+    ToastView toast(view.workspace, &panel, std::move(owned));
     ws.setToast("one");
     EXPECT_TRUE(toast.timerRunning());
-    QTest::qWait(1000);
+    EXPECT_EQ(time.starts, 1);
     ws.setToast("two");
-    QTest::qWait(1300);
-    EXPECT_EQ(ws.toast(), std::optional<std::string>("two")); // the first timer cleared nothing
+    EXPECT_EQ(time.starts, 2); // the new text gets its own time
     ws.setToast("two");
-    QTest::qWait(900);
-    EXPECT_EQ(ws.toast(), std::nullopt); // not restarted by the same text
+    EXPECT_EQ(time.starts, 2); // the same text does not start it again
+    EXPECT_EQ(ws.toast(), std::optional<std::string>("two"));
+    time.end();
+    EXPECT_EQ(ws.toast(), std::nullopt);
+    EXPECT_TRUE(toast.isHidden());
+
+    // A message cleared before its time is up stops the time.
+    ws.setToast("three");
+    ws.setToast(std::nullopt);
+    EXPECT_FALSE(toast.timerRunning());
+}
+
+TEST(Toast, ItsOwnTimerClearsTheMessage) {
+    ViewWorld view;
+    auto& ws = *view.workspace;
+    QWidget panel;
+    ToastView toast(view.workspace, &panel);
+    QEventLoop cleared;
+    QObject::connect(view.workspace.get(), &Workspace::propertyChanged, &cleared,
+                     [&](Workspace::Property property) {
+                         if (property == Workspace::Property::toast && !ws.toast())
+                             cleared.quit();
+                     });
+    // Only a guard against a timer that never fires.
+    QTimer::singleShot(std::chrono::minutes(1), &cleared, &QEventLoop::quit);
+    ws.setToast("saved");
+    EXPECT_TRUE(toast.timerRunning());
+    cleared.exec();
+    EXPECT_EQ(ws.toast(), std::nullopt);
+    EXPECT_TRUE(toast.isHidden());
 }
 
 } // namespace
