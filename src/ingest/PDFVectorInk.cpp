@@ -181,6 +181,7 @@ public:
         std::vector<Rect> uncertain;
         std::vector<Rect> bounded;
         std::vector<Rect> tinted;
+        std::vector<Rect> hidden;
     };
     const Boxes& boxes() const { return ink_; }
 
@@ -215,14 +216,19 @@ void InkScanner::add(InkClass kind, const Rect& box) {
     if (!clipped)
         return;
     if (kind == InkClass::tinted || kind == InkClass::none) {
-        // Light paint over ink hides it, which the boxes cannot hold.
+        // Light paint over ink hides it, which the boxes cannot hold: what
+        // shows where they meet is left to a drawing.
+        std::vector<Rect> hidden;
         for (const auto* inked : {&ink_.dark, &ink_.uncertain, &ink_.bounded})
             for (const Rect& earlier : *inked) {
                 if (++overlapTests_ > mostOverlapTests)
                     throw InkUnknown{};
-                if (intersection(earlier, *clipped))
-                    throw InkUnknown{};
+                if (const auto meeting = intersection(earlier, *clipped))
+                    hidden.push_back(*meeting);
             }
+        if (ink_.hidden.size() + hidden.size() >= maxBoxes)
+            throw InkUnknown{};
+        ink_.hidden.insert(ink_.hidden.end(), hidden.begin(), hidden.end());
         if (kind == InkClass::none)
             return;
     }
@@ -695,7 +701,7 @@ std::optional<Ink> extractVectorInk(const pdf::PdfPage& page, double pixelsPerPo
     };
     const auto& boxes = scanner.boxes();
     Ink ink{toPage(boxes.dark), toPage(boxes.uncertain), toPage(boxes.bounded),
-            toPage(boxes.tinted)};
+            toPage(boxes.tinted), toPage(boxes.hidden)};
     return ink;
 }
 

@@ -24,6 +24,9 @@ struct Ink {
     std::vector<BoundingBox> bounded;
     // Painted, but light enough to stay out of the ink.
     std::vector<BoundingBox> tinted;
+    // Where lighter paint was laid over ink: what shows there, the boxes above
+    // cannot tell; only a drawing of that part of the page can.
+    std::vector<BoundingBox> hidden;
 };
 
 // Above this many boxes the paths are not modelled.

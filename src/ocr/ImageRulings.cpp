@@ -285,14 +285,6 @@ struct ScanSpans {
     std::vector<ScanSpan> horizontal;
 };
 
-// Pixels [x0, x1) × [y0, y1) of ink.
-struct InkPixels {
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
-};
-
 // The scan's three-pixel ink test sees ink from the neighbouring keys too;
 // keys stay within [1, across - 2] like the scan's.
 void addInkPixels(ScanSpans& spans, const InkPixels& ink, int width, int height) {
@@ -463,33 +455,60 @@ std::optional<std::vector<RulingLine>> scannedInkRulings(const InkBoxes& boxes,
     for (const auto* kind : all)
         if (!std::all_of(kind->begin(), kind->end(), finiteBox))
             return std::nullopt;
+    const auto inside = [](const InkPixels& inner, const InkPixels& outer) {
+        return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 &&
+               inner.y1 <= outer.y1;
+    };
+    const InkPixels picture{0, 0, width, height};
+    for (const InkPixels& region : boxes.drawnRegions)
+        if (region.x1 <= region.x0 || region.y1 <= region.y0 || !inside(region, picture))
+            return std::nullopt;
+    for (const BoundingBox& box : boxes.hidden) {
+        if (!finiteBox(box))
+            return std::nullopt;
+        const InkPixels pixels = inkPixelsOf(box, width, height, 1);
+        if (std::none_of(boxes.drawnRegions.begin(), boxes.drawnRegions.end(),
+                         [&](const InkPixels& region) { return inside(pixels, region); }))
+            return std::nullopt;
+    }
     // A page mostly painted would lower the scan's white level and its threshold.
     double painted = 0;
     for (const auto* kind : all)
         for (const BoundingBox& box : *kind)
             painted += box.area();
+    for (const InkPixels& ink : boxes.drawn) {
+        if (ink.x1 <= ink.x0 || ink.y1 <= ink.y0 || !inside(ink, picture))
+            return std::nullopt;
+        painted += static_cast<double>(ink.x1 - ink.x0) * (ink.y1 - ink.y0) /
+                   (static_cast<double>(width) * height);
+    }
     if (painted >= mostPaintedShare)
         return std::nullopt;
-    // Any part of a bounded box may be ink: one long enough may hold a line.
-    // A run within a box of n pixels, a pixel of rounding added, is n long at most.
-    const int minWidth = static_cast<int>(minLengthFraction * width);
-    const int minHeight = static_cast<int>(minLengthFraction * height);
     for (const BoundingBox& box : boxes.bounded)
-        if (box.width * width + 1 >= minWidth || box.height * height + 1 >= minHeight)
+        if (mayHoldLine(box, width, height, minLengthFraction))
             return std::nullopt;
     const auto scan = [&](double grow, bool withUncertain, bool textAsInk, bool textErases) {
         std::vector<InkPixels> textPixels;
         for (const BoundingBox& box : text)
             textPixels.push_back(inkPixelsOf(box, width, height, 1));
         ScanSpans spans;
-        const auto paint = [&](const BoundingBox& box) {
-            const InkPixels ink = inkPixelsOf(box, width, height, grow);
-            if (!textErases) {
+        // Ink of the boxes, less the parts the drawn regions show as they are.
+        const auto addModelled = [&](const InkPixels& ink) {
+            if (boxes.drawnRegions.empty()) {
                 addInkPixels(spans, ink, width, height);
                 return;
             }
-            for (const InkPixels& piece : erased(ink, textPixels))
+            for (const InkPixels& piece : erased(ink, boxes.drawnRegions))
                 addInkPixels(spans, piece, width, height);
+        };
+        const auto paint = [&](const BoundingBox& box) {
+            const InkPixels ink = inkPixelsOf(box, width, height, grow);
+            if (!textErases) {
+                addModelled(ink);
+                return;
+            }
+            for (const InkPixels& piece : erased(ink, textPixels))
+                addModelled(piece);
         };
         for (const BoundingBox& box : dark)
             paint(box);
@@ -499,7 +518,9 @@ std::optional<std::vector<RulingLine>> scannedInkRulings(const InkBoxes& boxes,
                     paint(box);
         if (textAsInk)
             for (const InkPixels& ink : textPixels)
-                addInkPixels(spans, ink, width, height);
+                addModelled(ink);
+        for (const InkPixels& ink : boxes.drawn)
+            addInkPixels(spans, ink, width, height);
         return rulingsOfScanSpans(spans, width, height, maxThickness, minLengthFraction);
     };
     auto nominal = scan(0, false, false, false);
@@ -527,6 +548,39 @@ std::optional<std::vector<RulingLine>> scannedInkRulings(const InkBoxes& boxes,
             return std::nullopt;
     }
     return nominal;
+}
+
+bool mayHoldLine(const BoundingBox& box, int width, int height, double minLengthFraction) {
+    // Any part of a bounded box may be ink. A run within a box of n pixels, a
+    // pixel of rounding added, is n long at most.
+    const int minWidth = static_cast<int>(minLengthFraction * width);
+    const int minHeight = static_cast<int>(minLengthFraction * height);
+    return !finiteBox(box) || box.width * width + 1 >= minWidth ||
+           box.height * height + 1 >= minHeight;
+}
+
+std::vector<InkPixels> drawnInk(const Image& piece, int x, int y) {
+    std::vector<InkPixels> ink;
+    if (piece.isEmpty())
+        return ink;
+    // The threshold the scan takes on a page whose paper is white.
+    const int threshold = static_cast<int>(inkShareOfPaper * 255);
+    const cv::Mat grey = piece.grey();
+    for (int row = 0; row < grey.rows; ++row) {
+        const auto* pixels = grey.ptr<std::uint8_t>(row);
+        int column = 0;
+        while (column < grey.cols) {
+            if (pixels[column] >= threshold) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < grey.cols && pixels[column] < threshold)
+                ++column;
+            ink.push_back({x + first, y + row, x + column, y + row + 1});
+        }
+    }
+    return ink;
 }
 
 } // namespace vx::ImageRulings

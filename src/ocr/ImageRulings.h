@@ -40,15 +40,39 @@ std::vector<RulingLine> scannedVectorRulings(const std::vector<RulingLine>& ruli
 // uncertain ink or glyphs that fill or erase their word boxes change the lines
 // found, when a bounded box is long enough to hold a line, when a word fills a
 // ruled cell from rule to rule, or when paint covers much of the page.
+//
+// `hidden` boxes (page fractions) are where the boxes cannot tell what shows:
+// there is no answer unless each lies within one of the `drawnRegions`, the
+// pixel rectangles of the page drawn alone, whose ink is `drawn` (drawnInk).
+// Within those regions the drawing's pixels stand for every box: they are
+// taken as they are by every scan.
+struct InkPixels {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0; // exclusive
+    int y1 = 0; // exclusive
+};
 struct InkBoxes {
     std::vector<BoundingBox> dark;
     std::vector<BoundingBox> uncertain;
     std::vector<BoundingBox> bounded;
     std::vector<BoundingBox> tinted;
+    std::vector<BoundingBox> hidden;
+    std::vector<InkPixels> drawnRegions;
+    std::vector<InkPixels> drawn;
 };
 std::optional<std::vector<RulingLine>> scannedInkRulings(const InkBoxes& ink,
                                                          const std::vector<BoundingBox>& text,
                                                          int width, int height, int maxThickness,
                                                          double minLengthFraction);
+
+// Whether a bounded box (page fractions) may hold a line of the scan of a
+// `width` × `height` drawing: scannedInkRulings() has no answer while one does.
+bool mayHoldLine(const BoundingBox& box, int width, int height, double minLengthFraction);
+
+// The ink the scan reads in `piece`, the pixels of a drawing of a page on white
+// whose top-left corner lies at (`x`, `y`) of the page's drawing: rows of ink
+// pixels in the page drawing's pixels.
+std::vector<InkPixels> drawnInk(const Image& piece, int x, int y);
 
 } // namespace vx::ImageRulings

@@ -128,7 +128,76 @@ OCRPageResult findTablesFromVectors(PDFPageInspector::PixelSize size,
         .recognizeTables(rulings, words, pageIndex, size.width, size.height);
 }
 
-std::optional<OCRPageResult> findTablesFromInk(PDFPageInspector::PixelSize size,
+std::optional<std::vector<RulingLine>> scannedPageInk(const pdf::PdfPage& page, double scale,
+                                                      PDFPageInspector::PixelSize size,
+                                                      const PDFVectorInk::Ink& ink,
+                                                      const std::vector<BoundingBox>& text) {
+    using ImageRulings::InkPixels;
+    // Past these, the page is drawn whole.
+    constexpr std::size_t mostRegions = 64;
+    constexpr double largestDrawnShare = 0.25;
+    if (ink.hidden.size() + ink.bounded.size() > 16 * mostRegions)
+        return std::nullopt;
+    ImageRulings::InkBoxes boxes{ink.dark, ink.uncertain, {}, ink.tinted, ink.hidden, {}, {}};
+    // The parts of the page to draw: each box's pixels and a margin for the
+    // drawing's rounding, those that meet drawn as one.
+    std::vector<InkPixels> regions;
+    const auto addRegion = [&regions, size](const BoundingBox& box) {
+        constexpr int margin = 2;
+        const auto pixel = [](double fraction, int side) {
+            return static_cast<int>(
+                std::clamp(std::floor(fraction * side), 0.0, static_cast<double>(side)));
+        };
+        InkPixels region{std::max(pixel(box.x, size.width) - margin, 0),
+                         std::max(pixel(box.y, size.height) - margin, 0),
+                         std::min(pixel(box.maxX(), size.width) + 1 + margin, size.width),
+                         std::min(pixel(box.maxY(), size.height) + 1 + margin, size.height)};
+        for (auto other = regions.begin(); other != regions.end();) {
+            if (other->x0 <= region.x1 && region.x0 <= other->x1 && other->y0 <= region.y1 &&
+                region.y0 <= other->y1) {
+                region = {std::min(region.x0, other->x0), std::min(region.y0, other->y0),
+                          std::max(region.x1, other->x1), std::max(region.y1, other->y1)};
+                regions.erase(other);
+                other = regions.begin();
+            } else {
+                ++other;
+            }
+        }
+        regions.push_back(region);
+    };
+    for (const BoundingBox& box : ink.bounded) {
+        if (ImageRulings::mayHoldLine(box, size.width, size.height, ImageRulings::shortestRuling))
+            addRegion(box);
+        else
+            boxes.bounded.push_back(box);
+    }
+    for (const BoundingBox& box : ink.hidden)
+        addRegion(box);
+    double drawnShare = 0;
+    for (const InkPixels& region : regions)
+        drawnShare += static_cast<double>(region.x1 - region.x0) * (region.y1 - region.y0) /
+                      (static_cast<double>(size.width) * size.height);
+    if (regions.size() > mostRegions || drawnShare > largestDrawnShare || !page.document)
+        return std::nullopt;
+    for (const InkPixels& region : regions) {
+        if (region.x1 <= region.x0 || region.y1 <= region.y0)
+            return std::nullopt;
+        const auto drawn = page.document->renderRegion(
+            page.index, scale,
+            {region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0});
+        if (!drawn)
+            return std::nullopt;
+        const auto found = ImageRulings::drawnInk(imageFromRgb(*drawn), region.x0, region.y0);
+        boxes.drawn.insert(boxes.drawn.end(), found.begin(), found.end());
+        boxes.drawnRegions.push_back(region);
+    }
+    return ImageRulings::scannedInkRulings(boxes, text, size.width, size.height,
+                                           ImageRulings::thickestRuling,
+                                           ImageRulings::shortestRuling);
+}
+
+std::optional<OCRPageResult> findTablesFromInk(const pdf::PdfPage& page, double scale,
+                                               PDFPageInspector::PixelSize size,
                                                const PDFVectorInk::Ink& ink,
                                                const std::vector<PositionedWord>& words,
                                                const PipelineOptions& options, int pageIndex) {
@@ -136,9 +205,7 @@ std::optional<OCRPageResult> findTablesFromInk(PDFPageInspector::PixelSize size,
     text.reserve(words.size());
     for (const PositionedWord& word : words)
         text.push_back(word.box);
-    const auto found = ImageRulings::scannedInkRulings(
-        {ink.dark, ink.uncertain, ink.bounded, ink.tinted}, text, size.width, size.height,
-        ImageRulings::thickestRuling, ImageRulings::shortestRuling);
+    const auto found = scannedPageInk(page, scale, size, ink, text);
     if (!found)
         return std::nullopt;
     return ScanPreparation::recognitionSettings(options, false)

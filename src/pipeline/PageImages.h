@@ -61,11 +61,19 @@ OCRPageResult findTablesFromVectors(PDFPageInspector::PixelSize size,
                                     const std::vector<RulingLine>& rulings,
                                     const std::vector<PositionedWord>& words,
                                     const PipelineOptions& options, int pageIndex);
-// The same tables of a page whose ink is read from its vector paths (`ink`,
-// page fractions of the upright page), when that ink and the words' boxes
-// tell what the ruling scan of its drawing, `size` pixels, would find; none
-// when they cannot tell and the page must be drawn.
-std::optional<OCRPageResult> findTablesFromInk(PDFPageInspector::PixelSize size,
+// The lines the ruling scan of the page's drawing at `scale`, `size` pixels,
+// would find, read from the ink of its vector paths (`ink`, page fractions of
+// the upright page) beside its words' boxes (`text`). Ink known only by its
+// bounds and long enough to hold a line is read from a drawing of its part of
+// the page alone. None when that cannot tell and the page must be drawn.
+std::optional<std::vector<RulingLine>> scannedPageInk(const pdf::PdfPage& page, double scale,
+                                                      PDFPageInspector::PixelSize size,
+                                                      const PDFVectorInk::Ink& ink,
+                                                      const std::vector<BoundingBox>& text);
+// The tables of a page found from the lines of scannedPageInk(); none when it
+// has no answer.
+std::optional<OCRPageResult> findTablesFromInk(const pdf::PdfPage& page, double scale,
+                                               PDFPageInspector::PixelSize size,
                                                const PDFVectorInk::Ink& ink,
                                                const std::vector<PositionedWord>& words,
                                                const PipelineOptions& options, int pageIndex);

@@ -90,7 +90,8 @@ tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int i
         work = [options, page, index, scale, size = *size,
                 words = positionedWords(displayed)](std::stop_token workStop) {
             if (const auto ink = PDFVectorInk::extractVectorInk(page.page(), scale))
-                if (auto found = PageImages::findTablesFromInk(size, *ink, words, options, index))
+                if (auto found = PageImages::findTablesFromInk(page.page(), scale, size, *ink,
+                                                               words, options, index))
                     return found;
             return PageImages::renderAndFindTables(page.page(), words, options, index,
                                                    std::move(workStop));

@@ -205,6 +205,11 @@ const DrawingCase drawingCases[] = {
     {"RulesOfOneDirection", "0.5 w 50 600 m 560 600 l S 50 520 m 560 520 l S\n", false, false},
     {"VectorGridIsReadFromItsPaths", "1 w 80 460 400 140 re S 240 460 m 240 600 l S\n", false,
      false},
+    {"VectorGridBesideARoundedMark",
+     "1 w 80 460 400 140 re S 240 460 m 240 600 l S 0.05 0.25 0.5 rg 44 700 m 60 700 l "
+     "62 700 64 702 64 704 c 64 720 l 64 722 62 724 60 724 c 44 724 l 42 724 40 722 40 720 c "
+     "40 704 l 40 702 42 700 44 700 c h f 0 g\n",
+     false, false},
     {"VectorGridTouchingTheTextIsMeasuredInItsDrawing",
      "1 w 80 460 400 140 re S 240 460 m 240 600 l S 80 574 m 480 574 l S\n", false, true},
     {"PictureOfATable", drawPicture, true, true},
@@ -252,8 +257,7 @@ TEST_P(VectorInkScan, FindsTheLinesOfTheDrawingOrLeavesThePageToBeDrawn) {
     std::optional<std::vector<RulingLine>> told;
     if (ink)
         told =
-            ImageRulings::scannedInkRulings({ink->dark, ink->uncertain, ink->bounded, ink->tinted},
-                                            words, image->width(), image->height(), 10, 0.04);
+            PageImages::scannedPageInk(page, scale, {image->width(), image->height()}, *ink, words);
     if (told)
         told = tableRulings(*told);
     ASSERT_EQ(told.has_value(), c.decided);
@@ -295,15 +299,22 @@ const InkCase inkCases[] = {
      true, 5},
     {"FilledBarsAsRules", "40 80 220 0.6 re 40 140 220 0.6 re 40 80 0.6 60 re 260 80 0.6 60.6 re f",
      true, 4},
-    {"FrameFilledEvenOdd", "40 80 220 60 re 40.6 80.6 218.8 58.8 re f*", false, 4},
+    {"FrameFilledEvenOdd", "40 80 220 60 re 40.6 80.6 218.8 58.8 re f*", true, 4},
     {"GridClippedByARectangle", "q 0 0 150 200 re W n " + framed("1 w") + " Q", true, 2},
     {"GridHiddenUnderAClip", "q 0 0 20 20 re W n " + framed("1 w") + " Q", true, 0},
     {"LightRulesAreNoInk", framed("0.9 G 1 w"), true, 0},
     {"RulesJustLighterThanInk", framed("0.8 G 1 w"), true, 0},
     {"ColourNearTheThreshold", framed("0 0 0 0.2 K 1 w"), false, 0},
-    {"WhitePaintOverARule", framed("1 w") + " 1 g 100 75 40 10 re f", false, 5},
+    {"WhitePaintOverARule", framed("1 w") + " 1 g 100 75 40 10 re f", true, 5},
     {"RuleUnderTheWords", framed("1 w") + " 0.5 w 40 107 m 260 107 l S", false, 7},
+    // Curves long enough to hold a line are read from a drawing of their part
+    // of the page; past a quarter of the page, the page is drawn whole.
     {"Curves", framed("1 w") + " 40 60 m 100 20 160 100 260 60 c S", false, 6},
+    {"RoundedMarkBesideTheFrame",
+     framed("1 w") + " 0.05 0.25 0.5 rg 14 150 m 30 150 l 32 150 34 152 34 154 c 34 170 l "
+                     "34 172 32 174 30 174 c 14 174 l 12 174 10 172 10 170 c 10 154 l "
+                     "10 152 12 150 14 150 c h f",
+     true, 6},
     {"WordFillingACell", "0.5 w 40 80 220 60 re S 158 80 m 158 140 l S 184 80 m 184 140 l S", false,
      6},
     {"PatternColour", "/Pattern cs /P1 scn " + framed("1 w"), false, 6},

@@ -518,6 +518,7 @@ struct PdfDocument::Impl {
     // Per page: 0 not yet measured, 1 drawable, -1 too much to decode.
     std::vector<signed char> drawable;
     int drawings = 0;
+    int drawnRegions = 0;
     // What poppler decodes for a stream, and how deep its content nests.
     struct Cost {
         std::size_t bytes = 0;
@@ -534,6 +535,64 @@ struct PdfDocument::Impl {
     int recordedPage = -1;
     bool recordedComplete = false;
     std::vector<Recorded> recorded;
+
+    // The page drawn at `scale` pixels a point on white, the pixels of
+    // `region` of the drawing: a slice of it when `slice`, else the whole page
+    // from its top-left corner, white past its edges.
+    std::optional<RgbImage> draw(int index, double scale, const PixelRegion& region, bool slice) {
+        if (!page(index) || region.width < 1 || region.height < 1 || !std::isfinite(scale) ||
+            scale <= 0 || static_cast<double>(region.width) * region.height > maxRenderPixels ||
+            !isDrawable(index))
+            return std::nullopt;
+        try {
+            if (!renderDevice) {
+                SplashColor white = {255, 255, 255, 255};
+                renderDevice =
+                    std::make_unique<BoundedSplashDevice>(splashModeRGB8, 1, false, white);
+                renderDevice->startDoc(poppler.get());
+            }
+            BoundedSplashDevice& device = *renderDevice;
+            ++(slice ? drawnRegions : drawings);
+            Deadline deadline;
+            if (slice)
+                poppler->displayPageSlice(&device, index + 1, 72 * scale, 72 * scale, 0, true,
+                                          false, false, region.x, region.y, region.width,
+                                          region.height, Deadline::expired, &deadline);
+            else
+                poppler->displayPage(&device, index + 1, 72 * scale, 72 * scale, 0, true, false,
+                                     false, Deadline::expired, &deadline);
+            // Without its image the page would be read as a blank one.
+            if (device.leftOutImages())
+                return std::nullopt;
+            SplashBitmap* bitmap = device.getBitmap();
+            RgbImage image;
+            image.width = region.width;
+            image.height = region.height;
+            // Each byte is written once: the drawn rows as they are, white past them.
+            const auto size = static_cast<std::size_t>(region.width) *
+                              static_cast<std::size_t>(region.height) * 3;
+            image.pixels.reserve(size);
+            if (bitmap && bitmap->getDataPtr()) {
+                const int rows = std::min(region.height, bitmap->getHeight());
+                const int columns = std::min(region.width, bitmap->getWidth());
+                for (int y = 0; y < rows; ++y) {
+                    const auto* source = bitmap->getDataPtr() +
+                                         static_cast<std::ptrdiff_t>(y) * bitmap->getRowSize();
+                    image.pixels.insert(image.pixels.end(), source, source + columns * 3);
+                    image.pixels.resize(image.pixels.size() +
+                                            static_cast<std::size_t>(region.width - columns) * 3,
+                                        255);
+                }
+            }
+            image.pixels.resize(size, 255);
+            // The device holds a page's worth of pixels that would otherwise stay
+            // for as long as the document is open; the next drawing makes another.
+            renderDevice.reset();
+            return image;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
 
     Page* page(int index) const {
         if (status != OpenStatus::open || index < 0 || index >= poppler->getNumPages())
@@ -758,6 +817,10 @@ int PdfDocument::drawnPages() const {
     return impl_->drawings;
 }
 
+int PdfDocument::drawnRegions() const {
+    return impl_->drawnRegions;
+}
+
 bool PdfDocument::isReadable(int page) const {
     return impl_->page(page) != nullptr && impl_->isDrawable(page);
 }
@@ -800,52 +863,14 @@ bool PdfDocument::scanContents(int page, const OperatorHandler& handler) const {
 
 std::optional<RgbImage> PdfDocument::render(int page, double scale, int pixelWidth,
                                             int pixelHeight) const {
-    if (!impl_->page(page) || pixelWidth < 1 || pixelHeight < 1 || !std::isfinite(scale) ||
-        scale <= 0 || static_cast<double>(pixelWidth) * pixelHeight > maxRenderPixels ||
-        !impl_->isDrawable(page))
+    return impl_->draw(page, scale, {0, 0, pixelWidth, pixelHeight}, false);
+}
+
+std::optional<RgbImage> PdfDocument::renderRegion(int page, double scale,
+                                                  const PixelRegion& region) const {
+    if (region.x < 0 || region.y < 0)
         return std::nullopt;
-    try {
-        if (!impl_->renderDevice) {
-            SplashColor white = {255, 255, 255, 255};
-            impl_->renderDevice =
-                std::make_unique<BoundedSplashDevice>(splashModeRGB8, 1, false, white);
-            impl_->renderDevice->startDoc(impl_->poppler.get());
-        }
-        BoundedSplashDevice& device = *impl_->renderDevice;
-        ++impl_->drawings;
-        Deadline deadline;
-        impl_->poppler->displayPage(&device, page + 1, 72 * scale, 72 * scale, 0, true, false,
-                                    false, Deadline::expired, &deadline);
-        // Without its image the page would be read as a blank one.
-        if (device.leftOutImages())
-            return std::nullopt;
-        SplashBitmap* bitmap = device.getBitmap();
-        RgbImage image;
-        image.width = pixelWidth;
-        image.height = pixelHeight;
-        // Each byte is written once: the drawn rows as they are, white past them.
-        const auto size =
-            static_cast<std::size_t>(pixelWidth) * static_cast<std::size_t>(pixelHeight) * 3;
-        image.pixels.reserve(size);
-        if (bitmap && bitmap->getDataPtr()) {
-            const int rows = std::min(pixelHeight, bitmap->getHeight());
-            const int columns = std::min(pixelWidth, bitmap->getWidth());
-            for (int y = 0; y < rows; ++y) {
-                const auto* source =
-                    bitmap->getDataPtr() + static_cast<std::ptrdiff_t>(y) * bitmap->getRowSize();
-                image.pixels.insert(image.pixels.end(), source, source + columns * 3);
-                image.pixels.resize(
-                    image.pixels.size() + static_cast<std::size_t>(pixelWidth - columns) * 3, 255);
-            }
-        }
-        image.pixels.resize(size, 255);
-        // The device holds a page's worth of pixels that would otherwise stay
-        // for as long as the document is open; the next drawing makes another.
-        impl_->renderDevice.reset();
-        return image;
-    } catch (...) {
-        return std::nullopt;
-    }
+    return impl_->draw(page, scale, region, true);
 }
 
 } // namespace vx::pdf

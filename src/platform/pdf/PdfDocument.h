@@ -64,8 +64,12 @@ public:
     // white, `pixelWidth` × `pixelHeight` pixels; nothing when it cannot be drawn,
     // which includes a page holding an image too large to decode.
     std::optional<RgbImage> render(int page, double scale, int pixelWidth, int pixelHeight) const;
-    // How many times a page of this document was drawn.
+    // The pixels of `region` of that drawing, only that part of the page drawn:
+    // the same pixels as the whole page's drawing holds there.
+    std::optional<RgbImage> renderRegion(int page, double scale, const PixelRegion& region) const;
+    // How many times a page of this document was drawn whole, and in part.
     int drawnPages() const;
+    int drawnRegions() const;
     // False for a page past the bounds on what drawing it decodes or how deep
     // its content nests: such a page reads as damaged, with no text and no
     // drawing.

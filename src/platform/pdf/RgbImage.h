@@ -9,6 +9,14 @@
 
 namespace vx::pdf {
 
+// Pixels [x, x + width) × [y, y + height) of a drawing.
+struct PixelRegion {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 struct RgbImage {
     int width = 0;
     int height = 0;
