@@ -750,6 +750,52 @@ TEST(DocumentWindowTest, TheTitleIsTheProgramsOnceNoDocumentIsOpen) {
     EXPECT_EQ(window->windowTitle(), "Vellumark");
 }
 
+// A re-extraction is one step of the history, not its end: undoing it and
+// then the edit made before it walks the document back to its first reading,
+// and redo walks forward again.
+TEST(DocumentWindowTest, UndoWalksBackThroughAReextractionToTheFirstReading) {
+    ModelHarness harness;
+    Application app(harness.settings, harness.provider, realFactories(harness, documentView));
+    MainWindow* window = app.newWindow();
+    window->show();
+    LibraryModel& library = app.library();
+    const auto idle = [&] { return modeltest::modelIdle(library); };
+    library.importFiles(
+        {modeltest::writeFile(harness.path("in/March.pdf"), modeltest::statementPdf(6))});
+    ASSERT_TRUE(modeltest::waitUntil(idle));
+    const StoredDocument first = library.items().front();
+    library.setSelection({first.id});
+    auto* workspace = dynamic_cast<Workspace*>(window->workspace());
+    ASSERT_NE(workspace, nullptr);
+    const Uuid table = first.document.pages.at(0).tables.at(0).id;
+    workspace->commitEdit(CellRef{table, 1, 1}, "Rent");
+    const Document edited = library.itemWithID(first.id)->document;
+    ASSERT_NE(edited, first.document);
+
+    library.reextract(first.id, [window] { return window->undoStack(); });
+    ASSERT_TRUE(modeltest::waitUntil(idle));
+    const Document reread = library.itemWithID(first.id)->document;
+    ASSERT_NE(reread, edited);
+
+    QAction* undo = window->commands().action(Command::undo);
+    QAction* redo = window->commands().action(Command::redo);
+    const auto step = [&](QAction* action) {
+        QCoreApplication::processEvents();
+        window->commands().refresh();
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+        action->trigger();
+        QCoreApplication::processEvents();
+        return library.itemWithID(first.id)->document;
+    };
+    EXPECT_EQ(step(undo), edited);
+    EXPECT_EQ(undo->text(), "Undo Edit Cell");
+    EXPECT_EQ(step(undo), first.document);
+    EXPECT_EQ(step(redo), edited);
+    EXPECT_EQ(step(redo), reread);
+    EXPECT_EQ(step(undo), edited);
+    EXPECT_EQ(step(undo), first.document);
+}
+
 TEST(DocumentWindowTest, ReturnOnAStatementRowOpensTablesAfterThePaneHasReturned) {
     ModelHarness harness;
     const StoredDocument record = statementRecord(harness, 8, "statement.pdf");
