@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -255,7 +256,8 @@ TEST(MenuTest, ReextractAsksBeforeTypedCellsGoAndCanBeUndone) {
 }
 
 // Both questions go through the one alert: the trash's confirm button is
-// destructive, and Return or Escape on the re-extraction keeps the typed cells.
+// destructive and Return keeps the trash, and Return or Escape on the
+// re-extraction keeps the typed cells.
 TEST(MenuTest, TheOneAlertGivesEachQuestionItsButtons) {
     struct Seen {
         QMessageBox::ButtonRole confirmRole = QMessageBox::InvalidRole;
@@ -286,6 +288,9 @@ TEST(MenuTest, TheOneAlertGivesEachQuestionItsButtons) {
     QApplication::setActiveWindow(nullptr);
     EXPECT_TRUE(answer(LibraryModel::emptyTrashQuestion(), 0, trash));
     EXPECT_EQ(trash.confirmRole, QMessageBox::DestructiveRole);
+    Seen trashByReturn;
+    EXPECT_FALSE(answer(LibraryModel::emptyTrashQuestion(), Qt::Key_Return, trashByReturn));
+    EXPECT_EQ(trashByReturn.defaultText, "Cancel");
 
     const Question reextract{"Re-extract \u201CMarch\u201D?",
                              "The 1 cell you edited\u2026",
@@ -394,6 +399,22 @@ TEST(ShortcutTest, CardShowsTheMenusKeys) {
     for (QLabel* label : keys)
         EXPECT_GE(label->parentWidget()->width(), 132);
     EXPECT_GT(size.width(), 2 * 132);
+}
+
+// The file dialog keeps its recent folders in the program's settings folder:
+// nothing of the toolkit's is written beside it.
+TEST(SettingsTest, TheFileDialogsStateStaysInTheProgramsFolder) {
+    const fs::path config =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    fs::remove(config / "QtProject.conf");
+    Application::keepToolkitSettingsWithOurs();
+    {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setDirectory(QString::fromStdString(config.string()));
+    }
+    EXPECT_FALSE(fs::exists(config / "QtProject.conf"));
+    EXPECT_TRUE(fs::exists(Application::settingsFile().parent_path() / "QtProject.conf"));
 }
 
 TEST(SettingsTest, PickerWritesTheRawValue) {
