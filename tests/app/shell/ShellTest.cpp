@@ -338,9 +338,9 @@ TEST(ShortcutTest, KeysMatchTheTableAndFireOnlyWhileEnabled) {
     f.window.show();
     f.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
-    QTest::keyClick(&f.window, Qt::Key_Down, Qt::AltModifier | Qt::ControlModifier);
+    QTest::keyClick(&f.window, Qt::Key_PageDown, Qt::ControlModifier);
     f.open(recordWith({tableWith(2, 2)}));
-    QTest::keyClick(&f.window, Qt::Key_Down, Qt::AltModifier | Qt::ControlModifier);
+    QTest::keyClick(&f.window, Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(f.workspace->pageSteps, 1); // the first press found the command disabled
 }
 
@@ -349,9 +349,21 @@ TEST(ShortcutTest, MenuTextsShowTheirAmpersandsAndKeysReachTheProgram) {
     MenuFixture f;
     EXPECT_EQ(f.commands->action(Command::showFurniture)->iconText(),
               "Show Headers & Footers in Text");
-    // Keys the desktop keeps for itself never reach the window.
-    const QList<QKeySequence> desktops{K("Ctrl+Alt+T"),   K("Ctrl+Alt+L"), K("Ctrl+Alt+D"),
-                                       K("Ctrl+Alt+Del"), K("Alt+Tab"),    K("Alt+F4")};
+    // Keys that GNOME, KDE Plasma, Xfce or Cinnamon keep for themselves by
+    // default (workspaces, window menus, launchers, locking, screenshots)
+    // never reach the window; none of the program's keys may be one of them.
+    QList<QKeySequence> desktops;
+    const QString taken =
+        QStringLiteral("Ctrl+Alt+Up Ctrl+Alt+Down Ctrl+Alt+Left Ctrl+Alt+Right Ctrl+Alt+Shift+Up "
+                       "Ctrl+Alt+Shift+Down Ctrl+Alt+Shift+Left Ctrl+Alt+Shift+Right Ctrl+Alt+Home "
+                       "Ctrl+Alt+End Ctrl+Alt+T Ctrl+Alt+L Ctrl+Alt+D Ctrl+Alt+Del Ctrl+Alt+Esc "
+                       "Ctrl+Alt+Tab Ctrl+Alt+Backspace Ctrl+Alt+Shift+R Ctrl+Esc Alt+Tab "
+                       "Alt+Shift+Tab Alt+` Alt+Esc Alt+Space Alt+Ins Alt+Del Alt+Shift+PgUp "
+                       "Alt+Shift+PgDown Print Alt+Print Shift+Print Ctrl+Print");
+    for (const QString& keys : taken.split(' '))
+        desktops << K(keys);
+    for (int f = 1; f <= 12; ++f)
+        desktops << K(QStringLiteral("Ctrl+F%1").arg(f)) << K(QStringLiteral("Alt+F%1").arg(f));
     for (int raw = 0; raw <= static_cast<int>(Command::revertReview); ++raw) {
         const auto command = static_cast<Command>(raw);
         if (QAction* action = f.commands->action(command)) {
@@ -390,6 +402,7 @@ TEST(ShortcutTest, CardShowsTheMenusKeys) {
             }
         }
     EXPECT_EQ(sections[1].rows[5].keys, "Ctrl+Z / Ctrl+Shift+Z");
+    EXPECT_EQ(sections[2].rows[1].keys, "Ctrl+PgDown / Ctrl+PgUp");
     ShortcutsWindow card;
     card.show();
     const QSize size = card.size();
@@ -399,6 +412,11 @@ TEST(ShortcutTest, CardShowsTheMenusKeys) {
     for (QLabel* label : keys)
         EXPECT_GE(label->parentWidget()->width(), 132);
     EXPECT_GT(size.width(), 2 * 132);
+    // Escape puts the card away.
+    card.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+    QTest::keyClick(&card, Qt::Key_Escape);
+    EXPECT_FALSE(card.isVisible());
 }
 
 // The file dialog keeps its recent folders in the program's settings folder:
