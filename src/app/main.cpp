@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("vellumark"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vellumark"));
     QApplication::setDesktopFileName(QStringLiteral("invalid.vellumark.Vellumark"));
+    vx::Application::keepToolkitSettingsWithOurs();
 
     vx::QSettingsStore settings(QString::fromStdString(vx::Application::settingsFile().string()));
     // The document window shows the open document's workspace: the page beside its results.

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 #include "grid/Deskew.h"
@@ -45,38 +46,42 @@ bool madeForTheCell(const TextFragment& fragment) {
 // (typed cells placed nowhere) never stand for a word of the page.
 constexpr double sameWordOverlap = 0.5;
 
-// The pooled words looked up by place: each word is listed in every square of a
-// coarse grid over the page that its box touches, so that a new word is
-// compared only with the words whose boxes can share area with its own. Words
-// with a box of no area are found by their exact text and box alone, and boxes
-// that are not finite are compared with every word, as before.
-class PooledWordIndex {
+// Words looked up by place: each word is listed in every square of a coarse
+// grid over the page that its box touches, so that a new word is compared only
+// with the words whose boxes can share area with its own. Words with a box of
+// no area are found by their exact text and box alone, and boxes that are not
+// finite are compared with every word, as before.
+class WordIndex {
 public:
-    bool holdsSameWord(const TextFragment& fragment) const {
+    // The position, in the order added, of a word that is the same word as
+    // `fragment`; the earliest when the same text stands at the same place.
+    std::optional<std::size_t> find(const TextFragment& fragment) const {
         const BoundingBox& box = fragment.bbox();
-        if (hasNoNaN(box) && exact_.contains(exactKey(fragment)))
-            return true;
+        if (hasNoNaN(box))
+            if (const auto exact = exact_.find(exactKey(fragment)); exact != exact_.end())
+                return exact->second;
         const auto sameWord = [&](std::size_t k) {
             return overlapOfSmaller(pool_[k].bbox(), box) >= sameWordOverlap;
         };
         if (!isFinite(box)) {
             for (std::size_t k = 0; k < pool_.size(); ++k)
                 if (sameWord(k))
-                    return true;
-            return false;
+                    return k;
+            return std::nullopt;
         }
         if (box.area() <= 0)
-            return false;
-        if (std::any_of(unplaced_.begin(), unplaced_.end(), sameWord))
-            return true;
+            return std::nullopt;
+        if (const auto found = std::find_if(unplaced_.begin(), unplaced_.end(), sameWord);
+            found != unplaced_.end())
+            return *found;
         const auto [left, right] = squareRange(box.x, box.maxX());
         const auto [top, bottom] = squareRange(box.y, box.maxY());
         for (int row = top; row <= bottom; ++row)
             for (int column = left; column <= right; ++column)
                 for (const std::size_t k : squares_[squareIndex(row, column)])
                     if (sameWord(k))
-                        return true;
-        return false;
+                        return k;
+        return std::nullopt;
     }
 
     void add(const TextFragment& fragment) {
@@ -84,7 +89,7 @@ public:
         pool_.push_back(fragment);
         const BoundingBox& box = fragment.bbox();
         if (hasNoNaN(box))
-            exact_.insert(exactKey(fragment));
+            exact_.emplace(exactKey(fragment), k);
         if (!isFinite(box)) {
             unplaced_.push_back(k);
             return;
@@ -141,16 +146,16 @@ private:
     std::vector<std::size_t> unplaced_;
     std::vector<std::vector<std::size_t>> squares_ =
         std::vector<std::vector<std::size_t>>(squaresPerSide * squaresPerSide);
-    std::unordered_set<std::string> exact_;
+    std::unordered_map<std::string, std::size_t> exact_;
 };
 
 std::vector<TextFragment> fragmentPool(const ExtractedTable& table,
                                        const std::vector<TextFragment>& pageFragments, int page) {
-    PooledWordIndex pool;
+    WordIndex pool;
     const auto take = [&](const TextFragment& fragment) {
         if (fragment.provenance.page != page)
             return;
-        if (!pool.holdsSameWord(fragment))
+        if (!pool.find(fragment))
             pool.add(fragment);
     };
     const auto takeCells = [&](bool made) {
@@ -176,8 +181,85 @@ int bandOf(const std::vector<double>& edges, double position) {
     return std::clamp(band, 0, static_cast<int>(edges.size()) - 2);
 }
 
-bool isInside(const std::vector<double>& edges, double position) {
-    return position >= edges.front() - edgeMargin && position <= edges.back() + edgeMargin;
+// Two edges this close are one line that stayed where it was.
+constexpr double sameLine = 1e-7;
+
+// The new bands that the words of one old band may go to on one axis: those
+// between the two lines that bounded it, for each of them still there. So a
+// line added inside a column parts only that column's words, and a moved line
+// re-decides only the words of the two bands it bounds; everything else keeps
+// its cell even where its centre strays over a line it was never assigned by.
+struct Pin {
+    std::optional<int> first;
+    std::optional<int> last;
+};
+
+std::optional<int> lineAt(const std::vector<double>& edges, double position) {
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        if (std::abs(edges[i] - position) <= sameLine)
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
+Pin pinOf(const std::vector<double>& before, const std::vector<double>& now, int firstBand,
+          int lastBand) {
+    Pin pin;
+    if (firstBand < 0 || lastBand + 1 >= static_cast<int>(before.size()))
+        return pin;
+    pin.first = lineAt(now, before[static_cast<std::size_t>(firstBand)]);
+    if (const auto end = lineAt(now, before[static_cast<std::size_t>(lastBand + 1)]))
+        pin.last = *end - 1;
+    return pin;
+}
+
+// A centre outside the outer edges is left out, unless the line its band
+// kept on that side says where it belongs.
+bool isInside(const std::vector<double>& edges, double position, const Pin& pin) {
+    return (pin.first || position >= edges.front() - edgeMargin) &&
+           (pin.last || position <= edges.back() + edgeMargin);
+}
+
+int pinnedBand(const std::vector<double>& edges, double position, const Pin& pin) {
+    const int band = bandOf(edges, position);
+    const int last = static_cast<int>(edges.size()) - 2;
+    const int low = std::clamp(pin.first.value_or(0), 0, last);
+    const int high = std::clamp(pin.last.value_or(last), 0, last);
+    return low <= high ? std::clamp(band, low, high) : band;
+}
+
+// The cell of the table being rebuilt that holds each word: the words of all
+// its cells on the page, with their row and column bands (a merged cell's
+// whole extent).
+struct HeldWords {
+    WordIndex words;
+    struct Bands {
+        int firstRow = 0;
+        int lastRow = 0;
+        int firstColumn = 0;
+        int lastColumn = 0;
+    };
+    std::vector<Bands> bands;
+};
+
+HeldWords heldWords(const ExtractedTable& table, int page) {
+    HeldWords held;
+    for (std::size_t r = 0; r < table.rows.size(); ++r)
+        for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
+            HeldWords::Bands bands{static_cast<int>(r), static_cast<int>(r), static_cast<int>(c),
+                                   static_cast<int>(c)};
+            if (table.spans)
+                for (const CellSpan& span : *table.spans)
+                    if (span.row == bands.firstRow && span.column == bands.firstColumn) {
+                        bands.lastRow = span.row + std::max(span.rowSpan, 1) - 1;
+                        bands.lastColumn = span.column + std::max(span.columnSpan, 1) - 1;
+                    }
+            for (const TextFragment& fragment : table.rows[r][c].fragments)
+                if (fragment.provenance.page == page) {
+                    held.words.add(fragment);
+                    held.bands.push_back(bands);
+                }
+        }
+    return held;
 }
 
 } // namespace
@@ -205,15 +287,32 @@ ExtractedTable rebuildTable(const ExtractedTable& table, const std::vector<doubl
         return table;
     const int page = table.pages.empty() ? 0 : table.pages.front();
 
+    // The lines the table had, where they can be told: in the same frame and
+    // with one band per row and column of the table.
+    std::optional<GridEdges> before = gridEdgesOfTable(table);
+    if (before &&
+        (before->columnCount() != table.columnCount() || before->rowCount() != table.rowCount() ||
+         std::abs(before->skewRadians - skewRadians) > sameLine ||
+         std::abs(before->aspectRatio - aspectRatio) > sameLine))
+        before.reset();
+    const HeldWords held = before ? heldWords(table, page) : HeldWords{};
+
     std::vector<std::vector<std::vector<TextFragment>>> grid(
         static_cast<std::size_t>(rows),
         std::vector<std::vector<TextFragment>>(static_cast<std::size_t>(columns)));
     for (auto& fragment : fragmentPool(table, pageFragments, page)) {
         const auto centre = edges.pageToGrid({fragment.bbox().midX(), fragment.bbox().midY()});
-        if (!isInside(xs, centre.x) || !isInside(ys, centre.y))
+        Pin across;
+        Pin down;
+        if (const auto word = before ? held.words.find(fragment) : std::nullopt) {
+            const HeldWords::Bands& bands = held.bands[*word];
+            across = pinOf(before->xs, xs, bands.firstColumn, bands.lastColumn);
+            down = pinOf(before->ys, ys, bands.firstRow, bands.lastRow);
+        }
+        if (!isInside(xs, centre.x, across) || !isInside(ys, centre.y, down))
             continue;
-        const auto row = static_cast<std::size_t>(bandOf(ys, centre.y));
-        const auto column = static_cast<std::size_t>(bandOf(xs, centre.x));
+        const auto row = static_cast<std::size_t>(pinnedBand(ys, centre.y, down));
+        const auto column = static_cast<std::size_t>(pinnedBand(xs, centre.x, across));
         grid[row][column].push_back(std::move(fragment));
     }
 

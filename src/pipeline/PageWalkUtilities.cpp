@@ -192,7 +192,12 @@ PagesReportedInOrder::PagesReportedInOrder(const PipelineOptions& options, int c
     : options_(options)
     , count_(count)
     , stop_(std::move(stop))
-    , states_(index(count), State::pending) {}
+    , states_(index(count), State::pending) {
+    // The page count is known before any page is read: the progress shows
+    // how many are left from the start, not only once the first is done.
+    if (count_ > 0 && options_.progress && !stop_.stop_requested())
+        options_.progress(0, count_);
+}
 
 void PagesReportedInOrder::finished(int page, bool reported) {
     {

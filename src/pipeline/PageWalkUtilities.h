@@ -78,12 +78,14 @@ void appendBoolText(bool value, std::string& text);
 // the lowest i is rethrown.
 void forEachPage(const PipelineOptions& options, int count, const std::function<void(int)>& body);
 
-// Progress in page order while pages finish in any order: whichever page
+// Progress in page order while pages finish in any order: (0, count) as the
+// walk starts, then whichever page
 // reading finishes the next page in line reports it, and every page after it
 // that is already done, one reporter at a time and never under the lock.
 // Nothing more is reported once the reading is stopped.
 class PagesReportedInOrder {
 public:
+    // Rethrows what the progress callback throws.
     PagesReportedInOrder(const PipelineOptions& options, int count, std::stop_token stop);
 
     // `reported`: false for a page passed over without a report. Rethrows what

@@ -265,7 +265,8 @@ TEST_F(OpenFailures, ALongDocumentStopsAtThePageItWasCancelledOn) {
     };
     const auto pipeline = makeExtractionPipeline(options, makeDefaultCascade(), GridBuilder{});
     EXPECT_THROW(extractDocument(pipeline, file, stop.get_token()), Cancelled);
-    ASSERT_EQ(progress.size(), 4u);
+    ASSERT_EQ(progress.size(), 5u);
+    EXPECT_EQ(progress.front(), std::make_pair(0, 300)); // the page count, before any page
     EXPECT_EQ(progress.back(), std::make_pair(4, 300));
 }
 

@@ -87,7 +87,7 @@ TEST(ImageDocuments, ReadsEveryFrameOfATIFFAsAPageInOrder) {
         EXPECT_EQ(report.route.rfind("ocr", 0), 0u);
         EXPECT_NE(fragmentWith(page, headings[k]), nullptr) << headings[k];
     }
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
     EXPECT_EQ(traced, (std::vector<std::string>(3, "0/1.0")));
 }
 
@@ -168,7 +168,7 @@ TEST(ImageDocuments, PagesReadAtOnceGiveThePagesReadInTurn) {
     Frames atOnceFrames = headedFrames();
     const auto atOnce =
         extractImage(imagePipeline(options), atOnceFrames.source(), "frames.tiff", {});
-    const std::vector<std::pair<int, int>> inFrameOrder{{1, 6}, {2, 6}, {3, 6},
+    const std::vector<std::pair<int, int>> inFrameOrder{{0, 6}, {1, 6}, {2, 6}, {3, 6},
                                                         {4, 6}, {5, 6}, {6, 6}};
     EXPECT_EQ(progress, inFrameOrder);
     EXPECT_EQ(atOnceFrames.asked(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
@@ -220,8 +220,10 @@ TEST(ImageDocuments, APageThatFailsFailsTheReading) {
     } catch (const std::exception& error) {
         EXPECT_NE(std::string(error.what()).find("empty"), std::string::npos) << error.what();
     }
-    // Nothing is reported from the failed page on.
-    EXPECT_LE(progress.size(), 1u);
+    // The page count first; nothing is reported from the failed page on.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), std::make_pair(0, 6));
+    EXPECT_LE(progress.size(), 2u);
 }
 
 // Stopped after its first page, a reading ends cancelled without reporting
@@ -232,13 +234,14 @@ TEST(ImageDocuments, CancelledAfterThePageStopsAtTheNextPage) {
     PipelineOptions options = imageOptions();
     options.progress = [&](int done, int total) {
         progress.emplace_back(done, total);
-        source.request_stop();
+        if (done > 0)
+            source.request_stop();
     };
     Frames frames = headedFrames();
     EXPECT_THROW(
         extractImage(imagePipeline(options), frames.source(), "frames.tiff", source.get_token()),
         Cancelled);
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 6}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}}));
 }
 
 // Frames without ink or too small for a character become empty pages, numbered

@@ -229,7 +229,8 @@ TEST(PDFPageReading, EachPageTakesItsRouteAndReportsIt) {
         const auto k = static_cast<std::size_t>(index);
         expectPage(pageKinds[k], index, result.document.pages[k], result.pages[k]);
     }
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+    EXPECT_EQ(progress,
+              (std::vector<std::pair<int, int>>{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
 
     // Text-layer pages trace their route from the page building, OCR pages here.
     ASSERT_EQ(traces.size(), 5u);
@@ -440,14 +441,15 @@ TEST(PDFPageReading, CancelledMidDocumentStopsAtTheNextPageAndLeavesNothingBehin
     PipelineOptions options = quickPageOptions();
     options.progress = [&](int done, int total) {
         progress.emplace_back(done, total);
-        source.request_stop();
+        if (done > 0)
+            source.request_stop();
     };
     auto pipeline = pagePipeline(options);
     pipeline.shared = shared;
     pipeline.readingID = "default";
     EXPECT_THROW(extractPDF(pipeline, opened(textPages(3)), "three.pdf", source.get_token()),
                  Cancelled);
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}}));
     // The finished page's shared entries are gone, and nobody waits in vain
     // for the default tables of the pages never read.
     EXPECT_FALSE(shared->hasSharedWork(0));
@@ -466,8 +468,8 @@ TEST(PDFPageReading, PagesReadAtOnceGiveThePagesReadInTurn) {
     std::vector<std::pair<int, int>> progress;
     options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
     const auto atOnce = extractPDF(pagePipeline(options), opened(bytes), "six.pdf", {});
-    EXPECT_EQ(progress,
-              (std::vector<std::pair<int, int>>{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{
+                            {0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
 
     // A trace callback has the pages read one after another.
     options.trace = [](const PipelineTrace&) {};
@@ -537,7 +539,7 @@ TEST(PDFPageReading, PagesComeFromTheReaderThatCountsThem) {
     EXPECT_EQ(lost.unreadableRegions, (std::vector<BoundingBox>{{0, 0, 1, 1}}));
     EXPECT_EQ(short_.pages[2].page, 2);
     EXPECT_EQ(short_.pages[2].route, unreadablePageRoute);
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
 
 TEST(PDFPageReading, ADocumentWithoutPagesIsUnreadable) {
@@ -562,7 +564,10 @@ TEST(PDFPageReading, SharedRegionWorkOutlivesTheCancelledReadingThatStartedIt) {
     // The first reading is held at its first page's report until it has been
     // cancelled, so that it cannot end before.
     const auto held = std::make_shared<testing::Gate>();
-    options.progress = [held](int, int) { held->pass(); };
+    options.progress = [held](int done, int) {
+        if (done > 0)
+            held->pass();
+    };
     auto pipeline = pagePipeline(options);
     pipeline.shared = shared;
     pipeline.readingID = "default";

@@ -415,7 +415,7 @@ WorkspaceToolbar::WorkspaceToolbar(std::shared_ptr<Workspace> workspace, QWidget
     setMovable(false);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const QString pageHelp = tr("Previous / next page (%1 / %2)")
-                                 .arg(shortcutText("Ctrl+Alt+Up"), shortcutText("Ctrl+Alt+Down"));
+                                 .arg(shortcutText("Ctrl+PgUp"), shortcutText("Ctrl+PgDown"));
     auto* previous = addAction(Icons::icon("chevron.up"), tr("Previous Page"));
     previous->setToolTip(pageHelp);
     connect(previous, &QAction::triggered, this, [this] { workspace_->stepPage(-1); });

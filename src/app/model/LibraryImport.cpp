@@ -241,6 +241,11 @@ void LibraryModel::updateJobProgress(const Uuid& jobID, int done, int total) {
         if (job != jobs_.end())
             editInPlace(jobs_, &LibraryModel::jobsChanged, [&](auto&) { (*job).*field = value; });
     };
+    // Every reading of the file reports its pages: the bar never goes back.
+    const auto job = std::find_if(jobs_.begin(), jobs_.end(),
+                                  [&](const Job& candidate) { return candidate.id == jobID; });
+    if (job != jobs_.end() && job->total == total)
+        done = std::max(done, job->done);
     setField(&Job::done, done);
     setField(&Job::total, total);
 }

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -111,6 +112,12 @@ Application::~Application() {
 std::filesystem::path Application::settingsFile() {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return std::filesystem::path(config.toStdString()) / "vellumark" / "vellumark.ini";
+}
+
+void Application::keepToolkitSettingsWithOurs() {
+    const QString folder = QString::fromStdString(settingsFile().parent_path().string());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
 }
 
 std::vector<std::filesystem::path>

@@ -45,6 +45,10 @@ public:
     // The settings file of the application: INI form in
     // $XDG_CONFIG_HOME/vellumark/ (or ~/.config/vellumark/).
     static std::filesystem::path settingsFile();
+    // Points the toolkit's own settings (the file dialog's recent folders and
+    // view) into the folder of `settingsFile`, so that nothing is written
+    // beside the program's folders. Called once, before any dialog is shown.
+    static void keepToolkitSettingsWithOurs();
     // The files among the program's arguments, without "-VXLibraryPath DIR".
     static std::vector<std::filesystem::path>
     openedFiles(const std::vector<std::string>& arguments);

@@ -356,18 +356,36 @@ void MainWindow::updateDetail() {
         }
         // A new reading of the document shown (re-extracted, or that undone)
         // keeps the user on the table at the same place, where there still is one.
+        // Its earlier edits stay in the history: their steps move to the new
+        // reading's workspace, so that undoing the new reading and then them
+        // walks back to the start.
         const Uuid id = record->id;
         std::optional<std::size_t> keptTable;
-        if (host_ != nullptr && host_->item().id == id && host_->workspace() != nullptr)
+        std::shared_ptr<DocumentWorkspace> previous;
+        if (host_ != nullptr && host_->item().id == id && host_->workspace() != nullptr) {
             keptTable = shownTablePosition(*host_->workspace());
+            previous = host_->keepWorkspace();
+        }
+        const auto retirePrevious = [&] {
+            if (!previous)
+                return;
+            previous->retireUndoSteps();
+            previous.reset();
+            undo_->dropObsolete();
+        };
         // Closing the document shown may store its last edits: the record is
         // looked up again after.
         leaveDocument();
         record = library_.findItem(id);
-        if (record == nullptr)
+        if (record == nullptr) {
+            retirePrevious();
             return updateDetail();
+        }
         host_ = new WorkspaceHost(library_, *record, undoStack(), services_.makeWorkspace,
                                   services_.makeView);
+        if (previous && host_->workspace() != nullptr)
+            previous->handOverUndoSteps(*host_->workspace());
+        retirePrevious();
         detailStack_->addWidget(host_);
         detailStack_->setCurrentWidget(host_);
         if (DocumentWorkspace* ws = host_->workspace(); ws != nullptr && keptTable) {

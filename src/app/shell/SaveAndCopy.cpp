@@ -28,10 +28,10 @@ bool ask(const Question& question) {
                                                               : QMessageBox::AcceptRole);
     QPushButton* cancel =
         box.addButton(QString::fromStdString(question.cancelButton), QMessageBox::RejectRole);
-    if (question.cancelDefault) {
+    // Return never confirms what destroys something: Cancel is the default.
+    if (question.cancelDefault || question.destructive)
         box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-    }
+    box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == static_cast<QAbstractButton*>(confirm);
 }

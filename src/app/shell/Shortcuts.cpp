@@ -71,10 +71,11 @@ QList<QKeySequence> commandShortcuts(Command command) {
         return {K(Qt::CTRL | Qt::Key_BracketRight)};
     case Command::previousTable:
         return {K(Qt::CTRL | Qt::Key_BracketLeft)};
+    // Ctrl+Alt with an arrow switches workspaces on several desktops.
     case Command::nextPage:
-        return {K(Qt::ALT | Qt::CTRL | Qt::Key_Down)};
+        return {K(Qt::CTRL | Qt::Key_PageDown)};
     case Command::previousPage:
-        return {K(Qt::ALT | Qt::CTRL | Qt::Key_Up)};
+        return {K(Qt::CTRL | Qt::Key_PageUp)};
     case Command::review:
         return {K(Qt::CTRL | Qt::Key_R)};
     case Command::rereadEmptyCells:

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStringConverter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -93,6 +94,9 @@ void AcknowledgementsWindow::showEvent(QShowEvent* event) {
 ShortcutsWindow::ShortcutsWindow(QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+    // A reference card is put away with Escape, like a dialog.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     auto* columns = new QHBoxLayout(this);
     columns->setContentsMargins(24, 24, 24, 24);
     columns->setSpacing(24);

@@ -25,7 +25,7 @@ public:
     WorkspaceHost(LibraryModel& library, const StoredDocument& item, QUndoStack* undo,
                   const WorkspaceFactory& makeWorkspace, const DocumentViewFactory& makeView,
                   QWidget* parent = nullptr);
-    // Retires the workspace's undo steps.
+    // Retires the workspace's undo steps, unless the workspace was kept.
     ~WorkspaceHost() override;
 
     // "<id>-<creation time in seconds since 1970>".
@@ -37,11 +37,15 @@ public:
     const StoredDocument& item() const { return item_; }
     DocumentWorkspace* workspace() const { return workspace_.get(); }
     void setUndoStack(QUndoStack* undo);
+    // The workspace, kept alive with its undo steps past this host, for the
+    // host of a new reading of the same document to take them over.
+    std::shared_ptr<DocumentWorkspace> keepWorkspace();
 
 private:
     StoredDocument item_;
     std::string key_;
     std::shared_ptr<DocumentWorkspace> workspace_;
+    bool kept_ = false;
 };
 
 } // namespace vx

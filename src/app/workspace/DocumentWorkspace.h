@@ -50,6 +50,10 @@ public:
     // Marks every command this workspace put on the undo stack obsolete; the
     // window then drops them.
     virtual void retireUndoSteps() = 0;
+    // Moves this workspace's undo steps to `next`, a new reading of the same
+    // document (re-extracted, or that undone): undo and redo of those steps
+    // change `next`'s tables from then on, and they retire with it.
+    virtual void handOverUndoSteps(DocumentWorkspace& next) = 0;
 
     // ---- Properties the menus read and write ----
     virtual std::optional<CellRef> selectedCell() const = 0;

@@ -49,6 +49,9 @@ public:
             workspace->undoCommit(after_);
     }
 
+    // The step changes `workspace`'s tables from now on.
+    void moveTo(std::weak_ptr<Workspace> workspace) { workspace_ = std::move(workspace); }
+
 private:
     std::weak_ptr<Workspace> workspace_;
     ExtractedTable before_;
@@ -269,6 +272,17 @@ void Workspace::setUndoStack(QUndoStack* stack) {
 void Workspace::retireUndoSteps() {
     for (QUndoCommand* command : commands_)
         command->setObsolete(true);
+    commands_.clear();
+}
+
+void Workspace::handOverUndoSteps(DocumentWorkspace& next) {
+    auto* successor = dynamic_cast<Workspace*>(&next);
+    if (successor == nullptr || successor == this)
+        return;
+    for (QUndoCommand* command : commands_) {
+        static_cast<CommitCommand*>(command)->moveTo(successor->weak_from_this());
+        successor->commands_.insert(command);
+    }
     commands_.clear();
 }
 

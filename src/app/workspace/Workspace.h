@@ -161,6 +161,7 @@ public:
     void mergeLibraryFields(const StoredDocument& record) override;
     void setUndoStack(QUndoStack* stack) override;
     void retireUndoSteps() override;
+    void handOverUndoSteps(DocumentWorkspace& next) override;
 
     // ---- Edits (every change of a table ends in commitTable) ----
     void commitTable(const ExtractedTable& table, const std::string& actionName);

@@ -11,6 +11,7 @@
 #include "decisions/DefaultCascade.h"
 #include "grid/GridAssignment.h"
 #include "grid/GridBuilder.h"
+#include "grid/GridEdges.h"
 #include "pipeline/PipelineOptions.h"
 #include "platform/concurrency/Tasks.h"
 
@@ -23,6 +24,20 @@ void rereadThreadEnded(std::uint64_t number);
 namespace {
 
 constexpr int rereadLimitPerColumn = 60;
+
+// The undo name of a change of the table's lines: more lines than the table
+// had are an added line, fewer a removed one.
+std::string gridEditName(const ExtractedTable& table, const GridEdges& edges) {
+    const auto before = gridEdgesOfTable(table);
+    if (!before)
+        return "Move Grid Line";
+    const auto lines = [](const GridEdges& grid) { return grid.xs.size() + grid.ys.size(); };
+    if (lines(edges) > lines(*before))
+        return "Add Grid Line";
+    if (lines(edges) < lines(*before))
+        return "Remove Grid Line";
+    return "Move Grid Line";
+}
 
 } // namespace
 
@@ -125,7 +140,7 @@ void Workspace::moveGridLine() {
         ExtractedTable rebuilt = GridAssignment::rebuildTable(
             *table, edges_->xs, edges_->ys, fragments, edges_->skewRadians, edges_->aspectRatio);
         if (rebuilt != *table)
-            commitTable(rebuilt, "Move Grid Line");
+            commitTable(rebuilt, gridEditName(*table, *edges_));
     }
     const auto reviewed = tableWithID(reviewTable_);
     const int rows = reviewed ? reviewed->rowCount() : 0;

@@ -30,6 +30,11 @@ public:
         for (QUndoCommand* command : commands_)
             command->setObsolete(true);
     }
+    void handOverUndoSteps(DocumentWorkspace& next) override {
+        auto& successor = dynamic_cast<FakeWorkspace&>(next);
+        successor.commands_.insert(successor.commands_.end(), commands_.begin(), commands_.end());
+        commands_.clear();
+    }
     // Pushes an edit of this workspace on the window's stack.
     void pushEdit(const QString& title) {
         auto* command = new QUndoCommand(title);

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -255,7 +256,8 @@ TEST(MenuTest, ReextractAsksBeforeTypedCellsGoAndCanBeUndone) {
 }
 
 // Both questions go through the one alert: the trash's confirm button is
-// destructive, and Return or Escape on the re-extraction keeps the typed cells.
+// destructive and Return keeps the trash, and Return or Escape on the
+// re-extraction keeps the typed cells.
 TEST(MenuTest, TheOneAlertGivesEachQuestionItsButtons) {
     struct Seen {
         QMessageBox::ButtonRole confirmRole = QMessageBox::InvalidRole;
@@ -286,6 +288,9 @@ TEST(MenuTest, TheOneAlertGivesEachQuestionItsButtons) {
     QApplication::setActiveWindow(nullptr);
     EXPECT_TRUE(answer(LibraryModel::emptyTrashQuestion(), 0, trash));
     EXPECT_EQ(trash.confirmRole, QMessageBox::DestructiveRole);
+    Seen trashByReturn;
+    EXPECT_FALSE(answer(LibraryModel::emptyTrashQuestion(), Qt::Key_Return, trashByReturn));
+    EXPECT_EQ(trashByReturn.defaultText, "Cancel");
 
     const Question reextract{"Re-extract \u201CMarch\u201D?",
                              "The 1 cell you edited\u2026",
@@ -333,9 +338,9 @@ TEST(ShortcutTest, KeysMatchTheTableAndFireOnlyWhileEnabled) {
     f.window.show();
     f.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
-    QTest::keyClick(&f.window, Qt::Key_Down, Qt::AltModifier | Qt::ControlModifier);
+    QTest::keyClick(&f.window, Qt::Key_PageDown, Qt::ControlModifier);
     f.open(recordWith({tableWith(2, 2)}));
-    QTest::keyClick(&f.window, Qt::Key_Down, Qt::AltModifier | Qt::ControlModifier);
+    QTest::keyClick(&f.window, Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(f.workspace->pageSteps, 1); // the first press found the command disabled
 }
 
@@ -344,9 +349,21 @@ TEST(ShortcutTest, MenuTextsShowTheirAmpersandsAndKeysReachTheProgram) {
     MenuFixture f;
     EXPECT_EQ(f.commands->action(Command::showFurniture)->iconText(),
               "Show Headers & Footers in Text");
-    // Keys the desktop keeps for itself never reach the window.
-    const QList<QKeySequence> desktops{K("Ctrl+Alt+T"),   K("Ctrl+Alt+L"), K("Ctrl+Alt+D"),
-                                       K("Ctrl+Alt+Del"), K("Alt+Tab"),    K("Alt+F4")};
+    // Keys that GNOME, KDE Plasma, Xfce or Cinnamon keep for themselves by
+    // default (workspaces, window menus, launchers, locking, screenshots)
+    // never reach the window; none of the program's keys may be one of them.
+    QList<QKeySequence> desktops;
+    const QString taken =
+        QStringLiteral("Ctrl+Alt+Up Ctrl+Alt+Down Ctrl+Alt+Left Ctrl+Alt+Right Ctrl+Alt+Shift+Up "
+                       "Ctrl+Alt+Shift+Down Ctrl+Alt+Shift+Left Ctrl+Alt+Shift+Right Ctrl+Alt+Home "
+                       "Ctrl+Alt+End Ctrl+Alt+T Ctrl+Alt+L Ctrl+Alt+D Ctrl+Alt+Del Ctrl+Alt+Esc "
+                       "Ctrl+Alt+Tab Ctrl+Alt+Backspace Ctrl+Alt+Shift+R Ctrl+Esc Alt+Tab "
+                       "Alt+Shift+Tab Alt+` Alt+Esc Alt+Space Alt+Ins Alt+Del Alt+Shift+PgUp "
+                       "Alt+Shift+PgDown Print Alt+Print Shift+Print Ctrl+Print");
+    for (const QString& keys : taken.split(' '))
+        desktops << K(keys);
+    for (int f = 1; f <= 12; ++f)
+        desktops << K(QStringLiteral("Ctrl+F%1").arg(f)) << K(QStringLiteral("Alt+F%1").arg(f));
     for (int raw = 0; raw <= static_cast<int>(Command::revertReview); ++raw) {
         const auto command = static_cast<Command>(raw);
         if (QAction* action = f.commands->action(command)) {
@@ -385,6 +402,7 @@ TEST(ShortcutTest, CardShowsTheMenusKeys) {
             }
         }
     EXPECT_EQ(sections[1].rows[5].keys, "Ctrl+Z / Ctrl+Shift+Z");
+    EXPECT_EQ(sections[2].rows[1].keys, "Ctrl+PgDown / Ctrl+PgUp");
     ShortcutsWindow card;
     card.show();
     const QSize size = card.size();
@@ -394,6 +412,27 @@ TEST(ShortcutTest, CardShowsTheMenusKeys) {
     for (QLabel* label : keys)
         EXPECT_GE(label->parentWidget()->width(), 132);
     EXPECT_GT(size.width(), 2 * 132);
+    // Escape puts the card away.
+    card.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+    QTest::keyClick(&card, Qt::Key_Escape);
+    EXPECT_FALSE(card.isVisible());
+}
+
+// The file dialog keeps its recent folders in the program's settings folder:
+// nothing of the toolkit's is written beside it.
+TEST(SettingsTest, TheFileDialogsStateStaysInTheProgramsFolder) {
+    const fs::path config =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    fs::remove(config / "QtProject.conf");
+    Application::keepToolkitSettingsWithOurs();
+    {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setDirectory(QString::fromStdString(config.string()));
+    }
+    EXPECT_FALSE(fs::exists(config / "QtProject.conf"));
+    EXPECT_TRUE(fs::exists(Application::settingsFile().parent_path() / "QtProject.conf"));
 }
 
 TEST(SettingsTest, PickerWritesTheRawValue) {
@@ -748,6 +787,52 @@ TEST(DocumentWindowTest, TheTitleIsTheProgramsOnceNoDocumentIsOpen) {
     app.library().emptyTrash();
     QApplication::processEvents();
     EXPECT_EQ(window->windowTitle(), "Vellumark");
+}
+
+// A re-extraction is one step of the history, not its end: undoing it and
+// then the edit made before it walks the document back to its first reading,
+// and redo walks forward again.
+TEST(DocumentWindowTest, UndoWalksBackThroughAReextractionToTheFirstReading) {
+    ModelHarness harness;
+    Application app(harness.settings, harness.provider, realFactories(harness, documentView));
+    MainWindow* window = app.newWindow();
+    window->show();
+    LibraryModel& library = app.library();
+    const auto idle = [&] { return modeltest::modelIdle(library); };
+    library.importFiles(
+        {modeltest::writeFile(harness.path("in/March.pdf"), modeltest::statementPdf(6))});
+    ASSERT_TRUE(modeltest::waitUntil(idle));
+    const StoredDocument first = library.items().front();
+    library.setSelection({first.id});
+    auto* workspace = dynamic_cast<Workspace*>(window->workspace());
+    ASSERT_NE(workspace, nullptr);
+    const Uuid table = first.document.pages.at(0).tables.at(0).id;
+    workspace->commitEdit(CellRef{table, 1, 1}, "Rent");
+    const Document edited = library.itemWithID(first.id)->document;
+    ASSERT_NE(edited, first.document);
+
+    library.reextract(first.id, [window] { return window->undoStack(); });
+    ASSERT_TRUE(modeltest::waitUntil(idle));
+    const Document reread = library.itemWithID(first.id)->document;
+    ASSERT_NE(reread, edited);
+
+    QAction* undo = window->commands().action(Command::undo);
+    QAction* redo = window->commands().action(Command::redo);
+    const auto step = [&](QAction* action) {
+        QCoreApplication::processEvents();
+        window->commands().refresh();
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+        action->trigger();
+        QCoreApplication::processEvents();
+        return library.itemWithID(first.id)->document;
+    };
+    EXPECT_EQ(step(undo), edited);
+    EXPECT_EQ(undo->text(), "Undo Edit Cell");
+    EXPECT_EQ(step(undo), first.document);
+    EXPECT_EQ(step(redo), edited);
+    EXPECT_EQ(step(redo), reread);
+    EXPECT_EQ(step(undo), edited);
+    EXPECT_EQ(step(undo), first.document);
 }
 
 TEST(DocumentWindowTest, ReturnOnAStatementRowOpensTablesAfterThePaneHasReturned) {

@@ -60,7 +60,7 @@ TEST(DemoHooks, GridEditsAreOneCommitOfTheReviewedTable) {
     EXPECT_NEAR(xs.front(), 0.05, 1e-9);
     EXPECT_EQ(xs.size(), 5u);
     EXPECT_EQ(stack.count(), 1);
-    EXPECT_EQ(stack.undoText(), "Move Grid Line");
+    EXPECT_EQ(stack.undoText(), "Add Grid Line");
 }
 
 TEST(DemoHooks, ALineCountAloneSchedulesNothing) {

@@ -157,6 +157,7 @@ TEST(GridGestures, OptionClickAddsAColumnLineAndShiftOptionARowLine) {
     ASSERT_EQ(g.xs().size(), 5u);
     EXPECT_NEAR(g.xs()[2], 0.33, 1e-3);
     EXPECT_EQ(g.overlay->model().selectedLine(), GridEdges::Line(GridEdges::Vertical{2}));
+    EXPECT_EQ(g.stack.undoText(), "Add Grid Line");
 
     g.mouse(QEvent::MouseButtonPress, Gestures::at(0.2, 0.175),
             Qt::AltModifier | Qt::ShiftModifier);
@@ -187,7 +188,7 @@ TEST(GridGestures, ADoubleClickRemovesAnInnerLineButNotAnOuterOne) {
     EXPECT_NEAR(g.xs()[1], 0.25, 1e-9);
     EXPECT_NEAR(g.xs()[2], 0.55, 1e-9);
     EXPECT_FALSE(g.overlay->model().selectedLine());
-    EXPECT_EQ(g.stack.undoText(), "Move Grid Line");
+    EXPECT_EQ(g.stack.undoText(), "Remove Grid Line");
     g.mouse(QEvent::MouseButtonDblClick, Gestures::at(0.1, 0.17));
     EXPECT_EQ(g.xs().size(), 3u);
 }

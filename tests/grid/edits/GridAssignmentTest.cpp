@@ -1,8 +1,11 @@
 #include "grid/GridAssignment.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "grid/Deskew.h"
+#include "grid/GridEdges.h"
 #include "grid/TableFixtures.h"
 
 using vx::testing::tableOf;
@@ -242,6 +245,61 @@ TEST(GridAssignmentRebuild, WordsReadTwiceCountOnceWhereverTheyStand) {
     EXPECT_EQ(texts(rebuilt),
               (std::vector<std::vector<std::string>>{{"ACROSS OFF", "LEFT TOUCH TYPED"}}));
 }
+
+// A statement row whose measured date column ends inside the printed date:
+// the year's centre lies past the line between Date and Description, yet the
+// reading put it in the date cell. An edit of the lines re-decides only the
+// words of the bands whose lines it changed; every other cell keeps its words.
+struct LineEditCase {
+    const char* name;
+    std::function<void(GridEdges&)> edit;
+    std::vector<std::string> row;
+};
+
+class GridAssignmentLineEdits : public ::testing::TestWithParam<LineEditCase> {};
+
+TEST_P(GridAssignmentLineEdits, OnlyTheBandsOfTheChangedLinesAreRedecided) {
+    const std::vector<TextFragment> date{
+        word("02", 0.05, 0.20, 0.02), word("Jul", 0.08, 0.20, 0.03), word("24", 0.14, 0.20, 0.03)};
+    const std::vector<TextFragment> description{word("FASTER", 0.20, 0.20, 0.07),
+                                                word("PAYMENT", 0.28, 0.20, 0.08),
+                                                word("REF", 0.42, 0.20, 0.04)};
+    const std::vector<TextFragment> balance{word("1,234.56", 0.55, 0.20, 0.08)};
+    const ExtractedTable table =
+        tableOf({{date, description, balance}}, 0,
+                GridGeometry{{{0.04, 0.15}, {0.15, 0.50}, {0.50, 0.66}}, {{0.19, 0.22}}, 0, 1});
+    std::vector<TextFragment> page = date;
+    page.insert(page.end(), description.begin(), description.end());
+    page.insert(page.end(), balance.begin(), balance.end());
+    page.push_back(word("Page 1", 0.05, 0.90, 0.05)); // outside the table
+
+    GridEdges edges = *gridEdgesOfTable(table);
+    GetParam().edit(edges);
+    const ExtractedTable rebuilt =
+        GridAssignment::rebuildTable(table, edges.xs, edges.ys, page, 0, 1);
+    ASSERT_EQ(rebuilt.rowCount(), 1);
+    EXPECT_EQ(rebuilt.textGrid().front(), GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridAssignmentLineEdits,
+    ::testing::Values(LineEditCase{"AddedInTheDescription",
+                                   [](GridEdges& e) { e.insertColumnEdge(0.39); },
+                                   {"02 Jul 24", "FASTER PAYMENT", "REF", "1,234.56"}},
+                      LineEditCase{"AddedInTheBalance",
+                                   [](GridEdges& e) { e.insertColumnEdge(0.60); },
+                                   {"02 Jul 24", "FASTER PAYMENT REF", "1,234.56", ""}},
+                      LineEditCase{"BalanceLineMoved",
+                                   [](GridEdges& e) { e.moveColumnEdge(2, 0.40); },
+                                   {"02 Jul 24", "FASTER PAYMENT", "REF 1,234.56"}},
+                      // The line the user moves is the one that cut the date: now it decides.
+                      LineEditCase{"DateLineMoved",
+                                   [](GridEdges& e) { e.moveColumnEdge(1, 0.152); },
+                                   {"02 Jul", "24 FASTER PAYMENT REF", "1,234.56"}},
+                      LineEditCase{"DateLineRemoved",
+                                   [](GridEdges& e) { e.removeColumnEdge(1); },
+                                   {"02 Jul 24 FASTER PAYMENT REF", "1,234.56"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vx
