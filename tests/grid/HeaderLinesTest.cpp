@@ -65,7 +65,7 @@ struct Heading {
 
 // One header line over a table's figures: which headings part over which
 // columns, and which stay one heading.
-struct HeaderCase {
+struct HeaderLineCase {
     const char* name;
     std::vector<Heading> headings;
     std::vector<double> xs;
@@ -73,10 +73,10 @@ struct HeaderCase {
     std::vector<std::string> header;
 };
 
-class HeaderLineParts : public ::testing::TestWithParam<HeaderCase> {};
+class HeaderLineParts : public ::testing::TestWithParam<HeaderLineCase> {};
 
 TEST_P(HeaderLineParts, OverTheColumnsTheyHead) {
-    const HeaderCase& c = GetParam();
+    const HeaderLineCase& c = GetParam();
     FragmentBuilder page;
     for (const auto& heading : c.headings) {
         if (heading.width > 0)
@@ -104,7 +104,7 @@ std::vector<Heading> wideCardHeadings(const std::string& second) {
             {0.200, second, 0.036},  {0.251, "Description", 0.092}, {0.845, "Amount", 0.064}};
 }
 
-const HeaderCase kHeaderCases[] = {
+const HeaderLineCase kHeaderLineCases[] = {
     // "Debit" and "Credit" are one segment (0.02 apart) but two fragment
     // heights apart, each over its own column.
     {"SegmentOverTwoColumns",
@@ -150,7 +150,7 @@ const HeaderCase kHeaderCases[] = {
      kCardBody,
      {"", "", "Trans ref Post ref Description", "Amount"}},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, HeaderLineParts, ::testing::ValuesIn(kHeaderCases),
+INSTANTIATE_TEST_SUITE_P(Cases, HeaderLineParts, ::testing::ValuesIn(kHeaderLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeaderLines, HeaderLineCount) {
