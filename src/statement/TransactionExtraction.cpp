@@ -518,12 +518,8 @@ void settleDate(RowState& row, const TableFacts& facts) {
     if (row.dateText && RuleSwitch::isRuleEnabled(Rule::embeddedDate)) {
         if (const auto split = splitLeadingDate(*row.dateText, false)) {
             row.dateText = split->date;
-            // Words the date's cell holds after it begin the description
-            // (a second date there is the posting date, not description).
             if (row.descriptionParts.empty())
                 row.descriptionParts = {split->rest};
-            else if (!parsesAsDate(split->rest))
-                row.descriptionParts.insert(row.descriptionParts.begin(), split->rest);
         } else if (!parsesAsDate(*row.dateText)) {
             if (const auto found = findDateInTexts({*row.dateText}))
                 row.dateText = *found;

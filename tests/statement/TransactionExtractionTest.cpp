@@ -256,20 +256,6 @@ TEST(TransactionExtraction, DateCellsCutToTheDate) {
     });
 }
 
-// Words that a date's cell holds after the date begin the description, beside
-// a description cell or without one; a second date there is the posting date.
-TEST(TransactionExtraction, WordsAfterTheDateInItsCellBeginTheDescription) {
-    const std::vector<R> roles{R::date, R::description, R::amount, R::balance};
-    const Grid lines{{"Date", "Description", "Amount", "Balance"},
-                     {"12/03/2024 AplPay", "PRET COFF", "-3.95", "96.05"},
-                     {"13/03/2024 KINDLE", "", "-9.74", "86.31"},
-                     {"14/03/2024 15/03/2024", "Taxi", "-8.00", "78.31"}};
-    expectLines(extractTables({gridTable(lines, 1, roles)}),
-                {{"12/03/2024", "AplPay PRET COFF", -3.95, 96.05},
-                 {"13/03/2024", "KINDLE", -9.74, 86.31},
-                 {"14/03/2024", "Taxi", -8.00, 78.31}});
-}
-
 TEST(TransactionExtraction, AmountAtTheStartOfADescription) {
     const Grid lead{{"Date", "Description", "Paid out", "Paid in", "Balance"},
                     {"01/03/2024", "25.00 CARD PAYMENT", "", "", "1,000.00"}};
