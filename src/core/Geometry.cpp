@@ -142,4 +142,14 @@ void from_json(const Json& json, DiscardedGlyph& glyph) {
     glyph.page = json::required<int>(json, "page");
 }
 
+std::string joinedText(const std::vector<TextFragment>& fragments) {
+    std::string joined;
+    for (const TextFragment& fragment : fragments) {
+        if (&fragment != &fragments.front())
+            joined += ' ';
+        joined += fragment.text;
+    }
+    return joined;
+}
+
 } // namespace vx

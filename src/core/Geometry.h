@@ -104,6 +104,9 @@ struct TextFragment {
     }
 };
 
+// The fragments' texts in order, one space between each two.
+std::string joinedText(const std::vector<TextFragment>& fragments);
+
 // A glyph the text-layer reader found on the page but left out of its text.
 // Reasons: "mode3-prefix", "mode3-suffix", "zero-contrast", "zero-contrast-trim".
 struct DiscardedGlyph {

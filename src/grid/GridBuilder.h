@@ -219,9 +219,10 @@ struct GridBuilder {
     // Rule::summaryBesideTable): the region's rows parted into the table's and
     // the box's, when segments right of a gap no segment crosses hold a label
     // and its figure on two rows or more, on a run of rows without a break
-    // that are fewer than half, and the table goes on beyond them.
+    // that are fewer than half, and the table goes on beyond them. The rows
+    // are moved into the parts when they part, left as they are otherwise.
     static std::optional<std::pair<std::vector<TextRow>, std::vector<TextRow>>>
-    splitSideSummary(const std::vector<TextRow>& rows);
+    splitSideSummary(std::vector<TextRow>& rows);
 
     // Columns, cells and the table of one region.
     static std::vector<ClosedRange> columnIntervals(const std::vector<TextRow>& rows);

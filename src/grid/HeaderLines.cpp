@@ -21,16 +21,6 @@ namespace {
 // recorded.
 constexpr std::size_t maximumHeaderLines = 3;
 
-std::string joinedText(const std::vector<TextFragment>& fragments) {
-    std::string joined;
-    for (const auto& fragment : fragments) {
-        if (!joined.empty())
-            joined.push_back(' ');
-        joined += fragment.text;
-    }
-    return joined;
-}
-
 // A year heading (1900 to 2100) reads as a label, not as a figure.
 // Whether the line's first segment is a date.
 bool isDatedSegment(const GridBuilder::TextRow& row) {
@@ -38,10 +28,7 @@ bool isDatedSegment(const GridBuilder::TextRow& row) {
         row.begin(), row.end(), [](const auto& a, const auto& b) { return a.bbox.x < b.bbox.x; });
     if (first == row.end())
         return false;
-    std::string text;
-    for (const auto& fragment : first->fragments)
-        text += (text.empty() ? "" : " ") + fragment.text;
-    return CellText::isDateLikeText(text);
+    return CellText::isDateLikeText(joinedText(first->fragments));
 }
 
 // A number of more digits than this is not read as an integer (and so never

@@ -153,14 +153,16 @@ int tornLines(const std::vector<ExtractedTable>& tables, const LineKey& lineKey)
             }
         }
     }
+    const bool besideIsNoTear = RuleSwitch::isRuleEnabled(Rule::summaryBesideTable);
     const auto torn = [&](const std::set<std::pair<std::size_t, std::size_t>>& places) {
         if (places.size() < 2)
             return false;
+        if (!besideIsNoTear)
+            return true;
         // One row in each of tables that stand side by side is no tear.
         for (auto a = places.begin(); a != places.end(); ++a)
             for (auto b = std::next(a); b != places.end(); ++b)
-                if (a->first == b->first || !RuleSwitch::isRuleEnabled(Rule::summaryBesideTable) ||
-                    !standSideBySide(tables[a->first], tables[b->first]))
+                if (a->first == b->first || !standSideBySide(tables[a->first], tables[b->first]))
                     return true;
         return false;
     };

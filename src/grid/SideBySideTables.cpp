@@ -274,10 +274,7 @@ bool crosses(const TextRow& row, const std::vector<double>& cuts) {
 bool startsWithTotal(const TextRow& row) {
     if (row.empty() || !RuleSwitch::isRuleEnabled(Rule::checkColumnGroups))
         return false;
-    std::string first;
-    for (const auto& fragment : row.front().fragments)
-        first += (first.empty() ? "" : " ") + fragment.text;
-    return Lexicon::opens(Lexicon::Term::totalOpening, first);
+    return Lexicon::opens(Lexicon::Term::totalOpening, joinedText(row.front().fragments));
 }
 
 bool endsBand(const TextRow& row, const Gutters& gutters) {

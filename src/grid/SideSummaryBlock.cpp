@@ -15,82 +15,79 @@ namespace {
 
 using TextRow = GridBuilder::TextRow;
 
-std::string segmentText(const GridBuilder::Segment& segment) {
-    std::string text;
-    for (const auto& fragment : segment.fragments) {
-        if (!text.empty())
-            text += ' ';
-        text += fragment.text;
-    }
-    return text;
+// Whether no segment of the row crosses x.
+bool partsAt(const TextRow& row, double x) {
+    return std::none_of(row.begin(), row.end(), [x](const GridBuilder::Segment& segment) {
+        return segment.bbox.x < x && segment.bbox.maxX() > x;
+    });
+}
+
+// The segments of a row that lie right of x, in order.
+std::vector<const GridBuilder::Segment*> rightOf(const TextRow& row, double x) {
+    std::vector<const GridBuilder::Segment*> right;
+    for (const auto& segment : row)
+        if (segment.bbox.x >= x)
+            right.push_back(&segment);
+    return right;
 }
 
 // A label in words followed, further right, by a figure.
-bool isLabelledFigure(const TextRow& side) {
-    return side.size() >= 2 && !CellText::isAmountText(segmentText(side.front())) &&
-           CellText::isAmountText(segmentText(side.back()));
+bool isLabelledFigure(const std::vector<const GridBuilder::Segment*>& side) {
+    return side.size() >= 2 && !CellText::isAmountText(joinedText(side.front()->fragments)) &&
+           CellText::isAmountText(joinedText(side.back()->fragments));
 }
 
-struct Parted {
-    TextRow left;
-    TextRow right;
-};
-
-// The row cut at x; nothing when a segment crosses it.
-std::optional<Parted> cutAt(const TextRow& row, double x) {
-    Parted parted;
-    for (const auto& segment : row) {
-        if (segment.bbox.maxX() <= x)
-            parted.left.push_back(segment);
-        else if (segment.bbox.x >= x)
-            parted.right.push_back(segment);
-        else
-            return std::nullopt;
-    }
-    return parted;
-}
-
-// The rows parted at x when what lies right of it is a box beside the table:
-// the rows it reaches run without a break, hold a label and its figure on two
-// of them at least, and are fewer than the rest; and the table goes on above
-// or below them, two or more rows with two or more segments left of x.
-std::optional<std::pair<std::vector<TextRow>, std::vector<TextRow>>>
-partedAt(const std::vector<TextRow>& rows, double x) {
-    std::vector<TextRow> left;
-    std::vector<TextRow> right;
+// Whether what lies right of x is a box beside the table: no segment crosses
+// x, the rows the box reaches run without a break, hold a label and its figure
+// on two of them at least, and are fewer than the rest; and the table goes on
+// above or below them, two or more rows with two or more segments left of x.
+bool isSideBoxAt(const std::vector<TextRow>& rows, double x) {
     std::optional<std::size_t> first;
     std::optional<std::size_t> last;
     int labelled = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        auto parted = cutAt(rows[r], x);
-        if (!parted)
-            return std::nullopt;
-        if (!parted->right.empty()) {
-            if (last && *last + 1 != r)
-                return std::nullopt;
-            first = first.value_or(r);
-            last = r;
-            labelled += isLabelledFigure(parted->right) ? 1 : 0;
-            right.push_back(std::move(parted->right));
-        }
-        if (!parted->left.empty())
-            left.push_back(std::move(parted->left));
+        if (!partsAt(rows[r], x))
+            return false;
+        const auto right = rightOf(rows[r], x);
+        if (right.empty())
+            continue;
+        if (last && *last + 1 != r)
+            return false;
+        first = first.value_or(r);
+        last = r;
+        labelled += isLabelledFigure(right) ? 1 : 0;
     }
-    if (!first || labelled < 2 || 2 * right.size() > rows.size())
-        return std::nullopt;
+    if (!first || labelled < 2 || 2 * (*last - *first + 1) > rows.size())
+        return false;
     int tableRowsBeyond = 0;
     for (std::size_t r = 0; r < rows.size(); ++r)
         if ((r < *first || r > *last) && rows[r].size() >= 2)
             ++tableRowsBeyond;
-    if (tableRowsBeyond < 2)
-        return std::nullopt;
-    return std::pair{std::move(left), std::move(right)};
+    return tableRowsBeyond >= 2;
+}
+
+// The rows parted at x into what lies left and right of it; rows left empty
+// on a side are dropped from it.
+std::pair<std::vector<TextRow>, std::vector<TextRow>> partAt(std::vector<TextRow> rows, double x) {
+    std::vector<TextRow> left;
+    std::vector<TextRow> right;
+    for (auto& row : rows) {
+        TextRow leftPart;
+        TextRow rightPart;
+        for (auto& segment : row)
+            (segment.bbox.maxX() <= x ? leftPart : rightPart).push_back(std::move(segment));
+        if (!leftPart.empty())
+            left.push_back(std::move(leftPart));
+        if (!rightPart.empty())
+            right.push_back(std::move(rightPart));
+    }
+    return {std::move(left), std::move(right)};
 }
 
 } // namespace
 
 std::optional<std::pair<std::vector<TextRow>, std::vector<TextRow>>>
-GridBuilder::splitSideSummary(const std::vector<TextRow>& rows) {
+GridBuilder::splitSideSummary(std::vector<TextRow>& rows) {
     if (!RuleSwitch::isRuleEnabled(Rule::summaryBesideTable) || rows.size() < 4)
         return std::nullopt;
     // The gaps no segment crosses, from the right: the box stands beyond the
@@ -101,8 +98,8 @@ GridBuilder::splitSideSummary(const std::vector<TextRow>& rows) {
             spans.push_back({segment.bbox.x, segment.bbox.maxX()});
     const std::vector<ClosedRange> merged = mergeIntervals(std::move(spans));
     for (std::size_t k = merged.size(); k-- > 1;)
-        if (auto parted = partedAt(rows, (merged[k - 1].upper + merged[k].lower) / 2))
-            return parted;
+        if (const double x = (merged[k - 1].upper + merged[k].lower) / 2; isSideBoxAt(rows, x))
+            return partAt(std::move(rows), x);
     return std::nullopt;
 }
 

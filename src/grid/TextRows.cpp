@@ -275,10 +275,7 @@ std::vector<GridBuilder::TextRow> GridBuilder::textRows(const std::vector<TextFr
 bool GridBuilder::isColumnHeaderLine(const TextRow& row) {
     return row.size() >= headerLineHeadings &&
            std::all_of(row.begin(), row.end(), [](const Segment& segment) {
-               std::string text;
-               for (const auto& fragment : segment.fragments)
-                   text += (text.empty() ? "" : " ") + fragment.text;
-               return HeaderKeywords::roleForHeaderText(text).has_value();
+               return HeaderKeywords::roleForHeaderText(joinedText(segment.fragments)).has_value();
            });
 }
 

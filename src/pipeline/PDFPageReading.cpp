@@ -98,16 +98,6 @@ std::string agreementReason(double agreement) {
            "%";
 }
 
-std::string joinedTexts(const std::vector<TextFragment>& fragments) {
-    std::string joined;
-    for (const TextFragment& fragment : fragments) {
-        if (&fragment != &fragments.front())
-            joined += ' ';
-        joined += fragment.text;
-    }
-    return joined;
-}
-
 // The reading of one page, by its text layer or by OCR of its rendering,
 // from a document no other page reading uses meanwhile.
 struct PageReading {
@@ -148,7 +138,7 @@ struct PageReading {
             checkHold = std::move(held.hold);
             if (prepared) {
                 agreement =
-                    TextAgreement::textAgreementRatio(text, joinedTexts(prepared->ocr.fragments));
+                    TextAgreement::textAgreementRatio(text, joinedText(prepared->ocr.fragments));
                 useTextLayer = *agreement >= options.minTextLayerAgreement;
                 if (!useTextLayer)
                     final = TextLayerQuality::NeedsOCR{agreementReason(*agreement)};

@@ -78,13 +78,7 @@ bool isMoneyText(std::string_view text) {
 }
 
 bool isSummaryLine(const Group& line) {
-    std::string joined;
-    for (const TextFragment& fragment : line) {
-        if (!joined.empty())
-            joined += ' ';
-        joined += fragment.text;
-    }
-    const std::string lineText = text::lowercased(joined);
+    const std::string lineText = text::lowercased(joinedText(line));
     if (BalanceLines::namesBalance(lineText))
         return true;
     return std::any_of(line.begin(), line.end(), [](const TextFragment& fragment) {
