@@ -94,6 +94,7 @@ enum class Rule : std::uint8_t {
     cutWordWraps,
     dateAnywhere,
     dateBalancePairs,
+    dateCellRunOn,
     dateNotMoney,
     dateOrderFallback,
     datedRateTable,

@@ -119,6 +119,7 @@ struct RowState {
     // A balance line a scan ran into this row: its lower-cased words and amount.
     std::optional<std::pair<std::string, double>> mergedBalanceLine;
     std::optional<std::string> dateText;
+    std::optional<int> dateColumn; // the cell dateText was read from
     std::vector<std::string> descriptionParts;
     // The description columns the first and the last of those parts come from.
     std::optional<int> firstDescriptionColumn;
@@ -402,9 +403,11 @@ void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
             row.balanceColumn = column;
             row.balance = AmountParser::amountInText(cellText, facts.dotThousands);
         } else if (role == ColumnRole::date) {
-            if (!row.dateText || facts.transactionDate == column)
+            if (!row.dateText || facts.transactionDate == column) {
                 row.dateText =
                     std::string(text::trimWhitespace(CellText::withoutPostingDateMark(cellText)));
+                row.dateColumn = column;
+            }
         } else if (role == ColumnRole::description) {
             row.descriptionParts.push_back(cellText);
             if (!row.firstDescriptionColumn)
@@ -503,6 +506,47 @@ bool isNonTransactionLine(const RowState& row) {
     return BalanceLines::namesBalance(row.rowText) || isTotalsLine(row);
 }
 
+// The words a date's cell holds after the date on its line when they run on
+// into the description beside it, a word gap apart: the description's first
+// words, cut off by the column's edge. A code standing a column gap apart from
+// the description ("VIS", "DD") is no part of it, nor are the cell's words on
+// other lines.
+std::optional<std::string> wordsRunningOn(const RowState& row, const TableFacts& facts) {
+    if (!row.dateColumn || !row.firstDescriptionColumn)
+        return std::nullopt;
+    const auto& cells = facts.table->rows[static_cast<std::size_t>(row.row)];
+    const Cell* dateCell = cellAt(cells, *row.dateColumn);
+    const Cell* descriptionCell = cellAt(cells, *row.firstDescriptionColumn);
+    if (!dateCell || !descriptionCell)
+        return std::nullopt;
+    const auto level = [](const TextFragment& a, const TextFragment& b) {
+        return a.bbox().midY() > b.bbox().y && a.bbox().midY() < b.bbox().maxY();
+    };
+    // Words stand apart by a space, narrower than one of their letters;
+    // columns stand further apart.
+    const auto letterWidth = [](const TextFragment& a, const TextFragment& b) {
+        const auto letters = text::graphemeCount(a.text) + text::graphemeCount(b.text);
+        return letters == 0 ? 0.0 : (a.bbox().width + b.bbox().width) / double(letters);
+    };
+    for (const auto& word : dateCell->fragments)
+        for (const auto& next : descriptionCell->fragments) {
+            const double gap = next.bbox().x - word.bbox().maxX();
+            if (!level(word, next) || gap < 0 || gap >= letterWidth(word, next))
+                continue;
+            std::vector<TextFragment> line;
+            for (const auto& fragment : dateCell->fragments)
+                if (level(fragment, word))
+                    line.push_back(fragment);
+            std::stable_sort(line.begin(), line.end(),
+                             [](const auto& a, const auto& b) { return a.bbox().x < b.bbox().x; });
+            const auto split = splitLeadingDate(joinedText(line), false);
+            if (!split || split->rest.empty() || parsesAsDate(split->rest))
+                return std::nullopt;
+            return split->rest;
+        }
+    return std::nullopt;
+}
+
 void settleDate(RowState& row, const TableFacts& facts) {
     if (row.dateText && RuleSwitch::isRuleEnabled(Rule::timeBeforeDate)) {
         const auto words = text::splitWhitespace(*row.dateText);
@@ -520,6 +564,10 @@ void settleDate(RowState& row, const TableFacts& facts) {
             row.dateText = split->date;
             if (row.descriptionParts.empty())
                 row.descriptionParts = {split->rest};
+            else if (const auto words = RuleSwitch::isRuleEnabled(Rule::dateCellRunOn)
+                                            ? wordsRunningOn(row, facts)
+                                            : std::nullopt)
+                row.descriptionParts.insert(row.descriptionParts.begin(), *words);
         } else if (!parsesAsDate(*row.dateText)) {
             if (const auto found = findDateInTexts({*row.dateText}))
                 row.dateText = *found;

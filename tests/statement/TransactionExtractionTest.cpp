@@ -256,6 +256,49 @@ TEST(TransactionExtraction, DateCellsCutToTheDate) {
     });
 }
 
+// A date's cell that ends in a description's first words, cut off by the
+// column's edge: the words on the date's line that run on into the
+// description a word gap apart begin it (those on the cell's next line do
+// not); a code a column gap apart ("VIS") is dropped; and a date cell with no
+// description beside it gives its words to the description.
+TEST(TransactionExtraction, WordsRunningOnFromTheDateCellBeginTheDescription) {
+    const Grid lines{{"Date", "Description", "Amount", "Balance"},
+                     {"", "", "-3.95", "96.05"},
+                     {"", "", "-8.00", "88.05"},
+                     {"", "", "-51.00", "37.05"},
+                     {"13/03/2024 KINDLE", "", "-9.74", "27.31"}};
+    ExtractedTable table =
+        gridTable(lines, 1, std::vector{R::date, R::description, R::amount, R::balance});
+    // The date at 0.05, a word beside it (and one under that); the
+    // description's first word 0.004 (a word gap) or 0.05 (a column gap)
+    // beyond it.
+    const auto dated = [&](std::size_t r, const std::string& code, const std::string& under,
+                           double descriptionX, const std::string& description) {
+        const double y = 0.1 + 0.03 * double(r);
+        std::vector<TextFragment> date{testing::word("12/03/2024", 0.05, y, 0.06),
+                                       testing::word(code, 0.13, y, 0.04)};
+        if (!under.empty())
+            date.push_back(testing::word(under, 0.13, y + 0.012, 0.04));
+        table.rows[r][0] = cellFromFragments(std::move(date));
+        table.rows[r][1] = cellFromFragments({testing::word(description, descriptionX, y, 0.05)});
+    };
+    dated(1, "AplPay", "", 0.174, "PRET COFF");
+    dated(2, "VIS", "", 0.22, "Taxi");
+    dated(3, "TST*", "RESTAURANT", 0.174, "CHIANG MAI");
+    const auto descriptions = [&] {
+        std::vector<std::string> texts;
+        for (const auto& transaction : extractTables({table}).transactions)
+            texts.push_back(transaction.description);
+        return texts;
+    };
+    EXPECT_EQ(descriptions(),
+              (std::vector<std::string>{"AplPay PRET COFF", "Taxi", "TST* CHIANG MAI", "KINDLE"}));
+    RuleSwitch::withRulesOff({Rule::dateCellRunOn}, [&] {
+        EXPECT_EQ(descriptions(),
+                  (std::vector<std::string>{"PRET COFF", "Taxi", "CHIANG MAI", "KINDLE"}));
+    });
+}
+
 TEST(TransactionExtraction, AmountAtTheStartOfADescription) {
     const Grid lead{{"Date", "Description", "Paid out", "Paid in", "Balance"},
                     {"01/03/2024", "25.00 CARD PAYMENT", "", "", "1,000.00"}};
