@@ -216,11 +216,12 @@ struct GridBuilder {
     static bool mostlyAligned(std::vector<double> values);
 
     // A box of labelled figures beside the table (SideSummaryBlock.cpp,
-    // Rule::summaryBesideTable): the region's rows parted into the table's and
-    // the box's, when segments right of a gap no segment crosses hold a label
-    // and its figure on two rows or more, on a run of rows without a break
-    // that are fewer than half, and the table goes on beyond them. The rows
-    // are moved into the parts when they part, left as they are otherwise.
+    // Rule::summaryBesideTable): the region's rows parted into what lies left
+    // and right of a gap no segment crosses, when the segments on one side of
+    // it (the right side tried first) hold a label and its figure on two rows
+    // or more, on a run of rows without a break that are fewer than half, and
+    // the table goes on beyond them. The rows are moved into the parts when
+    // they part, left as they are otherwise.
     static std::optional<std::pair<std::vector<TextRow>, std::vector<TextRow>>>
     splitSideSummary(std::vector<TextRow>& rows);
 

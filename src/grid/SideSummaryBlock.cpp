@@ -1,6 +1,6 @@
 // A box of labelled figures printed beside a table (an account summary at the
-// right of the first rows): its lines share the rows' heights but none of
-// their columns, and it is read as a table of its own.
+// right or the left of the first rows): its lines share the rows' heights but
+// none of their columns, and it is read as a table of its own.
 
 #include <algorithm>
 #include <optional>
@@ -22,13 +22,15 @@ bool partsAt(const TextRow& row, double x) {
     });
 }
 
-// The segments of a row that lie right of x, in order.
-std::vector<const GridBuilder::Segment*> rightOf(const TextRow& row, double x) {
-    std::vector<const GridBuilder::Segment*> right;
+enum class Side { left, right };
+
+// The segments of a row that lie on one side of x, in order.
+std::vector<const GridBuilder::Segment*> sideOf(const TextRow& row, double x, Side side) {
+    std::vector<const GridBuilder::Segment*> found;
     for (const auto& segment : row)
-        if (segment.bbox.x >= x)
-            right.push_back(&segment);
-    return right;
+        if (side == Side::right ? segment.bbox.x >= x : segment.bbox.maxX() <= x)
+            found.push_back(&segment);
+    return found;
 }
 
 // A label in words followed, further right, by a figure.
@@ -37,25 +39,26 @@ bool isLabelledFigure(const std::vector<const GridBuilder::Segment*>& side) {
            CellText::isAmountText(joinedText(side.back()->fragments));
 }
 
-// Whether what lies right of x is a box beside the table: no segment crosses
-// x, the rows the box reaches run without a break, hold a label and its figure
-// on two of them at least, and are fewer than the rest; and the table goes on
-// above or below them, two or more rows with two or more segments left of x.
-bool isSideBoxAt(const std::vector<TextRow>& rows, double x) {
+// Whether what lies on one side of x is a box beside the table: no segment
+// crosses x, the rows the box reaches run without a break, hold a label and
+// its figure on two of them at least, and are fewer than the rest; and the
+// table goes on above or below them, two or more rows with two or more
+// segments.
+bool isSideBoxAt(const std::vector<TextRow>& rows, double x, Side side) {
     std::optional<std::size_t> first;
     std::optional<std::size_t> last;
     int labelled = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (!partsAt(rows[r], x))
             return false;
-        const auto right = rightOf(rows[r], x);
-        if (right.empty())
+        const auto box = sideOf(rows[r], x, side);
+        if (box.empty())
             continue;
         if (last && *last + 1 != r)
             return false;
         first = first.value_or(r);
         last = r;
-        labelled += isLabelledFigure(right) ? 1 : 0;
+        labelled += isLabelledFigure(box) ? 1 : 0;
     }
     if (!first || labelled < 2 || 2 * (*last - *first + 1) > rows.size())
         return false;
@@ -90,16 +93,20 @@ std::optional<std::pair<std::vector<TextRow>, std::vector<TextRow>>>
 GridBuilder::splitSideSummary(std::vector<TextRow>& rows) {
     if (!RuleSwitch::isRuleEnabled(Rule::summaryBesideTable) || rows.size() < 4)
         return std::nullopt;
-    // The gaps no segment crosses, from the right: the box stands beyond the
-    // table's last column.
+    // The gaps no segment crosses: a box at the right stands beyond the
+    // table's last column, one at the left before its first.
     std::vector<ClosedRange> spans;
     for (const auto& row : rows)
         for (const auto& segment : row)
             spans.push_back({segment.bbox.x, segment.bbox.maxX()});
     const std::vector<ClosedRange> merged = mergeIntervals(std::move(spans));
+    const auto gap = [&](std::size_t k) { return (merged[k - 1].upper + merged[k].lower) / 2; };
     for (std::size_t k = merged.size(); k-- > 1;)
-        if (const double x = (merged[k - 1].upper + merged[k].lower) / 2; isSideBoxAt(rows, x))
-            return partAt(std::move(rows), x);
+        if (isSideBoxAt(rows, gap(k), Side::right))
+            return partAt(std::move(rows), gap(k));
+    for (std::size_t k = 1; k < merged.size(); ++k)
+        if (isSideBoxAt(rows, gap(k), Side::left))
+            return partAt(std::move(rows), gap(k));
     return std::nullopt;
 }
 

@@ -462,10 +462,11 @@ Built cardSignsFromTheBalanceOwed() {
 }
 
 // A card statement whose summary stands in a panel beside the rows, at the
-// right of the first page, and one money column signed by marks: payments
-// marked "CR", purchases marked "Dr" or payments in parentheses. The panel's
-// lines share the rows' heights but belong to none of them.
-Built cardSummaryBesideTheRows(AmountStyle amounts) {
+// right of the first page (or at its left), and one money column signed by
+// marks: payments marked "CR", purchases marked "Dr" or payments in
+// parentheses. The panel's lines share the rows' heights but belong to none
+// of them.
+Built cardSummaryBesideTheRows(AmountStyle amounts, bool onTheLeft = false) {
     LaidOutStatement statement = cardStatement();
     statement.periodText = "01 Mar 2026 to 31 Mar 2026";
     auto& layout = statement.layout;
@@ -474,6 +475,7 @@ Built cardSummaryBesideTheRows(AmountStyle amounts) {
     layout.descriptionWidth = 150;
     layout.amounts = amounts;
     layout.summaryBeside = true;
+    layout.summaryOnTheLeft = onTheLeft;
     return built(statement, 2026y / March / 1, DateStyle::dayMonth, cardItems(false));
 }
 
@@ -1134,6 +1136,9 @@ const PrintedLayoutCase kLayoutCases[] = {
      [] { return cardSummaryBesideTheRows(AmountStyle::debitMarker); }, ImportVerdict::checkRows},
     {"CardSummaryBesideParenthesisedCredits",
      [] { return cardSummaryBesideTheRows(AmountStyle::parenthesisedCredits); },
+     ImportVerdict::checkRows},
+    {"CardSummaryLeftOfTheRows",
+     [] { return cardSummaryBesideTheRows(AmountStyle::creditMarker, true); },
      ImportVerdict::checkRows},
     {"CardPaymentDetails", cardPaymentDetails, ImportVerdict::checkRows},
     {"ListedAgainByType", listedAgainByType, ImportVerdict::safe},

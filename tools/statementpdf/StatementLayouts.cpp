@@ -48,13 +48,18 @@ std::vector<std::string> headingLines(const std::string& heading) {
 }
 
 // The columns set between `left` and `right` (points from the page's left edge).
-// The left edge of the summary panel beside the table.
+// The summary panel beside the table: its left edge when it stands at the
+// right, its width, and the space between it and the table.
 constexpr double summaryPanelLeft = 420;
+constexpr double summaryPanelWidth = rightMargin - summaryPanelLeft;
+constexpr double summaryPanelGap = 16;
 
 std::vector<LaidOutColumn> columnsOf(const Layout& layout, double left = leftMargin,
                                      double rightEdge = rightMargin) {
-    if (layout.summaryBeside)
-        rightEdge = std::min(rightEdge, summaryPanelLeft - 16);
+    if (layout.summaryBeside && layout.summaryOnTheLeft)
+        left = std::max(left, leftMargin + summaryPanelWidth + summaryPanelGap);
+    else if (layout.summaryBeside)
+        rightEdge = std::min(rightEdge, summaryPanelLeft - summaryPanelGap);
     std::vector<LaidOutColumn> columns;
     double cursor = left;
     const auto leftColumn = [&](ColumnKind kind, const std::string& heading, double width,
@@ -877,8 +882,11 @@ std::string write(const LaidOutStatement& statement) {
         }
         double bottom =
             writeTable(page, statement.layout, columns, tablePages[p].rows, top, p == 0);
-        if (p == 0 && statement.layout.summaryBeside)
-            writeSummary(page, statement, top, summaryPanelLeft, rightMargin);
+        if (p == 0 && statement.layout.summaryBeside) {
+            const double panelLeft =
+                statement.layout.summaryOnTheLeft ? leftMargin : summaryPanelLeft;
+            writeSummary(page, statement, top, panelLeft, panelLeft + summaryPanelWidth);
+        }
         if (p + 1 == tablePages.size() && !statement.layout.noteUnderTable.empty()) {
             // On the next line under the last row, as a wrapped line would be.
             const Layout& layout = statement.layout;

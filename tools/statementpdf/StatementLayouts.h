@@ -179,6 +179,8 @@ struct Layout {
     // top of the table down beside its rows, which end before it; above the
     // table when false.
     bool summaryBeside = false;
+    // With summaryBeside, the panel stands at the left of the rows instead.
+    bool summaryOnTheLeft = false;
     // A last page without transactions (a payment slip): rows of cell texts.
     std::vector<std::vector<std::string>> paymentSlip;
     // Under the last transactions, the balance at the end of each day (days in
