@@ -34,9 +34,6 @@ QColor orangeOf(const QPalette& palette) {
 QColor purpleOf(const QPalette& palette) {
     return DesignTokens::colour(DesignTokens::Colour::markRecovered, palette);
 }
-QColor secondaryOf(const QPalette& palette) {
-    return withAlpha(palette.color(QPalette::Text), 0.55);
-}
 
 const char* const warningSymbol = "exclamationmark.triangle.fill";
 const char* const repairSymbol = "arrow.trianglehead.2.clockwise";
@@ -177,6 +174,17 @@ QVariant StatementRowModel::data(const QModelIndex& index, int role) const {
 
 // ---- Delegate ----
 
+StatementRowColours StatementRowDelegate::colours(const StatementRow& row, bool selected,
+                                                  bool active, const QPalette& palette) {
+    const QColor background =
+        DesignTokens::over(rowTint(row, selected, active, palette), palette.color(QPalette::Base));
+    // The secondary grey is quiet on a plain row but faint on a tinted one:
+    // each text is made as strong as its background needs. The row number and
+    // the notes are small.
+    return {background, DesignTokens::readableText(palette, background, 1.0),
+            DesignTokens::readableText(palette, background, 0.55, DesignTokens::smallTextContrast)};
+}
+
 StatementRowDelegate::StatementRowDelegate(QListView* view)
     : QStyledItemDelegate(view)
     , view_(view) {}
@@ -211,13 +219,13 @@ void StatementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const StatementColumns columns{rect.width()};
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 
+    const StatementRowColours shades = colours(row, selected, active, palette);
     painter->save();
-    painter->fillRect(rect, palette.color(QPalette::Base));
-    painter->fillRect(rect, rowTint(row, selected, active, palette));
+    painter->fillRect(rect, shades.background);
 
     const QRect line(rect.left(), rect.top(), rect.width(), StatementColumns::lineHeight);
-    const QColor text = palette.color(QPalette::Text);
-    const QColor secondary = secondaryOf(palette);
+    const QColor text = shades.text;
+    const QColor secondary = shades.secondary;
 
     // Gutter: mark and row number, centred together.
     const QString number = QString::number(row.index + 1);
