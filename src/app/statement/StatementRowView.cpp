@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFontInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -73,8 +74,14 @@ std::vector<Note> notesOf(const StatementRow& row) {
 const int noteIcon = 8;
 const int noteGap = 4;
 
-QFont captionFont() {
-    return DesignTokens::font(DesignTokens::Font::captionFont);
+// The caption style, but never under 11 pixels and a little heavier: a note
+// is what the user has to read on a marked row, on its tint.
+QFont noteFont() {
+    QFont font = DesignTokens::font(DesignTokens::Font::captionFont);
+    if (QFontInfo(font).pixelSize() < 11)
+        font.setPixelSize(11);
+    font.setWeight(QFont::Medium);
+    return font;
 }
 
 int wrappedHeight(const QString& text, const QFont& font, int width) {
@@ -197,7 +204,7 @@ int StatementRowDelegate::measureNotes(const StatementRow& row, int width) {
         width - StatementColumns::notesLeft - StatementColumns::inset - noteIcon - noteGap;
     int height = 0;
     for (const Note& note : notes)
-        height += wrappedHeight(qText(*note.text), captionFont(), textWidth) + 1;
+        height += wrappedHeight(qText(*note.text), noteFont(), textWidth) + 1;
     return height - 1 + 4;
 }
 
@@ -285,7 +292,7 @@ void StatementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
     // Notes.
     int y = line.bottom() + 1;
-    const QFont caption = captionFont();
+    const QFont caption = noteFont();
     const int textLeft = rect.left() + StatementColumns::notesLeft + noteIcon + noteGap;
     const int textWidth = rect.right() + 1 - inset - textLeft;
     for (const Note& note : notesOf(row)) {
