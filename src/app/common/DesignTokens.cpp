@@ -1,5 +1,8 @@
 #include "app/common/DesignTokens.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 
@@ -143,6 +146,51 @@ QColor colour(Colour token) {
 QColor withAlpha(QColor colour, double alpha) {
     colour.setAlphaF(static_cast<float>(alpha));
     return colour;
+}
+
+QColor over(const QColor& top, const QColor& bottom) {
+    const double alpha = static_cast<double>(top.alphaF());
+    const auto mix = [alpha](double upper, double lower) {
+        return upper * alpha + lower * (1 - alpha);
+    };
+    return QColor::fromRgbF(static_cast<float>(mix(top.redF(), bottom.redF())),
+                            static_cast<float>(mix(top.greenF(), bottom.greenF())),
+                            static_cast<float>(mix(top.blueF(), bottom.blueF())));
+}
+
+double contrastRatio(const QColor& first, const QColor& second) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](float channel) {
+            const double value = static_cast<double>(channel);
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor readableText(const QPalette& palette, const QColor& background, double opacity,
+                    double minimum) {
+    const QColor ground = over(background, palette.color(QPalette::Base));
+    QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const auto readable = [&ground, minimum](const QColor& colour) {
+        return contrastRatio(colour, ground) >= minimum;
+    };
+    // In small steps, so the text stays as quiet as the contrast allows.
+    for (double strength = std::clamp(opacity, 0.0, 1.0); strength < 1; strength += 0.05)
+        if (const QColor shown = over(withAlpha(text, strength), ground); readable(shown))
+            return shown;
+    text = over(text, ground);
+    const QColor extreme = contrastRatio(Qt::black, ground) > contrastRatio(Qt::white, ground)
+                               ? QColor(Qt::black)
+                               : QColor(Qt::white);
+    for (double step = 0; step <= 1; step += 0.05)
+        if (const QColor shown = over(withAlpha(extreme, step), text); readable(shown))
+            return shown;
+    return extreme;
 }
 
 QColor cellTint(bool dark, CellState state) {

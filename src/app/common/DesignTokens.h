@@ -56,6 +56,26 @@ QColor colour(Colour token); // with the application palette
 // The colour with the given opacity (0 to 1).
 QColor withAlpha(QColor colour, double alpha);
 
+// `top` painted over `bottom`, as one opaque colour.
+QColor over(const QColor& top, const QColor& bottom);
+
+// The contrast of two opaque colours by their relative luminance, from 1 (the
+// same) to 21 (black on white), as the web's accessibility guidelines define it.
+double contrastRatio(const QColor& first, const QColor& second);
+
+// The least contrast of text with what it stands on. Text under about 12
+// pixels loses much of its colour to smoothing at its edges, so it is held to
+// the stricter level.
+constexpr double minimumTextContrast = 4.5;
+constexpr double smallTextContrast = 7.0;
+
+// The palette's text at an opacity over a background (made opaque over the
+// palette's base), made stronger where it would fall below `minimum`: first
+// towards the full text colour, then on towards black or white, whichever is
+// farther from the background. Opaque.
+QColor readableText(const QPalette& palette, const QColor& background, double opacity,
+                    double minimum = minimumTextContrast);
+
 // The tint of a plain grid cell with these marks.
 QColor cellTint(bool dark, CellState state);
 

@@ -25,6 +25,7 @@
 #include "app/documentview/TextPane.h"
 #include "app/documentview/ViewTexts.h"
 #include "app/viewer/PDFViewerView.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/widgets/EmptyStateView.h"
 #include "app/widgets/SaveDialog.h"
 #include "app/workspace/PageDocument.h"
@@ -307,9 +308,8 @@ ResultsPanel::ResultsPanel(std::shared_ptr<Workspace> workspace, StatementPaneFa
         connect(button, &QToolButton::clicked, this,
                 [this, index] { workspace_->setPanelTab(static_cast<PanelTab>(index)); });
     }
-    caption_ = new QLabel(caption);
+    caption_ = new ElidedLabel(Qt::ElideMiddle, caption);
     caption_->setFont(DesignTokens::font(Font::calloutFont));
-    caption_->setMinimumWidth(40);
     caption->leading()->addWidget(caption_, 1);
     badge_ = new ConfidenceBadge(workspace_, caption);
     caption->trailing()->addWidget(badge_);
@@ -332,6 +332,10 @@ std::vector<PanelTab> ResultsPanel::availableTabs() {
 
 QString ResultsPanel::tableCaption() const {
     return qtext(vx::tableCaption(workspace_->item().document, workspace_->shownTable()));
+}
+
+QString ResultsPanel::shownCaption() const {
+    return caption_->isVisible() ? caption_->shownText() : QString();
 }
 
 QString ResultsPanel::pickerHelp() const {
@@ -558,12 +562,12 @@ DocumentWorkspaceView::DocumentWorkspaceView(std::shared_ptr<Workspace> workspac
     , workspace_(std::move(workspace)) {
     setChildrenCollapsible(false);
     stage_ = new PDFStage(workspace_, this);
-    stage_->setMinimumWidth(360);
+    stage_->setMinimumWidth(stageMinimumWidth);
     panel_ = new ResultsPanel(workspace_, std::move(makeStatement), this);
     panel_->setMinimumWidth(420);
     addWidget(stage_);
     addWidget(panel_);
-    setSizes({620, 560});
+    setSizes({620, panelIdealWidth});
     setStretchFactor(0, 1);
     setStretchFactor(1, 1);
     toolbar_ = new WorkspaceToolbar(workspace_, this);
@@ -611,14 +615,21 @@ void DocumentWorkspaceView::showEvent(QShowEvent* event) {
     }
     refreshTitle();
     // The results panel keeps the width it had in the window's last document,
-    // once the splitter has its own width.
+    // once the splitter has its own width. Without one, short of room for
+    // both panes' ideal widths, the stage gives way first: it fits the page to
+    // any width, while the panel's captions and descriptions would be cut.
     QTimer::singleShot(0, this, [this] {
-        const QVariant kept = window()->property(keptPanelWidthProperty);
-        if (!kept.isValid() || !isVisible())
+        if (!isVisible())
             return;
-        QList<int> sizes = this->sizes();
+        const QVariant kept = window()->property(keptPanelWidthProperty);
+        const QList<int> sizes = this->sizes();
         const int total = sizes.value(0) + sizes.value(1);
-        const int panel = std::min(kept.toInt(), total);
+        const int share = std::max(panelIdealWidth, total * 55 / 100);
+        const int panel =
+            kept.isValid()
+                ? std::min(kept.toInt(), total)
+                : std::clamp(share, panel_->minimumWidth(),
+                             std::max(panel_->minimumWidth(), total - stageMinimumWidth));
         setSizes({total - panel, panel});
     });
 }

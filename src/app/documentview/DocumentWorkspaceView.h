@@ -30,6 +30,7 @@ class TablesPane;
 class TextPane;
 class ConfidenceBadge;
 class ToastView;
+class ElidedLabel;
 
 // Builds the Statement tab's content for a workspace.
 using StatementPaneFactory =
@@ -118,6 +119,8 @@ public:
     QWidget* content() const { return content_; }
     ConfidenceBadge* badge() const { return badge_; }
     ToastView* toast() const { return toast_; }
+    // The table caption as drawn at the panel's present width.
+    QString shownCaption() const;
 
 private:
     void refresh(Workspace::Property property);
@@ -126,7 +129,7 @@ private:
     std::shared_ptr<Workspace> workspace_;
     StatementPaneFactory makeStatement_;
     QToolButton* tabs_[3] = {};
-    QLabel* caption_;
+    ElidedLabel* caption_;
     ConfidenceBadge* badge_;
     QWidget* body_;
     QWidget* content_ = nullptr;
@@ -185,6 +188,8 @@ private:
 
     // The window's property that keeps the results panel's width between documents.
     static constexpr const char* keptPanelWidthProperty = "vxResultsPanelWidth";
+    static constexpr int stageMinimumWidth = 360;
+    static constexpr int panelIdealWidth = 560;
 
     std::shared_ptr<Workspace> workspace_;
     PDFStage* stage_;

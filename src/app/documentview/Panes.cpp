@@ -44,23 +44,6 @@ void setSecondary(QLabel* label, double opacity = 1.0) {
     label->setPalette(palette);
 }
 
-// One line of text that ends in an ellipsis when its width runs short, so it
-// never widens what holds it.
-class ElidedLine : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QRect area = contentsRect();
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
-
 // A bar on the window colour with its divider.
 void makeBar(QWidget* bar) {
     bar->setAutoFillBackground(true);
@@ -406,11 +389,14 @@ ReviewBar::ReviewBar(std::shared_ptr<Workspace> workspace, QWidget* parent)
     });
     buttons->addWidget(help);
     column->addWidget(controls);
-    auto* instruction =
-        new ElidedLine(tr("Drag lines to fix columns and rows. Click a row number to set header "
-                          "rows. Values only move between cells; nothing is invented."),
-                       this);
-    instruction->setToolTip(instruction->text());
+    // It wraps rather than lose its end: the promise that nothing is invented
+    // is the part a reviewer needs.
+    instruction_ =
+        new QLabel(tr("Drag lines to fix columns and rows. Click a row number to set header "
+                      "rows. Values only move between cells; nothing is invented."),
+                   this);
+    auto* instruction = instruction_;
+    instruction->setWordWrap(true);
     instruction->setFont(DesignTokens::font(Font::captionFont));
     setSecondary(instruction);
     column->addWidget(instruction);

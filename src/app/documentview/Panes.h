@@ -90,6 +90,7 @@ public:
     QPushButton* rereadButton() const { return reread_; }
     QPushButton* doneButton() const { return done_; }
     QLabel* titleLabel() const { return title_; }
+    QLabel* instruction() const { return instruction_; }
     // The height of the bar's line of controls; twice less a little on two lines.
     static constexpr int oneLineHeight = 40;
     // The gesture and effect pairs of the help.
@@ -108,6 +109,7 @@ private:
     QToolButton* tools_[4] = {};
     QPushButton* reread_;
     QPushButton* done_;
+    QLabel* instruction_;
 };
 
 class ToastView : public QLabel {

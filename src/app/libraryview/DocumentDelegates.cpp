@@ -29,10 +29,15 @@ constexpr int rowPadding = 6;
 constexpr int failureSymbolWidth = 30;
 constexpr int dismissSide = 16;
 
-// Text lines wrapped in the width, at most `lines` of them, the last elided.
+// Text lines wrapped in the width, at most `lines` of them: between words where
+// it can, inside a word longer than a line, the last line taking the rest of
+// the text, shortened with an ellipsis.
 QStringList wrapped(const QString& text, const QFont& font, int width, int lines) {
     QStringList result;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextLayout layout(text, font);
+    layout.setTextOption(option);
     layout.beginLayout();
     const QFontMetrics metrics(font);
     while (result.size() < lines) {
@@ -40,9 +45,10 @@ QStringList wrapped(const QString& text, const QFont& font, int width, int lines
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        result.append(text.mid(line.textStart(), line.textLength()).trimmed());
-        if (result.size() == lines && line.textStart() + line.textLength() < text.size())
-            result.back() = metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+        result.append(
+            result.size() + 1 == lines
+                ? metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width)
+                : text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
     return result;
@@ -309,6 +315,10 @@ QRect DocumentTileDelegate::badgeRect(const QRect& tile) {
     return {picture.right() + 1 - 8 - side, picture.top() + 8, side, side};
 }
 
+QStringList DocumentTileDelegate::nameLines(const QString& name, const QFont& font, int width) {
+    return wrapped(name, font, width, 2);
+}
+
 bool DocumentTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                      const QStyleOptionViewItem& option, const QModelIndex& index) {
     const DocumentListModel* model = listModel(index);
@@ -350,7 +360,7 @@ void DocumentTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QFont nameFont = DesignTokens::font(DesignTokens::Font::tileCaptionFont);
     const QFont caption = DesignTokens::font(DesignTokens::Font::captionFont);
     const int width = tile.width() - 8;
-    const QStringList lines = wrapped(q(facts.name), nameFont, width, 2);
+    const QStringList lines = nameLines(q(facts.name), nameFont, width);
     const QFontMetrics metrics(nameFont);
     int widest = 0;
     for (const QString& line : lines)

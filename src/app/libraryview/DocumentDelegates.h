@@ -60,6 +60,10 @@ public:
     // The thumbnail's area (with its margin) and the badge over it.
     static QRect pictureRect(const QRect& tile);
     static QRect badgeRect(const QRect& tile);
+    // A name's lines under the picture: wrapped in the width, between words
+    // where it can and inside a word longer than a line, at most two, the
+    // last ending in an ellipsis when the name goes on.
+    static QStringList nameLines(const QString& name, const QFont& font, int width);
 
 private:
     int columnWidth_ = 150;

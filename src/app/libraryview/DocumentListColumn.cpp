@@ -512,9 +512,12 @@ void DocumentListColumn::updateSortMenu() {
 void DocumentListColumn::buildEmptyState() {
     empty_ = new QWidget(stack_);
     empty_->setAcceptDrops(false);
+    // The words and their buttons are one centred group: the spare height
+    // goes above and below it, not between them.
     auto* layout = new QVBoxLayout(empty_);
+    layout->addStretch(1);
     emptyView_ = new EmptyStateView("", "", "", empty_);
-    layout->addWidget(emptyView_, 1);
+    layout->addWidget(emptyView_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     importButton_ = new QPushButton(QStringLiteral("Import\u2026"), empty_);

@@ -189,9 +189,15 @@ void VerdictBanner::setAnalysis(const StatementAnalysis& analysis) {
     }
     while (sentenceLabels_.size() < explanation.size()) {
         auto* label = wrappingLabel(column_, DesignTokens::font(DesignTokens::Font::calloutFont));
-        setSecondary(label);
         sentenceLayout_->addWidget(label);
         sentenceLabels_.push_back(label);
+    }
+    // Secondary, but never fainter than the tint behind it allows.
+    const QColor sentenceColour = DesignTokens::readableText(palette(), background(), 0.6);
+    for (QLabel* label : sentenceLabels_) {
+        QPalette shades = label->palette();
+        shades.setColor(QPalette::WindowText, sentenceColour);
+        label->setPalette(shades);
     }
     std::string value;
     for (std::size_t i = 0; i < explanation.size(); ++i) {
@@ -224,12 +230,14 @@ QString VerdictBanner::adviceText() const {
     return advice_->isHidden() ? QString() : advice_->text();
 }
 
+QColor VerdictBanner::background() const {
+    return DesignTokens::over(DesignTokens::withAlpha(tint_, 0.08),
+                              palette().color(QPalette::Window));
+}
+
 void VerdictBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QColor fill = tint_;
-    fill.setAlphaF(0.08f);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.fillRect(rect(), fill);
+    painter.fillRect(rect(), background());
     QColor edge = tint_;
     edge.setAlphaF(0.3f);
     painter.setPen(QPen(edge, 0.5));

@@ -47,6 +47,8 @@ public:
     QToolButton* exportButton() const { return exportButton_; }
     QWidget* textColumn() const { return column_; }
     QColor tint() const { return tint_; }
+    // The opaque colour the banner's texts stand on.
+    QColor background() const;
     const std::string& icon() const { return icon_; }
 
 protected:

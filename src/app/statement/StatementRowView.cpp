@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFontInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -33,9 +34,6 @@ QColor orangeOf(const QPalette& palette) {
 }
 QColor purpleOf(const QPalette& palette) {
     return DesignTokens::colour(DesignTokens::Colour::markRecovered, palette);
-}
-QColor secondaryOf(const QPalette& palette) {
-    return withAlpha(palette.color(QPalette::Text), 0.55);
 }
 
 const char* const warningSymbol = "exclamationmark.triangle.fill";
@@ -76,8 +74,14 @@ std::vector<Note> notesOf(const StatementRow& row) {
 const int noteIcon = 8;
 const int noteGap = 4;
 
-QFont captionFont() {
-    return DesignTokens::font(DesignTokens::Font::captionFont);
+// The caption style, but never under 11 pixels and a little heavier: a note
+// is what the user has to read on a marked row, on its tint.
+QFont noteFont() {
+    QFont font = DesignTokens::font(DesignTokens::Font::captionFont);
+    if (QFontInfo(font).pixelSize() < 11)
+        font.setPixelSize(11);
+    font.setWeight(QFont::Medium);
+    return font;
 }
 
 int wrappedHeight(const QString& text, const QFont& font, int width) {
@@ -177,6 +181,17 @@ QVariant StatementRowModel::data(const QModelIndex& index, int role) const {
 
 // ---- Delegate ----
 
+StatementRowColours StatementRowDelegate::colours(const StatementRow& row, bool selected,
+                                                  bool active, const QPalette& palette) {
+    const QColor background =
+        DesignTokens::over(rowTint(row, selected, active, palette), palette.color(QPalette::Base));
+    // The secondary grey is quiet on a plain row but faint on a tinted one:
+    // each text is made as strong as its background needs. The row number and
+    // the notes are small.
+    return {background, DesignTokens::readableText(palette, background, 1.0),
+            DesignTokens::readableText(palette, background, 0.55, DesignTokens::smallTextContrast)};
+}
+
 StatementRowDelegate::StatementRowDelegate(QListView* view)
     : QStyledItemDelegate(view)
     , view_(view) {}
@@ -189,7 +204,7 @@ int StatementRowDelegate::measureNotes(const StatementRow& row, int width) {
         width - StatementColumns::notesLeft - StatementColumns::inset - noteIcon - noteGap;
     int height = 0;
     for (const Note& note : notes)
-        height += wrappedHeight(qText(*note.text), captionFont(), textWidth) + 1;
+        height += wrappedHeight(qText(*note.text), noteFont(), textWidth) + 1;
     return height - 1 + 4;
 }
 
@@ -211,13 +226,13 @@ void StatementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const StatementColumns columns{rect.width()};
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 
+    const StatementRowColours shades = colours(row, selected, active, palette);
     painter->save();
-    painter->fillRect(rect, palette.color(QPalette::Base));
-    painter->fillRect(rect, rowTint(row, selected, active, palette));
+    painter->fillRect(rect, shades.background);
 
     const QRect line(rect.left(), rect.top(), rect.width(), StatementColumns::lineHeight);
-    const QColor text = palette.color(QPalette::Text);
-    const QColor secondary = secondaryOf(palette);
+    const QColor text = shades.text;
+    const QColor secondary = shades.secondary;
 
     // Gutter: mark and row number, centred together.
     const QString number = QString::number(row.index + 1);
@@ -277,7 +292,7 @@ void StatementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
     // Notes.
     int y = line.bottom() + 1;
-    const QFont caption = captionFont();
+    const QFont caption = noteFont();
     const int textLeft = rect.left() + StatementColumns::notesLeft + noteIcon + noteGap;
     const int textWidth = rect.right() + 1 - inset - textLeft;
     for (const Note& note : notesOf(row)) {

@@ -68,8 +68,18 @@ private:
     mutable int notesWidth_ = -1;
 };
 
+// The colours a row is painted in: its opaque background and the texts on it.
+struct StatementRowColours {
+    QColor background;
+    QColor text;      // date, description, money
+    QColor secondary; // row number and notes
+};
+
 class StatementRowDelegate : public QStyledItemDelegate {
 public:
+    static StatementRowColours colours(const StatementRow& row, bool selected, bool active,
+                                       const QPalette& palette);
+
     explicit StatementRowDelegate(QListView* view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

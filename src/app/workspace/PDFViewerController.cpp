@@ -59,6 +59,9 @@ void PDFViewerController::zoomIn() {
     setScale(scale_ * zoomStep);
 }
 void PDFViewerController::zoomOut() {
+    // A page fitted below the smallest zoom stays as it is, never larger.
+    if (scale_ <= minimumScale)
+        return;
     setScale(scale_ / zoomStep);
 }
 void PDFViewerController::actualSize() {
@@ -87,8 +90,10 @@ void PDFViewerController::layout() {
     double widest = 0;
     for (int page = 0; page < count; ++page)
         widest = std::max(widest, document_->displaySize(page).width());
+    // Fitting the width may go below the smallest zoom a user picks: a page
+    // as large as a photo's pixels would otherwise run off a narrow view.
     if (autoScales_ && widest > 0 && viewSize_.width() > 2 * margin)
-        scale_ = clampScale((viewSize_.width() - 2 * margin) / widest);
+        scale_ = std::min((viewSize_.width() - 2 * margin) / widest, maximumScale);
     const double columnWidth = std::max(widest * scale_ + 2 * margin, viewSize_.width());
     double y = margin;
     for (int page = 0; page < count; ++page) {

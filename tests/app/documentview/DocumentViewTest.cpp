@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QEventLoop>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -325,6 +326,47 @@ TEST(DocumentWorkspaceView, PanelToolbarAndStage) {
     // No original: the notice, the caption from the record's pages.
     EXPECT_NE(window.stage()->notice(), nullptr);
     EXPECT_EQ(window.stage()->pageLabel(), QStringLiteral("Page 1 of 2"));
+}
+
+// In the room a 1600-pixel window leaves beside the sidebar and the list, the
+// panel shows its caption and the review's instruction whole and leaves the
+// Statement tab's description column room for a line of words; at its
+// narrowest the caption is shortened in the middle, never cut.
+TEST(DocumentWorkspaceView, ThePanelKeepsItsTextsWholeInALargeWindow) {
+    ViewWorld view;
+    DocumentWorkspaceView window(view.workspace);
+    view.workspace->selectCell(view.second, std::nullopt);
+    view.workspace->beginReview(view.second);
+    window.resize(1085, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    ResultsPanel* panel = window.panel();
+    const QString caption = panel->tableCaption();
+    EXPECT_EQ(panel->shownCaption().toStdString(), caption.toStdString());
+
+    // The Statement tab's gutter, date, amount and balance columns and their insets.
+    const int fixedColumns = 40 + 96 + 96 + 96 + 16;
+    const QFontMetrics body(DesignTokens::font(DesignTokens::Font::cellFont));
+    EXPECT_GE(panel->width() - fixedColumns, 32 * body.averageCharWidth()) << panel->width();
+
+    auto* pane = qobject_cast<TablesPane*>(panel->content());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->reviewBar(), nullptr);
+    const QLabel* instruction = pane->reviewBar()->instruction();
+    EXPECT_TRUE(instruction->text().endsWith("nothing is invented."));
+    const QRect needed = instruction->fontMetrics().boundingRect(
+        QRect(0, 0, instruction->width(), 10000), Qt::TextWordWrap, instruction->text());
+    EXPECT_LE(needed.height(), instruction->height());
+    EXPECT_LE(instruction->mapTo(panel, QPoint(instruction->width(), 0)).x(), panel->width());
+
+    window.setSizes({window.width() - 420, 420});
+    QApplication::processEvents();
+    const QString shown = panel->shownCaption();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown.front(), caption.front()) << shown.toStdString();
+    EXPECT_EQ(shown.back(), caption.back()) << shown.toStdString();
 }
 
 TEST(DocumentWorkspaceView, TheStatementPaneIsMadeOnceAndKeptHiddenBehindOtherTabs) {

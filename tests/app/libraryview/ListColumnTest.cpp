@@ -202,6 +202,16 @@ TEST_F(ListColumnTest, EmptyStatesPerScopeAndForASearch) {
     EXPECT_EQ(column->emptyStateView()->description().toStdString(),
               "Drop PDFs or scans here, or choose Import (Ctrl+O). On-device: no upload, no "
               "account.");
+    // The actions stand right under the words, however tall the column.
+    for (const int height : {500, 900}) {
+        column->resize(300, height);
+        QApplication::processEvents();
+        const QWidget* words = column->emptyStateView();
+        const int wordsBottom = words->mapTo(column.get(), words->childrenRect().bottomLeft()).y();
+        const int gap = column->importButton()->mapTo(column.get(), QPoint()).y() - wordsBottom;
+        EXPECT_GE(gap, 0) << height;
+        EXPECT_LE(gap, 32) << height;
+    }
     column->importButton()->click();
     EXPECT_TRUE(model().showImporter());
     // The sample is imported like any file, into no folder.

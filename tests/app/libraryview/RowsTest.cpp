@@ -46,6 +46,39 @@ TEST(StatusBadgeTest, EachStatusHasItsSymbolColourAndTitle) {
     }
 }
 
+// A tile's name stays inside the tile: words wrap, a word longer than a line
+// breaks inside it, and what two lines cannot hold ends in an ellipsis.
+TEST(DocumentTileTest, ANameWrapsInsideTheTileAndEndsInAnEllipsis) {
+    const QFont font = DesignTokens::font(DesignTokens::Font::tileCaptionFont);
+    const int width = 142;
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char* name;
+        QString text;
+        int lines;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"short", "March.pdf", 1, false},
+        {"two words", "Current account statement of March.pdf", 2, false},
+        {"one long word", "statement_current_account_12345678_20240108_final_copy.pdf", 2, true},
+        {"words then a long word",
+         "March statement_current_account_12345678_20240108_final_copy.pdf", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = DocumentTileDelegate::nameLines(c.text, font, width);
+        ASSERT_EQ(lines.size(), c.lines) << lines.join('|').toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), width) << line.toStdString();
+        EXPECT_TRUE(c.text.startsWith(lines.front())) << lines.front().toStdString();
+        EXPECT_EQ(lines.back().endsWith(ellipsis), c.shortened) << lines.back().toStdString();
+        if (!c.shortened) {
+            EXPECT_EQ(lines.join(QString()).remove(' '), QString(c.text).remove(' '));
+        }
+    }
+}
+
 TEST(DocumentFactsTest, CountsPluralsDatesNamesAndStatus) {
     StoredDocument record = libraryfixtures::recordNamed("March.pdf", 700'000'000);
     DocumentFacts facts = DocumentFacts::of(record);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -372,6 +373,78 @@ TEST(StatementRowPaintTest, ACorrectedRowIsTintedAndMarkedInPurple) {
     EXPECT_TRUE(
         delegate->toolTipAt(model.rows()[1], {columns.amountLeft() + 10, 10}, repaired.width())
             .isEmpty());
+}
+
+// Every text of a row, and the verdict's sentences, keep at least 4.5:1
+// against what they are painted on (the small texts of a tinted row 7:1): plain,
+// flagged, corrected and selected rows, in a light and in a dark palette.
+TEST(StatementContrastTest, RowAndVerdictTextsReadOnTheirTints) {
+    QPalette dark;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::Window, QColor(45, 45, 45));
+        dark.setColor(group, QPalette::WindowText, QColor(235, 235, 235));
+        dark.setColor(group, QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(group, QPalette::Text, QColor(235, 235, 235));
+        dark.setColor(group, QPalette::PlaceholderText, QColor(235, 235, 235, 128));
+    }
+    dark.setColor(QPalette::Active, QPalette::Highlight, QColor(10, 132, 255));
+    dark.setColor(QPalette::Inactive, QPalette::Highlight, QColor(70, 70, 70));
+    const QPalette light = QApplication::palette();
+    ASSERT_FALSE(DesignTokens::isDark(light));
+    ASSERT_TRUE(DesignTokens::isDark(dark));
+
+    StatementRow plain;
+    plain.transaction.description = "Rent";
+    StatementRow flagged = plain;
+    flagged.checks = {"Balance does not follow from the row before"};
+    StatementRow corrected = plain;
+    corrected.repairs = {"Balance corrected from 12.00"};
+    for (const QPalette& palette : {light, dark}) {
+        const char* scheme = DesignTokens::isDark(palette) ? "dark" : "light";
+        for (const StatementRow* row : {&plain, &flagged, &corrected})
+            for (const auto& [selected, active] :
+                 {std::pair{false, true}, std::pair{true, true}, std::pair{true, false}}) {
+                const StatementRowColours shades =
+                    StatementRowDelegate::colours(*row, selected, active, palette);
+                const auto ratio = [&](const QColor& text) {
+                    return DesignTokens::contrastRatio(DesignTokens::over(text, shades.background),
+                                                       shades.background);
+                };
+                SCOPED_TRACE(::testing::Message()
+                             << scheme << " checks " << row->checks.size() << " repairs "
+                             << row->repairs.size() << " selected " << selected << " active "
+                             << active);
+                EXPECT_GE(ratio(shades.text), DesignTokens::minimumTextContrast);
+                // The row number and the notes are small text: on the tints
+                // they get the stricter level, which a mid-tone selection
+                // colour may not allow.
+                EXPECT_GE(ratio(shades.secondary), selected ? DesignTokens::minimumTextContrast
+                                                            : DesignTokens::smallTextContrast);
+            }
+
+        StatementAnalysis analysis;
+        StatementTransaction t;
+        t.description = "Rent";
+        t.amount = -2;
+        t.balance = 10;
+        analysis.summary.transactions = {t, t};
+        analysis.verification.rows = {
+            {1, std::nullopt, {StatementVerification::Flag::balanceBreak}}};
+        VerdictBanner banner({});
+        banner.setPalette(palette);
+        banner.setAnalysis(analysis);
+        const auto labels = banner.textColumn()->findChildren<QLabel*>();
+        ASSERT_FALSE(labels.empty());
+        for (const QLabel* label : labels) {
+            if (label->isHidden() || label->text().isEmpty())
+                continue;
+            SCOPED_TRACE(::testing::Message() << scheme << ": " << label->text().toStdString());
+            const QColor shown = DesignTokens::over(label->palette().color(QPalette::WindowText),
+                                                    banner.background());
+            EXPECT_GE(DesignTokens::contrastRatio(shown, banner.background()),
+                      DesignTokens::minimumTextContrast);
+        }
+    }
 }
 
 TEST(StatementPaneEmptyTest, ADocumentThatIsNoStatementShowsOnlyTheEmptyState) {

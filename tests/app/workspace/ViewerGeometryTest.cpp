@@ -127,5 +127,22 @@ TEST(ViewerGeometry, FitWidthAndZoomSteps) {
     EXPECT_NEAR(viewer.controller.scale(), (1000 - 16) / 612.0, 1e-9);
 }
 
+// A page as large as a photo's pixels stays whole across the view as the
+// pane narrows, below the smallest zoom a user can pick.
+TEST(ViewerGeometry, FittingTheWidthFollowsANarrowingViewBelowTheSmallestZoom) {
+    testing::PdfWriter writer;
+    writer.addPage("", "<< >>", "[0 0 3000 4000]");
+    Viewer viewer(PageDocument::ofPdf(pdf::PdfDocument::openBytes(writer.build())), {900, 800});
+    for (const double width : {900.0, 600.0, 400.0, 250.0}) {
+        viewer.controller.setViewSize({width, 800});
+        SCOPED_TRACE(width);
+        EXPECT_NEAR(viewer.controller.pageRect(0).width(), width - 16, 1e-6);
+        EXPECT_LE(viewer.controller.contentSize().width(), width + 1e-6);
+    }
+    // Zooming out from there keeps the page whole.
+    viewer.controller.zoomOut();
+    EXPECT_LE(viewer.controller.contentSize().width(), 250 + 1e-6);
+}
+
 } // namespace
 } // namespace vx
