@@ -56,6 +56,18 @@ std::pair<Page, PageReport> unreadablePage(int index) {
     return {std::move(page), std::move(report)};
 }
 
+// A drawing of the page that left out an image too large to draw gave no
+// picture; the report says so after the route.
+void noteLeftOutImages(const pdf::PdfDocument& document, int index, PageReport& report) {
+    if (!document.leftOutImages(index))
+        return;
+    const std::string note = "an image too large to draw was left out";
+    if (report.route.ends_with(']'))
+        report.route.insert(report.route.size() - 1, ", " + note);
+    else
+        report.route += " [" + note + "]";
+}
+
 using MemoryHold = std::shared_ptr<const PageMemoryBudget::Hold>;
 
 // A page prepared for recognition with its hold on the page memory, taken
@@ -145,11 +157,13 @@ struct PageReading {
             }
         }
 
-        if (useTextLayer)
-            return buildTextLayerPage(pipeline, owned, index, quality, coverage, agreement,
-                                      prepared, selectiveRecovery, inputs, stop, recognised);
-        return readByOCR(owned, index, text, quality, coverage, verdict, final, agreement,
-                         std::move(prepared));
+        auto read = useTextLayer
+                        ? buildTextLayerPage(pipeline, owned, index, quality, coverage, agreement,
+                                             prepared, selectiveRecovery, inputs, stop, recognised)
+                        : readByOCR(owned, index, text, quality, coverage, verdict, final,
+                                    agreement, std::move(prepared));
+        noteLeftOutImages(*document, index, read.second);
+        return read;
     }
 
     std::pair<Page, PageReport> readByOCR(const OwnedPdfPage& owned, int index,

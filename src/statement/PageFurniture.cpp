@@ -242,6 +242,20 @@ int widePieceGaps(const Line& line) {
     return gaps;
 }
 
+// Whether line l of a page is a page number that was cut off the end of the
+// line before it, the two printed as one run of text.
+bool isCutOffPageNumber(const std::vector<Line>& pageLines, std::size_t l) {
+    if (l == 0 || l >= pageLines.size())
+        return false;
+    const Line& line = pageLines[l];
+    const Line& before = pageLines[l - 1];
+    if (line.fragments.empty() || text::lowercased(line.fragments.front().text) != "page" ||
+        !pageNumberPattern().matches(text::lowercased(text::trimWhitespace(line.text))))
+        return false;
+    return before.bbox.x < line.bbox.x && line.bbox.x - before.bbox.maxX() <= kSegmentGap &&
+           std::abs(centreY(line.bbox) - centreY(before.bbox)) < kRowMateDistance;
+}
+
 std::optional<std::string> labelledValue(std::string_view pattern,
                                          const std::vector<const Line*>& lines) {
     const text::Regex labelled(pattern, text::Regex::caseInsensitive);
@@ -393,6 +407,89 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
         return lines;
     const int required = std::max(kFewestRepeatPages, (pageCount + 1) / 2);
 
+    // The lines standing on line l's row, and how many pieces the row prints
+    // in. A page number cut off the end of a line stays one piece with the
+    // text before it ("12345 - PAGE 2 OF 4" beside a code at the other edge
+    // is a row of two pieces, not three).
+    struct Row {
+        std::vector<const Line*> mates;
+        int pieces = 0;
+    };
+    const auto rowOf = [&](std::size_t p, std::size_t l) {
+        const auto& pageLines = lines[p];
+        const double centre = centreY(pageLines[l].bbox);
+        Row row;
+        std::vector<char> mate(pageLines.size(), 0);
+        for (std::size_t m = 0; m < pageLines.size(); ++m)
+            if (std::abs(centreY(pageLines[m].bbox) - centre) < kRowMateDistance) {
+                mate[m] = 1;
+                row.mates.push_back(&pageLines[m]);
+                row.pieces += 1 + widePieceGaps(pageLines[m]);
+            }
+        for (std::size_t m = 1; m < pageLines.size(); ++m)
+            if (mate[m] && mate[m - 1] && isCutOffPageNumber(pageLines, m))
+                row.pieces +=
+                    pageLines[m].bbox.x - pageLines[m - 1].bbox.maxX() > kPieceGap ? 0 : -1;
+        return row;
+    };
+
+    // The repetition test of line l of page p, a header when `top`: a line of
+    // few pieces, outside the tables, that about the same height of at least
+    // half the pages repeats.
+    const auto repeats = [&](std::size_t p, std::size_t l, bool top, int fewestLetters) {
+        const auto& pageLines = lines[p];
+        const Line& candidate = pageLines[l];
+        const Row row = rowOf(p, l);
+        if (row.pieces > kMostFurniturePieces)
+            return false;
+        const double centre = centreY(candidate.bbox);
+        // A money amount beside the line makes it a table row, such as a
+        // balance brought forward at the same height on every page. So
+        // does a table line between it and the page's edge: running
+        // headers and footers stand outside the tables, and a description
+        // wrapped at the foot of every page repeats its shape.
+        const bool tableRow = std::any_of(row.mates.begin(), row.mates.end(),
+                                          [](const Line* mate) { return isTableLine(*mate); });
+        const bool tableLineTowardsEdge =
+            std::any_of(pageLines.begin(), pageLines.end(), [&](const Line& other) {
+                const double offset = centreY(other.bbox) - centre;
+                return (top ? -offset : offset) >= kRowMateDistance && isTableLine(other);
+            });
+        // A line set within two line heights of a table line on the side of
+        // the page's middle wraps that row's description ("DAYTON OH" under
+        // the last purchase of a page), however often its text repeats.
+        const double wrapReach = kWrapReachHeights * candidate.bbox.height;
+        const bool wrapsTableRow =
+            RuleSwitch::isRuleEnabled(Rule::wrappedLineAtPageEdge) &&
+            std::any_of(pageLines.begin(), pageLines.end(), [&](const Line& other) {
+                const double offset = centreY(other.bbox) - centre;
+                const double inward = top ? offset : -offset;
+                return inward >= kRowMateDistance && inward <= wrapReach && isTableLine(other);
+            });
+        if (tableRow || tableLineTowardsEdge || wrapsTableRow)
+            return false;
+        std::vector<TextFragment> rowFragments;
+        for (const Line* mate : row.mates)
+            rowFragments.insert(rowFragments.end(), mate->fragments.begin(), mate->fragments.end());
+        const std::string& key = keys[p][l];
+        if (isColumnHeaderRow(std::move(rowFragments)) || letterCount(key) < fewestLetters ||
+            key.empty())
+            return false;
+        int similarPages = 1;
+        // Counting stops once enough pages repeat the line.
+        for (std::size_t q = 0; q < lines.size() && similarPages < required; ++q) {
+            if (q == p)
+                continue;
+            for (std::size_t m = 0; m < lines[q].size(); ++m)
+                if (std::abs(centreY(lines[q][m].bbox) - centre) < kRepeatDistance &&
+                    isSimilarFurnitureText(keys[q][m], key)) {
+                    ++similarPages;
+                    break;
+                }
+        }
+        return similarPages >= required;
+    };
+
     for (std::size_t p = 0; p < lines.size(); ++p) {
         auto& pageLines = lines[p];
         for (std::size_t l = 0; l < pageLines.size(); ++l) {
@@ -401,80 +498,71 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
             const bool bottom = candidate.bbox.y >= 1 - band;
             if (!top && !bottom)
                 continue;
-            const double centre = centreY(candidate.bbox);
-            std::vector<const Line*> rowMates;
-            for (const auto& other : pageLines)
-                if (std::abs(centreY(other.bbox) - centre) < kRowMateDistance)
-                    rowMates.push_back(&other);
-            int pieceCount = static_cast<int>(rowMates.size());
-            for (const Line* mate : rowMates)
-                pieceCount += widePieceGaps(*mate);
-
+            const Row row = rowOf(p, l);
             const std::string lower = text::lowercased(candidate.text);
             bool furniture = false;
-            if (isPageNumberText(candidate.text) && pieceCount <= kMostFurniturePieces) {
+            if (isPageNumberText(candidate.text) && row.pieces <= kMostFurniturePieces) {
                 const bool longMate =
-                    rowMates.size() == 2 &&
-                    std::any_of(rowMates.begin(), rowMates.end(), [](const Line* mate) {
+                    row.mates.size() == 2 &&
+                    std::any_of(row.mates.begin(), row.mates.end(), [](const Line* mate) {
                         return text::graphemeCount(mate->text) >= kLongTitleCharacters;
                     });
-                furniture = rowMates.size() == 1 || lower.starts_with("page") || longMate;
+                furniture = row.mates.size() == 1 || lower.starts_with("page") || longMate;
             }
             if (!furniture && Lexicon::containsBroken(Lexicon::Term::furniturePhrase, lower))
                 furniture = true;
             if (!furniture && pageCount == 1)
-                furniture = pieceCount <= kMostFurniturePieces &&
+                furniture = row.pieces <= kMostFurniturePieces &&
                             Lexicon::containsBroken(Lexicon::Term::furnitureAccountLabel, lower);
-            // A money amount beside the line makes it a table row, such as a
-            // balance brought forward at the same height on every page. So
-            // does a table line between it and the page's edge: running
-            // headers and footers stand outside the tables, and a description
-            // wrapped at the foot of every page repeats its shape.
-            const bool tableRow = std::any_of(rowMates.begin(), rowMates.end(),
-                                              [](const Line* mate) { return isTableLine(*mate); });
-            const bool tableLineTowardsEdge =
-                std::any_of(pageLines.begin(), pageLines.end(), [&](const Line& other) {
-                    const double offset = centreY(other.bbox) - centre;
-                    return (top ? -offset : offset) >= kRowMateDistance && isTableLine(other);
-                });
-            // A line set within two line heights of a table line on the side of
-            // the page's middle wraps that row's description ("DAYTON OH" under
-            // the last purchase of a page), however often its text repeats.
-            const double wrapReach = kWrapReachHeights * candidate.bbox.height;
-            const bool wrapsTableRow =
-                RuleSwitch::isRuleEnabled(Rule::wrappedLineAtPageEdge) &&
-                std::any_of(pageLines.begin(), pageLines.end(), [&](const Line& other) {
-                    const double offset = centreY(other.bbox) - centre;
-                    const double inward = top ? offset : -offset;
-                    return inward >= kRowMateDistance && inward <= wrapReach && isTableLine(other);
-                });
-            if (!furniture && pageCount > 1 && pieceCount <= kMostFurniturePieces && !tableRow &&
-                !tableLineTowardsEdge && !wrapsTableRow) {
-                std::vector<TextFragment> rowFragments;
-                for (const Line* mate : rowMates)
-                    rowFragments.insert(rowFragments.end(), mate->fragments.begin(),
-                                        mate->fragments.end());
-                const std::string& key = keys[p][l];
-                if (!isColumnHeaderRow(std::move(rowFragments)) &&
-                    letterCount(key) >= kFewestRepeatedLetters) {
-                    int similarPages = 1;
-                    // Counting stops once enough pages repeat the line.
-                    for (std::size_t q = 0; q < lines.size() && similarPages < required; ++q) {
-                        if (q == p)
-                            continue;
-                        for (std::size_t m = 0; m < lines[q].size(); ++m)
-                            if (std::abs(centreY(lines[q][m].bbox) - centre) < kRepeatDistance &&
-                                isSimilarFurnitureText(keys[q][m], key)) {
-                                ++similarPages;
-                                break;
-                            }
-                    }
-                    furniture = similarPages >= required;
-                }
-            }
+            if (!furniture && pageCount > 1)
+                furniture = repeats(p, l, top, kFewestRepeatedLetters);
             if (furniture)
                 pageLines[l].role = top ? TextRole::pageHeader : TextRole::pageFooter;
         }
+    }
+    if (pageCount == 1)
+        return lines;
+
+    for (std::size_t p = 0; p < lines.size(); ++p) {
+        auto& pageLines = lines[p];
+        // The text printed before a furniture page number, in one run with it
+        // ("12345 - PAGE 2 OF 4"), is furniture when it repeats, letters or
+        // not.
+        for (std::size_t l = 0; l + 1 < pageLines.size(); ++l)
+            if (pageLines[l].role == TextRole::body && pageLines[l + 1].role != TextRole::body &&
+                isCutOffPageNumber(pageLines, l + 1)) {
+                const bool top = pageLines[l + 1].role == TextRole::pageHeader;
+                if (repeats(p, l, top, 0))
+                    pageLines[l].role = pageLines[l + 1].role;
+            }
+        // A running header or footer may be a block of lines that reaches past
+        // the band: a repeated line set directly under a header line (over a
+        // footer line), in the same column, belongs to the block. Headers grow
+        // downwards, footers upwards, one line at a time.
+        const auto growBlock = [&](std::size_t l, TextRole role) {
+            Line& line = pageLines[l];
+            const bool top = role == TextRole::pageHeader;
+            if (line.role != TextRole::body || (centreY(line.bbox) < 0.5) != top)
+                return;
+            const bool underBlock =
+                std::any_of(pageLines.begin(), pageLines.end(), [&](const Line& other) {
+                    if (other.role != role)
+                        return false;
+                    const Line& upper = top ? other : line;
+                    const Line& lower = top ? line : other;
+                    const double leading = lower.bbox.y - upper.bbox.maxY();
+                    const double overlap = std::min(upper.bbox.maxX(), lower.bbox.maxX()) -
+                                           std::max(upper.bbox.x, lower.bbox.x);
+                    return centreY(upper.bbox) < centreY(lower.bbox) &&
+                           leading <= std::max(upper.bbox.height, lower.bbox.height) && overlap > 0;
+                });
+            if (underBlock && repeats(p, l, top, kFewestRepeatedLetters))
+                line.role = role;
+        };
+        for (std::size_t l = 0; l < pageLines.size(); ++l)
+            growBlock(l, TextRole::pageHeader);
+        for (std::size_t l = pageLines.size(); l-- > 0;)
+            growBlock(l, TextRole::pageFooter);
     }
     return lines;
 }

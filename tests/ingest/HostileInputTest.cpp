@@ -184,6 +184,60 @@ TEST(HostileInput, ImagesDeclaringTooManyPixelsAreLeftOutUndecoded) {
     EXPECT_EQ(drawn->pixel(drawn->width / 2, drawn->height / 4)[0], 0);
 }
 
+// An image of a few pixels set thousands of times larger than the page: poppler
+// would scale it whole before clipping it, ask for more memory than it can
+// count and complain on the standard error. It is left out unasked, like an
+// image declaring too many pixels, and the document remembers the page.
+TEST(HostileInput, ImagesDrawnFarLargerThanThePageAreLeftOutUnasked) {
+    PdfWriter writer;
+    const int f = writer.addSimpleFont("Helvetica");
+    const std::string grey = "/Type /XObject /Subtype /Image /Width 2 /Height 2 ";
+    const int image =
+        writer.addStream(grey + "/ColorSpace /DeviceGray /BitsPerComponent 8", "\x10\x80\xff\x40");
+    const int mask =
+        writer.addStream(grey + "/ImageMask true /BitsPerComponent 1", std::string("\x80\x40", 2));
+    const int masked = writer.addStream(
+        grey + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask " + writer.ref(image),
+        std::string(12, '\0'));
+    const std::string text = "BT /F1 10 Tf 72 40 Td (Beside the image) Tj ET ";
+    const auto resources = [&](int drawn) {
+        return "<< /Font << /F1 " + writer.ref(f) + " >> /XObject << /Im1 " + writer.ref(drawn) +
+               " >> >>";
+    };
+    struct Case {
+        const char* name;
+        int image;
+        std::string matrix;
+    };
+    const std::vector<Case> cases{
+        {"Image", image, "400000 0 0 400000 0 0"},
+        {"ImageMask", mask, "400000 0 0 400000 0 0"},
+        {"SoftMaskedImage", masked, "400000 0 0 400000 0 0"},
+        {"TurnedImage", image, "300000 300000 -300000 300000 300 0"},
+        {"LongThinImage", image, "2000000 0 0 1 0 400"},
+        {"PageSizedImage", image, "612 0 0 792 0 0"},
+    };
+    for (const auto& c : cases)
+        writer.addPage("q " + c.matrix + " cm /Im1 Do Q " + text, resources(c.image));
+
+    const std::string bytes = writer.build();
+    const auto document = pdf::PdfDocument::openBytes(bytes);
+    for (int page = 0; page < static_cast<int>(cases.size()); ++page) {
+        const Case& c = cases[static_cast<std::size_t>(page)];
+        SCOPED_TRACE(c.name);
+        const bool drawable = std::string_view(c.name) == "LongThinImage" ||
+                              std::string_view(c.name) == "PageSizedImage";
+        ::testing::internal::CaptureStderr();
+        const auto drawn = PDFPageInspector::renderPageImage({&document, page}, 0.25);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(drawn.has_value(), drawable);
+        EXPECT_EQ(document.leftOutImages(page), !drawable);
+        EXPECT_EQ(pdf::PdfDocument::openBytes(bytes).leftOutImages(page), !drawable)
+            << "documents of the same bytes share what was left out";
+        EXPECT_NE(document.pageText(page).text.find(u"Beside the image"), std::u16string::npos);
+    }
+}
+
 // Content nested past any real page's depth reads as a damaged page: no text
 // and no drawing, at once. Up to the bound the page reads as usual, also past
 // the depth at which the scans stop saving states.

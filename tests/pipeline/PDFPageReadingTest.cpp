@@ -277,6 +277,35 @@ TEST(PDFPageReading, EveryPageReadByOCRIsRecognisedOnce) {
     }
 }
 
+// A statement page beside a picture of a few pixels set far larger than the
+// page: drawing the page for its tables leaves the picture out rather than have
+// poppler complain on the standard error, and the report says so.
+TEST(PDFPageReading, APictureTooLargeToDrawIsLeftOutAndReported) {
+    PdfWriter writer;
+    const int font = writer.addSimpleFont("Helvetica");
+    const int picture = writer.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
+                                         "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                         "\x10\x80\xff\x40");
+    std::string content = textOperators("Statement of account for March 2026", 30, 260);
+    for (int row = 0; row < 4; ++row)
+        content += textOperators("0" + std::to_string(row + 1) + "/03/2026", 30, 200 - 24 * row) +
+                   textOperators("Card payment", 140, 200 - 24 * row) +
+                   textOperators(std::to_string(10 + row) + ".00", 300, 200 - 24 * row);
+    writer.addPage(content + "q 400000 0 0 400000 0 0 cm /Im1 Do Q\n",
+                   "<< /Font << /F1 " + PdfWriter::ref(font) + " >> /XObject << /Im1 " +
+                       PdfWriter::ref(picture) + " >> >>",
+                   "[0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) + "]");
+    PipelineOptions options = quickPageOptions();
+    options.useVisionRegions = true;
+
+    ::testing::internal::CaptureStderr();
+    const auto result = extractPDF(pagePipeline(options), opened(writer.build()), "far.pdf", {});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(result.pages.size(), 1u);
+    EXPECT_EQ(result.pages[0].route, "textLayer [an image too large to draw was left out]");
+    EXPECT_TRUE(holdsWord(result.document.pages[0], "Card"));
+}
+
 // Pages drawn for recognition hold their estimate of the page memory while
 // they are read, and give it back when they are done: read in turn, no more
 // than the page being read is held, twice for a page checked against one

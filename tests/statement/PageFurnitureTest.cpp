@@ -289,6 +289,61 @@ TEST(PageFurniture, DescriptionWrappedUnderTheLastRowIsNoFooter) {
     EXPECT_EQ(roleOf(lines, 1, "Page 2 of 3"), TextRole::pageFooter);
 }
 
+// A card statement's foot: a code at the left edge, and at the right one run of
+// text ending in the page number. The last page holds nothing else.
+TEST(PageFurniture, CodeBeforeAPageNumberAtTheFootIsFurniture) {
+    Pages pages;
+    for (int p = 0; p < 4; ++p) {
+        FragmentBuilder page(p);
+        if (p < 3)
+            page.at(0.05, 0.5, "Card purchase " + std::to_string(p));
+        page.at(0.22, 0.977, "HCBS12345(12345)")
+            .at(0.81, 0.977, "12345 - PAGE " + std::to_string(p + 1) + " OF 4");
+        pages.push_back(page.fragments());
+    }
+    const auto lines = findPageFurniture(pages);
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        for (const auto& line : lines[static_cast<std::size_t>(p)])
+            EXPECT_EQ(line.role,
+                      line.text.starts_with("Card") ? TextRole::body : TextRole::pageFooter)
+                << line.text;
+    }
+}
+
+// A running header printed as a block of five lines, of which the last two
+// reach past the band; below it, after a wider gap or in another column,
+// repeated lines are no part of it. The same block at the foot grows upwards.
+TEST(PageFurniture, RunningBlockReachingPastTheBandIsFurniture) {
+    const std::vector<std::string> block{
+        "Contact tel 03457 404 404", "see reverse for call times", "Text phone 03457 125 563",
+        "used by deaf or speech impaired customers", "www.bank.example"};
+    for (const bool header : {true, false}) {
+        SCOPED_TRACE(header ? "header" : "footer");
+        // Heights from the block's edge of the page inwards.
+        const auto y = [&](double fromEdge) { return header ? fromEdge : 0.99 - fromEdge; };
+        Pages pages;
+        for (int p = 0; p < 3; ++p) {
+            FragmentBuilder page(p);
+            for (std::size_t i = 0; i < block.size(); ++i)
+                page.at(0.66, y(0.085 + 0.013 * static_cast<double>(header ? i : 4 - i)), block[i]);
+            page.at(0.73, y(0.165), "Your Statement")
+                .at(0.09, y(0.137), "Account Name")
+                .at(0.05, 0.5, "Body text " + std::to_string(p));
+            pages.push_back(page.fragments());
+        }
+        const auto lines = findPageFurniture(pages);
+        const TextRole role = header ? TextRole::pageHeader : TextRole::pageFooter;
+        for (int p = 0; p < 3; ++p) {
+            SCOPED_TRACE(p);
+            for (const auto& text : block)
+                EXPECT_EQ(roleOf(lines, p, text), role) << text;
+            EXPECT_EQ(roleOf(lines, p, "Your Statement"), TextRole::body);
+            EXPECT_EQ(roleOf(lines, p, "Account Name"), TextRole::body);
+        }
+    }
+}
+
 TEST(PageFurnitureMetadata, AccountEndingHolderAndPageNumbers) {
     auto line = [](std::string text, TextRole role) {
         Line made;

@@ -2,10 +2,13 @@
 #include "platform/pdf/PdfDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -132,6 +135,22 @@ bool withinImageCap(int width, int height) {
     return width > 0 && height > 0 && static_cast<double>(width) * height <= maxImagePixels;
 }
 
+// Whether poppler may draw an image at the place the state's transformation
+// puts it. It scales the whole image to that size before it clips, so an
+// image of a few pixels set a thousand times larger than the page asks for
+// more memory than it can count: poppler then complains on the standard error
+// and leaves the image out. The image's unit square in device pixels, as the
+// box around it or as its sides, whichever is larger, stays within the
+// largest drawing.
+bool withinDrawnImageCap(const GfxState* state) {
+    const double* m = state->getCTM();
+    const double box =
+        (std::abs(m[0]) + std::abs(m[2]) + 1) * (std::abs(m[1]) + std::abs(m[3]) + 1);
+    const double sides = (std::hypot(m[0], m[1]) + 1) * (std::hypot(m[2], m[3]) + 1);
+    const double pixels = std::max(box, sides);
+    return std::isfinite(pixels) && pixels <= maxRenderPixels;
+}
+
 // Moves past an inline image's data as poppler's own devices do, but stops at
 // the end of the content instead of counting out every byte the image declares.
 void skipInlineImage(Stream* stream, int width, int height, int bitsPerPixel) {
@@ -162,7 +181,7 @@ public:
 
     void drawImageMask(GfxState* state, Object* ref, Stream* stream, int width, int height,
                        bool invert, bool interpolate, bool inlineImage) override {
-        if (withinImageCap(width, height))
+        if (withinImageCap(width, height) && withinDrawnImageCap(state))
             SplashOutputDev::drawImageMask(state, ref, stream, width, height, invert, interpolate,
                                            inlineImage);
         else
@@ -171,20 +190,25 @@ public:
     void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* stream, int width,
                                   int height, bool invert, bool inlineImage,
                                   double* baseMatrix) override {
-        // The mask is still set, as one pixel, so that the unset that follows
-        // finds the state it expects.
-        if (!withinImageCap(width, height)) {
-            leftOut_ = true;
-            width = 1;
-            height = 1;
+        // The mask is still set, as one pixel in the corner, so that the unset
+        // that follows finds the state it expects; the drawing is not used.
+        if (withinImageCap(width, height) && withinDrawnImageCap(state)) {
+            SplashOutputDev::setSoftMaskFromImageMask(state, ref, stream, width, height, invert,
+                                                      inlineImage, baseMatrix);
+            return;
         }
-        SplashOutputDev::setSoftMaskFromImageMask(state, ref, stream, width, height, invert,
-                                                  inlineImage, baseMatrix);
+        leftOut_ = true;
+        const std::array<double, 6> ctm{state->getCTM()[0], state->getCTM()[1], state->getCTM()[2],
+                                        state->getCTM()[3], state->getCTM()[4], state->getCTM()[5]};
+        state->setCTM(1, 0, 0, 1, 0, 0);
+        SplashOutputDev::setSoftMaskFromImageMask(state, ref, stream, 1, 1, invert, inlineImage,
+                                                  baseMatrix);
+        state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
     }
     void drawImage(GfxState* state, Object* ref, Stream* stream, int width, int height,
                    GfxImageColorMap* colours, bool interpolate, const int* maskColours,
                    bool inlineImage) override {
-        if (withinImageCap(width, height))
+        if (withinImageCap(width, height) && withinDrawnImageCap(state))
             SplashOutputDev::drawImage(state, ref, stream, width, height, colours, interpolate,
                                        maskColours, inlineImage);
         else
@@ -193,7 +217,8 @@ public:
     void drawMaskedImage(GfxState* state, Object* ref, Stream* stream, int width, int height,
                          GfxImageColorMap* colours, bool interpolate, Stream* mask, int maskWidth,
                          int maskHeight, bool maskInvert, bool maskInterpolate) override {
-        if (withinImageCap(width, height) && withinImageCap(maskWidth, maskHeight))
+        if (withinImageCap(width, height) && withinImageCap(maskWidth, maskHeight) &&
+            withinDrawnImageCap(state))
             SplashOutputDev::drawMaskedImage(state, ref, stream, width, height, colours,
                                              interpolate, mask, maskWidth, maskHeight, maskInvert,
                                              maskInterpolate);
@@ -204,7 +229,8 @@ public:
                              GfxImageColorMap* colours, bool interpolate, Stream* mask,
                              int maskWidth, int maskHeight, GfxImageColorMap* maskColours,
                              bool maskInterpolate) override {
-        if (withinImageCap(width, height) && withinImageCap(maskWidth, maskHeight))
+        if (withinImageCap(width, height) && withinImageCap(maskWidth, maskHeight) &&
+            withinDrawnImageCap(state))
             SplashOutputDev::drawSoftMaskedImage(state, ref, stream, width, height, colours,
                                                  interpolate, mask, maskWidth, maskHeight,
                                                  maskColours, maskInterpolate);
@@ -500,10 +526,34 @@ PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) 
     return out;
 }
 
+// The pages whose drawing left out an image, shared by every open document of
+// the same bytes: the readings of one file open it each, and whichever draws
+// a page tells the others.
+struct LeftOutPages {
+    std::mutex mutex;
+    std::set<int> pages;
+};
+
+std::shared_ptr<LeftOutPages> leftOutPagesOf(std::string_view bytes) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::size_t, std::size_t>, std::weak_ptr<LeftOutPages>> open;
+    const std::pair key{std::hash<std::string_view>{}(bytes), bytes.size()};
+    const std::scoped_lock lock(mutex);
+    std::erase_if(open, [](const auto& entry) { return entry.second.expired(); });
+    auto& slot = open[key];
+    auto shared = slot.lock();
+    if (!shared) {
+        shared = std::make_shared<LeftOutPages>();
+        slot = shared;
+    }
+    return shared;
+}
+
 } // namespace
 
 struct PdfDocument::Impl {
     std::string bytes;
+    std::shared_ptr<LeftOutPages> leftOut;
     std::unique_ptr<PDFDoc> poppler;
     OpenStatus status = OpenStatus::unreadable;
     std::shared_ptr<qpdfobjects::Document> qpdf;
@@ -562,8 +612,11 @@ struct PdfDocument::Impl {
                 poppler->displayPage(&device, index + 1, 72 * scale, 72 * scale, 0, true, false,
                                      false, Deadline::expired, &deadline);
             // Without its image the page would be read as a blank one.
-            if (device.leftOutImages())
+            if (device.leftOutImages()) {
+                const std::scoped_lock lock(leftOut->mutex);
+                leftOut->pages.insert(index);
                 return std::nullopt;
+            }
             SplashBitmap* bitmap = device.getBitmap();
             RgbImage image;
             image.width = region.width;
@@ -729,6 +782,7 @@ PdfDocument PdfDocument::openBytes(std::string bytes) {
     initialisePoppler();
     auto impl = std::make_unique<Impl>();
     impl->bytes = std::move(bytes);
+    impl->leftOut = leftOutPagesOf(impl->bytes);
     try {
         auto* stream = new MemStream(impl->bytes.data(), 0,
                                      static_cast<Goffset>(impl->bytes.size()), Object(objNull));
@@ -819,6 +873,11 @@ int PdfDocument::drawnPages() const {
 
 int PdfDocument::drawnRegions() const {
     return impl_->drawnRegions;
+}
+
+bool PdfDocument::leftOutImages(int page) const {
+    const std::scoped_lock lock(impl_->leftOut->mutex);
+    return impl_->leftOut->pages.contains(page);
 }
 
 bool PdfDocument::isReadable(int page) const {

@@ -62,7 +62,7 @@ public:
     bool scanContents(int page, const OperatorHandler& handler) const;
     // The page drawn upright (its rotation applied) at `scale` pixels a point on
     // white, `pixelWidth` × `pixelHeight` pixels; nothing when it cannot be drawn,
-    // which includes a page holding an image too large to decode.
+    // which includes a page holding an image too large to decode or to draw.
     std::optional<RgbImage> render(int page, double scale, int pixelWidth, int pixelHeight) const;
     // The pixels of `region` of that drawing, only that part of the page drawn:
     // the same pixels as the whole page's drawing holds there.
@@ -70,6 +70,10 @@ public:
     // How many times a page of this document was drawn whole, and in part.
     int drawnPages() const;
     int drawnRegions() const;
+    // Whether a drawing of the page, by this document or by any open document
+    // of the same bytes, left out an image too large to draw (by the pixels it
+    // declares or the size it is drawn at): that drawing gave no picture.
+    bool leftOutImages(int page) const;
     // False for a page past the bounds on what drawing it decodes or how deep
     // its content nests: such a page reads as damaged, with no text and no
     // drawing.
