@@ -235,9 +235,9 @@ TextLayer extractTextLayer(const pdf::PdfPage& page, int pageIndex, bool recogni
     try {
         if (!page.document)
             return {};
-        PageSource source = pageSource(page);
-        source.recognised = recognised;
-        return extractTextLayer(source, pageIndex);
+        PageContent::Content content =
+            PageContent::read(page, {expectedGlyphs(page), std::nullopt});
+        return extractTextLayer(page, pageIndex, recognised, content);
     } catch (...) {
         return {};
     }
