@@ -1,15 +1,14 @@
 // Reads every page of arbitrary bytes the way the pipeline reads a PDF page:
-// text layer, rulings, vector ink, coverage, glyphs and a small rendering.
+// one walk of its content (visibility, glyphs, rulings, vector ink), the text
+// layer from it, coverage and a small rendering.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "ingest/PDFGlyphScanner.h"
 #include "ingest/PDFPageInspector.h"
-#include "ingest/PDFRulingExtractor.h"
 #include "ingest/PDFTextLayerExtractor.h"
-#include "ingest/PDFVectorInk.h"
+#include "ingest/PageContent.h"
 
 // fontconfig loses a few bytes of its own while it parses its configuration
 // files, once per process; that is not ours to find.
@@ -31,15 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int pages = document.pageCount() < 4 ? document.pageCount() : 4;
     for (int i = 0; i < pages; ++i) {
         const pdf::PdfPage page{&document, i};
-        const auto layer = PDFTextLayerExtractor::extractTextLayer(page, i);
+        auto content =
+            PageContent::read(page, {PDFTextLayerExtractor::expectedGlyphs(page), 300.0 / 72});
+        const auto layer = PDFTextLayerExtractor::extractTextLayer(page, i, false, content);
         const auto verdict =
             TextLayerQuality::textLayerVerdict(PDFTextLayerExtractor::pageTextLayerMeasures(page));
         (void)verdict;
         (void)layer;
-        PDFRulingExtractor::extractRulings(page);
-        PDFVectorInk::extractVectorInk(page, 300.0 / 72);
         PDFPageInspector::largestImageShare(page);
-        PDFGlyphScanner::scanPageGlyphs(page);
         PDFPageInspector::renderPageImage(page, 0.05);
     }
     return 0;

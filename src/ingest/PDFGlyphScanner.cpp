@@ -5,7 +5,6 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "ingest/ContentOperands.h"
 #include "ingest/PDFFonts.h"
 #include "ingest/PageResources.h"
 
@@ -13,69 +12,12 @@ namespace vx::PDFGlyphScanner {
 
 namespace {
 
+using ingest::ContentOp;
+using ingest::ContentWalk;
+using ingest::Operands;
+using ingest::TextState;
 using pdf::AffineTransform;
-using pdf::OperandStack;
 using pdf::Point;
-
-struct TextState {
-    AffineTransform ctm;
-    double tc = 0;
-    double tw = 0;
-    double th = 1;
-    double tl = 0;
-    double rise = 0;
-    std::optional<std::string> fontName;
-    double fontSize = 0;
-};
-
-enum class Op {
-    q,
-    Q,
-    cm,
-    BT,
-    Tf,
-    Tc,
-    Tw,
-    Tz,
-    TL,
-    Ts,
-    Tm,
-    Td,
-    TD,
-    Tstar,
-    Tj,
-    quote,
-    doubleQuote,
-    TJ,
-    Do,
-    BI
-};
-
-const std::unordered_map<std::string_view, Op>& operatorTable() {
-    static const std::unordered_map<std::string_view, Op> table = {
-        {"q", Op::q},
-        {"Q", Op::Q},
-        {"cm", Op::cm},
-        {"BT", Op::BT},
-        {"Tf", Op::Tf},
-        {"Tc", Op::Tc},
-        {"Tw", Op::Tw},
-        {"Tz", Op::Tz},
-        {"TL", Op::TL},
-        {"Ts", Op::Ts},
-        {"Tm", Op::Tm},
-        {"Td", Op::Td},
-        {"TD", Op::TD},
-        {"T*", Op::Tstar},
-        {"Tj", Op::Tj},
-        {"'", Op::quote},
-        {"\"", Op::doubleQuote},
-        {"TJ", Op::TJ},
-        {"Do", Op::Do},
-        {"BI", Op::BI},
-    };
-    return table;
-}
 
 // A glyph's position is reliable only in upright text: its matrix shears by
 // at most this share of its scale. Reason for the value not recorded.
@@ -92,125 +34,46 @@ public:
 
     PDFDrawnGlyphs drawn;
 
-    void handle(std::string_view name, OperandStack& operands) {
-        const auto& table = operatorTable();
-        const auto it = table.find(name);
-        if (it == table.end())
-            return;
-        switch (it->second) {
-        case Op::q:
-            if (stack_.size() < ingest::maxSavedStates)
-                stack_.push_back(state_);
-            else
-                ++excessDepth_;
-            break;
-        case Op::Q:
-            if (excessDepth_ > 0) {
-                --excessDepth_;
-            } else if (!stack_.empty()) {
-                state_ = stack_.back();
-                stack_.pop_back();
-            }
-            break;
-        case Op::cm:
-            state_.ctm = AffineTransform::concat(ingest::popMatrixOrZeros(operands), state_.ctm);
-            break;
-        case Op::BT:
-            text_.set(AffineTransform{});
+    void handle(ContentOp op, Operands& operands, const ContentWalk& walk) {
+        walk_ = &walk;
+        if (walk.isLineSet()) {
+            pen_ = walk.lineMatrix();
             positionKnown_ = true;
-            break;
-        case Op::Tf: {
-            auto size = operands.popNumber();
-            auto font = size ? operands.popName() : std::nullopt;
-            if (font) {
-                state_.fontSize = *size;
-                state_.fontName = *font;
-            }
-            break;
         }
-        case Op::Tc:
-            if (auto v = operands.popNumber())
-                state_.tc = *v;
+        switch (op) {
+        case ContentOp::Tj:
+        case ContentOp::quote:
+        case ContentOp::doubleQuote:
+            // ' and " show their string only when the walk took their operands.
+            if (op == ContentOp::Tj || walk.isLineSet())
+                if (const auto s = operands.popString())
+                    showString(*s);
             break;
-        case Op::Tw:
-            if (auto v = operands.popNumber())
-                state_.tw = *v;
-            break;
-        case Op::Tz:
-            if (auto v = operands.popNumber())
-                state_.th = *v / 100;
-            break;
-        case Op::TL:
-            if (auto v = operands.popNumber())
-                state_.tl = *v;
-            break;
-        case Op::Ts:
-            if (auto v = operands.popNumber())
-                state_.rise = *v;
-            break;
-        case Op::Tm:
-            text_.set(ingest::popMatrixOrZeros(operands));
-            positionKnown_ = true;
-            break;
-        case Op::Td:
-        case Op::TD: {
-            if (auto t = ingest::popNumbers<2>(operands)) {
-                const auto [tx, ty] = *t;
-                if (it->second == Op::TD)
-                    state_.tl = -ty;
-                text_.moveLine(tx, ty);
-                positionKnown_ = true;
-            }
-            break;
-        }
-        case Op::Tstar:
-            nextLine();
-            break;
-        case Op::Tj:
-            if (auto s = operands.popString())
-                showString(*s);
-            break;
-        case Op::quote:
-            if (auto s = operands.popString()) {
-                nextLine();
-                showString(*s);
-            }
-            break;
-        case Op::doubleQuote: {
-            auto s = operands.popString();
-            auto ac = s ? operands.popNumber() : std::nullopt;
-            auto aw = ac ? operands.popNumber() : std::nullopt;
-            if (aw) {
-                state_.tc = *ac;
-                state_.tw = *aw;
-                nextLine();
-                showString(*s);
-            }
-            break;
-        }
-        case Op::TJ:
-            if (auto a = operands.popArray()) {
+        case ContentOp::TJ:
+            if (const auto* a = operands.popArray()) {
+                const TextState& text = walk.state().text;
                 for (const auto& element : *a) {
                     if (element.kind == pdf::ContentOperand::Kind::string) {
                         showString(element.text);
                     } else if (element.isNumber()) {
-                        text_.advance(-element.number / 1000 * state_.fontSize * state_.th);
+                        advance(-element.number / 1000 * text.fontSize * text.horizontalScale);
                     }
                 }
             }
             break;
-        case Op::Do:
-        case Op::BI:
+        case ContentOp::Do:
+        case ContentOp::BI:
             if (drawn.glyphs.size() < maxGlyphs)
                 drawn.glyphs.push_back(PDFDrawnGlyph{});
+            break;
+        default:
             break;
         }
     }
 
 private:
-    void nextLine() {
-        text_.nextLine(state_.tl);
-        positionKnown_ = true;
+    void advance(double tx) {
+        pen_ = AffineTransform::concat(AffineTransform::translation(tx, 0), pen_);
     }
 
     const PDFFonts::FontInfo& font() {
@@ -219,22 +82,22 @@ private:
             f.usable = false;
             return f;
         }();
-        if (!state_.fontName)
+        const auto& name = walk_->state().text.fontName;
+        if (!name)
             return unusable;
-        auto it = fonts_.find(*state_.fontName);
+        auto it = fonts_.find(*name);
         if (it == fonts_.end())
-            it = fonts_
-                     .emplace(*state_.fontName,
-                              PDFFonts::loadFontInfo(fontResources_.get(*state_.fontName)))
-                     .first;
+            it = fonts_.emplace(*name, PDFFonts::loadFontInfo(fontResources_.get(*name))).first;
         return it->second;
     }
 
-    void showString(const std::string& bytes) {
+    void showString(std::string_view bytes) {
         auto& glyphs = drawn.glyphs;
         if (glyphs.size() >= maxGlyphs || bytes.empty())
             return;
         const PDFFonts::FontInfo& f = font();
+        const TextState& state = walk_->state().text;
+        const AffineTransform& ctm = walk_->state().ctm;
         const std::size_t step = f.twoByte ? 2 : 1;
         for (std::size_t i = 0; i + step <= bytes.size(); i += step) {
             if (glyphs.size() >= maxGlyphs)
@@ -242,22 +105,23 @@ private:
             std::int64_t code = static_cast<unsigned char>(bytes[i]);
             if (f.twoByte)
                 code = code * 256 + static_cast<unsigned char>(bytes[i + 1]);
-            const AffineTransform m = AffineTransform::concat(text_.tm, state_.ctm);
-            const Point origin = m.apply(Point{0, state_.rise});
-            const double em = state_.fontSize * std::sqrt(m.c * m.c + m.d * m.d);
+            const AffineTransform m = AffineTransform::concat(pen_, ctm);
+            const Point origin = m.apply(Point{0, state.rise});
+            const double em = state.fontSize * std::sqrt(m.c * m.c + m.d * m.d);
             std::optional<double> w;
             if (f.usable)
                 w = f.glyphWidth(code);
-            const double wordSpacing = (code == 32 && !f.twoByte) ? state_.tw : 0;
+            const double wordSpacing = (code == 32 && !f.twoByte) ? state.wordSpacing : 0;
             const double tx =
-                (state_.tc + state_.fontSize * w.value_or(0) / 1000 + wordSpacing) * state_.th;
-            text_.advance(tx);
+                (state.charSpacing + state.fontSize * w.value_or(0) / 1000 + wordSpacing) *
+                state.horizontalScale;
+            advance(tx);
             const double penAfter =
-                AffineTransform::concat(text_.tm, state_.ctm).apply(Point{0, state_.rise}).x;
+                AffineTransform::concat(pen_, ctm).apply(Point{0, state.rise}).x;
             PDFDrawnGlyph glyph;
             glyph.x = origin.x;
             glyph.y = origin.y;
-            glyph.advance = w ? m.a * (state_.fontSize * *w / 1000) * state_.th : 0;
+            glyph.advance = w ? m.a * (state.fontSize * *w / 1000) * state.horizontalScale : 0;
             glyph.penAfter = penAfter;
             glyph.em = em;
             glyph.reliable = f.usable && positionKnown_ && w.has_value() && em > 0 && m.a > 0 &&
@@ -283,10 +147,8 @@ private:
         }
     }
 
-    TextState state_;
-    std::vector<TextState> stack_;
-    int excessDepth_ = 0;
-    ingest::TextMatrices text_;
+    const ContentWalk* walk_ = nullptr;
+    AffineTransform pen_;
     bool positionKnown_ = true;
     std::unordered_map<std::string, PDFFonts::FontInfo> fonts_;
     pdf::PdfObject fontResources_;
@@ -294,18 +156,34 @@ private:
 
 } // namespace
 
+struct GlyphScan::Impl {
+    Scanner scanner;
+};
+
+GlyphScan::GlyphScan(const pdf::PdfPage& page, std::size_t expectedGlyphs)
+    : impl_(std::make_unique<Impl>(
+          Impl{Scanner(ingest::pageResources(page).get("Font"), expectedGlyphs)})) {}
+
+GlyphScan::~GlyphScan() = default;
+
+void GlyphScan::handle(ContentOp op, Operands operands, const ContentWalk& walk) {
+    impl_->scanner.handle(op, operands, walk);
+}
+
+PDFDrawnGlyphs GlyphScan::finish() {
+    if (impl_->scanner.drawn.glyphs.size() >= maxGlyphs)
+        return {};
+    return std::move(impl_->scanner.drawn);
+}
+
 PDFDrawnGlyphs scanPageGlyphs(const pdf::PdfPage& page, std::size_t expectedGlyphs) {
     if (!page.document || page.document->pageDictionary(page.index).isNull())
         return {};
     try {
-        Scanner scanner(ingest::pageResources(page).get("Font"), expectedGlyphs);
-        page.document->scanContents(page.index,
-                                    [&](std::string_view op, pdf::OperandStack& operands) {
-                                        scanner.handle(op, operands);
-                                    });
-        if (scanner.drawn.glyphs.size() >= maxGlyphs)
+        GlyphScan scan(page, expectedGlyphs);
+        if (ContentWalk::walkOne(page, scan) == ContentWalk::Outcome::failed)
             return {};
-        return std::move(scanner.drawn);
+        return scan.finish();
     } catch (...) {
         return {};
     }

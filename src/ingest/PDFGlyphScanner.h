@@ -4,11 +4,13 @@
 // position, advance, pen position after it and em size in page space.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ingest/ContentWalk.h"
 #include "platform/pdf/PdfDocument.h"
 
 namespace vx {
@@ -43,12 +45,29 @@ struct PDFDrawnGlyphs {
         return std::string_view(text).substr(glyph.textStart, glyph.textLength);
     }
     std::optional<std::string_view> textOf(std::size_t i) const { return textOf(glyphs[i]); }
+    friend bool operator==(const PDFDrawnGlyphs&, const PDFDrawnGlyphs&) = default;
 };
 
 namespace PDFGlyphScanner {
 
 // A bound on work: the most glyphs a page may draw.
 inline constexpr std::size_t maxGlyphs = 200000;
+
+// The scan as one handler of a walk of the page's content. Making it reads the
+// page's font resources, and throws what reading them throws.
+class GlyphScan final : public ingest::ContentHandler {
+public:
+    GlyphScan(const pdf::PdfPage& page, std::size_t expectedGlyphs);
+    ~GlyphScan() override;
+    void handle(ingest::ContentOp op, ingest::Operands operands,
+                const ingest::ContentWalk& walk) override;
+    // Empty when the page draws maxGlyphs glyphs or more.
+    PDFDrawnGlyphs finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // Empty when the page cannot be read or draws maxGlyphs glyphs or more.
 // `expectedGlyphs`, when known (the characters of the page's text layer, say),

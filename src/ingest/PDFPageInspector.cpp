@@ -32,7 +32,7 @@ double largestImageShare(const pdf::PdfPage& page) {
     return maxShare;
 }
 
-bool drawsRasterContent(const pdf::PdfPage& page) {
+bool drawsRasterBesideContent(const pdf::PdfPage& page) {
     if (!page.document)
         return false;
     const pdf::PdfObject dictionary = page.document->pageDictionary(page.index);
@@ -48,17 +48,31 @@ bool drawsRasterContent(const pdf::PdfPage& page) {
         for (const auto& key : fonts.keys())
             if (fonts.get(key).get("Subtype").name() == "Type3")
                 return true;
-    bool raster = false;
-    const bool complete = page.document->scanContents(
-        page.index, [&raster](std::string_view op, pdf::OperandStack& operands) {
-            // Do draws an image or a form; a colour set by name is a pattern.
-            if (op == "Do" || op == "BI" || op == "sh")
-                raster = true;
-            else if ((op == "scn" || op == "SCN") && !operands.operands().empty() &&
-                     operands.operands().back().kind == pdf::ContentOperand::Kind::name)
-                raster = true;
-        });
-    return raster || !complete;
+    return false;
+}
+
+void RasterScan::handle(ingest::ContentOp op, ingest::Operands operands,
+                        const ingest::ContentWalk&) {
+    using enum ingest::ContentOp;
+    // Do draws an image or a form; a colour set by name is a pattern.
+    if (op == Do || op == BI || op == sh)
+        raster_ = true;
+    else if ((op == scn || op == SCN) && operands.size() > 0 &&
+             operands.remaining().back().kind == pdf::ContentOperand::Kind::name)
+        raster_ = true;
+}
+
+bool RasterScan::finish(ingest::ContentWalk::Outcome outcome) const {
+    return raster_ || outcome != ingest::ContentWalk::Outcome::complete;
+}
+
+bool drawsRasterContent(const pdf::PdfPage& page) {
+    if (!page.document || page.document->pageDictionary(page.index).isNull())
+        return false;
+    if (drawsRasterBesideContent(page))
+        return true;
+    RasterScan scan;
+    return scan.finish(ingest::ContentWalk::walkOne(page, scan));
 }
 
 std::optional<PixelSize> renderedSize(const pdf::PdfPage& page, double scale) {

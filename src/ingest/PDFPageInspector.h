@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "ingest/ContentWalk.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/RgbImage.h"
 
@@ -17,6 +18,19 @@ double largestImageShare(const pdf::PdfPage& page);
 // fills, Type 3 glyphs or annotation appearances. A page whose content cannot be read to
 // its end counts as drawing them too.
 bool drawsRasterContent(const pdf::PdfPage& page);
+// The part of that answer outside the content stream: annotation appearances
+// and Type 3 glyphs.
+bool drawsRasterBesideContent(const pdf::PdfPage& page);
+// The part in the content stream, as one handler of a walk of it.
+class RasterScan final : public ingest::ContentHandler {
+public:
+    void handle(ingest::ContentOp op, ingest::Operands operands,
+                const ingest::ContentWalk& walk) override;
+    bool finish(ingest::ContentWalk::Outcome outcome) const;
+
+private:
+    bool raster_ = false;
+};
 
 // The pixel size of the page drawn upright at `scale` pixels a point; nothing
 // when it would be less than one pixel or more than a million on a side.

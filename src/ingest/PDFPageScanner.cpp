@@ -4,7 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "ingest/ContentOperands.h"
+#include "ingest/ContentWalk.h"
 #include "ingest/PageResources.h"
 #include "platform/text/Text.h"
 
@@ -12,9 +12,11 @@ namespace vx::PDFPageScanner {
 
 namespace {
 
+using ingest::ContentOp;
+using ingest::ContentWalk;
+using ingest::Operands;
 using pdf::AffineTransform;
 using pdf::ContentOperand;
-using pdf::OperandStack;
 using pdf::Point;
 using pdf::Rect;
 
@@ -40,12 +42,9 @@ constexpr double curvedCornerReach = 16.0;
 constexpr int wordGapAdjustment = 200;
 const std::string softHyphen = "\xC2\xAD";
 
-struct GState {
-    AffineTransform ctm;
-    int tr = 0;
+// What the scan keeps of the graphics state beyond what the walk shares.
+struct PaintState {
     Color fillColor{0, 0, 0, true};
-    ingest::TextMatrices text;
-    double leading = 0;
     int csComponents = 1;
     bool csIsSupported = true;
 };
@@ -117,74 +116,26 @@ struct PathConstruction {
     }
 };
 
-enum class Op {
-    q,
-    Q,
-    cm,
-    g,
-    rg,
-    k,
-    cs,
-    sc,
-    m,
-    l,
-    c,
-    vy,
-    h,
-    re,
-    fill,
-    discard,
-    Do,
-    sh,
-    BT,
-    ET,
-    Tr,
-    Tm,
-    Td,
-    TD,
-    TL,
-    Tstar,
-    Tj,
-    TJ,
-    quote,
-    doubleQuote
-};
-
-const std::unordered_map<std::string_view, Op>& operatorTable() {
-    static const std::unordered_map<std::string_view, Op> table = {
-        {"q", Op::q},        {"Q", Op::Q},        {"cm", Op::cm},      {"g", Op::g},
-        {"rg", Op::rg},      {"k", Op::k},        {"cs", Op::cs},      {"sc", Op::sc},
-        {"scn", Op::sc},     {"m", Op::m},        {"l", Op::l},        {"c", Op::c},
-        {"v", Op::vy},       {"y", Op::vy},       {"h", Op::h},        {"re", Op::re},
-        {"f", Op::fill},     {"F", Op::fill},     {"B", Op::fill},     {"b", Op::fill},
-        {"f*", Op::discard}, {"B*", Op::discard}, {"b*", Op::discard}, {"n", Op::discard},
-        {"s", Op::discard},  {"S", Op::discard},  {"Do", Op::Do},      {"sh", Op::sh},
-        {"BT", Op::BT},      {"ET", Op::ET},      {"Tr", Op::Tr},      {"Tm", Op::Tm},
-        {"Td", Op::Td},      {"TD", Op::TD},      {"TL", Op::TL},      {"T*", Op::Tstar},
-        {"Tj", Op::Tj},      {"TJ", Op::TJ},      {"'", Op::quote},    {"\"", Op::doubleQuote},
-    };
-    return table;
-}
-
-bool flushes(Op op) {
+bool flushes(ContentOp op) {
     switch (op) {
-    case Op::q:
-    case Op::Q:
-    case Op::cm:
-    case Op::g:
-    case Op::rg:
-    case Op::k:
-    case Op::cs:
-    case Op::sc:
-    case Op::BT:
-    case Op::ET:
-    case Op::Tr:
-    case Op::Tm:
-    case Op::Td:
-    case Op::TD:
-    case Op::Tstar:
-    case Op::quote:
-    case Op::doubleQuote:
+    case ContentOp::q:
+    case ContentOp::Q:
+    case ContentOp::cm:
+    case ContentOp::g:
+    case ContentOp::rg:
+    case ContentOp::k:
+    case ContentOp::cs:
+    case ContentOp::sc:
+    case ContentOp::scn:
+    case ContentOp::BT:
+    case ContentOp::ET:
+    case ContentOp::Tr:
+    case ContentOp::Tm:
+    case ContentOp::Td:
+    case ContentOp::TD:
+    case ContentOp::TStar:
+    case ContentOp::quote:
+    case ContentOp::doubleQuote:
         return true;
     default:
         return false;
@@ -240,47 +191,33 @@ public:
             xobjectDict_ = xobjects;
     }
 
-    void handle(std::string_view name, OperandStack& operands) {
-        const auto& table = operatorTable();
-        const auto it = table.find(name);
-        if (it == table.end())
-            return;
-        const Op op = it->second;
+    void handle(ContentOp op, Operands& operands, const ContentWalk& walk) {
         if (flushes(op))
             flushRun();
+        walk_ = &walk;
         switch (op) {
-        case Op::q:
-            if (stack_.size() >= ingest::maxSavedStates) {
+        case ContentOp::q:
+            if (walk.isStateSaved())
+                saved_.push_back(paint_);
+            else if (walk.hasSavedBeyondCap())
                 hasExceededStackCap_ = true;
-                ++excessDepth_;
-            } else {
-                stack_.push_back(current_);
+            break;
+        case ContentOp::Q:
+            if (walk.isStateRestored() && !saved_.empty()) {
+                paint_ = saved_.back();
+                saved_.pop_back();
             }
             break;
-        case Op::Q:
-            if (excessDepth_ > 0) {
-                --excessDepth_;
-            } else if (!stack_.empty()) {
-                current_ = stack_.back();
-                stack_.pop_back();
-            }
+        case ContentOp::g:
+            paint_.fillColor = grayColor(operands);
             break;
-        case Op::cm: {
-            const AffineTransform m = ingest::popMatrixOrZeros(operands);
-            if (excessDepth_ == 0)
-                current_.ctm = AffineTransform::concat(m, current_.ctm);
+        case ContentOp::rg:
+            paint_.fillColor = rgbColor(operands);
             break;
-        }
-        case Op::g:
-            current_.fillColor = grayColor(operands);
+        case ContentOp::k:
+            paint_.fillColor = cmykColor(operands);
             break;
-        case Op::rg:
-            current_.fillColor = rgbColor(operands);
-            break;
-        case Op::k:
-            current_.fillColor = cmykColor(operands);
-            break;
-        case Op::cs:
+        case ContentOp::cs:
             if (auto space = operands.popName()) {
                 if (*space == "DeviceGray")
                     setSpace({1, true});
@@ -288,131 +225,106 @@ public:
                     setSpace({3, true});
                 else if (*space == "DeviceCMYK")
                     setSpace({4, true});
-                else if (auto found = colorSpaces_.find(*space); found != colorSpaces_.end())
+                else if (auto found = colorSpaces_.find(std::string(*space));
+                         found != colorSpaces_.end())
                     setSpace(found->second);
                 else
                     setSpace({1, false});
             }
             break;
-        case Op::sc: {
-            const int n = current_.csComponents;
-            if (!current_.csIsSupported) {
+        case ContentOp::sc:
+        case ContentOp::scn: {
+            const int n = paint_.csComponents;
+            if (!paint_.csIsSupported) {
                 for (int i = 0; i < n && i < 64; ++i)
                     operands.popNumber();
-                current_.fillColor = Color{0, 0, 0, false};
+                paint_.fillColor = Color{0, 0, 0, false};
             } else if (n == 4) {
-                current_.fillColor = cmykColor(operands);
+                paint_.fillColor = cmykColor(operands);
             } else if (n == 3) {
-                current_.fillColor = rgbColor(operands);
+                paint_.fillColor = rgbColor(operands);
             } else if (n == 1) {
-                current_.fillColor = grayColor(operands);
+                paint_.fillColor = grayColor(operands);
             } else {
-                current_.fillColor = Color{0, 0, 0, false};
+                paint_.fillColor = Color{0, 0, 0, false};
             }
             break;
         }
-        case Op::m:
+        case ContentOp::m:
             if (auto p = popPoint(operands))
-                path_.moveTo(current_.ctm.apply(*p));
+                path_.moveTo(ctm().apply(*p));
             break;
-        case Op::l:
+        case ContentOp::l:
             if (auto p = popPoint(operands))
-                path_.lineTo(current_.ctm.apply(*p));
+                path_.lineTo(ctm().apply(*p));
             break;
-        case Op::c:
-        case Op::vy: {
-            const std::size_t count = op == Op::c ? 3 : 2;
+        case ContentOp::c:
+        case ContentOp::v:
+        case ContentOp::y: {
+            const std::size_t count = op == ContentOp::c ? 3 : 2;
             std::array<Point, 3> popped{};
             std::size_t got = 0;
             for (; got < count; ++got) {
                 auto p = popPoint(operands);
                 if (!p)
                     break;
-                popped[count - 1 - got] = current_.ctm.apply(*p);
+                popped[count - 1 - got] = ctm().apply(*p);
             }
             if (got == count)
                 path_.appendCurve(std::vector<Point>(
                     popped.begin(), popped.begin() + static_cast<std::ptrdiff_t>(count)));
             break;
         }
-        case Op::h:
+        case ContentOp::h:
             path_.isClosed = true;
             break;
-        case Op::re: {
+        case ContentOp::re: {
             auto v = ingest::popNumbers<4>(operands);
             if (v && pendingRects_.size() < mostPendingRects)
                 pendingRects_.push_back(
-                    current_.ctm.apply(Rect{(*v)[0], (*v)[1], (*v)[2], (*v)[3]}).standardized());
+                    ctm().apply(Rect{(*v)[0], (*v)[1], (*v)[2], (*v)[3]}).standardized());
             break;
         }
-        case Op::fill:
+        case ContentOp::f:
+        case ContentOp::F:
+        case ContentOp::B:
+        case ContentOp::b:
             paintFill();
             break;
-        case Op::discard:
+        case ContentOp::fStar:
+        case ContentOp::BStar:
+        case ContentOp::bStar:
+        case ContentOp::n:
+        case ContentOp::s:
+        case ContentOp::S:
             pendingRects_.clear();
             path_ = PathConstruction{};
             break;
-        case Op::Do:
+        case ContentOp::Do:
             xobjectRegion(operands.popName());
             break;
-        case Op::sh:
-            addBackgroundFill(current_.ctm.apply(Rect{0, 0, 10000, 10000}).standardized(),
-                              std::nullopt);
+        case ContentOp::sh:
+            addBackgroundFill(ctm().apply(Rect{0, 0, 10000, 10000}).standardized(), std::nullopt);
             break;
-        case Op::BT:
-            current_.text.set(AffineTransform{});
-            break;
-        case Op::ET:
-            break;
-        case Op::Tr:
-            if (auto mode = operands.popInteger())
-                current_.tr = static_cast<int>(std::clamp(*mode, -1e6, 1e6));
-            break;
-        case Op::Tm:
-            current_.text.set(ingest::popMatrixOrZeros(operands));
-            break;
-        case Op::Td:
-        case Op::TD: {
-            if (auto t = ingest::popNumbers<2>(operands)) {
-                const auto [tx, ty] = *t;
-                if (op == Op::TD)
-                    current_.leading = -ty;
-                current_.text.moveLine(tx, ty);
-            }
-            break;
-        }
-        case Op::TL:
-            if (auto v = operands.popNumber())
-                current_.leading = *v;
-            break;
-        case Op::Tstar:
-            nextLine();
-            break;
-        case Op::Tj:
+        case ContentOp::Tj:
             if (auto s = operands.popString())
                 showString(*s);
             break;
-        case Op::TJ:
-            if (auto a = operands.popArray())
+        case ContentOp::TJ:
+            if (const auto* a = operands.popArray())
                 showArray(*a);
             break;
-        case Op::quote:
-        case Op::doubleQuote: {
-            auto s = operands.popString();
-            if (op == Op::doubleQuote && s) {
-                auto ac = operands.popNumber();
-                auto aw = ac ? operands.popNumber() : std::nullopt;
-                if (!aw)
-                    s.reset();
-            }
-            if (s) {
-                nextLine();
+        case ContentOp::quote:
+        case ContentOp::doubleQuote:
+            // The walk has moved to the next line when the operands were whole.
+            if (walk.isLineSet()) {
                 currentRunPoint_ = textOrigin();
-                showString(*s);
+                showString(*operands.popString());
                 flushRun();
             }
             break;
-        }
+        default:
+            break;
         }
     }
 
@@ -429,22 +341,22 @@ public:
     }
 
 private:
-    static std::optional<Point> popPoint(OperandStack& operands) {
+    static std::optional<Point> popPoint(Operands& operands) {
         if (auto p = ingest::popNumbers<2>(operands))
             return Point{(*p)[0], (*p)[1]};
         return std::nullopt;
     }
-    static Color grayColor(OperandStack& operands) {
+    static Color grayColor(Operands& operands) {
         if (auto v = operands.popNumber())
             return {*v, *v, *v, true};
         return {0, 0, 0, false};
     }
-    static Color rgbColor(OperandStack& operands) {
+    static Color rgbColor(Operands& operands) {
         if (auto v = ingest::popNumbers<3>(operands))
             return {(*v)[0], (*v)[1], (*v)[2], true};
         return {0, 0, 0, false};
     }
-    static Color cmykColor(OperandStack& operands) {
+    static Color cmykColor(Operands& operands) {
         if (auto v = ingest::popNumbers<4>(operands)) {
             const auto [c, m, y, k] = *v;
             return {(1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k), true};
@@ -452,12 +364,15 @@ private:
         return {0, 0, 0, false};
     }
     void setSpace(ColorSpaceInfo info) {
-        current_.csComponents = info.components;
-        current_.csIsSupported = info.isSupported;
+        paint_.csComponents = info.components;
+        paint_.csIsSupported = info.isSupported;
     }
-    void nextLine() { current_.text.nextLine(current_.leading); }
+    const AffineTransform& ctm() const { return walk_->state().ctm; }
+    bool isInvisibleMode() const { return walk_->state().text.renderMode == 3; }
+    // The scan reads text runs, not glyphs: a run starts where its line does.
     Point textOrigin() const {
-        return current_.ctm.apply(Point{current_.text.tm.tx, current_.text.tm.ty});
+        const AffineTransform& line = walk_->lineMatrix();
+        return ctm().apply(Point{line.tx, line.ty});
     }
 
     void addBackgroundFill(const Rect& rect, std::optional<double> lum) {
@@ -470,8 +385,8 @@ private:
 
     void paintFill() {
         std::optional<double> lum;
-        if (current_.fillColor.isKnown)
-            lum = luminance(current_.fillColor.r, current_.fillColor.g, current_.fillColor.b);
+        if (paint_.fillColor.isKnown)
+            lum = luminance(paint_.fillColor.r, paint_.fillColor.g, paint_.fillColor.b);
         for (const Rect& r : pendingRects_)
             if (r.width >= 2 && r.height >= 2)
                 addBackgroundFill(r, lum);
@@ -481,7 +396,7 @@ private:
         path_ = PathConstruction{};
     }
 
-    void xobjectRegion(const std::optional<std::string>& name) {
+    void xobjectRegion(const std::optional<std::string_view>& name) {
         if (name && xobjectDict_) {
             const pdf::PdfObject stream = xobjectDict_->get(*name);
             const pdf::PdfObject dictionary = stream.streamDictionary();
@@ -508,7 +423,7 @@ private:
                         if (all)
                             m = {v[0], v[1], v[2], v[3], v[4], v[5]};
                     }
-                    const Rect region = current_.ctm
+                    const Rect region = ctm()
                                             .apply(m.apply(Rect{*box[0], *box[1], *box[2] - *box[0],
                                                                 *box[3] - *box[1]}))
                                             .standardized();
@@ -519,7 +434,7 @@ private:
                 }
             }
         }
-        const Rect square = current_.ctm.apply(Rect{0, 0, 1, 1}).standardized();
+        const Rect square = ctm().apply(Rect{0, 0, 1, 1}).standardized();
         if (square.width >= 2 && square.height >= 2)
             addBackgroundFill(square, std::nullopt);
     }
@@ -529,15 +444,15 @@ private:
             currentRunPoint_ = textOrigin();
     }
 
-    void showString(const std::string& bytes) {
+    void showString(std::string_view bytes) {
         const Point p = textOrigin();
         beginRun();
-        if (current_.tr == 3)
+        if (isInvisibleMode())
             if (auto t = readTextString(bytes))
                 mode3_.push_back({*t, p});
         if (!bytes.empty()) {
             appendRunBytes(bytes);
-            if (current_.tr == 3) {
+            if (isInvisibleMode()) {
                 std::string latin = readLatin1(bytes);
                 if (latin.find(softHyphen) != std::string::npos)
                     mode3_.push_back({std::move(latin), p});
@@ -555,21 +470,21 @@ private:
                     joined += *t;
                 if (!element.text.empty())
                     appendRunBytes(element.text);
-                if (current_.tr == 3)
+                if (isInvisibleMode())
                     joinedLatin += readLatin1(element.text);
             } else if (element.isNumber()) {
                 if (std::fabs(element.number) >= wordGapAdjustment)
                     appendRunBytes(" ");
             }
         }
-        if (current_.tr == 3) {
+        if (isInvisibleMode()) {
             mode3_.push_back({joined, p});
             if (joinedLatin.find(softHyphen) != std::string::npos)
                 mode3_.push_back({joinedLatin, p});
         }
     }
 
-    void appendRunBytes(const std::string& bytes) {
+    void appendRunBytes(std::string_view bytes) {
         // A run longer than this cannot hold more tokens than the cap allows.
         if (currentRunBytes_.size() < mostRunBytes)
             currentRunBytes_ += bytes;
@@ -582,8 +497,8 @@ private:
     }
 
     void collectMoneyTokens(const std::string& bytes, Point point) {
-        if (!isFillsUnreliable_ && current_.fillColor.isKnown) {
-            const Color& c = current_.fillColor;
+        if (!isFillsUnreliable_ && paint_.fillColor.isKnown) {
+            const Color& c = paint_.fillColor;
             const double l = luminance(c.r, c.g, c.b);
             bool decided = false;
             for (auto it = backgroundFills_.rbegin(); it != backgroundFills_.rend(); ++it) {
@@ -624,9 +539,9 @@ private:
         }
     }
 
-    GState current_;
-    std::vector<GState> stack_;
-    int excessDepth_ = 0;
+    const ContentWalk* walk_ = nullptr;
+    PaintState paint_;
+    std::vector<PaintState> saved_;
     bool isFillsUnreliable_ = false;
     bool hasExceededStackCap_ = false;
     bool isTextStateUnreliable_ = false;
@@ -713,16 +628,31 @@ std::string readLatin1(std::string_view bytes) {
     return out;
 }
 
+struct VisibilityScan::Impl {
+    Scanner scanner;
+};
+
+VisibilityScan::VisibilityScan(const pdf::PdfPage& page)
+    : impl_(std::make_unique<Impl>(Impl{Scanner(page)})) {}
+
+VisibilityScan::~VisibilityScan() = default;
+
+void VisibilityScan::handle(ContentOp op, Operands operands, const ContentWalk& walk) {
+    impl_->scanner.handle(op, operands, walk);
+}
+
+PageScanResult VisibilityScan::finish() {
+    return impl_->scanner.finish();
+}
+
 PageScanResult scanPageVisibility(const pdf::PdfPage& page) {
     if (!page.document || page.document->pageDictionary(page.index).isNull())
         return {};
     try {
-        Scanner scanner(page);
-        page.document->scanContents(page.index,
-                                    [&](std::string_view op, pdf::OperandStack& operands) {
-                                        scanner.handle(op, operands);
-                                    });
-        return scanner.finish();
+        VisibilityScan scan(page);
+        if (ContentWalk::walkOne(page, scan) == ContentWalk::Outcome::failed)
+            return {};
+        return scan.finish();
     } catch (...) {
         return {};
     }

@@ -4,10 +4,12 @@
 // the regions painted under text with the luminance of their fill, and the
 // amount tokens as the stream shows them (with a soft hyphen that may follow).
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ingest/ContentWalk.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/text/Regex.h"
@@ -69,6 +71,21 @@ namespace PDFPageScanner {
 // Bounds on work: the background fills and the money tokens a page keeps.
 inline constexpr std::size_t maxBackgroundFills = 2000;
 inline constexpr std::size_t maxMoneyTokens = 2000;
+
+// The scan as one handler of a walk of the page's content. Making it reads the
+// page's colour spaces and forms, and throws what reading them throws.
+class VisibilityScan final : public ingest::ContentHandler {
+public:
+    explicit VisibilityScan(const pdf::PdfPage& page);
+    ~VisibilityScan() override;
+    void handle(ingest::ContentOp op, ingest::Operands operands,
+                const ingest::ContentWalk& walk) override;
+    PageScanResult finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // Never fails: a page whose content cannot be read gives what was gathered.
 PageScanResult scanPageVisibility(const pdf::PdfPage& page);

@@ -1,16 +1,15 @@
 #include "ingest/PDFRulingExtractor.h"
 
 #include <cmath>
-#include <unordered_map>
-
-#include "ingest/ContentOperands.h"
 
 namespace vx::PDFRulingExtractor {
 
 namespace {
 
+using ingest::ContentOp;
+using ingest::ContentWalk;
+using ingest::Operands;
 using pdf::AffineTransform;
-using pdf::OperandStack;
 using pdf::Point;
 using pdf::Rect;
 
@@ -24,9 +23,6 @@ constexpr double thickestRulingRect = 2.5;
 constexpr double levelLine = 0.6;
 
 struct State {
-    AffineTransform ctm;
-    std::vector<AffineTransform> stack;
-    int excessDepth = 0;
     Point current;
     Point subpathStart;
     std::vector<Segment> segments;
@@ -76,73 +72,79 @@ struct State {
     }
 };
 
-void handle(State& s, std::string_view op, OperandStack& operands) {
-    if (op == "q") {
-        if (s.stack.size() < ingest::maxSavedStates)
-            s.stack.push_back(s.ctm);
-        else
-            ++s.excessDepth;
-    } else if (op == "Q") {
-        if (s.excessDepth > 0) {
-            --s.excessDepth;
-        } else if (!s.stack.empty()) {
-            s.ctm = s.stack.back();
-            s.stack.pop_back();
-        }
-    } else if (op == "cm") {
-        if (auto v = ingest::popNumbers<6>(operands); v && s.excessDepth == 0)
-            s.ctm = AffineTransform::concat({(*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]},
-                                            s.ctm);
-    } else if (op == "m") {
+void handle(State& s, ContentOp op, Operands& operands, const AffineTransform& ctm) {
+    switch (op) {
+    case ContentOp::m:
         if (auto v = ingest::popNumbers<2>(operands))
-            s.current = s.subpathStart = s.ctm.apply(Point{(*v)[0], (*v)[1]});
-    } else if (op == "l") {
+            s.current = s.subpathStart = ctm.apply(Point{(*v)[0], (*v)[1]});
+        break;
+    case ContentOp::l:
         if (auto v = ingest::popNumbers<2>(operands)) {
-            const Point p = s.ctm.apply(Point{(*v)[0], (*v)[1]});
+            const Point p = ctm.apply(Point{(*v)[0], (*v)[1]});
             s.addSegment(s.current, p);
             s.current = p;
         }
-    } else if (op == "h") {
+        break;
+    case ContentOp::h:
         s.addSegment(s.current, s.subpathStart);
         s.current = s.subpathStart;
-    } else if (op == "re") {
+        break;
+    case ContentOp::re:
         if (auto v = ingest::popNumbers<4>(operands))
-            s.addRect(s.ctm.apply(Rect{(*v)[0], (*v)[1], (*v)[2], (*v)[3]}).standardized());
-    } else if (op == "S" || op == "s") {
+            s.addRect(ctm.apply(Rect{(*v)[0], (*v)[1], (*v)[2], (*v)[3]}).standardized());
+        break;
+    case ContentOp::S:
+    case ContentOp::s:
         s.strokeRulings();
-    } else if (op == "f" || op == "F" || op == "f*") {
+        break;
+    case ContentOp::f:
+    case ContentOp::F:
+    case ContentOp::fStar:
         s.fillRulings();
-    } else if (op == "B" || op == "B*" || op == "b" || op == "b*") {
+        break;
+    case ContentOp::B:
+    case ContentOp::BStar:
+    case ContentOp::b:
+    case ContentOp::bStar: {
         auto segments = s.segments;
         auto rects = s.rects;
         s.fillRulings();
         s.segments = std::move(segments);
         s.rects = std::move(rects);
         s.strokeRulings();
-    } else if (op == "n") {
+        break;
+    }
+    case ContentOp::n:
         s.segments.clear();
         s.rects.clear();
+        break;
+    default:
+        break;
     }
 }
 
 } // namespace
 
-std::vector<RulingLine> extractRulings(const pdf::PdfPage& page) {
-    if (!page.document || page.document->pageDictionary(page.index).isNull())
-        return {};
+struct RulingScan::Impl {
     State state;
-    try {
-        page.document->scanContents(page.index, [&](std::string_view op, OperandStack& operands) {
-            handle(state, op, operands);
-        });
-    } catch (...) {
-    }
+};
+
+RulingScan::RulingScan()
+    : impl_(std::make_unique<Impl>()) {}
+
+RulingScan::~RulingScan() = default;
+
+void RulingScan::handle(ContentOp op, Operands operands, const ContentWalk& walk) {
+    vx::PDFRulingExtractor::handle(impl_->state, op, operands, walk.state().ctm);
+}
+
+std::vector<RulingLine> RulingScan::finish(const pdf::PdfPage& page) const {
     const Rect box = page.document->mediaBox(page.index);
     const double x0 = box.x, y0 = box.y, w = box.width, h = box.height;
     if (!(w > 0) || !(h > 0))
         return {};
     std::vector<RulingLine> lines;
-    for (const auto& [a, b] : state.out) {
+    for (const auto& [a, b] : impl_->state.out) {
         const double dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y);
         if (dy < levelLine && dx >= shortestRuling)
             lines.push_back(makeRulingLine(RulingLine::Axis::horizontal,
@@ -153,6 +155,14 @@ std::vector<RulingLine> extractRulings(const pdf::PdfPage& page) {
                                            1 - (a.y - y0) / h, 1 - (b.y - y0) / h));
     }
     return lines;
+}
+
+std::vector<RulingLine> extractRulings(const pdf::PdfPage& page) {
+    if (!page.document || page.document->pageDictionary(page.index).isNull())
+        return {};
+    RulingScan scan;
+    ContentWalk::walkOne(page, scan);
+    return scan.finish(page);
 }
 
 } // namespace vx::PDFRulingExtractor

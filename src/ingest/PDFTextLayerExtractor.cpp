@@ -6,6 +6,7 @@
 #include "ingest/FontGapSplit.h"
 #include "ingest/PDFGlyphScanner.h"
 #include "ingest/PDFPageSpace.h"
+#include "ingest/PageContent.h"
 #include "ingest/SoftHyphenSignRule.h"
 #include "ingest/TextVisibilityFilter.h"
 #include "ingest/Utf16.h"
@@ -75,10 +76,8 @@ PageSource pageSource(const pdf::PdfPage& page) {
     source.mediaBox = page.document->mediaBox(page.index);
     source.rotation = page.document->rotation(page.index);
     source.scanVisibility = [page] { return PDFPageScanner::scanPageVisibility(page); };
-    // The text layer has about one unit for each glyph the page draws, spaces
-    // included.
-    source.scanGlyphs = [page, expected = source.text->text.size()] {
-        return PDFGlyphScanner::scanPageGlyphs(page, expected + expected / 8 + 16);
+    source.scanGlyphs = [page] {
+        return PDFGlyphScanner::scanPageGlyphs(page, expectedGlyphs(page));
     };
     return source;
 }
@@ -236,12 +235,36 @@ TextLayer extractTextLayer(const pdf::PdfPage& page, int pageIndex, bool recogni
     try {
         if (!page.document)
             return {};
+        PageContent::Content content =
+            PageContent::read(page, {expectedGlyphs(page), std::nullopt});
+        return extractTextLayer(page, pageIndex, recognised, content);
+    } catch (...) {
+        return {};
+    }
+}
+
+TextLayer extractTextLayer(const pdf::PdfPage& page, int pageIndex, bool recognised,
+                           PageContent::Content& content) {
+    try {
+        if (!page.document)
+            return {};
         PageSource source = pageSource(page);
         source.recognised = recognised;
+        // Each is asked for at most once.
+        source.scanVisibility = [&content] { return std::move(content.visibility); };
+        source.scanGlyphs = [&content] { return std::move(content.glyphs); };
         return extractTextLayer(source, pageIndex);
     } catch (...) {
         return {};
     }
+}
+
+std::size_t expectedGlyphs(const pdf::PdfPage& page) {
+    // The text layer has about one unit for each glyph the page draws, spaces
+    // included.
+    const std::size_t expected =
+        page.document ? page.document->pageText(page.index).text.size() : 0;
+    return expected + expected / 8 + 16;
 }
 
 std::vector<TextFragment> extractTextLayerFragments(const pdf::PdfPage& page, int pageIndex) {

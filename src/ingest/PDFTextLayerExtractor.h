@@ -13,6 +13,10 @@
 #include "platform/pdf/PageText.h"
 #include "platform/pdf/PdfDocument.h"
 
+namespace vx::PageContent {
+struct Content;
+}
+
 namespace vx::PDFTextLayerExtractor {
 
 struct TextLayer {
@@ -40,6 +44,12 @@ PageSource pageSource(const pdf::PdfPage& page);
 
 // Never fails: a page without usable text gives two empty lists.
 TextLayer extractTextLayer(const pdf::PdfPage& page, int pageIndex, bool recognised = false);
+// The same from the page's content already read; takes its visibility scan
+// and glyphs.
+TextLayer extractTextLayer(const pdf::PdfPage& page, int pageIndex, bool recognised,
+                           PageContent::Content& content);
+// The size the page's glyph list is made for up front.
+std::size_t expectedGlyphs(const pdf::PdfPage& page);
 TextLayer extractTextLayer(const PageSource& page, int pageIndex);
 std::vector<TextFragment> extractTextLayerFragments(const pdf::PdfPage& page, int pageIndex);
 // The measures of the page's whole text, with image coverage 0.

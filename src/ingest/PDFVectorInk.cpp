@@ -6,15 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "ingest/ContentOperands.h"
 #include "ingest/PageResources.h"
 
 namespace vx::PDFVectorInk {
 
 namespace {
 
+using ingest::ContentOp;
+using ingest::ContentWalk;
+using ingest::Operands;
 using pdf::AffineTransform;
-using pdf::OperandStack;
 using pdf::Point;
 using pdf::Rect;
 
@@ -89,7 +90,6 @@ struct Colour {
 };
 
 struct GraphicsState {
-    AffineTransform ctm;
     double lineWidth = 1;
     int cap = 0;
     std::vector<double> dashes;
@@ -174,7 +174,7 @@ public:
         : pixelsPerPoint_(pixelsPerPoint)
         , resources_(ingest::pageResources(page)) {}
 
-    void handle(std::string_view op, OperandStack& operands);
+    void handle(ContentOp op, Operands& operands, const ContentWalk& walk);
     // Boxes in device points.
     struct Boxes {
         std::vector<Rect> dark;
@@ -193,12 +193,15 @@ private:
     void paint(bool fill, bool stroke, bool close, bool evenOdd = false);
     void applyClip();
     void setDash(const std::vector<pdf::ContentOperand>& array, double phase);
-    void setColourSpace(Colour& colour, const std::string& name);
-    void setColour(Colour& colour, OperandStack& operands);
-    void applyExtGState(const std::string& name);
+    void setColourSpace(Colour& colour, std::string_view name);
+    void setColour(Colour& colour, Operands& operands);
+    void applyExtGState(std::string_view name);
+
+    const AffineTransform& ctm() const { return walk_->state().ctm; }
 
     double pixelsPerPoint_;
     pdf::PdfObject resources_;
+    const ContentWalk* walk_ = nullptr;
     GraphicsState state_;
     std::vector<GraphicsState> saved_;
     std::vector<Subpath> path_;
@@ -276,7 +279,7 @@ void InkScanner::fillPath(bool evenOdd) {
 }
 
 void InkScanner::strokeSubpath(const Subpath& subpath, InkClass kind) {
-    const AffineTransform& m = state_.ctm;
+    const AffineTransform& m = ctm();
     // Half the pen's extent across a horizontal and a vertical stroke, at
     // least half a pixel: thinner strokes are drawn one pixel wide.
     const double minimum = 0.5 / pixelsPerPoint_;
@@ -433,7 +436,7 @@ void InkScanner::setDash(const std::vector<pdf::ContentOperand>& array, double p
     state_.dashPhase = std::isfinite(phase) ? phase : 0;
 }
 
-void InkScanner::setColourSpace(Colour& colour, const std::string& name) {
+void InkScanner::setColourSpace(Colour& colour, std::string_view name) {
     colour.approximate = false;
     if (name == "DeviceGray" || name == "G") {
         colour.components = 1;
@@ -471,8 +474,8 @@ void InkScanner::setColourSpace(Colour& colour, const std::string& name) {
         colour.values[3] = 1;
 }
 
-void InkScanner::setColour(Colour& colour, OperandStack& operands) {
-    const auto& all = operands.operands();
+void InkScanner::setColour(Colour& colour, Operands& operands) {
+    const auto all = operands.remaining();
     if (!all.empty() && all.back().kind == pdf::ContentOperand::Kind::name)
         throw InkUnknown{}; // a pattern
     std::vector<double> values;
@@ -487,7 +490,7 @@ void InkScanner::setColour(Colour& colour, OperandStack& operands) {
     operands.clear();
 }
 
-void InkScanner::applyExtGState(const std::string& name) {
+void InkScanner::applyExtGState(std::string_view name) {
     const pdf::PdfObject parameters = resources_.get("ExtGState").get(name);
     if (!parameters.isDictionary())
         return;
@@ -522,10 +525,11 @@ void InkScanner::applyExtGState(const std::string& name) {
     }
 }
 
-void InkScanner::handle(std::string_view op, OperandStack& operands) {
+void InkScanner::handle(ContentOp op, Operands& operands, const ContentWalk& walk) {
+    walk_ = &walk;
     GraphicsState& s = state_;
     const auto startSubpath = [this](Point user) {
-        const Point device = state_.ctm.apply(user);
+        const Point device = ctm().apply(user);
         if (++pathVertices_ > maxBoxes * 4)
             throw InkUnknown{};
         path_.push_back({{{user, device, false, Rect::fromPoint(device)}},
@@ -537,7 +541,7 @@ void InkScanner::handle(std::string_view op, OperandStack& operands) {
     const auto lineTo = [this, &startSubpath](Point user, bool curved, const Rect& controls) {
         if (path_.empty() || path_.back().closed)
             startSubpath(current_);
-        const Point device = state_.ctm.apply(user);
+        const Point device = ctm().apply(user);
         if (++pathVertices_ > maxBoxes * 4)
             throw InkUnknown{};
         Subpath& subpath = path_.back();
@@ -547,119 +551,118 @@ void InkScanner::handle(std::string_view op, OperandStack& operands) {
             Rect::unionOf(Rect::unionOf(subpath.bounds, Rect::fromPoint(device)), controls);
         current_ = user;
     };
-    if (op == "q") {
-        if (saved_.size() >= 256)
+    if (op == ContentOp::q) {
+        if (!walk.isStateSaved())
             throw InkUnknown{};
         saved_.push_back(s);
-    } else if (op == "Q") {
-        if (!saved_.empty()) {
+    } else if (op == ContentOp::Q) {
+        if (walk.isStateRestored() && !saved_.empty()) {
             state_ = std::move(saved_.back());
             saved_.pop_back();
         }
-    } else if (op == "cm") {
-        const auto v = ingest::popNumbers<6>(operands);
-        if (!v)
+    } else if (op == ContentOp::cm) {
+        if (walk.isMatrixMalformed())
             throw InkUnknown{};
-        s.ctm =
-            AffineTransform::concat({(*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]}, s.ctm);
-    } else if (op == "w") {
+    } else if (op == ContentOp::w) {
         if (const auto v = operands.popNumber())
             s.lineWidth = std::fabs(*v);
-    } else if (op == "J") {
+    } else if (op == ContentOp::J) {
         if (const auto v = operands.popNumber())
             s.cap = static_cast<int>(*v);
-    } else if (op == "d") {
+    } else if (op == ContentOp::d) {
         const auto phase = operands.popNumber();
         const auto array = operands.popArray();
         if (!phase || !array)
             throw InkUnknown{};
         setDash(*array, *phase);
-    } else if (op == "gs") {
+    } else if (op == ContentOp::gs) {
         if (const auto name = operands.popName())
             applyExtGState(*name);
-    } else if (op == "g" || op == "G") {
-        Colour& colour = op == "g" ? s.fill : s.stroke;
+    } else if (op == ContentOp::g || op == ContentOp::G) {
+        Colour& colour = op == ContentOp::g ? s.fill : s.stroke;
         setColourSpace(colour, "DeviceGray");
         setColour(colour, operands);
-    } else if (op == "rg" || op == "RG") {
-        Colour& colour = op == "rg" ? s.fill : s.stroke;
+    } else if (op == ContentOp::rg || op == ContentOp::RG) {
+        Colour& colour = op == ContentOp::rg ? s.fill : s.stroke;
         setColourSpace(colour, "DeviceRGB");
         setColour(colour, operands);
-    } else if (op == "k" || op == "K") {
-        Colour& colour = op == "k" ? s.fill : s.stroke;
+    } else if (op == ContentOp::k || op == ContentOp::K) {
+        Colour& colour = op == ContentOp::k ? s.fill : s.stroke;
         setColourSpace(colour, "DeviceCMYK");
         setColour(colour, operands);
-    } else if (op == "cs" || op == "CS") {
+    } else if (op == ContentOp::cs || op == ContentOp::CS) {
         const auto name = operands.popName();
         if (!name)
             throw InkUnknown{};
-        setColourSpace(op == "cs" ? s.fill : s.stroke, *name);
-    } else if (op == "sc" || op == "scn" || op == "SC" || op == "SCN") {
-        setColour(op == "sc" || op == "scn" ? s.fill : s.stroke, operands);
-    } else if (op == "m") {
+        setColourSpace(op == ContentOp::cs ? s.fill : s.stroke, *name);
+    } else if (op == ContentOp::sc || op == ContentOp::scn || op == ContentOp::SC ||
+               op == ContentOp::SCN) {
+        setColour(op == ContentOp::sc || op == ContentOp::scn ? s.fill : s.stroke, operands);
+    } else if (op == ContentOp::m) {
         if (const auto v = ingest::popNumbers<2>(operands))
             startSubpath({(*v)[0], (*v)[1]});
-    } else if (op == "l") {
+    } else if (op == ContentOp::l) {
         if (const auto v = ingest::popNumbers<2>(operands)) {
             const Point user{(*v)[0], (*v)[1]};
-            lineTo(user, false, Rect::fromPoint(s.ctm.apply(user)));
+            lineTo(user, false, Rect::fromPoint(ctm().apply(user)));
         }
-    } else if (op == "c" || op == "v" || op == "y") {
-        Rect controls = Rect::fromPoint(s.ctm.apply(current_));
+    } else if (op == ContentOp::c || op == ContentOp::v || op == ContentOp::y) {
+        Rect controls = Rect::fromPoint(ctm().apply(current_));
         Point end;
-        if (op == "c") {
+        if (op == ContentOp::c) {
             const auto v = ingest::popNumbers<6>(operands);
             if (!v)
                 throw InkUnknown{};
             controls =
-                Rect::unionOf(controls, Rect::fromPoint(s.ctm.apply(Point{(*v)[0], (*v)[1]})));
+                Rect::unionOf(controls, Rect::fromPoint(ctm().apply(Point{(*v)[0], (*v)[1]})));
             controls =
-                Rect::unionOf(controls, Rect::fromPoint(s.ctm.apply(Point{(*v)[2], (*v)[3]})));
+                Rect::unionOf(controls, Rect::fromPoint(ctm().apply(Point{(*v)[2], (*v)[3]})));
             end = {(*v)[4], (*v)[5]};
         } else {
             const auto v = ingest::popNumbers<4>(operands);
             if (!v)
                 throw InkUnknown{};
             controls =
-                Rect::unionOf(controls, Rect::fromPoint(s.ctm.apply(Point{(*v)[0], (*v)[1]})));
+                Rect::unionOf(controls, Rect::fromPoint(ctm().apply(Point{(*v)[0], (*v)[1]})));
             end = {(*v)[2], (*v)[3]};
         }
-        controls = Rect::unionOf(controls, Rect::fromPoint(s.ctm.apply(end)));
+        controls = Rect::unionOf(controls, Rect::fromPoint(ctm().apply(end)));
         lineTo(end, true, controls);
-    } else if (op == "h") {
+    } else if (op == ContentOp::h) {
         if (!path_.empty()) {
             path_.back().closed = true;
             current_ = path_.back().vertices.front().user;
         }
-    } else if (op == "re") {
+    } else if (op == ContentOp::re) {
         if (const auto v = ingest::popNumbers<4>(operands)) {
             const double x = (*v)[0], y = (*v)[1], w = (*v)[2], h = (*v)[3];
             startSubpath({x, y});
             for (const Point p : {Point{x + w, y}, Point{x + w, y + h}, Point{x, y + h}})
-                lineTo(p, false, Rect::fromPoint(s.ctm.apply(p)));
+                lineTo(p, false, Rect::fromPoint(ctm().apply(p)));
             path_.back().closed = true;
             current_ = {x, y};
         }
-    } else if (op == "S") {
+    } else if (op == ContentOp::S) {
         paint(false, true, false);
-    } else if (op == "s") {
+    } else if (op == ContentOp::s) {
         paint(false, true, true);
-    } else if (op == "f" || op == "F" || op == "f*") {
-        paint(true, false, true, op == "f*");
-    } else if (op == "B" || op == "B*") {
-        paint(true, true, false, op == "B*");
-    } else if (op == "b" || op == "b*") {
-        paint(true, true, true, op == "b*");
-    } else if (op == "n") {
+    } else if (op == ContentOp::f || op == ContentOp::F || op == ContentOp::fStar) {
+        paint(true, false, true, op == ContentOp::fStar);
+    } else if (op == ContentOp::B || op == ContentOp::BStar) {
+        paint(true, true, false, op == ContentOp::BStar);
+    } else if (op == ContentOp::b || op == ContentOp::bStar) {
+        paint(true, true, true, op == ContentOp::bStar);
+    } else if (op == ContentOp::n) {
         paint(false, false, false);
-    } else if (op == "W" || op == "W*") {
+    } else if (op == ContentOp::W || op == ContentOp::WStar) {
         clipPending_ = true;
-    } else if (op == "Tr") {
+    } else if (op == ContentOp::Tr) {
         if (operands.popNumber().value_or(0) >= 4)
             throw InkUnknown{}; // text added to the clip
-    } else if (op == "Do" || op == "BI" || op == "sh" || op == "d0" || op == "d1") {
+    } else if (op == ContentOp::Do || op == ContentOp::BI || op == ContentOp::sh ||
+               op == ContentOp::d0 || op == ContentOp::d1) {
         throw InkUnknown{};
-    } else if (op == "BDC") {
+    } else if (op == ContentOp::BDC) {
         // Content of an optional layer may be hidden.
         operands.drop();
         if (operands.popName() == "OC")
@@ -669,24 +672,33 @@ void InkScanner::handle(std::string_view op, OperandStack& operands) {
 
 } // namespace
 
-std::optional<Ink> extractVectorInk(const pdf::PdfPage& page, double pixelsPerPoint) {
+struct InkScan::Impl {
+    InkScanner scanner;
+    Rect media;
+};
+
+InkScan::InkScan(const pdf::PdfPage& page, double pixelsPerPoint)
+    : impl_(std::make_unique<Impl>(Impl{InkScanner(page, pixelsPerPoint),
+                                        page.document->mediaBox(page.index).standardized()})) {}
+
+InkScan::~InkScan() = default;
+
+bool InkScan::isModelled(const pdf::PdfPage& page, double pixelsPerPoint) {
     if (!page.document || page.document->pageDictionary(page.index).isNull() ||
         !(pixelsPerPoint > 0) || page.document->rotation(page.index) % 360 != 0)
-        return std::nullopt;
+        return false;
     const Rect media = page.document->mediaBox(page.index).standardized();
-    if (!(media.width > 0) || !(media.height > 0))
+    return media.width > 0 && media.height > 0;
+}
+
+void InkScan::handle(ContentOp op, Operands operands, const ContentWalk& walk) {
+    impl_->scanner.handle(op, operands, walk);
+}
+
+std::optional<Ink> InkScan::finish(ContentWalk::Outcome outcome) const {
+    if (outcome != ContentWalk::Outcome::complete)
         return std::nullopt;
-    InkScanner scanner(page, pixelsPerPoint);
-    try {
-        const bool complete = page.document->scanContents(
-            page.index, [&scanner](std::string_view op, OperandStack& operands) {
-                scanner.handle(op, operands);
-            });
-        if (!complete)
-            return std::nullopt;
-    } catch (const InkUnknown&) {
-        return std::nullopt;
-    }
+    const Rect& media = impl_->media;
     const auto toPage = [&media](const std::vector<Rect>& boxes) {
         std::vector<BoundingBox> fractions;
         fractions.reserve(boxes.size());
@@ -699,10 +711,20 @@ std::optional<Ink> extractVectorInk(const pdf::PdfPage& page, double pixelsPerPo
         }
         return fractions;
     };
-    const auto& boxes = scanner.boxes();
-    Ink ink{toPage(boxes.dark), toPage(boxes.uncertain), toPage(boxes.bounded),
-            toPage(boxes.tinted), toPage(boxes.hidden)};
-    return ink;
+    const auto& boxes = impl_->scanner.boxes();
+    return Ink{toPage(boxes.dark), toPage(boxes.uncertain), toPage(boxes.bounded),
+               toPage(boxes.tinted), toPage(boxes.hidden)};
+}
+
+std::optional<Ink> extractVectorInk(const pdf::PdfPage& page, double pixelsPerPoint) {
+    if (!InkScan::isModelled(page, pixelsPerPoint))
+        return std::nullopt;
+    try {
+        InkScan scan(page, pixelsPerPoint);
+        return scan.finish(ContentWalk::walkOne(page, scan));
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 } // namespace vx::PDFVectorInk

@@ -5,10 +5,12 @@
 // their widths, dashes, caps, joins, colours and rectangular clips. Text is
 // not part of it; the page's words stand for their glyphs.
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/Geometry.h"
+#include "ingest/ContentWalk.h"
 #include "platform/pdf/PdfDocument.h"
 
 namespace vx::PDFVectorInk {
@@ -27,6 +29,7 @@ struct Ink {
     // Where lighter paint was laid over ink: what shows there, the boxes above
     // cannot tell; only a drawing of that part of the page can.
     std::vector<BoundingBox> hidden;
+    friend bool operator==(const Ink&, const Ink&) = default;
 };
 
 // Above this many boxes the paths are not modelled.
@@ -39,5 +42,25 @@ inline constexpr std::size_t maxBoxes = 20000;
 // its own, text used as a clip, a rotated page) or its content cannot be read
 // to its end.
 std::optional<Ink> extractVectorInk(const pdf::PdfPage& page, double pixelsPerPoint);
+
+// The scan as one handler of a walk of the page's content.
+class InkScan final : public ingest::ContentHandler {
+public:
+    // Whether the page's ink can be modelled at all (an upright page with a
+    // media box); a scan is made only for such a page.
+    static bool isModelled(const pdf::PdfPage& page, double pixelsPerPoint);
+
+    InkScan(const pdf::PdfPage& page, double pixelsPerPoint);
+    ~InkScan() override;
+    void handle(ingest::ContentOp op, ingest::Operands operands,
+                const ingest::ContentWalk& walk) override;
+    // Nothing unless the walk read the content to its end without the scan
+    // meeting what it cannot model.
+    std::optional<Ink> finish(ingest::ContentWalk::Outcome outcome) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 } // namespace vx::PDFVectorInk

@@ -9,9 +9,8 @@
 #include "grid/RotatedText.h"
 #include "grid/TextOrientation.h"
 #include "ingest/PDFPageInspector.h"
-#include "ingest/PDFRulingExtractor.h"
 #include "ingest/PDFTextLayerExtractor.h"
-#include "ingest/PDFVectorInk.h"
+#include "ingest/PageContent.h"
 #include "ocr/WordSpaces.h"
 #include "pipeline/DefaultTables.h"
 #include "pipeline/PageImages.h"
@@ -53,6 +52,14 @@ bool rulesOfBothDirections(const std::vector<RulingLine>& rulings) {
     return some(RulingLine::Axis::horizontal) && some(RulingLine::Axis::vertical);
 }
 
+// Whether the page's table regions are looked for in its content beyond what its
+// preparation for recognition found.
+bool findsRegions(const ExtractionPipeline& pipeline,
+                  const std::optional<ExtractionPipeline::Prepared>& prepared) {
+    return pipeline.options.useVisionRegions && !pipeline.options.fastMode &&
+           !(prepared && prepared->turns == 0 && prepared->upscale == 1);
+}
+
 // The page's table regions in the reading frame, from the caller's reading
 // when it is of the unturned, unscaled page, else from the ruling lines and the
 // text layer's words (`displayed`, `rulings`: in the frame of the rendered
@@ -65,7 +72,7 @@ std::vector<RegionTables::Region>
 tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int index,
              const std::optional<ExtractionPipeline::Prepared>& prepared,
              const std::vector<TextFragment>& displayed, const std::vector<RulingLine>& rulings,
-             int orientation, std::stop_token stop) {
+             const PageContent::Content& content, int orientation, std::stop_token stop) {
     if (!pipeline.options.useVisionRegions || pipeline.options.fastMode)
         return {};
     if (prepared && prepared->turns == 0 && prepared->upscale == 1)
@@ -75,7 +82,7 @@ tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int i
     const PipelineOptions& options = pipeline.options;
     const double scale = ScanPreparation::pageRenderScale(page.page(), options);
     const auto size = PDFPageInspector::renderedSize(page.page(), scale);
-    if (PDFPageInspector::drawsRasterContent(page.page()) || !size) {
+    if (content.drawsRaster || !size) {
         // The work owns its share of the document: when this reading stops
         // waiting, the work may still be drawing the page for another one.
         work = [options, page, index,
@@ -87,9 +94,9 @@ tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int i
         // Rules that may frame a table: the scan of the drawing measures their
         // ends and crossings to the pixel, which the page's ink tells unless
         // rounding, colours near the threshold or glyphs could change them.
-        work = [options, page, index, scale, size = *size,
+        work = [options, page, index, scale, size = *size, ink = content.ink,
                 words = positionedWords(displayed)](std::stop_token workStop) {
-            if (const auto ink = PDFVectorInk::extractVectorInk(page.page(), scale))
+            if (ink)
                 if (auto found = PageImages::findTablesFromInk(page.page(), scale, size, *ink,
                                                                words, options, index))
                     return found;
@@ -126,7 +133,13 @@ std::pair<Page, PageReport> buildTextLayerPage(
     TextLayerPageInputs& inputs, std::stop_token stop, bool recognised) {
     const auto& options = pipeline.options;
     const pdf::PdfPage page = owned.page();
-    auto layer = PDFTextLayerExtractor::extractTextLayer(page, index, recognised);
+    // One walk of the page's content serves the text layer, the rulings and
+    // the table regions.
+    PageContent::Request request{PDFTextLayerExtractor::expectedGlyphs(page), std::nullopt};
+    if (findsRegions(pipeline, prepared))
+        request.inkPixelsPerPoint = ScanPreparation::pageRenderScale(page, options);
+    PageContent::Content content = PageContent::read(page, request);
+    auto layer = PDFTextLayerExtractor::extractTextLayer(page, index, recognised, content);
     const int turns = owned.rotationQuarterTurns();
     const pdf::Rect media = page.document ? page.document->mediaBox(page.index) : pdf::Rect{};
     const double ratio = media.width / std::max(media.height, 1.0);
@@ -134,8 +147,7 @@ std::pair<Page, PageReport> buildTextLayerPage(
     if (recognised)
         displayed =
             WordSpaces::joinBrokenFigures(std::move(displayed), turns % 2 == 0 ? 1 / ratio : ratio);
-    const auto rulingsDisplayed =
-        TurnedPage::unrotateRulings(PDFRulingExtractor::extractRulings(page), turns);
+    const auto rulingsDisplayed = TurnedPage::unrotateRulings(content.rulings, turns);
 
     const int orientation = TextOrientation::detectTextOrientation(displayed);
 
@@ -153,7 +165,7 @@ std::pair<Page, PageReport> buildTextLayerPage(
     auto rulingsReading = TurnedPage::unrotateRulings(rulingsDisplayed, orientation);
 
     auto regions = tableRegions(pipeline, owned, index, prepared, displayed, rulingsDisplayed,
-                                orientation, stop);
+                                content, orientation, stop);
 
     if (orientation == 0)
         inputs.rulingsByPage[index] = rulingsReading;

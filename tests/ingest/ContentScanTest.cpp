@@ -7,8 +7,11 @@
 #include "QpdfFixtures.h"
 #include "core/RuleSwitch.h"
 #include "ingest/PDFGlyphScanner.h"
+#include "ingest/PDFPageInspector.h"
 #include "ingest/PDFPageScanner.h"
 #include "ingest/PDFRulingExtractor.h"
+#include "ingest/PDFVectorInk.h"
+#include "ingest/PageContent.h"
 #include "ingest/SoftHyphenSignRule.h"
 #include "ingest/TrackedTokenJoin.h"
 
@@ -122,6 +125,68 @@ TEST(VisibilityScan, TooDeepNestingIgnoresTransformsInTheExcess) {
     EXPECT_TRUE(scan.isUnreliable);
     ASSERT_EQ(scan.backgroundFills.size(), 1u);
     EXPECT_EQ(scan.backgroundFills[0].rect, (pdf::Rect{10, 10, 20, 20}));
+}
+
+struct WalkCase {
+    std::string_view name;
+    std::string content;
+};
+
+// Pages where the readers of one walk meet: operators more than one of them
+// reads the operands of (text shown by Tj, TJ, ' and ", colours, paths), state
+// saved and restored, and a reader that gives up part way (the ink at a
+// pattern colour) while the others read on to the end.
+const WalkCase kWalkCases[] = {
+    {"TextOverFills",
+     "0.95 g 50 650 300 100 re f 0 g 50 640 300 1 re f BT /F1 10 Tf 72 700 Td 1 g (AB) Tj 0 g "
+     "(1,234.56) Tj ET "
+     "BT /F1 10 Tf 3 Tr 72 600 Td [(1,00) -300 (B)] TJ 12 TL 0 Tr (x) ' 1 2 (2,50) \" ET"},
+    {"PathsInSavedStates",
+     "q 2 0 0 2 0 0 cm 0.5 w [3 2] 0 d 100 300 m 250 300 l S Q 100 200 200 0.5 re f "
+     "0 0 1 RG 10 10 m 20 20 30 10 40 40 c h B q 0 0 300 300 re W n 0.9 g 0 0 250 250 re f Q "
+     "20 20 m 20 400 l S"},
+    {"ReaderGivingUpMidway", "0 0 300 1 re f /CS0 cs /P0 scn 5 5 20 20 re f 0 g 0 100 1 300 re f "
+                             "BT /F1 10 Tf 72 700 Td (12,00) Tj ET /Fm0 Do"},
+};
+
+class OneWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(OneWalk, GivesEachReaderWhatItsOwnScanGives) {
+    const auto document =
+        onePage(GetParam().content, "[0 0 612 792]",
+                "/ColorSpace << /CS0 /Pattern >> /XObject << /Fm0 << /Subtype /Form >> >>");
+    const pdf::PdfPage page{&document, 0};
+    const double scale = 300.0 / 72;
+    const auto content = PageContent::read(page, {0, scale});
+    EXPECT_EQ(content.visibility, PDFPageScanner::scanPageVisibility(page));
+    EXPECT_EQ(content.glyphs, PDFGlyphScanner::scanPageGlyphs(page));
+    EXPECT_EQ(content.rulings, PDFRulingExtractor::extractRulings(page));
+    EXPECT_EQ(content.drawsRaster, PDFPageInspector::drawsRasterContent(page));
+    EXPECT_EQ(content.ink, PDFVectorInk::extractVectorInk(page, scale));
+    // Each case gives every reader something to find.
+    EXPECT_FALSE(content.rulings.empty());
+    EXPECT_FALSE(content.visibility.backgroundFills.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(PageContent, OneWalk, ::testing::ValuesIn(kWalkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageContent, TransformsBeyondTheNestingBoundOrMalformedMoveNothing) {
+    std::string nested;
+    for (int i = 0; i < 300; ++i)
+        nested += "q ";
+    const std::string text = "BT /F1 10 Tf 40 30 Td (a) Tj ET 40 30 m 140 30 l S";
+    for (const std::string& before : {nested + "2 0 0 2 0 0 cm ", std::string("3 0 0 cm ")}) {
+        const auto document = onePage(before + text);
+        const auto content = PageContent::read({&document, 0}, {0, 1});
+        ASSERT_EQ(content.glyphs.size(), 1u) << before;
+        EXPECT_DOUBLE_EQ(content.glyphs[0].x, 40) << before;
+        EXPECT_DOUBLE_EQ(content.glyphs[0].y, 30) << before;
+        ASSERT_EQ(content.rulings.size(), 1u) << before;
+        EXPECT_NEAR(content.rulings[0].end, 140.0 / 612, 1e-9) << before;
+        // The ink is not modelled past either.
+        EXPECT_FALSE(content.ink) << before;
+    }
 }
 
 struct RulingCase {

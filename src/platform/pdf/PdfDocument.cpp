@@ -576,16 +576,6 @@ struct PdfDocument::Impl {
     };
     std::map<std::tuple<int, int, bool>, Cost> decodingCosts;
 
-    // The operators of the page scanned last: the readers scan one page's
-    // content several times in a row, and tokenizing it once is enough.
-    struct Recorded {
-        std::string op;
-        std::vector<ContentOperand> operands;
-    };
-    int recordedPage = -1;
-    bool recordedComplete = false;
-    std::vector<Recorded> recorded;
-
     // The page drawn at `scale` pixels a point on white, the pixels of
     // `region` of the drawing: a slice of it when `slice`, else the whole page
     // from its top-left corner, white past its edges.
@@ -889,35 +879,7 @@ PdfObject PdfDocument::pageDictionary(int page) const {
 }
 
 bool PdfDocument::scanContents(int page, const OperatorHandler& handler) const {
-    // Pages with more operators than this are tokenized again on every scan
-    // rather than kept.
-    constexpr std::size_t maxRecorded = 200'000;
-    auto& impl = *impl_;
-    if (impl.recordedPage == page && page >= 0) {
-        for (const auto& entry : impl.recorded) {
-            OperandStack operands(entry.operands);
-            handler(entry.op, operands);
-        }
-        return impl.recordedComplete;
-    }
-    impl.recordedPage = -1;
-    impl.recorded.clear();
-    bool keep = true;
-    const bool complete = qpdfobjects::scanContents(
-        impl.qpdfPage(page), [&](std::string_view op, OperandStack& operands) {
-            if (keep && impl.recorded.size() < maxRecorded)
-                impl.recorded.push_back({std::string(op), operands.operands()});
-            else
-                keep = false;
-            handler(op, operands);
-        });
-    if (keep) {
-        impl.recordedPage = page;
-        impl.recordedComplete = complete;
-    } else {
-        impl.recorded = {};
-    }
-    return complete;
+    return qpdfobjects::scanContents(impl_->qpdfPage(page), handler);
 }
 
 std::optional<RgbImage> PdfDocument::render(int page, double scale, int pixelWidth,
