@@ -24,13 +24,10 @@ void writeDebug(const std::string& line) {
 
 } // namespace
 
-std::vector<PageFurniture::Line>
-nonBodyFurnitureLines(const std::vector<PageFurniture::Line>& lines) {
-    std::vector<PageFurniture::Line> furniture;
-    for (const auto& line : lines)
-        if (line.role != TextRole::body)
-            furniture.push_back(line);
-    return furniture;
+std::vector<PageFurniture::Line> nonBodyFurnitureLines(std::vector<PageFurniture::Line> lines) {
+    std::erase_if(lines,
+                  [](const PageFurniture::Line& line) { return line.role == TextRole::body; });
+    return lines;
 }
 
 std::vector<ExtractedTable> tablesWithoutFurniture(const std::vector<ExtractedTable>& tables,
@@ -57,16 +54,21 @@ std::string furnitureDebugLine(int page, int item, const PageFurniture::Line& li
 
 std::optional<DocumentMetadata> runFurnitureStage(
     const ExtractionPipeline& pipeline, std::vector<Page>& pages, std::vector<PageReport>& reports,
-    const std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids, std::stop_token stop) {
+    std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids, std::stop_token stop) {
     if (!pipeline.options.detectPageFurniture)
         return std::nullopt;
+    // Only the furniture lines are wanted from here on: the body lines, which
+    // copy nearly every fragment of the document, go as soon as they are found.
     auto furniture = [&pages] {
         const PageWalk::LentPageFragments fragments(pages);
-        return PageFurniture::findPageFurniture(fragments.lists(), furnitureBand);
+        auto lines = PageFurniture::findPageFurniture(fragments.lists(), furnitureBand);
+        for (auto& pageLines : lines)
+            pageLines = nonBodyFurnitureLines(std::move(pageLines));
+        return lines;
     }();
-    const auto linesOfPage = [&](std::size_t p) {
-        return p < furniture.size() ? nonBodyFurnitureLines(furniture[p])
-                                    : std::vector<PageFurniture::Line>{};
+    const std::vector<PageFurniture::Line> noLines;
+    const auto linesOfPage = [&](std::size_t p) -> const std::vector<PageFurniture::Line>& {
+        return p < furniture.size() ? furniture[p] : noLines;
     };
     // Pages are found by position in the list and known by their own index:
     // the deferred grids and the reports are keyed by that index, and a list
@@ -75,7 +77,7 @@ std::optional<DocumentMetadata> runFurnitureStage(
     if (std::getenv("VX_DEBUG_MERGE")) {
         for (int position = 0; position < pageCount; ++position) {
             const auto p = static_cast<std::size_t>(position);
-            const auto lines = linesOfPage(p);
+            const auto& lines = linesOfPage(p);
             for (std::size_t item = 0; item < lines.size(); ++item)
                 writeDebug(furnitureDebugLine(pages[p].index, static_cast<int>(item), lines[item]));
         }
@@ -88,7 +90,7 @@ std::optional<DocumentMetadata> runFurnitureStage(
         checkCancellation(stop);
         const auto p = static_cast<std::size_t>(position);
         Page& page = pages[p];
-        const auto lines = linesOfPage(p);
+        const auto& lines = linesOfPage(p);
         std::unordered_map<TextFragment, TextRole> roles;
         for (const auto& line : lines)
             for (const auto& fragment : line.fragments)
@@ -103,6 +105,10 @@ std::optional<DocumentMetadata> runFurnitureStage(
                 body = std::set<int>(indices.begin(), indices.end());
             page.tables = regionAndGridTables(pipeline, grid->second, page.index, body);
             gridBuilt[p] = 1;
+            // Header detection still reads the grid's rulings; its words and
+            // regions are done with.
+            grid->second.upright = {};
+            grid->second.regions = {};
         } else if (!lines.empty()) {
             page.tables = tablesWithoutFurniture(page.tables, lines);
         }

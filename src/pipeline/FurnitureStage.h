@@ -23,8 +23,7 @@ namespace vx::FurnitureStage {
 inline constexpr double furnitureBand = 0.13;
 
 // The lines of one page judged furniture (role other than body), in order.
-std::vector<PageFurniture::Line>
-nonBodyFurnitureLines(const std::vector<PageFurniture::Line>& lines);
+std::vector<PageFurniture::Line> nonBodyFurnitureLines(std::vector<PageFurniture::Line> lines);
 
 // The page's tables with the text of the furniture lines cut out; a table left
 // with fewer than two rows is dropped. The others keep their order.
@@ -37,11 +36,12 @@ std::string furnitureDebugLine(int page, int item, const PageFurniture::Line& li
 // Runs the stage over the working pages while `detectPageFurniture` is on:
 // tags furniture fragments with their role, builds the deferred grids' tables
 // (updating the page report's gridBuilderTables) and cuts furniture out of the
-// other pages' tables. Returns the metadata found in the furniture, absent when
-// detection is off or nothing was found. Throws vx::Cancelled when `stop` is set
-// before a page.
+// other pages' tables. A grid once built keeps only its rulings and turns, which
+// header detection reads. Returns the metadata found in the furniture, absent
+// when detection is off or nothing was found. Throws vx::Cancelled when `stop`
+// is set before a page.
 std::optional<DocumentMetadata> runFurnitureStage(
     const ExtractionPipeline& pipeline, std::vector<Page>& pages, std::vector<PageReport>& reports,
-    const std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids, std::stop_token stop);
+    std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids, std::stop_token stop);
 
 } // namespace vx::FurnitureStage

@@ -324,7 +324,7 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
 
     const bool selectiveRecovery = RuleSwitch::isRuleEnabled(Rule::selectiveCellRecovery);
     const PageReading reading{pipeline, selectiveRecovery, stop};
-    LentDocuments documents(std::move(document));
+    std::optional<LentDocuments> documents(std::in_place, std::move(document));
     PageWalk::PagesReportedInOrder progress(pipeline.options, count, stop);
     std::vector<PageSlot> slots(static_cast<std::size_t>(count));
     std::atomic<bool> failed = false;
@@ -338,9 +338,9 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
             return;
         try {
             throwIfCancelled(stop);
-            auto borrowed = documents.borrow();
+            auto borrowed = documents->borrow();
             if (!borrowed->hasPage(index)) {
-                documents.giveBack(std::move(borrowed));
+                documents->giveBack(std::move(borrowed));
                 slot.read.emplace(unreadablePage(index));
                 if (pipeline.shared)
                     pipeline.shared->completePage(index, pipeline.readingID);
@@ -350,7 +350,7 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
             const auto start = Clock::now();
             slot.fetched = true;
             auto [page, report] = reading.read(borrowed, index, slot.inputs);
-            documents.giveBack(std::move(borrowed));
+            documents->giveBack(std::move(borrowed));
             report.milliseconds =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             slot.read.emplace(std::move(page), std::move(report));
@@ -363,6 +363,9 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
         }
     };
     PageWalk::forEachPage(pipeline.options, count, readPage);
+    // The copies opened for the walk, with the page text and objects each one
+    // keeps, are of no use to assembly.
+    documents.reset();
 
     std::vector<Page> pages;
     std::vector<PageReport> reports;
@@ -385,8 +388,8 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
         inputs.aspectRatios.merge(slot.inputs.aspectRatios);
     }
     return assembleTables(pipeline, std::move(pages), std::move(reports), name,
-                          inputs.deferredGrids, inputs.rulingsByPage, inputs.aspectRatios,
-                          std::move(stop));
+                          std::move(inputs.deferredGrids), inputs.rulingsByPage,
+                          inputs.aspectRatios, std::move(stop));
 }
 
 } // namespace vx

@@ -175,9 +175,9 @@ std::vector<ExtractedTable> regionAndGridTables(const ExtractionPipeline& pipeli
         return pipeline.gridBuilder.buildPageTables(fragments, page, grid.rulings);
     };
     std::vector<RegionTables::Trace> candidates;
-    const auto regionResult = RegionTables::regionTables(
-        grid.regions, words, page, false, std::nullopt, gridPreferenceOf(options), 1.0, buildTables,
-        collectingTraceSink(options, candidates));
+    auto regionResult = RegionTables::regionTables(grid.regions, words, page, false, std::nullopt,
+                                                   gridPreferenceOf(options), 1.0, buildTables,
+                                                   collectingTraceSink(options, candidates));
 
     std::vector<ExtractedTable> tables;
     if (!regionResult) {
@@ -202,7 +202,7 @@ std::vector<ExtractedTable> regionAndGridTables(const ExtractionPipeline& pipeli
             if (!inside)
                 outside.push_back(word);
         }
-        tables = regionResult->tables;
+        tables = std::move(regionResult->tables);
         if (outside.size() >= minOutsideWords) {
             std::vector<ExtractedTable> built = buildTables(outside);
             sortByTop(built);

@@ -15,12 +15,12 @@
 
 namespace vx {
 
-ExtractionResult
-assembleTables(const ExtractionPipeline& pipeline, std::vector<Page> pages,
-               std::vector<PageReport> reports, const std::string& sourceName,
-               const std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids,
-               const std::map<int, std::vector<RulingLine>>& pageRulings,
-               const std::map<int, double>& pageAspectRatios, std::stop_token stop) {
+ExtractionResult assembleTables(const ExtractionPipeline& pipeline, std::vector<Page> pages,
+                                std::vector<PageReport> reports, const std::string& sourceName,
+                                std::map<int, ExtractionPipeline::DeferredGrid> deferredGrids,
+                                const std::map<int, std::vector<RulingLine>>& pageRulings,
+                                const std::map<int, double>& pageAspectRatios,
+                                std::stop_token stop) {
     checkCancellation(stop);
     RecoveredCells::takeOverRecoveredCells(pipeline, pages, stop);
     // Skews are measured on the tables as the page walk built them, before any

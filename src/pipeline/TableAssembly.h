@@ -23,11 +23,11 @@ namespace vx {
 // waits for the default reading's tables, the decision cascade or the on-device
 // model; throws vx::Cancelled, without a partial result, when `stop` is set at
 // one of its cancellation points. Nothing else escapes it.
-ExtractionResult
-assembleTables(const ExtractionPipeline& pipeline, std::vector<Page> pages,
-               std::vector<PageReport> reports, const std::string& sourceName,
-               const std::map<int, ExtractionPipeline::DeferredGrid>& deferredGrids,
-               const std::map<int, std::vector<RulingLine>>& pageRulings,
-               const std::map<int, double>& pageAspectRatios, std::stop_token stop);
+ExtractionResult assembleTables(const ExtractionPipeline& pipeline, std::vector<Page> pages,
+                                std::vector<PageReport> reports, const std::string& sourceName,
+                                std::map<int, ExtractionPipeline::DeferredGrid> deferredGrids,
+                                const std::map<int, std::vector<RulingLine>>& pageRulings,
+                                const std::map<int, double>& pageAspectRatios,
+                                std::stop_token stop);
 
 } // namespace vx

@@ -35,21 +35,25 @@ bool hasText(const std::vector<Cell>& row, std::size_t column) {
 
 } // namespace
 
-ExtractedTable unstackMoneyCells(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
-                                 int headerRows) {
+std::optional<ExtractedTable> unstackedMoneyCells(const ExtractedTable& table,
+                                                  const std::vector<ColumnRole>& roles,
+                                                  int headerRows) {
     std::vector<std::size_t> moneyColumns;
     const auto columns = static_cast<std::size_t>(table.columnCount());
     for (std::size_t i = 0; i < roles.size() && i < columns; ++i)
         if (roles[i] == ColumnRole::debit || roles[i] == ColumnRole::credit ||
             roles[i] == ColumnRole::amount || roles[i] == ColumnRole::balance)
             moneyColumns.push_back(i);
-    ExtractedTable result = table;
     if (moneyColumns.size() < 2)
-        return result;
+        return std::nullopt;
+    // The table is copied at its first split cell; rows are read from the copy
+    // from then on, so that a row split as the lower one is seen as split.
+    std::optional<ExtractedTable> result;
     const int start = std::min(table.rowCount(), std::max(0, headerRows));
-    for (int i = start; i + 1 < result.rowCount(); ++i) {
-        auto& upper = result.rows[static_cast<std::size_t>(i)];
-        auto& lower = result.rows[static_cast<std::size_t>(i + 1)];
+    for (int i = start; i + 1 < table.rowCount(); ++i) {
+        const auto& rows = result ? result->rows : table.rows;
+        const auto& upper = rows[static_cast<std::size_t>(i)];
+        const auto& lower = rows[static_cast<std::size_t>(i + 1)];
         const bool moneyEmpty = std::none_of(moneyColumns.begin(), moneyColumns.end(),
                                              [&](std::size_t m) { return hasText(upper, m); });
         bool dated = false;
@@ -69,16 +73,26 @@ ExtractedTable unstackMoneyCells(const ExtractedTable& table, const std::vector<
         }
         if (stackedMoney < 2 || !allStacked)
             continue;
-        for (std::size_t m = 0; m < upper.size() && m < lower.size(); ++m) {
-            if (upper[m].text)
+        if (!result)
+            result = table;
+        auto& upperCells = result->rows[static_cast<std::size_t>(i)];
+        auto& lowerCells = result->rows[static_cast<std::size_t>(i + 1)];
+        for (std::size_t m = 0; m < upperCells.size() && m < lowerCells.size(); ++m) {
+            if (upperCells[m].text)
                 continue;
-            if (const auto pair = stackedFragments(lower[m]); pair) {
-                upper[m] = cellFromFragments({pair->first});
-                lower[m] = cellFromFragments({pair->second});
+            if (const auto pair = stackedFragments(lowerCells[m]); pair) {
+                upperCells[m] = cellFromFragments({pair->first});
+                lowerCells[m] = cellFromFragments({pair->second});
             }
         }
     }
     return result;
+}
+
+ExtractedTable unstackMoneyCells(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
+                                 int headerRows) {
+    auto unstacked = unstackedMoneyCells(table, roles, headerRows);
+    return unstacked ? std::move(*unstacked) : table;
 }
 
 } // namespace vx::StatementExtractor

@@ -4,6 +4,7 @@
 // two amounts printed one above the other: the upper values belong to the
 // dated row. This moves them up before transactions are read.
 
+#include <optional>
 #include <vector>
 
 #include "core/Table.h"
@@ -13,5 +14,9 @@ namespace vx::StatementExtractor {
 // A changed copy of the table; the table passed in is not changed.
 ExtractedTable unstackMoneyCells(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
                                  int headerRows);
+// The same copy, or nothing when no cell is split and the table reads as it is.
+std::optional<ExtractedTable> unstackedMoneyCells(const ExtractedTable& table,
+                                                  const std::vector<ColumnRole>& roles,
+                                                  int headerRows);
 
 } // namespace vx::StatementExtractor

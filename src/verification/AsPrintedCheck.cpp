@@ -145,7 +145,8 @@ bool tableReadsAsPrinted(const ExtractedTable& table,
     const auto layout = StatementExtractor::statementColumnLayout(table);
     if (!layout)
         return false;
-    const ExtractedTable working = workingCopy(table, layout);
+    const auto unstacked = unstackedCopy(table, layout);
+    const ExtractedTable& working = unstacked ? *unstacked : table;
     if (!rowsFromTextLayer(working.rows))
         return false;
     std::vector<std::string> texts;

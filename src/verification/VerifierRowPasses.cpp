@@ -54,9 +54,9 @@ public:
         TablesById byId;
         RolesByTable roles;
         for (const auto& [id, working] : working_) {
-            byId.emplace(id, &working.table);
+            byId.emplace(id, &working.table());
             roles[id] = working.layout ? working.layout->roles : std::vector<ColumnRole>{};
-            heights_[id] = typicalTextHeight(working.table);
+            heights_[id] = typicalTextHeight(working.table());
         }
         bands_ = transactionRowBands(transactions_, byId, roles, slopes_);
         // The first transaction read from a row stands for it.
@@ -79,14 +79,14 @@ private:
     }
 
     bool dotThousands(const WorkingTable& table) {
-        const auto found = dotThousands_.find(table.table.id);
+        const auto found = dotThousands_.find(table.table().id);
         if (found != dotThousands_.end())
             return found->second;
         std::vector<std::string> texts;
-        for (auto& row : table.table.textGrid())
+        for (auto& row : table.table().textGrid())
             texts.insert(texts.end(), row.begin(), row.end());
         const bool dot = AmountParser::usesDotThousands(texts);
-        dotThousands_[table.table.id] = dot;
+        dotThousands_[table.table().id] = dot;
         return dot;
     }
 
@@ -112,10 +112,10 @@ private:
     bool isMisaligned(int k) {
         const auto& t = transaction(k);
         const auto found = working_.find(t.table);
-        if (found == working_.end() || t.row < 0 || t.row >= found->second.table.rowCount())
+        if (found == working_.end() || t.row < 0 || t.row >= found->second.table().rowCount())
             return false;
         const WorkingTable& working = found->second;
-        const ExtractedTable& table = working.table;
+        const ExtractedTable& table = working.table();
         const auto& cells = table.rows[static_cast<std::size_t>(t.row)];
         if (!rowPrintsAmount(cells, t.amount, dotThousands(working)))
             return false;
@@ -146,7 +146,7 @@ private:
     // that a long run of undated lines is not searched again for each of them.
     int nearestDatedRow(const WorkingTable& working, const std::vector<ColumnRole>& roles,
                         int headerRows, int row) {
-        const ExtractedTable& table = working.table;
+        const ExtractedTable& table = working.table();
         auto [found, inserted] = nearestDated_.try_emplace(table.id);
         std::vector<int>& nearest = found->second;
         if (inserted) {
@@ -169,7 +169,7 @@ private:
                      int headerRows, const std::vector<TextFragment>& description, bool descAligned,
                      const std::string& dateNorm) {
         const auto& t = transaction(k);
-        const ExtractedTable& table = working.table;
+        const ExtractedTable& table = working.table();
         const auto& cells = table.rows[static_cast<std::size_t>(t.row)];
         DateNeedle needle;
         needle.dateText = dateNorm;
@@ -344,12 +344,14 @@ private:
 
 } // namespace
 
-ExtractedTable workingCopy(const ExtractedTable& table,
-                           const std::optional<StatementExtractor::StatementLayout>& layout) {
+std::optional<ExtractedTable>
+unstackedCopy(const ExtractedTable& table,
+              const std::optional<StatementExtractor::StatementLayout>& layout) {
     if (layout && RuleSwitch::isRuleEnabled(Rule::verifierUnstack) &&
         RuleSwitch::isRuleEnabledForTable(Rule::unstackRows, table))
-        return StatementExtractor::unstackMoneyCells(table, layout->roles, layout->headerRowCount);
-    return table;
+        return StatementExtractor::unstackedMoneyCells(table, layout->roles,
+                                                       layout->headerRowCount);
+    return std::nullopt;
 }
 
 std::unordered_map<Uuid, WorkingTable> workingTables(const std::vector<ExtractedTable>& tables) {
@@ -364,8 +366,9 @@ std::unordered_map<Uuid, WorkingTable> workingTables(const std::vector<Extracted
     parallelFor(0, static_cast<int>(firsts.size()), [&](int t) {
         const ExtractedTable& table = *firsts[static_cast<std::size_t>(t)];
         auto layout = StatementExtractor::statementColumnLayout(table);
-        ExtractedTable copy = workingCopy(table, layout);
-        made[static_cast<std::size_t>(t)] = WorkingTable{std::move(copy), std::move(layout)};
+        auto unstacked = unstackedCopy(table, layout);
+        made[static_cast<std::size_t>(t)] =
+            WorkingTable{&table, std::move(unstacked), std::move(layout)};
     });
     std::unordered_map<Uuid, WorkingTable> working;
     for (std::size_t t = 0; t < firsts.size(); ++t)

@@ -24,18 +24,26 @@
 namespace vx::StatementVerifier {
 
 // One table as the verifier reads it: the layout the extractor used, and the
-// rows the transactions' row indices point at.
+// rows the transactions' row indices point at. Only a table whose stacked
+// money cells are split is copied; any other is read where it is, in the list
+// the working tables were made from, which must outlive them.
 struct WorkingTable {
-    ExtractedTable table;
+    const ExtractedTable* read = nullptr;
+    std::optional<ExtractedTable> unstacked;
     std::optional<StatementExtractor::StatementLayout> layout;
+
+    const ExtractedTable& table() const { return unstacked ? *unstacked : *read; }
 };
 
-// The working copy of one table: stacked money cells split when the table has
-// a layout and both unstacking switches are on for it; otherwise the table.
-ExtractedTable workingCopy(const ExtractedTable& table,
-                           const std::optional<StatementExtractor::StatementLayout>& layout);
+// The table with its stacked money cells split, when it has a layout, both
+// unstacking switches are on for it and some cell is split; nothing
+// otherwise, and the table is read as it is.
+std::optional<ExtractedTable>
+unstackedCopy(const ExtractedTable& table,
+              const std::optional<StatementExtractor::StatementLayout>& layout);
 
-// Every table's working copy by id; of two tables with one id the first wins.
+// Every table's working form by id; of two tables with one id the first wins.
+// The result refers to `tables`.
 std::unordered_map<Uuid, WorkingTable> workingTables(const std::vector<ExtractedTable>& tables);
 
 // The amounts a row prints: each cell text, then each of its space-separated

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AssemblyFixtures.h"
@@ -20,6 +23,14 @@ using testing::wordAt;
 
 using testing::bankLine;
 using testing::runningHeader;
+
+using Grids = std::map<int, ExtractionPipeline::DeferredGrid>;
+
+std::optional<DocumentMetadata> runStage(const ExtractionPipeline& pipeline,
+                                         std::vector<Page>& pages, std::vector<PageReport>& reports,
+                                         Grids grids = {}, std::stop_token stop = {}) {
+    return FurnitureStage::runFurnitureStage(pipeline, pages, reports, grids, std::move(stop));
+}
 
 TextFragment footer(int page, int of) {
     return testing::pageNumberFooter(page, of);
@@ -91,8 +102,7 @@ TEST(FurnitureStage, TagsRunningLinesAndCutsThemOutOfTables) {
     std::vector<Page> pages = furnishedPages();
     const std::vector<Page> before = pages;
     std::vector<PageReport> reports = reportsFor(3);
-    const auto metadata =
-        FurnitureStage::runFurnitureStage(pipelineDetecting(true), pages, reports, {}, {});
+    const auto metadata = runStage(pipelineDetecting(true), pages, reports);
     for (int p = 0; p < 2; ++p) {
         const Page& page = pages[static_cast<std::size_t>(p)];
         for (const auto& fragment : page.fragments) {
@@ -117,8 +127,7 @@ TEST(FurnitureStage, SwitchedOffLeavesEveryPageAsItWas) {
     std::vector<Page> pages = furnishedPages();
     const std::vector<Page> before = pages;
     std::vector<PageReport> reports = reportsFor(3);
-    const auto metadata =
-        FurnitureStage::runFurnitureStage(pipelineDetecting(false), pages, reports, {}, {});
+    const auto metadata = runStage(pipelineDetecting(false), pages, reports);
     EXPECT_EQ(pages, before);
     EXPECT_EQ(metadata, std::nullopt);
 }
@@ -128,8 +137,7 @@ TEST(FurnitureStage, CancelledBeforeAPage) {
     std::vector<PageReport> reports = reportsFor(3);
     std::stop_source source;
     source.request_stop();
-    EXPECT_THROW(FurnitureStage::runFurnitureStage(pipelineDetecting(true), pages, reports, {},
-                                                   source.get_token()),
+    EXPECT_THROW(runStage(pipelineDetecting(true), pages, reports, {}, source.get_token()),
                  Cancelled);
 }
 
@@ -141,8 +149,14 @@ TEST(FurnitureStage, DeferredGridIsBuiltWithoutFurnitureAndCountedInTheReport) {
     grid.aspectRatio = 842.0 / 595.0;
     pages[0].tables.clear();
     std::vector<PageReport> reports = reportsFor(3);
+    // A short rule along the page's bottom edge, clear of every table.
+    const RulingLine rule{RulingLine::Axis::horizontal, 0.999, 0.0, 0.01};
+    grid.rulings = {rule};
     reports[0].gridBuilderTables = 99;
-    FurnitureStage::runFurnitureStage(pipelineDetecting(true), pages, reports, {{0, grid}}, {});
+    Grids grids{{0, grid}};
+    FurnitureStage::runFurnitureStage(pipelineDetecting(true), pages, reports, grids, {});
+    // Header detection reads the built grid's rulings after this stage.
+    EXPECT_EQ(grids.at(0).rulings, std::vector<RulingLine>{rule});
     EXPECT_EQ(reports[0].gridBuilderTables, static_cast<int>(pages[0].tables.size()));
     ASSERT_FALSE(pages[0].tables.empty());
     for (const auto& table : pages[0].tables) {
@@ -165,7 +179,7 @@ TEST(FurnitureStage, DeferredGridsFollowThePageNumberWhenTheNumbersSkipOne) {
     std::vector<PageReport> reports(2);
     reports[0].page = 0;
     reports[1].page = 2;
-    FurnitureStage::runFurnitureStage(pipelineDetecting(true), pages, reports, {{2, grid}}, {});
+    runStage(pipelineDetecting(true), pages, reports, {{2, grid}});
     ASSERT_FALSE(pages[1].tables.empty());
     for (const auto& table : pages[1].tables)
         EXPECT_EQ(table.pages, std::vector<int>{2});
@@ -187,7 +201,7 @@ TEST(FurnitureStage, DebugLinesListEachFurnitureLineWhileRequested) {
     std::vector<PageReport> reports = reportsFor(3);
     ::setenv("VX_DEBUG_MERGE", "", 1);
     ::testing::internal::CaptureStderr();
-    FurnitureStage::runFurnitureStage(pipelineDetecting(true), pages, reports, {}, {});
+    runStage(pipelineDetecting(true), pages, reports);
     const std::string written = ::testing::internal::GetCapturedStderr();
     ::unsetenv("VX_DEBUG_MERGE");
     EXPECT_NE(written.find("furniture p0 item=0 pageHeader y=0.030 chars=41 frags=1\n"),

@@ -88,6 +88,7 @@ TEST(MoneyCellUnstacking, UpperValuesMoveToTheDatedRowAbove) {
     EXPECT_EQ(result.rows[1][1].text, "Tea"); // a two-line description moves with them
     EXPECT_EQ(result.rows[2][2].text, "30.00");
     EXPECT_EQ(result.rows[2][4].text, "470.00");
+    EXPECT_EQ(unstackedMoneyCells(table, stackedRoles, 1), result);
     EXPECT_EQ(table, copy);
 }
 
@@ -105,6 +106,8 @@ TEST(MoneyCellUnstacking, NothingMovesWithoutADateAStackOrTwoAmounts) {
     for (const auto& [name, table] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(unstackMoneyCells(table, stackedRoles, 1), table);
+        // Nothing split: no copy, the table reads as it is.
+        EXPECT_EQ(unstackedMoneyCells(table, stackedRoles, 1), std::nullopt);
     }
     const ExtractedTable table =
         stackedTable(single("02 Mar", 0.1, 0.13), stacked("12.00", "30.00", 0.5, 0.14),

@@ -224,9 +224,10 @@ TEST_P(WorkingCopy, SplitsStackedMoneyCellsLikeTheExtractor) {
     statement.sheet.moveCell(1, 0, StatementSheet::lineY(2));
     const ExtractedTable table = statement.sheet.table();
     RuleSwitch::withRulesOff(GetParam().rulesOff, [&] {
-        const auto working = StatementVerifier::workingTables({table});
+        const std::vector<ExtractedTable> tables{table};
+        const auto working = StatementVerifier::workingTables(tables);
         ASSERT_EQ(working.size(), 1u);
-        const ExtractedTable& copy = working.at(table.id).table;
+        const ExtractedTable& copy = working.at(table.id).table();
         const std::optional<std::string> upperAmount = copy.rows[1][2].text;
         if (GetParam().unstacked) {
             EXPECT_EQ(upperAmount, "-3.50");
@@ -258,12 +259,13 @@ TEST(WorkingCopy, FirstTableOfAnIdWinsAndTablesWithoutLayoutStayAsRead) {
     makeUnreadable(plain);
     const ExtractedTable withoutLayout = plain.table();
 
-    const auto working = StatementVerifier::workingTables({table, sameId, withoutLayout});
+    const std::vector<ExtractedTable> tables{table, sameId, withoutLayout};
+    const auto working = StatementVerifier::workingTables(tables);
     ASSERT_EQ(working.size(), 2u);
-    EXPECT_EQ(working.at(table.id).table.rowCount(), table.rowCount());
+    EXPECT_EQ(working.at(table.id).table().rowCount(), table.rowCount());
     EXPECT_TRUE(working.at(table.id).layout.has_value());
     EXPECT_FALSE(working.at(withoutLayout.id).layout.has_value());
-    EXPECT_EQ(working.at(withoutLayout.id).table, withoutLayout);
+    EXPECT_EQ(working.at(withoutLayout.id).table(), withoutLayout);
 }
 
 } // namespace
