@@ -406,6 +406,7 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
     if (pageCount == 0)
         return lines;
     const int required = std::max(kFewestRepeatPages, (pageCount + 1) / 2);
+    const bool afterCode = RuleSwitch::isRuleEnabled(Rule::pageNumberAfterCode);
 
     // The lines standing on line l's row, and how many pieces the row prints
     // in. A page number cut off the end of a line stays one piece with the
@@ -426,7 +427,7 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
                 row.mates.push_back(&pageLines[m]);
                 row.pieces += 1 + widePieceGaps(pageLines[m]);
             }
-        for (std::size_t m = 1; m < pageLines.size(); ++m)
+        for (std::size_t m = 1; m < pageLines.size() && afterCode; ++m)
             if (mate[m] && mate[m - 1] && isCutOffPageNumber(pageLines, m))
                 row.pieces +=
                     pageLines[m].bbox.x - pageLines[m - 1].bbox.maxX() > kPieceGap ? 0 : -1;
@@ -528,7 +529,7 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
         // The text printed before a furniture page number, in one run with it
         // ("12345 - PAGE 2 OF 4"), is furniture when it repeats, letters or
         // not.
-        for (std::size_t l = 0; l + 1 < pageLines.size(); ++l)
+        for (std::size_t l = 0; l + 1 < pageLines.size() && afterCode; ++l)
             if (pageLines[l].role == TextRole::body && pageLines[l + 1].role != TextRole::body &&
                 isCutOffPageNumber(pageLines, l + 1)) {
                 const bool top = pageLines[l + 1].role == TextRole::pageHeader;
@@ -559,6 +560,8 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
             if (underBlock && repeats(p, l, top, kFewestRepeatedLetters))
                 line.role = role;
         };
+        if (!RuleSwitch::isRuleEnabled(Rule::furnitureBlockPastBand))
+            continue;
         for (std::size_t l = 0; l < pageLines.size(); ++l)
             growBlock(l, TextRole::pageHeader);
         for (std::size_t l = pageLines.size(); l-- > 0;)

@@ -309,6 +309,11 @@ TEST(PageFurniture, CodeBeforeAPageNumberAtTheFootIsFurniture) {
                       line.text.starts_with("Card") ? TextRole::body : TextRole::pageFooter)
                 << line.text;
     }
+    // Switched off, the page number is a third piece of the line, and no
+    // line of it is a footer.
+    const auto off = RuleSwitch::withRulesOff({Rule::pageNumberAfterCode},
+                                              [&] { return findPageFurniture(pages); });
+    EXPECT_EQ(roleOf(off, 3, "HCBS12345(12345)"), TextRole::body);
 }
 
 // A running header printed as a block of five lines, of which the last two
@@ -341,6 +346,10 @@ TEST(PageFurniture, RunningBlockReachingPastTheBandIsFurniture) {
             EXPECT_EQ(roleOf(lines, p, "Your Statement"), TextRole::body);
             EXPECT_EQ(roleOf(lines, p, "Account Name"), TextRole::body);
         }
+        // Switched off, the lines past the band stay in the body.
+        const auto off = RuleSwitch::withRulesOff({Rule::furnitureBlockPastBand},
+                                                  [&] { return findPageFurniture(pages); });
+        EXPECT_EQ(roleOf(off, 0, header ? block.back() : block.front()), TextRole::body);
     }
 }
 
