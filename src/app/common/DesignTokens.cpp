@@ -150,8 +150,8 @@ QColor withAlpha(QColor colour, double alpha) {
 
 QColor over(const QColor& top, const QColor& bottom) {
     const double alpha = static_cast<double>(top.alphaF());
-    const auto mix = [alpha](double upper, double lower) {
-        return upper * alpha + lower * (1 - alpha);
+    const auto mix = [alpha](float upper, float lower) {
+        return static_cast<double>(upper) * alpha + static_cast<double>(lower) * (1 - alpha);
     };
     return QColor::fromRgbF(static_cast<float>(mix(top.redF(), bottom.redF())),
                             static_cast<float>(mix(top.greenF(), bottom.greenF())),

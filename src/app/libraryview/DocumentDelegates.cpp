@@ -26,7 +26,6 @@ const DocumentListModel* listModel(const QModelIndex& index) {
 }
 
 constexpr int rowPadding = 6;
-constexpr int failureSymbolWidth = 30;
 constexpr int dismissSide = 16;
 
 // Text lines wrapped in the width, at most `lines` of them: between words where
