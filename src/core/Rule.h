@@ -46,6 +46,7 @@ enum class Rule : std::uint8_t {
     // grid
     checkColumnGroups,
     columnsFromMultiSegmentRows,
+    conflatedCellsEveryTable,
     dateDescriptionSplit,
     datedLineEndsHeader,
     emptyHeadedColumn,

@@ -229,6 +229,16 @@ constexpr std::array<RuleRow, ruleCount> rows{{
      "do not set where a table's columns part while lines of two or more runs do",
      "GridBuilder.LinesOfOneRunOfTextDoNotSetTheColumns",
      {}},
+    {Rule::conflatedCellsEveryTable,
+     "conflated-cells-every-table",
+     grid,
+     layout,
+     mend,
+     "regions the grid builder parts into two or more tables (a card member's heading between "
+     "the rows): a recognised candidate's cell that joins words of two columns of any of them, "
+     "not only of the largest, counts as conflated",
+     "RegionScores.ConflationCountsInEveryBuilderTable",
+     {}},
     {Rule::dateDescriptionSplit,
      "date-description-split",
      grid,

@@ -177,7 +177,7 @@ std::optional<Result> regionTables(std::vector<Region> regions,
 
         std::vector<ExtractedTable> builderTables =
             region.pageTables.empty() ? buildGrid(regionFragments) : region.pageTables;
-        const ColumnOfFragment columnOf = columnOfFragment(builderTables);
+        const ColumnOfFragment columnOf = conflationColumns(builderTables);
         const TableOfFragment sideTableOf = sideBySideTableOf(builderTables);
         const bool sideBySide =
             GridBuilder::holdsSideBySideTables(regionFragments, GridBuilder::Options{});

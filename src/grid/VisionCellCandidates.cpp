@@ -135,6 +135,23 @@ ColumnOfFragment columnOfFragment(const std::vector<ExtractedTable>& builderTabl
     return columns;
 }
 
+ColumnOfFragment conflationColumns(const std::vector<ExtractedTable>& builderTables) {
+    if (!RuleSwitch::isRuleEnabled(Rule::conflatedCellsEveryTable))
+        return columnOfFragment(builderTables);
+    ColumnOfFragment columns;
+    int first = 0;
+    for (const auto& table : builderTables) {
+        for (const auto& row : table.rows) {
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                for (const auto& fragment : row[c].fragments)
+                    columns[fragment] = first + static_cast<int>(c);
+            }
+        }
+        first += table.columnCount();
+    }
+    return columns;
+}
+
 std::vector<TextFragment> readingOrder(std::vector<TextFragment> fragments) {
     std::stable_sort(fragments.begin(), fragments.end(), [](const auto& a, const auto& b) {
         return a.bbox().midY() < b.bbox().midY();

@@ -24,6 +24,12 @@ std::optional<VisionCell> cellForFragment(const std::vector<VisionCell>& cells,
 const ExtractedTable* largestTable(const std::vector<ExtractedTable>& builderTables);
 // Each fragment of the largest builder table's cells with its column index.
 ColumnOfFragment columnOfFragment(const std::vector<ExtractedTable>& builderTables);
+// The columns by which a candidate's cells count as conflated: the column each
+// fragment stands in over every builder table, one table's columns numbered
+// after the other's, since a region the builder parts into tables (at a
+// heading between the rows) has columns in each of them
+// (Rule::conflatedCellsEveryTable); else those of the largest table.
+ColumnOfFragment conflationColumns(const std::vector<ExtractedTable>& builderTables);
 
 // Lines from the top (centres within half the line's first height, at least
 // 0.003), each line left to right.

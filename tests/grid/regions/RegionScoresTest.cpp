@@ -6,6 +6,7 @@
 
 #include "core/RuleSwitch.h"
 #include "grid/TableFixtures.h"
+#include "grid/VisionCellCandidates.h"
 
 namespace vx {
 namespace {
@@ -42,6 +43,37 @@ TEST(RegionScores, ConflatedCellsJoinWordsOfDifferentBuilderColumns) {
     const ExtractedTable merged = tableOf({{{date, payee, amount}, {stray}}, {{payee, stray}, {}}});
     EXPECT_EQ(conflatedCells({merged}, columnOf), 1);
     EXPECT_EQ(conflatedCells({merged}, {}), 0);
+}
+
+// The builder parts a card's rows in two at a card member's heading; a
+// recognised table whose first column takes the description's first word on
+// every row conflates cells in both parts, not only in the larger one.
+TEST(RegionScores, ConflationCountsInEveryBuilderTable) {
+    const auto row = [](double y) {
+        return std::vector<TextFragment>{at("01/24", 0.1, y), at("Shop", 0.2, y),
+                                         at("Oslo", 0.25, y), at("5.00", 0.4, y)};
+    };
+    const auto builderTable = [](const std::vector<std::vector<TextFragment>>& rows) {
+        Cells cells;
+        for (const auto& words : rows)
+            cells.push_back({{words[0]}, {words[1], words[2]}, {words[3]}});
+        return tableOf(cells);
+    };
+    const std::vector<std::vector<TextFragment>> first{row(0.1), row(0.12), row(0.14)};
+    const std::vector<std::vector<TextFragment>> second{row(0.2), row(0.22)};
+    Cells recognised;
+    for (const auto& words : {first[0], first[1], first[2], second[0], second[1]})
+        recognised.push_back({{words[0], words[1]}, {words[2]}, {words[3]}});
+    const std::vector<ExtractedTable> builder{builderTable(first), builderTable(second)};
+    const ExtractedTable candidate = tableOf(recognised);
+    EXPECT_EQ(conflatedCells({candidate}, conflationColumns(builder)), 5);
+    EXPECT_EQ(RuleSwitch::withRulesOff(
+                  RuleSet{Rule::conflatedCellsEveryTable},
+                  [&] { return conflatedCells({candidate}, conflationColumns(builder)); }),
+              3);
+    // The builder's own tables conflate nothing.
+    EXPECT_EQ(
+        conflatedCells({builderTable(first), builderTable(second)}, conflationColumns(builder)), 0);
 }
 
 TEST(RegionScores, LostKeyFragmentsAreThoseNoCellHolds) {
