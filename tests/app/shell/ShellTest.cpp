@@ -603,6 +603,18 @@ TEST(MainWindowTest, SecondaryTextStaysReadableInLightAndDark) {
         ModelHarness harness;
         Application app(harness.settings, harness.provider, {});
         EXPECT_TRUE(readable(QApplication::palette()));
+        // The quietest hint, under the folders, is text too.
+        MainWindow* window = app.newWindow();
+        QLabel* hint = nullptr;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->text().startsWith("Create folders"))
+                hint = label;
+        ASSERT_NE(hint, nullptr);
+        const QColor under = hint->palette().color(QPalette::Window);
+        EXPECT_GE(
+            DesignTokens::contrastRatio(
+                DesignTokens::over(hint->palette().color(QPalette::WindowText), under), under),
+            DesignTokens::minimumTextContrast);
         QApplication::setPalette(dark);
         EXPECT_TRUE(readable(QApplication::palette()));
         QApplication::setPalette(original);
