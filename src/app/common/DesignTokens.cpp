@@ -193,6 +193,32 @@ QColor readableText(const QPalette& palette, const QColor& background, double op
     return extreme;
 }
 
+QPalette withReadablePlaceholder(QPalette palette) {
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor window = palette.color(group, QPalette::Window);
+        const QColor base = over(palette.color(group, QPalette::Base), window);
+        // The lesser contrast of a colour on the window and on the base.
+        const auto least = [&window, &base](const QColor& colour) {
+            return std::min(contrastRatio(over(colour, window), window),
+                            contrastRatio(over(colour, base), base));
+        };
+        if (least(palette.color(group, QPalette::PlaceholderText)) >= minimumTextContrast)
+            continue;
+        QPalette shown = palette;
+        shown.setColor(QPalette::Active, QPalette::Text, palette.color(group, QPalette::Text));
+        QColor best;
+        for (const QColor& ground : {window, base}) {
+            const QColor candidate = readableText(shown, ground, 0.5);
+            if (!best.isValid() || least(candidate) > least(best))
+                best = candidate;
+            if (least(best) >= minimumTextContrast)
+                break;
+        }
+        palette.setColor(group, QPalette::PlaceholderText, best);
+    }
+    return palette;
+}
+
 QColor cellTint(bool dark, CellState state) {
     const CellTint tint = cellTintSpec(dark, state);
     System which = System::blue;

@@ -76,6 +76,13 @@ constexpr double smallTextContrast = 7.0;
 QColor readableText(const QPalette& palette, const QColor& background, double opacity,
                     double minimum = minimumTextContrast);
 
+// The palette with a placeholder colour, which the program's hints, counts and
+// subtitles use, that reads on both the window and the base of its active and
+// inactive groups. A theme's own colour that reads is kept; else the text at
+// half opacity, made readable, takes its place. A dark theme may leave it at
+// the toolkit's half-opaque black.
+QPalette withReadablePlaceholder(QPalette palette);
+
 // The tint of a plain grid cell with these marks.
 QColor cellTint(bool dark, CellState state);
 

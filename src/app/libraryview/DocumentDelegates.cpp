@@ -77,7 +77,7 @@ void paintThumbnail(QPainter& painter, const QRect& frame, const QVariant& image
         const double side = 0.4 * frame.height();
         const QRectF symbol(frame.center().x() + 0.5 - side / 2,
                             frame.center().y() + 0.5 - side / 2, side, side);
-        Symbols::paint(painter, symbol, "doc.text", tertiaryText(palette));
+        Symbols::paint(painter, symbol, "doc.text", tertiarySymbol(palette));
     }
     painter.restore();
 }

@@ -21,8 +21,14 @@ inline QColor secondaryText(const QPalette& palette) {
     return palette.color(QPalette::Active, QPalette::PlaceholderText);
 }
 
-// Fainter than the secondary colour.
+// The quietest text. The secondary colour already sits at the least contrast
+// text may have, so it is that colour; only symbols are fainter.
 inline QColor tertiaryText(const QPalette& palette) {
+    return secondaryText(palette);
+}
+
+// Fainter than the secondary colour, for symbols beside text.
+inline QColor tertiarySymbol(const QPalette& palette) {
     QColor colour = secondaryText(palette);
     colour.setAlphaF(colour.alphaF() * 0.6f);
     return colour;

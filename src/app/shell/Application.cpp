@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/common/AppData.h"
+#include "app/common/DesignTokens.h"
 #include "app/common/PerfHarness.h"
 #include "app/model/LibraryModel.h"
 #include "app/shell/SaveAndCopy.h"
@@ -81,6 +82,15 @@ void revealInFileManager(const std::filesystem::path& file) {
         QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
 }
 
+// Holds the application palette's placeholder colour readable, as the palette
+// the desktop gives comes and changes (a switch to or from dark).
+void keepSecondaryTextReadable() {
+    const QPalette current = QApplication::palette();
+    const QPalette readable = DesignTokens::withReadablePlaceholder(current);
+    if (readable != current)
+        QApplication::setPalette(readable);
+}
+
 } // namespace
 
 Application::Application(Settings& settings, LayaModelProvider& provider,
@@ -91,6 +101,8 @@ Application::Application(Settings& settings, LayaModelProvider& provider,
     library_ = std::make_unique<LibraryModel>(std::move(store), settings_, provider_,
                                               SaveAndCopy::ask, revealInFileManager);
     library_->startVerdictSweep();
+    keepSecondaryTextReadable();
+    QApplication::instance()->installEventFilter(this);
     Perf::configure(settings_);
     Perf::Harness& harness = Perf::shared();
     harness.environment().postClick = postClick;
@@ -107,6 +119,12 @@ Application::~Application() {
     delete acknowledgements_.data();
     delete shortcuts_.data();
     delete settingsDialog_.data();
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == QApplication::instance())
+        keepSecondaryTextReadable();
+    return QObject::eventFilter(watched, event);
 }
 
 std::filesystem::path Application::settingsFile() {

@@ -71,6 +71,9 @@ public:
     // True while the harness's event filter is installed.
     bool perfFilterInstalled() const { return perfFilter_ != nullptr; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     MainWindow::Services windowServices();
 

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "../../laya/LayaTestSupport.h"
+#include "app/common/DesignTokens.h"
 #include "app/documentview/DocumentWorkspaceView.h"
 #include "app/documentview/Panes.h"
 #include "app/documentview/TableGrid.h"
@@ -571,6 +572,55 @@ TEST(LayaStatusTest, NothingWithoutASourceProgressThenNothingWhenTheModelIsReady
     EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](const ShownStatus& status) {
         return status.content.kind == LayaStatusContent::Kind::retry;
     }));
+}
+
+// Hints, counts and subtitles are drawn in the palette's placeholder colour:
+// the program holds it to the least text contrast on the window and on lists,
+// in the toolkit's own light palette and in a dark one whose theme leaves it
+// at half-opaque black.
+TEST(MainWindowTest, SecondaryTextStaysReadableInLightAndDark) {
+    const QPalette original = QApplication::palette();
+    const auto readable = [](const QPalette& palette) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            for (const QPalette::ColorRole ground : {QPalette::Window, QPalette::Base}) {
+                const QColor under = palette.color(group, ground);
+                const QColor text =
+                    DesignTokens::over(palette.color(group, QPalette::PlaceholderText), under);
+                if (DesignTokens::contrastRatio(text, under) < DesignTokens::minimumTextContrast)
+                    return false;
+            }
+        return true;
+    };
+    QPalette dark = original;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::Window, QColor(42, 46, 50));
+        dark.setColor(group, QPalette::Base, QColor(27, 30, 32));
+        dark.setColor(group, QPalette::WindowText, QColor(252, 252, 252));
+        dark.setColor(group, QPalette::Text, QColor(252, 252, 252));
+        dark.setColor(group, QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    }
+    {
+        ModelHarness harness;
+        Application app(harness.settings, harness.provider, {});
+        EXPECT_TRUE(readable(QApplication::palette()));
+        // The quietest hint, under the folders, is text too.
+        MainWindow* window = app.newWindow();
+        QLabel* hint = nullptr;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->text().startsWith("Create folders"))
+                hint = label;
+        ASSERT_NE(hint, nullptr);
+        const QColor under = hint->palette().color(QPalette::Window);
+        EXPECT_GE(
+            DesignTokens::contrastRatio(
+                DesignTokens::over(hint->palette().color(QPalette::WindowText), under), under),
+            DesignTokens::minimumTextContrast);
+        QApplication::setPalette(dark);
+        EXPECT_TRUE(readable(QApplication::palette()));
+        QApplication::setPalette(original);
+        EXPECT_TRUE(readable(QApplication::palette()));
+    }
+    QApplication::setPalette(original);
 }
 
 TEST(MainWindowTest, SizesAndPlaceholders) {
