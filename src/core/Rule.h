@@ -89,6 +89,7 @@ enum class Rule : std::uint8_t {
     chainSignFix,
     closingRowTotals,
     colonDecimalRepair,
+    continuationBeforeLaterColumns,
     continuationLines,
     continuationNeedsMoney,
     crossFragmentChain,

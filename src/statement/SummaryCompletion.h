@@ -75,6 +75,15 @@ struct ExtractionRun {
         int column = 0;
     };
     std::optional<DescriptionEnd> descriptionEnd;
+    // The text the last transaction's description takes from the columns after
+    // its first, and where the first column's text ends: a line wrapped under
+    // the first column joins it there, before the columns to its right
+    // (Rule::continuationBeforeLaterColumns).
+    struct LaterColumnsText {
+        DescriptionEnd firstColumnEnd;
+        std::string text;
+    };
+    std::optional<LaterColumnsText> laterColumnsText;
 };
 
 // The sum of the transactions' amounts.

@@ -124,6 +124,8 @@ struct RowState {
     // The description columns the first and the last of those parts come from.
     std::optional<int> firstDescriptionColumn;
     std::optional<int> lastDescriptionColumn;
+    // How many of the parts, the last ones, come from columns after the first.
+    std::size_t laterColumnParts = 0;
     std::optional<std::vector<double>> amountCandidates;
     std::optional<std::vector<double>> balanceCandidates;
     bool amountFromDescriptionEnd = false;
@@ -410,7 +412,9 @@ void readCells(RowState& row, const TableFacts& facts, int r, bool card) {
             }
         } else if (role == ColumnRole::description) {
             row.descriptionParts.push_back(cellText);
-            if (!row.firstDescriptionColumn)
+            if (row.firstDescriptionColumn)
+                ++row.laterColumnParts;
+            else
                 row.firstDescriptionColumn = column;
             row.lastDescriptionColumn = column;
         }
@@ -918,8 +922,8 @@ void rejoinCutWords(RowState& row, const TableFacts& facts, const std::vector<Ce
 
 // Whether a continuation row's first line continues the word that the last
 // transaction's description ends in, cut at the column's edge.
-bool continuesCutWord(const RowState& row, const TableFacts& facts, const ExtractionRun& run) {
-    const auto& end = run.descriptionEnd;
+bool continuesCutWord(const RowState& row, const TableFacts& facts,
+                      const std::optional<ExtractionRun::DescriptionEnd>& end) {
     if (!end || end->table != facts.table->id || row.firstDescriptionColumn != end->column)
         return false;
     const auto wraps = facts.cutWords.find(end->column);
@@ -944,6 +948,45 @@ void noteDescriptionEnd(const RowState& row, const TableFacts& facts, Extraction
         run.descriptionEnd.reset();
 }
 
+// A transaction's description parts from the columns after its first
+// ("ORLANDO", "FL" beside "THE LANTERN BAKERY").
+void noteLaterColumnsText(const RowState& row, const TableFacts& facts, ExtractionRun& run) {
+    run.laterColumnsText.reset();
+    const auto& parts = row.descriptionParts;
+    if (!RuleSwitch::isRuleEnabled(Rule::continuationBeforeLaterColumns) ||
+        row.laterColumnParts == 0 || row.laterColumnParts >= parts.size() ||
+        !row.firstDescriptionColumn)
+        return;
+    run.laterColumnsText = ExtractionRun::LaterColumnsText{
+        {facts.table->id, row.row, *row.firstDescriptionColumn},
+        joinedWithSpaces(std::vector<std::string>(
+            parts.end() - std::ptrdiff_t(row.laterColumnParts), parts.end()))};
+}
+
+// Adds a continuation line's text to the last transaction's description: at
+// its end, or, for a line wrapped under the description's first column while
+// the columns to its right hold text, after the first column's text.
+void joinContinuationLine(const RowState& row, const TableFacts& facts, ExtractionRun& run) {
+    std::string& description = run.transactions.back().description;
+    const std::string text = joinedWithSpaces(row.descriptionParts);
+    auto& later = run.laterColumnsText;
+    const bool underFirstColumn = later && later->firstColumnEnd.table == facts.table->id &&
+                                  row.firstDescriptionColumn == later->firstColumnEnd.column &&
+                                  row.lastDescriptionColumn == later->firstColumnEnd.column &&
+                                  description.size() > later->text.size() &&
+                                  description.ends_with(" " + later->text);
+    if (!underFirstColumn) {
+        if (!continuesCutWord(row, facts, run.descriptionEnd))
+            description += ' ';
+        description += text;
+        later.reset();
+        return;
+    }
+    const std::size_t at = description.size() - later->text.size() - 1;
+    description.insert(at, continuesCutWord(row, facts, later->firstColumnEnd) ? text : " " + text);
+    later->firstColumnEnd.row = row.row;
+}
+
 void appendTransaction(RowState& row, const TableFacts& facts, int r, ExtractionRun& run) {
     const int index = static_cast<int>(run.transactions.size());
     SourceColumns sources;
@@ -966,6 +1009,7 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
     }
     run.continuationClosed = false;
     noteDescriptionEnd(row, facts, run);
+    noteLaterColumnsText(row, facts, run);
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
     run.transactions.push_back(makeStatementTransaction({
         .date = row.dateText,
@@ -1062,10 +1106,7 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
         if (RuleSwitch::isRuleEnabled(Rule::continuationLines) && !row.descriptionParts.empty() &&
             !row.dateText && !row.balance && !run.transactions.empty() &&
             run.transactions.back().table == facts.table->id && !run.continuationClosed) {
-            std::string& description = run.transactions.back().description;
-            if (!continuesCutWord(row, facts, run))
-                description += ' ';
-            description += joinedWithSpaces(row.descriptionParts);
+            joinContinuationLine(row, facts, run);
             noteDescriptionEnd(row, facts, run);
         }
         return;

@@ -350,6 +350,41 @@ TEST(TransactionExtraction, ContinuationOnlyWithinItsTable) {
                                                  {"02/03/2024", "Milk SUPERSTORE", -1.00, 97.00}});
 }
 
+// A card's rows with a place and a state beside the description and lines
+// wrapped under the description: a line under the first column joins its
+// text, before the place and state; a line with text under other columns too,
+// and a line under a description with nothing beside it, join at the end.
+TEST(TransactionExtraction, LineWrappedUnderTheFirstColumnJoinsItBeforeTheColumnsBeside) {
+    const Grid card{{"Date", "Description", "Place", "State", "Amount"},
+                    {"01/24", "THE LANTERN BAKERY AND CAFE", "ORLANDO", "FL", "12.50"},
+                    {"", "839-203-0194", "", "", ""},
+                    {"01/25", "NORTHWIND OUTFITTERS", "PORTLAND", "OR", "40.00"},
+                    {"", "MERCHANDISE", "", "", ""},
+                    {"", "ONLINE", "", "", ""},
+                    {"01/26", "CEDAR HILL", "", "", "5.00"},
+                    {"", "DENTIST", "", "", ""},
+                    {"01/27", "KINDLE SVCS", "SEATTLE", "WA", "9.74"},
+                    {"", "DIGITAL", "", "USA", ""}};
+    const auto table = gridTable(
+        card, 1, std::vector{R::date, R::description, R::description, R::description, R::amount});
+    const auto descriptions = [&] {
+        std::vector<std::string> texts;
+        for (const auto& transaction : extractTables({table}, true).transactions)
+            texts.push_back(transaction.description);
+        return texts;
+    };
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{
+                                  "THE LANTERN BAKERY AND CAFE 839-203-0194 ORLANDO FL",
+                                  "NORTHWIND OUTFITTERS MERCHANDISE ONLINE PORTLAND OR",
+                                  "CEDAR HILL DENTIST", "KINDLE SVCS SEATTLE WA DIGITAL USA"}));
+    RuleSwitch::withRulesOff({Rule::continuationBeforeLaterColumns}, [&] {
+        EXPECT_EQ(descriptions(), (std::vector<std::string>{
+                                      "THE LANTERN BAKERY AND CAFE ORLANDO FL 839-203-0194",
+                                      "NORTHWIND OUTFITTERS PORTLAND OR MERCHANDISE ONLINE",
+                                      "CEDAR HILL DENTIST", "KINDLE SVCS SEATTLE WA DIGITAL USA"}));
+    });
+}
+
 // A card statement in sections, its headings printed in the description
 // column: the heading below a section's total continues no transaction.
 TEST(TransactionExtraction, SectionHeadingBelowATotalIsNoContinuation) {
