@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -272,17 +273,19 @@ std::vector<RulingLine> detectImageRulings(const Image& image, int maxThickness,
 
 namespace {
 
-// Ink spans by axis and key, as a scan of a drawing would meet them.
-struct ScanSpan {
-    int key = 0;
+// Ink spans by axis, as a scan of a drawing would meet them: each band is the
+// same span from `first` to `last` on every key from `firstKey` to `lastKey`.
+// A box of ink is one band of each axis however many rows or columns it spans.
+struct ScanBand {
+    int firstKey = 0;
+    int lastKey = 0;
     int first = 0;
     int last = 0;
-    auto operator<=>(const ScanSpan&) const = default;
 };
 
 struct ScanSpans {
-    std::vector<ScanSpan> vertical;
-    std::vector<ScanSpan> horizontal;
+    std::vector<ScanBand> vertical;
+    std::vector<ScanBand> horizontal;
 };
 
 // The scan's three-pixel ink test sees ink from the neighbouring keys too;
@@ -292,30 +295,66 @@ void addInkPixels(ScanSpans& spans, const InkPixels& ink, int width, int height)
     const int y0 = std::max(ink.y0, 0), y1 = std::min(ink.y1, height);
     if (x1 <= x0 || y1 <= y0)
         return;
-    for (int key = std::max(y0 - 1, 1); key <= std::min(y1, height - 2); ++key)
-        spans.horizontal.push_back({key, x0, x1 - 1});
-    for (int key = std::max(x0 - 1, 1); key <= std::min(x1, width - 2); ++key)
-        spans.vertical.push_back({key, y0, y1 - 1});
+    if (const int first = std::max(y0 - 1, 1), last = std::min(y1, height - 2); first <= last)
+        spans.horizontal.push_back({first, last, x0, x1 - 1});
+    if (const int first = std::max(x0 - 1, 1), last = std::min(x1, width - 2); first <= last)
+        spans.vertical.push_back({first, last, y0, y1 - 1});
+}
+
+// The runs of each key's spans, keys in ascending order and each key's spans
+// in the order of their first sample (then their last), as the scan meets
+// them. The spans are laid out key by key in one buffer: no sort of every
+// row's spans.
+std::vector<RulingRun> runsOfBands(std::vector<ScanBand>& bands, int minLength) {
+    std::vector<RulingRun> runs;
+    if (bands.empty())
+        return runs;
+    std::sort(bands.begin(), bands.end(), [](const ScanBand& a, const ScanBand& b) {
+        return std::tie(a.first, a.last) < std::tie(b.first, b.last);
+    });
+    int lastKey = 0;
+    for (const ScanBand& band : bands)
+        lastKey = std::max(lastKey, band.lastKey);
+    // Where each key's spans begin in the buffer; the last entry is where the
+    // last key's end.
+    std::vector<std::size_t> begins(static_cast<std::size_t>(lastKey) + 2, 0);
+    {
+        std::vector<int> change(begins.size(), 0);
+        for (const ScanBand& band : bands) {
+            ++change[static_cast<std::size_t>(band.firstKey)];
+            --change[static_cast<std::size_t>(band.lastKey) + 1];
+        }
+        std::size_t total = 0;
+        int covering = 0;
+        for (std::size_t key = 0; key + 1 < begins.size(); ++key) {
+            covering += change[key];
+            begins[key] = total;
+            total += static_cast<std::size_t>(covering);
+        }
+        begins.back() = total;
+    }
+    std::vector<std::pair<int, int>> spans(begins.back());
+    std::vector<std::size_t> filled(begins.begin(), begins.end() - 1);
+    for (const ScanBand& band : bands)
+        for (int key = band.firstKey; key <= band.lastKey; ++key)
+            spans[filled[static_cast<std::size_t>(key)]++] = {band.first, band.last};
+    for (std::size_t key = 0; key + 1 < begins.size(); ++key) {
+        if (begins[key] == begins[key + 1])
+            continue;
+        RulingRunBuilder builder(static_cast<int>(key), minLength, runs);
+        for (std::size_t i = begins[key]; i < begins[key + 1]; ++i)
+            builder.inkSpan(spans[i].first, spans[i].second);
+        builder.finish();
+    }
+    return runs;
 }
 
 std::vector<RulingLine> rulingsOfScanSpans(ScanSpans& spans, int width, int height,
                                            int maxThickness, double minLengthFraction) {
-    const auto runsOf = [](std::vector<ScanSpan>& keyed, int minLength) {
-        std::sort(keyed.begin(), keyed.end());
-        std::vector<RulingRun> runs;
-        std::size_t next = 0;
-        while (next < keyed.size()) {
-            RulingRunBuilder builder(keyed[next].key, minLength, runs);
-            const int key = keyed[next].key;
-            for (; next < keyed.size() && keyed[next].key == key; ++next)
-                builder.inkSpan(keyed[next].first, keyed[next].last);
-            builder.finish();
-        }
-        return runs;
-    };
-    return linesOfRulingRuns(runsOf(spans.vertical, static_cast<int>(minLengthFraction * height)),
-                             runsOf(spans.horizontal, static_cast<int>(minLengthFraction * width)),
-                             width, height, maxThickness, 0);
+    return linesOfRulingRuns(
+        runsOfBands(spans.vertical, static_cast<int>(minLengthFraction * height)),
+        runsOfBands(spans.horizontal, static_cast<int>(minLengthFraction * width)), width, height,
+        maxThickness, 0);
 }
 
 // A box of page fractions on the pixel grid, `grow` pixels wider on each
@@ -417,10 +456,10 @@ std::vector<RulingLine> scannedVectorRulings(const std::vector<RulingLine>& ruli
             continue;
         // The line's pixel, seen from the neighbouring keys too.
         const int key = static_cast<int>(pixel);
-        for (int neighbour = std::max(key - 1, 1); neighbour <= std::min(key + 1, across - 2);
-             ++neighbour)
+        if (const int firstKey = std::max(key - 1, 1), lastKey = std::min(key + 1, across - 2);
+            firstKey <= lastKey)
             (upright ? spans.vertical : spans.horizontal)
-                .push_back({neighbour, static_cast<int>(first), static_cast<int>(last)});
+                .push_back({firstKey, lastKey, static_cast<int>(first), static_cast<int>(last)});
     }
     return rulingsOfScanSpans(spans, width, height, maxThickness, minLengthFraction);
 }

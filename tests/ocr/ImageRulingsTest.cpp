@@ -174,6 +174,67 @@ const VectorScanCase vectorScanCases[] = {
 INSTANTIATE_TEST_SUITE_P(ImageRulings, VectorRulingsAsScanned, ::testing::ValuesIn(vectorScanCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A filled box of a picture in pixels: columns x0 to x1 and rows y0 to y1,
+// the far ones left out.
+struct PixelBox {
+    int x0;
+    int y0;
+    int x1;
+    int y1;
+};
+
+struct InkScanCase {
+    const char* name;
+    std::vector<PixelBox> boxes;
+};
+
+// Boxes of dark ink painted into a picture and found by the scan come out the
+// same as the same boxes read from the page's vector ink, boxes that share
+// rows or columns included: each row's spans meet the scan in the order of
+// their first pixel whichever box they come from.
+class InkRulingsAsScanned : public ::testing::TestWithParam<InkScanCase> {};
+
+TEST_P(InkRulingsAsScanned, MatchTheScanOfTheirPicture) {
+    constexpr int width = 600;
+    constexpr int height = 400;
+    cv::Mat pixels = white(width, height);
+    ImageRulings::InkBoxes ink;
+    for (const PixelBox& box : GetParam().boxes) {
+        cv::rectangle(pixels, cv::Rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0),
+                      cv::Scalar(0), cv::FILLED);
+        ink.dark.push_back({static_cast<double>(box.x0) / width,
+                            static_cast<double>(box.y0) / height,
+                            static_cast<double>(box.x1 - box.x0) / width,
+                            static_cast<double>(box.y1 - box.y0) / height});
+    }
+    const auto scanned = detectImageRulings(Image(pixels), 10, 0, 0.04);
+    ASSERT_FALSE(scanned.empty());
+    const auto read = ImageRulings::scannedInkRulings(ink, {}, width, height, 10, 0.04);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, scanned);
+}
+
+const InkScanCase inkScanCases[] = {
+    {"OneRuleEachWay", {{100, 50, 102, 350}, {40, 200, 560, 202}}},
+    // On the same rows, a later box that begins inside an earlier one and one
+    // that begins past a gap the scan bridges, then past one it does not.
+    {"OverlappingAndBridgedPiecesOfOneRule",
+     {{40, 100, 300, 102}, {120, 100, 200, 102}, {303, 100, 420, 102}, {425, 100, 560, 102}}},
+    // A short box on the rule's rows that begins before it and ends inside it.
+    {"AShortBoxBeginsTheRule", {{30, 150, 60, 152}, {35, 150, 560, 152}}},
+    {"ThickBandBesideARule", {{40, 250, 560, 270}, {40, 300, 560, 301}}},
+    {"RuledGrid",
+     {{40, 50, 42, 350},
+      {200, 50, 201, 350},
+      {558, 50, 560, 350},
+      {40, 50, 560, 52},
+      {40, 80, 560, 81},
+      {40, 348, 560, 350}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ImageRulings, InkRulingsAsScanned, ::testing::ValuesIn(inkScanCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RuledTables, MissingRulesBecomeMergedCells) {
     // A 3 x 3 grid whose middle row has no rule between columns 0 and 1, and
     // whose last column has no rule between rows 1 and 2.

@@ -628,9 +628,11 @@ struct PdfDocument::Impl {
                 }
             }
             image.pixels.resize(size, 255);
-            // The device holds a page's worth of pixels that would otherwise stay
-            // for as long as the document is open; the next drawing makes another.
-            renderDevice.reset();
+            // The drawing's pixels go: they would otherwise stay for as long as
+            // the document is open, and the next drawing makes its own. The
+            // device stays, with the fonts it loaded and the glyphs it drew,
+            // which the page's next region and the next page draw again.
+            const std::unique_ptr<SplashBitmap> drawn(device.takeBitmap());
             return image;
         } catch (...) {
             return std::nullopt;

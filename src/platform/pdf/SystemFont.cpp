@@ -56,6 +56,15 @@ public:
 
     std::optional<double> advance(char16_t character) const override {
         std::lock_guard lock(mutex_);
+        // A page asks for the same few characters over and over: each is loaded once.
+        const auto known = advances_.find(character);
+        if (known != advances_.end())
+            return known->second;
+        return advances_.emplace(character, loadAdvance(character)).first->second;
+    }
+
+private:
+    std::optional<double> loadAdvance(char16_t character) const {
         const FT_UInt glyph = FT_Get_Char_Index(face_, character);
         if (glyph == 0 || face_->units_per_EM == 0)
             return std::nullopt;
@@ -64,10 +73,10 @@ public:
         return static_cast<double>(face_->glyph->advance.x) * 1000.0 / face_->units_per_EM;
     }
 
-private:
     FT_Library library_;
     FT_Face face_;
     mutable std::mutex mutex_;
+    mutable std::unordered_map<char16_t, std::optional<double>> advances_;
 };
 
 // One font configuration for the process, released at exit so that leak
