@@ -262,6 +262,30 @@ HeldWords heldWords(const ExtractedTable& table, int page) {
     return held;
 }
 
+// A description can stand in several columns: their texts join, in order, into
+// the row's description. A column cut from a description column, or left
+// mostly within one by a moved line, stays a description where its header
+// names no role and its values show no date or money; otherwise a line the
+// user adds through a description would take its words out of it.
+void keepDescriptionRoles(std::vector<ColumnRoleGuess>& guesses,
+                          const std::vector<ColumnRoleGuess>& previous,
+                          const std::vector<double>& before, const std::vector<double>& now) {
+    for (std::size_t c = 0; c < guesses.size() && c + 1 < now.size(); ++c) {
+        ColumnRoleGuess& guess = guesses[c];
+        if (guess.source != "content" || guess.role == ColumnRole::date || isMoneyRole(guess.role))
+            continue;
+        const double width = now[c + 1] - now[c];
+        for (std::size_t old = 0; old < previous.size() && old + 1 < before.size(); ++old) {
+            const double common =
+                std::min(now[c + 1], before[old + 1]) - std::max(now[c], before[old]);
+            if (previous[old].role == ColumnRole::description && common * 2 > width) {
+                guess = previous[old];
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 void sortInReadingOrder(std::vector<TextFragment>& fragments) {
@@ -330,6 +354,8 @@ ExtractedTable rebuildTable(const ExtractedTable& table, const std::vector<doubl
     rebuilt.headerRowCount = std::min(table.headerRowCount, rows);
     rebuilt.spans.reset();
     rebuilt.columnRoles = HeaderDetector::rolesFromHeaderText(rebuilt, rebuilt.headerRowCount);
+    if (before && table.columnRoles && table.columnRoles->size() == before->xs.size() - 1)
+        keepDescriptionRoles(*rebuilt.columnRoles, *table.columnRoles, before->xs, xs);
     BoundingBox outline = edges.cellBox(0, 0);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)

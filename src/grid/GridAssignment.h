@@ -17,7 +17,8 @@ namespace vx::GridAssignment {
 // many readings list it: the cells' typed, re-read and carried-down text
 // first, then the page's words, then the cells' other readings where the page
 // lists no word. Fragments are moved, never made or changed; merged cells do
-// not survive, and the column roles follow the new header words. Fewer than
+// not survive, and the column roles follow the new header words (a column cut
+// from a description column stays one where they name no role). Fewer than
 // two edges on an axis leave the table as it was.
 ExtractedTable rebuildTable(const ExtractedTable& table, const std::vector<double>& xs,
                             const std::vector<double>& ys,

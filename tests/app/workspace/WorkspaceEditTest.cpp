@@ -290,6 +290,75 @@ TEST(ReviewGrid, RemovingAColumnClearsASelectionBeyondIt) {
     EXPECT_FALSE(workspace.selectedCell());
 }
 
+// A statement read by its template, whose description column the user parts
+// with a new line: the words on both sides stay in the description, and the
+// statement reads the same descriptions as before the line.
+TEST(ReviewGrid, ALineThroughTheDescriptionKeepsEveryWordInTheStatement) {
+    Page page = testing::pageAt(0);
+    const auto word = [&](std::string text, double x, double y, double width) {
+        TextFragment fragment =
+            testing::fragmentAt(std::move(text), 0, {x, y, width, 0.012}, TextSource::textLayer, 1);
+        page.fragments.push_back(fragment);
+        return fragment;
+    };
+    // Laid out as the test template "test_signed_amounts" reads them.
+    std::vector<std::vector<Cell>> rows;
+    const std::vector<std::vector<std::string>> lines{
+        {"Date", "Description", "", "Amount", "Balance"},
+        {"02 Mar 2026", "FASTER PAYMENT", "KOWALSKI REF", "10.00", "90.00"},
+        {"03 Mar 2026", "STANDING ORDER", "POT", "-5.00", "95.00"}};
+    const double xs[] = {0.08, 0.2, 0.42, 0.7, 0.85};
+    const double widths[] = {0.09, 0.15, 0.08, 0.05, 0.05};
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+        const double y = 0.25 + 0.03 * static_cast<double>(r);
+        const auto cell = [&](std::size_t c) {
+            return cellFromFragments({word(lines[r][c], xs[c], y, widths[c])});
+        };
+        // The description column holds both of its pieces.
+        Cell description = cell(1);
+        if (!lines[r][2].empty())
+            description = cellFromFragments(
+                {description.fragments.front(), word(lines[r][2], xs[2], y, widths[2])});
+        std::vector<Cell> cells{cell(0), description, cell(3), cell(4)};
+        rows.push_back(std::move(cells));
+    }
+    GridGeometry geometry{{{0.07, 0.19}, {0.19, 0.6}, {0.6, 0.8}, {0.8, 0.95}},
+                          {{0.245, 0.27}, {0.27, 0.30}, {0.30, 0.33}},
+                          0,
+                          1};
+    ExtractedTable table =
+        makeExtractedTable(Uuid::random(), {0}, std::nullopt, std::move(rows), 1, false, geometry);
+    table.columnRoles = std::vector<ColumnRoleGuess>{{ColumnRole::date, 1, "template"},
+                                                     {ColumnRole::description, 1, "template"},
+                                                     {ColumnRole::amount, 1, "template"},
+                                                     {ColumnRole::balance, 1, "template"}};
+    page.tables = {table};
+    StoredDocument record = testing::recordOf({page});
+    record.document.templateId = "test_signed_amounts";
+    TestWorld world;
+    auto workspace = world.open(record);
+    const auto descriptions = [&] {
+        std::vector<std::string> texts;
+        for (const auto& transaction :
+             workspace->statementAnalysis(std::nullopt).summary.transactions)
+            texts.push_back(transaction.description);
+        return texts;
+    };
+    const std::vector<std::string> read = descriptions();
+    ASSERT_EQ(read,
+              (std::vector<std::string>{"FASTER PAYMENT KOWALSKI REF", "STANDING ORDER POT"}));
+
+    workspace->beginReview(table.id);
+    ASSERT_TRUE(workspace->isReviewing());
+    GridEdges parted = *workspace->edges();
+    ASSERT_TRUE(parted.insertColumnEdge(0.38));
+    workspace->setEdges(parted);
+    workspace->moveGridLine();
+    workspace->finishReview();
+    ASSERT_EQ(workspace->tableWithID(table.id)->columnCount(), 5);
+    EXPECT_EQ(descriptions(), read);
+}
+
 TEST(ReviewGrid, OpensByItselfOncePerDocumentOnItsFirstQualifyingTable) {
     // The first flagged table spans two pages; the second flagged one qualifies.
     Page first = testing::pageAt(0);

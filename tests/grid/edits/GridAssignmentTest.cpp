@@ -6,6 +6,7 @@
 
 #include "grid/Deskew.h"
 #include "grid/GridEdges.h"
+#include "grid/HeaderDetector.h"
 #include "grid/TableFixtures.h"
 
 using vx::testing::tableOf;
@@ -299,6 +300,98 @@ INSTANTIATE_TEST_SUITE_P(
                       LineEditCase{"DateLineRemoved",
                                    [](GridEdges& e) { e.removeColumnEdge(1); },
                                    {"02 Jul 24 FASTER PAYMENT REF", "1,234.56"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A statement's description parted by a new line, or with a line moved or
+// removed beside its parts: every part stays a description, so the words
+// joined from each row's description cells read as before the edit.
+struct DescriptionEdit {
+    const char* name;
+    int headerRows;
+    bool parted; // the description already stands in two columns
+    std::function<void(GridEdges&)> edit;
+};
+
+class GridAssignmentDescriptionEdits : public ::testing::TestWithParam<DescriptionEdit> {};
+
+TEST_P(GridAssignmentDescriptionEdits, NoDescriptionWordDropsOut) {
+    struct Line {
+        const char* date;
+        const char* first;
+        const char* rest;
+        const char* balance;
+    };
+    const std::vector<Line> lines{{"02 Jul", "FASTER PAYMENT", "KOWALSKI REF", "1,234.56"},
+                                  {"03 Jul", "STANDING ORDER", "POT", "1,134.56"},
+                                  {"04 Jul", "CO-OP GROUP", "LEEDS GB", "1,100.00"}};
+    const DescriptionEdit& edit = GetParam();
+    std::vector<std::vector<std::vector<TextFragment>>> cells;
+    std::vector<ClosedRange> rows;
+    std::vector<TextFragment> page;
+    const auto add = [&](std::vector<TextFragment> date, std::vector<TextFragment> first,
+                         std::vector<TextFragment> rest, std::vector<TextFragment> balance) {
+        for (const auto* part : {&date, &first, &rest, &balance})
+            page.insert(page.end(), part->begin(), part->end());
+        if (edit.parted) {
+            cells.push_back({date, first, rest, balance});
+        } else {
+            first.insert(first.end(), rest.begin(), rest.end());
+            cells.push_back({date, first, balance});
+        }
+    };
+    if (edit.headerRows == 1) {
+        add({word("Date", 0.05, 0.10, 0.04)}, {word("Description", 0.17, 0.10, 0.10)}, {},
+            {word("Balance", 0.55, 0.10, 0.07)});
+        rows.push_back({0.08, 0.13});
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double y = 0.15 + 0.05 * static_cast<double>(i);
+        add({word(lines[i].date, 0.05, y, 0.05)}, {word(lines[i].first, 0.17, y, 0.15)},
+            {word(lines[i].rest, 0.40, y, 0.08)}, {word(lines[i].balance, 0.55, y, 0.08)});
+        rows.push_back({y - 0.02, y + 0.03});
+    }
+    const std::vector<ClosedRange> columns =
+        edit.parted
+            ? std::vector<ClosedRange>{{0.04, 0.15}, {0.15, 0.36}, {0.36, 0.50}, {0.50, 0.66}}
+            : std::vector<ClosedRange>{{0.04, 0.15}, {0.15, 0.50}, {0.50, 0.66}};
+    ExtractedTable table = tableOf(cells, edit.headerRows, GridGeometry{columns, rows, 0, 1});
+    table.columnRoles = HeaderDetector::rolesFromHeaderText(table, edit.headerRows);
+    if (edit.parted)
+        (*table.columnRoles)[2] = (*table.columnRoles)[1];
+    ASSERT_EQ(table.columnRoles->at(1).role, ColumnRole::description);
+
+    GridEdges edges = *gridEdgesOfTable(table);
+    edit.edit(edges);
+    const ExtractedTable rebuilt =
+        GridAssignment::rebuildTable(table, edges.xs, edges.ys, page, 0, 1);
+    ASSERT_TRUE(rebuilt.columnRoles);
+    ASSERT_EQ(static_cast<int>(rebuilt.columnRoles->size()), rebuilt.columnCount());
+    EXPECT_EQ(rebuilt.columnRoles->back().role, ColumnRole::balance);
+    const auto grid = rebuilt.textGrid();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string description;
+        const auto& row = grid[i + static_cast<std::size_t>(edit.headerRows)];
+        for (std::size_t c = 0; c < row.size(); ++c)
+            if ((*rebuilt.columnRoles)[c].role == ColumnRole::description && !row[c].empty())
+                description += (description.empty() ? "" : " ") + row[c];
+        EXPECT_EQ(description, std::string(lines[i].first) + " " + lines[i].rest);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridAssignmentDescriptionEdits,
+    ::testing::Values(DescriptionEdit{"LineAddedUnderAHeader", 1, false,
+                                      [](GridEdges& e) { e.insertColumnEdge(0.36); }},
+                      DescriptionEdit{"LineAddedWithoutAHeader", 0, false,
+                                      [](GridEdges& e) { e.insertColumnEdge(0.36); }},
+                      DescriptionEdit{"LineBetweenThePartsMoved", 1, true,
+                                      [](GridEdges& e) { e.moveColumnEdge(2, 0.38); }},
+                      DescriptionEdit{"LineBetweenThePartsRemoved", 0, true,
+                                      [](GridEdges& e) { e.removeColumnEdge(2); }},
+                      DescriptionEdit{"BalanceLineMoved", 1, true,
+                                      [](GridEdges& e) { e.moveColumnEdge(3, 0.52); }},
+                      DescriptionEdit{"RowLineMoved", 1, true,
+                                      [](GridEdges& e) { e.moveRowEdge(1, 0.125); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
