@@ -72,6 +72,7 @@ enum class Rule : std::uint8_t {
     loneAmountHeadingAbove,
     preserveAmountRoles,
     regridHeaderPriority,
+    rowSplitByPageBreak,
     // statement
     accountNumberNotMoney,
     amountDescLead,
