@@ -168,15 +168,6 @@ bool attachThrough(const Layout& layout, const Line& line, std::vector<Extracted
     return true;
 }
 
-std::optional<std::size_t> descriptionColumn(const ExtractedTable& table) {
-    if (!table.columnRoles)
-        return std::nullopt;
-    for (std::size_t i = 0; i < table.columnRoles->size(); ++i)
-        if ((*table.columnRoles)[i].role == ColumnRole::description)
-            return i;
-    return std::nullopt;
-}
-
 // The greatest y + height of the row's fragments on `page`.
 std::optional<double> rowBottomOn(const std::vector<Cell>& row, int page) {
     std::optional<double> bottom;
@@ -236,7 +227,7 @@ std::optional<std::size_t> splitRowEnd(const ExtractedTable& table, int page, do
 }
 
 // A line of a wrapped description that the grid left out: no date, every word
-// group in the room of a table's description column, and its top within one
+// group in the room of one of a table's description columns, and its top within one
 // line height under the bottom of a row of that table, or (splitRowEnd) just
 // above the first row of a page the table runs on to. The line then becomes a
 // row of its own under that row, holding only the description, for the
@@ -271,14 +262,22 @@ bool attachContinuation(const std::vector<TextFragment>& fragments, const Deskew
     };
     for (ExtractedTable* candidate : tables) {
         ExtractedTable& table = *candidate;
-        const auto description = descriptionColumn(table);
+        // The description column (of one or more) in whose room the line stands.
+        std::optional<std::size_t> description;
+        for (std::size_t column = 0; table.columnRoles && column < table.columnRoles->size();
+             ++column) {
+            if ((*table.columnRoles)[column].role != ColumnRole::description)
+                continue;
+            const auto room = descriptionRoom(table, column);
+            if (room && std::none_of(groups.begin(), groups.end(), [&](const auto& group) {
+                    const auto span = ContinuationRegrid::groupSpan(group);
+                    return span.lower < room->lower - lineHeight || span.upper >= room->upper;
+                })) {
+                description = column;
+                break;
+            }
+        }
         if (!description)
-            continue;
-        const auto room = descriptionRoom(table, *description);
-        if (!room || std::any_of(groups.begin(), groups.end(), [&](const auto& group) {
-                const auto span = ContinuationRegrid::groupSpan(group);
-                return span.lower < room->lower - lineHeight || span.upper >= room->upper;
-            }))
             continue;
         const auto first =
             static_cast<std::size_t>(std::clamp(table.headerRowCount, 0, table.rowCount()));
