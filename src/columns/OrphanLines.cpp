@@ -7,6 +7,7 @@
 
 #include "columns/ContinuationRegrid.h"
 #include "core/Lexicon.h"
+#include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "grid/CellText.h"
 #include "grid/Deskew.h"
@@ -167,15 +168,6 @@ bool attachThrough(const Layout& layout, const Line& line, std::vector<Extracted
     return true;
 }
 
-std::optional<std::size_t> descriptionColumn(const ExtractedTable& table) {
-    if (!table.columnRoles)
-        return std::nullopt;
-    for (std::size_t i = 0; i < table.columnRoles->size(); ++i)
-        if ((*table.columnRoles)[i].role == ColumnRole::description)
-            return i;
-    return std::nullopt;
-}
-
 // The greatest y + height of the row's fragments on `page`.
 std::optional<double> rowBottomOn(const std::vector<Cell>& row, int page) {
     std::optional<double> bottom;
@@ -198,13 +190,51 @@ std::optional<ClosedRange> descriptionRoom(const ExtractedTable& table, std::siz
     return ClosedRange{extents[column]->lower, std::numeric_limits<double>::infinity()};
 }
 
+// Whether the table's entries open with their dated line: its first row under
+// the headings holds a date in its date column, so that a line of description
+// alone continues the entry above it.
+bool entriesOpenDated(const ExtractedTable& table) {
+    const auto column = firstDateColumn(table);
+    const auto first = static_cast<std::size_t>(std::max(table.headerRowCount, 0));
+    if (!column || first >= table.rows.size())
+        return false;
+    const auto& cells = table.rows[first];
+    const auto k = static_cast<std::size_t>(*column);
+    return k < cells.size() && cells[k].text && CellText::isDateLikeText(*cells[k].text);
+}
+
+// Where a line at `top` to `bottom` on `page` that opens the page above the
+// first row a table continued from an earlier page has there goes: before that
+// row, after the last row of the page before, as the end of a row the page
+// break split (its dated first line at the foot of one page, the rest of its
+// description at the top of the next, under the headings printed again).
+std::optional<std::size_t> splitRowEnd(const ExtractedTable& table, int page, double top,
+                                       double bottom, double lineHeight) {
+    if (!RuleSwitch::isRuleEnabled(Rule::rowSplitByPageBreak) || !entriesOpenDated(table))
+        return std::nullopt;
+    const auto first =
+        static_cast<std::size_t>(std::clamp(table.headerRowCount, 0, table.rowCount()));
+    for (std::size_t r = first; r < table.rows.size(); ++r) {
+        if (!rowLiesOnPage(table.rows[r], page))
+            continue;
+        const auto rowTopOnPage = rowTop(table.rows[r]);
+        if (r == first || rowLiesOnPage(table.rows[r - 1], page) || !rowTopOnPage ||
+            top >= *rowTopOnPage || bottom < *rowTopOnPage - lineHeight)
+            return std::nullopt;
+        return r;
+    }
+    return std::nullopt;
+}
+
 // A line of a wrapped description that the grid left out: no date, every word
-// group in the room of a table's description column, and its top within one
-// line height under the bottom of a row of that table. The line then becomes
-// a row of its own under that row, holding only the description, for the
-// transaction rules to join to the row above.
+// group in the room of one of a table's description columns, and its top within one
+// line height under the bottom of a row of that table, or (splitRowEnd) just
+// above the first row of a page the table runs on to. The line then becomes a
+// row of its own under that row, holding only the description, for the
+// transaction rules to join to the row above. The tables are those with a row
+// on the line's page, continued from an earlier page or not.
 bool attachContinuation(const std::vector<TextFragment>& fragments, const DeskewMap& deskewMap,
-                        std::vector<ExtractedTable>& tables) {
+                        const std::vector<ExtractedTable*>& tables) {
     if (fragments.empty())
         return false;
     const auto groups = ContinuationRegrid::wordGroups(fragments);
@@ -216,26 +246,44 @@ bool attachContinuation(const std::vector<TextFragment>& fragments, const Deskew
     const auto words = pageFragmentsOf(fragments, deskewMap);
     const int page = words.front().provenance.page;
     double top = words.front().bbox().y;
+    double bottom = words.front().bbox().maxY();
     double lineHeight = 0;
     for (const auto& word : words) {
         top = std::min(top, word.bbox().y);
+        bottom = std::max(bottom, word.bbox().maxY());
         lineHeight = std::max(lineHeight, word.bbox().height);
     }
-    for (auto& table : tables) {
-        const auto description = descriptionColumn(table);
+    const auto insert = [&](ExtractedTable& table, std::size_t at, std::size_t description) {
+        std::vector<Cell> row(static_cast<std::size_t>(table.columnCount()), emptyCell());
+        row[description] = ContinuationRegrid::cellInReadingOrder(words);
+        table.rows.insert(table.rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+        table.spans.reset();
+        table.geometry.reset();
+    };
+    for (ExtractedTable* candidate : tables) {
+        ExtractedTable& table = *candidate;
+        // The description column (of one or more) in whose room the line stands.
+        std::optional<std::size_t> description;
+        for (std::size_t column = 0; table.columnRoles && column < table.columnRoles->size();
+             ++column) {
+            if ((*table.columnRoles)[column].role != ColumnRole::description)
+                continue;
+            const auto room = descriptionRoom(table, column);
+            if (room && std::none_of(groups.begin(), groups.end(), [&](const auto& group) {
+                    const auto span = ContinuationRegrid::groupSpan(group);
+                    return span.lower < room->lower - lineHeight || span.upper >= room->upper;
+                })) {
+                description = column;
+                break;
+            }
+        }
         if (!description)
-            continue;
-        const auto room = descriptionRoom(table, *description);
-        if (!room || std::any_of(groups.begin(), groups.end(), [&](const auto& group) {
-                const auto span = ContinuationRegrid::groupSpan(group);
-                return span.lower < room->lower - lineHeight || span.upper >= room->upper;
-            }))
             continue;
         const auto first =
             static_cast<std::size_t>(std::clamp(table.headerRowCount, 0, table.rowCount()));
         for (std::size_t r = first; r < table.rows.size(); ++r) {
-            const auto bottom = rowBottomOn(table.rows[r], page);
-            if (!bottom || top < *bottom - lineHeight / 2 || top > *bottom + lineHeight)
+            const auto rowBottom = rowBottomOn(table.rows[r], page);
+            if (!rowBottom || top < *rowBottom - lineHeight / 2 || top > *rowBottom + lineHeight)
                 continue;
             const auto next = r + 1;
             if (next < table.rows.size()) {
@@ -243,12 +291,11 @@ bool attachContinuation(const std::vector<TextFragment>& fragments, const Deskew
                 if (rowLiesOnPage(table.rows[next], page) && nextTop && *nextTop <= top)
                     continue;
             }
-            std::vector<Cell> row(static_cast<std::size_t>(table.columnCount()), emptyCell());
-            row[*description] = ContinuationRegrid::cellInReadingOrder(words);
-            table.rows.insert(table.rows.begin() + static_cast<std::ptrdiff_t>(next),
-                              std::move(row));
-            table.spans.reset();
-            table.geometry.reset();
+            insert(table, next, *description);
+            return true;
+        }
+        if (const auto at = splitRowEnd(table, page, top, bottom, lineHeight)) {
+            insert(table, *at, *description);
             return true;
         }
     }
@@ -389,11 +436,22 @@ int attachOrphanLines(std::vector<std::vector<ExtractedTable>>& pageTables,
                 deskewMap.emplace(worked[i], orphans[i]);
         }
 
+        // A table continued from an earlier page takes the lines of this
+        // page as the page's own tables do.
+        const int page = orphans.front().provenance.page;
+        std::vector<ExtractedTable*> tablesOnPage;
+        for (std::size_t q = 0; q <= p; ++q)
+            for (auto& table : pageTables[q])
+                if (q == p ||
+                    std::any_of(table.rows.begin(), table.rows.end(),
+                                [&](const auto& row) { return rowLiesOnPage(row, page); }))
+                    tablesOnPage.push_back(&table);
+
         for (const auto& fragments : linesOfFragments(std::move(worked))) {
             const auto line =
                 layouts.empty() ? std::nullopt : transactionLine(fragments, deskewMap);
             if (!line) {
-                if (attachContinuation(fragments, deskewMap, tables)) {
+                if (attachContinuation(fragments, deskewMap, tablesOnPage)) {
                     ++count;
                     const auto onPage = pageFragmentsOf(fragments, deskewMap);
                     used.insert(onPage.begin(), onPage.end());

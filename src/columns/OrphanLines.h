@@ -7,7 +7,11 @@
 // a wrapped description: a line without a date whose words all stand in the
 // room of a table's description column, within one line height under a row
 // of that table (with or without a balance column), becomes a row of its own
-// there holding only that description line.
+// there holding only that description line. A table continued from an earlier
+// page takes the lines of every page it runs on; with Rule::rowSplitByPageBreak,
+// such a line just above the first row a continued table has on a page, in a
+// table whose entries open with their dated line, ends the row before the page
+// break.
 
 #include <optional>
 #include <unordered_map>

@@ -73,6 +73,7 @@ enum class Rule : std::uint8_t {
     loneAmountHeadingAbove,
     preserveAmountRoles,
     regridHeaderPriority,
+    rowSplitByPageBreak,
     // statement
     accountNumberNotMoney,
     amountDescLead,

@@ -865,8 +865,10 @@ Built recognisedScanOfACard() {
 // columns after the description and a second line (a phone number, a
 // category) under it; "Continued on next page" and "Detail Continued" at the
 // page breaks, the second member's charges starting mid-page; a fee under its
-// heading, and an interest charge table whose rate rows carry a date.
-Built cardDetailOverPages(std::int64_t summaryOffCents = 0) {
+// heading, and an interest charge table whose rate rows carry a date. With
+// `rowsSplit`, a page may end after an entry's first line, its second line
+// opening the next page under the repeated amount heading.
+Built cardDetailOverPages(std::int64_t summaryOffCents = 0, bool rowsSplit = false) {
     LaidOutStatement statement;
     statement.bankName = "Meridian Card Services";
     statement.accountHolder = "GRETA M HOLLOWAY";
@@ -876,6 +878,7 @@ Built cardDetailOverPages(std::int64_t summaryOffCents = 0) {
     StatementPdf::CardDetail detail;
     detail.members = {{"GRETA M HOLLOWAY", "9-41077"}, {"SAMUEL T ORCHARD", "5-38810"}};
     detail.summaryOffCents = summaryOffCents;
+    detail.rowsSplitAtPageBreaks = rowsSplit;
     statement.layout.cardDetail = detail;
     const std::vector<std::pair<std::string, std::vector<std::string>>> merchants{
         {"AplPay THE LANTERN BAKERY K", {"ORLANDO", "FL"}},
@@ -1457,50 +1460,72 @@ TEST(StatementLayoutsTwoUp, ARightPageStartingMidDayTakesTheLeftPagesDate) {
               14);
 }
 
-// The card detail over several pages: every row of both card members read
-// once, dated, with the card's signs (charges out, the payment and the credit
-// in), its second line joined to its description and never a row of its own.
-// The summary on the first page, off by a sum the rows cannot show, keeps the
-// verdict from `safe` without losing a row.
+// The card detail over several pages, read from its file: every row of both
+// card members read once, dated, on the page of its date and amount, with the
+// card's signs (charges out, the payment and the credit in), its second line
+// joined to its description and never a row of its own, nor a section's
+// heading or a card member's card number after the last row above it.
+StatementAnalysis expectEveryRowOfTheCardDetail(const Built& case_, std::string_view name) {
+    const fs::path file = writeStatement(case_.statement, name);
+    const ExtractionResult result = extractdriver::pipelineSeams().extract(file, {});
+    StatementAnalysis analysis =
+        StatementRules::analyzeStatement(result.document, std::nullopt, std::nullopt);
+    const auto rows = TransactionExport::exportedTransactions(analysis);
+    const auto& entries = case_.statement.entries;
+    const auto pages = StatementPdf::cardDetailEntryPages(case_.statement);
+    EXPECT_EQ(rows.size(), entries.size());
+    for (std::size_t i = 0; i < std::min(rows.size(), entries.size()); ++i) {
+        SCOPED_TRACE(::testing::Message() << "transaction " << i << " " << entries[i].description);
+        EXPECT_EQ(rows[i].page, pages[i].first);
+        EXPECT_EQ(std::llround(rows[i].amount * 100), entries[i].amountCents);
+        auto pieces = entries[i].locations;
+        pieces.push_back(entries[i].description);
+        pieces.push_back(entries[i].secondLine);
+        for (const auto& piece : pieces)
+            EXPECT_NE(rows[i].description.find(piece), std::string::npos) << rows[i].description;
+        for (const auto& member : case_.statement.layout.cardDetail->members)
+            EXPECT_EQ(rows[i].description.find(member.cardEnding), std::string::npos)
+                << rows[i].description;
+        for (const std::string heading : {"Credits", "Fees", "Interest", "Total"})
+            EXPECT_EQ(rows[i].description.find(heading), std::string::npos) << rows[i].description;
+        if (!rows[i].date) {
+            ADD_FAILURE() << "no date";
+            continue;
+        }
+        const auto date =
+            StatementDate::parseStatementDate(*rows[i].date, analysis.monthFirst, std::nullopt);
+        if (!date) {
+            ADD_FAILURE() << *rows[i].date;
+            continue;
+        }
+        EXPECT_EQ(date->year, static_cast<int>(case_.days[i].year()));
+        EXPECT_EQ(date->month, static_cast<int>(static_cast<unsigned>(case_.days[i].month())));
+        EXPECT_EQ(date->day, static_cast<int>(static_cast<unsigned>(case_.days[i].day())));
+    }
+    return analysis;
+}
+
+// The summary on the first page, off by a sum the rows cannot show, keeps
+// the verdict from `safe` without losing a row.
 TEST(StatementLayoutsCardDetail, EveryRowOfEachCardMemberReadWithTheCardSigns) {
     for (const std::int64_t summaryOff : {std::int64_t{0}, std::int64_t{-123'456}}) {
         SCOPED_TRACE(::testing::Message() << "summary off by " << summaryOff);
-        const Built case_ = cardDetailOverPages(summaryOff);
-        const fs::path file = writeStatement(case_.statement, summaryOff ? "CardDetailSummaryOff"
-                                                                         : "CardDetailOverPages");
-        const ExtractionResult result = extractdriver::pipelineSeams().extract(file, {});
-        const StatementAnalysis analysis =
-            StatementRules::analyzeStatement(result.document, std::nullopt, std::nullopt);
-        const auto rows = TransactionExport::exportedTransactions(analysis);
-        const auto& entries = case_.statement.entries;
-        ASSERT_EQ(rows.size(), entries.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            SCOPED_TRACE(::testing::Message()
-                         << "transaction " << i << " " << entries[i].description);
-            ASSERT_TRUE(rows[i].date);
-            const auto date =
-                StatementDate::parseStatementDate(*rows[i].date, analysis.monthFirst, std::nullopt);
-            ASSERT_TRUE(date) << *rows[i].date;
-            EXPECT_EQ(date->year, static_cast<int>(case_.days[i].year()));
-            EXPECT_EQ(date->month, static_cast<int>(static_cast<unsigned>(case_.days[i].month())));
-            EXPECT_EQ(date->day, static_cast<int>(static_cast<unsigned>(case_.days[i].day())));
-            EXPECT_EQ(std::llround(rows[i].amount * 100), entries[i].amountCents);
-            // The second line of the last row above the next section's
-            // heading still ends with its table and is lost.
-            const bool lastOfSection =
-                i + 1 == entries.size() || entries[i + 1].section != entries[i].section;
-            for (const auto& piece : [&] {
-                     auto pieces = entries[i].locations;
-                     pieces.push_back(entries[i].description);
-                     if (!lastOfSection)
-                         pieces.push_back(entries[i].secondLine);
-                     return pieces;
-                 }())
-                EXPECT_NE(rows[i].description.find(piece), std::string::npos)
-                    << rows[i].description;
-        }
+        const auto analysis = expectEveryRowOfTheCardDetail(cardDetailOverPages(summaryOff),
+                                                            summaryOff ? "CardDetailSummaryOff"
+                                                                       : "CardDetailOverPages");
         EXPECT_NE(toRaw(analysis.verdict()), toRaw(ImportVerdict::safe));
     }
+}
+
+// Pages that end after an entry's first line: its second line opens the next
+// page under the amount heading printed again, and is read with the row on
+// the page before, once.
+TEST(StatementLayoutsCardDetail, ARowSplitByAPageBreakIsOneRowOnThePageOfItsDate) {
+    const Built case_ = cardDetailOverPages(0, true);
+    const auto pages = StatementPdf::cardDetailEntryPages(case_.statement);
+    ASSERT_TRUE(std::any_of(pages.begin(), pages.end(),
+                            [](const auto& page) { return page.first != page.second; }));
+    expectEveryRowOfTheCardDetail(case_, "CardDetailRowsSplit");
 }
 
 // With the last page's lone transaction left unread, every balance read still links to the row

@@ -63,7 +63,11 @@ class DetailWriter {
 public:
     DetailWriter(const LaidOutStatement& statement, int pages)
         : statement_(statement)
-        , pageCount_(pages) {}
+        , pageCount_(pages)
+        , entryPages_(statement.entries.size()) {}
+
+    // The pages (from 1) of each entry's first and last line, once written.
+    const std::vector<std::pair<int, int>>& entryPages() const { return entryPages_; }
 
     std::vector<PageContent> write() {
         writeFirstPage();
@@ -131,6 +135,18 @@ private:
         line(1.2);
         if (y_ - pitch * lines < lowestLine)
             throw InvalidStatement("an entry does not fit a page");
+    }
+
+    // Room for an entry of `lines` lines: all of them, or only its first
+    // where the page may end inside an entry.
+    void roomForEntry(int lines) { room(detail().rowsSplitAtPageBreaks ? 1 : lines); }
+
+    void writeSecondLine(const Entry& entry, double x) {
+        if (entry.secondLine.empty())
+            return;
+        room(1);
+        text(entry.secondLine, x);
+        line();
     }
 
     void writeFirstPage() {
@@ -219,7 +235,8 @@ private:
     // their own, under a heading line that names the section and the amount.
     void writeSection(std::string_view section) {
         bool headed = false;
-        for (const auto& entry : statement_.entries) {
+        for (std::size_t index = 0; index < statement_.entries.size(); ++index) {
+            const Entry& entry = statement_.entries[index];
             if (entry.section != section)
                 continue;
             const int lines = entry.secondLine.empty() ? 1 : 2;
@@ -233,23 +250,23 @@ private:
                 line(1.2);
                 headed = true;
             }
-            room(lines);
+            roomForEntry(lines);
+            entryPages_[index].first = static_cast<int>(pages_.size());
             text(entry.date + (entry.amountCents > 0 && section == "Payments" ? "*" : ""), dateX);
             text(member(entry).name, descriptionX);
             text(entry.description, sectionDescriptionX);
             right(dollars(-entry.amountCents));
             line();
-            if (!entry.secondLine.empty()) {
-                text(entry.secondLine, sectionDescriptionX);
-                line();
-            }
+            writeSecondLine(entry, sectionDescriptionX);
+            entryPages_[index].second = static_cast<int>(pages_.size());
         }
     }
 
     // The new charges, under each card member's name and card number.
     void writeCharges() {
         std::optional<std::size_t> current;
-        for (const auto& entry : statement_.entries) {
+        for (std::size_t index = 0; index < statement_.entries.size(); ++index) {
+            const Entry& entry = statement_.entries[index];
             if (!isCharge(entry))
                 continue;
             const int lines = entry.secondLine.empty() ? 1 : 2;
@@ -266,7 +283,8 @@ private:
                 line(1.2);
                 current = entry.member;
             }
-            room(lines);
+            roomForEntry(lines);
+            entryPages_[index].first = static_cast<int>(pages_.size());
             text(entry.date, dateX);
             text(entry.description, descriptionX);
             if (!entry.locations.empty())
@@ -275,10 +293,8 @@ private:
                 text(entry.locations[1], stateX);
             right(dollars(-entry.amountCents));
             line();
-            if (!entry.secondLine.empty()) {
-                text(entry.secondLine, descriptionX);
-                line();
-            }
+            writeSecondLine(entry, descriptionX);
+            entryPages_[index].second = static_cast<int>(pages_.size());
         }
     }
 
@@ -324,6 +340,7 @@ private:
     const LaidOutStatement& statement_;
     int pageCount_;
     std::vector<PageContent> pages_;
+    std::vector<std::pair<int, int>> entryPages_;
     double y_ = firstLine;
 };
 
@@ -337,6 +354,12 @@ std::string writeCardDetail(const LaidOutStatement& statement) {
     for (const auto& page : pages)
         writer.addPage(page.stream(), frame.resources, frame.mediaBox);
     return writer.build();
+}
+
+std::vector<std::pair<int, int>> cardDetailEntryPages(const LaidOutStatement& statement) {
+    DetailWriter writer(statement, 0);
+    writer.write();
+    return writer.entryPages();
 }
 
 } // namespace vx::StatementPdf::detail

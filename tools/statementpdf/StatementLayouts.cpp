@@ -841,6 +841,10 @@ bool printsBalance(const LaidOutStatement& statement, std::size_t index) {
     return statement.entries[index + 1].date != statement.entries[index].date;
 }
 
+std::vector<std::pair<int, int>> cardDetailEntryPages(const LaidOutStatement& statement) {
+    return detail::cardDetailEntryPages(statement);
+}
+
 std::string write(const LaidOutStatement& statement) {
     if (statement.layout.twoUp)
         return writeTwoUp(statement);

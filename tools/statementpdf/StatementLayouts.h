@@ -113,8 +113,10 @@ struct CardMember {
 // print in their section ("Payments", "Credits", "Fees").
 struct CardDetail {
     std::vector<CardMember> members;
-    // Lines of detail a page holds; an entry with a second line takes two.
-    int linesPerPage = 52;
+    // A page may end between an entry's line and its second line, which then
+    // opens the next page under "Detail Continued" and the amount heading;
+    // otherwise an entry that does not fit whole starts the next page.
+    bool rowsSplitAtPageBreaks = false;
     std::string closingDate = "02/21/26";
     std::string paymentDueDate = "03/19/26";
     std::int64_t creditLimitCents = 2'390'000;
@@ -274,6 +276,10 @@ bool printsBalance(const LaidOutStatement& statement, std::size_t index);
 std::string amountText(std::int64_t cents, AmountStyle style, NumberStyle numbers);
 // A magnitude grouped in the number style, with a "-" for negative values.
 std::string numberText(std::int64_t cents, NumberStyle numbers);
+
+// With Layout::cardDetail set, the pages (counted from 1) on which each
+// entry's first and last line print; (0, 0) for an entry the detail leaves out.
+std::vector<std::pair<int, int>> cardDetailEntryPages(const LaidOutStatement& statement);
 
 // The PDF file. Throws InvalidStatement when the text cannot be set or the
 // columns do not fit the page.
