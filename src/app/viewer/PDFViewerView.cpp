@@ -181,6 +181,10 @@ PageView::PageView(std::weak_ptr<Workspace> workspace, QWidget* parent)
                    DesignTokens::colour(DesignTokens::Colour::stageBackground, palette()));
     viewport()->setPalette(shade);
     setFrameShape(QFrame::NoFrame);
+    // Pages fitted to the width of a view whose scroll bar came and went with
+    // their height would change that height again: a view just too short for
+    // them would rescale without end. The bar keeps its place.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     if (held->pdf()) {
         QPointer<PageView> self(this);
         renderer_ = std::make_unique<PageRenderer>(

@@ -85,6 +85,8 @@ QSizeF PDFViewerController::contentSize() const {
 }
 
 void PDFViewerController::layout() {
+    const bool outer = !layingOut_;
+    layingOut_ = true;
     pages_.clear();
     const int count = document_ ? document_->pageCount() : 0;
     double widest = 0;
@@ -104,6 +106,8 @@ void PDFViewerController::layout() {
     content_ = count > 0 ? QSizeF(columnWidth, y) : QSizeF();
     emit viewChanged();
     setScrollOffset(scroll_);
+    if (outer)
+        layingOut_ = false;
 }
 
 QRectF PDFViewerController::pageRect(int page) const {
@@ -225,7 +229,7 @@ void PDFViewerController::updateCurrentPage() {
         return;
     currentPage_ = page;
     if (pageChanged_)
-        pageChanged_(page);
+        pageChanged_(page, !layingOut_);
 }
 
 void PDFViewerController::addOverlay(PageOverlayHandle* overlay) {

@@ -48,8 +48,12 @@ public:
 
     void setDocument(std::shared_ptr<PageDocument> document);
     const std::shared_ptr<PageDocument>& document() const { return document_; }
-    // Called with the index of the current page whenever it changes.
-    void setPageChanged(std::function<void(int)> handler) { pageChanged_ = std::move(handler); }
+    // Called with the index of the current page whenever it changes, and
+    // whether scrolling changed it (rather than a new layout of the pages: a
+    // view resized or the pages scaled to fit it).
+    void setPageChanged(std::function<void(int, bool)> handler) {
+        pageChanged_ = std::move(handler);
+    }
 
     // ---- The view ----
     void setViewSize(QSizeF size);
@@ -101,7 +105,8 @@ private:
     QRectF grownBoxRect(int page, const BoundingBox& box, double dx, double dy) const;
 
     std::shared_ptr<PageDocument> document_;
-    std::function<void(int)> pageChanged_;
+    std::function<void(int, bool)> pageChanged_;
+    bool layingOut_ = false;
     std::vector<QRectF> pages_;
     QSizeF viewSize_;
     QSizeF content_;

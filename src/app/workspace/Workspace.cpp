@@ -146,7 +146,7 @@ void Workspace::start(const std::optional<std::filesystem::path>& original) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (original)
         pdf_ = PageDocument::open(*original, item_.pageReports);
-    viewer_.setPageChanged([this](int page) { pageDidChange(page); });
+    viewer_.setPageChanged([this](int page, bool scrolled) { pageDidChange(page, scrolled); });
     viewer_.setDocument(pdf_);
 
     if (services_.harness.schedulePerfScript) {

@@ -202,7 +202,7 @@ public:
     bool moveSelection(CellNavigator::Move move) override;
     void stepTable(int step) override;
     void stepPage(int step) override;
-    void pageDidChange(int page);
+    void pageDidChange(int page, bool scrolled = true);
     std::optional<CellLocation> cellLocation(const CellRef& cell) const;
     void showPage(int page, std::optional<BoundingBox> box);
     std::optional<BoundingBox> tableBox(const ExtractedTable& table, int page) const;

@@ -143,11 +143,15 @@ void Workspace::showPage(int page, std::optional<BoundingBox> box) {
     later(navigationHold, [strong] { strong->navigating_ = false; });
 }
 
-void Workspace::pageDidChange(int page) {
+void Workspace::pageDidChange(int page, bool scrolled) {
     if (page == currentPage_)
         return;
     assign(currentPage_, page, Property::currentPage);
-    if (!navigating_)
+    // Only the user's own scrolling goes to a page to follow: a new layout of
+    // the pages (the view resized as the panes beside it change) moves the
+    // middle of the view without the user going anywhere, and following it
+    // would change the panes again.
+    if (!navigating_ && scrolled)
         assign(followPage_, std::optional<int>(page), Property::followPage);
 }
 

@@ -274,5 +274,33 @@ TEST(PageViewer, OnlyPagesOnScreenHaveOverlaysAndTheSelectionIsDrawn) {
     EXPECT_TRUE(view.thumbnails()->isHidden());
 }
 
+// Pages fitted to the view's width come to rest at every height of the view:
+// at a height just short of the pages' fitted height, a scroll bar that came
+// and went with it rescaled the pages without end.
+TEST(PageViewer, PagesFittedToTheWidthComeToRestAtEveryHeight) {
+    testing::TemporaryPdf file(2);
+    StoredDocument stored = testing::recordOf({testing::pageAt(0), testing::pageAt(1)});
+    TestWorld world;
+    auto workspace = Workspace::create(stored, file.path, world.persist(), world.services());
+    ASSERT_TRUE(workspace->pdf());
+    PDFViewerView view(workspace);
+    view.setShowThumbnails(false);
+    view.resize(400, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    int changes = 0;
+    QObject::connect(&workspace->viewer(), &PDFViewerController::viewChanged,
+                     [&changes] { ++changes; });
+    for (int height = 900; height <= 1200; height += 3) {
+        view.resize(400, height);
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        changes = 0;
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(changes, 0) << "at a height of " << height;
+    }
+}
+
 } // namespace
 } // namespace vx

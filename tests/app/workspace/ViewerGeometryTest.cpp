@@ -41,6 +41,20 @@ TEST(ViewerGeometry, ACellAtScaleTwoLandsOnItsViewRectangle) {
     EXPECT_NEAR(viewer.controller.pageRect(1).y(), 8 + 1584 + 8, 1e-9);
 }
 
+// The page in the middle of the view changes by scrolling, or by a new layout
+// of the pages when the view is resized; the handler is told which.
+TEST(ViewerGeometry, APageChangeSaysWhetherScrollingMadeIt) {
+    Viewer viewer(twoPages());
+    std::vector<std::pair<int, bool>> changes;
+    viewer.controller.setPageChanged(
+        [&](int page, bool scrolled) { changes.emplace_back(page, scrolled); });
+    viewer.controller.setScrollOffset({0, viewer.controller.pageRect(1).y()});
+    viewer.controller.setScrollOffset({0, 0});
+    // Fitted to a narrow view both pages are short: the second reaches the middle.
+    viewer.controller.setViewSize({200, 800});
+    EXPECT_EQ(changes, (std::vector<std::pair<int, bool>>{{1, true}, {0, true}, {1, false}}));
+}
+
 TEST(ViewerGeometry, OnATurnedPageTheHighlightCoversItsText) {
     const auto document = twoPages("/Rotate 90");
     Viewer viewer(document);

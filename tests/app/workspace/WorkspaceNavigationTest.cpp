@@ -126,6 +126,20 @@ TEST(Reveal, TheWorkspacesOwnNavigationLeavesFollowPageAlone) {
     EXPECT_EQ(workspace.followPage(), 1);
 }
 
+// A new layout of the pages (the view resized as the panes beside it change)
+// that brings another page to the middle of the view is no page the user went
+// to: following it would change the panes, and with them the layout, again.
+TEST(Reveal, APageALayoutBringsIntoViewIsNotFollowed) {
+    TwoTables fixture;
+    Workspace& workspace = *fixture.workspace;
+    fixture.world.advance(0.7);
+    workspace.pageDidChange(1, false);
+    EXPECT_EQ(workspace.currentPage(), 1);
+    EXPECT_FALSE(workspace.followPage());
+    workspace.pageDidChange(0);
+    EXPECT_EQ(workspace.followPage(), 0);
+}
+
 TEST(Navigation, PageAndTableStepsStopAtTheEnds) {
     TwoTables fixture;
     Workspace& workspace = *fixture.workspace;
