@@ -38,7 +38,7 @@ const fs::path& gateStatementFile() {
 
 vx::ExtractionResult extractWithoutGate() {
     const auto seams = vx::extractdriver::pipelineSeams();
-    return vx::RuleSwitch::withRulesOff(vx::RuleSet{Rule::templateExtraction},
+    return vx::RuleSwitch::withRulesOff(vx::RuleSet{vx::Rule::templateExtraction},
                                         [&] { return seams.extract(gateStatementFile(), {}); });
 }
 

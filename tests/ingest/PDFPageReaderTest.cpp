@@ -329,36 +329,55 @@ TEST(PageInspection, RendersOnWhiteAtTruncatedSizes) {
 // A part of the page drawn alone holds the pixels the whole page's drawing
 // holds there: curves, text and rules at fractional positions, at the scale the
 // reading draws pages and at an odd one, and parts reaching the page's edges.
+// Glyphs set outside a part but reaching into it are drawn in it: the part
+// cuts a large glyph's top above its origin, a descender below it, and the
+// right side of a wide glyph, in a text matrix that scales and moves them.
 TEST(PageInspection, APartOfThePageDrawnAloneMatchesTheWholeDrawing) {
     OnePage pdf("0.05 0.25 0.5 rg 44 700 m 60 700 l 62.2 700 64 701.8 64 704 c 64 720 l "
                 "64 722.2 62.2 724 60 724 c 44 724 l 41.8 724 40 722.2 40 720 c 40 704 l "
                 "40 701.8 41.8 700 44 700 c h f* 1 1 1 rg BT /F2 12 Tf 46.3 707.7 Td (H) Tj ET "
                 "0 0 0 RG 0.8 w 40.3 500.7 520.2 58.1 re S 0 0 0 rg "
-                "BT /F1 9 Tf 50.4 530.2 Td (Balance 1,234.56) Tj ET 0 0 m 612 792 l S");
+                "BT /F1 9 Tf 50.4 530.2 Td (Balance 1,234.56) Tj ET 0 0 m 612 792 l S "
+                "BT /F1 30 Tf 2 0 0 2 300 300 Tm (W) Tj 2 0 0 2 400 300 Tm (g) Tj ET");
     for (const double scale : {300.0 / 72, 1.37}) {
         const auto whole = PDFPageInspector::renderPageImage(pdf.page(), scale);
         ASSERT_TRUE(whole);
         const int right = whole->width, bottom = whole->height;
+        // A part of the page between x0 and x1, and y0 and y1 points up from
+        // its foot.
+        const auto points = [scale](double x0, double y0, double x1, double y1) {
+            const auto pixel = [scale](double at) { return static_cast<int>(at * scale); };
+            return pdf::PixelRegion{pixel(x0), pixel(792 - y1), pixel(x1 - x0), pixel(y1 - y0)};
+        };
         const pdf::PixelRegion regions[] = {
             {static_cast<int>(35 * scale), 60, 150, 140},
             {static_cast<int>(45 * scale), static_cast<int>((792 - 565) * scale), 300, 280},
             {0, 0, 41, 37},
-            {right - 53, bottom - 29, 53, 29}};
+            {right - 53, bottom - 29, 53, 29},
+            points(300, 335, 330, 345),
+            points(405, 285, 420, 292),
+            points(322, 318, 338, 340)};
         for (const auto& region : regions) {
             const auto part = pdf.document.renderRegion(0, scale, region);
             ASSERT_TRUE(part);
             ASSERT_EQ(part->width, region.width);
             ASSERT_EQ(part->height, region.height);
             int differing = 0;
+            int inked = 0;
             for (int y = 0; y < region.height; ++y)
-                for (int x = 0; x < region.width; ++x)
+                for (int x = 0; x < region.width; ++x) {
                     differing += std::memcmp(part->pixel(x, y),
                                              whole->pixel(region.x + x, region.y + y), 3) != 0;
+                    inked += part->pixel(x, y)[0] < 128;
+                }
             EXPECT_EQ(differing, 0) << scale << " at " << region.x << ", " << region.y;
+            if (&region >= &regions[4]) {
+                EXPECT_GT(inked, 0) << scale << " at " << region.x << ", " << region.y;
+            }
         }
     }
     EXPECT_EQ(pdf.document.drawnPages(), 2);
-    EXPECT_EQ(pdf.document.drawnRegions(), 8);
+    EXPECT_EQ(pdf.document.drawnRegions(), 14);
     EXPECT_FALSE(pdf.document.renderRegion(0, 1, {-1, 0, 10, 10}));
     EXPECT_FALSE(pdf.document.renderRegion(0, 1, {0, 0, 0, 10}));
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -29,6 +30,7 @@
 #include <Stream.h>
 #include <TextOutputDev.h>
 #include <splash/SplashBitmap.h>
+#include <splash/SplashFont.h>
 
 #include "platform/base/RegularFile.h"
 #include "platform/pdf/QpdfObjects.h"
@@ -174,9 +176,21 @@ public:
     using SplashOutputDev::SplashOutputDev;
 
     bool leftOutImages() const { return leftOut_; }
+    // Whether the drawing is a slice of the page: the glyphs that fall wholly
+    // outside it are then not drawn. The drawing would load each one's outline
+    // only to find it outside, at every slice, since glyphs outside are never
+    // kept for the next drawing.
+    void setSlicing(bool slicing) { slicing_ = slicing; }
     void startPage(int pageNumber, GfxState* state, XRef* document) override {
         leftOut_ = false;
         SplashOutputDev::startPage(pageNumber, state, document);
+    }
+    void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
+                  double originY, CharCode code, int nBytes, const Unicode* u, int uLen) override {
+        if (slicing_ && state->getRender() == 0 && state->getFont() &&
+            outsideDrawing(*state, x - originX, y - originY))
+            return;
+        SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
     }
 
     void drawImageMask(GfxState* state, Object* ref, Stream* stream, int width, int height,
@@ -239,6 +253,30 @@ public:
     }
 
 private:
+    // Whether a glyph set at (x, y) in user space lies wholly outside the
+    // drawing. A font's glyphs are taken to reach from their origin, on every
+    // side, twice as far as the farthest side of the box the font declares,
+    // and at least twice its size: a glyph reaching past its declared box is
+    // still drawn, and the font need not be loaded to tell.
+    bool outsideDrawing(const GfxState& state, double x, double y) {
+        double farthest = 1;
+        for (const double side : std::span<const double, 4>(state.getFont()->getFontBBox(), 4))
+            if (std::isfinite(side))
+                farthest = std::max(farthest, std::abs(side));
+        double m11 = 0;
+        double m12 = 0;
+        double m21 = 0;
+        double m22 = 0;
+        state.getFontTransMat(&m11, &m12, &m21, &m22);
+        const double reach =
+            2 * farthest * std::max(std::hypot(m11, m12), std::hypot(m21, m22)) + 2;
+        double px = 0;
+        double py = 0;
+        state.transform(x, y, &px, &py);
+        return std::isfinite(reach) && std::isfinite(px) && std::isfinite(py) &&
+               (px + reach < 0 || py + reach < 0 || px - reach > getBitmapWidth() ||
+                py - reach > getBitmapHeight());
+    }
     void leaveOut(Stream* inlineData, int width, int height, int bitsPerPixel) {
         leftOut_ = true;
         if (inlineData)
@@ -246,6 +284,7 @@ private:
     }
 
     bool leftOut_ = false;
+    bool slicing_ = false;
 };
 
 void ignorePopplerMessage(ErrorCategory, Goffset, const char*) {}
@@ -592,6 +631,7 @@ struct PdfDocument::Impl {
                 renderDevice->startDoc(poppler.get());
             }
             BoundedSplashDevice& device = *renderDevice;
+            device.setSlicing(slice);
             ++(slice ? drawnRegions : drawings);
             Deadline deadline;
             if (slice)

@@ -79,16 +79,12 @@ private:
     mutable std::unordered_map<char16_t, std::optional<double>> advances_;
 };
 
-// One font configuration for the process, released at exit so that leak
-// checkers see every allocation returned (the document layer finishes
-// fontconfig itself after this).
+// The process's font configuration, the one the drawing of pages looks fonts
+// up in as well, so that its files and font caches load once. The document
+// layer finishes fontconfig at exit. Set up once: readers of several pages
+// asking at once would each load it.
 FcConfig* configuration() {
-    static FcConfig* config = [] {
-        FcConfig* c = FcInitLoadConfigAndFonts();
-        if (c)
-            std::atexit([] { FcConfigDestroy(configuration()); });
-        return c;
-    }();
+    static FcConfig* const config = FcConfigGetCurrent();
     return config;
 }
 
