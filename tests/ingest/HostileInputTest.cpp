@@ -140,17 +140,23 @@ TEST(HostileInput, PagesDecodingBeyondTheLimitAreNeitherReadByPopplerNorDrawn) {
     writer.addPage(text + "BI /W 100000 /H 100000 /CS /G /BPC 8 ID " + std::string(64, '\0') +
                        " EI",
                    resources);
+    // The same, its operator set between delimiters, after text that holds
+    // the operator's letters.
+    writer.addPage("BT /F1 10 Tf 72 700 Td (BILL BIC)Tj ET[]0 d BI/W 100000/H 100000/CS/G/BPC 8 "
+                   "ID " +
+                       std::string(64, '\0') + " EI",
+                   resources);
     writer.addPage(text, resources);
     EXPECT_LT(bomb.size(), 200'000u);
 
     const auto document = pdf::PdfDocument::openBytes(writer.build());
-    ASSERT_EQ(document.pageCount(), 4);
-    for (int page = 0; page < 3; ++page) {
+    ASSERT_EQ(document.pageCount(), 5);
+    for (int page = 0; page < 4; ++page) {
         EXPECT_TRUE(document.pageText(page).text.empty()) << page;
         EXPECT_FALSE(PDFPageInspector::renderPageImage({&document, page}, 0.5)) << page;
     }
-    EXPECT_NE(document.pageText(3).text.find(u"Closing balance"), std::u16string::npos);
-    EXPECT_TRUE(PDFPageInspector::renderPageImage({&document, 3}, 0.5));
+    EXPECT_NE(document.pageText(4).text.find(u"Closing balance"), std::u16string::npos);
+    EXPECT_TRUE(PDFPageInspector::renderPageImage({&document, 4}, 0.5));
 }
 
 // An image is decoded only for drawing, and not at all beyond the image cap:

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
@@ -21,10 +22,27 @@ double componentsOf(const std::string& colourSpace) {
     return 4; // CMYK, or a named space: counted at the most
 }
 
+// Whether the byte ends a token: white space, a delimiter, or none.
+bool endsToken(char c) {
+    return std::string_view(" \t\n\f\r()<>[]{}/%", 15).find(c) != std::string_view::npos ||
+           c == '\0';
+}
+
+// Whether "BI" stands in the content as a token of its own somewhere: only
+// then can the content begin an inline image. Text that merely holds the
+// letters ("BILL", "BIC") is not tokenised.
+bool mayBeginImage(const std::string& content) {
+    for (auto at = content.find("BI"); at != std::string::npos; at = content.find("BI", at + 1))
+        if ((at == 0 || endsToken(content[at - 1])) &&
+            (at + 2 == content.size() || endsToken(content[at + 2])))
+            return true;
+    return false;
+}
+
 } // namespace
 
 double inlineImageBytes(const std::string& content) {
-    if (content.find("BI") == std::string::npos)
+    if (!mayBeginImage(content))
         return 0;
     auto input = std::make_shared<BufferInputSource>("content", content);
     QPDFTokenizer tokenizer;
