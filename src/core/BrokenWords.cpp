@@ -62,20 +62,26 @@ void SearchedText::leaveOutSpaces() const {
 
 std::optional<Span> findPhrase(const SearchedText& searched, std::string_view phrase) {
     const std::string_view text = searched.text();
-    if (const std::size_t at = text.find(phrase); at != std::string_view::npos)
-        return Span{at, at + phrase.size()};
-    if (!RuleSwitch::isRuleEnabled(Rule::brokenWords) || text.find(' ') == std::string_view::npos)
-        return std::nullopt;
     std::string wanted;
     for (const char c : phrase)
         if (c != ' ')
             wanted += c;
-    if (wanted.empty())
+    // A phrase printed whole is in the text without spaces as well, so where
+    // the text without spaces lacks the phrase without them, it lacks both.
+    std::size_t first = std::string::npos;
+    if (RuleSwitch::isRuleEnabled(Rule::brokenWords) && text.find(' ') != std::string_view::npos &&
+        !wanted.empty()) {
+        first = searched.spaceless().find(wanted);
+        if (first == std::string::npos)
+            return std::nullopt;
+    }
+    if (const std::size_t at = text.find(phrase); at != std::string_view::npos)
+        return Span{at, at + phrase.size()};
+    if (first == std::string::npos)
         return std::nullopt;
     const std::string& folded = searched.spaceless();
     const std::vector<std::size_t>& origin = searched.origins();
-    for (std::size_t at = folded.find(wanted); at != std::string::npos;
-         at = folded.find(wanted, at + 1)) {
+    for (std::size_t at = first; at != std::string::npos; at = folded.find(wanted, at + 1)) {
         const std::size_t begin = origin[at];
         const std::size_t end = origin[at + wanted.size() - 1] + 1;
         if (onWordEdges(text, begin, end, phrase))
