@@ -157,7 +157,7 @@ std::pair<Page, PageReport> buildTextLayerPage(
     auto reading = TurnedPage::unrotateFragments(displayed, orientation);
     if (options.dropRotatedText)
         reading = RotatedText::removeRotatedFragments(std::move(reading), widthToHeight);
-    const auto pageFragments = PageWalk::pairFragments(displayed, reading);
+    auto pageFragments = PageWalk::pairFragments(displayed, reading);
     auto withoutRoles = reading;
     for (auto& fragment : withoutRoles)
         fragment.role.reset();
@@ -171,8 +171,10 @@ std::pair<Page, PageReport> buildTextLayerPage(
         inputs.rulingsByPage[index] = rulingsReading;
     inputs.aspectRatios[index] = aspectRatio;
 
+    // The trace shows the regions after the grid took them; else they move.
     ExtractionPipeline::DeferredGrid grid{std::move(gridFragments), std::move(rulingsReading),
-                                          orientation, regions, aspectRatio};
+                                          orientation, options.trace ? regions : std::move(regions),
+                                          aspectRatio};
     std::vector<ExtractedTable> tables;
     if (options.detectPageFurniture) {
         inputs.deferredGrids[index] = std::move(grid);
@@ -185,9 +187,10 @@ std::pair<Page, PageReport> buildTextLayerPage(
     }
 
     const std::size_t discardedCount = layer.discardedGlyphs.size();
-    Page result =
-        makePage(index, recognised ? TextSource::ocr : TextSource::textLayer, pageFragments, tables,
-                 PageRole::unknown, {}, std::move(layer.discardedGlyphs));
+    const auto tableCount = static_cast<int>(tables.size());
+    Page result = makePage(index, recognised ? TextSource::ocr : TextSource::textLayer,
+                           std::move(pageFragments), std::move(tables), PageRole::unknown, {},
+                           std::move(layer.discardedGlyphs));
 
     if (selectiveRecovery)
         DefaultTables::publishTextLayerPage(pipeline, index);
@@ -224,7 +227,7 @@ std::pair<Page, PageReport> buildTextLayerPage(
     report.textLayerVerdict = verdict;
     report.imageCoverage = imageCoverage;
     report.agreementWithOCR = agreement;
-    report.gridBuilderTables = static_cast<int>(tables.size());
+    report.gridBuilderTables = tableCount;
     report.filteredInvisibleTokens = static_cast<int>(discardedCount);
     return {std::move(result), std::move(report)};
 }
