@@ -22,7 +22,8 @@ double componentsOf(const std::string& colourSpace) {
     return 4; // CMYK, or a named space: counted at the most
 }
 
-// Whether the byte ends a token: white space, a delimiter, or none.
+// Whether the byte parts tokens: white space (NUL is white space in PDF) or a
+// delimiter.
 bool endsToken(char c) {
     return std::string_view(" \t\n\f\r()<>[]{}/%", 15).find(c) != std::string_view::npos ||
            c == '\0';
