@@ -1,6 +1,6 @@
 // Reads every page of arbitrary bytes the way the pipeline reads a PDF page:
 // one walk of its content (visibility, glyphs, rulings, vector ink), the text
-// layer from it, coverage and a small rendering.
+// layer from it, coverage, a small rendering and a slice of one.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)layer;
         PDFPageInspector::largestImageShare(page);
         PDFPageInspector::renderPageImage(page, 0.05);
+        // A slice, as the page's ink regions are drawn: glyphs outside it are
+        // left out by their font's reach.
+        if (const auto drawn = PDFPageInspector::renderedSize(page, 0.1))
+            document.renderRegion(
+                i, 0.1,
+                {drawn->width / 4, drawn->height / 4, drawn->width / 2 + 1, drawn->height / 2 + 1});
     }
     return 0;
 }
