@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -39,7 +40,7 @@ namespace {
 
 using Range = std::optional<ClosedRange>;
 
-std::string joinedWithSpaces(const std::vector<std::string>& parts) {
+std::string joinedWithSpaces(std::span<const std::string> parts) {
     std::string joined;
     for (const auto& part : parts) {
         if (!joined.empty())
@@ -959,8 +960,7 @@ void noteLaterColumnsText(const RowState& row, const TableFacts& facts, Extracti
         return;
     run.laterColumnsText = ExtractionRun::LaterColumnsText{
         {facts.table->id, row.row, *row.firstDescriptionColumn},
-        joinedWithSpaces(std::vector<std::string>(
-            parts.end() - std::ptrdiff_t(row.laterColumnParts), parts.end()))};
+        joinedWithSpaces(std::span(parts).last(row.laterColumnParts))};
 }
 
 // Adds a continuation line's text to the last transaction's description: at
@@ -974,7 +974,8 @@ void joinContinuationLine(const RowState& row, const TableFacts& facts, Extracti
                                   row.firstDescriptionColumn == later->firstColumnEnd.column &&
                                   row.lastDescriptionColumn == later->firstColumnEnd.column &&
                                   description.size() > later->text.size() &&
-                                  description.ends_with(" " + later->text);
+                                  description.ends_with(later->text) &&
+                                  description[description.size() - later->text.size() - 1] == ' ';
     if (!underFirstColumn) {
         if (!continuesCutWord(row, facts, run.descriptionEnd))
             description += ' ';
