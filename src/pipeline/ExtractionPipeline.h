@@ -32,9 +32,8 @@ struct ExtractionPipeline {
     // What the grid builder needs for one text-layer page, held back until page
     // furniture is known for the whole document.
     struct DeferredGrid {
-        // The page's fragments in the upright frame; positions are the fragment
-        // indices grid building refers to.
-        std::vector<TextFragment> upright;
+        // The grid reads the page's own fragments, turned upright; it needs no
+        // copy of them while it waits.
         std::vector<RulingLine> rulings;
         // The quarter turns given to the upright mappings; unrotatePage with this
         // count takes tables built from them back to page orientation.

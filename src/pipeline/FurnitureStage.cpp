@@ -95,19 +95,13 @@ std::optional<DocumentMetadata> runFurnitureStage(
         for (const auto& line : lines)
             for (const auto& fragment : line.fragments)
                 roles.insert_or_assign(fragment, line.role);
-        page.fragments = PageWalk::applyFurnitureRoles(page.fragments, roles);
+        PageWalk::applyFurnitureRoles(page.fragments, roles);
 
         if (const auto grid = deferredGrids.find(page.index); grid != deferredGrids.end()) {
-            const int fragmentCount = static_cast<int>(page.fragments.size());
-            const auto indices = PageWalk::bodyFragmentIndices(0, fragmentCount, pages, position);
-            std::optional<std::set<int>> body;
-            if (static_cast<int>(indices.size()) != fragmentCount)
-                body = std::set<int>(indices.begin(), indices.end());
-            page.tables = regionAndGridTables(pipeline, grid->second, page.index, body);
+            page.tables = regionAndGridTables(pipeline, grid->second, page.fragments, page.index);
             gridBuilt[p] = 1;
-            // Header detection still reads the grid's rulings; its words and
-            // regions are done with.
-            grid->second.upright = {};
+            // Header detection still reads the grid's rulings; its regions are
+            // done with.
             grid->second.regions = {};
         } else if (!lines.empty()) {
             page.tables = tablesWithoutFurniture(page.tables, lines);

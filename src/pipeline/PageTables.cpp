@@ -160,19 +160,18 @@ RegionTables::TraceSink collectingTraceSink(const PipelineOptions& options,
 
 std::vector<ExtractedTable> regionAndGridTables(const ExtractionPipeline& pipeline,
                                                 const ExtractionPipeline::DeferredGrid& grid,
-                                                int page,
-                                                const std::optional<std::set<int>>& body) {
+                                                const std::vector<TextFragment>& fragments,
+                                                int page) {
     std::vector<TextFragment> words;
-    for (std::size_t k = 0; k < grid.upright.size(); ++k) {
-        if (body && !body->contains(static_cast<int>(k)))
-            continue;
-        if (grid.upright[k].role != TextRole::watermark)
-            words.push_back(grid.upright[k]);
-    }
+    for (const TextFragment& fragment : fragments)
+        if (!fragment.role)
+            words.push_back(fragment);
+    if (grid.turns != 0)
+        words = TurnedPage::unrotateFragments(words, grid.turns);
 
     const auto& options = pipeline.options;
-    const auto buildTables = [&](const std::vector<TextFragment>& fragments) {
-        return pipeline.gridBuilder.buildPageTables(fragments, page, grid.rulings);
+    const auto buildTables = [&](const std::vector<TextFragment>& found) {
+        return pipeline.gridBuilder.buildPageTables(found, page, grid.rulings);
     };
     std::vector<RegionTables::Trace> candidates;
     auto regionResult = RegionTables::regionTables(grid.regions, words, page, false, std::nullopt,

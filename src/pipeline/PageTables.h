@@ -20,12 +20,13 @@ namespace vx {
 // card's payments, credits or fees) is kept with the transaction lists
 // (Rule::datedSectionTable).
 
-// The page's tables in page orientation. `body` holds the positions in
-// `grid.upright` of the fragments that count as body text; none means all.
-// Never throws.
+// The page's tables in page orientation, read from `fragments`, the page's
+// fragments in page orientation: those without a role are its body text and
+// the rest stay out of the grid. Never throws.
 std::vector<ExtractedTable> regionAndGridTables(const ExtractionPipeline& pipeline,
                                                 const ExtractionPipeline::DeferredGrid& grid,
-                                                int page, const std::optional<std::set<int>>& body);
+                                                const std::vector<TextFragment>& fragments,
+                                                int page);
 
 // The options' grid preference as the region builder takes it.
 std::optional<std::string_view> gridPreferenceOf(const PipelineOptions& options);

@@ -45,18 +45,6 @@ std::vector<TextFragment> pairFragments(const std::vector<TextFragment>& first,
     return result;
 }
 
-std::vector<TextFragment> pairFragmentsTagged(const std::vector<TextFragment>& first,
-                                              const std::vector<TextFragment>& second) {
-    const std::size_t count = std::min(first.size(), second.size());
-    std::vector<TextFragment> result(first.begin(),
-                                     first.begin() + static_cast<std::ptrdiff_t>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        if (second[i].role == TextRole::watermark)
-            result[i].role = TextRole::watermark;
-    }
-    return result;
-}
-
 bool sameWordsPerRow(const ExtractedTable& candidate, const ExtractedTable& reference) {
     if (candidate.geometry)
         return false;
@@ -95,17 +83,14 @@ std::vector<std::string> columnTexts(const ExtractedTable& table, int rowBegin, 
     return texts;
 }
 
-std::vector<TextFragment>
-applyFurnitureRoles(const std::vector<TextFragment>& fragments,
-                    const std::unordered_map<TextFragment, TextRole>& roles) {
+void applyFurnitureRoles(std::vector<TextFragment>& fragments,
+                         const std::unordered_map<TextFragment, TextRole>& roles) {
     if (roles.empty())
-        return fragments;
-    std::vector<TextFragment> result = fragments;
-    for (TextFragment& fragment : result) {
+        return;
+    for (TextFragment& fragment : fragments) {
         if (const auto found = roles.find(fragment); found != roles.end())
             fragment.role = found->second;
     }
-    return result;
 }
 
 std::vector<std::optional<std::pair<double, double>>>
@@ -143,17 +128,6 @@ std::vector<std::string> numberedRowLines(const std::vector<std::string>& texts)
     for (std::size_t i = 0; i < texts.size(); ++i)
         lines.push_back("row" + std::to_string(i + 1) + ": " + texts[i]);
     return lines;
-}
-
-std::vector<int> bodyFragmentIndices(int start, int end, const std::vector<Page>& pages,
-                                     int pageIndex) {
-    const std::vector<TextFragment>& fragments = pages[index(pageIndex)].fragments;
-    std::vector<int> indices;
-    for (int i = start; i < end; ++i) {
-        if (!fragments[index(i)].role)
-            indices.push_back(i);
-    }
-    return indices;
 }
 
 void appendBoolText(bool value, std::string& text) {

@@ -23,10 +23,6 @@ namespace vx::PageWalk {
 // positions both lists have.
 std::vector<TextFragment> pairFragments(const std::vector<TextFragment>& first,
                                         const std::vector<TextFragment>& second);
-// first[i] keeping its own role, except that a watermark mark of second[i] is
-// carried over; for the positions both lists have.
-std::vector<TextFragment> pairFragmentsTagged(const std::vector<TextFragment>& first,
-                                              const std::vector<TextFragment>& second);
 // Whether the candidate, which has no grid geometry, the same row count and at
 // least the reference's columns, holds the same whitespace-separated words in
 // every row as the reference.
@@ -42,10 +38,9 @@ double confidenceWeightedLength(const std::vector<TextFragment>& fragments);
 // every row of it.
 std::vector<std::string> columnTexts(const ExtractedTable& table, int rowBegin, int rowEnd,
                                      int column);
-// The fragments with the map's role where the map holds the fragment.
-std::vector<TextFragment>
-applyFurnitureRoles(const std::vector<TextFragment>& fragments,
-                    const std::unordered_map<TextFragment, TextRole>& roles);
+// Gives each fragment the map's role where the map holds the fragment.
+void applyFurnitureRoles(std::vector<TextFragment>& fragments,
+                         const std::unordered_map<TextFragment, TextRole>& roles);
 std::vector<std::optional<std::pair<double, double>>>
 tableSkewsOfPages(const std::vector<Page>& pages);
 // Every page's fragments, moved out of the pages for as long as the object
@@ -67,9 +62,6 @@ private:
 std::vector<std::vector<ExtractedTable>> tablesOfPages(const std::vector<Page>& pages);
 // "row <n>: <text>" for every text, numbered from 1.
 std::vector<std::string> numberedRowLines(const std::vector<std::string>& texts);
-// The indexes in [start, end) of the page's fragments that carry no role at all.
-std::vector<int> bodyFragmentIndices(int start, int end, const std::vector<Page>& pages,
-                                     int pageIndex);
 void appendBoolText(bool value, std::string& text);
 
 // Calls body(i) for every i in [0, count): on the shared pool, started in

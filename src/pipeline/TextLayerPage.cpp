@@ -158,10 +158,6 @@ std::pair<Page, PageReport> buildTextLayerPage(
     if (options.dropRotatedText)
         reading = RotatedText::removeRotatedFragments(std::move(reading), widthToHeight);
     auto pageFragments = PageWalk::pairFragments(displayed, reading);
-    auto withoutRoles = reading;
-    for (auto& fragment : withoutRoles)
-        fragment.role.reset();
-    auto gridFragments = PageWalk::pairFragmentsTagged(withoutRoles, reading);
     auto rulingsReading = TurnedPage::unrotateRulings(rulingsDisplayed, orientation);
 
     auto regions = tableRegions(pipeline, owned, index, prepared, displayed, rulingsDisplayed,
@@ -172,19 +168,14 @@ std::pair<Page, PageReport> buildTextLayerPage(
     inputs.aspectRatios[index] = aspectRatio;
 
     // The trace shows the regions after the grid took them; else they move.
-    ExtractionPipeline::DeferredGrid grid{std::move(gridFragments), std::move(rulingsReading),
-                                          orientation, options.trace ? regions : std::move(regions),
+    ExtractionPipeline::DeferredGrid grid{std::move(rulingsReading), orientation,
+                                          options.trace ? regions : std::move(regions),
                                           aspectRatio};
     std::vector<ExtractedTable> tables;
-    if (options.detectPageFurniture) {
+    if (options.detectPageFurniture)
         inputs.deferredGrids[index] = std::move(grid);
-    } else {
-        std::set<int> body;
-        for (std::size_t k = 0; k < pageFragments.size(); ++k)
-            if (!pageFragments[k].role)
-                body.insert(static_cast<int>(k));
-        tables = regionAndGridTables(pipeline, grid, index, body);
-    }
+    else
+        tables = regionAndGridTables(pipeline, grid, pageFragments, index);
 
     const std::size_t discardedCount = layer.discardedGlyphs.size();
     const auto tableCount = static_cast<int>(tables.size());

@@ -145,7 +145,6 @@ TEST(FurnitureStage, DeferredGridIsBuiltWithoutFurnitureAndCountedInTheReport) {
     std::vector<Page> pages = furnishedPages();
     // Page 0 arrives without tables; its grid waits for the furniture.
     ExtractionPipeline::DeferredGrid grid;
-    grid.upright = pages[0].fragments;
     grid.aspectRatio = 842.0 / 595.0;
     pages[0].tables.clear();
     std::vector<PageReport> reports = reportsFor(3);
@@ -173,7 +172,6 @@ TEST(FurnitureStage, DeferredGridsFollowThePageNumberWhenTheNumbersSkipOne) {
     std::vector<Page> all = furnishedPages();
     std::vector<Page> pages{all[0], all[2]};
     ExtractionPipeline::DeferredGrid grid;
-    grid.upright = pages[1].fragments;
     grid.aspectRatio = 842.0 / 595.0;
     pages[1].tables.clear();
     std::vector<PageReport> reports(2);

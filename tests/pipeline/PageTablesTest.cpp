@@ -38,31 +38,27 @@ ExtractionPipeline pipelineWith(PipelineOptions options) {
 
 TEST(RegionAndGridTables, WithoutRegionsTheGridBuilderReadsEveryWord) {
     const auto pipeline = pipelineWith(defaultPipelineOptions());
-    ExtractionPipeline::DeferredGrid grid;
-    grid.upright = statementWords();
-    const auto tables = regionAndGridTables(pipeline, grid, 0, std::nullopt);
+    const ExtractionPipeline::DeferredGrid grid;
+    const auto tables = regionAndGridTables(pipeline, grid, statementWords(), 0);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].rowCount(), 5);
     EXPECT_EQ(tables[0].columnCount(), 3);
     EXPECT_EQ(tables[0].textGrid()[2][2], "2,400.00");
 }
 
-TEST(RegionAndGridTables, WatermarksAndNonBodyWordsNeverReachTheBuilder) {
+TEST(RegionAndGridTables, WordsWithARoleNeverReachTheBuilder) {
     const auto pipeline = pipelineWith(defaultPipelineOptions());
-    ExtractionPipeline::DeferredGrid plain;
-    plain.upright = statementWords();
-    const auto expected = regionAndGridTables(pipeline, plain, 0, std::nullopt);
+    const ExtractionPipeline::DeferredGrid grid;
+    const auto expected = regionAndGridTables(pipeline, grid, statementWords(), 0);
 
-    ExtractionPipeline::DeferredGrid marked = plain;
+    auto marked = statementWords();
     auto watermark = word("COPY", 0.5, 0.33, 0.2);
     watermark.role = TextRole::watermark;
-    marked.upright.push_back(watermark);
-    marked.upright.push_back(word("Footer", 0.5, 0.9, 0.1));
-    std::set<int> body;
-    for (int k = 0; k < static_cast<int>(plain.upright.size()) + 1; ++k)
-        body.insert(k);
-    body.insert(999);
-    const auto tables = regionAndGridTables(pipeline, marked, 0, body);
+    auto footer = word("Footer", 0.5, 0.9, 0.1);
+    footer.role = TextRole::pageFooter;
+    marked.insert(marked.begin() + 4, watermark);
+    marked.push_back(footer);
+    const auto tables = regionAndGridTables(pipeline, grid, marked, 0);
     ASSERT_EQ(tables.size(), expected.size());
     EXPECT_EQ(tables[0].textGrid(), expected[0].textGrid());
 }
@@ -73,15 +69,23 @@ TEST(RegionAndGridTables, TurnedGridsComeBackInPageOrientationAndAreTraced) {
     options.trace = [&traces](const PipelineTrace& trace) { traces.push_back(trace); };
     const auto pipeline = pipelineWith(options);
     ExtractionPipeline::DeferredGrid grid;
-    grid.upright = statementWords();
-    const auto upright = regionAndGridTables(pipeline, grid, 4, std::nullopt);
+    const auto upright = regionAndGridTables(pipeline, grid, statementWords(), 4);
+    // The page's words as printed on a page given a quarter turn.
     grid.turns = 1;
-    const auto turned = regionAndGridTables(pipeline, grid, 4, std::nullopt);
+    const auto printed = TurnedPage::unrotateFragments(statementWords(), 3);
+    const auto turned = regionAndGridTables(pipeline, grid, printed, 4);
     ASSERT_EQ(upright.size(), 1u);
     ASSERT_EQ(turned.size(), 1u);
     const Page expected = TurnedPage::unrotatePage(
         makePage(4, TextSource::textLayer, {}, upright, PageRole::unknown, {}, {}), 1);
-    EXPECT_EQ(turned[0].bbox, expected.tables[0].bbox);
+    // The words went round a turn and back, so the box agrees to rounding.
+    ASSERT_TRUE(turned[0].bbox && expected.tables[0].bbox);
+    const BoundingBox& box = *turned[0].bbox;
+    const BoundingBox& want = *expected.tables[0].bbox;
+    EXPECT_NEAR(box.x, want.x, 1e-12);
+    EXPECT_NEAR(box.y, want.y, 1e-12);
+    EXPECT_NEAR(box.width, want.width, 1e-12);
+    EXPECT_NEAR(box.height, want.height, 1e-12);
     EXPECT_FALSE(turned[0].geometry.has_value());
 
     ASSERT_EQ(traces.size(), 2u);

@@ -38,12 +38,6 @@ TEST(PairFragments, TakeThePartnersRoleForTheCommonLength) {
     EXPECT_EQ(paired[1].role, TextRole::pageHeader);
     EXPECT_EQ(paired[2].role, TextRole::watermark);
     EXPECT_EQ(paired[1].text, "b");
-
-    const auto tagged = pairFragmentsTagged(page, upright);
-    ASSERT_EQ(tagged.size(), 3u);
-    EXPECT_EQ(tagged[0].role, TextRole::body);
-    EXPECT_EQ(tagged[1].role, TextRole::body);
-    EXPECT_EQ(tagged[2].role, TextRole::watermark);
 }
 
 struct WordsCase {
@@ -104,18 +98,18 @@ TEST(AssemblyHelpers, ColumnTextsAndNumberedLinesKeepEmptyTexts) {
     EXPECT_EQ(text, "merged=false");
 }
 
-TEST(AssemblyHelpers, RolesAndBodyIndices) {
+TEST(AssemblyHelpers, FurnitureRolesAndTablesOfPages) {
     Page page;
     page.fragments = {fragment("a"), fragment("b", TextRole::body), fragment("c"),
                       fragment("d", TextRole::watermark), fragment("e")};
-    EXPECT_EQ(bodyFragmentIndices(0, 5, {page}, 0), (std::vector<int>{0, 2, 4}));
-    EXPECT_EQ(bodyFragmentIndices(1, 2, {page}, 0), std::vector<int>{});
-
-    const auto tagged =
-        applyFurnitureRoles(page.fragments, {{page.fragments[2], TextRole::pageFooter}});
-    EXPECT_EQ(tagged[2].role, TextRole::pageFooter);
-    EXPECT_EQ(tagged[0].role, std::nullopt);
-    EXPECT_EQ(applyFurnitureRoles(page.fragments, {}), page.fragments);
+    const auto before = page.fragments;
+    applyFurnitureRoles(page.fragments, {});
+    EXPECT_EQ(page.fragments, before);
+    applyFurnitureRoles(page.fragments,
+                        {{before[2], TextRole::pageFooter}, {fragment("z"), TextRole::pageHeader}});
+    EXPECT_EQ(page.fragments[2].role, TextRole::pageFooter);
+    EXPECT_EQ(page.fragments[0].role, std::nullopt);
+    EXPECT_EQ(page.fragments[3].role, TextRole::watermark);
     EXPECT_EQ(tablesOfPages({page})[0], page.tables);
 }
 

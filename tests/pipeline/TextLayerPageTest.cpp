@@ -16,6 +16,7 @@
 #include "ocr/ImageRulings.h"
 #include "ocr/PageRenderer.h"
 #include "pipeline/PageImages.h"
+#include "pipeline/PageTables.h"
 #include "pipeline/ScanPreparation.h"
 
 namespace vx {
@@ -62,7 +63,11 @@ TEST(TextLayerPage, LeavesItsGridToAssemblyWhilePageFurnitureIsDetected) {
     EXPECT_FALSE(page.fragments.empty());
     EXPECT_TRUE(page.tables.empty());
     ASSERT_TRUE(inputs.deferredGrids.contains(0));
-    EXPECT_EQ(inputs.deferredGrids.at(0).upright.size(), page.fragments.size());
+    // The waiting grid reads the page's own fragments when it is built.
+    const auto tables =
+        regionAndGridTables(pipeline, inputs.deferredGrids.at(0), page.fragments, 0);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].rowCount(), 5);
     EXPECT_TRUE(inputs.rulingsByPage.contains(0));
     EXPECT_NEAR(inputs.aspectRatios.at(0), 792.0 / 612.0, 1e-9);
     EXPECT_EQ(report.route, "textLayer");
