@@ -51,7 +51,12 @@ using CandidatesByRow = std::unordered_map<int, std::vector<double>>;
 
 // A table as the chain passes read it.
 struct StatementTableEntry {
-    ExtractedTable table;
+    // The table read: the one the entry was made from, which must outlive
+    // it, or the entry's own changed copy of it.
+    const ExtractedTable& table() const { return changed ? *changed : *source; }
+
+    const ExtractedTable* source = nullptr;
+    std::optional<ExtractedTable> changed;
     std::vector<ColumnRole> roles; // one per column
     int firstDataRow = 0;
     bool dotThousands = false;

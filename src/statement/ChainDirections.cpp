@@ -239,7 +239,7 @@ void runTableChainChecks(const StatementTableEntry& entry,
                          const AccountStartTables& accountStarts, bool cardSignConvention,
                          std::vector<ChainRepair>& repairs,
                          const SourceColumnsByRow& sourceColumns) {
-    const ExtractedTable& table = entry.table;
+    const ExtractedTable& table = entry.table();
     const std::vector<int> rows = fragmentRows(transactions, table.id);
     if (rows.empty())
         return;

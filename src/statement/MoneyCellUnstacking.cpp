@@ -89,10 +89,4 @@ std::optional<ExtractedTable> unstackedMoneyCells(const ExtractedTable& table,
     return result;
 }
 
-ExtractedTable unstackMoneyCells(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
-                                 int headerRows) {
-    auto unstacked = unstackedMoneyCells(table, roles, headerRows);
-    return unstacked ? std::move(*unstacked) : table;
-}
-
 } // namespace vx::StatementExtractor

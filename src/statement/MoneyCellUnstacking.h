@@ -11,10 +11,8 @@
 
 namespace vx::StatementExtractor {
 
-// A changed copy of the table; the table passed in is not changed.
-ExtractedTable unstackMoneyCells(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
-                                 int headerRows);
-// The same copy, or nothing when no cell is split and the table reads as it is.
+// A changed copy of the table, or nothing when no cell is split and the table
+// reads as it is; the table passed in is not changed.
 std::optional<ExtractedTable> unstackedMoneyCells(const ExtractedTable& table,
                                                   const std::vector<ColumnRole>& roles,
                                                   int headerRows);

@@ -45,7 +45,7 @@ void runDirectionPasses(const std::vector<StatementTableEntry>& entries, Extract
     // Long tables settle their directions first, so that a short table between
     // them is judged against neighbours that already hold.
     const auto isLong = [&](const StatementTableEntry& entry) {
-        return fragmentRows(run.transactions, entry.table.id).size() > shortChain;
+        return fragmentRows(run.transactions, entry.table().id).size() > shortChain;
     };
     for (const auto& entry : entries)
         if (isLong(entry))
@@ -197,13 +197,14 @@ void restoreDatePoints(std::vector<StatementTransaction>& transactions) {
 bool isRecognisedDate(const StatementTransaction& transaction,
                       const std::vector<StatementTableEntry>& entries) {
     const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& candidate) {
-        return candidate.table.id == transaction.table;
+        return candidate.table().id == transaction.table;
     });
-    if (entry == entries.end() || transaction.row < 0 || transaction.row >= entry->table.rowCount())
+    if (entry == entries.end() || transaction.row < 0 ||
+        transaction.row >= entry->table().rowCount())
         return false;
     const auto column = std::find(entry->roles.begin(), entry->roles.end(), ColumnRole::date);
     return column != entry->roles.end() &&
-           cellTextIsRecognised(entry->table.rows[static_cast<std::size_t>(transaction.row)],
+           cellTextIsRecognised(entry->table().rows[static_cast<std::size_t>(transaction.row)],
                                 static_cast<int>(column - entry->roles.begin()));
 }
 
@@ -319,16 +320,15 @@ std::optional<StatementTableEntry> prepareTableEntry(const ExtractedTable& table
     if (!layout)
         return std::nullopt;
     const int headerRows = std::min(table.rowCount(), std::max(0, layout->headerRowCount));
-    StatementTableEntry entry{RuleSwitch::isRuleEnabledForTable(Rule::unstackRows, table)
-                                  ? unstackMoneyCells(table, layout->roles, headerRows)
-                                  : table,
-                              layout->roles, headerRows, false};
+    StatementTableEntry entry{&table, std::nullopt, layout->roles, headerRows, false};
+    if (RuleSwitch::isRuleEnabledForTable(Rule::unstackRows, table))
+        entry.changed = unstackedMoneyCells(table, layout->roles, headerRows);
     if (dotThousands) {
         entry.dotThousands = *dotThousands;
         return entry;
     }
     std::vector<std::string> texts;
-    for (const auto& row : entry.table.textGrid())
+    for (const auto& row : entry.table().textGrid())
         texts.insert(texts.end(), row.begin(), row.end());
     entry.dotThousands = AmountParser::usesDotThousands(texts);
     return entry;
@@ -351,18 +351,18 @@ StatementSummary completeSummary(ExtractionRun run, const std::vector<StatementT
     runDirectionPasses(entries, run, accountStartTables, cardSignConvention, summary.repairs);
 
     for (const auto& entry : entries) {
-        const auto rows = fragmentRows(run.transactions, entry.table.id);
+        const auto rows = fragmentRows(run.transactions, entry.table().id);
         if (rows.empty())
             continue;
         const ChainLinks links = chainLinks(run.transactions, rows, accountStartTables);
         if (RuleSwitch::isRuleEnabled(Rule::chainRepair)) {
             auto repairs =
-                repairChainReadings(run.transactions, entry.table, entry.dotThousands,
+                repairChainReadings(run.transactions, entry.table(), entry.dotThousands,
                                     run.sourceColumns, run.amountCandidates, run.balanceCandidates,
                                     cardSignConvention, links, accountStartTables, summary.repairs);
             summary.repairs.insert(summary.repairs.end(), repairs.begin(), repairs.end());
         }
-        auto suggestions = digitSuggestionsForTable(entry.table, entry.roles,
+        auto suggestions = digitSuggestionsForTable(entry.table(), entry.roles,
                                                     transactionsAt(run.transactions, rows));
         summary.digitSuggestions.insert(summary.digitSuggestions.end(), suggestions.begin(),
                                         suggestions.end());

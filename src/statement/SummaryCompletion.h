@@ -104,11 +104,12 @@ void startAccount(ExtractionRun& run);
 // for it, with its layout's roles, header rows and thousands convention: the
 // one its own texts settle, or `dotThousands` when the caller settled the
 // decimal mark for the whole statement. Nothing for a table that has no
-// statement layout.
+// statement layout. The entry reads `table`, which must outlive it.
 std::optional<StatementTableEntry>
 prepareTableEntry(const ExtractedTable& table, std::optional<bool> dotThousands = std::nullopt);
 
-// One entry per table that has a layout, in table order.
+// One entry per table that has a layout, in table order; the entries read
+// `tables`, which must outlive them.
 std::vector<StatementTableEntry> statementTableEntries(const std::vector<ExtractedTable>& tables);
 
 // Runs the chain passes over the run's transactions (changing them in place)

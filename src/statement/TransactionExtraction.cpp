@@ -270,11 +270,11 @@ std::optional<int> transactionDateColumn(const ExtractedTable& table,
 
 TableFacts tableFacts(const StatementTableEntry& entry, const ExtractedTable& original) {
     TableFacts facts;
-    facts.table = &entry.table;
+    facts.table = &entry.table();
     facts.roles = entry.roles;
     facts.headerRows = entry.firstDataRow;
     facts.dotThousands = entry.dotThousands;
-    const ExtractedTable& table = entry.table;
+    const ExtractedTable& table = entry.table();
     facts.extents = ContinuationRegrid::columnTextExtents(table, facts.headerRows);
     for (int c = 0; c < table.columnCount(); ++c) {
         if (looksLikeMoneyColumn(c, table, facts.headerRows))
@@ -1178,7 +1178,8 @@ extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConv
         table.entry = std::move(*entry);
         table.facts = tableFacts(table.entry, tables[i]);
         // The rows of a payment slip continued onto the table hold no transactions.
-        table.lastRow = paymentSlipStart(table.entry.table).value_or(table.entry.table.rowCount());
+        table.lastRow =
+            paymentSlipStart(table.entry.table()).value_or(table.entry.table().rowCount());
     });
 
     ExtractionRun run;

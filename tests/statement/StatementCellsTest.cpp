@@ -82,13 +82,14 @@ TEST(MoneyCellUnstacking, UpperValuesMoveToTheDatedRowAbove) {
         stackedTable(single("02 Mar", 0.1, 0.13), stacked("12.00", "30.00", 0.5, 0.14),
                      stacked("500.00", "470.00", 0.7, 0.14));
     const ExtractedTable copy = table;
-    const ExtractedTable result = unstackMoneyCells(table, stackedRoles, 1);
+    const auto unstacked = unstackedMoneyCells(table, stackedRoles, 1);
+    ASSERT_TRUE(unstacked.has_value());
+    const ExtractedTable& result = *unstacked;
     EXPECT_EQ(result.rows[1][2].text, "12.00");
     EXPECT_EQ(result.rows[1][4].text, "500.00");
     EXPECT_EQ(result.rows[1][1].text, "Tea"); // a two-line description moves with them
     EXPECT_EQ(result.rows[2][2].text, "30.00");
     EXPECT_EQ(result.rows[2][4].text, "470.00");
-    EXPECT_EQ(unstackedMoneyCells(table, stackedRoles, 1), result);
     EXPECT_EQ(table, copy);
 }
 
@@ -105,15 +106,15 @@ TEST(MoneyCellUnstacking, NothingMovesWithoutADateAStackOrTwoAmounts) {
     };
     for (const auto& [name, table] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(unstackMoneyCells(table, stackedRoles, 1), table);
         // Nothing split: no copy, the table reads as it is.
         EXPECT_EQ(unstackedMoneyCells(table, stackedRoles, 1), std::nullopt);
     }
     const ExtractedTable table =
         stackedTable(single("02 Mar", 0.1, 0.13), stacked("12.00", "30.00", 0.5, 0.14),
                      stacked("500.00", "470.00", 0.7, 0.14));
-    EXPECT_EQ(unstackMoneyCells(table, {R::date, R::description, R::debit, R::other, R::other}, 1),
-              table);
+    EXPECT_EQ(
+        unstackedMoneyCells(table, {R::date, R::description, R::debit, R::other, R::other}, 1),
+        std::nullopt);
 }
 
 struct PairCase {

@@ -166,9 +166,12 @@ TEST(SummaryCompletion, TableEntriesOnlyForStatementTables) {
                                      {"01.02.2024", "Shop", "1.234,56", "2.000,00"}},
                                     1, std::vector{R::date, R::description, R::amount, R::balance});
     const auto prose = gridTable({{"Dear customer", "Thank you"}, {"We", "Regards"}}, 0);
-    const auto entries = statementTableEntries({statement, prose, european});
+    const std::vector<ExtractedTable> tables{statement, prose, european};
+    const auto entries = statementTableEntries(tables);
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].table.id, statement.id);
+    // Nothing to unstack: the entries read the tables they were made from.
+    EXPECT_EQ(&entries[0].table(), &tables[0]);
+    EXPECT_EQ(&entries[1].table(), &tables[2]);
     EXPECT_EQ(entries[0].roles, paidOutPaidIn);
     EXPECT_EQ(entries[0].firstDataRow, 1);
     EXPECT_FALSE(entries[0].dotThousands);

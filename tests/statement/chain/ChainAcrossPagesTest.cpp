@@ -48,7 +48,7 @@ TEST(ChainAcrossPages, TwoPagesTwoAccounts) {
     // Directions and signs: long tables first, then the short one.
     std::vector<ChainRepair> repairs;
     for (const std::size_t t : {0u, 2u, 1u})
-        runTableChainChecks({chain.tables[t].table, chain.tables[t].roles, 1, false},
+        runTableChainChecks({&chain.tables[t].table, std::nullopt, chain.tables[t].roles, 1, false},
                             chain.transactions, starts, false, repairs, chain.sources);
     EXPECT_DOUBLE_EQ(chain.transactions[7].amount, -100.0);
     EXPECT_EQ(chain.transactions[7].debit, 100.0);

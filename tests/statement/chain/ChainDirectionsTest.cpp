@@ -101,10 +101,10 @@ TEST(ChainSigns, CardSignConventionRunsNeitherSignStep) {
         {{"-5.00", "300.00"}, {"-200.00", "100.00"}, {"-250.00", "150.00"}, {"-10.00", "-160.00"}},
         TextSource::textLayer);
     std::vector<ChainRepair> repairs;
-    runTableChainChecks({chain.tables[0].table, chain.tables[0].roles, 1, false},
+    runTableChainChecks({&chain.tables[0].table, std::nullopt, chain.tables[0].roles, 1, false},
                         chain.transactions, {}, true, repairs, chain.sources);
     EXPECT_TRUE(repairs.empty());
-    runTableChainChecks({chain.tables[0].table, chain.tables[0].roles, 1, false},
+    runTableChainChecks({&chain.tables[0].table, std::nullopt, chain.tables[0].roles, 1, false},
                         chain.transactions, {}, false, repairs, chain.sources);
     EXPECT_EQ(repairs.size(), 1u);
 }
@@ -193,7 +193,8 @@ TEST(ChainDirections, IndicatorColumnTakesPrecedence) {
     const auto before = chain.transactions;
     std::vector<ChainRepair> repairs;
     runTableChainChecks(
-        {table,
+        {&table,
+         std::nullopt,
          {ColumnRole::description, ColumnRole::amount, ColumnRole::balance, ColumnRole::other},
          1,
          false},
