@@ -205,7 +205,7 @@ private:
         if (RuleSwitch::isRuleEnabled(Rule::userEditTextLayer))
             sources.push_back(TextSource::userEdit);
         for (const auto& [id, printed] :
-             textLayerOnlyTables(tablesWithIds(tables_, transactionTableIds_), sources))
+             textLayerOnlyTables(tables_, transactionTableIds_, sources))
             textLayer_.try_emplace(id, printed);
         tablesById_ = tablesById(tables_);
     }

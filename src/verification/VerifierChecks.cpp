@@ -123,15 +123,6 @@ TablesById tablesById(const std::vector<ExtractedTable>& tables) {
     return byId;
 }
 
-std::vector<ExtractedTable> tablesWithIds(const std::vector<ExtractedTable>& tables,
-                                          const std::unordered_set<Uuid>& ids) {
-    std::vector<ExtractedTable> kept;
-    for (const ExtractedTable& table : tables)
-        if (ids.contains(table.id))
-            kept.push_back(table);
-    return kept;
-}
-
 std::vector<std::optional<YMD>>
 transactionDays(const std::vector<StatementTransaction>& transactions, bool monthFirst,
                 const std::optional<StatementDate::Period>& period) {
@@ -212,10 +203,12 @@ std::vector<int> balanceColumnIndices(const std::vector<ColumnRole>& roles) {
 }
 
 std::vector<std::pair<Uuid, bool>> textLayerOnlyTables(const std::vector<ExtractedTable>& tables,
+                                                       const std::unordered_set<Uuid>& ids,
                                                        const std::vector<TextSource>& sources) {
     std::vector<std::pair<Uuid, bool>> flags;
     for (const ExtractedTable& table : tables)
-        flags.emplace_back(table.id, fragmentsFrom(table.rows, sources));
+        if (ids.contains(table.id))
+            flags.emplace_back(table.id, fragmentsFrom(table.rows, sources));
     return flags;
 }
 

@@ -43,8 +43,6 @@ LinkChoice chooseLinkTest(const std::vector<StatementTransaction>& transactions)
 
 // The first table of each id.
 TablesById tablesById(const std::vector<ExtractedTable>& tables);
-std::vector<ExtractedTable> tablesWithIds(const std::vector<ExtractedTable>& tables,
-                                          const std::unordered_set<Uuid>& ids);
 
 std::vector<std::optional<StatementDate::YMD>>
 transactionDays(const std::vector<StatementTransaction>& transactions, bool monthFirst,
@@ -65,7 +63,10 @@ std::unordered_set<int> sectionStarts(const std::vector<StatementTransaction>& t
 
 std::vector<int> balanceColumnIndices(const std::vector<ColumnRole>& roles);
 
+// For each of the tables whose id is in `ids`, in order: whether all its
+// fragments come from `sources`.
 std::vector<std::pair<Uuid, bool>> textLayerOnlyTables(const std::vector<ExtractedTable>& tables,
+                                                       const std::unordered_set<Uuid>& ids,
                                                        const std::vector<TextSource>& sources);
 bool rowsFromTextLayer(const std::vector<std::vector<Cell>>& rows);
 

@@ -134,9 +134,13 @@ TEST(TablesAndRepairs, SourcesDateColumnsAndUnconfirmedRepairs) {
     empty.id = Uuid::random();
     ExtractedTable scanned = DayGroup().table;
     scanned.rows[1][0].fragments[0].provenance.source = TextSource::ocr;
-    const auto flags = textLayerOnlyTables({empty, scanned}, {TextSource::textLayer});
-    EXPECT_TRUE(flags[0].second);
-    EXPECT_FALSE(flags[1].second);
+    ExtractedTable unread = scanned;
+    unread.id = Uuid::random();
+    const auto flags = textLayerOnlyTables({empty, unread, scanned}, {scanned.id, empty.id},
+                                           {TextSource::textLayer});
+    ASSERT_EQ(flags.size(), 2u);
+    EXPECT_EQ(flags[0], std::pair(empty.id, true));
+    EXPECT_EQ(flags[1], std::pair(scanned.id, false));
     EXPECT_TRUE(rowsFromTextLayer(empty.rows));
     EXPECT_FALSE(rowsFromTextLayer(scanned.rows));
 
