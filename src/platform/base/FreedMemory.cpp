@@ -18,4 +18,10 @@ void keepForReuse() {
 #endif
 }
 
+void giveBackFree() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace vx::FreedMemory
