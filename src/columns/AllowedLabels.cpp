@@ -48,7 +48,7 @@ constexpr int fewTenths = 2;
 } // namespace
 
 std::set<Label> allowedLabels(const ExtractedTable& table, int column, int headerRowCount) {
-    const auto texts = HeaderDetector::columnBodyTexts(table.textGrid(), column, headerRowCount);
+    const auto texts = HeaderDetector::columnBodyTexts(table, column, headerRowCount);
     // Each cell's kind depends on its text alone: a long column is read at once.
     std::vector<ValueKind> cellKinds(texts.size(), ValueKind::empty);
     parallelFor(0, static_cast<int>(texts.size()), [&](int row) {

@@ -187,8 +187,7 @@ bool looksLikeMoneyColumn(const ExtractedTable& table, int column, int headerRow
     static const text::Regex money(R"((?<![\d.,])\d{1,3}(,\d{3})*\.\d{2}(?![\d.,]))");
     int filled = 0;
     int matches = 0;
-    for (const auto& text :
-         HeaderDetector::columnBodyTexts(table.textGrid(), column, headerRowCount)) {
+    for (const auto& text : HeaderDetector::columnBodyTexts(table, column, headerRowCount)) {
         if (text.empty())
             continue;
         ++filled;

@@ -79,6 +79,9 @@ bool isDataRow(int row, const std::vector<std::vector<std::string>>& grid, bool 
 // row order; "" for a cell without text or a row too short to reach the column.
 std::vector<std::string> columnBodyTexts(const std::vector<std::vector<std::string>>& grid,
                                          int column, int headerRowCount);
+// The same, read from the table's cells.
+std::vector<std::string> columnBodyTexts(const ExtractedTable& table, int column,
+                                         int headerRowCount);
 
 // A section's title printed in the header line over its date column
 // ("Payments ... Amount") names no money column: a money role read from the

@@ -88,6 +88,19 @@ std::vector<std::string> columnBodyTexts(const std::vector<std::vector<std::stri
     return texts;
 }
 
+std::vector<std::string> columnBodyTexts(const ExtractedTable& table, int column,
+                                         int headerRowCount) {
+    std::vector<std::string> texts;
+    const auto first = std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::max(headerRowCount, 0)), 0, table.rows.size());
+    for (std::size_t r = first; r < table.rows.size(); ++r) {
+        const auto& row = table.rows[r];
+        const bool reached = column >= 0 && static_cast<std::size_t>(column) < row.size();
+        texts.push_back(reached ? row[static_cast<std::size_t>(column)].text.value_or("") : "");
+    }
+    return texts;
+}
+
 std::set<int> typedColumns(const std::vector<std::vector<std::string>>& grid, int columnCount,
                            int skippedRows) {
     std::set<int> typed;

@@ -196,6 +196,17 @@ TEST(HeaderRowScore, TableWideFacts) {
     const ExtractedTable styled = tableOf(grid, 0, {0, 1, 2}, true);
     // Rows 1 and 2 hold 3 and 4 bold fragments; rows 3 to 5 hold 12 regular ones.
     EXPECT_NEAR(bodyBoldShare(styled, 1), 7.0 / 19.0, 1e-12);
+
+    // A column's body texts read the same from the table as from its grid.
+    for (const int column : {-1, 0, 2, 4, 7})
+        for (const int headerRows : {-2, 0, 4, 99})
+            EXPECT_EQ(columnBodyTexts(styled, column, headerRows),
+                      columnBodyTexts(styled.textGrid(), column, headerRows));
+    // A row too short for the column, and a cell without text, read as "".
+    ExtractedTable ragged = tableOf({{"Date", "Amount"}, {"01/01/2024", "5.00"}, {"x", "7.00"}});
+    ragged.rows[1].pop_back();
+    ragged.rows[2][1].text.reset();
+    EXPECT_EQ(columnBodyTexts(ragged, 1, 0), (std::vector<std::string>{"Amount", "", ""}));
 }
 
 TEST(HeaderRowScore, DataRowsAndSummaryBoxes) {
