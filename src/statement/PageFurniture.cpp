@@ -293,10 +293,30 @@ bool isPageNumberText(std::string_view value) {
 }
 
 std::string furnitureKey(std::string_view value) {
-    static const text::Regex digits(R"(\d+)");
-    static const text::Regex nonLetters(R"([^\p{L}#]+)");
-    const std::string hashed = digits.replaceAll(text::lowercased(value), "#");
-    return std::string(text::trimWhitespace(nonLetters.replaceAll(hashed, " ")));
+    // Every line of every page gets a key: one pass over the text, no pattern.
+    const std::string lowered = text::lowercased(value);
+    std::string key;
+    key.reserve(lowered.size());
+    bool inDigits = false;
+    bool gap = false; // non-letters since the last letter, "#" or digit run
+    const auto keep = [&](char32_t c) {
+        if (gap && !key.empty())
+            key += ' ';
+        gap = false;
+        text::appendUtf8(key, c);
+    };
+    for (std::size_t offset = 0; offset < lowered.size();) {
+        const char32_t c = text::detail::decodeAt(lowered, offset);
+        const bool digit = text::isDecimalDigit(c);
+        if (digit && !inDigits)
+            keep(U'#');
+        else if (!digit && (c == U'#' || text::isLetter(c)))
+            keep(c);
+        else if (!digit)
+            gap = true;
+        inDigits = digit;
+    }
+    return key;
 }
 
 bool isSimilarFurnitureText(std::string_view key, std::string_view otherKey) {

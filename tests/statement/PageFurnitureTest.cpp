@@ -10,6 +10,8 @@
 #include "core/DocumentPrinters.h"
 #include "core/RuleSwitch.h"
 #include "grid/FragmentBuilder.h"
+#include "platform/text/Regex.h"
+#include "platform/text/Text.h"
 
 namespace vx {
 
@@ -415,6 +417,25 @@ TEST(PageLines, SmallPrintInTheFooterStaysApartWhileItsRuleIsOn) {
     RuleSwitch::withRulesOff({Rule::footerFontSplit}, [&] {
         EXPECT_EQ(PageFurniture::buildPageLines(fragments, 0).size(), 1u);
     });
+}
+
+// The key as two patterns give it: digit runs to "#", then runs of anything
+// but letters and "#" to one space, trimmed.
+std::string patternKey(std::string_view value) {
+    static const text::Regex digits(R"(\d+)");
+    static const text::Regex nonLetters(R"([^\p{L}#]+)");
+    const std::string hashed = digits.replaceAll(text::lowercased(value), "#");
+    return std::string(text::trimWhitespace(nonLetters.replaceAll(hashed, " ")));
+}
+
+TEST(FurnitureTexts, KeysAgreeWithTheirPatterns) {
+    for (const std::string_view text :
+         {"Page 2 of 12", "  --ACC#1234--  ", "12#34", "##", "a1b2c3", "", "   ", "\t\n",
+          "Konto-Nr. \u0661\u0662\u0663 \u0664\u0665", "\u00C9T\u00C9 2024 \u00DCbersicht",
+          "\u03A3\u03B5\u03BB\u03AF\u03B4\u03B1 3 \u03B1\u03C0\u03CC 7", "\u30DA\u30FC\u30B8 3/7",
+          "\u00BD price \u216B", "x\u00A0y\u2003z", "\xff\xfe abc 12\xc3",
+          "Statement\u200B01/02/2024."})
+        EXPECT_EQ(PageFurniture::furnitureKey(text), patternKey(text)) << text;
 }
 
 TEST(FurnitureTexts, PageNumbersKeysAndSimilarity) {
