@@ -62,10 +62,15 @@ void SearchedText::leaveOutSpaces() const {
 
 std::optional<Span> findPhrase(const SearchedText& searched, std::string_view phrase) {
     const std::string_view text = searched.text();
-    std::string wanted;
-    for (const char c : phrase)
-        if (c != ' ')
-            wanted += c;
+    // Most phrases are one word: those are looked for as they are.
+    std::string joined;
+    std::string_view wanted = phrase;
+    if (phrase.find(' ') != std::string_view::npos) {
+        for (const char c : phrase)
+            if (c != ' ')
+                joined += c;
+        wanted = joined;
+    }
     // A phrase printed whole is in the text without spaces as well, so where
     // the text without spaces lacks the phrase without them, it lacks both.
     std::size_t first = std::string::npos;

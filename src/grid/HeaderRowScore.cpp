@@ -76,14 +76,17 @@ int keywordCellCount(const std::vector<std::string>& cells) {
     }));
 }
 
+// The first row after `headerRowCount` header rows, within `rowCount` rows.
+std::size_t firstBodyRow(int headerRowCount, std::size_t rowCount) {
+    return std::min(static_cast<std::size_t>(std::max(headerRowCount, 0)), rowCount);
+}
+
 } // namespace
 
 std::vector<std::string> columnBodyTexts(const std::vector<std::vector<std::string>>& grid,
                                          int column, int headerRowCount) {
     std::vector<std::string> texts;
-    const auto first = std::clamp<std::size_t>(
-        static_cast<std::size_t>(std::max(headerRowCount, 0)), 0, grid.size());
-    for (std::size_t r = first; r < grid.size(); ++r)
+    for (std::size_t r = firstBodyRow(headerRowCount, grid.size()); r < grid.size(); ++r)
         texts.push_back(textAt(grid[r], column));
     return texts;
 }
@@ -91,9 +94,8 @@ std::vector<std::string> columnBodyTexts(const std::vector<std::vector<std::stri
 std::vector<std::string> columnBodyTexts(const ExtractedTable& table, int column,
                                          int headerRowCount) {
     std::vector<std::string> texts;
-    const auto first = std::clamp<std::size_t>(
-        static_cast<std::size_t>(std::max(headerRowCount, 0)), 0, table.rows.size());
-    for (std::size_t r = first; r < table.rows.size(); ++r) {
+    for (std::size_t r = firstBodyRow(headerRowCount, table.rows.size()); r < table.rows.size();
+         ++r) {
         const auto& row = table.rows[r];
         const bool reached = column >= 0 && static_cast<std::size_t>(column) < row.size();
         texts.push_back(reached ? row[static_cast<std::size_t>(column)].text.value_or("") : "");

@@ -6,7 +6,6 @@
 // region, kept only when they look like transaction lists or sit beside one.
 
 #include <optional>
-#include <set>
 #include <string_view>
 #include <vector>
 
