@@ -4,6 +4,18 @@
 #include <malloc.h>
 #endif
 
+// An address-checking build replaces the allocator. The C library's own
+// allocator then holds no memory of ours, and it is never set up before the
+// first trim: two threads trimming at once would both set it up and read its
+// lists half made.
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_ALLOCATOR_REPLACED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_ALLOCATOR_REPLACED 1
+#endif
+#endif
+
 namespace vx::FreedMemory {
 
 void keepForReuse() {
@@ -19,7 +31,7 @@ void keepForReuse() {
 }
 
 void giveBackFree() {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(VX_ALLOCATOR_REPLACED)
     malloc_trim(0);
 #endif
 }

@@ -17,6 +17,7 @@ void keepForReuse();
 // Memory a thread frees stays in that thread's arena for the thread's next
 // allocations; once the threads that freed a lot allocate little more (the
 // page readers when every page is read), it only adds to the process's size.
+// Safe to call from several threads at once.
 void giveBackFree();
 
 } // namespace vx::FreedMemory
