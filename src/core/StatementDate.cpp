@@ -181,9 +181,33 @@ bool isSpacedDayAndMonth(std::string_view day, std::string_view month) {
            std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// False for a text the pattern below cannot change, found without a search:
+// it has no space, or it does not open with one or two digits, a space or
+// none, and a separator. Most dates and amounts are such texts. The first
+// bytes above ASCII may be digits of another script, which the pattern takes.
+bool mayOpenWithSpacedSeparator(std::string_view text) {
+    if (text.find(' ') == std::string_view::npos)
+        return false;
+    const std::string_view opening = text.substr(0, 3);
+    if (std::any_of(opening.begin(), opening.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80u; }))
+        return true;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t at = 0;
+    while (at < opening.size() && isDigit(opening[at]))
+        ++at;
+    if (at == 0 || at > 2)
+        return false;
+    if (at < text.size() && text[at] == ' ')
+        ++at;
+    return at < text.size() && (text[at] == '/' || text[at] == '.' || text[at] == '-');
+}
+
 } // namespace
 
 std::string withSeparatorsClosedUp(std::string text) {
+    if (!mayOpenWithSpacedSeparator(text))
+        return text;
     static const text::Regex spaced(
         R"(^(\d{1,2}) ?([/.\-]) ?(\d{1,2}) ?\2 ?(\d{4}|\d{2})(?![\d.,/\-]))");
     const auto match = spaced.firstMatch(text);

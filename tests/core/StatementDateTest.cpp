@@ -15,6 +15,8 @@
 
 #include "core/RuleSwitch.h"
 #include "core/ScannedDateText.h"
+#include "platform/text/Regex.h"
+#include "support/DrawnTexts.h"
 
 namespace vx::StatementDate {
 
@@ -161,6 +163,57 @@ TEST(ParseStatementDate, SwitchedOffRulesReadLess) {
     RuleSwitch::withRulesOff({Rule::yearInference}, [] {
         EXPECT_EQ(parseStatementDate("02/01", false, kYearEnd), yearless(1, 2));
     });
+}
+
+// The spaced date closed up by its pattern alone, searched in every text.
+std::string closedUpByPattern(const std::string& text) {
+    static const text::Regex spaced(
+        R"(^(\d{1,2}) ?([/.\-]) ?(\d{1,2}) ?\2 ?(\d{4}|\d{2})(?![\d.,/\-]))");
+    const auto match = spaced.firstMatch(text);
+    if (!match || match->text(text).find(' ') == std::string_view::npos)
+        return text;
+    const std::string mark(match->group(text, 2).value_or("/"));
+    return std::string(match->group(text, 1).value_or("")) + mark +
+           std::string(match->group(text, 3).value_or("")) + mark +
+           std::string(match->group(text, 4).value_or("")) + text.substr(match->range.end);
+}
+
+// Most texts are given back without the pattern's search; the texts it would
+// change must all still be found: digits of other scripts, a space on either
+// side of the separators, text after the date.
+TEST(SpacedSeparators, ClosedUpWhereverThePatternFindsThem) {
+    std::vector<std::string> texts{"05 / 11 / 2024",
+                                   "5 /11/ 24",
+                                   "05/ 11 /2024 CARD",
+                                   "\u0660\u0665 / 11 / 2024",
+                                   "1\u0662 / 11 / 24",
+                                   "05 / 11 / 20245",
+                                   "105 / 11 / 24",
+                                   "05 Mar 2024",
+                                   "",
+                                   " "};
+    // Texts shaped like a spaced date and near it: each part drawn from a few
+    // choices, the same way on every run.
+    const std::vector<std::vector<std::string>> parts{{"", "0", "05", "105", "\u0663", "a"},
+                                                      {"", " ", "  "},
+                                                      {"/", ".", "-", ","},
+                                                      {"", " "},
+                                                      {"", "1", "11", "111"},
+                                                      {"", " "},
+                                                      {"/", ".", "-", ""},
+                                                      {"", " "},
+                                                      {"", "24", "2024", "20245", "2\u0663"},
+                                                      {"", " ", ".", "5", "x", " CARD"}};
+    const auto drawn = testing::drawnTexts(parts, 5000);
+    texts.insert(texts.end(), drawn.begin(), drawn.end());
+    std::size_t changed = 0;
+    for (const std::string& text : texts) {
+        const std::string expected = closedUpByPattern(text);
+        changed += expected != text ? 1 : 0;
+        ASSERT_EQ(withSeparatorsClosedUp(text), expected) << text;
+    }
+    // The drawn texts reach the changing case often enough to test it.
+    EXPECT_GT(changed, 40U);
 }
 
 // Scans read a day-first date's points as commas or spaces; the date is
