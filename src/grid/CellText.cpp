@@ -94,6 +94,103 @@ bool mayBeDateShape(std::string_view trimmed) {
     return !ascii || (digit && opensLikeDate(trimmed));
 }
 
+// Reads an ASCII text from its start, a part at a time; each read moves on
+// past what it took and fails without moving.
+class AsciiReader {
+public:
+    explicit AsciiReader(std::string_view text)
+        : text_(text) {}
+    bool atEnd() const { return at_ == text_.size(); }
+    // From `least` to `most` digits: as many as stand there, up to `most`. A
+    // part after digits never opens with a digit, so taking fewer never helps.
+    bool digits(std::size_t least, std::size_t most) {
+        std::size_t count = 0;
+        while (at_ + count < text_.size() && count < most && isAsciiDigit(text_[at_ + count]))
+            ++count;
+        if (count < least)
+            return false;
+        at_ += count;
+        return true;
+    }
+    bool letters(std::size_t count) {
+        if (text_.size() - at_ < count ||
+            !std::all_of(text_.begin() + static_cast<std::ptrdiff_t>(at_),
+                         text_.begin() + static_cast<std::ptrdiff_t>(at_ + count), isAsciiLetter))
+            return false;
+        at_ += count;
+        return true;
+    }
+    bool oneOf(std::string_view marks) {
+        if (atEnd() || marks.find(text_[at_]) == std::string_view::npos)
+            return false;
+        ++at_;
+        return true;
+    }
+    bool literal(std::string_view part) {
+        if (!text_.substr(at_).starts_with(part))
+            return false;
+        at_ += part.size();
+        return true;
+    }
+    bool monthAbbreviation() {
+        static constexpr std::array<std::string_view, 12> months{
+            "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+        if (text_.size() - at_ < 3)
+            return false;
+        std::string lower(text_.substr(at_, 3));
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        if (std::find(months.begin(), months.end(), lower) == months.end())
+            return false;
+        at_ += 3;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// The forms of the date pattern, read in an ASCII text without it; each form
+// is read from the start and must take the whole text.
+bool hasAsciiDateForm(std::string_view text, bool gluedDayMonth) {
+    const auto form = [text](const auto& read) {
+        AsciiReader reader(text);
+        return read(reader);
+    };
+    const auto yearAfter = [](AsciiReader& r, std::string_view marks) {
+        return r.atEnd() || (r.oneOf(marks) && r.digits(2, 4) && r.atEnd());
+    };
+    // 12/05, 12.05.24, 1-5-2024
+    if (form([&](AsciiReader& r) {
+            return r.digits(1, 2) && r.oneOf("/.-") && r.digits(1, 2) && yearAfter(r, "/.-");
+        }))
+        return true;
+    // 2024-05-12
+    if (form([](AsciiReader& r) {
+            return r.digits(4, 4) && r.literal("-") && r.digits(2, 2) && r.literal("-") &&
+                   r.digits(2, 2) && r.atEnd();
+        }))
+        return true;
+    // 12 May, 12-may-2024
+    if (form([&](AsciiReader& r) {
+            return r.digits(1, 2) && r.oneOf(" -") && r.letters(3) && yearAfter(r, " -");
+        }))
+        return true;
+    // 12may-2024, 12MAY 24
+    if (gluedDayMonth && form([](AsciiReader& r) {
+            return r.digits(1, 2) && r.monthAbbreviation() && r.oneOf(" -/") && r.digits(2, 4) &&
+                   r.atEnd();
+        }))
+        return true;
+    // May 12, May 12, 2024
+    return form([](AsciiReader& r) {
+        return r.letters(3) && r.literal(" ") && r.digits(1, 2) &&
+               (r.atEnd() || (r.literal(", ") && r.digits(4, 4) && r.atEnd()));
+    });
+}
+
 // A day and a month name in any language the date reader knows, either way
 // round, with the year or without: "02 janv.", "02. März", "16 DIC 2025",
 // "Dec 16". The shapes above take only three ASCII letters for a month.
@@ -123,18 +220,24 @@ bool isNamedMonthDate(std::string_view trimmed) {
     return words.size() == 2 || StatementDate::parseYearToken(words[2]).has_value();
 }
 
+// "12.05": a day and a month, or an amount.
+bool isDayDotMonth(std::string_view trimmed) {
+    if (!text::isAscii(trimmed))
+        return dayDotMonthPattern().matches(trimmed);
+    AsciiReader reader(trimmed);
+    return reader.digits(1, 2) && reader.literal(".") && reader.digits(1, 2) && reader.atEnd();
+}
+
 // The date test on a text already trimmed.
 bool isDateShape(std::string_view trimmed) {
-    if (mayBeDateShape(trimmed) && datePattern().matches(trimmed) &&
-        !dayDotMonthPattern().matches(trimmed))
+    if (mayBeDateShape(trimmed) && hasDateForm(trimmed) && !isDayDotMonth(trimmed))
         return true;
     // A numeric date with spaces around its separators ("05 / 11 / 2024").
     if (trimmed.size() <= 2 * maximumDateCharacters &&
         trimmed.find(' ') != std::string_view::npos &&
         trimmed.find_first_of("/.-") != std::string_view::npos)
         if (const std::string closed = StatementDate::withSeparatorsClosedUp(std::string(trimmed));
-            closed.size() < trimmed.size() && mayBeDateShape(closed) &&
-            datePattern().matches(closed))
+            closed.size() < trimmed.size() && mayBeDateShape(closed) && hasDateForm(closed))
             return true;
     return isNamedMonthDate(trimmed);
 }
@@ -160,6 +263,12 @@ bool endsWith(std::string_view s, std::string_view suffix) {
 constexpr int fewestTextLetters = 4;
 
 } // namespace
+
+bool hasDateForm(std::string_view trimmed) {
+    if (text::isAscii(trimmed))
+        return hasAsciiDateForm(trimmed, RuleSwitch::isRuleEnabled(Rule::gluedDayMonth));
+    return datePattern().matches(trimmed);
+}
 
 std::string_view withoutPostingDateMark(std::string_view value) {
     const std::string_view trimmed = trimSpaces(value);

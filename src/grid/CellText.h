@@ -35,6 +35,10 @@ std::string_view withoutPostingDateMark(std::string_view text);
 // may be an amount). Glued forms such as 12mar-2024 count while
 // Rule::gluedDayMonth is on.
 bool isDateLikeText(std::string_view text);
+// Whether the whole text has one of the numeric or three-letter date forms:
+// 12/05, 12.05.24, 2024-05-12, 12 May, 12-May-2024, May 12, 2024, and 12may-24
+// while Rule::gluedDayMonth is on. 12.05 has one here.
+bool hasDateForm(std::string_view text);
 // A money-shaped text: digits with grouping, signs, CR/DR suffixes and
 // currency marks, at most 29 characters, and not date-like.
 bool isAmountText(std::string_view text);

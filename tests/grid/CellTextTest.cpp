@@ -2,9 +2,14 @@
 #include "core/AmountParser.h"
 #include "grid/HeaderRules.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/RuleSwitch.h"
+#include "platform/text/Regex.h"
+#include "support/DrawnTexts.h"
 
 namespace vx {
 namespace {
@@ -197,6 +202,50 @@ TEST(CellText, GluedDayMonthFollowsItsRule) {
         EXPECT_FALSE(CellText::isDateLikeText("12mar-2024"));
         EXPECT_TRUE(CellText::isDateLikeText("12 Mar 2024"));
     });
+}
+
+// The date forms as one pattern, read with the rule on and off.
+bool matchesDatePattern(const std::string& text, bool gluedDayMonth) {
+    static const text::Regex withGlued(
+        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|\d{1,2}(?i:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[ \-/]\d{2,4}|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
+    static const text::Regex withoutGlued(
+        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
+    return (gluedDayMonth ? withGlued : withoutGlued).matches(text);
+}
+
+// Date forms and texts near them, read by the pattern and without it: each
+// part drawn from a few choices, the same way on every run.
+TEST(CellText, DateFormsAgreeWithTheirPattern) {
+    std::vector<std::string> texts{"12/05",        "1.5.2024",  "2024-05-12", "12 May",
+                                   "12-may-2024",  "12MAY 24",  "12sep/2024", "May 12",
+                                   "May 12, 2024", "2024-5-12", "123/05",     "12/05/",
+                                   "May 12,2024",  "12 Mayo",   "\u0661/05",  "12 Ma\u00ED",
+                                   "12.05",        "",          " ",          "12/05\n"};
+    const std::vector<std::vector<std::string>> parts{
+        {"", "1", "12", "123", "2024", "Jan", "xYz", "\u0663"},
+        {"", "/", ".", "-", " ", "\u00A0"},
+        {"", "5", "05", "005", "Dec", "DEC", "may", "abc", "ab"},
+        {"", "/", ".", "-", " ", ", "},
+        {"", "24", "2024", "20245", "7"},
+        {"", "", "", "x", "\n"}};
+    const auto drawn = testing::drawnTexts(parts, 12000);
+    texts.insert(texts.end(), drawn.begin(), drawn.end());
+    for (const bool glued : {true, false}) {
+        std::size_t dates = 0;
+        const auto check = [&] {
+            for (const std::string& text : texts) {
+                const bool expected = matchesDatePattern(text, glued);
+                dates += expected ? 1 : 0;
+                ASSERT_EQ(CellText::hasDateForm(text), expected) << '"' << text << '"';
+            }
+        };
+        if (glued)
+            check();
+        else
+            RuleSwitch::withRulesOff({Rule::gluedDayMonth}, check);
+        // Enough of the drawn texts are dates to test both answers.
+        EXPECT_GT(dates, 150U);
+    }
 }
 
 TEST(CellText, PostingDateMarkFollowsItsRule) {
