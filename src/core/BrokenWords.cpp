@@ -46,6 +46,15 @@ const std::vector<std::size_t>& SearchedText::origins() const {
     return origins_;
 }
 
+const ByteSet& SearchedText::bytes() const {
+    if (!bytes_) {
+        bytes_.emplace();
+        for (const char c : text_)
+            bytes_->add(static_cast<unsigned char>(c));
+    }
+    return *bytes_;
+}
+
 void SearchedText::leaveOutSpaces() const {
     if (made_)
         return;
@@ -60,17 +69,25 @@ void SearchedText::leaveOutSpaces() const {
     }
 }
 
-std::optional<Span> findPhrase(const SearchedText& searched, std::string_view phrase) {
-    const std::string_view text = searched.text();
-    // Most phrases are one word: those are looked for as they are.
-    std::string joined;
-    std::string_view wanted = phrase;
-    if (phrase.find(' ') != std::string_view::npos) {
-        for (const char c : phrase)
-            if (c != ' ')
-                joined += c;
-        wanted = joined;
+SoughtPhrase::SoughtPhrase(std::string_view phrase)
+    : phrase_(phrase) {
+    spaceless_.reserve(phrase.size());
+    for (const char c : phrase) {
+        if (c == ' ')
+            continue;
+        spaceless_ += c;
+        bytes_.add(static_cast<unsigned char>(c));
     }
+}
+
+std::optional<Span> findPhrase(const SearchedText& searched, const SoughtPhrase& sought) {
+    // Whole or with its words broken, the phrase has every byte but its spaces
+    // in the text.
+    if (!searched.bytes().holdsAll(sought.bytes()))
+        return std::nullopt;
+    const std::string_view text = searched.text();
+    const std::string_view phrase = sought.text();
+    const std::string_view wanted = sought.spaceless();
     // A phrase printed whole is in the text without spaces as well, so where
     // the text without spaces lacks the phrase without them, it lacks both.
     std::size_t first = std::string::npos;
@@ -95,8 +112,16 @@ std::optional<Span> findPhrase(const SearchedText& searched, std::string_view ph
     return std::nullopt;
 }
 
+std::optional<Span> findPhrase(const SearchedText& searched, std::string_view phrase) {
+    return findPhrase(searched, SoughtPhrase(phrase));
+}
+
 std::optional<Span> findPhrase(std::string_view text, std::string_view phrase) {
     return findPhrase(SearchedText(text), phrase);
+}
+
+bool containsPhrase(const SearchedText& text, const SoughtPhrase& phrase) {
+    return findPhrase(text, phrase).has_value();
 }
 
 bool containsPhrase(const SearchedText& text, std::string_view phrase) {

@@ -6,7 +6,9 @@
 // phrase or a keyword in such text as in the unbroken text; they never change
 // the text itself, so nothing shown to the user is joined.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,9 +25,25 @@ struct Span {
     std::size_t end = 0;
 };
 
+// The byte values a text holds. A text lacking one of a phrase's bytes holds
+// the phrase in no form, which is told without a search.
+class ByteSet {
+public:
+    void add(unsigned char byte) { bits_[byte >> 6U] |= std::uint64_t{1} << (byte & 63U); }
+    bool holdsAll(const ByteSet& other) const {
+        for (std::size_t i = 0; i < bits_.size(); ++i)
+            if ((other.bits_[i] & ~bits_[i]) != 0)
+                return false;
+        return true;
+    }
+
+private:
+    std::array<std::uint64_t, 4> bits_{};
+};
+
 // A text looked through for several phrases: its characters with the spaces
-// left out are made once, by the first look-up that needs them. It refers to
-// the text, which must outlive it.
+// left out, and its bytes, are made once, by the first look-up that needs
+// them. It refers to the text, which must outlive it.
 class SearchedText {
 public:
     explicit SearchedText(std::string_view text)
@@ -34,6 +52,7 @@ public:
     // The text without its spaces, and the byte of the text each byte comes from.
     const std::string& spaceless() const;
     const std::vector<std::size_t>& origins() const;
+    const ByteSet& bytes() const;
 
 private:
     void leaveOutSpaces() const;
@@ -42,14 +61,32 @@ private:
     mutable bool made_ = false;
     mutable std::string spaceless_;
     mutable std::vector<std::size_t> origins_;
+    mutable std::optional<ByteSet> bytes_;
+};
+
+// A phrase looked for in many texts: its characters without its spaces, and
+// the bytes among them, are made once.
+class SoughtPhrase {
+public:
+    explicit SoughtPhrase(std::string_view phrase = {});
+    std::string_view text() const { return phrase_; }
+    std::string_view spaceless() const { return spaceless_; }
+    const ByteSet& bytes() const { return bytes_; }
+
+private:
+    std::string phrase_;
+    std::string spaceless_;
+    ByteSet bytes_;
 };
 
 // Where `phrase` stands in `text`: first as a run of bytes; failing that, while
 // the rule is on, as the text's characters from a word start to a word end
 // with the text's spaces left out, equal to the phrase's characters with its
 // spaces left out. Compare texts of the same case.
+std::optional<Span> findPhrase(const SearchedText& text, const SoughtPhrase& phrase);
 std::optional<Span> findPhrase(const SearchedText& text, std::string_view phrase);
 std::optional<Span> findPhrase(std::string_view text, std::string_view phrase);
+bool containsPhrase(const SearchedText& text, const SoughtPhrase& phrase);
 bool containsPhrase(const SearchedText& text, std::string_view phrase);
 bool containsPhrase(std::string_view text, std::string_view phrase);
 

@@ -38,8 +38,10 @@ std::array<PreparedTerm, termCount> prepare() {
             const std::size_t bar = std::min(row.phrases.find('|', start), row.phrases.size());
             const std::string_view printed = row.phrases.substr(start, bar - start);
             start = bar + 1;
-            Phrase phrase{printed,     folded(printed, folding), {}, row.language, row.value,
-                          row.excludes};
+            std::string foldedPhrase = folded(printed, folding);
+            BrokenWords::SoughtPhrase sought(foldedPhrase);
+            Phrase phrase{printed,      std::move(foldedPhrase), {}, row.language, row.value,
+                          row.excludes, std::move(sought)};
             phrase.words = wordsOf(phrase.folded);
             term.byFirstWord[phrase.words.front()].push_back(term.phrases.size());
             term.phrases.push_back(std::move(phrase));
@@ -225,7 +227,7 @@ bool containsBroken(Term term, const Text& text, Languages languages) {
     const std::string& value = text.as(foldingOf(term));
     return firstMatching(term, languages, [&](const Phrase& phrase) {
                return value.find(phrase.folded) != std::string::npos ||
-                      BrokenWords::containsPhrase(text.searched(), phrase.folded);
+                      BrokenWords::containsPhrase(text.searched(), phrase.sought);
            }) != nullptr;
 }
 

@@ -192,6 +192,8 @@ struct Phrase {
     // A phrase that looks like the meaning's and is not: where it matches,
     // the meaning does not ("tổng công ty" opens no total line).
     bool excludes = false;
+    // The folded phrase as looked for in text with broken words.
+    BrokenWords::SoughtPhrase sought;
 };
 
 // The phrases of a meaning in the order they are tried, those that exclude among them.

@@ -109,20 +109,20 @@ std::optional<std::string> labelledWindow(const std::vector<std::string>& labels
     const bool summaryTotals = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals);
     // With the rule off, a template label keeps its capitals and so can only
     // match a line that has none there.
-    std::vector<std::string> wantedLabels;
+    std::vector<BrokenWords::SoughtPhrase> wantedLabels;
     wantedLabels.reserve(labels.size());
     for (const auto& label : labels)
-        wantedLabels.push_back(summaryTotals ? text::lowercased(label) : label);
+        wantedLabels.emplace_back(summaryTotals ? text::lowercased(label) : label);
     for (const auto& line : lines) {
         const std::string lowered = text::lowercased(line);
         const BrokenWords::SearchedText searched(lowered);
         for (const auto& wanted : wantedLabels) {
-            if (wanted.empty())
+            if (wanted.text().empty())
                 continue;
             const auto found = BrokenWords::findPhrase(searched, wanted);
             if (!found)
                 continue;
-            if (summaryTotals && wanted == "purchases" &&
+            if (summaryTotals && wanted.text() == "purchases" &&
                 isInterestOnPurchases(std::string_view(lowered).substr(0, found->begin)))
                 continue;
             const std::string_view window = text::prefixCharacters(

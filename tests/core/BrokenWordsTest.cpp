@@ -53,6 +53,21 @@ TEST_P(BrokenPhrases, AreFoundOnWordEdges) {
 INSTANTIATE_TEST_SUITE_P(BrokenWords, BrokenPhrases, ::testing::ValuesIn(kPhraseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A phrase is ruled out by a byte the text lacks, never by one it has: every
+// byte value, at the start of the text, inside it and at its end.
+TEST(BrokenWords, PhrasesOfEveryByteValueAreFound) {
+    for (int value = 0; value < 256; ++value) {
+        const std::string phrase(1, static_cast<char>(value));
+        if (phrase == " ")
+            continue;
+        for (const std::string& text : {phrase + "x y", "x " + phrase + " y", "x y" + phrase}) {
+            const BrokenWords::SearchedText searched(text);
+            EXPECT_TRUE(findPhrase(searched, BrokenWords::SoughtPhrase(phrase))) << value;
+            EXPECT_FALSE(findPhrase(searched, BrokenWords::SoughtPhrase(phrase + "q"))) << value;
+        }
+    }
+}
+
 TEST(BrokenWords, RejoinsRunsThatSpellAVocabularyWord) {
     const std::unordered_set<std::string> vocabulary{"paid", "out", "in", "payments", "date"};
     using Words = std::vector<std::string>;
