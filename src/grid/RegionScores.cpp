@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "core/RuleSwitch.h"
@@ -78,15 +79,19 @@ int conflatedCells(const std::vector<ExtractedTable>& tables, const ColumnOfFrag
 }
 
 int lostKeyFragments(const std::vector<ExtractedTable>& tables, const KeyFragments& keys) {
-    std::unordered_set<TextFragment> held;
+    // The keys the tables hold, each once: every fragment of the tables is
+    // looked up among the keys where it stands.
+    std::unordered_set<const TextFragment*> held;
     for (const auto& table : tables) {
         for (const auto& row : table.rows) {
-            for (const auto& cell : row)
-                held.insert(cell.fragments.begin(), cell.fragments.end());
+            for (const auto& cell : row) {
+                for (const auto& fragment : cell.fragments)
+                    if (const auto key = keys.find(fragment); key != keys.end())
+                        held.insert(&*key);
+            }
         }
     }
-    return static_cast<int>(std::count_if(
-        keys.begin(), keys.end(), [&held](const auto& key) { return !held.contains(key); }));
+    return static_cast<int>(keys.size() - held.size());
 }
 
 namespace {

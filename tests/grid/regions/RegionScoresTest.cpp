@@ -84,6 +84,8 @@ TEST(RegionScores, LostKeyFragmentsAreThoseNoCellHolds) {
     EXPECT_EQ(lostKeyFragments({}, keys), 2);
     // A copy with another box is another fragment.
     EXPECT_EQ(lostKeyFragments({tableOf({{{date}, {at("12.50", 0.31, 0.1)}}})}, keys), 1);
+    // A key held twice, in two tables or by a cell and another, is held once.
+    EXPECT_EQ(lostKeyFragments({tableOf({{{date}, {date}}}), tableOf({{{date}, {}}})}, keys), 1);
 }
 
 TEST(RegionScores, LineKeysUseTheUpperMedianHeight) {
