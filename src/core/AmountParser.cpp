@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <span>
+#include <string>
 #include <system_error>
 
 #include "core/Lexicon.h"
@@ -289,6 +291,27 @@ bool endsWithCode(std::string_view value, std::string_view code) {
            isPrintedCode(value.substr(value.size() - code.size()), code);
 }
 
+// Whether a code may stand at either end: every code opens with a capital, and
+// is two or three characters long.
+bool mayHoldCode(std::string_view value) {
+    const auto capitalAt = [value](std::size_t fromEnd) {
+        return value.size() >= fromEnd && value[value.size() - fromEnd] >= 'A' &&
+               value[value.size() - fromEnd] <= 'Z';
+    };
+    return capitalAt(value.size()) || capitalAt(2) || capitalAt(3);
+}
+
+// Whether the last character may be a currency symbol: each one's encoding ends
+// in one of these bytes.
+bool mayEndInSymbol(std::string_view value) {
+    constexpr std::string_view lastBytes = "$\xA3\xA5\xA8\xAC\xB9";
+    return !value.empty() && lastBytes.find(value.back()) != std::string_view::npos;
+}
+
+std::size_t encodedSize(char32_t scalar) {
+    return text::fromScalars(std::u32string(1, scalar)).size();
+}
+
 } // namespace
 
 std::string_view withoutCurrencyMarks(std::string_view printed) {
@@ -297,7 +320,8 @@ std::string_view withoutCurrencyMarks(std::string_view printed) {
     // one at either end, and the bound keeps the work short on any text.
     for (int pass = 0; pass < 4 && !value.empty(); ++pass) {
         const std::size_t before = value.size();
-        for (const std::string_view code : currencyCodes) {
+        for (const std::string_view code :
+             mayHoldCode(value) ? currencyCodes : std::span<const std::string_view>()) {
             if (startsWithCode(value, code)) {
                 value.remove_prefix(code.size());
                 break;
@@ -307,11 +331,17 @@ std::string_view withoutCurrencyMarks(std::string_view printed) {
                 break;
             }
         }
-        const std::u32string scalars = text::toScalars(value);
-        if (!scalars.empty() && isCurrencySymbol(scalars.front()))
-            value.remove_prefix(text::fromScalars(scalars.substr(0, 1)).size());
-        else if (!scalars.empty() && isCurrencySymbol(scalars.back()))
-            value.remove_suffix(text::fromScalars(scalars.substr(scalars.size() - 1)).size());
+        if (!value.empty()) {
+            std::size_t offset = 0;
+            const char32_t first = text::detail::decodeAt(value, offset);
+            if (isCurrencySymbol(first)) {
+                value.remove_prefix(encodedSize(first));
+            } else if (mayEndInSymbol(value)) {
+                const char32_t last = text::toScalars(value).back();
+                if (isCurrencySymbol(last))
+                    value.remove_suffix(encodedSize(last));
+            }
+        }
         value = text::trimWhitespace(value);
         if (value.size() == before)
             break;

@@ -310,10 +310,22 @@ const AmountCase kInTextCases[] = {
 
 TEST(WithoutCurrencyMarks, LeavesTheFigureAlone) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"CHF 1'234.50", "1'234.50"},    {"1 234,56 €", "1 234,56"},
-        {"R$ 12,00", "12,00"},           {"Rs.500", "500"},
-        {"₹1,23,456.78", "1,23,456.78"}, {"EUR", ""},
-        {"usd 100", "usd 100"},          {"PAYMENT", "PAYMENT"}};
+        {"CHF 1'234.50", "1'234.50"},
+        {"1 234,56 €", "1 234,56"},
+        {"R$ 12,00", "12,00"},
+        {"Rs.500", "500"},
+        {"₹1,23,456.78", "1,23,456.78"},
+        {"EUR", ""},
+        {"usd 100", "usd 100"},
+        {"PAYMENT", "PAYMENT"},
+        {"£12.50", "12.50"},
+        {"12.50 ¥", "12.50"},
+        {"12,00 ₨", "12,00"},
+        {"$ 12 USD", "12"},
+        {"5 S$", "5"},
+        {"12A", "12A"},
+        {"12 \xE2\x82", "12 \xE2\x82"},
+        {"\xFF 12 \xAC", "\xFF 12 \xAC"}};
     for (const auto& [text, figure] : cases)
         EXPECT_EQ(AmountParser::withoutCurrencyMarks(text), figure) << text;
 }
