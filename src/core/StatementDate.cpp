@@ -47,6 +47,8 @@ std::optional<int> readInteger(std::string_view token) {
 
 std::vector<std::string_view> splitAt(std::string_view value, std::string_view separators) {
     std::vector<std::string_view> pieces;
+    // A date has at most a few pieces: they are given room at once.
+    pieces.reserve(4);
     std::size_t start = 0;
     while (start <= value.size()) {
         std::size_t end = value.find_first_of(separators, start);
@@ -60,6 +62,9 @@ std::vector<std::string_view> splitAt(std::string_view value, std::string_view s
 }
 
 bool isAllNumeric(std::string_view value) {
+    // The only numbers among ASCII characters are its digits.
+    if (text::isAscii(value))
+        return std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
     for (const char32_t c : text::toScalars(value)) {
         if (!text::isNumeric(c))
             return false;
@@ -141,7 +146,11 @@ std::optional<std::optional<YMD>> readNumericDate(std::string_view piece, bool m
     const std::vector<std::string_view> parts = splitAt(piece, "/.-");
     if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end(), isAllNumeric))
         return std::nullopt;
-    if (parts.size() == 3 && text::graphemeCount(parts[0]) == 4) {
+    // Numeric parts of ASCII are digits, one character each.
+    const auto characters = [](std::string_view part) {
+        return text::isAscii(part) ? static_cast<int>(part.size()) : text::graphemeCount(part);
+    };
+    if (parts.size() == 3 && characters(parts[0]) == 4) {
         const auto month = readInteger(parts[1]);
         const auto day = readInteger(parts[2]);
         if (month && day) {
