@@ -144,8 +144,7 @@ private:
     // The last row at or above `row`, and below the header rows, that prints
     // a date of its own; -1 when there is none. Worked out once per table, so
     // that a long run of undated lines is not searched again for each of them.
-    int nearestDatedRow(const WorkingTable& working, const std::vector<ColumnRole>& roles,
-                        int headerRows, int row) {
+    int nearestDatedRow(const WorkingTable& working, int headerRows, int row) {
         const ExtractedTable& table = working.table();
         auto [found, inserted] = nearestDated_.try_emplace(table.id);
         std::vector<int>& nearest = found->second;
@@ -153,9 +152,7 @@ private:
             nearest.assign(static_cast<std::size_t>(table.rowCount()), -1);
             int last = -1;
             for (int r = std::max(headerRows, 0); r < table.rowCount(); ++r) {
-                if (!datesDownToAmountLine(table.id, r, table.rows[static_cast<std::size_t>(r)],
-                                           roles)
-                         .empty())
+                if (!datesOfRow(working, r).empty())
                     last = r;
                 nearest[static_cast<std::size_t>(r)] = last;
             }
@@ -201,7 +198,7 @@ private:
             return fitsOwnBand(k, dates, kDateTolerance);
         }
 
-        const auto printed = datesDownToAmountLine(t.table, t.row, cells, roles);
+        const auto& printed = datesOfRow(working, t.row);
         if (std::any_of(printed.begin(), printed.end(),
                         [&](const std::string& text) { return !namesDay(text, needle); }))
             return false; // the amount line prints some other date
@@ -209,17 +206,33 @@ private:
             return false;
         // A statement may print the date once per day: the nearest dated line
         // above must show this one.
-        if (const int r = nearestDatedRow(working, roles, headerRows, t.row - 1); r >= 0) {
+        if (const int r = nearestDatedRow(working, headerRows, t.row - 1); r >= 0) {
             const auto& above = table.rows[static_cast<std::size_t>(r)];
             for (int c = 0; c < static_cast<int>(above.size()); ++c)
                 if (cellMentionsTransactionDate(c, roles, kMoneyRoles, needle, table, r))
                     return true;
-            const auto dated = datesDownToAmountLine(table.id, r, above, roles);
+            const auto& dated = datesOfRow(working, r);
             return std::any_of(dated.begin(), dated.end(),
                                [&](const std::string& text) { return namesDay(text, needle); });
         }
         return k >= 1 && transaction(k - 1).date &&
                normalisedText(*transaction(k - 1).date) == dateNorm;
+    }
+
+    // What datesDownToAmountLine gives for a row of the table, with the table's
+    // own column roles, worked out once per row: the nearest dated row, the
+    // row's transaction and the rows below it that look up to it all ask.
+    const std::vector<std::string>& datesOfRow(const WorkingTable& working, int row) {
+        const ExtractedTable& table = working.table();
+        auto& known = datesOfRows_[table.id];
+        if (const auto found = known.find(row); found != known.end())
+            return found->second;
+        static const std::vector<ColumnRole> noRoles;
+        const auto& roles = working.layout ? working.layout->roles : noRoles;
+        return known
+            .emplace(row, datesDownToAmountLine(table.id, row,
+                                                table.rows[static_cast<std::size_t>(row)], roles))
+            .first->second;
     }
 
     std::optional<Band> bandOfRow(const Uuid& table, int row) const {
@@ -339,6 +352,7 @@ private:
     RowBands bands_;
     std::unordered_map<Uuid, bool> dotThousands_;
     std::unordered_map<Uuid, std::vector<int>> nearestDated_;
+    std::unordered_map<Uuid, std::unordered_map<int, std::vector<std::string>>> datesOfRows_;
     std::unordered_map<Uuid, std::unordered_map<int, int>> transactionByRow_;
 };
 
