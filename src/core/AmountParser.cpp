@@ -30,6 +30,12 @@ constexpr std::array<std::string_view, 25> currencyCodes{
     "PKR", "INR", "USD", "GBP", "EUR", "SGD", "HKD", "AUD", "CAD", "NZD", "CHF", "JPY", "VND",
     "AED", "MYR", "BRL", "US$", "S$",  "HK$", "A$",  "C$",  "R$",  "RS.", "RS",  "RP"};
 
+// `mayHoldCode` passes over a figure without a capital where a code would
+// begin, so every code must open with one and be two or three bytes long.
+static_assert(std::all_of(currencyCodes.begin(), currencyCodes.end(), [](std::string_view code) {
+    return (code.size() == 2 || code.size() == 3) && code.front() >= 'A' && code.front() <= 'Z';
+}));
+
 bool isCurrencySymbol(char32_t c) {
     return c == U'$' || c == U'£' || c == U'€' || c == U'₨' || c == U'₹' || c == U'¥';
 }

@@ -29,6 +29,10 @@ constexpr std::int64_t maxPeriodDays = 400;
 // after the cut-off, value dates before it).
 constexpr std::int64_t periodSlackDays = 7;
 
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // An integer of ASCII digits with an optional leading sign.
 std::optional<int> readInteger(std::string_view token) {
     const bool plus = token.starts_with('+');
@@ -64,7 +68,7 @@ std::vector<std::string_view> splitAt(std::string_view value, std::string_view s
 bool isAllNumeric(std::string_view value) {
     // The only numbers among ASCII characters are its digits.
     if (text::isAscii(value))
-        return std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return std::all_of(value.begin(), value.end(), isAsciiDigit);
     for (const char32_t c : text::toScalars(value)) {
         if (!text::isNumeric(c))
             return false;
@@ -180,14 +184,13 @@ bool isSpacedDayAndMonth(std::string_view day, std::string_view month) {
     const auto digitsThenPoint = [](std::string_view piece) {
         const std::size_t point = piece.find('.');
         return point >= 1 && point <= 2 &&
-               std::all_of(piece.begin(), piece.begin() + point,
-                           [](char c) { return c >= '0' && c <= '9'; });
+               std::all_of(piece.begin(), piece.begin() + point, isAsciiDigit);
     };
     if (!digitsThenPoint(day) || day.size() != day.find('.') + 1 || !digitsThenPoint(month))
         return false;
     const std::string_view year = month.substr(month.find('.') + 1);
     return (year.empty() || year.size() == 2 || year.size() == 4) &&
-           std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; });
+           std::all_of(year.begin(), year.end(), isAsciiDigit);
 }
 
 // False for a text the pattern below cannot change, found without a search:
@@ -201,9 +204,8 @@ bool mayOpenWithSpacedSeparator(std::string_view text) {
     if (std::any_of(opening.begin(), opening.end(),
                     [](char c) { return static_cast<unsigned char>(c) >= 0x80u; }))
         return true;
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     std::size_t at = 0;
-    while (at < opening.size() && isDigit(opening[at]))
+    while (at < opening.size() && isAsciiDigit(opening[at]))
         ++at;
     if (at == 0 || at > 2)
         return false;
@@ -314,9 +316,8 @@ const text::Regex& periodLabel() {
 // ("1/1/24"); any other text may hold more.
 bool tooFewDigitsForADate(std::string_view text) {
     constexpr std::ptrdiff_t fewestDigits = 4;
-    return text::isAscii(text) && std::count_if(text.begin(), text.end(), [](char c) {
-                                      return c >= '0' && c <= '9';
-                                  }) < fewestDigits;
+    return text::isAscii(text) &&
+           std::count_if(text.begin(), text.end(), isAsciiDigit) < fewestDigits;
 }
 
 // The period read from the text after the first label match that yields one.
