@@ -75,6 +75,37 @@ TEST(Text, AsciiTextsFollowTheFullRules) {
                                                   "e"));
 }
 
+// ASCII bytes are decoded without the full decoder; every scalar and every
+// step must stay the full decoder's, forwards and backwards, whatever stands
+// around them: every byte value alone, malformed and cut-off sequences.
+TEST(Text, DecodingAgreesWithTheFullDecoder) {
+    std::vector<std::string> texts = {"Caf\xC3\xA9 12.50",
+                                      "a\xFF"
+                                      "b",
+                                      "\x80"
+                                      "a\xE2\x82",
+                                      "\xE2\x82\xAC"
+                                      "5\xC3",
+                                      "\xF0\x9F\x98\x80x\xBF"};
+    for (int byte = 0; byte < 256; ++byte) {
+        texts.emplace_back(1, static_cast<char>(byte));
+        texts.push_back("a" + std::string(1, static_cast<char>(byte)) + "\xC3\xA9");
+    }
+    for (const std::string& text : texts) {
+        for (std::size_t at = 0, full = 0; at < text.size();) {
+            EXPECT_EQ(text::detail::decodeAt(text, at), text::detail::decodeMultiByteAt(text, full))
+                << text;
+            ASSERT_EQ(at, full) << text;
+        }
+        for (std::size_t end = text.size(), full = end; end > 0;) {
+            EXPECT_EQ(text::detail::decodeBefore(text, end),
+                      text::detail::decodeMultiByteBefore(text, full))
+                << text;
+            ASSERT_EQ(end, full) << text;
+        }
+    }
+}
+
 TEST(Text, PropertiesCaseAndNormalisation) {
     EXPECT_TRUE(text::isDecimalDigit(U'\u0661'));     // Arabic-Indic one
     EXPECT_EQ(text::decimalDigitValue(U'\uFF15'), 5); // fullwidth five

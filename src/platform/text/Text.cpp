@@ -27,7 +27,7 @@ std::string joined(const std::vector<std::string>& texts, std::string_view separ
 
 namespace detail {
 
-char32_t decodeAt(std::string_view text, std::size_t& offset) {
+char32_t decodeMultiByteAt(std::string_view text, std::size_t& offset) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
     auto index = static_cast<std::int32_t>(offset);
@@ -37,7 +37,7 @@ char32_t decodeAt(std::string_view text, std::size_t& offset) {
     return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
 }
 
-char32_t decodeBefore(std::string_view text, std::size_t& end) {
+char32_t decodeMultiByteBefore(std::string_view text, std::size_t& end) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     auto index = static_cast<std::int32_t>(end);
     UChar32 c = 0;

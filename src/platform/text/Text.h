@@ -80,10 +80,23 @@ std::string withoutDiacritics(std::string_view text);
 std::vector<std::string_view> splitWhitespace(std::string_view text);
 
 namespace detail {
+// The full decoder, for a scalar of any length; the two below take ASCII first.
+char32_t decodeMultiByteAt(std::string_view text, std::size_t& offset);
+char32_t decodeMultiByteBefore(std::string_view text, std::size_t& end);
+
 // Decodes one scalar at offset, advancing it; malformed bytes give U+FFFD.
-char32_t decodeAt(std::string_view text, std::size_t& offset);
+// An ASCII byte is its own scalar, read here without the full decoder.
+inline char32_t decodeAt(std::string_view text, std::size_t& offset) {
+    if (offset < text.size() && static_cast<unsigned char>(text[offset]) < 0x80u)
+        return static_cast<char32_t>(text[offset++]);
+    return decodeMultiByteAt(text, offset);
+}
 // Decodes the scalar that ends at `end`, moving `end` to its start.
-char32_t decodeBefore(std::string_view text, std::size_t& end);
+inline char32_t decodeBefore(std::string_view text, std::size_t& end) {
+    if (end > 0 && end <= text.size() && static_cast<unsigned char>(text[end - 1]) < 0x80u)
+        return static_cast<char32_t>(text[--end]);
+    return decodeMultiByteBefore(text, end);
+}
 } // namespace detail
 
 // The longest runs of scalars for which `inWord` holds, in order, as pieces of
