@@ -22,15 +22,23 @@ using Lexicon::Term;
 std::vector<std::string> wordsOf(std::string_view lowered) {
     const std::string plain = Lexicon::foldedWithoutAccents(lowered);
     std::vector<std::string> words;
+    const auto add = [&words](std::string_view part) {
+        const std::string_view trimmed = text::trim(part, [](char32_t c) {
+            return c == U':' || c == U',' || c == U';' || c == U'(' || c == U')' || c == U'*';
+        });
+        if (!trimmed.empty())
+            words.emplace_back(trimmed);
+    };
     for (const std::string_view piece : text::splitWhitespace(plain)) {
-        for (const std::string_view part :
-             text::wordRuns(piece, [](char32_t c) { return c != U'\'' && c != U'’'; })) {
-            const std::string_view trimmed = text::trim(part, [](char32_t c) {
-                return c == U':' || c == U',' || c == U';' || c == U'(' || c == U')' || c == U'*';
-            });
-            if (!trimmed.empty())
-                words.emplace_back(trimmed);
+        // Most pieces hold no apostrophe, and are one word.
+        if (piece.find('\'') == std::string_view::npos &&
+            piece.find("’") == std::string_view::npos) {
+            add(piece);
+            continue;
         }
+        for (const std::string_view part :
+             text::wordRuns(piece, [](char32_t c) { return c != U'\'' && c != U'’'; }))
+            add(part);
     }
     return words;
 }
