@@ -158,6 +158,8 @@ template <> struct std::hash<vx::TextStyle> {
     }
 };
 
+// Fragments key the grids' look-up maps, so the source and role go in by their
+// number rather than by their name.
 template <> struct std::hash<vx::TextFragment> {
     std::size_t operator()(const vx::TextFragment& fragment) const noexcept {
         const auto& p = fragment.provenance;
@@ -168,9 +170,12 @@ template <> struct std::hash<vx::TextFragment> {
             .add(p.bbox.y)
             .add(p.bbox.width)
             .add(p.bbox.height)
-            .add(p.source)
+            .add(static_cast<std::int64_t>(p.source))
             .add(p.confidence);
-        hasher.add(fragment.role);
+        if (fragment.role)
+            hasher.add(std::uint64_t{1}).add(static_cast<std::int64_t>(*fragment.role));
+        else
+            hasher.add(std::uint64_t{0});
         if (fragment.style)
             hasher.add(std::uint64_t{1}).add(fragment.style->bold).add(fragment.style->size);
         else
