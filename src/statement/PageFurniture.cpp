@@ -319,29 +319,50 @@ std::string furnitureKey(std::string_view value) {
     return key;
 }
 
-bool isSimilarFurnitureText(std::string_view key, std::string_view otherKey) {
+namespace {
+
+// A furniture key's words, each once and in order: what two keys are compared by.
+std::vector<std::string_view> distinctWords(std::string_view key) {
+    std::vector<std::string_view> words;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= key.size(); ++i)
+        if (i == key.size() || key[i] == ' ') {
+            if (i > start)
+                words.push_back(key.substr(start, i - start));
+            start = i + 1;
+        }
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
+}
+
+bool similarKeys(std::string_view key, const std::vector<std::string_view>& words,
+                 std::string_view otherKey, const std::vector<std::string_view>& otherWords) {
     if (key == otherKey)
         return !key.empty();
-    auto wordsOf = [](std::string_view s) {
-        std::set<std::string_view> words;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i <= s.size(); ++i)
-            if (i == s.size() || s[i] == ' ') {
-                if (i > start)
-                    words.insert(s.substr(start, i - start));
-                start = i + 1;
-            }
-        return words;
-    };
-    const auto a = wordsOf(key);
-    const auto b = wordsOf(otherKey);
-    if (a.empty() || b.empty())
+    if (words.empty() || otherWords.empty())
         return false;
     std::size_t common = 0;
-    for (const auto& w : a)
-        common += b.contains(w) ? 1u : 0u;
-    const std::size_t unionSize = a.size() + b.size() - common;
+    for (auto a = words.begin(), b = otherWords.begin();
+         a != words.end() && b != otherWords.end();) {
+        if (*a < *b) {
+            ++a;
+        } else if (*b < *a) {
+            ++b;
+        } else {
+            ++common;
+            ++a;
+            ++b;
+        }
+    }
+    const std::size_t unionSize = words.size() + otherWords.size() - common;
     return static_cast<double>(common) / static_cast<double>(unionSize) >= kSimilarWordShare;
+}
+
+} // namespace
+
+bool isSimilarFurnitureText(std::string_view key, std::string_view otherKey) {
+    return similarKeys(key, distinctWords(key), otherKey, distinctWords(otherKey));
 }
 
 std::vector<Line> buildPageLines(const std::vector<TextFragment>& fragments, int page) {
@@ -417,11 +438,21 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
     // computes each once; pages are cut into lines at once.
     std::vector<std::vector<Line>> lines(pages.size());
     std::vector<std::vector<std::string>> keys(pages.size());
+    std::vector<std::vector<std::vector<std::string_view>>> keyWords(pages.size());
+    // Each page's lines by their height, where the repetition test looks for
+    // a line like another. A line without a finite height stands at none.
+    std::vector<std::vector<std::pair<double, std::size_t>>> byHeight(pages.size());
     parallelFor(0, pageCount, [&](int page) {
         const auto p = static_cast<std::size_t>(page);
         lines[p] = buildPageLines(pages[p], page);
         for (const auto& line : lines[p])
             keys[p].push_back(furnitureKey(line.text));
+        for (const auto& key : keys[p])
+            keyWords[p].push_back(distinctWords(key));
+        for (std::size_t l = 0; l < lines[p].size(); ++l)
+            if (const double y = centreY(lines[p][l].bbox); std::isfinite(y))
+                byHeight[p].emplace_back(y, l);
+        std::sort(byHeight[p].begin(), byHeight[p].end());
     });
     if (pageCount == 0)
         return lines;
@@ -496,17 +527,27 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
         if (isColumnHeaderRow(std::move(rowFragments)) || letterCount(key) < fewestLetters ||
             key.empty())
             return false;
+        const auto& words = keyWords[p][l];
         int similarPages = 1;
-        // Counting stops once enough pages repeat the line.
-        for (std::size_t q = 0; q < lines.size() && similarPages < required; ++q) {
+        // Counting stops once enough pages repeat the line. Only the lines
+        // about the same height are compared; the window is taken wider than
+        // the distance, which each line is then held to.
+        for (std::size_t q = 0;
+             q < lines.size() && similarPages < required && std::isfinite(centre); ++q) {
             if (q == p)
                 continue;
-            for (std::size_t m = 0; m < lines[q].size(); ++m)
+            const auto& heights = byHeight[q];
+            for (auto it =
+                     std::lower_bound(heights.begin(), heights.end(),
+                                      std::pair{centre - 2 * kRepeatDistance, std::size_t{0}});
+                 it != heights.end() && it->first <= centre + 2 * kRepeatDistance; ++it) {
+                const std::size_t m = it->second;
                 if (std::abs(centreY(lines[q][m].bbox) - centre) < kRepeatDistance &&
-                    isSimilarFurnitureText(keys[q][m], key)) {
+                    similarKeys(keys[q][m], keyWords[q][m], key, words)) {
                     ++similarPages;
                     break;
                 }
+            }
         }
         return similarPages >= required;
     };

@@ -1,5 +1,6 @@
 #include "statement/PageFurniture.h"
 
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -128,6 +129,8 @@ const RepeatCase kRepeatCases[] = {
     {"TwoOfTwoPages", 2, 2, std::nullopt, true},
     {"MovedDownOnTheOtherPage", 2, 1, 0.03 + 0.026, false},
     {"MovedSlightlyOnTheOtherPage", 2, 1, 0.03 + 0.02, true},
+    {"MovedUpOnTheOtherPage", 2, 1, 0.03 - 0.026, false},
+    {"MovedUpSlightlyOnTheOtherPage", 2, 1, 0.03 - 0.02, true},
 };
 
 class RepeatedLines : public ::testing::TestWithParam<RepeatCase> {};
@@ -142,6 +145,21 @@ TEST_P(RepeatedLines, AreFurnitureOnHalfThePagesAtTheSameHeight) {
 
 INSTANTIATE_TEST_SUITE_P(PageFurniture, RepeatedLines, ::testing::ValuesIn(kRepeatCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A line without a finite height stands at no height: it repeats nowhere, and
+// the lines beside it are compared as before.
+TEST(PageFurniture, ALineWithoutAFiniteHeightRepeatsNowhere) {
+    const std::string text = "Statement 01/03/2024 Account 12345678";
+    Pages pages = repeatedLine(3, 3, text);
+    for (auto& page : pages) {
+        TextFragment lost = page.front();
+        lost.provenance.bbox.y = std::numeric_limits<double>::quiet_NaN();
+        page.push_back(lost);
+    }
+    const auto lines = findPageFurniture(pages);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(roleOf(lines, p, text), TextRole::pageHeader) << p;
+}
 
 // A balance carried to the next page repeats its label at the foot of every
 // page; it is part of the statement, and without it the amount beside it would
