@@ -4,14 +4,18 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/AmountParser.h"
 #include "core/Document.h"
 #include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
+#include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
 #include "statement/AccountBoundaries.h"
 #include "statement/ChainConsistency.h"
@@ -409,17 +413,28 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
         return readStatement(interpretation, tables, analysis.accountStartTables,
                              periodFor(interpretation.monthFirst));
     };
+    // The printed figures come from the document's lines alone: they are read
+    // while the statement is read as its layout suggests.
+    std::vector<std::string> lines;
+    PrintedTotals printed;
+    std::optional<PrintedFigures> figures;
+    const bool figuresChoose = RuleSwitch::isRuleEnabled(Rule::figuresChooseReading);
+    TaskGroup figuresRead;
+    figuresRead.run([&] {
+        lines = documentPageLines(document);
+        printed = StatementExtractor::findPrintedTotals(lines);
+        if (figuresChoose)
+            figures = printedFigures(lines, printed);
+    });
     const Interpretation layout = layoutInterpretation(layoutCard, analysis.monthFirst);
     ChosenReading chosen{layout, read(layout), 0, std::nullopt, std::nullopt};
+    figuresRead.wait();
 
-    const auto lines = documentPageLines(document);
-    const PrintedTotals printed = StatementExtractor::findPrintedTotals(lines);
-    if (RuleSwitch::isRuleEnabled(Rule::figuresChooseReading)) {
-        const PrintedFigures figures = printedFigures(lines, printed);
-        chosen = chooseReading(figures, layout, std::move(chosen.summary), tables,
+    if (figures) {
+        chosen = chooseReading(*figures, layout, std::move(chosen.summary), tables,
                                analysis.accountStartTables, read);
         const bool orderOpen = !options.monthFirst && !order.inferredMonthFirst;
-        chosen = chooseDateOrder(figures, std::move(chosen), orderOpen, periodFor,
+        chosen = chooseDateOrder(*figures, std::move(chosen), orderOpen, periodFor,
                                  analysis.accountStartTables, read);
     }
     analysis.interpretation = chosen.interpretation;
