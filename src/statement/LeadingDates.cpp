@@ -245,7 +245,11 @@ std::optional<std::string> findDateInTexts(const std::vector<std::string>& texts
                 if (readsDayFirst(two))
                     return two;
             }
-            if (dateCell.matches(word) && parsesAsDate(word))
+            // Every form of the pattern opens with a digit, of any script.
+            const bool opensWithDigit =
+                !word.empty() && (static_cast<unsigned char>(word.front()) >= 0x80u ||
+                                  (word.front() >= '0' && word.front() <= '9'));
+            if (opensWithDigit && dateCell.matches(word) && parsesAsDate(word))
                 return word;
         }
     }
