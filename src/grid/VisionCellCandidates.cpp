@@ -91,22 +91,107 @@ std::optional<ExtractedTable> rebuiltTable(const FragmentsByCell& byCell, int ro
 
 } // namespace
 
-std::optional<VisionCell> cellForFragment(const std::vector<VisionCell>& cells,
-                                          const TextFragment& fragment) {
-    const double x = fragment.bbox().midX();
-    const double y = fragment.bbox().midY();
+namespace {
+
+// The smallest cell of those offered whose box, widened by the margin, holds
+// the point; the first offered of equal areas.
+struct SmallestHolding {
+    double x = 0;
+    double y = 0;
     const VisionCell* best = nullptr;
-    for (const auto& cell : cells) {
+
+    void offer(const VisionCell& cell) {
         const BoundingBox& box = cell.box;
         if (x < box.x - cellMargin || x > box.maxX() + cellMargin || y < box.y - cellMargin ||
             y > box.maxY() + cellMargin)
-            continue;
+            return;
         if (!best || box.width * box.height < best->box.width * best->box.height)
             best = &cell;
     }
-    if (!best)
-        return std::nullopt;
-    return *best;
+    std::optional<VisionCell> found() const {
+        if (!best)
+            return std::nullopt;
+        return *best;
+    }
+};
+
+// More bands than cells would hold mostly nothing.
+constexpr std::size_t mostBands = 4096;
+
+} // namespace
+
+std::optional<VisionCell> cellForFragment(const std::vector<VisionCell>& cells,
+                                          const TextFragment& fragment) {
+    SmallestHolding holding{fragment.bbox().midX(), fragment.bbox().midY()};
+    for (const auto& cell : cells)
+        holding.offer(cell);
+    return holding.found();
+}
+
+CellFinder::CellFinder(const std::vector<VisionCell>& cells)
+    : cells_(cells) {
+    if (cells.empty())
+        return;
+    double top = cells.front().box.y - cellMargin;
+    double bottom = cells.front().box.maxY() + cellMargin;
+    for (const auto& cell : cells) {
+        const double from = cell.box.y - cellMargin;
+        const double to = cell.box.maxY() + cellMargin;
+        if (!std::isfinite(from) || !std::isfinite(to))
+            return;
+        top = std::min(top, from);
+        bottom = std::max(bottom, to);
+    }
+    const std::size_t count = std::min(cells.size(), mostBands);
+    const double height = (bottom - top) / static_cast<double>(count);
+    if (!(height > 0) || !std::isfinite(height))
+        return;
+    top_ = top;
+    bandHeight_ = height;
+    bandCount_ = count;
+    // Each cell goes into every band from the one of its top to the one of
+    // its bottom; a height the cell holds falls in one of them. The bands are
+    // laid out one after the other in one list, each in the cells' order.
+    const auto reach = [&](const VisionCell& cell) {
+        return std::pair{bandOf(cell.box.y - cellMargin), bandOf(cell.box.maxY() + cellMargin)};
+    };
+    begins_.assign(count + 1, 0);
+    for (const auto& cell : cells) {
+        const auto [first, last] = reach(cell);
+        for (std::size_t band = first; band <= last; ++band)
+            ++begins_[band + 1];
+    }
+    for (std::size_t band = 0; band < count; ++band)
+        begins_[band + 1] += begins_[band];
+    filed_.resize(begins_.back());
+    std::vector<std::size_t> next(begins_.begin(), begins_.end() - 1);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto [first, last] = reach(cells[i]);
+        for (std::size_t band = first; band <= last; ++band)
+            filed_[next[band]++] = i;
+    }
+}
+
+std::size_t CellFinder::bandOf(double y) const {
+    const double band = std::floor((y - top_) / bandHeight_);
+    if (!(band > 0))
+        return 0;
+    return std::min(static_cast<std::size_t>(std::min(band, static_cast<double>(bandCount_))),
+                    bandCount_ - 1);
+}
+
+std::optional<VisionCell> CellFinder::cellFor(const TextFragment& fragment) const {
+    const double y = fragment.bbox().midY();
+    if (bandCount_ == 0 || std::isnan(y))
+        return cellForFragment(cells_, fragment);
+    // Outside the bands, every cell is tried.
+    if (y < top_ || y > top_ + bandHeight_ * static_cast<double>(bandCount_))
+        return cellForFragment(cells_, fragment);
+    SmallestHolding holding{fragment.bbox().midX(), y};
+    const std::size_t band = bandOf(y);
+    for (std::size_t at = begins_[band]; at < begins_[band + 1]; ++at)
+        holding.offer(cells_[filed_[at]]);
+    return holding.found();
 }
 
 const ExtractedTable* largestTable(const std::vector<ExtractedTable>& builderTables) {
@@ -180,8 +265,9 @@ std::vector<TextFragment> readingOrder(std::vector<TextFragment> fragments) {
 
 ExtractedTable refillVisionTable(const Region& region, const std::vector<TextFragment>& fragments) {
     FragmentsByCell byCell;
+    const CellFinder finder(region.cells);
     for (const auto& fragment : fragments) {
-        if (const auto cell = cellForFragment(region.cells, fragment))
+        if (const auto cell = finder.cellFor(fragment))
             byCell[{cell->row, cell->column}].push_back(fragment);
     }
     ExtractedTable table = region.table;
@@ -204,12 +290,13 @@ std::optional<ExtractedTable> visionRowsTable(const Region& region,
     const ColumnOfFragment columns = columnOfFragment(builderTables);
     const bool besideCells = RuleSwitch::isRuleEnabled(Rule::regionWideColumn);
     FragmentsByCell byCell;
+    const CellFinder finder(cells);
     for (const auto& fragment : fragments) {
         const auto column = columns.find(fragment);
         if (column == columns.end())
             continue;
         std::optional<int> row;
-        if (const auto cell = cellForFragment(cells, fragment))
+        if (const auto cell = finder.cellFor(fragment))
             row = cell->row;
         else if (besideCells)
             row = rowBesideCells(cells, fragment.bbox().midY());
@@ -231,11 +318,12 @@ std::optional<ExtractedTable> visionColumnsTable(const Region& region,
         return std::nullopt;
     const auto rows = rowOfFragment(builder);
     FragmentsByCell byCell;
+    const CellFinder finder(cells);
     for (const auto& fragment : fragments) {
         const auto row = rows.find(fragment);
         if (row == rows.end())
             continue;
-        if (const auto cell = cellForFragment(cells, fragment))
+        if (const auto cell = finder.cellFor(fragment))
             byCell[{row->second, cell->column}].push_back(fragment);
     }
     return rebuiltTable(byCell, builder.rowCount(), region.table.columnCount(), page, box);

@@ -4,6 +4,7 @@
 // words rather than from the recogniser's cell texts: its grid refilled, its
 // rows with the grid builder's columns, and the builder's rows with its columns.
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,25 @@ namespace vx::RegionTables {
 // the first of equal areas.
 std::optional<VisionCell> cellForFragment(const std::vector<VisionCell>& cells,
                                           const TextFragment& fragment);
+
+// The cell `cellForFragment` gives, found among the cells that reach the
+// fragment's height: the cells are filed once by the bands of the page they
+// reach. Refers to `cells`, which must outlive it.
+class CellFinder {
+public:
+    explicit CellFinder(const std::vector<VisionCell>& cells);
+    std::optional<VisionCell> cellFor(const TextFragment& fragment) const;
+
+private:
+    const std::vector<VisionCell>& cells_;
+    double top_ = 0;
+    double bandHeight_ = 0; // none when a cell reaches no finite height: every cell is tried
+    std::size_t bandCount_ = 0;
+    // The cells of band b are filed[begins[b]] up to filed[begins[b + 1]].
+    std::vector<std::size_t> begins_;
+    std::vector<std::size_t> filed_;
+    std::size_t bandOf(double y) const;
+};
 
 // The builder table with the most cells (rows times columns), the first of
 // equal ones; nothing without tables.

@@ -1,5 +1,11 @@
 #include "grid/VisionCellCandidates.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/RuleSwitch.h"
@@ -32,6 +38,59 @@ TEST(VisionCells, WordsGoToTheSmallestHoldingCellInReadingOrder) {
     EXPECT_EQ(ordered[0].text, "a");
     EXPECT_EQ(ordered[1].text, "b");
     EXPECT_EQ(ordered[2].text, "c");
+}
+
+// The finder files the cells by bands of height; every fragment must get the
+// cell of a full search: smallest first, the first of equal areas, cells over
+// several rows and bands, edges within the margin, and heights that are no
+// number, where every cell is tried.
+TEST(VisionCells, TheFinderGivesTheCellOfAFullSearch) {
+    std::vector<VisionCell> grid;
+    double y = 0.1;
+    for (int r = 0; r < 40; ++r) {
+        const double height = 0.012 + 0.001 * (r % 7);
+        for (int c = 0; c < 5; ++c)
+            grid.push_back({r, c, {0.1 + 0.16 * c, y, 0.16, height}});
+        y += height;
+    }
+    grid.push_back({40, 0, {0.1, 0.05, 0.8, 0.05}});  // a heading over every column
+    grid.push_back({41, 1, {0.26, 0.15, 0.16, 0.1}}); // a cell over several rows
+    grid.push_back({42, 1, {0.26, 0.15, 0.1, 0.16}}); // of the same area, later
+    grid.push_back({43, 2, {0.42, 0.3, 0.0, 0.0}});   // a point
+    std::vector<VisionCell> lost = grid;
+    lost.push_back({44, 0, {0.1, std::nan(""), 0.8, 0.1}});
+
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i <= 120; ++i)
+        for (int j = 0; j <= 240; ++j)
+            points.emplace_back(-0.1 + 0.01 * i, -0.1 + 0.005 * j);
+    for (const auto& cell : grid)
+        for (const double edge : {cell.box.y - 0.002, cell.box.maxY() + 0.002, cell.box.y - 0.0021,
+                                  cell.box.maxY() + 0.0021})
+            points.emplace_back(cell.box.midX(), edge);
+    for (const double odd : {std::nan(""), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+        points.emplace_back(0.3, odd);
+        points.emplace_back(odd, 0.3);
+    }
+
+    for (const auto* cells : {&grid, &lost}) {
+        const CellFinder finder(*cells);
+        int found = 0;
+        for (const auto& [x, centreY] : points) {
+            // A word's centre: half its 0.04 by 0.01 box from its corner.
+            const TextFragment fragment = wordAt("x", x - 0.02, centreY - 0.005);
+            // Each cell has its own row and column.
+            const auto place = [](const std::optional<VisionCell>& cell) {
+                return cell ? std::optional(std::pair{cell->row, cell->column}) : std::nullopt;
+            };
+            const auto expected = place(cellForFragment(*cells, fragment));
+            EXPECT_EQ(place(finder.cellFor(fragment)), expected) << x << " " << centreY;
+            found += expected ? 1 : 0;
+        }
+        EXPECT_GT(found, 5000);
+    }
+    EXPECT_FALSE(CellFinder({}).cellFor(wordAt("x", 0.1, 0.1)));
 }
 
 // Two recognised columns (date, description) over three rows; the first date
