@@ -314,10 +314,6 @@ bool mayEndInSymbol(std::string_view value) {
     return !value.empty() && lastBytes.find(value.back()) != std::string_view::npos;
 }
 
-std::size_t encodedSize(char32_t scalar) {
-    return text::fromScalars(std::u32string(1, scalar)).size();
-}
-
 } // namespace
 
 std::string_view withoutCurrencyMarks(std::string_view printed) {
@@ -338,15 +334,14 @@ std::string_view withoutCurrencyMarks(std::string_view printed) {
             }
         }
         if (!value.empty()) {
-            std::size_t offset = 0;
-            const char32_t first = text::detail::decodeAt(value, offset);
-            if (isCurrencySymbol(first)) {
-                value.remove_prefix(encodedSize(first));
-            } else if (mayEndInSymbol(value)) {
-                const char32_t last = text::toScalars(value).back();
-                if (isCurrencySymbol(last))
-                    value.remove_suffix(encodedSize(last));
-            }
+            // A symbol is well formed, so the decoder's step is its length.
+            std::size_t afterFirst = 0;
+            std::size_t beforeLast = value.size();
+            if (isCurrencySymbol(text::detail::decodeAt(value, afterFirst)))
+                value.remove_prefix(afterFirst);
+            else if (mayEndInSymbol(value) &&
+                     isCurrencySymbol(text::detail::decodeBefore(value, beforeLast)))
+                value.remove_suffix(value.size() - beforeLast);
         }
         value = text::trimWhitespace(value);
         if (value.size() == before)
