@@ -1,6 +1,6 @@
 # Where `cmake --install` puts the programs and their resources (GNU layout):
 #   bin/                       vellumark, vx-extract
-#   lib/<multiarch>/vellumark/ ONNX Runtime, found through the programs' RPATH
+#   lib/<multiarch>/vellumark/ ONNX Runtime, which the programs open by its path
 #   share/vellumark/           templates/, ppocr/, the acknowledgements, the sample statement, icons/
 #   share/applications/        the desktop entry, named by the application's id
 #   share/metainfo/            the software centre's description, named the same
@@ -13,8 +13,8 @@ include(GNUInstallDirs)
 set(VX_APPLICATION_ID invalid.vellumark.Vellumark)
 
 set(VX_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/vellumark)
-# The private libraries go in the architecture's own folder: nothing but the programs' RPATH
-# looks there, so the dynamic loader's cache needs no refresh when they are installed.
+# The private libraries go in the architecture's own folder: only the programs look there,
+# so the dynamic loader's cache needs no refresh when they are installed.
 if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR MATCHES "/${CMAKE_LIBRARY_ARCHITECTURE}$")
   set(VX_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE}/vellumark)
 else()
@@ -25,10 +25,9 @@ file(RELATIVE_PATH VX_INSTALLED_DATA_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
 file(RELATIVE_PATH VX_PRIVATE_LIBRARIES_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${VX_INSTALL_LIBDIR})
 
-# Installs a program into bin/, reaching the private libraries through its RPATH.
+# Installs a program into bin/; it finds the private libraries at VX_PRIVATE_LIBRARIES_FROM_PROGRAM
+# from its own folder.
 function(vx_install_program target)
-  set_target_properties(${target} PROPERTIES
-    INSTALL_RPATH "$ORIGIN/${VX_PRIVATE_LIBRARIES_FROM_PROGRAM}")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 

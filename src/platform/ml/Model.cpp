@@ -32,11 +32,11 @@ namespace {
 
 // ONNX Runtime is loaded when the first model is, not with the program: it is
 // by far the largest library the program uses, and most runs read no scan.
-// Found through the program's RPATH; nothing when it cannot be loaded.
+// Opened by its full path: for an installed program, in the private folder
+// found from the program's own; in the build tree, where it was unpacked. Then by
+// name, for a system that has it. Nothing when it cannot be loaded.
 bool runtimeLoaded() {
     static const bool loaded = [] {
-        // Explicit paths first: under the address sanitiser dlopen is called from
-        // the sanitiser's runtime, whose search path is not the program's.
         void* library = nullptr;
         if (const auto program = resources::programFile()) {
             const auto installed =
