@@ -13,18 +13,11 @@ namespace {
 
 constexpr std::size_t termCount = static_cast<std::size_t>(Term::languageHint) + 1;
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-        return std::hash<std::string_view>{}(text);
-    }
-};
-
 // A meaning's phrases, and its one-word phrases by their word for the word
 // look-ups (the first in table order of each word).
 struct PreparedTerm {
     std::vector<Phrase> phrases;
-    std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>
+    std::unordered_map<std::string, std::vector<std::size_t>, text::Hash, std::equal_to<>>
         byFirstWord;
 };
 

@@ -27,13 +27,6 @@ constexpr int shortestContainedKeyword = 5;
 // Mistyped keywords are looked for in texts of at most this many words.
 constexpr int mostMistypedTextWords = 2;
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-        return std::hash<std::string_view>{}(text);
-    }
-};
-
 // A keyword with the character count the lookup rules depend on, and the
 // forms the lookups compare, made once: header texts are looked up for every
 // run of words on every line of a page.
@@ -57,7 +50,7 @@ struct KeywordIndex {
         bool isShort = false;           // three characters or fewer: a word of its own
     };
     std::vector<ColumnRole> roles; // by order
-    std::unordered_map<std::string, std::vector<Entry>, TextHash, std::equal_to<>> byFirstWord;
+    std::unordered_map<std::string, std::vector<Entry>, text::Hash, std::equal_to<>> byFirstWord;
     std::vector<std::pair<std::size_t, std::string>> containedAnywhere;
 };
 
@@ -346,7 +339,7 @@ private:
     // A bound on memory: the texts kept before the memo is emptied.
     static constexpr std::size_t maxKept = 1 << 14;
     std::array<
-        std::unordered_map<std::string, std::optional<ColumnRole>, TextHash, std::equal_to<>>, 4>
+        std::unordered_map<std::string, std::optional<ColumnRole>, text::Hash, std::equal_to<>>, 4>
         known_;
 };
 

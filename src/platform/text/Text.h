@@ -4,12 +4,22 @@
 // characters it means extended grapheme clusters, which these helpers count and cut.
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vx::text {
+
+// The hash of a text for maps keyed by std::string that are looked up by
+// std::string_view without making a string (with std::equal_to<>).
+struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+};
 
 // Whether `text` holds any of `phrases` as a run of bytes (no case folding).
 template <typename Phrases> bool containsAny(std::string_view text, const Phrases& phrases) {
