@@ -436,12 +436,10 @@ std::optional<int> monthNumberFromName(std::string_view name) {
     return Lexicon::monthNumber(folded);
 }
 
-std::optional<YMD> parseStatementDate(std::string_view printed, bool monthFirst,
-                                      const std::optional<Period>& period) {
-    // Every form below reads its day with ASCII digits (std::from_chars): a
-    // text without one names no date, whatever its script.
-    if (printed.find_first_of("0123456789") == std::string_view::npos)
-        return std::nullopt;
+namespace {
+
+std::optional<YMD> readStatementDate(std::string_view printed, bool monthFirst,
+                                     const std::optional<Period>& period) {
     const std::string lower =
         withSeparatorsClosedUp(text::lowercased(text::trimWhitespace(printed)));
     const std::vector<std::string_view> pieces = splitAt(lower, " ");
@@ -455,6 +453,63 @@ std::optional<YMD> parseStatementDate(std::string_view printed, bool monthFirst,
             return *numeric;
     }
     return readWordDate(lower, period);
+}
+
+// Dates already read, per thread: each pass over a statement's rows (their
+// kinds, their years, every check of the verdict) reads the same date cells
+// again. A reading depends on the text, the order asked, the period and the
+// two rules the reading consults; the text keys the memo and the rest picks
+// the entry.
+class ReadingMemo {
+public:
+    std::optional<YMD> reading(std::string_view printed, bool monthFirst,
+                               const std::optional<Period>& period) {
+        const Conditions conditions{monthFirst, period,
+                                    RuleSwitch::isRuleEnabled(Rule::yearInference),
+                                    RuleSwitch::isRuleEnabled(Rule::gluedDayMonth)};
+        if (const auto found = known_.find(printed); found != known_.end())
+            for (const auto& [asked, date] : found->second)
+                if (asked == conditions)
+                    return date;
+        const auto date = readStatementDate(printed, monthFirst, period);
+        // Kept small: a long document's dates need not all stay.
+        if (known_.size() >= maxKept)
+            known_.clear();
+        auto& entries = known_[std::string(printed)];
+        if (entries.size() >= maxConditionsPerText)
+            entries.clear();
+        entries.emplace_back(conditions, date);
+        return date;
+    }
+
+private:
+    struct Conditions {
+        bool monthFirst = false;
+        std::optional<Period> period;
+        bool yearInference = false;
+        bool gluedDayMonth = false;
+
+        friend bool operator==(const Conditions&, const Conditions&) = default;
+    };
+    // Bounds on memory: the texts kept before the memo is emptied, and the
+    // readings kept per text.
+    static constexpr std::size_t maxKept = 1 << 14;
+    static constexpr std::size_t maxConditionsPerText = 8;
+    std::unordered_map<std::string, std::vector<std::pair<Conditions, std::optional<YMD>>>,
+                       text::Hash, std::equal_to<>>
+        known_;
+};
+
+} // namespace
+
+std::optional<YMD> parseStatementDate(std::string_view printed, bool monthFirst,
+                                      const std::optional<Period>& period) {
+    // Every form reads its day with ASCII digits (std::from_chars): a text
+    // without one names no date, whatever its script.
+    if (printed.find_first_of("0123456789") == std::string_view::npos)
+        return std::nullopt;
+    thread_local ReadingMemo memo;
+    return memo.reading(printed, monthFirst, period);
 }
 
 std::optional<ResolvedDate> resolveYearFromPeriod(const YMD& date, const Period& period) {

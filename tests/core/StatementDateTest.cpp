@@ -155,14 +155,32 @@ TEST_P(ParseStatementDate, ReadsThePrintedDay) {
 INSTANTIATE_TEST_SUITE_P(Dates, ParseStatementDate, ::testing::ValuesIn(kDateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Readings are kept per thread: the same text read again under other rules,
+// another order or another period is read under those, whichever came first.
 TEST(ParseStatementDate, SwitchedOffRulesReadLess) {
-    RuleSwitch::withRulesOff({Rule::gluedDayMonth}, [] {
-        EXPECT_EQ(parseStatementDate("01JAN 2024", false, std::nullopt), std::nullopt);
-        EXPECT_EQ(parseStatementDate("01 JAN 2024", false, std::nullopt), day(2024, 1, 1));
-    });
-    RuleSwitch::withRulesOff({Rule::yearInference}, [] {
-        EXPECT_EQ(parseStatementDate("02/01", false, kYearEnd), yearless(1, 2));
-    });
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(parseStatementDate("01JAN 2024", false, std::nullopt), day(2024, 1, 1));
+        RuleSwitch::withRulesOff({Rule::gluedDayMonth}, [] {
+            EXPECT_EQ(parseStatementDate("01JAN 2024", false, std::nullopt), std::nullopt);
+            EXPECT_EQ(parseStatementDate("01 JAN 2024", false, std::nullopt), day(2024, 1, 1));
+        });
+        EXPECT_EQ(parseStatementDate("02/01", false, kYearEnd), day(2024, 1, 2));
+        RuleSwitch::withRulesOff({Rule::yearInference}, [] {
+            EXPECT_EQ(parseStatementDate("02/01", false, kYearEnd), yearless(1, 2));
+        });
+    }
+}
+
+TEST(ParseStatementDate, TheSameTextReadsByItsOrderAndPeriod) {
+    const Period newYear2023{day(2022, 12, 20), day(2023, 1, 19)};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(parseStatementDate("05/11/2024", false, std::nullopt), day(2024, 11, 5));
+        EXPECT_EQ(parseStatementDate("05/11/2024", true, std::nullopt), day(2024, 5, 11));
+        EXPECT_EQ(parseStatementDate("02/01", false, kYearEnd), day(2024, 1, 2));
+        EXPECT_EQ(parseStatementDate("02/01", false, newYear2023), day(2023, 1, 2));
+        EXPECT_EQ(parseStatementDate("02/01", false, std::nullopt), yearless(1, 2));
+        EXPECT_EQ(parseStatementDate("02/01", true, std::nullopt), yearless(2, 1));
+    }
 }
 
 // The spaced date closed up by its pattern alone, searched in every text.
