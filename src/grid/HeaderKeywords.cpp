@@ -360,7 +360,10 @@ bool namesDebitAndCredit(const std::unordered_set<std::string>& words, std::stri
                 pairs.insert(phrase.value);
         return pairs;
     };
+    // Most texts name no debit side, and then no pair whatever they name.
     const auto debit = namedPairs(Lexicon::Term::headerDebitSide);
+    if (debit.empty())
+        return false;
     const auto credit = namedPairs(Lexicon::Term::headerCreditSide);
     return std::any_of(debit.begin(), debit.end(),
                        [&credit](int pair) { return credit.contains(pair); });
