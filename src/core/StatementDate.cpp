@@ -15,6 +15,7 @@
 
 #include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
+#include "core/TextMemo.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 
@@ -455,49 +456,12 @@ std::optional<YMD> readStatementDate(std::string_view printed, bool monthFirst,
     return readWordDate(lower, period);
 }
 
-// Dates already read, per thread: each pass over a statement's rows (their
-// kinds, their years, every check of the verdict) reads the same date cells
-// again. A reading depends on the text, the order asked, the period and the
-// two rules the reading consults; the text keys the memo and the rest picks
-// the entry.
-class ReadingMemo {
-public:
-    std::optional<YMD> reading(std::string_view printed, bool monthFirst,
-                               const std::optional<Period>& period) {
-        const Conditions conditions{monthFirst, period,
-                                    RuleSwitch::isRuleEnabled(Rule::yearInference),
-                                    RuleSwitch::isRuleEnabled(Rule::gluedDayMonth)};
-        if (const auto found = known_.find(printed); found != known_.end())
-            for (const auto& [asked, date] : found->second)
-                if (asked == conditions)
-                    return date;
-        const auto date = readStatementDate(printed, monthFirst, period);
-        // Kept small: a long document's dates need not all stay.
-        if (known_.size() >= maxKept)
-            known_.clear();
-        auto& entries = known_[std::string(printed)];
-        if (entries.size() >= maxConditionsPerText)
-            entries.clear();
-        entries.emplace_back(conditions, date);
-        return date;
-    }
+// What a date's reading depends on besides its text and the rules.
+struct DateConditions {
+    bool monthFirst = false;
+    std::optional<Period> period;
 
-private:
-    struct Conditions {
-        bool monthFirst = false;
-        std::optional<Period> period;
-        bool yearInference = false;
-        bool gluedDayMonth = false;
-
-        friend bool operator==(const Conditions&, const Conditions&) = default;
-    };
-    // Bounds on memory: the texts kept before the memo is emptied, and the
-    // readings kept per text.
-    static constexpr std::size_t maxKept = 1 << 14;
-    static constexpr std::size_t maxConditionsPerText = 8;
-    std::unordered_map<std::string, std::vector<std::pair<Conditions, std::optional<YMD>>>,
-                       text::Hash, std::equal_to<>>
-        known_;
+    friend bool operator==(const DateConditions&, const DateConditions&) = default;
 };
 
 } // namespace
@@ -508,8 +472,11 @@ std::optional<YMD> parseStatementDate(std::string_view printed, bool monthFirst,
     // without one names no date, whatever its script.
     if (printed.find_first_of("0123456789") == std::string_view::npos)
         return std::nullopt;
-    thread_local ReadingMemo memo;
-    return memo.reading(printed, monthFirst, period);
+    // Each pass over a statement's rows (their kinds, their years, every check
+    // of the verdict) reads the same date cells again.
+    thread_local TextMemo<std::optional<YMD>, DateConditions> memo;
+    return memo.answer(printed, DateConditions{monthFirst, period},
+                       [&] { return readStatementDate(printed, monthFirst, period); });
 }
 
 std::optional<ResolvedDate> resolveYearFromPeriod(const YMD& date, const Period& period) {

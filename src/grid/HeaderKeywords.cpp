@@ -9,6 +9,7 @@
 #include "core/BrokenWords.h"
 #include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
+#include "core/TextMemo.h"
 #include "platform/text/Text.h"
 
 namespace vx::HeaderKeywords {
@@ -315,39 +316,13 @@ std::optional<ColumnRole> roleOfHeaderText(std::string_view value) {
     return role;
 }
 
-// Roles already found, per thread: the table finders ask about the same
-// lines of a page many times over (every region, every candidate grid).
-// The answer depends on the text and on the two rules the lookup consults,
-// so each combination of those rules keeps answers of its own.
-class RoleMemo {
-public:
-    std::optional<ColumnRole> roleFor(std::string_view text) {
-        const std::size_t rules = (RuleSwitch::isRuleEnabled(Rule::foreignHeaders) ? 1U : 0U) |
-                                  (RuleSwitch::isRuleEnabled(Rule::brokenWords) ? 2U : 0U);
-        auto& known = known_[rules];
-        if (const auto found = known.find(text); found != known.end())
-            return found->second;
-        // Kept small: a long document's lines need not all stay.
-        if (known.size() >= maxKept)
-            known.clear();
-        const auto role = roleOfHeaderText(text);
-        known.emplace(std::string(text), role);
-        return role;
-    }
-
-private:
-    // A bound on memory: the texts kept before the memo is emptied.
-    static constexpr std::size_t maxKept = 1 << 14;
-    std::array<
-        std::unordered_map<std::string, std::optional<ColumnRole>, text::Hash, std::equal_to<>>, 4>
-        known_;
-};
-
 } // namespace
 
 std::optional<ColumnRole> roleForHeaderText(std::string_view value) {
-    thread_local RoleMemo memo;
-    return memo.roleFor(value);
+    // The table finders ask about the same lines of a page many times over
+    // (every region, every candidate grid).
+    thread_local TextMemo<std::optional<ColumnRole>> memo;
+    return memo.answer(value, [value] { return roleOfHeaderText(value); });
 }
 
 bool namesDebitAndCredit(const std::unordered_set<std::string>& words, std::string_view value,
