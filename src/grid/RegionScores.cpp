@@ -175,6 +175,31 @@ int tornLines(const std::vector<ExtractedTable>& tables, const LineKey& lineKey)
                                           [&](const auto& entry) { return torn(entry.second); }));
 }
 
+std::size_t nearestLine(const std::vector<double>& means, double centre) {
+    const auto distance = [&](std::size_t i) { return std::abs(means[i] - centre); };
+    // The lines stand in order of height, so their distances from a centre
+    // fall and then rise: the nearest is one of the two around the centre.
+    // Only a centre or a line that is not a finite number breaks that order.
+    const bool ordered =
+        std::isfinite(centre) &&
+        std::all_of(means.begin(), means.end(), [](double m) { return std::isfinite(m); });
+    if (!ordered || means.empty()) {
+        std::size_t nearest = 0;
+        for (std::size_t i = 1; i < means.size(); ++i)
+            if (distance(i) < distance(nearest))
+                nearest = i;
+        return nearest;
+    }
+    std::size_t nearest = static_cast<std::size_t>(
+        std::lower_bound(means.begin(), means.end(), centre) - means.begin());
+    if (nearest == means.size() || (nearest > 0 && distance(nearest - 1) <= distance(nearest)))
+        --nearest;
+    // Of lines at the same distance, the first.
+    while (nearest > 0 && distance(nearest - 1) == distance(nearest))
+        --nearest;
+    return nearest;
+}
+
 LineKey lineKeysForFragments(const std::vector<TextFragment>& fragments, double angleRadians,
                              double aspectRatio) {
     if (fragments.empty())
@@ -199,11 +224,7 @@ LineKey lineKeysForFragments(const std::vector<TextFragment>& fragments, double 
     return [means = std::move(means), tolerance, angleRadians,
             aspectRatio](const TextFragment& fragment) -> std::optional<int> {
         const double centre = turnedCentreY(fragment, angleRadians, aspectRatio);
-        std::size_t nearest = 0;
-        for (std::size_t i = 1; i < means.size(); ++i) {
-            if (std::abs(means[i] - centre) < std::abs(means[nearest] - centre))
-                nearest = i;
-        }
+        const std::size_t nearest = nearestLine(means, centre);
         if (std::abs(means[nearest] - centre) <= tolerance)
             return static_cast<int>(nearest);
         return std::nullopt;

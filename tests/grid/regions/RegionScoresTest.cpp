@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/RuleSwitch.h"
 #include "grid/TableFixtures.h"
@@ -100,6 +101,48 @@ TEST(RegionScores, LineKeysUseTheUpperMedianHeight) {
     EXPECT_EQ(key(at("w", 0.6, 0.5 + 0.0069 - 0.005)), 0);
     EXPECT_EQ(key(at("w", 0.6, 0.5 + 0.0071 - 0.005)), std::nullopt);
     EXPECT_EQ(lineKeysForFragments({}, 0, 1)(line[0]), std::nullopt);
+}
+
+// The nearest line is the one a scan of every line finds, the first of
+// equally near ones: for centres on, next to, beyond and halfway between the
+// lines, far enough out that the distances round to the same, and for
+// centres and lines that are no finite number.
+TEST(RegionScores, NearestLineIsTheFirstOfTheNearest) {
+    const auto scanned = [](const std::vector<double>& means, double centre) {
+        std::size_t nearest = 0;
+        for (std::size_t i = 1; i < means.size(); ++i)
+            if (std::abs(means[i] - centre) < std::abs(means[nearest] - centre))
+                nearest = i;
+        return nearest;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<double>> lineSets{
+        {0.5},
+        {0.1, 0.2, 0.3, 0.4},
+        {0.1, 0.125, 0.5, 0.75, 0.8125},
+        {0.25, 0.75},
+        {1, 3, 5},
+        {1e16, 1e16 + 2, 1e16 + 4},
+        {0.1, nan, 0.3},
+        {-inf, 0.2, inf},
+    };
+    for (const auto& means : lineSets) {
+        std::vector<double> centres{-inf, inf, nan, -1, 2, 4, 1e16 + 1, 1e16 + 3, 3e16, -3e16};
+        for (std::size_t i = 0; i < means.size(); ++i) {
+            centres.push_back(means[i]);
+            centres.push_back(std::nextafter(means[i], -inf));
+            centres.push_back(std::nextafter(means[i], inf));
+            if (i + 1 < means.size())
+                centres.push_back((means[i] + means[i + 1]) / 2);
+        }
+        for (int k = 0; k <= 100; ++k)
+            centres.push_back(k / 100.0);
+        for (const double centre : centres) {
+            EXPECT_EQ(nearestLine(means, centre), scanned(means, centre))
+                << "centre " << centre << " among " << means.size() << " lines";
+        }
+    }
 }
 
 // One printed line "Coffee 12.50" and a line of words only, each cut over two rows.
