@@ -175,21 +175,17 @@ int tornLines(const std::vector<ExtractedTable>& tables, const LineKey& lineKey)
                                           [&](const auto& entry) { return torn(entry.second); }));
 }
 
-std::size_t nearestLine(const std::vector<double>& means, double centre) {
+std::size_t nearestLine(const std::vector<double>& means, bool sorted, double centre) {
     const auto distance = [&](std::size_t i) { return std::abs(means[i] - centre); };
-    // The lines stand in order of height, so their distances from a centre
-    // fall and then rise: the nearest is one of the two around the centre.
-    // Only a centre or a line that is not a finite number breaks that order.
-    const bool ordered =
-        std::isfinite(centre) &&
-        std::all_of(means.begin(), means.end(), [](double m) { return std::isfinite(m); });
-    if (!ordered || means.empty()) {
+    if (!sorted || !std::isfinite(centre) || means.empty()) {
         std::size_t nearest = 0;
         for (std::size_t i = 1; i < means.size(); ++i)
             if (distance(i) < distance(nearest))
                 nearest = i;
         return nearest;
     }
+    // The distances from a finite centre fall and then rise along the lines:
+    // the nearest is one of the two around the centre.
     std::size_t nearest = static_cast<std::size_t>(
         std::lower_bound(means.begin(), means.end(), centre) - means.begin());
     if (nearest == means.size() || (nearest > 0 && distance(nearest - 1) <= distance(nearest)))
@@ -221,10 +217,12 @@ LineKey lineKeysForFragments(const std::vector<TextFragment>& fragments, double 
             counts.push_back(1);
         }
     }
-    return [means = std::move(means), tolerance, angleRadians,
+    const bool sorted =
+        std::none_of(means.begin(), means.end(), [](double mean) { return std::isnan(mean); });
+    return [means = std::move(means), sorted, tolerance, angleRadians,
             aspectRatio](const TextFragment& fragment) -> std::optional<int> {
         const double centre = turnedCentreY(fragment, angleRadians, aspectRatio);
-        const std::size_t nearest = nearestLine(means, centre);
+        const std::size_t nearest = nearestLine(means, sorted, centre);
         if (std::abs(means[nearest] - centre) <= tolerance)
             return static_cast<int>(nearest);
         return std::nullopt;

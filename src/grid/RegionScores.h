@@ -45,9 +45,10 @@ int lostKeyFragments(const std::vector<ExtractedTable>& tables, const KeyFragmen
 // line that runs through tables standing side by side, a row in each.
 int tornLines(const std::vector<ExtractedTable>& tables, const LineKey& lineKey);
 
-// The index of the line nearest to `centre` among line heights in rising
-// order: the first of lines equally near.
-std::size_t nearestLine(const std::vector<double>& means, double centre);
+// The index of the line nearest to `centre` among line heights, the first of
+// lines equally near. `sorted`: the heights rise and none is NaN, so that the
+// line of a finite centre is found by bisection; otherwise every line is tried.
+std::size_t nearestLine(const std::vector<double>& means, bool sorted, double centre);
 // Lines of the fragments' vertical centres after turning by the angle, within
 // half the median height; a fragment's key is its nearest line.
 LineKey lineKeysForFragments(const std::vector<TextFragment>& fragments, double angleRadians,

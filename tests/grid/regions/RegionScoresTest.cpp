@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -139,7 +140,9 @@ TEST(RegionScores, NearestLineIsTheFirstOfTheNearest) {
         for (int k = 0; k <= 100; ++k)
             centres.push_back(k / 100.0);
         for (const double centre : centres) {
-            EXPECT_EQ(nearestLine(means, centre), scanned(means, centre))
+            const bool sorted = std::none_of(means.begin(), means.end(),
+                                             [](double mean) { return std::isnan(mean); });
+            EXPECT_EQ(nearestLine(means, sorted, centre), scanned(means, centre))
                 << "centre " << centre << " among " << means.size() << " lines";
         }
     }
