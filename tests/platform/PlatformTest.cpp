@@ -226,9 +226,11 @@ TEST(Regex, SearchesAgreeWhateverCameBeforeAndOnAnyThread) {
         for (const auto& c : cases)
             EXPECT_TRUE(agrees(c)) << c.text;
 
+    // More threads than the pattern keeps idle matchers: threads share the
+    // slot they look in first, and at times every slot is taken.
     std::atomic<int> disagreements{0};
     std::vector<std::thread> threads;
-    for (int thread = 0; thread < 6; ++thread)
+    for (int thread = 0; thread < 12; ++thread)
         threads.emplace_back([&, thread] {
             for (int round = 0; round < 300; ++round)
                 if (!agrees(cases[static_cast<std::size_t>(round + thread) % cases.size()]))

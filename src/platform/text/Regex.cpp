@@ -19,26 +19,47 @@ namespace vx::text {
 // Building a matcher costs more than most searches over one line, so the
 // matchers of finished searches are kept for the next one. Each search holds
 // its matcher alone: a few idle ones wait in slots that any thread may take.
+// Each slot has a cache line of its own, and each thread looks first in a
+// slot of its own: threads searching at once then do not pass one line back
+// and forth between their cores for every search.
 struct Regex::Compiled {
+    struct alignas(64) Slot {
+        std::atomic<icu::RegexMatcher*> matcher{nullptr};
+    };
+    static constexpr std::size_t slotCount = 8;
+
     std::unique_ptr<icu::RegexPattern> pattern;
     bool bounded = false;
-    mutable std::array<std::atomic<icu::RegexMatcher*>, 8> idle{};
+    mutable std::array<Slot, slotCount> idle{};
 
     Compiled() = default;
     Compiled(const Compiled&) = delete;
     Compiled& operator=(const Compiled&) = delete;
     ~Compiled() {
         for (auto& slot : idle)
-            delete slot.exchange(nullptr, std::memory_order_acquire);
+            delete slot.matcher.exchange(nullptr, std::memory_order_acquire);
+    }
+
+    // The slots in the order this thread looks in them: its own first.
+    static std::size_t firstSlot() {
+        static std::atomic<std::size_t> threads{0};
+        thread_local const std::size_t first =
+            threads.fetch_add(1, std::memory_order_relaxed) % slotCount;
+        return first;
+    }
+    std::atomic<icu::RegexMatcher*>& slot(std::size_t first, std::size_t step) const {
+        return idle[(first + step) % slotCount].matcher;
     }
 
     // A matcher over the text, with the bounds of an outside pattern; nothing on failure.
     std::unique_ptr<icu::RegexMatcher> matcher(const icu::UnicodeString& text) const {
-        for (auto& slot : idle) {
-            if (slot.load(std::memory_order_relaxed) == nullptr)
+        const std::size_t first = firstSlot();
+        for (std::size_t step = 0; step < slotCount; ++step) {
+            auto& idleMatcher = slot(first, step);
+            if (idleMatcher.load(std::memory_order_relaxed) == nullptr)
                 continue;
             if (std::unique_ptr<icu::RegexMatcher> kept{
-                    slot.exchange(nullptr, std::memory_order_acquire)}) {
+                    idleMatcher.exchange(nullptr, std::memory_order_acquire)}) {
                 // Starts over on the new text: region, last match and the
                 // step count of a bounded search.
                 kept->reset(text);
@@ -63,9 +84,11 @@ struct Regex::Compiled {
     void keep(std::unique_ptr<icu::RegexMatcher> matcher, UErrorCode status) const {
         if (!matcher || U_FAILURE(status))
             return;
-        for (auto& slot : idle) {
+        const std::size_t first = firstSlot();
+        for (std::size_t step = 0; step < slotCount; ++step) {
             icu::RegexMatcher* empty = nullptr;
-            if (slot.compare_exchange_strong(empty, matcher.get(), std::memory_order_release,
+            if (slot(first, step)
+                    .compare_exchange_strong(empty, matcher.get(), std::memory_order_release,
                                              std::memory_order_relaxed)) {
                 static_cast<void>(matcher.release());
                 return;
