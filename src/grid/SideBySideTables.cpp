@@ -58,15 +58,23 @@ bool opensWithValue(const std::vector<TextFragment>& words) {
     return false;
 }
 
+// A run heads a table of its own with at least this many headings: a date, a
+// money column and a description (or a check number).
+constexpr std::size_t fewestTableHeadings = 3;
+
 // The column headings a segment names: its words split into runs that each
 // name a column, as many as they can be (on a page printed at half size,
 // headings stand closer than the gap that parts segments, so "Date
 // Description" is one segment, which as a whole names some column too), else
-// the segment as a whole. Nothing when it names no column.
-std::optional<std::vector<SideBySideHeading>> headingsOf(const Segment& segment) {
+// the segment as a whole. Nothing when it names no column, nor when it names
+// fewer columns than `fewest`: the caller has no use for fewer. (The segment
+// opens with no value.)
+std::optional<std::vector<SideBySideHeading>> namedHeadings(const Segment& segment,
+                                                            std::size_t fewest) {
     const auto& words = segment.fragments;
     const std::size_t count = words.size();
-    if (opensWithValue(words))
+    // Each heading is a word at least.
+    if (count < fewest)
         return std::nullopt;
     // most[i]: the most headings words [0, i) split into (-1: none); from[i]:
     // where the last of them starts.
@@ -90,11 +98,16 @@ std::optional<std::vector<SideBySideHeading>> headingsOf(const Segment& segment)
         }
     }
     if (most[count] < 0) {
+        // The segment as a whole names one column at most.
+        if (fewest > 1)
+            return std::nullopt;
         const auto role = HeaderKeywords::roleForHeaderText(wordsText(words.begin(), words.end()));
         if (!role)
             return std::nullopt;
         return std::vector<SideBySideHeading>{{*role, segment.bbox.x, segment.bbox.maxX()}};
     }
+    if (static_cast<std::size_t>(most[count]) < fewest)
+        return std::nullopt;
     std::vector<SideBySideHeading> headings;
     for (std::size_t last = count; last > 0; last = from[last])
         headings.push_back(
@@ -103,9 +116,12 @@ std::optional<std::vector<SideBySideHeading>> headingsOf(const Segment& segment)
     return headings;
 }
 
-// A run heads a table of its own with at least this many headings: a date, a
-// money column and a description (or a check number).
-constexpr int fewestTableHeadings = 3;
+// The column headings a segment names; nothing when it opens with a value.
+std::optional<std::vector<SideBySideHeading>> headingsOf(const Segment& segment) {
+    if (opensWithValue(segment.fragments))
+        return std::nullopt;
+    return namedHeadings(segment, 1);
+}
 
 // Whether headings [first, last) head a statement table of their own: three
 // or more, among them a date, a money column and a description (or, for a
@@ -242,8 +258,21 @@ SideBySideRow sideBySideRowOf(const TextRow& row) {
             result.runs.push_back({run.front().left, run.back().right});
         run.clear();
     };
-    for (const auto& segment : row) {
-        const auto headings = headingsOf(segment);
+    // A segment between two that open with a value (an entry's description
+    // between its date and its amount), or a row's only segment, makes a run
+    // on its own: its headings count only when they head a table by
+    // themselves (the gutters of a row part at least twice as many).
+    std::vector<bool> opensWithAValue;
+    opensWithAValue.reserve(row.size());
+    for (const auto& segment : row)
+        opensWithAValue.push_back(opensWithValue(segment.fragments));
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        const auto& segment = row[k];
+        const bool alone =
+            (k == 0 || opensWithAValue[k - 1]) && (k + 1 == row.size() || opensWithAValue[k + 1]);
+        const auto headings = opensWithAValue[k]
+                                  ? std::nullopt
+                                  : namedHeadings(segment, alone ? fewestTableHeadings : 1);
         if (!headings) {
             everySegment = false;
             close();

@@ -124,6 +124,33 @@ TEST(GridBuilder, AnEntryBesideTheOtherHalfsHeaderLineHeadsNothing) {
     EXPECT_TRUE(off.empty());
 }
 
+// A half printed so small that its header line is one segment, level with an
+// entry of the other half (whose date opens a segment of its own): the
+// segment heads its half by itself, and the halves part at the gutter.
+TEST(GridBuilder, AHeaderLineOfOneSegmentBesideAnEntryHeadsItsHalf) {
+    const Grid leftEntries(testing::kTwoUpLeft.begin() + 1, testing::kTwoUpLeft.end());
+    FragmentBuilder sheet;
+    sheet.at(0.03, 0.26, "Date Description Amount Balance");
+    sheet.table(0.29, 0.03, {0.03, 0.11, 0.3, 0.39}, leftEntries);
+    sheet.table(0.2, 0.03, {0.53, 0.61, 0.8, 0.89}, testing::kTwoUpRight);
+    const auto rows = GridBuilder::textRows(sheet.fragments(), GridBuilder::Options{});
+    const auto headerRow = std::find_if(rows.begin(), rows.end(), [](const auto& row) {
+        return row.front().fragments.front().text == "Date" && row.size() > 1 &&
+               row[1].fragments.front().text == "06";
+    });
+    ASSERT_NE(headerRow, rows.end());
+    EXPECT_EQ(headerRow->front().fragments.size(), 4u);
+
+    const auto halves = GridBuilder::sideBySideParts(rows);
+    ASSERT_EQ(halves.size(), 2u);
+    for (const std::size_t half : {0u, 1u})
+        for (const auto& fragment : halves[half])
+            EXPECT_EQ(fragment.bbox().x < 0.5, half == 0) << fragment.text;
+    const auto tables = GridBuilder{}.buildTables(sheet, 0);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[1].textGrid(), testing::kTwoUpRight);
+}
+
 // A sheet turned a little: the left half's header line stands level with an
 // entry of the right half, and the rows grouped across the sheet tear it,
 // "Date Description" joining the entry and "Amount Balance" a row of their
