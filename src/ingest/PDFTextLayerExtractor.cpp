@@ -116,6 +116,7 @@ TextLayer extractTextLayer(const PageSource& page, int pageIndex) {
         &text,   &signRuns, filterInvisible ? &scan.backgroundFills : &noFills,
         pageBox, pageIndex, softHyphenAmount};
     std::vector<VisibleToken> visible;
+    visible.reserve(tokens.size());
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const auto [location, length] = tokens[i];
         auto selection = text.selection(location, length);
@@ -153,6 +154,7 @@ TextLayer extractTextLayer(const PageSource& page, int pageIndex) {
     const FontGapSplit::PageContext gapContext{&text, pageBox, page.rotation, pageIndex};
     std::map<int, std::size_t> joinMap;
     auto& fragments = result.fragments;
+    fragments.reserve(visible.size());
     for (const auto& token : visible) {
         if (softHyphenAmount && !decisions.empty()) {
             if (auto entry = decisions.find(token.tokenLocation); entry != decisions.end()) {
