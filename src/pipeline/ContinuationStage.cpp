@@ -118,14 +118,12 @@ std::string mergeDebugLine(int page, const ContinuationVerdict& verdict,
            "\n";
 }
 
+// A page's tables are merged where they stand: a pair is replaced only once
+// its merge is whole, and a page with nothing to merge is left as it was.
 void mergeTablesOnEachPage(std::vector<Page>& pages) {
-    for (auto& page : pages) {
-        if (page.tables.size() < 2)
-            continue;
-        auto tables = page.tables;
-        if (SamePageMerge::mergeSamePageTables(tables) >= 1)
-            page.tables = std::move(tables);
-    }
+    for (auto& page : pages)
+        if (page.tables.size() >= 2)
+            SamePageMerge::mergeSamePageTables(page.tables);
 }
 
 CrossPageOutcome continueAcrossPages(std::vector<Page>& pages, const AskContinuation& ask,
