@@ -1,7 +1,6 @@
 #include "grid/HeaderKeywords.h"
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <set>
 #include <unordered_map>
