@@ -188,7 +188,7 @@ std::size_t nearestLine(const std::vector<double>& means, bool sorted, double ce
     // the nearest is one of the two around the centre.
     std::size_t nearest = static_cast<std::size_t>(
         std::lower_bound(means.begin(), means.end(), centre) - means.begin());
-    if (nearest == means.size() || (nearest > 0 && distance(nearest - 1) <= distance(nearest)))
+    if (nearest == means.size() || (nearest > 0 && distance(nearest - 1) < distance(nearest)))
         --nearest;
     // Of lines at the same distance, the first.
     while (nearest > 0 && distance(nearest - 1) == distance(nearest))
