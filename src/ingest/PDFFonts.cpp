@@ -1,5 +1,6 @@
 #include "ingest/PDFFonts.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include <unicode/ucnv.h>
 
 #include "ingest/PDFPageScanner.h"
+#include "ingest/PageResources.h"
 #include "ingest/Utf16.h"
 #include "platform/text/Text.h"
 
@@ -363,6 +365,34 @@ std::unordered_map<std::int64_t, std::string> buildSimpleEncoding(const pdf::Pdf
     return map;
 }
 
+std::optional<std::string> fallbackFontName(const pdf::PdfObject& font) {
+    const std::string subtype = font.get("Subtype").name().value_or("");
+    if (subtype != "Type1" && subtype != "TrueType" && subtype != "MMType1")
+        return std::nullopt;
+    if (font.get("Widths").isArray() && font.get("FirstChar").integer())
+        return std::nullopt;
+    std::string name = font.get("BaseFont").name().value_or("");
+    if (name.size() > 7 && name[6] == '+')
+        name.erase(0, 7);
+    if (name.empty())
+        return std::nullopt;
+    return name;
+}
+
+std::vector<std::string> fallbackFontNames(const pdf::PdfPage& page) {
+    constexpr std::size_t mostNames = 16;
+    std::vector<std::string> names;
+    const pdf::PdfObject fonts = ingest::pageResources(page).get("Font");
+    for (const std::string& key : fonts.keys()) {
+        const auto name = fallbackFontName(fonts.get(key));
+        if (name && std::find(names.begin(), names.end(), *name) == names.end())
+            names.push_back(*name);
+        if (names.size() == mostNames)
+            break;
+    }
+    return names;
+}
+
 FontInfo loadFontInfo(const pdf::PdfObject& font) {
     FontInfo info;
     if (!font.isDictionary()) {
@@ -382,12 +412,8 @@ FontInfo loadFontInfo(const pdf::PdfObject& font) {
             for (int i = 0; i < count && info.widths.size() < maxWidthEntries; ++i)
                 if (auto w = widths.at(i).number())
                     info.widths[first + i] = *w;
-        } else {
-            std::string name = font.get("BaseFont").name().value_or("");
-            if (name.size() > 7 && name[6] == '+')
-                name.erase(0, 7);
-            if (!name.empty())
-                info.fallbackFont = pdf::SystemFont::find(name);
+        } else if (const auto name = fallbackFontName(font)) {
+            info.fallbackFont = pdf::SystemFont::find(*name);
         }
     } else if (subtype == "Type0") {
         info.twoByte = true;

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfObject.h"
 #include "platform/pdf/SystemFont.h"
 
@@ -42,6 +43,12 @@ using Tok = std::variant<Hex, Word, Open, Close>;
 
 // Reads a font dictionary (the value of a Font resource).
 FontInfo loadFontInfo(const pdf::PdfObject& fontDictionary);
+
+// The installed font that measures the glyphs of a simple font declaring no
+// widths, by the font's name less any subset tag; nothing for other fonts.
+std::optional<std::string> fallbackFontName(const pdf::PdfObject& fontDictionary);
+// Those of the page's fonts, each once, at most 16.
+std::vector<std::string> fallbackFontNames(const pdf::PdfPage& page);
 
 std::unordered_map<std::int64_t, std::string> loadToUnicode(const pdf::PdfObject& fontDictionary);
 std::vector<Tok> tokenizeCMap(std::string_view text);

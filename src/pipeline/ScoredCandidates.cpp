@@ -1,12 +1,17 @@
 #include "pipeline/ScoredCandidates.h"
 
 #include <exception>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "ingest/PDFFonts.h"
 #include "ingest/Utf16.h"
 #include "platform/concurrency/Slots.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/SystemFont.h"
 #include "platform/text/Text.h"
 
 namespace vx {
@@ -31,20 +36,41 @@ bool pageLooksEmpty(const pdf::PdfDocument& document, int page) {
 struct ScanLook {
     bool scanned = false;
     std::shared_ptr<const pdf::PdfDocument> document;
+    // Loads the installed fonts the first page's glyphs are measured with.
+    std::jthread fontLoading;
 };
 
-ScanLook lookAtFile(const std::filesystem::path& path) {
+// Loads, on a thread of its own while the file is looked at, the installed
+// fonts that stand in for the first page's fonts without widths: the first of
+// them loads the system's font configuration, which each page reading would
+// otherwise wait for when it first meets such a font.
+std::jthread loadFallbackFonts(const pdf::PdfDocument& document) {
+    auto names = PDFFonts::fallbackFontNames({&document, 0});
+    if (names.empty())
+        return {};
+    return spawnThread([names = std::move(names)](std::stop_token) {
+        try {
+            for (const std::string& name : names)
+                pdf::SystemFont::find(name);
+        } catch (...) {
+            // The page readings load what is missing.
+        }
+    });
+}
+
+ScanLook lookAtFile(const std::filesystem::path& path, bool loadingFonts) {
     if (!ExtractionEntry::readsAsPDF(path))
-        return {true, nullptr};
+        return {true, nullptr, {}};
     auto document = std::make_shared<const pdf::PdfDocument>(pdf::PdfDocument::openFile(path));
     if (document->status() != pdf::OpenStatus::open)
-        return {false, nullptr};
+        return {false, nullptr, {}};
     if (document->pageCount() == 0)
-        return {true, nullptr};
+        return {true, nullptr, {}};
+    std::jthread fontLoading = loadingFonts ? loadFallbackFonts(*document) : std::jthread{};
     if (!pageLooksEmpty(*document, 0))
-        return {false, std::move(document)};
+        return {false, std::move(document), std::move(fontLoading)};
     const bool scanned = document->pageCount() == 1 || pageLooksEmpty(*document, 1);
-    return {scanned, std::move(document)};
+    return {scanned, std::move(document), std::move(fontLoading)};
 }
 
 enum class Source { grid, words };
@@ -57,7 +83,7 @@ CandidateReading candidateReading(std::string name, PipelineOptions options, Sou
 } // namespace
 
 bool looksScanned(const std::filesystem::path& path) {
-    return lookAtFile(path).scanned;
+    return lookAtFile(path, false).scanned;
 }
 
 std::vector<CandidateReading> candidateReadings(const PipelineOptions& base, bool scanned) {
@@ -238,7 +264,7 @@ ExtractionResult runScoredCandidates(const std::filesystem::path& path,
                                      const CandidateDebugWriter& write) {
     StageLog stageLog;
     const auto start = stageLog.now();
-    ScoredCandidates::ScanLook look = ScoredCandidates::lookAtFile(path);
+    ScoredCandidates::ScanLook look = ScoredCandidates::lookAtFile(path, true);
     const bool scanned = look.scanned;
     const auto candidates = ScoredCandidates::selectCandidates(
         ScoredCandidates::candidateReadings(pipeline.options, scanned), switches.only);

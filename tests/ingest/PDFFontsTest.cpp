@@ -118,6 +118,28 @@ TEST(PDFFonts, StandardFontsWithoutWidthsAreMeasuredWithTheirMetricTwins) {
     EXPECT_FALSE(unknown.glyphWidth('A'));
 }
 
+// The names a reading loads ahead of the page: each simple font without
+// widths once, by its name less the subset tag; fonts with widths, composite
+// fonts and fonts without a name need none.
+TEST(PDFFonts, APageNamesTheInstalledFontsItsFontsWithoutWidthsNeed) {
+    testing::PdfWriter writer;
+    const std::string fonts[] = {
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica >>",
+        "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /FirstChar 32 /Widths [250] >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H "
+        "/DescendantFonts [<< /Subtype /CIDFontType2 >>] >>",
+        "<< /Type /Font /Subtype /Type1 >>",
+        "<< /Type /Font /Subtype /MMType1 /BaseFont /Courier >>"};
+    std::string resources = "<< /Font <<";
+    for (std::size_t i = 0; i < std::size(fonts); ++i)
+        resources += " /F" + std::to_string(i) + " " + writer.ref(writer.add(fonts[i]));
+    writer.addPage("", resources + " >> >>");
+    const auto document = pdf::PdfDocument::openBytes(writer.build());
+    EXPECT_EQ(PDFFonts::fallbackFontNames({&document, 0}),
+              (std::vector<std::string>{"Helvetica", "Courier"}));
+}
+
 TEST(PDFGlyphScanner, PositionsTwoByteGlyphsWithWidthsAndToUnicode) {
     testing::PdfWriter writer;
     const int cmap = writer.addStream(
