@@ -1,6 +1,8 @@
 // vx-extract: a command-line driver of the extraction pipeline for development,
 // tests and benchmarks.
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <stop_token>
 #include <string_view>
@@ -36,5 +38,16 @@ int main(int argc, char** argv) {
     std::stop_source stopping;
     const StopSignalWatcher watcher(stopping);
     const RunControl control{stopping.get_token(), ::isatty(STDERR_FILENO) == 1};
-    return run(parsed, pipelineSeams(), std::cout, std::cerr, control);
+    const int status = run(parsed, pipelineSeams(), std::cout, std::cerr, control);
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+#ifndef __SANITIZE_ADDRESS__
+    // Everything the run writes is written. Taking down what it set up (the
+    // thread pool, the caches, the fonts, the memory kept for reuse) costs
+    // time at the end of every run for nothing the system does not take back
+    // anyway; a build that checks for leaks ends the usual way.
+    std::_Exit(status);
+#endif
+    return status;
 }
