@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ingest/PDFFonts.h"
+#include "ingest/PDFPageScanner.h"
 #include "ingest/Utf16.h"
 #include "platform/concurrency/Slots.h"
 #include "platform/concurrency/Tasks.h"
@@ -36,29 +37,28 @@ bool pageLooksEmpty(const pdf::PdfDocument& document, int page) {
 struct ScanLook {
     bool scanned = false;
     std::shared_ptr<const pdf::PdfDocument> document;
-    // Loads the installed fonts the first page's glyphs are measured with.
-    std::jthread fontLoading;
+    // Gets ready what the page readings need first.
+    std::jthread preparation;
 };
 
-// Loads, on a thread of its own while the file is looked at, the installed
-// fonts that stand in for the first page's fonts without widths: the first of
-// them loads the system's font configuration, which each page reading would
-// otherwise wait for when it first meets such a font.
-std::jthread loadFallbackFonts(const pdf::PdfDocument& document) {
-    auto names = PDFFonts::fallbackFontNames({&document, 0});
-    if (names.empty())
-        return {};
-    return spawnThread([names = std::move(names)](std::stop_token) {
+// Gets ready, on a thread of its own while the file is looked at, what the
+// page readings would each wait for when they first need it: the pattern the
+// content's amounts are matched with, and the installed fonts that stand in
+// for the first page's fonts without widths, the first of which loads the
+// system's font configuration.
+std::jthread prepareReading(const pdf::PdfDocument& document) {
+    return spawnThread([names = PDFFonts::fallbackFontNames({&document, 0})](std::stop_token) {
         try {
+            PDFPageScanner::moneyTokenPattern();
             for (const std::string& name : names)
                 pdf::SystemFont::find(name);
         } catch (...) {
-            // The page readings load what is missing.
+            // The page readings get ready what is missing.
         }
     });
 }
 
-ScanLook lookAtFile(const std::filesystem::path& path, bool loadingFonts) {
+ScanLook lookAtFile(const std::filesystem::path& path, bool preparing) {
     if (!ExtractionEntry::readsAsPDF(path))
         return {true, nullptr, {}};
     auto document = std::make_shared<const pdf::PdfDocument>(pdf::PdfDocument::openFile(path));
@@ -66,11 +66,11 @@ ScanLook lookAtFile(const std::filesystem::path& path, bool loadingFonts) {
         return {false, nullptr, {}};
     if (document->pageCount() == 0)
         return {true, nullptr, {}};
-    std::jthread fontLoading = loadingFonts ? loadFallbackFonts(*document) : std::jthread{};
+    std::jthread preparation = preparing ? prepareReading(*document) : std::jthread{};
     if (!pageLooksEmpty(*document, 0))
-        return {false, std::move(document), std::move(fontLoading)};
+        return {false, std::move(document), std::move(preparation)};
     const bool scanned = document->pageCount() == 1 || pageLooksEmpty(*document, 1);
-    return {scanned, std::move(document), std::move(fontLoading)};
+    return {scanned, std::move(document), std::move(preparation)};
 }
 
 enum class Source { grid, words };
