@@ -1,5 +1,7 @@
 #include "platform/base/FreedMemory.h"
 
+#include <cstddef>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -18,11 +20,17 @@
 
 namespace vx::FreedMemory {
 
+namespace {
+
+// Free memory at the top of an arena up to this much stays for reuse.
+constexpr int keptAtTopBytes = 8 << 20;
+
+} // namespace
+
 void keepForReuse() {
 #if defined(__GLIBC__)
     // Fixed values also stop the allocator from moving the thresholds itself.
     constexpr int ownMappingBytes = 4 << 20;
-    constexpr int keptAtTopBytes = 8 << 20;
     mallopt(M_MMAP_THRESHOLD, ownMappingBytes);
     mallopt(M_TRIM_THRESHOLD, keptAtTopBytes);
     // The number of heaps is left as it is: with two for all threads, the
@@ -32,7 +40,11 @@ void keepForReuse() {
 
 void giveBackFree() {
 #if defined(__GLIBC__) && !defined(VX_ALLOCATOR_REPLACED)
-    malloc_trim(0);
+    // Handing memory back walks every arena and unmaps its free pages one
+    // stretch at a time, which takes milliseconds however little is free:
+    // less than two arenas keep at their tops anyway stays where it is.
+    if (mallinfo2().fordblks > 2 * static_cast<std::size_t>(keptAtTopBytes))
+        malloc_trim(0);
 #endif
 }
 
