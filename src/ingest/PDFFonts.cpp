@@ -380,10 +380,14 @@ std::optional<std::string> fallbackFontName(const pdf::PdfObject& font) {
 }
 
 std::vector<std::string> fallbackFontNames(const pdf::PdfPage& page) {
+    // Past these, the page readings load what they meet.
+    constexpr std::size_t mostFonts = 64;
     constexpr std::size_t mostNames = 16;
     std::vector<std::string> names;
     const pdf::PdfObject fonts = ingest::pageResources(page).get("Font");
-    for (const std::string& key : fonts.keys()) {
+    std::vector<std::string> keys = fonts.keys();
+    keys.resize(std::min(keys.size(), mostFonts));
+    for (const std::string& key : keys) {
         const auto name = fallbackFontName(fonts.get(key));
         if (name && std::find(names.begin(), names.end(), *name) == names.end())
             names.push_back(*name);

@@ -47,7 +47,7 @@ FontInfo loadFontInfo(const pdf::PdfObject& fontDictionary);
 // The installed font that measures the glyphs of a simple font declaring no
 // widths, by the font's name less any subset tag; nothing for other fonts.
 std::optional<std::string> fallbackFontName(const pdf::PdfObject& fontDictionary);
-// Those of the page's fonts, each once, at most 16.
+// Those of the page's fonts, each once: at most 16, from the first 64 fonts.
 std::vector<std::string> fallbackFontNames(const pdf::PdfPage& page);
 
 std::unordered_map<std::int64_t, std::string> loadToUnicode(const pdf::PdfObject& fontDictionary);
