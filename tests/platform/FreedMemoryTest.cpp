@@ -1,4 +1,6 @@
+#include <cstddef>
 #include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -14,7 +16,9 @@ namespace {
 
 // Documents are read side by side, and each reading gives its free memory back
 // when its grids are built. The first give-back of a process is the one that
-// can go wrong, so each round runs in a fresh child process.
+// can go wrong, so each round runs in a fresh child process. Each child first
+// frees 24 MB between blocks it keeps, more than is left in place, so that
+// there is memory to give back.
 TEST(FreedMemory, GivingBackFromSeveralThreadsAtOnceIsSafe) {
     constexpr int rounds = 40;
     constexpr int threads = 8;
@@ -22,6 +26,15 @@ TEST(FreedMemory, GivingBackFromSeveralThreadsAtOnceIsSafe) {
         const pid_t child = ::fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
+            constexpr std::size_t freedBytes = 24 << 20;
+            constexpr std::size_t blockBytes = 64 << 10;
+            std::vector<std::unique_ptr<char[]>> freed;
+            std::vector<std::unique_ptr<char[]>> kept;
+            for (std::size_t bytes = 0; bytes < freedBytes; bytes += blockBytes) {
+                freed.push_back(std::make_unique_for_overwrite<char[]>(blockBytes));
+                kept.push_back(std::make_unique_for_overwrite<char[]>(16));
+            }
+            freed.clear();
             std::latch start(threads);
             std::vector<std::thread> givers;
             for (int i = 0; i < threads; ++i)
