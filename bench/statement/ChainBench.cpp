@@ -50,8 +50,8 @@ void chainPasses(benchmark::State& state) {
         testing::Chain chain = original;
         std::vector<ChainRepair> repairs;
         for (const auto& entry : chain.tables)
-            runTableChainChecks({entry.table, entry.roles, 1, false}, chain.transactions, {}, false,
-                                repairs, chain.sources);
+            runTableChainChecks({&entry.table, std::nullopt, entry.roles, 1, false},
+                                chain.transactions, {}, false, repairs, chain.sources);
         for (const auto& entry : chain.tables) {
             const auto rows = fragmentRows(chain.transactions, entry.table.id);
             const auto made =
