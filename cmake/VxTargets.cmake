@@ -83,6 +83,19 @@ function(vx_library_soname variable library)
   set(${variable} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
+# vx_library_needed(<variable> <library file>): the names of the libraries a library records that
+# it needs (its NEEDED entries), in the order it records them.
+function(vx_library_needed variable library)
+  execute_process(COMMAND objdump -p ${library} OUTPUT_VARIABLE headers)
+  string(REGEX MATCHALL "NEEDED +[^\n]+" entries "${headers}")
+  set(names)
+  foreach(entry ${entries})
+    string(REGEX REPLACE "NEEDED +" "" name "${entry}")
+    list(APPEND names ${name})
+  endforeach()
+  set(${variable} ${names} PARENT_SCOPE)
+endfunction()
+
 function(vx_target_defaults target)
   target_compile_options(${target} PRIVATE ${VX_WARNINGS})
   target_compile_features(${target} PUBLIC cxx_std_20)
