@@ -29,6 +29,7 @@
 #include "pipeline/TextLayerPage.h"
 #include "pipeline/TurnedPage.h"
 #include "platform/concurrency/TaskLocal.h"
+#include "platform/concurrency/Tasks.h"
 
 namespace vx {
 
@@ -279,6 +280,15 @@ public:
         idle_.push_back(std::move(document));
     }
 
+    // Closes the copies at once, one for each thread of the pool: each one's
+    // page text and objects take milliseconds to free.
+    void closeAll() {
+        first_.reset();
+        parallelForIsolated(0, static_cast<int>(idle_.size()),
+                            [this](int i) { idle_[static_cast<std::size_t>(i)].reset(); });
+        idle_.clear();
+    }
+
 private:
     // Kept for opening copies: its bytes never change, whoever uses it.
     std::shared_ptr<const pdf::PdfDocument> first_;
@@ -365,6 +375,7 @@ ExtractionResult extractPDF(const ExtractionPipeline& pipeline,
     PageWalk::forEachPage(pipeline.options, count, readPage);
     // The copies opened for the walk, with the page text and objects each one
     // keeps, are of no use to assembly.
+    documents->closeAll();
     documents.reset();
 
     std::vector<Page> pages;
