@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/RuleSwitch.h"
 #include "ingest/PDFFonts.h"
 #include "ingest/PDFPageScanner.h"
 #include "ingest/Utf16.h"
@@ -14,6 +15,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/SystemFont.h"
 #include "platform/text/Text.h"
+#include "templates/TemplateRegistry.h"
 
 namespace vx {
 
@@ -45,15 +47,18 @@ struct ScanLook {
 // page readings would each wait for when they first need it: the pattern the
 // content's amounts are matched with, and the installed fonts that stand in
 // for the first page's fonts without widths, the first of which loads the
-// system's font configuration.
+// system's font configuration. Then what the assembly would wait for after
+// the pages: the statement templates.
 std::jthread prepareReading(const pdf::PdfDocument& document) {
     return spawnThread([names = PDFFonts::fallbackFontNames({&document, 0})](std::stop_token) {
         try {
             PDFPageScanner::moneyTokenPattern();
             for (const std::string& name : names)
                 pdf::SystemFont::find(name);
+            if (RuleSwitch::isRuleEnabled(Rule::templateExtraction))
+                TemplateRegistry::shared();
         } catch (...) {
-            // The page readings get ready what is missing.
+            // The readings get ready what is missing.
         }
     });
 }
