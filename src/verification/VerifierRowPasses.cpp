@@ -57,6 +57,7 @@ public:
             byId.emplace(id, &working.table());
             roles[id] = working.layout ? working.layout->roles : std::vector<ColumnRole>{};
             heights_[id] = typicalTextHeight(working.table());
+            known_[id];
         }
         bands_ = transactionRowBands(transactions_, byId, roles, slopes_);
         // The first transaction read from a row stands for it.
@@ -65,11 +66,31 @@ public:
                                                                   static_cast<int>(k));
     }
 
+    // The tables are worked through at once: what is worked out for a row is
+    // asked only for the transactions of its table.
     std::vector<int> run() {
+        std::vector<Uuid> ids;
+        std::unordered_map<Uuid, std::vector<int>> byTable;
+        for (std::size_t k = 0; k < transactions_.size(); ++k) {
+            const Uuid& id = transactions_[k].table;
+            if (!working_.contains(id))
+                continue;
+            auto [found, inserted] = byTable.try_emplace(id);
+            if (inserted)
+                ids.push_back(id);
+            found->second.push_back(static_cast<int>(k));
+        }
+        std::vector<std::vector<int>> flaggedOfTable(ids.size());
+        parallelFor(0, static_cast<int>(ids.size()), [&](int t) {
+            auto& flagged = flaggedOfTable[static_cast<std::size_t>(t)];
+            for (const int k : byTable.at(ids[static_cast<std::size_t>(t)]))
+                if (isMisaligned(k))
+                    flagged.push_back(k);
+        });
         std::vector<int> flagged;
-        for (std::size_t k = 0; k < transactions_.size(); ++k)
-            if (isMisaligned(static_cast<int>(k)))
-                flagged.push_back(static_cast<int>(k));
+        for (const auto& ofTable : flaggedOfTable)
+            flagged.insert(flagged.end(), ofTable.begin(), ofTable.end());
+        std::sort(flagged.begin(), flagged.end());
         return flagged;
     }
 
@@ -79,15 +100,14 @@ private:
     }
 
     bool dotThousands(const WorkingTable& table) {
-        const auto found = dotThousands_.find(table.table().id);
-        if (found != dotThousands_.end())
-            return found->second;
+        std::optional<bool>& known = known_.at(table.table().id).dotThousands;
+        if (known)
+            return *known;
         std::vector<std::string> texts;
         for (auto& row : table.table().textGrid())
             texts.insert(texts.end(), row.begin(), row.end());
-        const bool dot = AmountParser::usesDotThousands(texts);
-        dotThousands_[table.table().id] = dot;
-        return dot;
+        known = AmountParser::usesDotThousands(texts);
+        return *known;
     }
 
     double halfHeight(const Uuid& table) const {
@@ -146,9 +166,10 @@ private:
     // that a long run of undated lines is not searched again for each of them.
     int nearestDatedRow(const WorkingTable& working, int headerRows, int row) {
         const ExtractedTable& table = working.table();
-        auto [found, inserted] = nearestDated_.try_emplace(table.id);
-        std::vector<int>& nearest = found->second;
-        if (inserted) {
+        std::optional<std::vector<int>>& known = known_.at(table.id).nearestDated;
+        if (!known) {
+            known.emplace();
+            std::vector<int>& nearest = *known;
             nearest.assign(static_cast<std::size_t>(table.rowCount()), -1);
             int last = -1;
             for (int r = std::max(headerRows, 0); r < table.rowCount(); ++r) {
@@ -157,6 +178,7 @@ private:
                 nearest[static_cast<std::size_t>(r)] = last;
             }
         }
+        const std::vector<int>& nearest = *known;
         if (row < 0 || row >= static_cast<int>(nearest.size()))
             return -1;
         return nearest[static_cast<std::size_t>(row)];
@@ -224,7 +246,7 @@ private:
     // row's transaction and the rows below it that look up to it all ask.
     const std::vector<std::string>& datesOfRow(const WorkingTable& working, int row) {
         const ExtractedTable& table = working.table();
-        auto& known = datesOfRows_[table.id];
+        auto& known = known_.at(table.id).datesOfRows;
         if (const auto found = known.find(row); found != known.end())
             return found->second;
         static const std::vector<ColumnRole> noRoles;
@@ -350,9 +372,14 @@ private:
     bool wrapped_;
     TypicalHeights heights_;
     RowBands bands_;
-    std::unordered_map<Uuid, bool> dotThousands_;
-    std::unordered_map<Uuid, std::vector<int>> nearestDated_;
-    std::unordered_map<Uuid, std::unordered_map<int, std::vector<std::string>>> datesOfRows_;
+    // What is worked out once for a table: made for every table up front, so
+    // that the tables' work never changes the map itself.
+    struct Known {
+        std::optional<bool> dotThousands;
+        std::optional<std::vector<int>> nearestDated;
+        std::unordered_map<int, std::vector<std::string>> datesOfRows;
+    };
+    std::unordered_map<Uuid, Known> known_;
     std::unordered_map<Uuid, std::unordered_map<int, int>> transactionByRow_;
 };
 

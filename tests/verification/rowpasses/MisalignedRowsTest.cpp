@@ -225,5 +225,28 @@ TEST(MisalignedRows, TransactionsOutsideTheTablesAreLeftOut) {
         StatementVerifier::findMisalignedRows(page.transactions, {}, false, std::nullopt).empty());
 }
 
+// Tables are worked through at once: every table's rows are still flagged as
+// when it is read alone, in the order of the transactions.
+TEST(MisalignedRows, EachTableOfSeveralIsFlaggedAsAlone) {
+    std::vector<Page> pages(3);
+    pages[0].sheet.moveCell(2, 0, StatementSheet::lineY(1));
+    pages[2].sheet.moveCell(2, 1, StatementSheet::lineY(3));
+    pages[2].sheet.setCell(4, 0, noCell());
+    std::vector<StatementTransaction> transactions;
+    std::vector<ExtractedTable> tables;
+    std::vector<int> expected;
+    for (const Page& page : pages) {
+        const auto offset = static_cast<int>(transactions.size());
+        for (const int k : StatementVerifier::findMisalignedRows(
+                 page.transactions, {page.sheet.table()}, false, std::nullopt))
+            expected.push_back(offset + k);
+        transactions.insert(transactions.end(), page.transactions.begin(), page.transactions.end());
+        tables.push_back(page.sheet.table());
+    }
+    EXPECT_EQ(expected, (std::vector<int>{1, 9, 11}));
+    EXPECT_EQ(StatementVerifier::findMisalignedRows(transactions, tables, false, std::nullopt),
+              expected);
+}
+
 } // namespace
 } // namespace vx
