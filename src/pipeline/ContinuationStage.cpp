@@ -160,10 +160,12 @@ CrossPageOutcome continueAcrossPages(std::vector<Page>& pages, const AskContinua
             continue;
         auto columnRoles = previous.columnRoles ? previous.columnRoles : next.columnRoles;
         const auto headerConfidence = previous.headerConfidence;
-        // The table so far moves into the merge: it grows page by page and is
-        // not copied again at each one.
+        // Both tables move into the merge: the table so far grows page by page
+        // and is not copied again at each one, and the next page's table is
+        // dropped from its page below.
         ExtractedTable merged = CrossPageRules::mergeContinuation(
-            std::move(pages[i].tables.back()), next, continuation->dropRepeatedHeader);
+            std::move(pages[i].tables.back()), std::move(pages[j].tables.front()),
+            continuation->dropRepeatedHeader);
         merged.columnRoles = std::move(columnRoles);
         merged.headerConfidence = headerConfidence;
         pages[i].tables.back() = std::move(merged);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
@@ -73,14 +74,16 @@ ContinuationVerdict continuationVerdict(const ExtractedTable& previous, const Ex
     return ContinuationVerdict::continuation(repeatsFirstRow(previous, next));
 }
 
-ExtractedTable mergeContinuation(ExtractedTable previous, const ExtractedTable& next,
+ExtractedTable mergeContinuation(ExtractedTable previous, ExtractedTable next,
                                  bool dropRepeatedHeader) {
     const std::size_t dropped =
         dropRepeatedHeader ? static_cast<std::size_t>(std::max(previous.headerRowCount, 1)) : 0;
     std::vector<std::vector<Cell>> rows = std::move(previous.rows);
     if (dropped < next.rows.size())
-        rows.insert(rows.end(), next.rows.begin() + static_cast<std::ptrdiff_t>(dropped),
-                    next.rows.end());
+        rows.insert(
+            rows.end(),
+            std::make_move_iterator(next.rows.begin() + static_cast<std::ptrdiff_t>(dropped)),
+            std::make_move_iterator(next.rows.end()));
     std::vector<int> pages = std::move(previous.pages);
     pages.insert(pages.end(), next.pages.begin(), next.pages.end());
     return makeExtractedTable(previous.id, std::move(pages), previous.bbox, std::move(rows),

@@ -53,9 +53,9 @@ ContinuationVerdict continuationVerdict(const ExtractedTable& previous, const Ex
 // box and header-row count are those of `previous`; pages are both tables'
 // pages in order. Geometry, spans, column roles, header confidence and switched-
 // off rules are left for the caller to set. A caller that no longer needs
-// `previous` moves it in, so that a table continued over many pages is not
-// copied again at every page.
-ExtractedTable mergeContinuation(ExtractedTable previous, const ExtractedTable& next,
+// the tables moves them in, so that a table continued over many pages is not
+// copied again at every page, nor the rows of each page added to it.
+ExtractedTable mergeContinuation(ExtractedTable previous, ExtractedTable next,
                                  bool dropRepeatedHeader);
 
 } // namespace CrossPageRules
