@@ -1,6 +1,12 @@
 #include "core/Document.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "platform/concurrency/Tasks.h"
 
 namespace vx {
 
@@ -71,9 +77,40 @@ Document makeDocument(Uuid id, std::string sourceName, std::vector<Page> pages,
 }
 
 std::vector<ExtractedTable> allTables(const Document& document) {
+    // A long statement is mostly the rows of one table continued over its
+    // pages: they are copied a slice at a time on the pool, each slice into
+    // memory it touches for the first time.
+    constexpr std::size_t rowsPerSlice = 256;
     std::vector<ExtractedTable> tables;
-    for (const auto& page : document.pages)
-        tables.insert(tables.end(), page.tables.begin(), page.tables.end());
+    std::vector<const ExtractedTable*> sources;
+    std::vector<std::pair<std::size_t, std::size_t>> slices; // a table, its first row
+    for (const auto& page : document.pages) {
+        for (const ExtractedTable& source : page.tables) {
+            ExtractedTable& copy = tables.emplace_back();
+            copy.id = source.id;
+            copy.pages = source.pages;
+            copy.bbox = source.bbox;
+            copy.headerRowCount = source.headerRowCount;
+            copy.needsReview = source.needsReview;
+            copy.geometry = source.geometry;
+            copy.spans = source.spans;
+            copy.columnRoles = source.columnRoles;
+            copy.headerConfidence = source.headerConfidence;
+            copy.rulesOff = source.rulesOff;
+            copy.rows.resize(source.rows.size());
+            for (std::size_t row = 0; row < source.rows.size(); row += rowsPerSlice)
+                slices.emplace_back(sources.size(), row);
+            sources.push_back(&source);
+        }
+    }
+    parallelFor(0, static_cast<int>(slices.size()), [&](int s) {
+        const auto [table, first] = slices[static_cast<std::size_t>(s)];
+        const auto& from = sources[table]->rows;
+        auto& to = tables[table].rows;
+        const std::size_t end = std::min(first + rowsPerSlice, from.size());
+        for (std::size_t row = first; row < end; ++row)
+            to[row] = from[row];
+    });
     return tables;
 }
 

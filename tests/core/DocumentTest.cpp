@@ -77,20 +77,36 @@ TEST(Document, MalformedPartsFailTheWholeRead) {
     EXPECT_THROW(json::decode<Document>(std::string(100000, '[')), DecodingError);
 }
 
-TEST(Document, AllTablesListsPagesInOrder) {
-    auto table = [](const char* text) {
-        return makeExtractedTable(Uuid::random(), {0}, std::nullopt, {{Cell{text, {}}}}, 0, false,
+// Every table of every page, page after page, each an exact copy: a long
+// table is copied a slice of rows at a time, and no member is left behind.
+TEST(Document, AllTablesCopiesEveryPagesTablesInOrder) {
+    auto table = [](const std::string& text, int rows) {
+        std::vector<std::vector<Cell>> cells;
+        for (int r = 0; r < rows; ++r)
+            cells.push_back({Cell{text + std::to_string(r), {}}, Cell{std::nullopt, {}}});
+        return makeExtractedTable(Uuid::random(), {0}, std::nullopt, std::move(cells), 0, false,
                                   std::nullopt);
     };
+    ExtractedTable full = table("long", 700);
+    full.bbox = BoundingBox{0.1, 0.2, 0.3, 0.4};
+    full.headerRowCount = 1;
+    full.needsReview = true;
+    full.geometry = GridGeometry{{{0, 0.5}, {0.5, 1}}, {{0, 1}}, 0.01, 1.4};
+    full.spans = std::vector<CellSpan>{{0, 0, 1, 2}};
+    full.columnRoles = std::vector<ColumnRoleGuess>{{ColumnRole::date, 0.9, "header"},
+                                                    {ColumnRole::amount, 0.8, "header"}};
+    full.headerConfidence = 0.75;
+    full.rulesOff = std::vector<std::string>{"unstackRows"};
+
     Document document = minimalDocument().get<Document>();
     document.pages = {
-        makePage(0, TextSource::ocr, {}, {table("a"), table("b")}, PageRole::tablePage, {}, {}),
+        makePage(0, TextSource::ocr, {}, {table("a", 1), full}, PageRole::tablePage, {}, {}),
         makePage(1, TextSource::ocr, {}, {}, PageRole::prose, {}, {}),
-        makePage(2, TextSource::ocr, {}, {table("c")}, PageRole::tablePage, {}, {})};
-    std::vector<std::string> texts;
-    for (const auto& t : allTables(document))
-        texts.push_back(*t.rows[0][0].text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c"}));
+        makePage(2, TextSource::ocr, {}, {table("c", 257)}, PageRole::tablePage, {}, {})};
+    const std::vector<ExtractedTable> expected{
+        document.pages[0].tables[0], document.pages[0].tables[1], document.pages[2].tables[0]};
+    EXPECT_EQ(allTables(document), expected);
+    EXPECT_TRUE(allTables(minimalDocument().get<Document>()).empty());
 }
 
 TEST(DocumentMetadata, AccountLabelAndEmptiness) {
