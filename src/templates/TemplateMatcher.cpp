@@ -1,8 +1,10 @@
 #include "templates/TemplateMatcher.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "grid/TextOrientation.h"
+#include "platform/concurrency/Tasks.h"
 #include "templates/TemplateRegistry.h"
 
 namespace vx {
@@ -22,11 +24,13 @@ std::vector<TemplateMatch> TemplateMatcher::matchTemplates(
     const std::optional<std::vector<std::optional<double>>>& pageAspectRatios,
     const std::optional<std::vector<std::vector<RulingLine>>>& pageRulings,
     const std::optional<std::vector<StatementTemplate>>& candidates) const {
-    std::vector<TemplatePageInput> pages;
-    pages.reserve(document.pages.size());
-    for (std::size_t i = 0; i < document.pages.size(); ++i) {
+    // The pages' fragments are copied on the pool, a page each: a long
+    // statement's copy is mostly memory touched for the first time.
+    std::vector<TemplatePageInput> pages(document.pages.size());
+    parallelFor(0, static_cast<int>(pages.size()), [&](int p) {
+        const auto i = static_cast<std::size_t>(p);
         const auto& page = document.pages[i];
-        TemplatePageInput input;
+        TemplatePageInput& input = pages[i];
         input.pageIndex = page.index;
         input.textSource = page.textSource;
         input.fragments = page.fragments;
@@ -34,8 +38,7 @@ std::vector<TemplateMatch> TemplateMatcher::matchTemplates(
             input.aspectRatio = (*pageAspectRatios)[i];
         if (pageRulings && i < pageRulings->size())
             input.rulings = (*pageRulings)[i];
-        pages.push_back(std::move(input));
-    }
+    });
     return matchTemplatePages(pages, candidates);
 }
 
