@@ -12,7 +12,6 @@
 #include "pipeline/PageWalkUtilities.h"
 #include "pipeline/RecoveredCells.h"
 #include "pipeline/StatementDecision.h"
-#include "platform/base/FreedMemory.h"
 
 namespace vx {
 
@@ -31,10 +30,6 @@ ExtractionResult assembleTables(const ExtractionPipeline& pipeline, std::vector<
     auto furnitureMetadata =
         FurnitureStage::runFurnitureStage(pipeline, pages, reports, deferredGrids, stop);
     traceDocumentStage(pipeline.options, "furniture", pages, {});
-    // The pages are read and their grids built. The memory the reading
-    // threads freed would stay with them unused: the rest of the assembly and
-    // the statement's analysis run mostly on this thread.
-    FreedMemory::giveBackFree();
 
     AssemblyQuestions::State questions;
     HeaderRowStage::detectHeaderRows(pages, deferredGrids, pipeline, questions, stop);

@@ -13,12 +13,4 @@ namespace vx::FreedMemory {
 // thing in a program's main.
 void keepForReuse();
 
-// Hands the free memory inside every allocation arena back to the system,
-// when there is more of it than two arenas keep at their tops. Memory a thread
-// frees stays in that thread's arena for the thread's next allocations; once
-// the threads that freed a lot allocate little more (the page readers when
-// every page is read), it only adds to the process's size. Safe to call from
-// several threads at once.
-void giveBackFree();
-
 } // namespace vx::FreedMemory
