@@ -152,6 +152,36 @@ CarryDownResult applyStatementRules(ExtractedTable table,
             for (const auto& fragment : cell->fragments)
                 rightEdge = std::max(rightEdge, fragment.bbox().maxX());
 
+    // Whether a row without a date takes the date above it depends on that
+    // row alone: the rows are judged at once, then filled in order.
+    std::vector<char> takesDate(rowCount, 0);
+    parallelFor(static_cast<int>(firstData), static_cast<int>(rowCount), [&](int index) {
+        const auto r = static_cast<std::size_t>(index);
+        const auto& row = table.rows[r];
+        const Cell* dateCell = cellAt(table, r, dateColumn);
+        if (!dateCell || dateCell->text)
+            return;
+        bool dateInAnotherCell = false;
+        bool hasAmount = false;
+        bool anyFragment = false;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const Cell& cell = row[c];
+            anyFragment = anyFragment || !cell.fragments.empty();
+            if (c == dateColumn || !cell.text)
+                continue;
+            if (!cell.fragments.empty() && leftmostX(cell) < rightEdge &&
+                StatementExtractor::splitLeadingDate(*cell.text, false))
+                dateInAnotherCell = true;
+            // A wrapped description's line of digits ("02-07-2024", an account
+            // number) is not the row's amount.
+            if (HeaderRules::isNumericCellText(*cell.text) &&
+                roleOf(table, c) != ColumnRole::description)
+                hasAmount = true;
+        }
+        takesDate[r] =
+            !dateInAnotherCell && hasAmount && anyFragment && !isBalanceOrTotalRow(row) ? 1 : 0;
+    });
+
     std::optional<CarriedDate> remembered = dateBefore;
     // A row's date cell is filled after the row has been read, and no later
     // row reads an earlier one's cells: the table is filled in place.
@@ -167,31 +197,11 @@ CarryDownResult applyStatementRules(ExtractedTable table,
                                      first.provenance.confidence};
             continue;
         }
-        if (dateCell->text || !remembered)
+        if (dateCell->text || !remembered || !takesDate[r])
             continue;
-
-        bool dateInAnotherCell = false;
-        bool hasAmount = false;
-        const TextFragment* rowFirst = nullptr;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const Cell& cell = row[c];
-            if (!rowFirst && !cell.fragments.empty())
-                rowFirst = &cell.fragments.front();
-            if (c == dateColumn || !cell.text)
-                continue;
-            if (!cell.fragments.empty() && leftmostX(cell) < rightEdge &&
-                StatementExtractor::splitLeadingDate(*cell.text, false))
-                dateInAnotherCell = true;
-            // A wrapped description's line of digits ("02-07-2024", an account
-            // number) is not the row's amount.
-            if (HeaderRules::isNumericCellText(*cell.text) &&
-                roleOf(table, c) != ColumnRole::description)
-                hasAmount = true;
-        }
-        if (dateInAnotherCell || !hasAmount || !rowFirst || isBalanceOrTotalRow(row))
-            continue;
-
-        Provenance provenance = rowFirst->provenance;
+        const auto withFragments = std::find_if(
+            row.begin(), row.end(), [](const Cell& cell) { return !cell.fragments.empty(); });
+        Provenance provenance = withFragments->fragments.front().provenance;
         provenance.bbox.x = remembered->x;
         provenance.bbox.width = remembered->width;
         provenance.source = TextSource::filledDown;
