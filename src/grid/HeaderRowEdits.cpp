@@ -14,12 +14,14 @@ namespace {
 
 // A row's letters, lower-cased, column by column: "DATE", "details",
 // "Amount*" and "Date", "Details", "Amount" share one key.
-std::string rowTextKey(const std::vector<std::string>& row) {
+std::string rowTextKey(const std::vector<Cell>& row) {
     std::string key;
     for (std::size_t c = 0; c < row.size(); ++c) {
         if (c > 0)
             key += '|';
-        const std::string lowered = text::lowercased(row[c]);
+        if (!row[c].text)
+            continue;
+        const std::string lowered = text::lowercased(*row[c].text);
         for (std::size_t offset = 0; offset < lowered.size();) {
             const char32_t scalar = text::detail::decodeAt(lowered, offset);
             if (text::isLetter(scalar))
@@ -78,19 +80,18 @@ void dropLeadingRows(ExtractedTable& table, int count) {
 }
 
 std::vector<int> repeatedHeaderRows(const ExtractedTable& table) {
-    const auto grid = table.textGrid();
-    const int headerRows = std::clamp(table.headerRowCount, 0, static_cast<int>(grid.size()));
+    const int headerRows = std::clamp(table.headerRowCount, 0, table.rowCount());
     std::vector<std::string> headerKeys;
     for (int r = 0; r < headerRows; ++r) {
-        std::string key = rowTextKey(grid[static_cast<std::size_t>(r)]);
+        std::string key = rowTextKey(table.rows[static_cast<std::size_t>(r)]);
         if (text::graphemeCount(key) >= kShortestHeaderKey)
             headerKeys.push_back(std::move(key));
     }
     std::vector<int> repeated;
     if (headerKeys.empty())
         return repeated;
-    for (int r = headerRows; r < static_cast<int>(grid.size()); ++r) {
-        const std::string key = rowTextKey(grid[static_cast<std::size_t>(r)]);
+    for (int r = headerRows; r < table.rowCount(); ++r) {
+        const std::string key = rowTextKey(table.rows[static_cast<std::size_t>(r)]);
         if (std::find(headerKeys.begin(), headerKeys.end(), key) != headerKeys.end())
             repeated.push_back(r);
     }
