@@ -244,9 +244,8 @@ std::vector<ColumnRoleGuess> rolesFromHeaderText(const ExtractedTable& table, in
 bool isSerialNumberColumn(const ExtractedTable& table, int column, int headerRowCount) {
     // Ends in a digit, a point or comma and two digits, optionally with CR or DR.
     static const text::Regex moneyTailPattern(R"(\d[.,]\d{2}(\s*(CR|DR|Cr|Dr))?$)");
-    const auto grid = table.textGrid();
     int serials = 0;
-    for (const auto& value : columnBodyTexts(grid, column, headerRowCount)) {
+    for (const auto& value : columnBodyTexts(table, column, headerRowCount)) {
         const std::string_view trimmed = text::trimSpacesAndTabs(value);
         if (trimmed.empty() || trimmed == "-")
             continue;
@@ -260,7 +259,7 @@ bool isSerialNumberColumn(const ExtractedTable& table, int column, int headerRow
     for (int other = 0; other < table.columnCount(); ++other) {
         if (other == column)
             continue;
-        const auto values = filledTexts(columnBodyTexts(grid, other, headerRowCount));
+        const auto values = filledTexts(columnBodyTexts(table, other, headerRowCount));
         const auto money =
             static_cast<int>(std::count_if(values.begin(), values.end(), [](const std::string& v) {
                 return moneyTailPattern.contains(v);
