@@ -132,7 +132,16 @@ struct RowState {
     bool amountFromDescriptionEnd = false;
     // Text the user typed into a money cell that reads as no amount.
     std::optional<std::string> unreadTypedAmount;
+    // Whether rowText names a balance, as worked out for that text when the
+    // row's cells were read; a text changed since is asked again.
+    std::optional<std::pair<std::string, bool>> balanceNamed;
 };
+
+bool namesBalance(const RowState& row) {
+    if (row.balanceNamed && row.balanceNamed->first == row.rowText)
+        return row.balanceNamed->second;
+    return BalanceLines::namesBalance(row.rowText);
+}
 
 int bodyStartRow(const ExtractedTable& table, const std::vector<ColumnRole>& roles,
                  int headerRows) {
@@ -508,7 +517,7 @@ bool isTotalsLine(const RowState& row) {
 }
 
 bool isNonTransactionLine(const RowState& row) {
-    return BalanceLines::namesBalance(row.rowText) || isTotalsLine(row);
+    return namesBalance(row) || isTotalsLine(row);
 }
 
 // The words a date's cell holds after the date on its line when they run on
@@ -1041,7 +1050,9 @@ bool opensSection(const RowState& row, const TableFacts& facts, int r, Extractio
     return true;
 }
 
-void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
+// What a row's cells say by themselves, before the rows above it are taken
+// into account.
+RowState readRowCells(const TableFacts& facts, int r, bool card) {
     const auto& cells = facts.table->rows[static_cast<std::size_t>(r)];
     RowState row;
     row.row = r;
@@ -1062,6 +1073,13 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
 
     readCells(row, facts, r, card);
     readAmountInDescription(row, facts, r, card);
+    row.balanceNamed.emplace(row.rowText, BalanceLines::namesBalance(row.rowText));
+    return row;
+}
+
+// Reads a row, its cells read, after the rows above it.
+void readRow(const TableFacts& facts, RowState row, bool card, ExtractionRun& run) {
+    const int r = row.row;
     splitMergedBalanceLine(row, facts, card, run);
     if (opensSection(row, facts, r, run))
         return;
@@ -1076,7 +1094,7 @@ void readRow(const TableFacts& facts, int r, bool card, ExtractionRun& run) {
         // heading such as "PURCHASES") continues none of them.
         if (isTotalsLine(row))
             run.continuationClosed = true;
-        else if (!row.amount && !row.balance && BalanceLines::namesBalance(row.rowText))
+        else if (!row.amount && !row.balance && namesBalance(row))
             run.valuelessBalanceLine =
                 ExtractionRun::ValuelessBalanceLine{facts.table->id, r, row.rowText};
         readBalanceLine(row, run);
@@ -1199,8 +1217,20 @@ extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConv
             run.pendingAccount.emplace();
         const TableFacts& facts = prepared[i]->facts;
         const std::size_t firstIndex = run.transactions.size();
-        for (int r = facts.headerRows; r < prepared[i]->lastRow; ++r)
-            readRow(facts, r, cardSignConvention, run);
+        // A row's cells are read by themselves, a stretch of rows at once;
+        // then the rows are read in order.
+        constexpr int rowsAtOnce = 512;
+        std::vector<RowState> rows;
+        for (int first = facts.headerRows; first < prepared[i]->lastRow; first += rowsAtOnce) {
+            const int count = std::min(rowsAtOnce, prepared[i]->lastRow - first);
+            rows.assign(static_cast<std::size_t>(count), RowState{});
+            parallelFor(0, count, [&](int k) {
+                rows[static_cast<std::size_t>(k)] =
+                    readRowCells(facts, first + k, cardSignConvention);
+            });
+            for (RowState& row : rows)
+                readRow(facts, std::move(row), cardSignConvention, run);
+        }
         if (facts.indicator)
             applyIndicatorSigns(facts, firstIndex, run);
         dropRepeatedListing(table, firstIndex, run);
