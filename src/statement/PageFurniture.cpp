@@ -552,7 +552,10 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
         return similarPages >= required;
     };
 
-    for (std::size_t p = 0; p < lines.size(); ++p) {
+    // A page's roles depend on the other pages' lines, never on their roles:
+    // the pages are settled at once, each writing only its own lines' roles.
+    parallelFor(0, pageCount, [&](int page) {
+        const auto p = static_cast<std::size_t>(page);
         auto& pageLines = lines[p];
         for (std::size_t l = 0; l < pageLines.size(); ++l) {
             const Line& candidate = pageLines[l];
@@ -581,12 +584,9 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
             if (furniture)
                 pageLines[l].role = top ? TextRole::pageHeader : TextRole::pageFooter;
         }
-    }
-    if (pageCount == 1)
-        return lines;
+        if (pageCount == 1)
+            return;
 
-    for (std::size_t p = 0; p < lines.size(); ++p) {
-        auto& pageLines = lines[p];
         // The text printed before a furniture page number, in one run with it
         // ("12345 - PAGE 2 OF 4"), is furniture when it repeats, letters or
         // not.
@@ -622,12 +622,12 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
                 line.role = role;
         };
         if (!RuleSwitch::isRuleEnabled(Rule::furnitureBlockPastBand))
-            continue;
+            return;
         for (std::size_t l = 0; l < pageLines.size(); ++l)
             growBlock(l, TextRole::pageHeader);
         for (std::size_t l = pageLines.size(); l-- > 0;)
             growBlock(l, TextRole::pageFooter);
-    }
+    });
     return lines;
 }
 
