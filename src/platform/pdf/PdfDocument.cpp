@@ -591,7 +591,8 @@ std::shared_ptr<LeftOutPages> leftOutPagesOf(std::string_view bytes) {
 } // namespace
 
 struct PdfDocument::Impl {
-    std::string bytes;
+    // Shared by the document's copies for other threads (reopened), which only read them.
+    std::shared_ptr<const std::string> bytes;
     std::shared_ptr<LeftOutPages> leftOut;
     std::unique_ptr<PDFDoc> poppler;
     OpenStatus status = OpenStatus::unreadable;
@@ -676,6 +677,24 @@ struct PdfDocument::Impl {
             return image;
         } catch (...) {
             return std::nullopt;
+        }
+    }
+
+    // Poppler's document of the bytes, and what it says of them.
+    void open() {
+        try {
+            auto* stream = new MemStream(bytes->data(), 0, static_cast<Goffset>(bytes->size()),
+                                         Object(objNull));
+            poppler = std::make_unique<PDFDoc>(stream);
+            if (poppler->isOk()) {
+                status = OpenStatus::open;
+                const auto pages = static_cast<std::size_t>(std::max(0, poppler->getNumPages()));
+                drawable.resize(pages, 0);
+            } else if (poppler->getErrorCode() == errEncrypted) {
+                status = OpenStatus::locked;
+            }
+        } catch (...) {
+            status = OpenStatus::unreadable;
         }
     }
 
@@ -813,27 +832,18 @@ PdfDocument PdfDocument::openFile(const std::filesystem::path& path) {
 PdfDocument PdfDocument::openBytes(std::string bytes) {
     initialisePoppler();
     auto impl = std::make_unique<Impl>();
-    impl->bytes = std::move(bytes);
-    impl->leftOut = leftOutPagesOf(impl->bytes);
-    try {
-        auto* stream = new MemStream(impl->bytes.data(), 0,
-                                     static_cast<Goffset>(impl->bytes.size()), Object(objNull));
-        impl->poppler = std::make_unique<PDFDoc>(stream);
-        if (impl->poppler->isOk()) {
-            impl->status = OpenStatus::open;
-            const auto pages = static_cast<std::size_t>(std::max(0, impl->poppler->getNumPages()));
-            impl->drawable.resize(pages, 0);
-        } else if (impl->poppler->getErrorCode() == errEncrypted) {
-            impl->status = OpenStatus::locked;
-        }
-    } catch (...) {
-        impl->status = OpenStatus::unreadable;
-    }
+    impl->bytes = std::make_shared<const std::string>(std::move(bytes));
+    impl->leftOut = leftOutPagesOf(*impl->bytes);
+    impl->open();
     return PdfDocument(std::move(impl));
 }
 
 PdfDocument PdfDocument::reopened() const {
-    return openBytes(impl_->bytes);
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = impl_->bytes;
+    impl->leftOut = impl_->leftOut;
+    impl->open();
+    return PdfDocument(std::move(impl));
 }
 
 OpenStatus PdfDocument::status() const {

@@ -189,16 +189,17 @@ namespace qpdfobjects {
 // qpdf reads its input lazily and does not copy memory files, so the bytes live
 // beside the document for as long as any object of it does.
 struct Holder {
-    std::string bytes;
+    std::shared_ptr<const std::string> bytes;
     QPDF document;
 };
 
-std::shared_ptr<Document> open(const std::string& bytes) {
+std::shared_ptr<Document> open(std::shared_ptr<const std::string> bytes) {
     try {
         auto holder = std::make_shared<Holder>();
-        holder->bytes = bytes;
+        holder->bytes = std::move(bytes);
         holder->document.setSuppressWarnings(true);
-        holder->document.processMemoryFile("document", holder->bytes.data(), holder->bytes.size());
+        holder->document.processMemoryFile("document", holder->bytes->data(),
+                                           holder->bytes->size());
         auto document = std::make_shared<Document>();
         document->qpdf = std::shared_ptr<QPDF>(holder, &holder->document);
         return document;

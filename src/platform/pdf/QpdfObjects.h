@@ -15,7 +15,7 @@ namespace vx::pdf::qpdfobjects {
 struct Document;
 
 // Nothing when qpdf cannot read the bytes.
-std::shared_ptr<Document> open(const std::string& bytes);
+std::shared_ptr<Document> open(std::shared_ptr<const std::string> bytes);
 // The object with that number and generation; the null object when there is
 // none or qpdf cannot read it.
 PdfObject objectWithID(const std::shared_ptr<Document>& document, int number, int generation);
