@@ -1,6 +1,7 @@
 #include "platform/pdf/PageText.h"
 
 #include <set>
+#include <utility>
 
 namespace vx::pdf {
 
@@ -75,9 +76,9 @@ std::optional<Rect> PageText::characterBounds(int index) const {
     return chars[static_cast<std::size_t>(c)].bounds;
 }
 
-void PageText::appendCharacter(std::u32string_view scalars, const TextChar& character) {
+void PageText::appendCharacter(std::u32string_view scalars, TextChar character) {
     const int index = static_cast<int>(chars.size());
-    chars.push_back(character);
+    chars.push_back(std::move(character));
     for (char32_t scalar : scalars) {
         if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF))
             scalar = 0xFFFD;

@@ -72,7 +72,7 @@ struct PageText {
     std::optional<Rect> characterBounds(int index) const;
 
     // Appends text with its characters; used by the readers and by tests.
-    void appendCharacter(std::u32string_view scalars, const TextChar& character);
+    void appendCharacter(std::u32string_view scalars, TextChar character);
     void appendSeparator(char16_t unit);
 };
 

@@ -331,12 +331,19 @@ public:
     ColourTextDevice()
         : TextOutputDev(nullptr, nullptr, false, 0, false, false) {}
 
+    // Kept for every glyph of a page, so kept small: the colour stays in the
+    // library's own components until a character takes it.
     struct Drawn {
         int position = 0;
         int units = 1;
-        std::optional<double> red, green, blue;
-        double alpha = 1;
+        GfxRGB rgb{};
+        bool coloured = false;
         bool invisible = false;
+        double alpha = 1;
+
+        std::optional<double> component(GfxColorComp value) const {
+            return coloured ? std::optional<double>(colToDbl(value)) : std::nullopt;
+        }
     };
     std::vector<Drawn> drawn;
     std::int64_t drawnGlyphs = 0;
@@ -355,11 +362,8 @@ public:
         d.position = position_;
         d.units = std::max(1, uLen);
         if (state->getFillColorSpace()) {
-            GfxRGB rgb;
-            state->getFillRGB(&rgb);
-            d.red = colToDbl(rgb.r);
-            d.green = colToDbl(rgb.g);
-            d.blue = colToDbl(rgb.b);
+            state->getFillRGB(&d.rgb);
+            d.coloured = true;
         }
         d.alpha = state->getFillOpacity();
         d.invisible = (state->getRender() & 3) == 3;
@@ -540,9 +544,9 @@ PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) 
                         c.blue = wb;
                         if (record < drawn.size()) {
                             const auto& d = drawn[record];
-                            c.red = d.red;
-                            c.green = d.green;
-                            c.blue = d.blue;
+                            c.red = d.component(d.rgb.r);
+                            c.green = d.component(d.rgb.g);
+                            c.blue = d.component(d.rgb.b);
                             c.alpha = d.alpha;
                             c.invisible = d.invisible;
                             if (++usedOfRecord >= d.units) {
@@ -552,8 +556,8 @@ PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) 
                         }
                         c.line = lineNumber;
                         const Unicode* u = word->getChar(i);
-                        const std::u32string scalars(1, u ? static_cast<char32_t>(*u) : U'\uFFFD');
-                        out.appendCharacter(scalars, c);
+                        const char32_t scalar = u ? static_cast<char32_t>(*u) : U'\uFFFD';
+                        out.appendCharacter(std::u32string_view(&scalar, 1), std::move(c));
                     }
                     if (word->getNext() && word->getSpaceAfter())
                         out.appendSeparator(u' ');
