@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -149,6 +150,28 @@ TEST(TextLayerExtraction, NearlyTransparentTextOnAFillIsDropped) {
     ASSERT_EQ(faint.discardedGlyphs.size(), 1u);
     EXPECT_EQ(faint.discardedGlyphs[0].reason, "zero-contrast");
     EXPECT_EQ(fragmentTexts(read("Light").fragments), (std::vector<std::string>{"Faint"}));
+}
+
+// Each character of the page text carries the fill colour, each channel in its
+// place, and the opacity it was drawn with.
+TEST(TextLayerExtraction, PageTextKeepsEachCharactersFillColourAndOpacity) {
+    const OnePage pdf("BT /F1 10 Tf 72 700 Td 1 0 0 rg (R) Tj 0 0.5 1 rg (B) Tj 0.25 g (G) Tj "
+                      "/Half gs (H) Tj ET",
+                      "", "/ExtGState << /Half << /ca 0.5 >> >>");
+    const pdf::PageText& text = pdf.document.pageText(0);
+    ASSERT_EQ(text.text, u"RBGH");
+    const auto attributes = text.selection(0, 4)->attributes();
+    ASSERT_EQ(attributes.size(), 4u);
+    const std::array<std::array<double, 4>, 4> expected{
+        {{1, 0, 0, 1}, {0, 0.5, 1, 1}, {0.25, 0.25, 0.25, 1}, {0.25, 0.25, 0.25, 0.5}}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(attributes[i] && attributes[i]->red && attributes[i]->green &&
+                    attributes[i]->blue);
+        EXPECT_EQ((std::array<double, 4>{*attributes[i]->red, *attributes[i]->green,
+                                         *attributes[i]->blue, attributes[i]->alpha}),
+                  expected[i]);
+    }
 }
 
 TEST(TextLayerExtraction, AnUnreliableScanSwitchesTheVisibilityFilterOff) {
