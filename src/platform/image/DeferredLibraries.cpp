@@ -51,8 +51,8 @@ template <typename Function> Function* blas(const char* name) {
 // GLX's function `name`, or null when it is not installed: no OpenGL, as without a context.
 template <typename Function> Function* glx(const char* name) {
     Function* function = nullptr;
-    if (glxLibrary() != nullptr)
-        vx::SharedLibrary::bind(glxLibrary(), function, name);
+    if (void* library = glxLibrary())
+        vx::SharedLibrary::bind(library, function, name);
     return function;
 }
 

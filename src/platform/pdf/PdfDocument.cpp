@@ -685,7 +685,9 @@ struct PdfDocument::Impl {
     }
 
     // Poppler's document of the bytes, and what it says of them.
-    void open() {
+    Impl(std::shared_ptr<const std::string> fileBytes, std::shared_ptr<LeftOutPages> shared)
+        : bytes(std::move(fileBytes))
+        , leftOut(std::move(shared)) {
         try {
             auto* stream = new MemStream(bytes->data(), 0, static_cast<Goffset>(bytes->size()),
                                          Object(objNull));
@@ -835,19 +837,13 @@ PdfDocument PdfDocument::openFile(const std::filesystem::path& path) {
 
 PdfDocument PdfDocument::openBytes(std::string bytes) {
     initialisePoppler();
-    auto impl = std::make_unique<Impl>();
-    impl->bytes = std::make_shared<const std::string>(std::move(bytes));
-    impl->leftOut = leftOutPagesOf(*impl->bytes);
-    impl->open();
-    return PdfDocument(std::move(impl));
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    auto leftOut = leftOutPagesOf(*shared);
+    return PdfDocument(std::make_unique<Impl>(std::move(shared), std::move(leftOut)));
 }
 
 PdfDocument PdfDocument::reopened() const {
-    auto impl = std::make_unique<Impl>();
-    impl->bytes = impl_->bytes;
-    impl->leftOut = impl_->leftOut;
-    impl->open();
-    return PdfDocument(std::move(impl));
+    return PdfDocument(std::make_unique<Impl>(impl_->bytes, impl_->leftOut));
 }
 
 OpenStatus PdfDocument::status() const {
