@@ -59,6 +59,33 @@ bool findsRegions(const ExtractionPipeline& pipeline,
            !(prepared && prepared->turns == 0 && prepared->upscale == 1);
 }
 
+// The regions of a page whose drawing shows more than its vector paths say:
+// raster content, or rules of both directions, whose ends and crossings the
+// scan of the drawing measures to the pixel (the page's ink tells them unless
+// rounding, colours near the threshold or glyphs could change them). The work
+// owns its share of the document: when this reading stops waiting, the work
+// may still be drawing the page for another one.
+std::function<std::optional<OCRPageResult>(std::stop_token)>
+drawnRegionsWork(const OwnedPdfPage& page, int index, double scale,
+                 const std::optional<PDFPageInspector::PixelSize>& size,
+                 const PageContent::Content& content, std::vector<PositionedWord> words,
+                 const PipelineOptions& options) {
+    if (content.drawsRaster || !size)
+        return [options, page, index, words = std::move(words)](std::stop_token workStop) {
+            return PageImages::renderAndFindTables(page.page(), words, options, index,
+                                                   std::move(workStop));
+        };
+    return [options, page, index, scale, size = *size, ink = content.ink,
+            words = std::move(words)](std::stop_token workStop) {
+        if (ink)
+            if (auto found = PageImages::findTablesFromInk(page.page(), scale, size, *ink, words,
+                                                           options, index))
+                return found;
+        return PageImages::renderAndFindTables(page.page(), words, options, index,
+                                               std::move(workStop));
+    };
+}
+
 // The page's table regions in the reading frame, from the caller's reading
 // when it is of the unturned, unscaled page, else from the ruling lines and the
 // text layer's words (`displayed`, `rulings`: in the frame of the rendered
@@ -77,43 +104,24 @@ tableRegions(const ExtractionPipeline& pipeline, const OwnedPdfPage& page, int i
     if (prepared && prepared->turns == 0 && prepared->upscale == 1)
         return TurnedPage::unrotatedVisionRegions(prepared->ocr.tables, prepared->ocr.cellBoxes,
                                                   orientation);
-    std::function<std::optional<OCRPageResult>(std::stop_token)> work;
     const PipelineOptions& options = pipeline.options;
     const double scale = ScanPreparation::pageRenderScale(page.page(), options);
     const auto size = PDFPageInspector::renderedSize(page.page(), scale);
-    if (content.drawsRaster || !size) {
-        // The work owns its share of the document: when this reading stops
-        // waiting, the work may still be drawing the page for another one.
-        work = [options, page, index,
-                words = positionedWords(displayed)](std::stop_token workStop) {
-            return PageImages::renderAndFindTables(page.page(), words, options, index,
-                                                   std::move(workStop));
-        };
-    } else if (rulesOfBothDirections(rulings)) {
-        // Rules that may frame a table: the scan of the drawing measures their
-        // ends and crossings to the pixel, which the page's ink tells unless
-        // rounding, colours near the threshold or glyphs could change them.
-        work = [options, page, index, scale, size = *size, ink = content.ink,
-                words = positionedWords(displayed)](std::stop_token workStop) {
-            if (ink)
-                if (auto found = PageImages::findTablesFromInk(page.page(), scale, size, *ink,
-                                                               words, options, index))
-                    return found;
-            return PageImages::renderAndFindTables(page.page(), words, options, index,
-                                                   std::move(workStop));
-        };
-    } else {
-        // Drawn, the page would show nothing but its text and these lines.
-        work = [options, size = *size, rulings, index, words = positionedWords(displayed)](
-                   std::stop_token) -> std::optional<OCRPageResult> {
-            return PageImages::findTablesFromVectors(size, rulings, words, options, index);
-        };
-    }
     std::optional<OCRPageResult> ocr;
     try {
-        ocr = sharedValue<std::optional<OCRPageResult>>(
-            pipeline, [index] { return "regions " + std::to_string(index); }, std::move(work),
-            std::move(stop));
+        if (!content.drawsRaster && size && !rulesOfBothDirections(rulings)) {
+            // Drawn, the page would show nothing but its text and these lines.
+            // The regions follow from them in a moment, here: handing so
+            // little work to a thread of its own cost more than the work.
+            ocr = PageImages::findTablesFromVectors(*size, rulings, positionedWords(displayed),
+                                                    options, index);
+        } else {
+            ocr = sharedValue<std::optional<OCRPageResult>>(
+                pipeline, [index] { return "regions " + std::to_string(index); },
+                drawnRegionsWork(page, index, scale, size, content, positionedWords(displayed),
+                                 options),
+                std::move(stop));
+        }
     } catch (...) {
         // Regions only refine the tables; the page reads without them.
         return {};

@@ -22,8 +22,9 @@
 namespace vx {
 namespace {
 
-// A statement page whose text layer holds five dated transactions.
-std::string statementPdf(const std::string& extra = "") {
+// A statement page whose text layer holds five dated transactions, drawn over
+// `drawing`.
+std::string statementPdf(const std::string& extra = "", const std::string& drawing = "") {
     testing::PdfWriter writer;
     const int font = writer.addSimpleFont("Helvetica");
     const char* rows[][3] = {{"01/03/2026", "Groceries", "12.50"},
@@ -31,7 +32,8 @@ std::string statementPdf(const std::string& extra = "") {
                              {"05/03/2026", "Salary", "2,400.00"},
                              {"09/03/2026", "Fuel", "61.20"},
                              {"12/03/2026", "Pharmacy", "9.99"}};
-    std::string content = "BT /F1 10 Tf 60 740 Td (Statement of account for March) Tj ET\n";
+    std::string content =
+        drawing + "BT /F1 10 Tf 60 740 Td (Statement of account for March) Tj ET\n";
     for (int row = 0; row < 5; ++row) {
         const std::string y = std::to_string(600 - 20 * row);
         content += "BT /F1 10 Tf 60 " + y + " Td (" + rows[row][0] + ") Tj ET\n";
@@ -107,26 +109,53 @@ TEST(TextLayerPage, BuildsTablesAtOnceWithoutFurnitureAndTracesTheRoute) {
     EXPECT_NEAR(inputs.aspectRatios.at(2), 792.0 / 612.0, 1e-9);
 }
 
-TEST(TextLayerPage, ReadingsOfOneDocumentRecogniseTheTableRegionsOnce) {
-    const std::string bytes = statementPdf();
-    auto shared = std::make_shared<SharedWork>();
-    shared->registerReadings({"default", "other"});
-    std::vector<TextLayerPageInputs> inputs(2);
-    for (int reading = 0; reading < 2; ++reading) {
-        // Each reading opens its own copy of the document, as concurrent readings do.
-        const auto document =
-            std::make_shared<const pdf::PdfDocument>(pdf::PdfDocument::openBytes(bytes));
-        PipelineOptions options = defaultPipelineOptions();
-        options.isAlternativeReading = reading == 1;
-        auto pipeline =
-            makeExtractionPipeline(std::move(options), makeDefaultCascade(), GridBuilder{});
-        pipeline.shared = shared;
-        pipeline.readingID = reading == 0 ? "default" : "other";
-        buildTextLayerPage(pipeline, {document, 0}, 0, goodQuality(), 0.0, std::nullopt,
-                           std::nullopt, true, inputs[static_cast<std::size_t>(reading)], {});
+// Regions the page's drawing must settle are recognised once for every reading
+// of the document; those its vector rules tell, which take a moment, each
+// reading finds itself, alike.
+TEST(TextLayerPage, ReadingsOfOneDocumentRecogniseTheDrawnTableRegionsOnce) {
+    const struct {
+        const char* name;
+        std::string drawing;
+        SharedWork::Counts counts;
+    } cases[] = {
+        {"text only", "", {0, 0}},
+        {"rules of both directions",
+         "1 w 50 510 m 560 510 l S 50 620 m 560 620 l S "
+         "180 510 m 180 620 l S 400 510 m 400 620 l S\n",
+         {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = statementPdf("", c.drawing);
+        auto shared = std::make_shared<SharedWork>();
+        shared->registerReadings({"default", "other"});
+        std::vector<TextLayerPageInputs> inputs(2);
+        for (int reading = 0; reading < 2; ++reading) {
+            // Each reading opens its own copy of the document, as concurrent readings do.
+            const auto document =
+                std::make_shared<const pdf::PdfDocument>(pdf::PdfDocument::openBytes(bytes));
+            PipelineOptions options = defaultPipelineOptions();
+            options.isAlternativeReading = reading == 1;
+            auto pipeline =
+                makeExtractionPipeline(std::move(options), makeDefaultCascade(), GridBuilder{});
+            pipeline.shared = shared;
+            pipeline.readingID = reading == 0 ? "default" : "other";
+            buildTextLayerPage(pipeline, {document, 0}, 0, goodQuality(), 0.0, std::nullopt,
+                               std::nullopt, true, inputs[static_cast<std::size_t>(reading)], {});
+        }
+        EXPECT_EQ(shared->currentCounts(), c.counts);
+        // Alike but for the tables' own ids, which a reading that finds its
+        // regions itself makes afresh.
+        const auto& first = inputs[0].deferredGrids.at(0).regions;
+        const auto& second = inputs[1].deferredGrids.at(0).regions;
+        ASSERT_FALSE(first.empty());
+        ASSERT_EQ(first.size(), second.size());
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            EXPECT_EQ(first[i].cells, second[i].cells);
+            EXPECT_EQ(first[i].table.bbox, second[i].table.bbox);
+            EXPECT_EQ(first[i].table.textGrid(), second[i].table.textGrid());
+        }
     }
-    EXPECT_EQ(shared->currentCounts(), (SharedWork::Counts{1, 1}));
-    EXPECT_EQ(inputs[0].deferredGrids.at(0).regions, inputs[1].deferredGrids.at(0).regions);
 }
 
 // A grey picture of a ruled table: three rows of two cells, its rules drawn
