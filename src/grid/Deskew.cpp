@@ -56,19 +56,32 @@ double profileScore(const std::vector<WeightedPoint>& points, double angle, doub
 
 } // namespace
 
+namespace {
+
+void moveToTurnedCentre(BoundingBox& box, double sine, double cosine, double aspectRatio) {
+    const Point centre = pageToGrid({box.midX(), box.midY()}, sine, cosine, aspectRatio);
+    box.x = centre.x - box.width / 2;
+    box.y = centre.y - box.height / 2;
+}
+
+} // namespace
+
 std::vector<TextFragment> rotateFragments(std::vector<TextFragment> fragments, double skewRadians,
                                           double aspectRatio) {
     if (std::abs(skewRadians) <= noSkewRadians)
         return fragments;
     const double sine = std::sin(skewRadians);
     const double cosine = std::cos(skewRadians);
-    for (auto& fragment : fragments) {
-        BoundingBox& box = fragment.provenance.bbox;
-        const Point centre = pageToGrid({box.midX(), box.midY()}, sine, cosine, aspectRatio);
-        box.x = centre.x - box.width / 2;
-        box.y = centre.y - box.height / 2;
-    }
+    for (auto& fragment : fragments)
+        moveToTurnedCentre(fragment.provenance.bbox, sine, cosine, aspectRatio);
     return fragments;
+}
+
+BoundingBox rotateFragmentBox(const BoundingBox& box, double skewRadians, double aspectRatio) {
+    BoundingBox turned = box;
+    if (std::abs(skewRadians) > noSkewRadians)
+        moveToTurnedCentre(turned, std::sin(skewRadians), std::cos(skewRadians), aspectRatio);
+    return turned;
 }
 
 BoundingBox rotateBox(double x, double y, double width, double height, double skewRadians,

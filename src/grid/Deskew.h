@@ -35,6 +35,8 @@ std::optional<double> estimateSkew(const std::vector<TextFragment>& fragments, d
 // and is moved so that its centre is the turned centre.
 std::vector<TextFragment> rotateFragments(std::vector<TextFragment> fragments, double skewRadians,
                                           double aspectRatio);
+// One fragment's box moved as rotateFragments moves it.
+BoundingBox rotateFragmentBox(const BoundingBox& box, double skewRadians, double aspectRatio);
 
 // A grid-frame box onto the page: the axis-parallel box around its turned corners.
 BoundingBox rotateBox(double x, double y, double width, double height, double skewRadians,

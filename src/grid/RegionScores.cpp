@@ -20,8 +20,7 @@ namespace {
 constexpr double minimumTolerance = 0.0001;
 
 double turnedCentreY(const TextFragment& fragment, double angleRadians, double aspectRatio) {
-    const auto turned = Deskew::rotateFragments({fragment}, angleRadians, aspectRatio);
-    return turned.front().bbox().midY();
+    return Deskew::rotateFragmentBox(fragment.bbox(), angleRadians, aspectRatio).midY();
 }
 
 bool endsInMoney(const std::string& value) {

@@ -108,8 +108,8 @@ std::set<std::size_t> rotatedFragmentIndices(const std::vector<TextFragment>& fr
     }
     std::vector<std::size_t> capitals;
     for (std::size_t i = 0; i < fragments.size(); ++i)
-        if (isStackedCapitalText(fragments[i].text) &&
-            fragments[i].bbox().height > stackedCapitalFactor * median)
+        if (fragments[i].bbox().height > stackedCapitalFactor * median &&
+            isStackedCapitalText(fragments[i].text))
             capitals.push_back(i);
     if (capitals.size() > mostLoneCapitals)
         rotated.insert(capitals.begin(), capitals.end());
