@@ -51,7 +51,7 @@ std::string_view trimInline(std::string_view value) {
 }
 
 bool containsNumeric(std::string_view value) {
-    for (const char32_t c : text::toScalars(value)) {
+    for (const char32_t c : text::ScalarsOf(value)) {
         if (text::isNumeric(c))
             return true;
     }
@@ -163,7 +163,7 @@ int characterCount(std::string_view value) {
 bool acceptsGrouping(std::string_view integerPart) {
     std::vector<int> groups;
     int length = 0;
-    for (const char32_t c : text::toScalars(integerPart)) {
+    for (const char32_t c : text::ScalarsOf(integerPart)) {
         if (isFigureMark(c)) {
             if (length > 0)
                 groups.push_back(length);
@@ -378,7 +378,7 @@ namespace {
 bool isUppercaseWord(std::string_view token) {
     if (text::graphemeCount(token) < 3)
         return false;
-    for (const char32_t c : text::toScalars(token)) {
+    for (const char32_t c : text::ScalarsOf(token)) {
         if (!text::isLetter(c) || !text::isUppercase(c))
             return false;
     }

@@ -10,17 +10,22 @@ bool needsQuoting(std::string_view field, std::string_view separator) {
     if (field.empty())
         return false;
     const std::u32string separatorScalars = text::toScalars(separator);
-    const std::u32string scalars = text::toScalars(field);
-    for (const char32_t c : scalars) {
+    for (std::size_t offset = 0; offset < field.size();) {
+        const char32_t c = text::detail::decodeAt(field, offset);
         if (c == U'"' || c == U'\n' || c == U'\r' ||
             separatorScalars.find(c) != std::u32string::npos)
             return true;
     }
     // Characters are grapheme clusters; a cluster is white space when its
-    // first scalar is.
+    // first scalar is. Without a line break in the field, each ASCII byte is
+    // a cluster of its own.
+    if (text::isAscii(field))
+        return text::isWhiteSpace(static_cast<char32_t>(field.front())) ||
+               text::isWhiteSpace(static_cast<char32_t>(field.back()));
     const auto clusters = text::graphemes(field);
     const auto isWhiteSpaceCluster = [](std::string_view cluster) {
-        return text::isWhiteSpace(text::toScalars(cluster).front());
+        std::size_t offset = 0;
+        return text::isWhiteSpace(text::detail::decodeAt(cluster, offset));
     };
     return isWhiteSpaceCluster(clusters.front()) || isWhiteSpaceCluster(clusters.back());
 }

@@ -70,7 +70,7 @@ bool isAllNumeric(std::string_view value) {
     // The only numbers among ASCII characters are its digits.
     if (text::isAscii(value))
         return std::all_of(value.begin(), value.end(), isAsciiDigit);
-    for (const char32_t c : text::toScalars(value)) {
+    for (const char32_t c : text::ScalarsOf(value)) {
         if (!text::isNumeric(c))
             return false;
     }

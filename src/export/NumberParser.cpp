@@ -35,7 +35,7 @@ const Patterns& patterns() {
 // The numeric characters and separators of a text, everything else dropped.
 std::string votingCharacters(std::string_view text) {
     std::string kept;
-    for (const char32_t c : text::toScalars(text)) {
+    for (const char32_t c : text::ScalarsOf(text)) {
         if (c == U'.' || c == U',' || text::isNumeric(c))
             text::appendUtf8(kept, c);
     }

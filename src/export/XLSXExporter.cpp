@@ -153,7 +153,7 @@ bool columnMayHoldNumbers(const ExtractedTable& table, std::size_t column) {
 
 int utf16Length(std::string_view text) {
     int length = 0;
-    for (const char32_t c : text::toScalars(text))
+    for (const char32_t c : text::ScalarsOf(text))
         length += c > 0xFFFF ? 2 : 1;
     return length;
 }

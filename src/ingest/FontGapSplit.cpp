@@ -97,7 +97,7 @@ splitByFontGaps(const pdf::TextSelection& selection,
     const std::string_view t = text::trimWhitespace(whole);
     if (t.empty())
         return std::nullopt;
-    for (char32_t c : text::toScalars(t))
+    for (char32_t c : text::ScalarsOf(t))
         if (excludedCharacter(c))
             return std::nullopt;
     const PDFPageSpace::Attributes attributes = given ? *given : selection.attributes();

@@ -156,7 +156,7 @@ std::optional<double> FontInfo::glyphWidth(std::int64_t code) const {
 }
 
 bool containsControlCharacter(std::string_view text) {
-    for (char32_t c : text::toScalars(text))
+    for (char32_t c : text::ScalarsOf(text))
         if (c < 32 || (c >= 127 && c <= 159))
             return true;
     return false;

@@ -37,7 +37,7 @@ bool fontGapEligible(std::string_view t) {
     if (t.empty())
         return false;
     static const std::u32string excluded = U"$€£¥₹-–—−()+.,/%";
-    for (char32_t c : text::toScalars(t))
+    for (char32_t c : text::ScalarsOf(t))
         if (text::isNumeric(c) || excluded.find(c) != std::u32string::npos)
             return false;
     return true;

@@ -88,7 +88,7 @@ TextLayerQuality TextLayerQuality::measureTextLayer(std::string_view input, doub
     TextLayerQuality quality;
     quality.imageCoverage = imageCoverage;
     std::int64_t garbled = 0;
-    for (char32_t c : text::toScalars(input)) {
+    for (char32_t c : text::ScalarsOf(input)) {
         if (isWhitespaceOrNewline(c))
             continue;
         ++quality.characterCount;
@@ -101,7 +101,7 @@ TextLayerQuality TextLayerQuality::measureTextLayer(std::string_view input, doub
     std::size_t words = 0, wordlike = 0;
     for (std::string_view word : text::splitWhitespace(input)) {
         ++words;
-        for (char32_t c : text::toScalars(word))
+        for (char32_t c : text::ScalarsOf(word))
             if (text::isLetter(c) || text::isNumeric(c)) {
                 ++wordlike;
                 break;

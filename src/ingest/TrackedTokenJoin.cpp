@@ -59,7 +59,7 @@ bool isTrackedCandidate(std::string_view t) {
     if (t.empty())
         return false;
     bool numeric = false;
-    for (char32_t c : text::toScalars(t)) {
+    for (char32_t c : text::ScalarsOf(t)) {
         if (text::isWhiteSpace(c))
             return false;
         numeric = numeric || text::isNumeric(c);

@@ -23,7 +23,7 @@ std::string toUtf8(std::u16string_view text) {
 
 std::u16string toUtf16(std::string_view text) {
     std::u16string out;
-    for (char32_t c : text::toScalars(text)) {
+    for (char32_t c : text::ScalarsOf(text)) {
         if (c >= 0x10000) {
             const char32_t v = c - 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));

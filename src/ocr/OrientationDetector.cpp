@@ -73,7 +73,7 @@ bool readsUpright(const RecognizedPage& reading) {
         for (const auto& line : paragraph.lines) {
             for (const auto& word : line.words) {
                 int letters = 0;
-                for (const char32_t c : text::toScalars(word.text))
+                for (const char32_t c : text::ScalarsOf(word.text))
                     letters += text::isLetter(c) ? 1 : 0;
                 if (letters < longWordLetters)
                     continue;
@@ -160,7 +160,7 @@ double orientationScore(const Image& image) {
     for (const auto& paragraph : page.paragraphs) {
         for (const auto& line : paragraph.lines) {
             int letters = 0;
-            for (const char32_t c : text::toScalars(line.text))
+            for (const char32_t c : text::ScalarsOf(line.text))
                 letters += text::isLetter(c) || text::isNumeric(c) ? 1 : 0;
             bool hasWord = false;
             std::size_t start = 0;

@@ -11,7 +11,7 @@ namespace vx {
 namespace {
 
 bool hasNumber(std::string_view textValue) {
-    for (const char32_t c : text::toScalars(textValue)) {
+    for (const char32_t c : text::ScalarsOf(textValue)) {
         if (text::isNumeric(c))
             return true;
     }
@@ -131,7 +131,7 @@ std::vector<PPOCRLine> uncoveredPPOCRLines(const std::vector<PPOCRLine>& lines,
         if (!(line.confidence >= fewestUncoveredConfidence))
             continue;
         int lettersOrNumbers = 0;
-        for (const char32_t c : text::toScalars(line.text)) {
+        for (const char32_t c : text::ScalarsOf(line.text)) {
             if (text::isLetter(c) || text::isNumeric(c))
                 ++lettersOrNumbers;
         }

@@ -30,7 +30,7 @@ bool isCJKScalar(char32_t s) {
 
 std::string cjkScalars(std::string_view textValue) {
     std::string result;
-    for (const char32_t scalar : text::toScalars(textValue)) {
+    for (const char32_t scalar : text::ScalarsOf(textValue)) {
         if (isCJKScalar(scalar))
             text::appendUtf8(result, scalar);
     }

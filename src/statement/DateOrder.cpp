@@ -230,7 +230,7 @@ std::optional<bool> currencyOrder(const Document& document) {
     auto countPlain = [&](const TextFragment& fragment) {
         if (!counted.insert(fragment.provenance).second)
             return;
-        for (const char32_t c : text::toScalars(fragment.text)) {
+        for (const char32_t c : text::ScalarsOf(fragment.text)) {
             dollars += c == U'$' ? 1 : 0;
             pounds += c == U'£' ? 1 : 0;
         }

@@ -41,7 +41,7 @@ bool isLabelPadding(char32_t c) {
 
 template <typename Predicate> int countScalars(std::string_view value, Predicate test) {
     int count = 0;
-    for (const char32_t c : text::toScalars(value))
+    for (const char32_t c : text::ScalarsOf(value))
         if (test(c))
             ++count;
     return count;

@@ -167,7 +167,7 @@ Pieces splitTrailingPageNumber(std::vector<TextFragment> fragments) {
 }
 
 std::optional<ColumnRole> headerPhraseRole(std::string_view text) {
-    for (const char32_t c : text::toScalars(text))
+    for (const char32_t c : text::ScalarsOf(text))
         if (text::isNumeric(c))
             return std::nullopt;
     const auto words = HeaderKeywords::headerWords(text);
@@ -229,7 +229,7 @@ bool isColumnHeaderRow(std::vector<TextFragment> fragments) {
 
 int letterCount(std::string_view text) {
     int letters = 0;
-    for (const char32_t c : text::toScalars(text))
+    for (const char32_t c : text::ScalarsOf(text))
         letters += text::isLetter(c) ? 1 : 0;
     return letters;
 }

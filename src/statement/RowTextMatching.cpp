@@ -218,7 +218,7 @@ const TextFragment* firstFragmentContainingText(const std::vector<Cell>& cells,
 std::optional<std::string> firstLongWord(const std::vector<std::string>& words) {
     for (const auto& candidate : words) {
         int letters = 0;
-        for (const char32_t c : text::toScalars(candidate))
+        for (const char32_t c : text::ScalarsOf(candidate))
             letters += text::isLetter(c) ? 1 : 0;
         if (letters > 2)
             return candidate;
@@ -227,7 +227,7 @@ std::optional<std::string> firstLongWord(const std::vector<std::string>& words) 
 }
 
 bool hasNoLettersOrDigits(std::string_view value) {
-    for (const char32_t c : text::toScalars(value))
+    for (const char32_t c : text::ScalarsOf(value))
         if (text::isLetter(c) || text::isNumeric(c))
             return false;
     return true;

@@ -114,7 +114,7 @@ std::optional<ColumnRole> signOfHeadingLine(std::string_view line) {
 std::vector<std::string> splitIntoWords(std::string_view value) {
     std::vector<std::string> words;
     std::string current;
-    for (const char32_t c : text::toScalars(value)) {
+    for (const char32_t c : text::ScalarsOf(value)) {
         if (text::isLetterOrDigit(c)) {
             text::appendUtf8(current, c);
         } else if (!current.empty()) {
@@ -183,7 +183,7 @@ bool isSectionTable(const ExtractedTable& table) {
 }
 
 bool isSectionHeading(std::string_view line) {
-    for (const char32_t c : text::toScalars(line))
+    for (const char32_t c : text::ScalarsOf(line))
         if (text::isNumeric(c))
             return false;
     const std::string lowered = sectionComparable(line);

@@ -44,7 +44,7 @@ std::string withoutScalars(std::string_view text, bool (*drop)(char32_t)) {
     if (text::isAscii(text))
         return std::string(text);
     std::u32string kept;
-    for (const char32_t c : text::toScalars(text))
+    for (const char32_t c : text::ScalarsOf(text))
         if (!drop(c))
             kept.push_back(c);
     return text::fromScalars(kept);

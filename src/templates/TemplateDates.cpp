@@ -171,7 +171,7 @@ std::optional<YMD> generalDate(std::string_view text, std::string_view format, b
         if (parts.size() >= 2) {
             bool numeric = true;
             for (const auto part : parts)
-                for (const char32_t c : text::toScalars(part))
+                for (const char32_t c : text::ScalarsOf(part))
                     numeric = numeric && text::isNumeric(c);
             if (numeric)
                 return std::nullopt;

@@ -53,7 +53,7 @@ const text::Regex& referenceNumber() {
 
 int numericCharacters(std::string_view value) {
     int count = 0;
-    for (const char32_t c : text::toScalars(value))
+    for (const char32_t c : text::ScalarsOf(value))
         count += text::isNumeric(c) ? 1 : 0;
     return count;
 }

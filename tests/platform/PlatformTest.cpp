@@ -123,6 +123,14 @@ TEST(Text, PropertiesCaseAndNormalisation) {
     EXPECT_EQ(text::nfc("e\xCC\x81"), "\xC3\xA9");
     EXPECT_EQ(text::toScalars("a\xFF").back(), U'\uFFFD');
     EXPECT_EQ(text::fromScalars(text::toScalars("\xE2\x82\xAC 5")), "\xE2\x82\xAC 5");
+    // Read one by one, the scalars are those of the copy: malformed, truncated
+    // and four-byte sequences alike.
+    for (const std::string_view sample :
+         {std::string_view(""), std::string_view("a\xFF\xE2\x82\xAC b"),
+          std::string_view("\xF0\x9F\x92\xB6\xC3"), std::string_view("\xE2\x82")}) {
+        const text::ScalarsOf scalars(sample);
+        EXPECT_EQ(std::u32string(scalars.begin(), scalars.end()), text::toScalars(sample));
+    }
     EXPECT_EQ(text::splitWhitespace("  a\tb  c "), (std::vector<std::string_view>{"a", "b", "c"}));
     // Runs of letters, a malformed byte ending a run; kept inside a run of
     // anything but spaces, as it stands.

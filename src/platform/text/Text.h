@@ -109,6 +109,57 @@ inline char32_t decodeBefore(std::string_view text, std::size_t& end) {
 }
 } // namespace detail
 
+// The scalars of UTF-8 text read one by one as a loop goes, as toScalars
+// decodes them (a malformed byte gives U+FFFD), without a copy. It views the
+// text: the text must outlive the loop.
+class ScalarsOf {
+public:
+    class Iterator {
+    public:
+        using value_type = char32_t;
+        using difference_type = std::ptrdiff_t;
+
+        Iterator() = default;
+        Iterator(std::string_view text, std::size_t offset)
+            : text_(text)
+            , offset_(offset)
+            , next_(offset) {
+            read();
+        }
+        char32_t operator*() const { return scalar_; }
+        Iterator& operator++() {
+            offset_ = next_;
+            read();
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return offset_ == other.offset_; }
+
+    private:
+        void read() {
+            if (offset_ < text_.size())
+                scalar_ = detail::decodeAt(text_, next_);
+        }
+
+        std::string_view text_;
+        std::size_t offset_ = 0;
+        std::size_t next_ = 0;
+        char32_t scalar_ = 0;
+    };
+
+    explicit ScalarsOf(std::string_view text)
+        : text_(text) {}
+    Iterator begin() const { return {text_, 0}; }
+    Iterator end() const { return {text_, text_.size()}; }
+
+private:
+    std::string_view text_;
+};
+
 // The longest runs of scalars for which `inWord` holds, in order, as pieces of
 // `text`; a malformed byte is tested as U+FFFD and kept as it stands.
 template <typename Predicate>
