@@ -1,8 +1,10 @@
 #include "ingest/PDFVectorInk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -67,17 +69,26 @@ double greyOfBytes(double red, double green, double blue) {
 struct Colour {
     int components = 1; // 1 gray, 3 RGB, 4 CMYK
     bool approximate = false;
-    std::vector<double> values{0};
+    // The first `count` hold the colour: a colour is set with every graphics
+    // state saved, and held in place it costs no allocation.
+    std::array<double, 4> values{};
+    std::size_t count = 1;
+
+    void assign(std::initializer_list<double> list) {
+        count = 0;
+        for (const double value : list)
+            values[count++] = value;
+    }
 
     InkClass inkClass() const {
         double grey = 0;
         // Device grey and RGB convert exactly; other spaces only roughly.
         double margin = approximate ? 14 : 0;
-        if (components == 1 && values.size() == 1) {
+        if (components == 1 && count == 1) {
             grey = unitByte(values[0]);
-        } else if (components == 3 && values.size() == 3) {
+        } else if (components == 3 && count == 3) {
             grey = greyOfBytes(unitByte(values[0]), unitByte(values[1]), unitByte(values[2]));
-        } else if (components == 4 && values.size() == 4) {
+        } else if (components == 4 && count == 4) {
             const double k = values[3];
             const auto channel = [k](double c) { return unitByte((1 - c) * (1 - k)); };
             grey = greyOfBytes(channel(values[0]), channel(values[1]), channel(values[2]));
@@ -440,17 +451,17 @@ void InkScanner::setColourSpace(Colour& colour, std::string_view name) {
     colour.approximate = false;
     if (name == "DeviceGray" || name == "G") {
         colour.components = 1;
-        colour.values = {0};
+        colour.assign({0});
         return;
     }
     if (name == "DeviceRGB" || name == "RGB") {
         colour.components = 3;
-        colour.values = {0, 0, 0};
+        colour.assign({0, 0, 0});
         return;
     }
     if (name == "DeviceCMYK" || name == "CMYK") {
         colour.components = 4;
-        colour.values = {0, 0, 0, 1};
+        colour.assign({0, 0, 0, 1});
         return;
     }
     const pdf::PdfObject space = resources_.get("ColorSpace").get(name);
@@ -469,24 +480,25 @@ void InkScanner::setColourSpace(Colour& colour, std::string_view name) {
         throw InkUnknown{};
     colour.components = components;
     colour.approximate = true;
-    colour.values.assign(static_cast<std::size_t>(components), 0);
     if (components == 4)
-        colour.values[3] = 1;
+        colour.assign({0, 0, 0, 1});
+    else
+        colour.assign(components == 3 ? std::initializer_list<double>{0, 0, 0}
+                                      : std::initializer_list<double>{0});
 }
 
 void InkScanner::setColour(Colour& colour, Operands& operands) {
     const auto all = operands.remaining();
     if (!all.empty() && all.back().kind == pdf::ContentOperand::Kind::name)
         throw InkUnknown{}; // a pattern
-    std::vector<double> values;
-    for (const auto& operand : all) {
+    for (const auto& operand : all)
         if (!operand.isNumber())
             throw InkUnknown{};
-        values.push_back(operand.number);
-    }
-    if (values.size() != static_cast<std::size_t>(colour.components))
+    if (all.size() != static_cast<std::size_t>(colour.components))
         throw InkUnknown{};
-    colour.values = std::move(values);
+    colour.count = 0;
+    for (const auto& operand : all)
+        colour.values[colour.count++] = operand.number;
     operands.clear();
 }
 
