@@ -1,5 +1,6 @@
 #include "platform/pdf/PageText.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -32,9 +33,13 @@ std::vector<std::optional<TextAttributes>> TextSelection::attributes() const {
             out.emplace_back();
             continue;
         }
-        const TextChar& c = page->chars[static_cast<std::size_t>(index)];
-        out.push_back(
-            TextAttributes{c.fontName, c.fontSize, c.boldTrait, c.red, c.green, c.blue, c.alpha});
+        const PageText::StoredChar& c = page->chars[static_cast<std::size_t>(index)];
+        const auto channel = [&c](int bit, double value) {
+            return (c.hasColour & (1 << bit)) != 0 ? std::optional<double>(value) : std::nullopt;
+        };
+        out.push_back(TextAttributes{page->fonts[static_cast<std::size_t>(c.font)], c.fontSize,
+                                     c.boldTrait, channel(0, c.red), channel(1, c.green),
+                                     channel(2, c.blue), c.alpha});
     }
     return out;
 }
@@ -76,9 +81,32 @@ std::optional<Rect> PageText::characterBounds(int index) const {
     return chars[static_cast<std::size_t>(c)].bounds;
 }
 
-void PageText::appendCharacter(std::u32string_view scalars, TextChar character) {
+void PageText::appendCharacter(std::u32string_view scalars, const TextChar& character) {
     const int index = static_cast<int>(chars.size());
-    chars.push_back(std::move(character));
+    // Characters mostly come in runs of one font: the last one is tried first.
+    auto font = std::find(fonts.rbegin(), fonts.rend(), character.fontName);
+    if (font == fonts.rend()) {
+        fonts.push_back(character.fontName);
+        font = fonts.rbegin();
+    }
+    StoredChar& stored = chars.emplace_back();
+    stored.bounds = character.bounds;
+    stored.fontSize = character.fontSize;
+    stored.font = static_cast<int>(fonts.rend() - font) - 1;
+    int bit = 0;
+    for (const auto& [from, to] :
+         {std::pair{&character.red, &stored.red}, std::pair{&character.green, &stored.green},
+          std::pair{&character.blue, &stored.blue}}) {
+        if (*from) {
+            *to = **from;
+            stored.hasColour = static_cast<std::uint8_t>(stored.hasColour | (1 << bit));
+        }
+        ++bit;
+    }
+    stored.alpha = character.alpha;
+    stored.line = character.line;
+    stored.boldTrait = character.boldTrait;
+    stored.invisible = character.invisible;
     for (char32_t scalar : scalars) {
         if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF))
             scalar = 0xFFFD;

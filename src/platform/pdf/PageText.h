@@ -56,9 +56,24 @@ struct TextSelection {
 };
 
 struct PageText {
+    // A character as the page text keeps it: a page has a few fonts and
+    // thousands of characters, so each font name is kept once, in `fonts`.
+    struct StoredChar {
+        Rect bounds;
+        double fontSize = 0;
+        double red = 0, green = 0, blue = 0; // each present when its bit is in `hasColour`
+        double alpha = 1;
+        int line = 0;
+        int font = 0; // index into fonts
+        std::uint8_t hasColour = 0;
+        bool boldTrait = false;
+        bool invisible = false;
+    };
+
     std::u16string text;
     std::vector<int> unitChar; // per unit: index into chars, or -1
-    std::vector<TextChar> chars;
+    std::vector<StoredChar> chars;
+    std::vector<std::string> fonts;
     // Every glyph the page draws, and those drawn invisibly, counted before
     // the reader leaves out a glyph drawn again over itself: a word printed
     // and drawn again invisibly counts both ways, whichever copy the text keeps.
@@ -72,7 +87,7 @@ struct PageText {
     std::optional<Rect> characterBounds(int index) const;
 
     // Appends text with its characters; used by the readers and by tests.
-    void appendCharacter(std::u32string_view scalars, TextChar character);
+    void appendCharacter(std::u32string_view scalars, const TextChar& character);
     void appendSeparator(char16_t unit);
 };
 

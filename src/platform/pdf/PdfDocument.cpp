@@ -512,6 +512,8 @@ PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) 
         return static_cast<std::size_t>(it - drawn.begin());
     };
     bool firstLine = true;
+    // One record serves every character: its font name keeps its buffer.
+    TextChar c;
     for (const TextFlow* flow = device.getFlows(); flow; flow = flow->getNext()) {
         for (const TextBlock* block = flow->getBlocks(); block; block = block->getNext()) {
             for (const TextLine* line = block->getLines(); line; line = line->getNext()) {
@@ -524,10 +526,11 @@ PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) 
                     std::size_t record = firstDrawnAt(word->getCharPos());
                     int usedOfRecord = 0;
                     for (int i = 0; i < word->getLength(); ++i) {
-                        TextChar c;
                         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
                         word->getCharBBox(i, &x0, &y0, &x1, &y1);
                         c.bounds = Rect{x0 + box.x1, box.y2 - y1, x1 - x0, y1 - y0};
+                        c.fontName.clear();
+                        c.boldTrait = false;
                         if (const TextFontInfo* font = word->getFontInfo(i)) {
                             if (font != namedFont) {
                                 namedFont = font;
@@ -542,6 +545,8 @@ PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) 
                         c.red = wr;
                         c.green = wg;
                         c.blue = wb;
+                        c.alpha = 1;
+                        c.invisible = false;
                         if (record < drawn.size()) {
                             const auto& d = drawn[record];
                             c.red = d.component(d.rgb.r);
@@ -557,7 +562,7 @@ PageText buildPageText(const ColourTextDevice& device, const PDFRectangle& box) 
                         c.line = lineNumber;
                         const Unicode* u = word->getChar(i);
                         const char32_t scalar = u ? static_cast<char32_t>(*u) : U'\uFFFD';
-                        out.appendCharacter(std::u32string_view(&scalar, 1), std::move(c));
+                        out.appendCharacter(std::u32string_view(&scalar, 1), c);
                     }
                     if (word->getNext() && word->getSpaceAfter())
                         out.appendSeparator(u' ');
