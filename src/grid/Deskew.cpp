@@ -54,10 +54,6 @@ double profileScore(const std::vector<WeightedPoint>& points, double angle, doub
     return score;
 }
 
-} // namespace
-
-namespace {
-
 void moveToTurnedCentre(BoundingBox& box, double sine, double cosine, double aspectRatio) {
     const Point centre = pageToGrid({box.midX(), box.midY()}, sine, cosine, aspectRatio);
     box.x = centre.x - box.width / 2;

@@ -1,6 +1,5 @@
 #include "platform/pdf/PageText.h"
 
-#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -83,16 +82,19 @@ std::optional<Rect> PageText::characterBounds(int index) const {
 
 void PageText::appendCharacter(std::u32string_view scalars, const TextChar& character) {
     const int index = static_cast<int>(chars.size());
-    // Characters mostly come in runs of one font: the last one is tried first.
-    auto font = std::find(fonts.rbegin(), fonts.rend(), character.fontName);
-    if (font == fonts.rend()) {
-        fonts.push_back(character.fontName);
-        font = fonts.rbegin();
+    // Characters mostly come in runs of one font: the last one's is tried first.
+    int font = chars.empty() ? -1 : chars.back().font;
+    if (font < 0 || fonts[static_cast<std::size_t>(font)] != character.fontName) {
+        const auto [entry, added] =
+            fontIndex.try_emplace(character.fontName, static_cast<int>(fonts.size()));
+        if (added)
+            fonts.push_back(character.fontName);
+        font = entry->second;
     }
     StoredChar& stored = chars.emplace_back();
     stored.bounds = character.bounds;
     stored.fontSize = character.fontSize;
-    stored.font = static_cast<int>(fonts.rend() - font) - 1;
+    stored.font = font;
     int bit = 0;
     for (const auto& [from, to] :
          {std::pair{&character.red, &stored.red}, std::pair{&character.green, &stored.green},

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/pdf/PdfGeometry.h"
@@ -74,6 +75,7 @@ struct PageText {
     std::vector<int> unitChar; // per unit: index into chars, or -1
     std::vector<StoredChar> chars;
     std::vector<std::string> fonts;
+    std::unordered_map<std::string, int> fontIndex; // by name, into fonts
     // Every glyph the page draws, and those drawn invisibly, counted before
     // the reader leaves out a glyph drawn again over itself: a word printed
     // and drawn again invisibly counts both ways, whichever copy the text keeps.
