@@ -174,6 +174,35 @@ TEST(TextLayerExtraction, PageTextKeepsEachCharactersFillColourAndOpacity) {
     }
 }
 
+// One document reads its pages' text with one text device, which lets go of
+// each page's words once the page text is built: each page, read in any order
+// and again, still gets all of its own text and nothing of the page before.
+TEST(TextLayerExtraction, PagesReadInTurnKeepTheirOwnText) {
+    PdfWriter writer;
+    const int font = writer.addSimpleFont("Helvetica");
+    const std::string resources = "<< /Font << /F1 " + writer.ref(font) + " >> >>";
+    writer.addPage("BT /F1 10 Tf 72 700 Td (Opening balance) Tj ET", resources);
+    writer.addPage("BT /F1 12 Tf 100 500 Td (Closing) Tj 0 -20 Td (balance) Tj ET", resources,
+                   "[0 0 595 842]");
+    const auto document = pdf::PdfDocument::openBytes(writer.build());
+    auto reading = [&](int page) {
+        const pdf::PageText& text = document.pageText(page);
+        std::vector<pdf::Rect> bounds;
+        for (int i = 0; i < static_cast<int>(text.text.size()); ++i)
+            if (const auto selection = text.selection(i, 1))
+                bounds.push_back(selection->bounds());
+        return std::pair{text.text, bounds};
+    };
+    const auto first = reading(0);
+    const auto second = reading(1);
+    EXPECT_EQ(first.first, u"Opening balance");
+    EXPECT_EQ(second.first, u"Closing\nbalance");
+    // Every character but the space between the words has a box.
+    EXPECT_EQ(first.second.size(), 14u);
+    for (int page : {0, 1, 1, 0, 1})
+        EXPECT_EQ(reading(page), page == 0 ? first : second) << "page " << page;
+}
+
 TEST(TextLayerExtraction, AnUnreliableScanSwitchesTheVisibilityFilterOff) {
     std::string nested;
     for (int i = 0; i < 300; ++i)

@@ -389,6 +389,10 @@ public:
         }
         TextOutputDev::drawChar(state, x, y, dx, dy, originX, originY, c, nBytes, u, uLen);
     }
+    // Lets go of the words of the page drawn last, once its page text holds
+    // what the reading takes from them: the reading's own work then reuses
+    // their memory instead of growing the heap beside it.
+    void releasePage() { startPage(0, nullptr, nullptr); }
     void incCharCount(int nChars) override {
         position_ += nChars;
         TextOutputDev::incCharCount(nChars);
@@ -907,6 +911,7 @@ const PageText& PdfDocument::pageText(int page) const {
             if (box.y1 > box.y2)
                 std::swap(box.y1, box.y2);
             slot = buildPageText(device, box);
+            device.releasePage();
         } catch (...) {
             slot = PageText{};
         }
