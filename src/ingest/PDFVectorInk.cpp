@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -74,10 +73,11 @@ struct Colour {
     std::array<double, 4> values{};
     std::size_t count = 1;
 
-    void assign(std::initializer_list<double> list) {
-        count = 0;
-        for (const double value : list)
-            values[count++] = value;
+    // A space's starting colour: black, in as many components as it has.
+    void startBlack(int spaceComponents) {
+        components = spaceComponents;
+        count = static_cast<std::size_t>(spaceComponents);
+        values = {0, 0, 0, spaceComponents == 4 ? 1.0 : 0.0};
     }
 
     InkClass inkClass() const {
@@ -450,18 +450,15 @@ void InkScanner::setDash(const std::vector<pdf::ContentOperand>& array, double p
 void InkScanner::setColourSpace(Colour& colour, std::string_view name) {
     colour.approximate = false;
     if (name == "DeviceGray" || name == "G") {
-        colour.components = 1;
-        colour.assign({0});
+        colour.startBlack(1);
         return;
     }
     if (name == "DeviceRGB" || name == "RGB") {
-        colour.components = 3;
-        colour.assign({0, 0, 0});
+        colour.startBlack(3);
         return;
     }
     if (name == "DeviceCMYK" || name == "CMYK") {
-        colour.components = 4;
-        colour.assign({0, 0, 0, 1});
+        colour.startBlack(4);
         return;
     }
     const pdf::PdfObject space = resources_.get("ColorSpace").get(name);
@@ -478,13 +475,8 @@ void InkScanner::setColourSpace(Colour& colour, std::string_view name) {
         return setColourSpace(colour, *family);
     if (components != 1 && components != 3 && components != 4)
         throw InkUnknown{};
-    colour.components = components;
+    colour.startBlack(components);
     colour.approximate = true;
-    if (components == 4)
-        colour.assign({0, 0, 0, 1});
-    else
-        colour.assign(components == 3 ? std::initializer_list<double>{0, 0, 0}
-                                      : std::initializer_list<double>{0});
 }
 
 void InkScanner::setColour(Colour& colour, Operands& operands) {
