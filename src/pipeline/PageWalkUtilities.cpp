@@ -146,7 +146,14 @@ void forEachPage(const PipelineOptions& options, int count, const std::function<
     // another, which could wait for what the first holds.
     std::atomic<int> next = 0;
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(count));
-    parallelForIsolated(0, std::min(poolConcurrency(), count), [&](int) {
+    const int readers = std::min(poolConcurrency(), count);
+    // A reader's heap starts in a huge page when it reads several pages: the
+    // readers ask for theirs all at once as they start, and with a page or so
+    // each that moment is a large part of the reading.
+    const bool hugeHeaps = count >= 2 * readers;
+    parallelForIsolated(0, readers, [&](int) {
+        if (hugeHeaps)
+            startHeapInHugePage();
         for (int i = next++; i < count; i = next++) {
             try {
                 body(i);

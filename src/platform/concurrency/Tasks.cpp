@@ -3,10 +3,17 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/base/Error.h"
 
@@ -16,6 +23,37 @@
 
 namespace vx {
 
+namespace {
+
+// Each thread allocates from a heap of its own, which the C library starts
+// small and grows a page at a time; every page faults the first time it is
+// touched. The threads that read pages touch a few megabytes each, thousands
+// of faults in all, and under a hypervisor, where a fault is dear, they cost a
+// tenth of a reading's CPU. So every thread's heap starts at least a huge page
+// large (the library's top pad, which also keeps its threshold for mapping
+// large blocks at its first value), and a thread about to read pages has the
+// first huge page of its heap made one page at once (startHeapInHugePage).
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+
+#ifdef MADV_COLLAPSE
+constexpr int collapseAdvice = MADV_COLLAPSE;
+#else
+// Linux 6.1's advice to collapse a range into huge pages at once, which this C
+// library's header does not name yet.
+constexpr int collapseAdvice = 25;
+#endif
+
+// Before a thread of ours or of the pool starts.
+void padThreadHeaps() {
+    static const bool padded = [] {
+        mallopt(M_TOP_PAD, static_cast<int>(hugePage));
+        return true;
+    }();
+    static_cast<void>(padded);
+}
+
+} // namespace
+
 struct TaskGroup::State {
     tbb::task_group group;
     std::mutex mutex;
@@ -23,7 +61,9 @@ struct TaskGroup::State {
 };
 
 TaskGroup::TaskGroup()
-    : state_(std::make_unique<State>()) {}
+    : state_(std::make_unique<State>()) {
+    padThreadHeaps();
+}
 
 TaskGroup::~TaskGroup() {
     // A destructor must not throw; errors not collected by wait() are dropped.
@@ -55,6 +95,21 @@ void TaskGroup::wait() {
         std::rethrow_exception(error);
 }
 
+void startHeapInHugePage() {
+    thread_local bool started = false;
+    if (started || gettid() == getpid())
+        return;
+    started = true;
+    void* probe = std::malloc(1);
+    if (!probe)
+        return;
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(probe);
+    std::free(probe);
+    void* start = reinterpret_cast<void*>(address & ~(std::uintptr_t{hugePage} - 1));
+    if (madvise(start, hugePage, MADV_HUGEPAGE) == 0)
+        madvise(start, hugePage, collapseAdvice);
+}
+
 int poolConcurrency() {
     return tbb::this_task_arena::max_concurrency();
 }
@@ -64,6 +119,7 @@ namespace {
 void runParallelFor(int begin, int end, const std::function<void(int)>& body) {
     if (begin >= end)
         return;
+    padThreadHeaps();
     const TaskContext context = TaskContext::current();
     std::mutex mutex;
     std::exception_ptr firstError;
@@ -120,6 +176,7 @@ void runStartedWork(const TaskContext& context, const std::function<void(std::st
 } // namespace
 
 std::jthread spawnThread(std::function<void(std::stop_token)> work) {
+    padThreadHeaps();
     return std::jthread([context = TaskContext::current(), work = std::move(work)](
                             std::stop_token own) { runStartedWork(context, work, own); });
 }
@@ -222,6 +279,7 @@ private:
 } // namespace
 
 ThreadRun startThreadRun(std::function<void(std::stop_token)> work) {
+    padThreadHeaps();
     ThreadRun run;
     run.state_ = std::make_shared<ThreadRun::State>();
     KeptThreads::shared().start({TaskContext::current(), std::move(work), run.state_});

@@ -32,6 +32,14 @@ private:
 // How many tasks the shared thread pool runs at once.
 int poolConcurrency();
 
+// For a thread about to do work that touches megabytes of fresh memory (a
+// page's reading): the first huge page of its heap is made one page at once,
+// instead of faulting a small page at a time. Once for each thread; not for
+// the process's main thread, whose heap grows otherwise. Only advice: where
+// memory is laid out otherwise (another allocator, a heap shared between
+// threads) or the kernel has no huge page to give, only the time changes.
+void startHeapInHugePage();
+
 // Calls body(i) for every i in [begin, end) on the shared thread pool and
 // returns when all calls have finished; rethrows the exception of the lowest i
 // that threw, whichever failed first in time, so a loop fails as it would one
