@@ -32,6 +32,9 @@ constexpr double whiteLevel = 254.5;
 constexpr int mostOverlapTests = 20'000'000;
 constexpr int mostOverlapRectangles = 1000;
 constexpr int mostDashes = 64;
+// Dashes a page's strokes are cut into, one by one, before its dashed segments
+// are only bounded instead: a dashed rule across a page takes a few hundred.
+constexpr double mostDashSteps = 1'000'000;
 // A segment is horizontal or vertical when it departs from the axis by less
 // than this (device pixels). Reason for the value not recorded.
 constexpr double axisSlack = 0.01;
@@ -220,6 +223,7 @@ private:
     bool clipPending_ = false;
     std::size_t pathVertices_ = 0; // of the path being built
     std::size_t overlapTests_ = 0;
+    double dashStepsLeft_ = mostDashSteps;
     Boxes ink_;
 };
 
@@ -374,19 +378,37 @@ void InkScanner::strokeSubpath(const Subpath& subpath, InkClass kind) {
             piece(0, length, true, true);
             continue;
         }
-        double at = 0;
-        while (at < length) {
-            const double step = std::min(dashLeft, length - at);
-            if (on)
-                piece(at, at + step, at == 0, at + step >= length);
-            at += step;
-            dashLeft -= step;
-            if (dashLeft <= 0) {
-                dashIndex = (dashIndex + 1) % state_.dashes.size();
-                dashLeft = state_.dashes[dashIndex];
-                on = !on;
+        // Walks the pattern along `along` of the segment, drawing its dashes
+        // when asked to.
+        const auto walkDashes = [&](double along, bool draw) {
+            double at = 0;
+            while (at < along) {
+                const double step = std::min(dashLeft, along - at);
+                if (on && draw)
+                    piece(at, at + step, at == 0, at + step >= along);
+                at += step;
+                dashLeft -= step;
+                if (dashLeft <= 0) {
+                    dashIndex = (dashIndex + 1) % state_.dashes.size();
+                    dashLeft = state_.dashes[dashIndex];
+                    on = !on;
+                }
             }
+        };
+        const double steps = (length / dashTotal + 1) * static_cast<double>(state_.dashes.size());
+        if (steps <= dashStepsLeft_) {
+            dashStepsLeft_ -= steps;
+            walkDashes(length, true);
+            continue;
         }
+        // Too many dashes to cut one by one: the segment's ink lies within its
+        // ends, grown by the pen, and so does every later dashed segment's on
+        // the page. Whole turns of the pattern leave it where it was, so the
+        // next segment goes on from the rest.
+        dashStepsLeft_ = 0;
+        add(kind == InkClass::dark || kind == InkClass::uncertain ? InkClass::bounded : kind,
+            boundsOf(a.device, b.device).grownBy(std::max(acrossHorizontal, acrossVertical)));
+        walkDashes(std::isfinite(length) ? std::fmod(length, dashTotal) : 0, false);
     }
 }
 

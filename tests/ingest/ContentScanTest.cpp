@@ -189,6 +189,32 @@ TEST(PageContent, TransformsBeyondTheNestingBoundOrMalformedMoveNothing) {
     }
 }
 
+TEST(PDFVectorInk, CutsDashesWithinABudgetAndBoundsTheRest) {
+    // Each subpath starts the pattern afresh: the short rule is cut into its
+    // four dashes; the endless one, past any count of dashes, is only bounded.
+    const std::string endless = "100 100 m 100 " + std::string(40, '9') + " l ";
+    const std::string shortRule = "100 700 m 118 700 l ";
+    {
+        const auto document = onePage("[3 2] 0 d " + shortRule + endless + "S");
+        const auto ink = PDFVectorInk::extractVectorInk({&document, 0}, 1);
+        ASSERT_TRUE(ink);
+        EXPECT_EQ(ink->dark.size(), 4u);
+        ASSERT_EQ(ink->bounded.size(), 1u);
+        EXPECT_NEAR(ink->bounded[0].x, 99.5 / 612, 1e-9);
+    }
+    // Long dashed lines out of sight spend the page's budget of dashes, and a
+    // rule drawn after them is only bounded too.
+    std::string unseen = "q 0 0 1 1 re W n [1 1] 0 d ";
+    for (int i = 0; i < 12; ++i)
+        unseen +=
+            "10 " + std::to_string(100 + i) + " m 100010 " + std::to_string(100 + i) + " l S ";
+    const auto document = onePage(unseen + "Q [3 2] 0 d " + shortRule + "S");
+    const auto ink = PDFVectorInk::extractVectorInk({&document, 0}, 1);
+    ASSERT_TRUE(ink);
+    EXPECT_TRUE(ink->dark.empty());
+    EXPECT_EQ(ink->bounded.size(), 1u);
+}
+
 struct RulingCase {
     std::string_view name;
     std::string content;
