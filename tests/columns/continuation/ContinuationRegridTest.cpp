@@ -84,6 +84,15 @@ TEST(ContinuationRegrid, RefusalsLeaveTheTableAsItWas) {
     for (auto& row : blank.rows)
         row[3] = emptyCell();
     EXPECT_FALSE(regridOnto(secondPage(), blank, false));
+    // A reference whose first row is an account summary the grid took in: its
+    // line stretches "Paid out" over the middle of "Paid in", where 30.00 would
+    // land in "Paid out".
+    auto summarised = reference;
+    summarised.rows.insert(summarised.rows.begin(),
+                           {emptyCell(), emptyCell(),
+                            cellOf({{"Ending balance on 30 April 2024 1,087.50", 0.50}}, 0.1, 0),
+                            emptyCell(), emptyCell()});
+    EXPECT_FALSE(regridOnto(secondPage(), summarised, false));
     // A reference without a date role.
     auto undated = reference;
     undated.columnRoles = guesses({ColumnRole::other, ColumnRole::description, ColumnRole::debit,
