@@ -43,6 +43,12 @@ constexpr double opaque = 0.999;
 
 enum class InkClass { dark, uncertain, bounded, tinted, none };
 
+// The class of paint of `kind` known only by a box it lies within: any of the
+// box may be ink when the paint would be.
+InkClass withinBounds(InkClass kind) {
+    return kind == InkClass::dark || kind == InkClass::uncertain ? InkClass::bounded : kind;
+}
+
 // A grey level (0...255) as the scan sees it; `margin` around the threshold
 // stays uncertain, wider for colours whose conversion is only approximated.
 InkClass classOfGrey(double grey, double margin) {
@@ -285,8 +291,7 @@ void InkScanner::fillPath(bool evenOdd) {
             for (std::size_t j = i + 1; j < rectangles.size() && !overlap; ++j)
                 overlap = intersection(rectangles[i], rectangles[j]).has_value();
     }
-    const InkClass bounded =
-        kind == InkClass::dark || kind == InkClass::uncertain ? InkClass::bounded : kind;
+    const InkClass bounded = withinBounds(kind);
     for (const Rect& box : rectangles)
         add(overlap ? bounded : kind, box);
     for (const Rect& box : others)
@@ -342,8 +347,7 @@ void InkScanner::strokeSubpath(const Subpath& subpath, InkClass kind) {
             // Only bounded: a curve within its control points, a slanted line
             // within its ends, each grown by the pen.
             const Rect bounds = b.curved ? b.controls : boundsOf(a.device, b.device);
-            add(kind == InkClass::dark || kind == InkClass::uncertain ? InkClass::bounded : kind,
-                bounds.grownBy(std::max(acrossHorizontal, acrossVertical)));
+            add(withinBounds(kind), bounds.grownBy(std::max(acrossHorizontal, acrossVertical)));
             continue;
         }
         const double length = std::hypot(b.user.x - a.user.x, b.user.y - a.user.y);
@@ -406,7 +410,7 @@ void InkScanner::strokeSubpath(const Subpath& subpath, InkClass kind) {
         // the page. Whole turns of the pattern leave it where it was, so the
         // next segment goes on from the rest.
         dashStepsLeft_ = 0;
-        add(kind == InkClass::dark || kind == InkClass::uncertain ? InkClass::bounded : kind,
+        add(withinBounds(kind),
             boundsOf(a.device, b.device).grownBy(std::max(acrossHorizontal, acrossVertical)));
         walkDashes(std::isfinite(length) ? std::fmod(length, dashTotal) : 0, false);
     }
