@@ -149,20 +149,6 @@ std::vector<ColumnRoleGuess> inheritedRoles(const std::vector<ColumnRoleGuess>& 
     return out;
 }
 
-// Words go to the first column whose text extent holds their centre, which
-// only sorts them while no column's extent reaches over the middle of another.
-// A line above the table that the grid took in as a row (an address, an
-// account summary beside it) can stretch one column over its neighbours.
-bool extentsTellColumnsApart(const std::vector<ClosedRange>& extents) {
-    for (const ClosedRange& over : extents)
-        for (const ClosedRange& under : extents) {
-            const double middle = (under.lower + under.upper) / 2;
-            if (&over != &under && over.lower <= middle && middle <= over.upper)
-                return false;
-        }
-    return true;
-}
-
 } // namespace
 
 ClosedRange groupSpan(const std::vector<TextFragment>& group) {
@@ -378,8 +364,13 @@ std::optional<ExtractedTable> regridOnto(const ExtractedTable& table,
     std::vector<ClosedRange> ranges;
     for (const auto& extent : extents)
         ranges.push_back(*extent);
-    if (!extentsTellColumnsApart(ranges))
-        return std::nullopt;
+    // Words are placed by their centres, which only sorts them while a word at
+    // the middle of each column lands in that column. A line above the table
+    // that the grid took in as a row (an address, an account summary beside
+    // it) can stretch one column over the middle of the next.
+    for (std::size_t k = 0; k < ranges.size(); ++k)
+        if (placeInExtents((ranges[k].lower + ranges[k].upper) / 2, ranges).column != k)
+            return std::nullopt;
 
     const auto& referenceRoles = reference.columnRoles;
     int total = 0;
