@@ -845,11 +845,10 @@ std::vector<std::pair<int, int>> cardDetailEntryPages(const LaidOutStatement& st
     return detail::cardDetailEntryPages(statement);
 }
 
-std::string write(const LaidOutStatement& statement) {
-    if (statement.layout.twoUp)
-        return writeTwoUp(statement);
-    if (statement.layout.cardDetail)
-        return detail::writeCardDetail(statement);
+namespace {
+
+// The pages of a statement in the columns layout.
+std::vector<PageContent> printedPages(const LaidOutStatement& statement) {
     const auto columns = columnsOf(statement.layout);
     const auto tablePages = pagesOf(statement, columns);
     const bool slip = !statement.layout.paymentSlip.empty();
@@ -942,7 +941,29 @@ std::string write(const LaidOutStatement& statement) {
         writeSlip(page, statement.layout.paymentSlip);
         written.push_back(std::move(page));
     }
-    return pdfOf(written, "", statement.layout.scanned);
+    return written;
+}
+
+} // namespace
+
+std::string write(const LaidOutStatement& statement) {
+    if (statement.layout.twoUp)
+        return writeTwoUp(statement);
+    if (statement.layout.cardDetail)
+        return detail::writeCardDetail(statement);
+    return pdfOf(printedPages(statement), "", statement.layout.scanned);
+}
+
+std::string write(const std::vector<LaidOutStatement>& statements) {
+    std::vector<PageContent> written;
+    for (const auto& statement : statements) {
+        if (statement.layout.twoUp || statement.layout.cardDetail || statement.layout.scanned)
+            throw InvalidStatement("only printed statements in columns go several to a file");
+        auto pages = printedPages(statement);
+        written.insert(written.end(), std::make_move_iterator(pages.begin()),
+                       std::make_move_iterator(pages.end()));
+    }
+    return pdfOf(written);
 }
 
 } // namespace vx::StatementPdf

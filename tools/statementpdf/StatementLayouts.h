@@ -285,4 +285,9 @@ std::vector<std::pair<int, int>> cardDetailEntryPages(const LaidOutStatement& st
 // columns do not fit the page.
 std::string write(const LaidOutStatement& statement);
 
+// Several statements one after another in one file (the months of an account
+// exported together, or the statements of several accounts), each with its
+// own pages. Throws InvalidStatement for a two-up, card-detail or scanned one.
+std::string write(const std::vector<LaidOutStatement>& statements);
+
 } // namespace vx::StatementPdf
