@@ -160,6 +160,9 @@ enum class Term : std::uint8_t {
     // Instalment plans: a table heading one of each lists instalments.
     instalmentWord,
     remainingWord,
+    // A heading over a list that is no transaction of the statement: the
+    // instalments and invoices still to come, a worked example, rewards.
+    listApartHeading,
 
     // Words naming the kind of a document.
     invoiceTitle,

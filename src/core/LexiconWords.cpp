@@ -394,6 +394,23 @@ constexpr Row kRows[] = {
     Row{remainingWord, portuguese, "restante|restantes"},
     Row{remainingWord, spanish, "pendiente|pendientes"},
     Row{remainingWord, german, "restschuld|restbetrag"},
+    Row{listApartHeading, english,
+        "instalments to come|installments to come|future instalments|future installments|"
+        "upcoming instalments|upcoming installments|next invoices|next statements|"
+        "future statements|example|worked example|rewards summary|points summary"},
+    Row{listApartHeading, french,
+        "échéances à venir|échéances futures|prochaines factures|prochains relevés|exemple|"
+        "programme de fidélité"},
+    Row{listApartHeading, german,
+        "künftige raten|zukünftige raten|nächste rechnungen|kommende rechnungen|beispiel|"
+        "bonusprogramm"},
+    Row{listApartHeading, spanish,
+        "próximas cuotas|cuotas futuras|cuotas por vencer|próximas facturas|próximos extractos|"
+        "ejemplo|programa de puntos"},
+    Row{listApartHeading, portuguese,
+        "próximas faturas|parcelas futuras|parcelas a vencer|lançamentos futuros|"
+        "exemplo|programa de pontos"},
+    Row{listApartHeading, dutch, "toekomstige termijnen|volgende facturen|voorbeeld"},
 
     // Words naming the kind of a document, anywhere in its text.
     Row{invoiceTitle, english, "invoice|tax invoice|gstin"},
@@ -547,6 +564,7 @@ Folding foldingOf(Term term) {
     case notSectionHeading:
     case instalmentWord:
     case remainingWord:
+    case listApartHeading:
     case statementDateLabel:
     case ownDateHeading:
     case bankDateHeading:

@@ -618,14 +618,21 @@ namespace {
 // that ends in a label (isLabel) joined with the line under it; the periods
 // found, with the line each came from.
 template <typename Label, typename Read>
-std::vector<FoundPeriod> periodsInHeaderLines(const Document& document, Label isLabel, Read read) {
+std::vector<FoundPeriod> periodsInHeaderLines(const Document& document, Label isLabel, Read read,
+                                              std::vector<int>* pages = nullptr) {
     std::vector<FoundPeriod> candidates;
+    // The page position each candidate came from, -1 for the metadata.
+    const auto noteFrom = [&](int page) {
+        if (pages)
+            pages->resize(candidates.size(), page);
+    };
     if (document.metadata) {
         for (const std::string& line : document.metadata->headerLines) {
             if (const auto period = read(line))
                 candidates.push_back({*period, line});
         }
     }
+    noteFrom(-1);
 
     std::unordered_set<TextFragment> tableFragments;
     for (const Page& page : document.pages) {
@@ -639,7 +646,8 @@ std::vector<FoundPeriod> periodsInHeaderLines(const Document& document, Label is
             }
         }
     }
-    for (const Page& page : document.pages) {
+    for (std::size_t position = 0; position < document.pages.size(); ++position) {
+        const Page& page = document.pages[position];
         const std::vector<Line> lines = headerLines(page, tableFragments);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const std::string joined = lineText(lines[i]);
@@ -656,6 +664,7 @@ std::vector<FoundPeriod> periodsInHeaderLines(const Document& document, Label is
             if (const auto period = read(both))
                 candidates.push_back({*period, both});
         }
+        noteFrom(static_cast<int>(position));
     }
     return candidates;
 }
@@ -694,6 +703,29 @@ std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool mo
     });
     candidates.insert(candidates.end(), found.begin(), found.end());
     return agreedPeriod(candidates);
+}
+
+std::vector<std::optional<FoundPeriod>> periodsPrintedOnPages(const Document& document,
+                                                              bool monthFirst) {
+    const auto isLabel = [](std::string_view line) {
+        return mayHoldPeriodLabel(line) && periodLabel().contains(line);
+    };
+    std::vector<int> pages;
+    const auto found = periodsInHeaderLines(
+        document, isLabel,
+        [&](std::string_view line) {
+            return mayHoldPeriodLabel(line) ? periodAfterLabel(line, monthFirst) : std::nullopt;
+        },
+        &pages);
+    std::vector<std::optional<FoundPeriod>> printed(document.pages.size());
+    for (std::size_t position = 0; position < printed.size(); ++position) {
+        std::vector<FoundPeriod> own;
+        for (std::size_t k = 0; k < found.size(); ++k)
+            if (pages[k] == static_cast<int>(position))
+                own.push_back(found[k]);
+        printed[position] = agreedPeriod(own);
+    }
+    return printed;
 }
 
 std::optional<FoundPeriod> findStatementDateYear(const Document& document, bool monthFirst) {

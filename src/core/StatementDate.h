@@ -115,6 +115,12 @@ bool mayHoldPeriodLabel(std::string_view line);
 // headers; nothing when none is found or two different periods are.
 std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool monthFirst);
 
+// The statement period each page prints in its header lines, by page
+// position: nothing for a page that prints none or two different ones. A file
+// of several statements prints one period on each statement's pages.
+std::vector<std::optional<FoundPeriod>> periodsPrintedOnPages(const Document& document,
+                                                              bool monthFirst);
+
 // The twelve months up to the statement's own date, printed after its label
 // ("Statement date 15 Jan 2026", "Closing date: 01/15/2026", "Date d'arrêté")
 // in the metadata's header lines or a page's header lines: where a date

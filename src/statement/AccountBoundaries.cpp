@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Lexicon.h"
+#include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 
@@ -23,17 +24,71 @@ constexpr double topOverlap = 0.002;
 // the account's number. Reason for the value not recorded.
 constexpr int mostDigitsOfNoAccount = 5;
 
+// The page's header band: where a statement prints its account block and
+// each page its running lines.
+constexpr double headerBandBottom = 0.2;
+
+// The account number the text names beside an account word; empty for none.
+std::string accountNamedIn(std::string_view text) {
+    static const text::Regex accountNumber(R"([0-9][0-9\- ]{4,}[0-9])");
+    const std::string lowered = text::lowercased(text);
+    if (!Lexicon::contains(Lexicon::Term::accountWord, lowered))
+        return {};
+    std::string account;
+    for (const auto& match : accountNumber.allMatches(lowered)) {
+        std::string digits = StatementExtractor::digitsOnly(match.text(lowered));
+        if (text::graphemeCount(digits) > mostDigitsOfNoAccount)
+            account = std::move(digits);
+    }
+    return account;
+}
+
+// The text of the fragments whose tops lie in [from, to), watermarks left out.
+std::string textBetween(const Page& page, double from, double to) {
+    std::string text;
+    for (const TextFragment& fragment : page.fragments) {
+        if (fragment.role == TextRole::watermark)
+            continue;
+        const BoundingBox& box = fragment.bbox();
+        if (box.y < from || box.y >= to)
+            continue;
+        if (!text.empty())
+            text.push_back(' ');
+        text.append(fragment.text);
+    }
+    return text;
+}
+
 } // namespace
 
 std::unordered_set<Uuid> accountStartTables(const Document& document) {
-    static const text::Regex accountNumber(R"([0-9][0-9\- ]{4,}[0-9])");
+    // A file of several statements names each one's account in the header
+    // of its pages: the page's first table starts the account its header
+    // names, when no label over the table names one.
+    const bool pageHeaders = RuleSwitch::isRuleEnabled(Rule::statementsInOneFile);
     std::unordered_set<Uuid> starts;
     std::unordered_set<std::string> seen;
+    const auto start = [&](const ExtractedTable& table, std::string account) {
+        if (account.empty() || seen.contains(account))
+            return;
+        if (!seen.empty())
+            starts.insert(table.id);
+        seen.insert(std::move(account));
+    };
     for (const Page& page : document.pages) {
+        std::string headerAccount;
+        if (pageHeaders)
+            headerAccount = accountNamedIn(textBetween(page, 0, headerBandBottom));
+        const ExtractedTable* first = nullptr;
+        for (const ExtractedTable& table : page.tables)
+            if (table.headerRowCount >= 1 && table.bbox &&
+                (!first || table.bbox->y < first->bbox->y))
+                first = &table;
         for (const ExtractedTable& table : page.tables) {
             if (table.headerRowCount < 1 || !table.bbox)
                 continue;
             const double top = table.bbox->y;
+            // A fragment reaching a little into the table still labels it.
             std::string strip;
             for (const TextFragment& fragment : page.fragments) {
                 if (fragment.role == TextRole::watermark)
@@ -45,21 +100,13 @@ std::unordered_set<Uuid> accountStartTables(const Document& document) {
                     strip.push_back(' ');
                 strip.append(fragment.text);
             }
-            strip = text::lowercased(strip);
-            if (!Lexicon::contains(Lexicon::Term::accountWord, strip))
-                continue;
-            std::string account;
-            for (const auto& match : accountNumber.allMatches(strip)) {
-                std::string digits = StatementExtractor::digitsOnly(match.text(strip));
-                if (text::graphemeCount(digits) > mostDigitsOfNoAccount)
-                    account = std::move(digits);
-            }
-            if (account.empty() || seen.contains(account))
-                continue;
-            if (!seen.empty())
-                starts.insert(table.id);
-            seen.insert(std::move(account));
+            std::string account = accountNamedIn(strip);
+            if (account.empty() && &table == first)
+                account = headerAccount;
+            start(table, std::move(account));
         }
+        if (!headerAccount.empty())
+            seen.insert(std::move(headerAccount));
     }
     return starts;
 }

@@ -100,13 +100,53 @@ std::vector<double> amountsAfterLabel(std::string_view window) {
     return amounts;
 }
 
+// Whether the text names the label of a summary figure other than the
+// sought one: a figure printed after it is that label's.
+bool namesAnotherFigure(std::string_view text, const std::vector<std::string>& sought) {
+    using Lexicon::Term;
+    for (const Term term :
+         {Term::summaryOpening, Term::summaryClosing, Term::summaryCredits, Term::summaryDebits}) {
+        for (const auto& phrase : Lexicon::phrases(term)) {
+            if (std::find(sought.begin(), sought.end(), phrase.folded) != sought.end())
+                continue;
+            if (text.find(phrase.folded) != std::string_view::npos)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether the first amount after a label stands in brackets beside words
+// ("(EUR 1.234,56) 1.180,00", "(former currency 2,414.47) 1,234.56") with
+// another amount after the brackets: two currencies of one balance, and
+// nothing says which is the statement's. An amount alone in its brackets is
+// an overdrawn balance, never this.
+bool secondCurrencyFirst(std::string_view window, const text::RegexMatch& first) {
+    const std::size_t open = window.rfind('(', first.range.begin);
+    if (open == std::string_view::npos)
+        return false;
+    const std::size_t close = window.find(')', first.range.end);
+    if (close == std::string_view::npos ||
+        window.substr(open, first.range.begin - open).find(')') != std::string_view::npos)
+        return false;
+    const std::string_view inside = window.substr(open + 1, close - open - 1);
+    const bool words = std::any_of(inside.begin(), inside.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+    });
+    return words && amountPattern().firstMatch(window.substr(close)).has_value();
+}
+
 // The window of at most labelWindowCharacters after the first label found
 // with an amount after it: lines in order and, within a line, labels in order.
+// With Rule::figureOwnLabel, an amount that another figure's label stands
+// before, or a balance printed in two currencies with the other one first,
+// is no figure of the label.
 std::optional<std::string> labelledWindow(const std::vector<std::string>& labels,
                                           const std::vector<std::string>& lines) {
     if (labels.empty())
         return std::nullopt;
     const bool summaryTotals = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals);
+    const bool ownLabel = RuleSwitch::isRuleEnabled(Rule::figureOwnLabel);
     // With the rule off, a template label keeps its capitals and so can only
     // match a line that has none there.
     std::vector<BrokenWords::SoughtPhrase> wantedLabels;
@@ -127,8 +167,15 @@ std::optional<std::string> labelledWindow(const std::vector<std::string>& labels
                 continue;
             const std::string_view window = text::prefixCharacters(
                 std::string_view(lowered).substr(found->end), labelWindowCharacters);
-            if (amountAfterLabel(window))
-                return std::string(window);
+            if (!amountAfterLabel(window))
+                continue;
+            if (ownLabel) {
+                const auto first = amountPattern().firstMatch(window);
+                if (namesAnotherFigure(window.substr(0, first->range.begin), labels) ||
+                    secondCurrencyFirst(window, *first))
+                    continue;
+            }
+            return std::string(window);
         }
     }
     return std::nullopt;
@@ -185,6 +232,14 @@ namespace StatementExtractor {
 
 std::vector<std::string> fragmentLines(std::vector<const TextFragment*> fragments,
                                        const SameLineTest& sameLine) {
+    std::vector<std::string> texts;
+    for (auto& line : placedFragmentLines(std::move(fragments), sameLine))
+        texts.push_back(std::move(line.text));
+    return texts;
+}
+
+std::vector<PlacedLine> placedFragmentLines(std::vector<const TextFragment*> fragments,
+                                            const SameLineTest& sameLine) {
     std::stable_sort(fragments.begin(), fragments.end(),
                      [](const TextFragment* a, const TextFragment* b) {
                          return sortKey(a->bbox().midY()) < sortKey(b->bbox().midY());
@@ -197,9 +252,10 @@ std::vector<std::string> fragmentLines(std::vector<const TextFragment*> fragment
             lines.push_back({fragment});
     }
 
-    std::vector<std::string> texts;
+    std::vector<PlacedLine> texts;
     texts.reserve(lines.size());
     for (auto& line : lines) {
+        const double y = line.front()->bbox().midY();
         std::stable_sort(line.begin(), line.end(),
                          [](const TextFragment* a, const TextFragment* b) {
                              return sortKey(a->bbox().x) < sortKey(b->bbox().x);
@@ -207,17 +263,24 @@ std::vector<std::string> fragmentLines(std::vector<const TextFragment*> fragment
         std::string joined = line.front()->text;
         for (std::size_t index = 1; index < line.size(); ++index)
             joined += ' ' + line[index]->text;
-        texts.push_back(std::move(joined));
+        texts.push_back({y, std::move(joined)});
     }
     return texts;
 }
 
 std::vector<std::string> pageTextLines(const Page& page) {
+    std::vector<std::string> texts;
+    for (auto& line : placedPageTextLines(page))
+        texts.push_back(std::move(line.text));
+    return texts;
+}
+
+std::vector<PlacedLine> placedPageTextLines(const Page& page) {
     std::vector<const TextFragment*> fragments;
     for (const auto& fragment : page.fragments)
         if (fragment.role != TextRole::watermark)
             fragments.push_back(&fragment);
-    return fragmentLines(
+    return placedFragmentLines(
         std::move(fragments), [](const TextFragment& start, const TextFragment& next) {
             const double distance = std::fabs(next.bbox().midY() - start.bbox().midY());
             return distance < std::min(next.bbox().height, start.bbox().height) / 2;

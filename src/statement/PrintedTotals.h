@@ -46,6 +46,19 @@ using SameLineTest = std::function<bool(const TextFragment& lineStart, const Tex
 std::vector<std::string> fragmentLines(std::vector<const TextFragment*> fragments,
                                        const SameLineTest& sameLine);
 
+// A text line with the vertical centre of its first fragment.
+struct PlacedLine {
+    double y = 0;
+    std::string text;
+};
+
+// As fragmentLines, each line with where it stands.
+std::vector<PlacedLine> placedFragmentLines(std::vector<const TextFragment*> fragments,
+                                            const SameLineTest& sameLine);
+
+// As pageTextLines, each line with where it stands.
+std::vector<PlacedLine> placedPageTextLines(const Page& page);
+
 // The page's text lines from top to bottom, watermarks left out. Fragments whose
 // vertical centres lie within half the smaller height of the line's first
 // fragment share its line; each line reads left to right.

@@ -11,6 +11,7 @@
 
 #include "core/AmountParser.h"
 #include "core/Lexicon.h"
+#include "core/RuleSwitch.h"
 #include "platform/concurrency/Slots.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
@@ -211,7 +212,7 @@ std::vector<Interpretation> alternativesOf(const Interpretation& layout, const O
 }
 
 std::vector<Candidate> readAll(const std::vector<Interpretation>& interpretations,
-                               const PrintedFigures& figures,
+                               const DocumentFigures& figures,
                                const StatementExtractor::AccountStartTables& accountStartTables,
                                const StatementReader& read) {
     const int count = static_cast<int>(interpretations.size());
@@ -243,14 +244,17 @@ StatementSummary withoutTables(const StatementSummary& reading, const std::vecto
 // and each run of such tables to the last; only those whose rows, taken out
 // of the reading as read, leave every figure reproduced.
 std::vector<Interpretation>
-leftOutTablesProved(const Candidate& base, const PrintedFigures& figures,
+leftOutTablesProved(const Candidate& base, const DocumentFigures& figures,
                     const StatementExtractor::AccountStartTables& accountStartTables) {
     const auto tables = transactionTables(base.summary);
     std::vector<Interpretation> proved;
     // Rows left out of a chain that holds leave it holding, and the closing
     // then falls back on the last row kept: only a closing or totals printed
     // apart from the tables can say that the rows left are the statement's.
-    if (tables.size() < 2 || !(figures.closing || figures.credits || figures.debits))
+    const bool printedApart = std::any_of(
+        figures.statements.begin(), figures.statements.end(),
+        [](const PrintedFigures& one) { return one.closing || one.credits || one.debits; });
+    if (tables.size() < 2 || !printedApart)
         return proved;
     std::vector<std::vector<Uuid>> groups;
     for (std::size_t i = 0; i < tables.size(); ++i)
@@ -538,23 +542,69 @@ FigureCheck checkFigures(const PrintedFigures& figures, const StatementSummary& 
     return check;
 }
 
-ChosenReading chooseReading(const PrintedFigures& figures, const Interpretation& layout,
+FigureCheck checkFigures(const DocumentFigures& figures, const StatementSummary& reading,
+                         const Interpretation& interpretation,
+                         const StatementExtractor::AccountStartTables& accountStartTables) {
+    if (figures.statements.size() == 1 || figures.tablesOf.size() != figures.statements.size())
+        return figures.statements.empty() ? FigureCheck{}
+                                          : checkFigures(figures.statements.front(), reading,
+                                                         interpretation, accountStartTables);
+    FigureCheck check;
+    if (reading.transactions.empty())
+        return check;
+    if (const auto holds =
+            runningBalanceHolds(reading, interpretation.balanceOwed, accountStartTables))
+        record(check, Figure::runningBalance, *holds);
+    const std::size_t last = figures.statements.size() - 1;
+    for (std::size_t k = 0; k <= last; ++k) {
+        const PrintedFigures& own = figures.statements[k];
+        const auto& tables = figures.tablesOf[k];
+        StatementSummary rows;
+        // The balance lines the tables print belong to the first and last statement.
+        if (k == 0)
+            rows.openingBalance = reading.openingBalance;
+        if (k == last)
+            rows.closingBalance = reading.closingBalance;
+        for (const auto& transaction : reading.transactions)
+            if (std::find(tables.begin(), tables.end(), transaction.table) != tables.end())
+                rows.transactions.push_back(transaction);
+        if (rows.transactions.empty()) {
+            if (own.opening && own.closing)
+                record(check, Figure::closingBalance, moneyAgrees(*own.opening, *own.closing));
+            if (own.credits)
+                record(check, Figure::moneyIn, moneyAgrees(*own.credits, 0));
+            if (own.debits)
+                record(check, Figure::moneyOut, moneyAgrees(*own.debits, 0));
+            continue;
+        }
+        FigureCheck part = checkFigures(own, rows, interpretation, accountStartTables);
+        std::erase(part.reproduced, Figure::runningBalance);
+        std::erase(part.contradicted, Figure::runningBalance);
+        for (const Figure figure : part.reproduced)
+            record(check, figure, true);
+        for (const Figure figure : part.contradicted)
+            record(check, figure, false);
+    }
+    return check;
+}
+
+ChosenReading chooseReading(const DocumentFigures& figures, const Interpretation& layout,
                             StatementSummary layoutSummary,
                             const std::vector<ExtractedTable>& tables,
                             const StatementExtractor::AccountStartTables& accountStartTables,
-                            const StatementReader& read) {
-    ChosenReading chosen{layout, std::move(layoutSummary), 0, std::nullopt, std::nullopt};
+                            const StatementReader& read, const ListedApart& listedApart) {
+    ChosenReading chosen{
+        layout, std::move(layoutSummary), 0, std::nullopt, std::nullopt, std::nullopt, {}};
     const FigureCheck layoutCheck =
         checkFigures(figures, chosen.summary, layout, accountStartTables);
     if (debugRequested()) {
         const auto show = [](const std::optional<double>& value) { return value ? *value : -1.0; };
-        std::fprintf(stderr,
-                     "figures: opening %.2f closing %.2f%s credits %.2f debits %.2f; "
-                     "layout reproduces %zu, contradicts %zu\n",
-                     show(figures.opening), show(figures.closing),
-                     figures.closingOwed ? " (owed)" : "", show(figures.credits),
-                     show(figures.debits), layoutCheck.reproduced.size(),
-                     layoutCheck.contradicted.size());
+        for (const PrintedFigures& one : figures.statements)
+            std::fprintf(stderr, "figures: opening %.2f closing %.2f%s credits %.2f debits %.2f\n",
+                         show(one.opening), show(one.closing), one.closingOwed ? " (owed)" : "",
+                         show(one.credits), show(one.debits));
+        std::fprintf(stderr, "figures: layout reproduces %zu, contradicts %zu\n",
+                     layoutCheck.reproduced.size(), layoutCheck.contradicted.size());
     }
     if (layoutCheck.contradicted.empty())
         return chosen;
@@ -593,9 +643,35 @@ ChosenReading chooseReading(const PrintedFigures& figures, const Interpretation&
                      layoutCheck.contradicted.size(), chosen.tried, proving.size());
 
     if (proving.size() == 1) {
-        chosen.reason = provedReason(*proving.front(), layout, tables);
-        chosen.interpretation = proving.front()->interpretation;
-        chosen.summary = proving.front()->summary;
+        const Candidate& proved = *proving.front();
+        const auto& dropped = proved.interpretation.leftOutTables;
+        // The figures alone never show that a list of dated amounts is no
+        // part of the statement: the rows of the next statement reproduce
+        // them as well. Only a heading printed over it says so.
+        const bool named = !dropped.empty() && listedApart &&
+                           RuleSwitch::isRuleEnabled(Rule::listApartHeading) &&
+                           std::all_of(dropped.begin(), dropped.end(), listedApart);
+        if (!dropped.empty() && !named) {
+            Interpretation whole = proved.interpretation;
+            whole.leftOutTables.clear();
+            chosen.rowsKept =
+                "the transactions add up to the printed figures (" +
+                figureNames(proved.check.reproduced, whole.balanceOwed) + ") only " +
+                text::joined(differences(proved.interpretation, layout, tables), ", ") +
+                ", and no heading printed over them names them as anything but "
+                "transactions: the rows stay in; confirm them before import";
+            return chosen;
+        }
+        if (!dropped.empty()) {
+            Interpretation whole = proved.interpretation;
+            whole.leftOutTables.clear();
+            for (auto& row : read(whole).transactions)
+                if (std::find(dropped.begin(), dropped.end(), row.table) != dropped.end())
+                    chosen.leftOutRows.push_back(std::move(row));
+        }
+        chosen.reason = provedReason(proved, layout, tables);
+        chosen.interpretation = proved.interpretation;
+        chosen.summary = proved.summary;
         return chosen;
     }
     if (proving.empty()) {
@@ -616,7 +692,7 @@ ChosenReading chooseReading(const PrintedFigures& figures, const Interpretation&
 }
 
 ChosenReading
-chooseDateOrder(const PrintedFigures& figures, ChosenReading reading, bool orderOpen,
+chooseDateOrder(const DocumentFigures& figures, ChosenReading reading, bool orderOpen,
                 const std::function<std::optional<StatementDate::FoundPeriod>(bool)>& periodFor,
                 const StatementExtractor::AccountStartTables& accountStartTables,
                 const StatementReader& read) {

@@ -53,6 +53,20 @@ struct PrintedFigures {
     friend bool operator==(const PrintedFigures&, const PrintedFigures&) = default;
 };
 
+// The figures of every statement a document prints (PrintedStatements.h):
+// each statement's figures prove or disprove the rows of its own tables only.
+// A document of one statement holds its figures alone and no tables: they
+// speak of all the rows.
+struct DocumentFigures {
+    std::vector<PrintedFigures> statements;
+    std::vector<std::vector<Uuid>> tablesOf; // by statement, with several
+
+    DocumentFigures() = default;
+    DocumentFigures(PrintedFigures figures) // NOLINT(google-explicit-constructor)
+        : statements{figures} {}
+    friend bool operator==(const DocumentFigures&, const DocumentFigures&) = default;
+};
+
 // The totals found under the fixed labels, completed by a card's summary box
 // whose figures add up (previous balance and new balance a step of debits and
 // credits apart) and by an amount-due line of the page lines.
@@ -122,6 +136,14 @@ FigureCheck checkFigures(const PrintedFigures& figures, const StatementSummary& 
                          const Interpretation& interpretation,
                          const StatementExtractor::AccountStartTables& accountStartTables);
 
+// The same over a document of several statements: the running balance over
+// all the rows (it runs on from one statement to the next), each statement's
+// other figures over its own rows; a statement without rows reproduces only
+// figures of no movement.
+FigureCheck checkFigures(const DocumentFigures& figures, const StatementSummary& reading,
+                         const Interpretation& interpretation,
+                         const StatementExtractor::AccountStartTables& accountStartTables);
+
 // What the figures made of a statement's reading.
 struct ChosenReading {
     Interpretation interpretation;
@@ -133,19 +155,31 @@ struct ChosenReading {
     // reproduce them). Unless a whole running balance proves the rows as
     // read, the verdict is then no better than checkRows.
     std::optional<std::string> unsettled;
+    // Why rows stay in that only a reading without them reproduces the
+    // figures: nothing printed says they are no transactions of the
+    // statement. The verdict is then no better than checkRows.
+    std::optional<std::string> rowsKept;
+    // The rows of the tables the chosen reading leaves out, as read.
+    std::vector<StatementTransaction> leftOutRows;
 };
+
+// Whether a table is listed apart from the statement's transactions under a
+// heading that names it so.
+using ListedApart = std::function<bool(const Uuid& table)>;
 
 using StatementReader = std::function<StatementSummary(const Interpretation&)>;
 
 // The reading of the money the figures prove: the layout's when it reproduces
 // every figure (or there is none), else the one alternative that does, else
 // the layout's with the reason it stays unsettled. `read` makes a reading of
-// the same tables under another interpretation.
-ChosenReading chooseReading(const PrintedFigures& figures, const Interpretation& layout,
+// the same tables under another interpretation. A reading that leaves tables
+// out is taken only when every one of them is listed apart; else the rows
+// stay in with the reason.
+ChosenReading chooseReading(const DocumentFigures& figures, const Interpretation& layout,
                             StatementSummary layoutSummary,
                             const std::vector<ExtractedTable>& tables,
                             const StatementExtractor::AccountStartTables& accountStartTables,
-                            const StatementReader& read);
+                            const StatementReader& read, const ListedApart& listedApart = {});
 
 // The date order the printed statement period proves over the reading's:
 // when most of the reading's dates fall outside the period found under its
@@ -154,7 +188,7 @@ ChosenReading chooseReading(const PrintedFigures& figures, const Interpretation&
 // reproduced. `periodFor` finds the period under an order; `orderOpen` is
 // false when the caller or the printed dates settled the order.
 ChosenReading
-chooseDateOrder(const PrintedFigures& figures, ChosenReading reading, bool orderOpen,
+chooseDateOrder(const DocumentFigures& figures, ChosenReading reading, bool orderOpen,
                 const std::function<std::optional<StatementDate::FoundPeriod>(bool)>& periodFor,
                 const StatementExtractor::AccountStartTables& accountStartTables,
                 const StatementReader& read);

@@ -19,6 +19,7 @@
 #include "platform/text/Text.h"
 #include "statement/AccountBoundaries.h"
 #include "statement/ChainConsistency.h"
+#include "statement/PrintedStatements.h"
 #include "statement/StatementColumnLayout.h"
 #include "statement/TransactionExtraction.h"
 #include "templates/TemplateChecks.h"
@@ -289,6 +290,29 @@ void applyTableEdits(std::vector<StatementTransaction>& transactions,
     }
 }
 
+// The figures of a file of several statements: the first one's opening, the
+// last one's closing, and the totals of money in and out added up over the
+// statements when each prints its own.
+PrintedTotals documentTotals(const std::vector<PrintedTotals>& statements) {
+    PrintedTotals totals;
+    if (statements.empty())
+        return totals;
+    totals.opening = statements.front().opening;
+    totals.closing = statements.back().closing;
+    const auto sum = [&](std::optional<double> PrintedTotals::*figure) -> std::optional<double> {
+        double total = 0;
+        for (const auto& statement : statements) {
+            if (!(statement.*figure))
+                return std::nullopt;
+            total += *(statement.*figure);
+        }
+        return total;
+    };
+    totals.credits = sum(&PrintedTotals::credits);
+    totals.debits = sum(&PrintedTotals::debits);
+    return totals;
+}
+
 // The reading of a document by the template it was accepted under.
 StatementAnalysis analyzeByTemplate(const Document& document,
                                     const StatementTemplate& statementTemplate,
@@ -405,7 +429,7 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
             period = StatementDate::findStatementDateYear(document, monthFirst);
         return period;
     };
-    const auto layoutPeriod = placingPeriod(analysis.monthFirst);
+    auto layoutPeriod = placingPeriod(analysis.monthFirst);
     const auto periodFor = [&](bool monthFirst) {
         return monthFirst == order.monthFirst ? layoutPeriod : placingPeriod(monthFirst);
     };
@@ -414,25 +438,65 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
                              periodFor(interpretation.monthFirst));
     };
     // The printed figures come from the document's lines alone: they are read
-    // while the statement is read as its layout suggests.
+    // while the statement is read as its layout suggests. A file of several
+    // statements has each statement's figures.
     std::vector<std::string> lines;
     PrintedTotals printed;
-    std::optional<PrintedFigures> figures;
+    std::optional<DocumentFigures> figures;
+    std::vector<PrintedStatements::PrintedStatement> statements;
     const bool figuresChoose = RuleSwitch::isRuleEnabled(Rule::figuresChooseReading);
     TaskGroup figuresRead;
     figuresRead.run([&] {
-        lines = documentPageLines(document);
-        printed = StatementExtractor::findPrintedTotals(lines);
-        if (figuresChoose)
-            figures = printedFigures(lines, printed);
+        statements = PrintedStatements::printedStatements(
+            document, analysis.monthFirst, analysis.accountStartTables,
+            [](const std::vector<std::string>& own) {
+                return StatementExtractor::findPrintedTotals(own) != PrintedTotals{};
+            });
+        for (auto& statement : statements)
+            lines.insert(lines.end(), statement.lines.begin(), statement.lines.end());
+        if (statements.size() == 1) {
+            printed = StatementExtractor::findPrintedTotals(lines);
+            if (figuresChoose)
+                figures = printedFigures(lines, printed);
+            return;
+        }
+        std::vector<PrintedTotals> each;
+        for (const auto& statement : statements)
+            each.push_back(StatementExtractor::findPrintedTotals(statement.lines));
+        printed = documentTotals(each);
+        if (!figuresChoose)
+            return;
+        figures.emplace();
+        figures->tablesOf.resize(statements.size());
+        for (std::size_t k = 0; k < statements.size(); ++k)
+            figures->statements.push_back(printedFigures(statements[k].lines, each[k]));
+        for (const ExtractedTable& table : tables)
+            figures
+                ->tablesOf[PrintedStatements::statementAt(statements,
+                                                          PrintedStatements::placeOf(table))]
+                .push_back(table.id);
     });
     const Interpretation layout = layoutInterpretation(layoutCard, analysis.monthFirst);
-    ChosenReading chosen{layout, read(layout), 0, std::nullopt, std::nullopt};
+    ChosenReading chosen{layout, read(layout), 0, std::nullopt, std::nullopt, std::nullopt, {}};
     figuresRead.wait();
+    // Statements one after another print a period each: their dates are
+    // placed in the months from the first to the last.
+    if (const auto spanned = PrintedStatements::spannedPeriod(statements);
+        spanned && !StatementDate::findStatementPeriod(document, analysis.monthFirst)) {
+        layoutPeriod = spanned;
+        chosen.summary = read(layout);
+    }
 
     if (figures) {
+        const auto listedApart = [&](const Uuid& id) {
+            for (const Page& page : document.pages)
+                for (const ExtractedTable& table : page.tables)
+                    if (table.id == id)
+                        return PrintedStatements::listedApart(page, table);
+            return false;
+        };
         chosen = chooseReading(*figures, layout, std::move(chosen.summary), tables,
-                               analysis.accountStartTables, read);
+                               analysis.accountStartTables, read, listedApart);
         const bool orderOpen = !options.monthFirst && !order.inferredMonthFirst;
         chosen = chooseDateOrder(*figures, std::move(chosen), orderOpen, periodFor,
                                  analysis.accountStartTables, read);
@@ -462,12 +526,10 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
             analysis.totals.debits = box.debits;
     }
 
-    // A table the figures left out was read and judged: its lines are not missing rows.
-    auto usedTables = transactionTableIds(summary);
-    usedTables.insert(chosen.interpretation.leftOutTables.begin(),
-                      chosen.interpretation.leftOutTables.end());
+    // The lines of a table the figures left out are lines no transaction was read from.
     const int unusedLines =
-        UnusedTransactionLines::findUnusedTransactionLines(document, usedTables);
+        UnusedTransactionLines::findUnusedTransactionLines(document, transactionTableIds(summary));
+    analysis.leftOutRows = std::move(chosen.leftOutRows);
     std::optional<StatementDate::Period> statementPeriod;
     if (period)
         statementPeriod = period->period;
@@ -487,6 +549,13 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
             lowerVerdict(verification, ImportVerdict::checkRows, *chosen.unsettled);
         else
             verification.reasons.push_back(*chosen.unsettled);
+    }
+    // Rows only a reading without them proves stay in, and are the user's to confirm.
+    if (chosen.rowsKept) {
+        if (verification.verdict > ImportVerdict::checkRows)
+            lowerVerdict(verification, ImportVerdict::checkRows, *chosen.rowsKept);
+        else
+            verification.reasons.push_back(*chosen.rowsKept);
     }
     if (summary.repeatedListingRows > 0)
         verification.reasons.push_back(

@@ -54,6 +54,10 @@ struct StatementAnalysis {
     std::optional<std::string> templateId;
     // The tables the transactions' ids refer to, with the column roles they were read under.
     std::vector<ExtractedTable> tables;
+    // The rows of tables listed apart from the statement's transactions (under
+    // a heading that names them so) that the printed figures left out: shown
+    // to the user, never exported.
+    std::vector<StatementTransaction> leftOutRows;
 
     // "generic", or "template:" followed by the template id.
     std::string pathLabel() const;

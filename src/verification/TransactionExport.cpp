@@ -62,25 +62,41 @@ std::vector<std::string> flagNames(const RowFlagNames& rows,
     return names;
 }
 
+namespace {
+
+StatementAnalysis::ExportedTransaction exported(const StatementTransaction& transaction,
+                                                std::vector<std::string> flags) {
+    StatementAnalysis::ExportedTransaction row;
+    row.date = transaction.date;
+    row.description = transaction.description;
+    row.amount = roundToCents(transaction.amount);
+    if (transaction.balance)
+        row.balance = roundToCents(*transaction.balance);
+    if (transaction.page)
+        row.page = *transaction.page + 1;
+    row.flags = std::move(flags);
+    return row;
+}
+
+} // namespace
+
 std::vector<StatementAnalysis::ExportedTransaction>
 exportedTransactions(const StatementAnalysis& analysis) {
     std::vector<StatementAnalysis::ExportedTransaction> rows;
     const auto& transactions = analysis.summary.transactions;
     const auto flags = rowFlagNames(analysis.verification);
     rows.reserve(transactions.size());
-    for (std::size_t i = 0; i < transactions.size(); ++i) {
-        const auto& transaction = transactions[i];
-        StatementAnalysis::ExportedTransaction row;
-        row.date = transaction.date;
-        row.description = transaction.description;
-        row.amount = roundToCents(transaction.amount);
-        if (transaction.balance)
-            row.balance = roundToCents(*transaction.balance);
-        if (transaction.page)
-            row.page = *transaction.page + 1;
-        row.flags = flagNames(flags, transaction, static_cast<int>(i));
-        rows.push_back(std::move(row));
-    }
+    for (std::size_t i = 0; i < transactions.size(); ++i)
+        rows.push_back(
+            exported(transactions[i], flagNames(flags, transactions[i], static_cast<int>(i))));
+    return rows;
+}
+
+std::vector<StatementAnalysis::ExportedTransaction>
+exportedLeftOutRows(const StatementAnalysis& analysis) {
+    std::vector<StatementAnalysis::ExportedTransaction> rows;
+    for (const auto& transaction : analysis.leftOutRows)
+        rows.push_back(exported(transaction, {std::string(leftOutFlag)}));
     return rows;
 }
 

@@ -6,6 +6,7 @@
 // from these rows (export/TransactionExports.h).
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,5 +32,14 @@ std::vector<std::string> flagNames(const RowFlagNames& rows,
 // One row per transaction of the analysis, in order.
 std::vector<StatementAnalysis::ExportedTransaction>
 exportedTransactions(const StatementAnalysis& analysis);
+
+// The flag of a row left out of the transactions: listed apart under its
+// heading, and the printed figures agree.
+inline constexpr std::string_view leftOutFlag = "leftOut";
+
+// One row per row the analysis left out, in order, each with the flag
+// leftOutFlag; they are no transactions and never exported as such.
+std::vector<StatementAnalysis::ExportedTransaction>
+exportedLeftOutRows(const StatementAnalysis& analysis);
 
 } // namespace vx::TransactionExport

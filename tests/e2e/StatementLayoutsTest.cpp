@@ -1528,6 +1528,150 @@ TEST(StatementLayoutsCardDetail, ARowSplitByAPageBreakIsOneRowOnThePageOfItsDate
     expectEveryRowOfTheCardDetail(case_, "CardDetailRowsSplit");
 }
 
+// ---- Several statements in one file ------------------------------------------
+
+// One month of a current account with its own summary box, `count` payments
+// spread over the month, opening at `openingCents`.
+Built monthOfAnAccount(year_month_day first, std::int64_t openingCents, int count,
+                       const std::string& accountNumber = "31926819") {
+    LaidOutStatement statement = currentAccount();
+    statement.accountNumber = accountNumber;
+    statement.openingCents = openingCents;
+    const year_month_day last{sys_days{first + months{1}} - days{1}};
+    statement.periodText =
+        printed(first, DateStyle::dayMonthYear) + " to " + printed(last, DateStyle::dayMonthYear);
+    statement.layout.summary = {{"Opening balance", SummaryFigure::opening},
+                                {"Money in", SummaryFigure::moneyIn},
+                                {"Money out", SummaryFigure::moneyOut},
+                                {"Closing balance", SummaryFigure::closing}};
+    const auto pool = currentAccountItems();
+    std::vector<Item> items;
+    const int spread = static_cast<int>(static_cast<unsigned>(last.day())) - 1;
+    for (int i = 0; i < count; ++i) {
+        Item item = pool[static_cast<std::size_t>(i) % pool.size()];
+        item.day = i * spread / count;
+        items.push_back(item);
+    }
+    return built(statement, first, DateStyle::dayMonthYear, items);
+}
+
+// Each month opens at the closing of the month before.
+std::vector<Built> consecutiveMonths(const std::vector<int>& counts) {
+    std::vector<Built> months;
+    year_month_day first = 2026y / February / 1;
+    std::int64_t opening = 152'345;
+    for (const int count : counts) {
+        months.push_back(monthOfAnAccount(first, opening, count));
+        opening = StatementPdf::closingCents(months.back().statement);
+        first = year_month_day{first + std::chrono::months{1}};
+    }
+    return months;
+}
+
+std::vector<Built> accountsOneAfterTheOther() {
+    return {monthOfAnAccount(2026y / March / 1, 152'345, 12),
+            monthOfAnAccount(2026y / March / 1, 812'450, 6, "55501234")};
+}
+
+struct FileCase {
+    std::string_view name;
+    std::function<std::vector<Built>()> build;
+};
+
+void PrintTo(const FileCase& fileCase, std::ostream* out) {
+    *out << fileCase.name;
+}
+
+StatementAnalysis analysedFile(const std::vector<Built>& statements, std::string_view name) {
+    std::vector<LaidOutStatement> laidOut;
+    for (const auto& statement : statements)
+        laidOut.push_back(statement.statement);
+    const fs::path folder = fs::path(VX_TEST_OUTPUT_DIR) / "layouts";
+    fs::create_directories(folder);
+    const fs::path file = folder / (std::string(name) + ".pdf");
+    std::ofstream(file, std::ios::binary) << StatementPdf::write(laidOut);
+    const ExtractionResult result = extractdriver::pipelineSeams().extract(file, {});
+    return StatementRules::analyzeStatement(result.document, std::nullopt, std::nullopt);
+}
+
+std::string reasonsOf(const StatementAnalysis& analysis) {
+    std::string reasons;
+    for (const auto& reason : analysis.verification.reasons)
+        reasons += reason + "\n";
+    return reasons;
+}
+
+class StatementsInOneFile : public ::testing::TestWithParam<FileCase> {};
+
+// Every statement's rows are read, in order, as printed, and each statement's
+// printed figures prove its own rows: nothing is left out and the file is safe.
+TEST_P(StatementsInOneFile, AreReadWholeEachByItsOwnFigures) {
+    const auto statements = GetParam().build();
+    const auto analysis = analysedFile(statements, GetParam().name);
+    const auto rows = TransactionExport::exportedTransactions(analysis);
+    std::size_t expected = 0;
+    for (const auto& statement : statements)
+        expected += statement.statement.entries.size();
+    ASSERT_EQ(rows.size(), expected) << reasonsOf(analysis);
+    std::size_t i = 0;
+    for (const auto& statement : statements) {
+        const auto balances = StatementPdf::runningBalances(statement.statement);
+        for (std::size_t e = 0; e < statement.statement.entries.size(); ++e, ++i) {
+            SCOPED_TRACE(::testing::Message() << "transaction " << i);
+            const Entry& entry = statement.statement.entries[e];
+            EXPECT_EQ(rows[i].description, entry.description);
+            EXPECT_EQ(std::llround(rows[i].amount * 100), entry.amountCents);
+            ASSERT_TRUE(rows[i].balance);
+            EXPECT_EQ(std::llround(*rows[i].balance * 100), balances[e]);
+            const year_month_day day = statement.days[e];
+            ASSERT_TRUE(rows[i].date);
+            const auto date = StatementDate::parseStatementDate(*rows[i].date, false, std::nullopt);
+            ASSERT_TRUE(date) << *rows[i].date;
+            EXPECT_EQ(date->month, static_cast<int>(static_cast<unsigned>(day.month())));
+            EXPECT_EQ(date->day, static_cast<int>(static_cast<unsigned>(day.day())));
+        }
+    }
+    EXPECT_TRUE(analysis.leftOutRows.empty());
+    EXPECT_EQ(toRaw(analysis.verdict()), toRaw(ImportVerdict::safe)) << reasonsOf(analysis);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, StatementsInOneFile,
+                         ::testing::Values(FileCase{"TwoMonths",
+                                                    [] {
+                                                        return consecutiveMonths({18, 8});
+                                                    }},
+                                           FileCase{"ThreeMonths",
+                                                    [] {
+                                                        return consecutiveMonths({10, 16, 9});
+                                                    }},
+                                           FileCase{"TwoAccounts", accountsOneAfterTheOther}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A dated list after the transactions that the printed figures leave out is
+// left out only under a heading that names it as no transaction of the
+// statement; without one its rows stay in, and the verdict asks for them to
+// be confirmed.
+TEST(StatementLayoutsListsApart, LeaveOutOnlyAListTheirHeadingNames) {
+    const std::vector<std::string> headings{"Date", "Description", "Amount"};
+    const Built named = cardWithInstalmentsToCome("Next invoices", headings);
+    const auto apart = analysedFile({named}, "ListApart");
+    EXPECT_EQ(apart.summary.transactions.size(), named.statement.entries.size())
+        << reasonsOf(apart);
+    const auto leftOut = TransactionExport::exportedLeftOutRows(apart);
+    ASSERT_EQ(leftOut.size(), 4U) << reasonsOf(apart);
+    EXPECT_EQ(leftOut.front().description, "SOFA WORLD 4/10");
+    for (const auto& row : leftOut)
+        EXPECT_EQ(row.flags, std::vector<std::string>{std::string(TransactionExport::leftOutFlag)});
+
+    const Built plain = cardWithInstalmentsToCome("Further details", headings);
+    const auto kept = analysedFile({plain}, "ListKept");
+    EXPECT_EQ(kept.summary.transactions.size(), plain.statement.entries.size() + 4)
+        << reasonsOf(kept);
+    EXPECT_TRUE(kept.leftOutRows.empty());
+    EXPECT_LE(kept.verdict(), ImportVerdict::checkRows);
+    EXPECT_NE(reasonsOf(kept).find("the rows stay in"), std::string::npos) << reasonsOf(kept);
+}
+
 // With the last page's lone transaction left unread, every balance read still links to the row
 // before it; only the closing balance printed in the summary shows that a row is missing.
 TEST(StatementLayoutsVerdict, RowsThatStopShortOfThePrintedClosingAreNeverSafe) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/RuleSwitch.h"
 #include "grid/FragmentBuilder.h"
 
 namespace vx {
@@ -49,6 +50,25 @@ TEST(AccountBoundaries, OnlyTheFirstTableUnderANewAccountIsMarked) {
         page(2, {label("Account 1234 5678", 0.15)}, {back}),
     });
     EXPECT_EQ(AccountBoundaries::accountStartTables(d), std::unordered_set<Uuid>{second.id});
+}
+
+// A file of two accounts' statements names each account in the header of
+// its pages, with no label over the tables: the first table of the page whose
+// header names a new account starts it; a repeat of a known one starts nothing.
+TEST(AccountBoundaries, APageHeaderNamingAnotherAccountStartsItsFirstTable) {
+    const ExtractedTable first = tableAt(0.4);
+    const ExtractedTable again = tableAt(0.4);
+    const ExtractedTable second = tableAt(0.4);
+    const ExtractedTable later = tableAt(0.7);
+    const Document d = document({
+        page(0, {label("Account number 12345678", 0.1)}, {first}),
+        page(1, {label("Account number 12345678", 0.1)}, {again}),
+        page(2, {label("Account number 55501234", 0.1)}, {second, later}),
+    });
+    EXPECT_EQ(AccountBoundaries::accountStartTables(d), std::unordered_set<Uuid>{second.id});
+    RuleSwitch::withRulesOff({Rule::statementsInOneFile}, [&] {
+        EXPECT_TRUE(AccountBoundaries::accountStartTables(d).empty());
+    });
 }
 
 TEST(AccountBoundaries, TheRightmostLongNumberIsTheAccount) {

@@ -95,6 +95,19 @@ const TotalsCase kTotalsCases[] = {
     {"ClosingRowWhoseFiguresProveNothing",
      {"Opening balance 1,000.00", "Closing balance 1.00 2.00 3.00"},
      figures(1000.0, 1.0)},
+    // A figure belongs to the label printed right before it: the opening
+    // balance is no total of debits whose own figure stands elsewhere.
+    {"FigureOfTheNextLabel",
+     {"Total debits Opening balance 5,000.00", "Total debits 1,200.00"},
+     figures(5000.0, none, none, 1200.0)},
+    // A balance printed in two currencies: the second in brackets after the
+    // statement's own is no doubt, but with the other one first nothing
+    // says which is the statement's.
+    {"SecondCurrencyInBrackets",
+     {"Closing balance 1,234.56 (DEM 2,414.47)"},
+     figures(none, 1234.56)},
+    {"FormerCurrencyFirstInBrackets", {"Closing balance (DEM 2,414.47) 1,234.56"}, figures()},
+    {"OverdrawnInBrackets", {"Closing balance (1,234.56)"}, figures(none, 1234.56)},
 };
 
 class PrintedTotalsFromLines : public ::testing::TestWithParam<TotalsCase> {};

@@ -156,6 +156,26 @@ TEST(Driver, ResultModeWritesDocumentReportsAndQuestions) {
     EXPECT_EQ(json.at("document").at("sourceName"), "a.pdf");
     EXPECT_EQ(json.at("pageReports").at(0).at("route"), "text layer");
     EXPECT_TRUE(json.at("pendingQuestions").is_array());
+    EXPECT_FALSE(json.contains("leftOutRows"));
+}
+
+TEST(Driver, ResultModeListsTheRowsTheStatementLeavesOut) {
+    const fs::path folder = freshFolder("result-left-out");
+    DriverSeams seams = fakeSeams();
+    seams.leftOutRows = [](const Document&) {
+        StatementAnalysis::ExportedTransaction row;
+        row.date = "2026-03-15";
+        row.description = "SOFA 5/10";
+        row.amount = -100;
+        row.flags = {"leftOut"};
+        return std::vector{row};
+    };
+    const DriverRun outcome = runDriver({.out = folder, .files = {"in/a.pdf"}}, seams);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const Json json = json::parse(contents(folder / "a.pdf.result.json"));
+    ASSERT_TRUE(json.contains("leftOutRows"));
+    EXPECT_EQ(json.at("leftOutRows").at(0).at("description"), "SOFA 5/10");
+    EXPECT_EQ(json.at("leftOutRows").at(0).at("flags").at(0), "leftOut");
 }
 
 TEST(Driver, AFailingFileIsReportedAndTheRunGoesOn) {

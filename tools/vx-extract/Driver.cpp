@@ -118,7 +118,15 @@ void runFile(const DriverArguments& arguments, const DriverSeams& seams,
     }
     switch (arguments.mode) {
     case DriverMode::result:
-        ExportFlows::writeAtomically(target, bytesOf(json::dump(resultJson(result), 2) + "\n"));
+        ExportFlows::writeAtomically(
+            target,
+            bytesOf(
+                json::dump(
+                    resultJson(result, seams.leftOutRows
+                                           ? seams.leftOutRows(result.document)
+                                           : std::vector<StatementAnalysis::ExportedTransaction>{}),
+                    2) +
+                "\n"));
         return;
     case DriverMode::document:
         ExportFlows::writeAtomically(
@@ -155,11 +163,14 @@ std::string transactionsFileName(const std::filesystem::path& file,
     return transactionsName(file, format).fitted();
 }
 
-Json resultJson(const ExtractionResult& result) {
+Json resultJson(const ExtractionResult& result,
+                const std::vector<StatementAnalysis::ExportedTransaction>& leftOutRows) {
     Json json = Json::object();
     json::put(json, "document", result.document);
     json::put(json, "pageReports", result.pages);
     json::put(json, "pendingQuestions", result.pendingQuestions);
+    if (!leftOutRows.empty())
+        json::put(json, "leftOutRows", leftOutRows);
     return json;
 }
 

@@ -14,6 +14,7 @@
 #include "core/Json.h"
 #include "export/Bytes.h"
 #include "pipeline/ExtractionResult.h"
+#include "verification/StatementAnalysis.h"
 #include "vx-extract/DriverArguments.h"
 
 namespace vx::extractdriver {
@@ -44,6 +45,10 @@ struct DriverSeams {
         transactions;
     // True once a scanned page wanted the PP-OCR line reader and its models were not found.
     std::function<bool()> lineReaderMissing;
+    // The rows the statement analysis leaves out of an extracted document's
+    // transactions, each with its flag; none when not set.
+    std::function<std::vector<StatementAnalysis::ExportedTransaction>(const Document& document)>
+        leftOutRows;
 };
 
 // The names of the outputs. Each fits the file system's limit on a name: a
@@ -57,9 +62,11 @@ std::string documentFileName(const std::filesystem::path& file, ExportFormat for
 // "<stem>.transactions.<extension>".
 std::string transactionsFileName(const std::filesystem::path& file, TransactionExportFormat format);
 
-// The JSON written in result mode: the document, one report per page read and
-// the questions left for the user.
-Json resultJson(const ExtractionResult& result);
+// The JSON written in result mode: the document, one report per page read,
+// the questions left for the user and, when there are any, the rows the
+// statement analysis leaves out ("leftOutRows").
+Json resultJson(const ExtractionResult& result,
+                const std::vector<StatementAnalysis::ExportedTransaction>& leftOutRows = {});
 
 struct RunControl {
     // Set to stop the run: the file being read stops at its next page and no

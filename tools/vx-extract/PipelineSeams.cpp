@@ -12,6 +12,7 @@
 #include "pipeline/ExtractionEntry.h"
 #include "pipeline/ExtractionPipeline.h"
 #include "verification/StatementAnalysis.h"
+#include "verification/TransactionExport.h"
 
 namespace vx::extractdriver {
 
@@ -37,6 +38,10 @@ DriverSeams pipelineSeams() {
         output.verdict = std::string(toRaw(analysis.verdict()));
         output.reasons = analysis.verification.reasons;
         return output;
+    };
+    seams.leftOutRows = [](const Document& document) {
+        return TransactionExport::exportedLeftOutRows(
+            StatementRules::analyzeStatement(document, std::nullopt, std::nullopt));
     };
     seams.lineReaderMissing = [] {
         return PPOCRv6Reader::sharedRequested() && PPOCRv6Reader::shared() == nullptr;

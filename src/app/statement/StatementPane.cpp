@@ -387,8 +387,9 @@ void StatementPane::refresh() {
     content_->show();
     banner_->setAnalysis(analysis);
     const int marked = markedRowCount(rows);
-    const int count = static_cast<int>(rows.size());
-    count_->setText(qText(captionCount(count, marked)));
+    const int leftOut = static_cast<int>(analysis.leftOutRows.size());
+    const int count = static_cast<int>(rows.size()) - leftOut;
+    count_->setText(qText(captionCount(count, marked, leftOut)));
     model_->setRows(std::move(rows), model_->selectedIndex());
     refreshSelection();
 }

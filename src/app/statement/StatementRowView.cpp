@@ -231,11 +231,12 @@ void StatementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->fillRect(rect, shades.background);
 
     const QRect line(rect.left(), rect.top(), rect.width(), StatementColumns::lineHeight);
-    const QColor text = shades.text;
+    // A row left out of the transactions reads quieter, and has no number.
+    const QColor text = row.leftOut ? shades.secondary : shades.text;
     const QColor secondary = shades.secondary;
 
     // Gutter: mark and row number, centred together.
-    const QString number = QString::number(row.index + 1);
+    const QString number = row.leftOut ? QStringLiteral("\u2013") : QString::number(row.index + 1);
     const QFont numberFont = pixelFont(10, true);
     const int numberWidth = QFontMetrics(numberFont).horizontalAdvance(number);
     std::optional<QPixmap> mark;

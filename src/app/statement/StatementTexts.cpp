@@ -118,12 +118,21 @@ std::vector<StatementRow> statementRows(const StatementAnalysis& analysis) {
             }
         rows.push_back(std::move(row));
     }
+    for (const auto& transaction : analysis.leftOutRows) {
+        StatementRow row;
+        row.index = static_cast<int>(rows.size());
+        row.transaction = transaction;
+        row.leftOut = true;
+        row.checks.emplace_back(leftOutExplanation);
+        rows.push_back(std::move(row));
+    }
     return rows;
 }
 
 int markedRowCount(const std::vector<StatementRow>& rows) {
-    return static_cast<int>(std::count_if(rows.begin(), rows.end(),
-                                          [](const StatementRow& row) { return row.marked(); }));
+    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const StatementRow& row) {
+        return row.marked() && !row.leftOut;
+    }));
 }
 
 int flaggedRowCount(Flag flag, const StatementVerification& verification) {
@@ -270,7 +279,8 @@ std::string dateHelpText(const StatementTransaction& transaction) {
 std::string rowLabel(const StatementRow& row) {
     const auto& t = row.transaction;
     std::vector<std::string> parts{
-        "Row " + std::to_string(static_cast<long long>(row.index) + 1),
+        row.leftOut ? std::string("Left out")
+                    : "Row " + std::to_string(static_cast<long long>(row.index) + 1),
         t.date.value_or("no date"),
         t.description,
         "amount " + moneyText(t.amount),
@@ -284,10 +294,12 @@ std::string rowLabel(const StatementRow& row) {
     return joined(parts, ", ");
 }
 
-std::string captionCount(int rows, int marked) {
+std::string captionCount(int rows, int marked, int leftOut) {
     std::string text = std::to_string(rows) + " transaction" + (rows == 1 ? "" : "s");
     if (marked >= 1)
         text += " \u00B7 " + std::to_string(marked) + " marked";
+    if (leftOut >= 1)
+        text += " \u00B7 " + std::to_string(leftOut) + " left out";
     return text;
 }
 

@@ -24,6 +24,8 @@ struct StatementRow {
     std::vector<std::string> repairs; // one note per corrected value, in repair order
     bool amountRepaired = false;
     bool balanceRepaired = false;
+    // A row the reading left out of the transactions (StatementAnalysis::leftOutRows).
+    bool leftOut = false;
 
     bool marked() const { return !checks.empty() || !repairs.empty(); }
     friend bool operator==(const StatementRow&, const StatementRow&) = default;
@@ -34,11 +36,17 @@ std::optional<std::string> flagExplanation(StatementVerification::Flag flag,
                                            const StatementTransaction& transaction,
                                            bool statementHasNoBalance);
 
-// One row per transaction, in order. Flag entries and repairs that name no
-// transaction are ignored; of two flag entries for one row the first counts.
+// One row per transaction, in order, then one per row the reading left out,
+// each with its note. Flag entries and repairs that name no transaction are
+// ignored; of two flag entries for one row the first counts.
 std::vector<StatementRow> statementRows(const StatementAnalysis& analysis);
 
-// The number of rows with checks or repairs.
+// The note on a row the reading left out.
+inline constexpr std::string_view leftOutExplanation =
+    "Left out: listed under a heading that says it is not a transaction of this statement, and "
+    "the printed figures agree; it is not exported";
+
+// The number of transactions' rows with checks or repairs.
 int markedRowCount(const std::vector<StatementRow>& rows);
 
 // The number of flag entries whose list holds the flag (each entry once).
@@ -63,7 +71,7 @@ std::string dateHelpText(const StatementTransaction& transaction);
 std::string rowLabel(const StatementRow& row);
 
 // "1 transaction", "24 transactions · 3 marked".
-std::string captionCount(int rows, int marked);
+std::string captionCount(int rows, int marked, int leftOut = 0);
 
 // "Row 3 on page 1, as printed (with the row above)"; both counted from 0.
 std::string previewTitle(int index, int page);

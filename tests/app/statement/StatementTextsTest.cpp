@@ -41,6 +41,22 @@ TEST(StatementRowsTest, NoTransactionsGiveNoRowsWhateverTheFlagsAndRepairsSay) {
     EXPECT_TRUE(statementRows(analysis).empty());
 }
 
+// Rows the reading left out follow the transactions with their note, are
+// no marked transactions, and say so in their label and in the caption.
+TEST(StatementRowsTest, LeftOutRowsFollowTheTransactionsWithTheirNote) {
+    auto analysis = analysisOf({transactionOf("01/02", -5, 95), transactionOf("02/02", -5, 90)});
+    analysis.leftOutRows = {transactionOf("03/03", -15, std::nullopt, "SOFA 3/3")};
+    const auto rows = statementRows(analysis);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_FALSE(rows[0].leftOut);
+    EXPECT_TRUE(rows[2].leftOut);
+    EXPECT_EQ(rows[2].index, 2);
+    EXPECT_EQ(rows[2].checks, std::vector<std::string>{std::string(leftOutExplanation)});
+    EXPECT_EQ(markedRowCount(rows), 0);
+    EXPECT_TRUE(rowLabel(rows[2]).starts_with("Left out, 03/03, SOFA 3/3, amount -15.00"));
+    EXPECT_EQ(captionCount(2, 0, 1), "2 transactions \u00B7 1 left out");
+}
+
 TEST(StatementRowsTest, MissingBalanceIsExplainedOnlyWhenSomeRowHasABalance) {
     auto without = analysisOf({transactionOf("01/02", 1, std::nullopt)});
     without.verification.rows = {flagsAt(0, {Flag::missingBalance})};

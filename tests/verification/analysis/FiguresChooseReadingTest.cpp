@@ -121,7 +121,7 @@ Document yearlessDatesInAPeriod() {
 
 // A card statement whose second page lists the instalments still to come,
 // dated and priced like transactions.
-Document cardWithInstalmentsToCome() {
+Document cardWithListAfter(const std::string& heading) {
     const std::vector<R> roles{R::date, R::description, R::amount};
     return statementDocument(
         {{{"Previous balance 100.00 Payments & credits 50.00 Purchases 30.00 New balance 80.00"},
@@ -130,11 +130,40 @@ Document cardWithInstalmentsToCome() {
            {"05 Jan 2024", "GROCER", "10.00"},
            {"07 Jan 2024", "PAYMENT THANK YOU", "-50.00"}},
           roles},
-         {{"Your plan"},
+         {{heading},
           {{"Date", "Description", "Amount"},
            {"03 Feb 2024", "SOFA 2/3", "15.00"},
            {"03 Mar 2024", "SOFA 3/3", "15.00"}},
           roles}});
+}
+
+// The purchases in instalments still to be billed, under a heading that says so.
+Document cardWithInstalmentsToCome() {
+    return cardWithListAfter("Next invoices");
+}
+
+// The same list under a heading that names nothing: the figures alone cannot
+// say that its dated amounts are no transactions of the statement.
+Document cardWithAListOfItsOwn() {
+    return cardWithListAfter("Your plan");
+}
+
+// Two monthly statements of one account in one file, each with its own
+// period and figures, the second opening at the first one's closing.
+Document twoMonthsInOneFile() {
+    const std::vector<R> roles{R::date, R::description, R::debit, R::credit, R::balance};
+    return statementDocument({{{"Statement period 01/02/2024 to 29/02/2024",
+                                "Opening balance 1,000.00", "Closing balance 1,414.50"},
+                               {{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                                {"01 Feb 2024", "CARD PAYMENT SHOP", "25.50", "", "974.50"},
+                                {"02 Feb 2024", "DIRECT DEBIT GAS", "60.00", "", "914.50"},
+                                {"04 Feb 2024", "SALARY ACME LTD", "", "500.00", "1,414.50"}},
+                               roles},
+                              {{"Statement period 01/03/2024 to 31/03/2024",
+                                "Opening balance 1,414.50", "Closing balance 1,314.50"},
+                               {{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                                {"03 Mar 2024", "RENT", "100.00", "", "1,314.50"}},
+                               roles}});
 }
 
 const ChoiceCase kChoiceCases[] = {
@@ -184,6 +213,34 @@ const ChoiceCase kChoiceCases[] = {
      "read without the rows of the table on page 2",
      {}},
 };
+
+// The rows of the table left out are listed apart, as read.
+TEST(FiguresChooseReadingTables, ListTheRowsOfAListLeftOut) {
+    const auto analysis = analyzeStatement(cardWithInstalmentsToCome(), std::nullopt, std::nullopt);
+    ASSERT_EQ(analysis.leftOutRows.size(), 2U);
+    EXPECT_EQ(analysis.leftOutRows[0].description, "SOFA 2/3");
+    EXPECT_EQ(analysis.leftOutRows[1].description, "SOFA 3/3");
+    RuleSwitch::withRulesOff({Rule::listApartHeading}, [] {
+        const auto kept = analyzeStatement(cardWithInstalmentsToCome(), std::nullopt, std::nullopt);
+        EXPECT_EQ(kept.summary.transactions.size(), 5U);
+        EXPECT_TRUE(kept.leftOutRows.empty());
+        EXPECT_LE(kept.verdict(), ImportVerdict::checkRows);
+    });
+}
+
+// Each statement's figures prove its own rows: every row is read, nothing is
+// left out, and no figure of one month is taken to contradict the other's rows.
+TEST(StatementsInOneDocument, EachStatementsFiguresProveItsOwnRows) {
+    const auto analysis = analyzeStatement(twoMonthsInOneFile(), std::nullopt, std::nullopt);
+    EXPECT_EQ(analysis.summary.transactions.size(), 4U);
+    EXPECT_TRUE(analysis.leftOutRows.empty());
+    EXPECT_EQ(analysis.totals.opening, 1000.00);
+    EXPECT_EQ(analysis.totals.closing, 1314.50);
+    EXPECT_FALSE(hasReasonStarting(analysis, "read without"));
+    EXPECT_FALSE(hasReasonStarting(analysis, "the transactions add up"));
+    EXPECT_EQ(analysis.verdict(), ImportVerdict::safe)
+        << ::testing::PrintToString(analysis.verification.reasons);
+}
 
 class FiguresChooseReading : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -266,7 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnsettledCase{"TwoReadings", columnsOrConventionExchanged,
                                     "2 readings of the tables add up to the printed figures"},
                       UnsettledCase{"NoReading", closingOutOfReach,
-                                    "no reading of the tables adds up to the printed figures"}),
+                                    "no reading of the tables adds up to the printed figures"},
+                      UnsettledCase{"ListWithoutAKnownHeading", cardWithAListOfItsOwn,
+                                    "the transactions add up to the printed figures"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
