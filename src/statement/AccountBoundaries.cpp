@@ -12,6 +12,7 @@
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
+#include "statement/PrintedTotals.h"
 
 namespace vx::AccountBoundaries {
 namespace {
@@ -43,20 +44,16 @@ std::string accountNamedIn(std::string_view text) {
     return account;
 }
 
-// The text of the fragments whose tops lie in [from, to), watermarks left out.
-std::string textBetween(const Page& page, double from, double to) {
-    std::string text;
-    for (const TextFragment& fragment : page.fragments) {
-        if (fragment.role == TextRole::watermark)
-            continue;
-        const BoundingBox& box = fragment.bbox();
-        if (box.y < from || box.y >= to)
-            continue;
-        if (!text.empty())
-            text.push_back(' ');
-        text.append(fragment.text);
+// The account the first line of the page's header band that names one names;
+// empty for none.
+std::string accountInHeader(const Page& page) {
+    for (const auto& line : StatementExtractor::placedPageTextLines(page)) {
+        if (line.y >= headerBandBottom)
+            break;
+        if (std::string account = accountNamedIn(line.text); !account.empty())
+            return account;
     }
-    return text;
+    return {};
 }
 
 } // namespace
@@ -78,7 +75,7 @@ std::unordered_set<Uuid> accountStartTables(const Document& document) {
     for (const Page& page : document.pages) {
         std::string headerAccount;
         if (pageHeaders)
-            headerAccount = accountNamedIn(textBetween(page, 0, headerBandBottom));
+            headerAccount = accountInHeader(page);
         const ExtractedTable* first = nullptr;
         for (const ExtractedTable& table : page.tables)
             if (table.headerRowCount >= 1 && table.bbox &&

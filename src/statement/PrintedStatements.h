@@ -39,13 +39,15 @@ struct PrintedStatement {
     std::vector<std::string> lines; // the page text lines within it, top to bottom
 };
 
-// Whether a statement's lines print figures of its own.
+// Whether a statement's lines print figures of its own: an opening and a
+// closing balance. A card member's charges or a page of one month's
+// statement print totals at most.
 using PrintsFigures = std::function<bool(const std::vector<std::string>& lines)>;
 
 // The statements the document prints, in order; the whole document as one
 // when it prints one. A statement whose lines print no figures of their own
-// (a page header that repeats a month of the same statement) joins the one
-// before it.
+// (a later month's page of the same statement, a card member's charges)
+// joins the one before it.
 std::vector<PrintedStatement> printedStatements(const Document& document, bool monthFirst,
                                                 const std::unordered_set<Uuid>& accountStartTables,
                                                 const PrintsFigures& printsFigures);

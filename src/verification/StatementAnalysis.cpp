@@ -450,7 +450,8 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
         statements = PrintedStatements::printedStatements(
             document, analysis.monthFirst, analysis.accountStartTables,
             [](const std::vector<std::string>& own) {
-                return StatementExtractor::findPrintedTotals(own) != PrintedTotals{};
+                const PrintedTotals totals = StatementExtractor::findPrintedTotals(own);
+                return totals.opening && totals.closing;
             });
         for (auto& statement : statements)
             lines.insert(lines.end(), statement.lines.begin(), statement.lines.end());
