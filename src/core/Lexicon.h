@@ -245,6 +245,15 @@ bool containsBroken(Term term, std::string_view text, Languages languages = Lang
 // The words of a phrase as the lexicon splits it: at each of its spaces.
 std::vector<std::string> wordsOf(std::string_view phrase);
 
+// Whether every one of the phrases stands somewhere in the text, as characters.
+bool containsAll(Term term, const Text& text, Languages languages = Languages::all());
+
+// The phrases as alternatives of a regular expression ("jan|feb|mar"), in
+// table order, each space of a phrase standing for a run of white space and
+// the expression's marks escaped; those `keep` keeps only.
+std::string alternation(Term term, Languages languages = Languages::all(),
+                        bool (*keep)(const Phrase&) = nullptr);
+
 // The first phrase in table order that stands anywhere in the text.
 const Phrase* firstContained(Term term, const Text& text, Languages languages = Languages::all());
 

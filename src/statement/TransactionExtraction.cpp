@@ -15,6 +15,7 @@
 #include "core/AmountParser.h"
 #include "core/BrokenWords.h"
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "platform/concurrency/Tasks.h"
@@ -1158,13 +1159,13 @@ void applyIndicatorSigns(const TableFacts& facts, std::size_t firstIndex, Extrac
         const auto& cells = facts.table->rows[static_cast<std::size_t>(transaction.row)];
         if (column >= cells.size() || !cells[column].text)
             continue;
-        const std::string mark = text::lowercased(text::trimWhitespace(*cells[column].text));
+        const auto sign = LineWords(text::trimWhitespace(*cells[column].text)).markerSign();
         const double magnitude = std::abs(transaction.amount);
-        if (mark.starts_with("cr") || mark == "c") {
+        if (sign == 1) {
             transaction.amount = magnitude;
             transaction.credit = magnitude;
             transaction.debit.reset();
-        } else if (mark.starts_with("dr") || mark == "d") {
+        } else if (sign == -1) {
             transaction.amount = -magnitude;
             transaction.debit = magnitude;
             transaction.credit.reset();
