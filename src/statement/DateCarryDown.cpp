@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "grid/HeaderRules.h"
 #include "platform/concurrency/Tasks.h"
@@ -97,9 +98,7 @@ bool isBalanceOrTotalRow(const std::vector<Cell>& row) {
             joined += *cell.text;
         }
     const std::string lower = text::lowercased(joined);
-    if (BalanceLines::namesBalance(lower) || Lexicon::opens(Lexicon::Term::totalOpening, lower))
-        return true;
-    return Lexicon::holdsWords(Lexicon::Term::totalWord, text::wordRuns(lower, text::isLetter));
+    return BalanceLines::namesBalance(lower) || LineWords(lower).isTotal();
 }
 
 double leftmostX(const Cell& cell) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
@@ -184,7 +185,7 @@ bool isDatedRateTable(const ExtractedTable& table, std::string_view loweredHeade
         }
         if (rate)
             ++rated;
-        else if (figures && !Lexicon::opens(Lexicon::Term::totalOpening, first))
+        else if (figures && !LineWords(first).opensAsTotal())
             return false;
     }
     return rated > 0;

@@ -503,18 +503,14 @@ void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool
 // A total of the rows above ("Total payments 1,718.84", "Summe Soll").
 bool isTotalsLine(const RowState& row) {
     if (const auto first = firstNonEmptyText(row.texts)) {
-        const Lexicon::Text line(*first);
-        if (Lexicon::opens(Lexicon::Term::totalOpening, line))
-            return true;
         // "Summe Gutschriften": the total's word opens the line in German.
-        const auto words = text::wordRuns(line.caseFolded(), text::isLetter);
-        if (!words.empty() && Lexicon::isWord(Lexicon::Term::totalWord, words.front()))
+        const LineWords line(*first);
+        if (line.opensAsTotal() || line.firstWordIsTotal())
             return true;
     }
     if (!RuleSwitch::isRuleEnabled(Rule::totalsLine) || row.dateText || row.balance)
         return false;
-    return Lexicon::holdsWords(Lexicon::Term::totalWord,
-                               text::wordRuns(row.rowText, text::isLetter));
+    return LineWords(row.rowText).holdsTotalWord();
 }
 
 bool isNonTransactionLine(const RowState& row) {

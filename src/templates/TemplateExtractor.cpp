@@ -7,6 +7,7 @@
 
 #include "core/AmountParser.h"
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
@@ -386,10 +387,8 @@ private:
             }
         }
         const auto balance = rowBalanceValue(cells, columns_, template_.numberConfig);
-        const bool total =
-            Lexicon::opens(Lexicon::Term::totalOpening, firstText) ||
-            (!balance && !dated &&
-             Lexicon::holdsWords(Lexicon::Term::totalWord, text::wordRuns(lower, text::isLetter)));
+        const bool total = LineWords(firstText).opensAsTotal() ||
+                           (!balance && !dated && LineWords(lower).holdsTotalWord());
         if (!total)
             return false;
         if (!ruleOn(Rule::templateSummaryTotals))
