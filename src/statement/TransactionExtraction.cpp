@@ -742,22 +742,19 @@ void takeCarriedBalance(double value, ExtractionRun& run) {
 
 // Opening and closing balance lines, and dropped rows that may be one.
 void readBalanceLine(const RowState& row, ExtractionRun& run) {
-    const Lexicon::Text line(row.rowText);
+    const LineWords line(row.rowText);
+    const auto printed = line.balancePhrases();
     const std::optional<double> value = row.balance ? row.balance : row.amount;
     const auto kind = BalanceLines::balanceLineKind(row.rowText);
-    const bool opens = Lexicon::containsBroken(Lexicon::Term::openingBalance, line) ||
-                       Lexicon::containsBroken(Lexicon::Term::broughtForwardMark, line) ||
-                       kind == BalanceLines::Kind::opening ||
+    const bool opens = printed.opening || kind == BalanceLines::Kind::opening ||
                        (kind == BalanceLines::Kind::dated && accountIsEmpty(run));
-    if (opens && opensAnotherAccount(line, value, run))
+    if (opens && opensAnotherAccount(line.text(), value, run))
         run.pendingAccount.emplace();
     if (opens && accountIsEmpty(run))
         takeOpening(row, value, run);
-    const bool closesFinally = Lexicon::containsBroken(Lexicon::Term::closingBalance, line) ||
-                               kind == BalanceLines::Kind::closing ||
+    const bool closesFinally = printed.closing || kind == BalanceLines::Kind::closing ||
                                (kind == BalanceLines::Kind::dated && !accountIsEmpty(run));
-    const bool carries = Lexicon::containsBroken(Lexicon::Term::carriedForward, line) ||
-                         Lexicon::containsBroken(Lexicon::Term::carriedForwardMark, line);
+    const bool carries = printed.carriedForward;
     if (!(closesFinally || carries) || !value)
         return;
     if (carries && !closesFinally) {
@@ -796,10 +793,7 @@ bool readStandingBalanceLine(const RowState& row, ExtractionRun& run) {
 bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
     if (row.dateText || !accountIsEmpty(run) || !(row.amount || row.balance))
         return false;
-    const auto words = text::wordRuns(row.rowText, text::isLetter);
-    return std::any_of(words.begin(), words.end(), [](std::string_view word) {
-        return Lexicon::isWord(Lexicon::Term::balanceWord, word);
-    });
+    return LineWords(row.rowText).holdsWordOf(Lexicon::Term::balanceWord);
 }
 
 // An undated line whose amount is the running balance and whose words, however
