@@ -28,7 +28,9 @@ constexpr int kMinimumDates = 2;
 
 bool isDateShaped(const std::optional<std::string>& cellText) {
     static const text::Regex withGluedDayMonth(
-        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-/][A-Za-z]{3,9}([ \-/,]+\d{2,4})?|\d{1,2}(?i:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[ \-/]\d{2,4}|[A-Za-z]{3,9} \d{1,2}(, \d{4})?)$)");
+        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-/][A-Za-z]{3,9}([ \-/,]+\d{2,4})?|\d{1,2})" +
+        std::string(R"((?i:)") + LineWords::englishMonthAbbreviations() + R"())" +
+        R"([ \-/]\d{2,4}|[A-Za-z]{3,9} \d{1,2}(, \d{4})?)$)");
     static const text::Regex withoutGluedDayMonth(
         R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-/][A-Za-z]{3,9}([ \-/,]+\d{2,4})?|[A-Za-z]{3,9} \d{1,2}(, \d{4})?)$)");
     if (!cellText)
