@@ -84,7 +84,7 @@ std::optional<DateColumn> findDateColumn(const ExtractedTable& table, std::size_
         for (std::size_t r = 0; r < firstData; ++r) {
             const Cell* cell = cellAt(table, r, c);
             if (cell && cell->text &&
-                text::lowercased(*cell->text).find("date") != std::string::npos)
+                Lexicon::contains(Lexicon::Term::dateHeadingWord, *cell->text))
                 return DateColumn{c, std::move(shaped)};
         }
     }
