@@ -7,6 +7,7 @@
 #include "columns/LabelBeam.h"
 #include "core/AmountParser.h"
 #include "core/Document.h"
+#include "core/LineWords.h"
 #include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
 
@@ -53,13 +54,12 @@ int countOf(const std::array<int, ColumnRoleQuestion::labelCount>& counts, Label
     return counts.at(static_cast<std::size_t>(label));
 }
 
-// Trimmed of spaces and tabs only; line breaks stay.
-std::optional<std::string> rowIndicator(const std::vector<std::string>& cells) {
-    for (const auto& cell : cells) {
-        const std::string lowered = text::lowercased(text::trimSpacesAndTabs(cell));
-        if (lowered == "cr" || lowered == "dr" || lowered == "cr." || lowered == "dr.")
-            return lowered;
-    }
+// The sign of the row's first cell that holds a marker as printed after an
+// amount ("CR", "Dr."), trimmed of spaces and tabs only; line breaks stay.
+std::optional<int> rowIndicator(const std::vector<std::string>& cells) {
+    for (const auto& cell : cells)
+        if (const auto sign = LineWords(text::trimSpacesAndTabs(cell)).endMarkerSign())
+            return sign;
     return std::nullopt;
 }
 
@@ -118,8 +118,7 @@ std::vector<std::optional<double>> parseCells(const std::vector<std::string>& ce
 }
 
 bool hasDebitIndicator(const std::vector<std::string>& cells) {
-    const auto indicator = rowIndicator(cells);
-    return indicator && indicator->starts_with("dr");
+    return rowIndicator(cells) == -1;
 }
 
 RowValues rowValues(const std::vector<std::optional<double>>& cells, bool debitIndicator,

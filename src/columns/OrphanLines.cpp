@@ -7,6 +7,7 @@
 
 #include "columns/ContinuationRegrid.h"
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "grid/CellText.h"
@@ -101,9 +102,8 @@ std::optional<Line> transactionLine(const std::vector<TextFragment>& fragments,
         });
     if (amounts < 2)
         return std::nullopt;
-    if (std::any_of(line.pageFragments.begin(), line.pageFragments.end(), [](const auto& fragment) {
-            return Lexicon::opens(Lexicon::Term::totalOpening, fragment.text);
-        }))
+    if (std::any_of(line.pageFragments.begin(), line.pageFragments.end(),
+                    [](const auto& fragment) { return LineWords(fragment.text).opensAsTotal(); }))
         return std::nullopt;
     line.page = line.pageFragments.front().provenance.page;
     line.top = line.pageFragments.front().bbox().y;

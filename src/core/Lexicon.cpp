@@ -228,6 +228,40 @@ bool containsBroken(Term term, std::string_view value, Languages languages) {
     return containsBroken(term, Text(value), languages);
 }
 
+bool containsAll(Term term, const Text& text, Languages languages) {
+    const std::string& value = text.as(foldingOf(term));
+    bool any = false;
+    for (const Phrase& phrase : phrases(term)) {
+        if (!languages.has(phrase.language))
+            continue;
+        if (value.find(phrase.folded) == std::string::npos)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+std::string alternation(Term term, Languages languages, bool (*keep)(const Phrase&)) {
+    constexpr std::string_view marks = R"(\^$.|?*+()[]{})";
+    std::string pattern;
+    for (const Phrase& phrase : phrases(term)) {
+        if (!languages.has(phrase.language) || phrase.excludes || (keep && !keep(phrase)))
+            continue;
+        if (!pattern.empty())
+            pattern += '|';
+        for (const char c : phrase.folded) {
+            if (c == ' ') {
+                pattern += R"(\s+)";
+                continue;
+            }
+            if (marks.find(c) != std::string_view::npos)
+                pattern += '\\';
+            pattern += c;
+        }
+    }
+    return pattern;
+}
+
 const Phrase* firstContained(Term term, const Text& text, Languages languages) {
     const std::string& value = text.as(foldingOf(term));
     return firstMatching(term, languages, [&](const Phrase& phrase) {

@@ -97,11 +97,32 @@ enum class Term : std::uint8_t {
     cardBoxPurchase,
     cardBoxFee,
     cardBoxInterest,
-    bankSummaryTotal,    // a summary box holding one is a bank's, not a card's
+    bankSummaryTotal, // a summary box holding one is a bank's, not a card's
+    // Words above a table that make it a summary: one of the first, or all of
+    // the second ("Closing balance", "Deposits ... Withdrawals").
+    summaryLeadWord,
+    summaryLeadSides,
     cardSummaryPhrase,   // phrases of a card statement's summary page
     cardStatementPhrase, // phrases of a card statement's account terms
     amountDue,           // the label of the balance a card statement asks to be paid
     minimumPayment,      // a line with one names the minimum, never the balance
+    // The heading of a card statement's list of transactions under its summary
+    // box: a line opening with a word of the first ("Trans", "Date"), or
+    // holding a phrase of the second and a word of the third of the same value
+    // ("Trans date ... Amount", "Post date ... Description").
+    cardListHeadingOpening,
+    cardListHeadingDate,
+    cardListHeadingColumn,
+    // A summary label that a charge names too ("Interest on purchases",
+    // "interest charged on purchases"): the label after one of the charge's
+    // words names no total (a word ending the text before it, or a phrase in it).
+    chargedFigureLabel,
+    chargeLinkWord,
+    chargePhrase,
+    // Headings of a card's interest rate table ("Annual percentage rate",
+    // "Interest rate"); the first over dated rows, the second over any.
+    rateTableHeading,
+    aprHeading,
 
     // Section headings that give an unsigned amount column its direction.
     sectionFee,
@@ -135,6 +156,8 @@ enum class Term : std::uint8_t {
 
     // Month names and their abbreviations; the value is the month's number.
     month,
+    // A word a date column's heading holds ("Date", "Posting date").
+    dateHeadingWord,
     // The letters after a day's number ("15th").
     dayOrdinalSuffix,
     // A word joining the parts of a date written out ("15 de enero de 2024").
@@ -143,6 +166,9 @@ enum class Term : std::uint8_t {
     // Page furniture: boilerplate lines and the labels of the account's numbers.
     furniturePhrase,
     furnitureAccountLabel,
+    // A page number's words ("Page 2 of 5").
+    pageWord,
+    pageOfWord,
 
     // Payment slips and the numbers on them.
     paymentSlipWord,
@@ -153,6 +179,11 @@ enum class Term : std::uint8_t {
     accountNumberLabel,
     periodLabel,
     statementDateLabel, // the statement's own date, where no period is printed
+    // The label of the statement's period as a template reads it ("Billing
+    // period"), and the words that make a period no statement's ("grace
+    // period").
+    periodHeading,
+    notStatementPeriod,
     accountHolderLabel,
     sortCodeLabel,
     routingNumberLabel,
@@ -244,6 +275,15 @@ bool containsBroken(Term term, std::string_view text, Languages languages = Lang
 
 // The words of a phrase as the lexicon splits it: at each of its spaces.
 std::vector<std::string> wordsOf(std::string_view phrase);
+
+// Whether every one of the phrases stands somewhere in the text, as characters.
+bool containsAll(Term term, const Text& text, Languages languages = Languages::all());
+
+// The phrases as alternatives of a regular expression ("jan|feb|mar"), in
+// table order, each space of a phrase standing for a run of white space and
+// the expression's marks escaped; those `keep` keeps only.
+std::string alternation(Term term, Languages languages = Languages::all(),
+                        bool (*keep)(const Phrase&) = nullptr);
 
 // The first phrase in table order that stands anywhere in the text.
 const Phrase* firstContained(Term term, const Text& text, Languages languages = Languages::all());

@@ -145,8 +145,23 @@ constexpr Row kRows[] = {
     Row{cardStatementPhrase, english,
         "minimum payment due|credit limit|revolving credit|available credit|credit card|cash "
         "advance|payment due date|new balance"},
+    // Looked for anywhere in the rows above a table.
+    Row{summaryLeadWord, english, "closing"},
+    Row{summaryLeadSides, english, "deposits|withdrawals"},
     Row{amountDue, english, "total amount due|amount due|balance due"},
     Row{minimumPayment, english, "minimum"},
+    // The heading of a card's transaction list: an opening word, or a date
+    // heading with a column heading of its value.
+    Row{cardListHeadingOpening, english, "trans|date"},
+    Row{cardListHeadingDate, english, "trans date", 1},
+    Row{cardListHeadingDate, english, "post date", 2},
+    Row{cardListHeadingColumn, english, "amount", 1},
+    Row{cardListHeadingColumn, english, "description", 2},
+    Row{chargedFigureLabel, english, "purchases"},
+    Row{chargeLinkWord, english, "on"},
+    Row{chargePhrase, english, "interest charge"},
+    Row{rateTableHeading, english, "percentage|interest rate"},
+    Row{aprHeading, english, "annual percentage rate|(apr)"},
 
     // Section headings, compared as whole words without accents.
     Row{sectionFee, english, "fee|fees|charge|charges"},
@@ -346,6 +361,8 @@ constexpr Row kRows[] = {
         "service|sample document"},
     Row{furnitureAccountLabel, english,
         "account ending|account number|account no|sort code|routing|statement period|iban"},
+    Row{pageWord, english, "page"},
+    Row{pageOfWord, english, "of"},
 
     // What a payment slip asks for, and the names of numbers that identify an
     // account, a card or a payment: whole words.
@@ -376,6 +393,11 @@ constexpr Row kRows[] = {
     Row{statementDateLabel, french, "date d'arrêt|date d’arrêt"},
     Row{statementDateLabel, german, "auszugsdatum"},
     Row{statementDateLabel, spanish, "fecha de corte"},
+    // The longer phrases first: the first that matches is the label.
+    Row{periodHeading, english,
+        "statement period|billing period|statement date range|date range|for the period|period "
+        "covered|period from|period"},
+    Row{notStatementPeriod, english, "interest-free|grace|introductory|cooling-off|probationary"},
     Row{accountHolderLabel, english,
         "account holder|account title|account name|customer name|name of customer|a/c "
         "title|name"},
@@ -529,6 +551,7 @@ constexpr Row kRows[] = {
     Row{month, spanish, "diciembre|dic", 12},
     Row{month, portuguese, "dezembro", 12},
 
+    Row{dateHeadingWord, english, "date"},
     Row{dayOrdinalSuffix, english, "st|nd|rd|th"},
 
     // Words between a date's day, month and year ("15 de enero de 2024",

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/AmountParser.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
@@ -25,7 +26,9 @@ std::string_view trimSpaces(std::string_view value) {
 
 const text::Regex& datePattern() {
     static const text::Regex withGluedDayMonth(
-        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|\d{1,2}(?i:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[ \-/]\d{2,4}|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
+        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|\d{1,2})" +
+        std::string(R"((?i:)") + LineWords::englishMonthAbbreviations() + R"())" +
+        R"([ \-/]\d{2,4}|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
     static const text::Regex withoutGluedDayMonth(
         R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
     return RuleSwitch::isRuleEnabled(Rule::gluedDayMonth) ? withGluedDayMonth
@@ -133,15 +136,13 @@ public:
         return true;
     }
     bool monthAbbreviation() {
-        static constexpr std::array<std::string_view, 12> months{
-            "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
         if (text_.size() - at_ < 3)
             return false;
         std::string lower(text_.substr(at_, 3));
         for (char& c : lower)
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c - 'A' + 'a');
-        if (std::find(months.begin(), months.end(), lower) == months.end())
+        if (!LineWords::englishMonthAbbreviation(lower))
             return false;
         at_ += 3;
         return true;

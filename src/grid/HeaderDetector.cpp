@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Lexicon.h"
 #include "grid/HeaderKeywords.h"
 #include "platform/text/Text.h"
 
@@ -110,9 +111,9 @@ bool isSummaryLead(const Detection& detection, int rowsAbove) {
     std::vector<std::string> rowTexts;
     for (int r = 0; r < rowsAbove; ++r)
         rowTexts.push_back(text::joined(detection.row(r), " "));
-    const std::string lead = text::lowercased(text::joined(rowTexts, " "));
-    const auto holds = [&](std::string_view word) { return lead.find(word) != lead.npos; };
-    return holds("closing") || (holds("deposits") && holds("withdrawals"));
+    const Lexicon::Text lead(text::lowercased(text::joined(rowTexts, " ")));
+    return Lexicon::contains(Lexicon::Term::summaryLeadWord, lead) ||
+           Lexicon::containsAll(Lexicon::Term::summaryLeadSides, lead);
 }
 
 // A horizontal ruling on the boundary between `headerRow` and the row below it.

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "grid/CellText.h"
 #include "grid/HeaderDetector.h"
 #include "grid/HeaderKeywords.h"
@@ -249,9 +250,7 @@ bool isDataRow(int row, const std::vector<std::vector<std::string>>& grid, bool 
     std::string joined;
     for (std::size_t c = 0; c < cells.size(); ++c)
         joined += (c == 0 ? "" : " ") + cells[c];
-    const Lexicon::Text line(joined);
-    return Lexicon::containsBroken(Lexicon::Term::openingBalance, line) ||
-           Lexicon::containsBroken(Lexicon::Term::broughtForwardMark, line);
+    return LineWords(joined).balancePhrases().opening;
 }
 
 } // namespace vx::HeaderDetector

@@ -6,6 +6,7 @@
 // same height, and stand at different heights when one page prints more
 // above its table (a first page's summary box).
 
+#include "core/LineWords.h"
 #include "grid/GridBuilder.h"
 
 #include <algorithm>
@@ -303,7 +304,7 @@ bool crosses(const TextRow& row, const std::vector<double>& cuts) {
 bool startsWithTotal(const TextRow& row) {
     if (row.empty() || !RuleSwitch::isRuleEnabled(Rule::checkColumnGroups))
         return false;
-    return Lexicon::opens(Lexicon::Term::totalOpening, joinedText(row.front().fragments));
+    return LineWords(joinedText(row.front().fragments)).opensAsTotal();
 }
 
 bool endsBand(const TextRow& row, const Gutters& gutters) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
@@ -84,7 +85,7 @@ bool isDatedSection(const std::vector<std::vector<std::string>>& grid) {
         if (amount) {
             if (CellText::isDateLikeText(first))
                 ++dated;
-            else if (Lexicon::opens(Lexicon::Term::totalOpening, first))
+            else if (LineWords(first).opensAsTotal())
                 totalled = true;
             else
                 return false;

@@ -8,6 +8,7 @@
 
 #include "core/AmountParser.h"
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Text.h"
@@ -73,10 +74,7 @@ bool isTotalOrCarryLine(const std::vector<std::string>& texts) {
         joined += text;
     }
     const std::string lower = text::lowercased(joined);
-    if (BalanceLines::namesBalance(lower))
-        return true;
-    return Lexicon::opens(Lexicon::Term::totalOpening, lower) ||
-           Lexicon::holdsWords(Lexicon::Term::totalWord, text::splitWhitespace(lower));
+    return BalanceLines::namesBalance(lower) || LineWords(lower).isTotal();
 }
 
 Line lineOf(const std::vector<Cell>& row, const std::vector<ColumnRole>& roles, bool dotThousands) {

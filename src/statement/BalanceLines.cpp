@@ -6,6 +6,7 @@
 
 #include "core/BrokenWords.h"
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "platform/text/Text.h"
@@ -245,11 +246,10 @@ bool namesBalanceLoosely(std::string_view lowered) {
 }
 
 bool namesBalance(std::string_view lowered) {
-    const Lexicon::Text line(lowered);
-    for (const Term carry :
-         {Term::openingBalance, Term::closingBalance, Term::carriedForward, Term::statementBalance})
-        if (Lexicon::containsBroken(carry, line))
-            return true;
+    const LineWords words(lowered);
+    if (words.printsCarryPhrase())
+        return true;
+    const Lexicon::Text& line = words.text();
     if (!RuleSwitch::isRuleEnabled(Rule::carryAbbreviationOpensLine)) {
         if (Lexicon::containsBroken(Term::broughtForwardMark, line) ||
             Lexicon::containsBroken(Term::carriedForwardMark, line))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "grid/HeaderRules.h"
 #include "platform/concurrency/Tasks.h"
@@ -27,7 +28,9 @@ constexpr int kMinimumDates = 2;
 
 bool isDateShaped(const std::optional<std::string>& cellText) {
     static const text::Regex withGluedDayMonth(
-        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-/][A-Za-z]{3,9}([ \-/,]+\d{2,4})?|\d{1,2}(?i:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[ \-/]\d{2,4}|[A-Za-z]{3,9} \d{1,2}(, \d{4})?)$)");
+        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-/][A-Za-z]{3,9}([ \-/,]+\d{2,4})?|\d{1,2})" +
+        std::string(R"((?i:)") + LineWords::englishMonthAbbreviations() + R"())" +
+        R"([ \-/]\d{2,4}|[A-Za-z]{3,9} \d{1,2}(, \d{4})?)$)");
     static const text::Regex withoutGluedDayMonth(
         R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-/][A-Za-z]{3,9}([ \-/,]+\d{2,4})?|[A-Za-z]{3,9} \d{1,2}(, \d{4})?)$)");
     if (!cellText)
@@ -81,7 +84,7 @@ std::optional<DateColumn> findDateColumn(const ExtractedTable& table, std::size_
         for (std::size_t r = 0; r < firstData; ++r) {
             const Cell* cell = cellAt(table, r, c);
             if (cell && cell->text &&
-                text::lowercased(*cell->text).find("date") != std::string::npos)
+                Lexicon::contains(Lexicon::Term::dateHeadingWord, *cell->text))
                 return DateColumn{c, std::move(shaped)};
         }
     }
@@ -97,9 +100,7 @@ bool isBalanceOrTotalRow(const std::vector<Cell>& row) {
             joined += *cell.text;
         }
     const std::string lower = text::lowercased(joined);
-    if (BalanceLines::namesBalance(lower) || Lexicon::opens(Lexicon::Term::totalOpening, lower))
-        return true;
-    return Lexicon::holdsWords(Lexicon::Term::totalWord, text::wordRuns(lower, text::isLetter));
+    return BalanceLines::namesBalance(lower) || LineWords(lower).isTotal();
 }
 
 double leftmostX(const Cell& cell) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Text.h"
 
@@ -15,8 +16,7 @@ namespace vx::StatementExtractor {
 namespace {
 
 bool isIndicatorWord(std::string_view value) {
-    return Lexicon::markerSign(value, Lexicon::Languages::only(Lexicon::Language::english))
-        .has_value();
+    return LineWords(value).markerSign().has_value();
 }
 
 // Lower-cased, trimmed, non-empty texts of a column in rows [from, end).
@@ -39,25 +39,6 @@ std::vector<std::string> columnValues(const ExtractedTable& table, int column, i
 bool allIndicatorWords(const std::vector<std::string>& values) {
     return std::all_of(values.begin(), values.end(),
                        [](const std::string& value) { return isIndicatorWord(value); });
-}
-
-// Runs of letters; "Cr/Dr" gives cr and dr.
-std::vector<std::string> letterWords(std::string_view lowered) {
-    std::vector<std::string> words;
-    std::string word;
-    for (std::size_t offset = 0; offset < lowered.size();) {
-        const std::size_t start = offset;
-        const char32_t c = text::detail::decodeAt(lowered, offset);
-        if (text::isLetter(c)) {
-            word.append(lowered.substr(start, offset - start));
-        } else if (!word.empty()) {
-            words.push_back(std::move(word));
-            word.clear();
-        }
-    }
-    if (!word.empty())
-        words.push_back(std::move(word));
-    return words;
 }
 
 // A column is a column of debit and credit markers when it holds at least this
@@ -99,9 +80,9 @@ bool isIndicatorColumn(const ExtractedTable& table, int column, int headerRows) 
                 header.append(*cellText);
             }
         }
-        for (const std::string& word : letterWords(text::lowercased(header)))
-            if (Lexicon::isWord(Lexicon::Term::indicatorHeading, word))
-                return true;
+        // Its words as runs of letters: "Cr/Dr" gives cr and dr.
+        if (Lexicon::holdsWords(Lexicon::Term::indicatorHeading, LineWords(header).letterRuns()))
+            return true;
     }
     // A column beyond the guesses has no guess to consult.
     if (table.columnRoles && column >= 0 &&

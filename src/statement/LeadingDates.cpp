@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/AmountParser.h"
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
@@ -107,7 +108,10 @@ std::optional<SplitDate> splitBroad(std::string_view value) {
             withoutLeadingSeparators(text::trimWhitespace(value.substr(match->range.end)));
         if (rest.empty() || !parsesAsDate(date))
             continue;
-        const std::string unspanished = removedAll(removedAll(std::string(rest), "de "), "del ");
+        std::string unspanished(rest);
+        for (const auto& joining : Lexicon::phrases(Lexicon::Term::dateJoiningWord))
+            if (joining.language == Lexicon::Language::spanish)
+                unspanished = removedAll(std::move(unspanished), joining.folded + ' ');
         const std::string_view trimmed = text::trimWhitespace(unspanished);
         const std::string_view firstWord = trimmed.substr(0, trimmed.find(' '));
         const std::string_view word =

@@ -145,9 +145,21 @@ Pieces splitLeadingDateFragments(std::vector<TextFragment> fragments) {
 }
 
 const text::Regex& pageNumberPattern() {
-    static const text::Regex pattern(
-        R"(^(?:page\s*\d{1,4}(?:\s*(?:of|/)\s*\d{1,4})?|\d{1,4}\s*(?:of|/)\s*\d{1,4}|[-–—]\s*\d{1,4}\s*[-–—]|\d{1,4})$)");
+    static const text::Regex pattern = [] {
+        const std::string page = Lexicon::alternation(Lexicon::Term::pageWord);
+        const std::string of = Lexicon::alternation(Lexicon::Term::pageOfWord);
+        return text::Regex(R"(^(?:(?:)" + page + R"()\s*\d{1,4}(?:\s*(?:)" + of +
+                           R"(|/)\s*\d{1,4})?|\d{1,4}\s*(?:)" + of +
+                           R"(|/)\s*\d{1,4}|[-–—]\s*\d{1,4}\s*[-–—]|\d{1,4})$)");
+    }();
     return pattern;
+}
+
+bool opensWithPageWord(std::string_view lowered) {
+    const auto& words = Lexicon::phrases(Lexicon::Term::pageWord);
+    return std::any_of(words.begin(), words.end(), [lowered](const Lexicon::Phrase& word) {
+        return lowered.starts_with(word.folded);
+    });
 }
 
 Pieces splitTrailingPageNumber(std::vector<TextFragment> fragments) {
@@ -156,7 +168,7 @@ Pieces splitTrailingPageNumber(std::vector<TextFragment> fragments) {
     const std::size_t count = fragments.size();
     for (std::size_t i = count > kPageNumberFragments + 1 ? count - kPageNumberFragments : 1;
          i < count; ++i) {
-        if (text::lowercased(fragments[i].text) != "page")
+        if (!Lexicon::isWord(Lexicon::Term::pageWord, fragments[i].text))
             continue;
         const std::string tail =
             text::lowercased(text::trimWhitespace(joinedTexts(fragments, i, count)));
@@ -249,7 +261,8 @@ bool isCutOffPageNumber(const std::vector<Line>& pageLines, std::size_t l) {
         return false;
     const Line& line = pageLines[l];
     const Line& before = pageLines[l - 1];
-    if (line.fragments.empty() || text::lowercased(line.fragments.front().text) != "page" ||
+    if (line.fragments.empty() ||
+        !Lexicon::isWord(Lexicon::Term::pageWord, line.fragments.front().text) ||
         !pageNumberPattern().matches(text::lowercased(text::trimWhitespace(line.text))))
         return false;
     return before.bbox.x < line.bbox.x && line.bbox.x - before.bbox.maxX() <= kSegmentGap &&
@@ -572,7 +585,7 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
                     std::any_of(row.mates.begin(), row.mates.end(), [](const Line* mate) {
                         return text::graphemeCount(mate->text) >= kLongTitleCharacters;
                     });
-                furniture = row.mates.size() == 1 || lower.starts_with("page") || longMate;
+                furniture = row.mates.size() == 1 || opensWithPageWord(lower) || longMate;
             }
             if (!furniture && Lexicon::containsBroken(Lexicon::Term::furniturePhrase, lower))
                 furniture = true;

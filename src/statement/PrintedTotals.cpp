@@ -60,7 +60,10 @@ std::vector<std::string> labelsOf(Lexicon::Term figure) {
 // "Interest on purchases" and "interest charged on purchases" name a charge, not
 // the total of purchases.
 bool isInterestOnPurchases(std::string_view before) {
-    return before.ends_with("on ") || before.find("interest charge") != std::string_view::npos;
+    for (const auto& link : Lexicon::phrases(Lexicon::Term::chargeLinkWord))
+        if (before.ends_with(link.folded + ' '))
+            return true;
+    return Lexicon::contains(Lexicon::Term::chargePhrase, before);
 }
 
 // A matched amount's text as a magnitude.
@@ -162,7 +165,8 @@ std::optional<std::string> labelledWindow(const std::vector<std::string>& labels
             const auto found = BrokenWords::findPhrase(searched, wanted);
             if (!found)
                 continue;
-            if (summaryTotals && wanted.text() == "purchases" &&
+            if (summaryTotals &&
+                Lexicon::isWord(Lexicon::Term::chargedFigureLabel, wanted.text()) &&
                 isInterestOnPurchases(std::string_view(lowered).substr(0, found->begin)))
                 continue;
             const std::string_view window = text::prefixCharacters(

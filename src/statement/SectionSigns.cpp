@@ -8,6 +8,7 @@
 
 #include "core/AmountParser.h"
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "grid/HeaderKeywords.h"
 #include "platform/text/Regex.h"
@@ -111,28 +112,11 @@ std::optional<ColumnRole> signOfHeadingLine(std::string_view line) {
 
 } // namespace
 
-std::vector<std::string> splitIntoWords(std::string_view value) {
-    std::vector<std::string> words;
-    std::string current;
-    for (const char32_t c : text::ScalarsOf(value)) {
-        if (text::isLetterOrDigit(c)) {
-            text::appendUtf8(current, c);
-        } else if (!current.empty()) {
-            words.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty())
-        words.push_back(std::move(current));
-    return words;
-}
-
 bool isTotalOrAmountLine(std::string_view line) {
     const std::string lowered = sectionComparable(line);
     if (lowered.empty())
         return false;
-    if (Lexicon::opens(Lexicon::Term::totalOpening, line) ||
-        Lexicon::holdsWords(Lexicon::Term::totalWord, splitIntoWords(lowered)))
+    if (LineWords(line).isTotal())
         return true;
 
     std::string_view lastPiece;
@@ -154,7 +138,8 @@ std::optional<ColumnRole> headingSign(std::string_view heading) {
     if (lowered.empty() || isTotalOrAmountLine(text::trimWhitespace(heading)) ||
         Lexicon::contains(Term::notSectionHeading, lowered))
         return std::nullopt;
-    const auto words = splitIntoWords(lowered);
+    const LineWords line(lowered);
+    const auto& words = line.letterRuns();
     if (words.empty())
         return std::nullopt;
     const auto holds = [&words](Term term) { return Lexicon::holdsWords(term, words); };
@@ -187,7 +172,8 @@ bool isSectionHeading(std::string_view line) {
         if (text::isNumeric(c))
             return false;
     const std::string lowered = sectionComparable(line);
-    const auto words = splitIntoWords(lowered);
+    const LineWords heading(lowered);
+    const auto& words = heading.letterRuns();
     if (words.empty() || words.size() > headingWordLimit || isTotalOrAmountLine(line) ||
         Lexicon::contains(Term::notSectionHeading, lowered))
         return false;

@@ -63,7 +63,4 @@ bool isTotalOrAmountLine(std::string_view line);
 // CR/DR marker in any cell, or both positive and negative values.
 bool amountColumnIsSigned(const ExtractedTable& table, int column);
 
-// Maximal runs of letters and digits.
-std::vector<std::string> splitIntoWords(std::string_view text);
-
 } // namespace vx::SectionTableSigns

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
@@ -165,8 +166,7 @@ bool isRateText(std::string_view text) {
 // they carry (the date a rate applies from). Its rows are no transactions.
 bool isDatedRateTable(const ExtractedTable& table, std::string_view loweredHeader) {
     if (!RuleSwitch::isRuleEnabledForTable(Rule::datedRateTable, table) ||
-        (loweredHeader.find("percentage") == std::string_view::npos &&
-         loweredHeader.find("interest rate") == std::string_view::npos))
+        !Lexicon::contains(Lexicon::Term::rateTableHeading, loweredHeader))
         return false;
     int rated = 0;
     for (int r = table.headerRowCount; r < table.rowCount(); ++r) {
@@ -184,7 +184,7 @@ bool isDatedRateTable(const ExtractedTable& table, std::string_view loweredHeade
         }
         if (rate)
             ++rated;
-        else if (figures && !Lexicon::opens(Lexicon::Term::totalOpening, first))
+        else if (figures && !LineWords(first).opensAsTotal())
             return false;
     }
     return rated > 0;
@@ -218,8 +218,7 @@ bool isAPRTable(const ExtractedTable& table) {
     const std::string lowered = text::lowercased(header);
     if (isDatedRateTable(table, lowered))
         return true;
-    if (lowered.find("annual percentage rate") == std::string::npos && !aprWord.contains(header) &&
-        lowered.find("(apr)") == std::string::npos)
+    if (!Lexicon::contains(Lexicon::Term::aprHeading, lowered) && !aprWord.contains(header))
         return false;
     for (const auto& row : table.rows)
         for (const Cell& cell : row) {

@@ -6,6 +6,7 @@
 
 #include "core/AmountParser.h"
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "grid/HeaderKeywords.h"
@@ -124,8 +125,7 @@ bool rowHasMoneyAmount(int row, const ExtractedTable& table, const std::vector<C
     joined = text::lowercased(joined);
     if (BalanceLines::namesBalance(joined))
         return false;
-    if (const auto first = firstNonEmptyText(texts);
-        first && Lexicon::opens(Lexicon::Term::totalOpening, *first))
+    if (const auto first = firstNonEmptyText(texts); first && LineWords(*first).opensAsTotal())
         return false;
     for (std::size_t l = 0; l < cells.size(); ++l) {
         if (!cells[l].text || cells[l].text->empty())

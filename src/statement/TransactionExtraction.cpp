@@ -15,6 +15,7 @@
 #include "core/AmountParser.h"
 #include "core/BrokenWords.h"
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "platform/concurrency/Tasks.h"
@@ -502,18 +503,14 @@ void readAmountInDescription(RowState& row, const TableFacts& facts, int r, bool
 // A total of the rows above ("Total payments 1,718.84", "Summe Soll").
 bool isTotalsLine(const RowState& row) {
     if (const auto first = firstNonEmptyText(row.texts)) {
-        const Lexicon::Text line(*first);
-        if (Lexicon::opens(Lexicon::Term::totalOpening, line))
-            return true;
         // "Summe Gutschriften": the total's word opens the line in German.
-        const auto words = text::wordRuns(line.caseFolded(), text::isLetter);
-        if (!words.empty() && Lexicon::isWord(Lexicon::Term::totalWord, words.front()))
+        const LineWords line(*first);
+        if (line.opensAsTotal() || line.firstWordIsTotal())
             return true;
     }
     if (!RuleSwitch::isRuleEnabled(Rule::totalsLine) || row.dateText || row.balance)
         return false;
-    return Lexicon::holdsWords(Lexicon::Term::totalWord,
-                               text::wordRuns(row.rowText, text::isLetter));
+    return LineWords(row.rowText).holdsTotalWord();
 }
 
 bool isNonTransactionLine(const RowState& row) {
@@ -745,22 +742,19 @@ void takeCarriedBalance(double value, ExtractionRun& run) {
 
 // Opening and closing balance lines, and dropped rows that may be one.
 void readBalanceLine(const RowState& row, ExtractionRun& run) {
-    const Lexicon::Text line(row.rowText);
+    const LineWords line(row.rowText);
+    const auto printed = line.balancePhrases();
     const std::optional<double> value = row.balance ? row.balance : row.amount;
     const auto kind = BalanceLines::balanceLineKind(row.rowText);
-    const bool opens = Lexicon::containsBroken(Lexicon::Term::openingBalance, line) ||
-                       Lexicon::containsBroken(Lexicon::Term::broughtForwardMark, line) ||
-                       kind == BalanceLines::Kind::opening ||
+    const bool opens = printed.opening || kind == BalanceLines::Kind::opening ||
                        (kind == BalanceLines::Kind::dated && accountIsEmpty(run));
-    if (opens && opensAnotherAccount(line, value, run))
+    if (opens && opensAnotherAccount(line.text(), value, run))
         run.pendingAccount.emplace();
     if (opens && accountIsEmpty(run))
         takeOpening(row, value, run);
-    const bool closesFinally = Lexicon::containsBroken(Lexicon::Term::closingBalance, line) ||
-                               kind == BalanceLines::Kind::closing ||
+    const bool closesFinally = printed.closing || kind == BalanceLines::Kind::closing ||
                                (kind == BalanceLines::Kind::dated && !accountIsEmpty(run));
-    const bool carries = Lexicon::containsBroken(Lexicon::Term::carriedForward, line) ||
-                         Lexicon::containsBroken(Lexicon::Term::carriedForwardMark, line);
+    const bool carries = printed.carriedForward;
     if (!(closesFinally || carries) || !value)
         return;
     if (carries && !closesFinally) {
@@ -799,10 +793,7 @@ bool readStandingBalanceLine(const RowState& row, ExtractionRun& run) {
 bool isUndatedBalanceLine(const RowState& row, const ExtractionRun& run) {
     if (row.dateText || !accountIsEmpty(run) || !(row.amount || row.balance))
         return false;
-    const auto words = text::wordRuns(row.rowText, text::isLetter);
-    return std::any_of(words.begin(), words.end(), [](std::string_view word) {
-        return Lexicon::isWord(Lexicon::Term::balanceWord, word);
-    });
+    return LineWords(row.rowText).holdsWordOf(Lexicon::Term::balanceWord);
 }
 
 // An undated line whose amount is the running balance and whose words, however
@@ -1158,13 +1149,13 @@ void applyIndicatorSigns(const TableFacts& facts, std::size_t firstIndex, Extrac
         const auto& cells = facts.table->rows[static_cast<std::size_t>(transaction.row)];
         if (column >= cells.size() || !cells[column].text)
             continue;
-        const std::string mark = text::lowercased(text::trimWhitespace(*cells[column].text));
+        const auto sign = LineWords(text::trimWhitespace(*cells[column].text)).markerSign();
         const double magnitude = std::abs(transaction.amount);
-        if (mark.starts_with("cr") || mark == "c") {
+        if (sign == 1) {
             transaction.amount = magnitude;
             transaction.credit = magnitude;
             transaction.debit.reset();
-        } else if (mark.starts_with("dr") || mark == "d") {
+        } else if (sign == -1) {
             transaction.amount = -magnitude;
             transaction.debit = magnitude;
             transaction.credit.reset();

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
@@ -210,10 +211,12 @@ bool isUsablePeriod(const StatementDate::Period& period) {
 const std::optional<text::Regex>& periodLabelPattern() {
     static const std::optional<text::Regex> pattern =
         text::Regex::compileBounded(
-            "(?<!\\b(?:interest-free|grace|introductory|cooling-off|probationary)\\s)"
-            "\\b(?:statement\\s+period|billing\\s+period|statement\\s+date\\s+range|"
-            "date\\s+range|for\\s+the\\s+period|period\\s+covered|period\\s+from|period)"
-            "\\b\\s*[:\\-\u2013]?\\s*",
+            "(?<!\\b(?:" + Lexicon::alternation(Lexicon::Term::notStatementPeriod) +
+                ")\\s)"
+                "\\b(?:" +
+                Lexicon::alternation(Lexicon::Term::periodHeading) +
+                ")"
+                "\\b\\s*[:\\-\u2013]?\\s*",
             text::Regex::caseInsensitive)
             .regex;
     return pattern;

@@ -7,6 +7,7 @@
 
 #include "core/AmountParser.h"
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
@@ -300,14 +301,13 @@ private:
     bool readBalanceLine(const std::vector<TextFragment>& line, const std::string& lower) {
         using Lexicon::Term;
         const auto& balance = template_.balanceConfig;
-        const Lexicon::Text folded(lower);
-        const bool carriedForward = Lexicon::contains(Term::carriedForward, folded);
+        const auto printed = LineWords(lower).balancePhrasesAsPrinted();
+        const bool carriedForward = printed.carriedForward;
         const bool openingLabel = containsLowered(lower, balance.openingBalanceLabels) ||
-                                  Lexicon::contains(Term::openingBalance, folded) ||
+                                  printed.opening ||
                                   markAfterBalanceWord(lower, Term::broughtForwardMark);
         const bool closingLabel = containsLowered(lower, balance.closingBalanceLabels) ||
-                                  Lexicon::contains(Term::closingBalance, folded) ||
-                                  carriedForward ||
+                                  printed.closing || carriedForward ||
                                   markAfterBalanceWord(lower, Term::carriedForwardMark);
         // The marks are searched for only where their letters stand.
         const bool bfMark = standsAsWord(lower, Term::broughtForwardMark);
@@ -386,10 +386,8 @@ private:
             }
         }
         const auto balance = rowBalanceValue(cells, columns_, template_.numberConfig);
-        const bool total =
-            Lexicon::opens(Lexicon::Term::totalOpening, firstText) ||
-            (!balance && !dated &&
-             Lexicon::holdsWords(Lexicon::Term::totalWord, text::wordRuns(lower, text::isLetter)));
+        const bool total = LineWords(firstText).opensAsTotal() ||
+                           (!balance && !dated && LineWords(lower).holdsTotalWord());
         if (!total)
             return false;
         if (!ruleOn(Rule::templateSummaryTotals))

@@ -11,6 +11,7 @@
 #include "core/AmountParser.h"
 #include "core/Document.h"
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SplitPieces.h"
@@ -97,8 +98,7 @@ bool isCarryOrTotalLine(const std::vector<Cell>& cells) {
             first = cellText;
     }
     rowText = text::lowercased(rowText);
-    return BalanceLines::namesBalance(rowText) ||
-           Lexicon::opens(Lexicon::Term::totalOpening, first);
+    return BalanceLines::namesBalance(rowText) || LineWords(first).opensAsTotal();
 }
 
 // Whether a row that gave no transaction still prints one: a garbled money

@@ -70,9 +70,18 @@ bool contains(std::string_view text, std::string_view phrase) {
 
 // The heading of the transaction list under the summary box.
 bool isTransactionHeader(std::string_view line) {
-    return line.starts_with("trans ") || line.starts_with("date ") ||
-           (contains(line, "trans date") && contains(line, "amount")) ||
-           (contains(line, "post date") && contains(line, "description"));
+    using Lexicon::Term;
+    for (const auto& opening : Lexicon::phrases(Term::cardListHeadingOpening))
+        if (line.starts_with(opening.folded) && line.substr(opening.folded.size()).starts_with(' '))
+            return true;
+    for (const auto& date : Lexicon::phrases(Term::cardListHeadingDate)) {
+        if (!contains(line, date.folded))
+            continue;
+        for (const auto& column : Lexicon::phrases(Term::cardListHeadingColumn))
+            if (column.value == date.value && contains(line, column.folded))
+                return true;
+    }
+    return false;
 }
 
 struct Hit {

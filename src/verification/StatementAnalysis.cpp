@@ -13,6 +13,7 @@
 #include "core/AmountParser.h"
 #include "core/Document.h"
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "core/StatementDate.h"
 #include "platform/concurrency/Tasks.h"
@@ -74,23 +75,19 @@ std::optional<double> lastAmountOnLine(std::string_view line) {
 // A statement read under a template may lack the balances its tables did not
 // print; the summary lines of the pages still do.
 void fillOpeningAndClosing(StatementSummary& summary, const std::vector<std::string>& lines) {
-    using Lexicon::Term;
     for (const auto& original : lines) {
-        const Lexicon::Text line(original);
-        const bool opening = Lexicon::containsBroken(Term::openingBalance, line) ||
-                             Lexicon::containsBroken(Term::broughtForwardMark, line);
-        const bool closesFinally = Lexicon::containsBroken(Term::closingBalance, line);
-        const bool carried = Lexicon::containsBroken(Term::carriedForward, line) ||
-                             Lexicon::containsBroken(Term::carriedForwardMark, line);
-        if (!opening && !closesFinally && !carried)
+        const LineWords line(original);
+        const auto printed = line.balancePhrases();
+        if (!printed.any())
             continue;
-        const auto value = lastAmountOnLine(line.caseFolded());
+        const auto value = lastAmountOnLine(line.folded());
         if (!value)
             continue;
-        if (opening && !summary.openingBalance)
+        if (printed.opening && !summary.openingBalance)
             summary.openingBalance = value;
         // A later carried-forward line moves the closing on; a later closing line does not.
-        if ((closesFinally || carried) && (!summary.closingBalance || (carried && !closesFinally)))
+        if ((printed.closing || printed.carriedForward) &&
+            (!summary.closingBalance || (printed.carriedForward && !printed.closing)))
             summary.closingBalance = value;
     }
     const auto& transactions = summary.transactions;

@@ -11,6 +11,7 @@
 
 #include "columns/ContinuationRegrid.h"
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/StatementDate.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
@@ -82,7 +83,7 @@ bool isSummaryLine(const Group& line) {
     if (BalanceLines::namesBalance(lineText))
         return true;
     return std::any_of(line.begin(), line.end(), [](const TextFragment& fragment) {
-        return Lexicon::opens(Lexicon::Term::totalOpening, fragment.text);
+        return LineWords(fragment.text).opensAsTotal();
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GridFixture.h"
@@ -324,6 +325,31 @@ TEST(TransactionExtraction, IndicatorColumnSignsUnsignedAmounts) {
                           {"04/03/2024", "Refund", 5.00, 185.00}});
     EXPECT_EQ(summary.transactions[1].debit, 400.00);
     EXPECT_EQ(summary.transactions[0].credit, 500.00);
+}
+
+// Without a balance to say which way money moved, the markers alone sign the
+// amounts: every spelling of them, the words "Credit" and "Debit" too.
+TEST(TransactionExtraction, EveryMarkerSpellingSignsWithoutABalance) {
+    const std::vector<std::pair<std::string, std::string>> spellings{
+        {"CR", "DR"}, {"Cr.", "Dr."}, {"C", "D"}, {"Credit", "Debit"}};
+    for (const auto& [credit, debit] : spellings) {
+        SCOPED_TRACE(credit + "/" + debit);
+        const Grid marked{{"Date", "Description", "Amount", ""},
+                          {"01/03/2024", "Wages", "500.00", credit},
+                          {"02/03/2024", "Rent", "400.00", debit},
+                          {"03/03/2024", "Shop", "20.00", debit},
+                          {"04/03/2024", "Refund", "5.00", credit}};
+        const auto table =
+            gridTable(marked, 1, std::vector{R::date, R::description, R::amount, R::other});
+        const auto summary = extractTables({table});
+        expectLines(summary, {{"01/03/2024", "Wages", 500.00, std::nullopt},
+                              {"02/03/2024", "Rent", -400.00, std::nullopt},
+                              {"03/03/2024", "Shop", -20.00, std::nullopt},
+                              {"04/03/2024", "Refund", 5.00, std::nullopt}});
+        ASSERT_EQ(summary.transactions.size(), 4u);
+        EXPECT_EQ(summary.transactions[1].debit, 400.00);
+        EXPECT_EQ(summary.transactions[0].credit, 500.00);
+    }
 }
 
 TEST(TransactionExtraction, DatesAtTheStartOfDescriptionsWithoutADateColumn) {

@@ -1,0 +1,99 @@
+#include "core/LineWords.h"
+
+#include <algorithm>
+
+#include "platform/text/Text.h"
+
+namespace vx {
+
+using Lexicon::Term;
+
+LineWords::LineWords(std::string_view text)
+    : text_(text) {}
+
+const std::vector<std::string>& LineWords::letterRuns() const {
+    if (!letterRuns_) {
+        letterRuns_.emplace();
+        for (const std::string_view run : text::wordRuns(folded(), text::isLetter))
+            letterRuns_->emplace_back(run);
+    }
+    return *letterRuns_;
+}
+
+bool LineWords::holdsWordOf(Term term) const {
+    const auto& words = letterRuns();
+    return std::any_of(words.begin(), words.end(),
+                       [term](const std::string& word) { return Lexicon::isWord(term, word); });
+}
+
+bool LineWords::opensAsTotal() const {
+    return Lexicon::opens(Term::totalOpening, text_);
+}
+
+bool LineWords::firstWordIsTotal() const {
+    const auto& words = letterRuns();
+    return !words.empty() && Lexicon::isWord(Term::totalWord, words.front());
+}
+
+bool LineWords::holdsTotalWord() const {
+    return Lexicon::holdsWords(Term::totalWord, letterRuns());
+}
+
+LineWords::BalancePhrases LineWords::balancePhrases() const {
+    const auto holds = [this](Term term) { return Lexicon::containsBroken(term, text_); };
+    return {.opening = holds(Term::openingBalance) || holds(Term::broughtForwardMark),
+            .closing = holds(Term::closingBalance),
+            .carriedForward = holds(Term::carriedForward) || holds(Term::carriedForwardMark)};
+}
+
+LineWords::BalancePhrases LineWords::balancePhrasesAsPrinted() const {
+    const auto holds = [this](Term term) { return Lexicon::contains(term, text_); };
+    return {.opening = holds(Term::openingBalance),
+            .closing = holds(Term::closingBalance),
+            .carriedForward = holds(Term::carriedForward)};
+}
+
+bool LineWords::printsCarryPhrase() const {
+    for (const Term carry :
+         {Term::openingBalance, Term::closingBalance, Term::carriedForward, Term::statementBalance})
+        if (Lexicon::containsBroken(carry, text_))
+            return true;
+    return false;
+}
+
+std::optional<int> LineWords::markerSign(Lexicon::Languages languages) const {
+    return Lexicon::markerSign(folded(), languages);
+}
+
+std::optional<int> LineWords::endMarkerSign() const {
+    std::string_view marker = folded();
+    // "Dr." as "Dr": the point of the abbreviation.
+    if (marker.ends_with('.'))
+        marker.remove_suffix(1);
+    if (const auto* found = Lexicon::word(Term::amountEndMarker, marker))
+        return found->value;
+    return std::nullopt;
+}
+
+std::optional<int> LineWords::monthNumber() const {
+    return Lexicon::monthNumber(folded());
+}
+
+std::optional<int> LineWords::englishMonthAbbreviation(std::string_view threeLetters) {
+    if (threeLetters.size() != 3)
+        return std::nullopt;
+    const auto* found = Lexicon::word(Term::month, threeLetters,
+                                      Lexicon::Languages::only(Lexicon::Language::english));
+    if (!found)
+        return std::nullopt;
+    return found->value;
+}
+
+const std::string& LineWords::englishMonthAbbreviations() {
+    static const std::string abbreviations = Lexicon::alternation(
+        Term::month, Lexicon::Languages::only(Lexicon::Language::english),
+        [](const Lexicon::Phrase& phrase) { return phrase.folded.size() == 3; });
+    return abbreviations;
+}
+
+} // namespace vx

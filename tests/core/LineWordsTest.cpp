@@ -1,0 +1,100 @@
+#include "core/LineWords.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+// The total questions side by side: a payee's words after the line's first
+// do not make it a total for the stages that ask only how the line opens.
+struct TotalCase {
+    const char* line;
+    bool opens;
+    bool firstWord;
+    bool holdsWord;
+};
+
+TEST(LineWords, TotalLineAndItsNarrowerVariants) {
+    const std::vector<TotalCase> cases{
+        {"Total payments 1,718.84", true, true, true},
+        {"Sub-total paid out", true, false, true},
+        {"Summe Gutschriften", false, true, true},
+        {"Card totals: 12.00", false, false, true},
+        {"Tổng cộng 7.274,04", true, false, false},
+        {"Tổng công ty điện lực", false, false, false},
+        {"totalled refund", true, false, false},
+        {"Coffee", false, false, false},
+    };
+    for (const auto& [line, opens, firstWord, holdsWord] : cases) {
+        SCOPED_TRACE(line);
+        const LineWords words(line);
+        EXPECT_EQ(words.opensAsTotal(), opens);
+        EXPECT_EQ(words.firstWordIsTotal(), firstWord);
+        EXPECT_EQ(words.holdsTotalWord(), holdsWord);
+        EXPECT_EQ(words.isTotal(), opens || holdsWord);
+    }
+}
+
+TEST(LineWords, BalancePhrasesBrokenOrWhole) {
+    const LineWords broken("Ope ning Balance 308.39");
+    EXPECT_TRUE(broken.balancePhrases().opening);
+    EXPECT_FALSE(broken.balancePhrasesAsPrinted().opening);
+
+    const LineWords carried("Balance C/F 1,200.00");
+    EXPECT_TRUE(carried.balancePhrases().carriedForward);
+    EXPECT_FALSE(carried.balancePhrases().closing);
+    // The marks are words of their own for the stages that read them as printed.
+    EXPECT_FALSE(carried.balancePhrasesAsPrinted().any());
+
+    EXPECT_TRUE(LineWords("NOUVEAU SOLDE AU 29/02").balancePhrases().closing);
+    EXPECT_TRUE(LineWords("Statement balance 4.00").printsCarryPhrase());
+    EXPECT_FALSE(LineWords("Coffee shop").balancePhrases().any());
+}
+
+TEST(LineWords, MarkerSigns) {
+    struct Case {
+        const char* marker;
+        std::optional<int> sign;
+        std::optional<int> endSign;
+    };
+    const std::vector<Case> cases{
+        {"CR", 1, 1},
+        {"Cr.", 1, 1},
+        {"C", 1, std::nullopt},
+        {"Credit", 1, std::nullopt},
+        {"DR", -1, -1},
+        {"dr.", -1, -1},
+        {"D", -1, std::nullopt},
+        {"Debit", -1, std::nullopt},
+        {"crdr", std::nullopt, std::nullopt},
+        {"Dr..", std::nullopt, std::nullopt},
+    };
+    for (const auto& [marker, sign, endSign] : cases) {
+        SCOPED_TRACE(marker);
+        EXPECT_EQ(LineWords(marker).markerSign(), sign);
+        EXPECT_EQ(LineWords(marker).endMarkerSign(), endSign);
+    }
+    // Soll and Haben are German markers only.
+    EXPECT_EQ(LineWords("S").markerSign(), std::nullopt);
+    EXPECT_EQ(LineWords("S").markerSign(Lexicon::Languages::only(Lexicon::Language::german)), -1);
+}
+
+TEST(LineWords, Months) {
+    EXPECT_EQ(LineWords("mär").monthNumber(), 3);
+    EXPECT_EQ(LineWords("Sept").monthNumber(), 9);
+    EXPECT_EQ(LineWords("Monday").monthNumber(), std::nullopt);
+    EXPECT_EQ(LineWords::englishMonthAbbreviation("sep"), 9);
+    EXPECT_EQ(LineWords::englishMonthAbbreviation("may"), 5);
+    // Three letters of English only: not a longer name, not another language's.
+    EXPECT_EQ(LineWords::englishMonthAbbreviation("sept"), std::nullopt);
+    EXPECT_EQ(LineWords::englishMonthAbbreviation("mai"), std::nullopt);
+    EXPECT_EQ(LineWords::englishMonthAbbreviations(),
+              "jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec");
+}
+
+} // namespace
+} // namespace vx
