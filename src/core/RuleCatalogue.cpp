@@ -1302,22 +1302,6 @@ static_assert(rowsAreWellFormed(),
               "every rule has one row, in Rule order, with a unique kebab-case name, a "
               "one-line reason, and either the case that shows it or why none can");
 
-// Edits (insertions, deletions, substitutions) that turn a into b.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> previous(b.size() + 1);
-    std::vector<std::size_t> current(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        previous[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j)
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
-                                   previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-        std::swap(previous, current);
-    }
-    return previous[b.size()];
-}
-
 } // namespace
 
 std::span<const RuleRow> ruleCatalogue() {
@@ -1345,26 +1329,6 @@ std::ostream& operator<<(std::ostream& out, Rule rule) {
 
 std::span<const RemovedRuleName> removedRuleNames() {
     return removed;
-}
-
-std::optional<RemovedRuleName> removedRuleNamed(std::string_view name) {
-    for (const RemovedRuleName& gone : removed)
-        if (gone.name == name)
-            return gone;
-    return std::nullopt;
-}
-
-std::optional<Rule> nearestRule(std::string_view name) {
-    std::optional<Rule> nearest;
-    std::size_t fewest = 3;
-    for (const RuleRow& row : rows) {
-        const std::size_t edits = editDistance(name, row.name);
-        if (edits < fewest && 2 * edits < name.size()) {
-            fewest = edits;
-            nearest = row.rule;
-        }
-    }
-    return nearest;
 }
 
 } // namespace vx

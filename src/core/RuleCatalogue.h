@@ -80,10 +80,6 @@ std::optional<Rule> ruleNamed(std::string_view name);
 std::ostream& operator<<(std::ostream& out, Rule rule);
 
 std::span<const RemovedRuleName> removedRuleNames();
-std::optional<RemovedRuleName> removedRuleNamed(std::string_view name);
-// The catalogue's name closest to `name` in edits, when it is a near miss:
-// at most two edits, and fewer than half the name.
-std::optional<Rule> nearestRule(std::string_view name);
 
 template <> struct EnumTraits<RuleModule> {
     static constexpr std::array<EnumEntry<RuleModule>, 9> entries{{

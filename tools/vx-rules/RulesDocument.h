@@ -9,5 +9,7 @@
 namespace vx::rulesdocument {
 
 std::string markdown();
+// Every rule's name, one a line, in catalogue order: what VX_RULES_OFF takes.
+std::string names();
 
 } // namespace vx::rulesdocument
