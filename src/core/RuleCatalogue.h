@@ -1,9 +1,10 @@
 #pragma once
 
-// The rule catalogue: one row for every heuristic rule of the reading, and
-// the names that were rules once. docs/rules.md is generated from it (the
-// vx-rules tool), and a test runs, for every row, the case the row names with
-// its rule switched off and expects that case to fail.
+// The rule catalogue: one row for every heuristic rule of the reading, made
+// from that rule's line of the rule table (Rules.inc), and the names that were
+// rules once. docs/rules.md is generated from it (the vx-rules tool), and a
+// test runs, for every row, the case the row names with its rule switched off
+// and expects that case to fail.
 
 #include <iosfwd>
 #include <optional>

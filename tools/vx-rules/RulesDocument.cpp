@@ -37,9 +37,8 @@ std::string markdown() {
 
     std::ostringstream out;
     out << "# Heuristic rules\n\n"
-        << "<!-- Generated from the rule catalogue (src/core/RuleCatalogue.cpp) by "
-           "vx-rules: run build/dev/tools/vx-rules/vx-rules > docs/rules.md after a change "
-           "there. -->\n\n"
+        << "<!-- Generated from the rule table (src/core/Rules.inc) by vx-rules: run "
+           "build/dev/tools/vx-rules/vx-rules > docs/rules.md after a change there. -->\n\n"
         << "Every heuristic of the reading that could misfire on some document is a rule that "
            "runs only while it is on. Code asks for a rule by its typed name "
            "(`Rule::chainRepair`); "

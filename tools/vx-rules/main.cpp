@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     if (committed.str() == document)
         return 0;
     std::cerr << argv[2]
-              << " differs from the rule catalogue (src/core/RuleCatalogue.cpp). Write it "
+              << " differs from the rule table (src/core/Rules.inc). Write it "
                  "again with:\n  build/dev/tools/vx-rules/vx-rules > docs/rules.md\n";
     return 1;
 }
