@@ -3,8 +3,9 @@
 // The typed names of the reading's heuristic rules, and sets of them. Every
 // rule is declared once, on one line of the rule table (Rules.inc): its typed
 // and kebab-case names, the module that owns it, what kind of rule it is, the
-// layout class it serves and the test that fails with it off. The enum below
-// and the catalogue (RuleCatalogue.h) are made from it. Code asks the switchboard
+// layout class it serves, the test that fails with it off, and under it the
+// thresholds it owns. The enum below, the catalogue (RuleCatalogue.h) and the
+// thresholds (RuleThresholds.h) are made from it. Code asks the switchboard
 // (RuleSwitch.h) about a rule by its Rule, never by its name.
 
 #include <array>

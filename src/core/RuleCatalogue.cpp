@@ -1,7 +1,10 @@
 #include "core/RuleCatalogue.h"
 
+#include "core/RuleThresholds.h"
+
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -24,6 +27,14 @@ constexpr std::array<RuleRow, ruleCount> rows{{
 #undef VX_RULE
 #undef VX_THRESHOLD
 }};
+
+constexpr RuleThreshold thresholds[] = {
+#define VX_RULE(...)
+#define VX_THRESHOLD(rule, name, type, value, meaning) {Rule::rule, #name, #type, #value, meaning},
+#include "core/Rules.inc"
+#undef VX_RULE
+#undef VX_THRESHOLD
+};
 
 constexpr std::array<RemovedRuleName, 17> removed{{
     {"card-sign-by-figures", verification,
@@ -102,6 +113,40 @@ static_assert(rowsAreWellFormed(),
               "every rule has one row, in Rule order, with a unique kebab-case name, a "
               "one-line reason, and either the case that shows it or why none can");
 
+// The lines of the rule table in order: a rule's, or a threshold's with the
+// rule it names.
+struct TableLine {
+    bool threshold;
+    Rule rule;
+};
+
+constexpr TableLine tableLines[] = {
+#define VX_RULE(id, ...) {false, Rule::id},
+#define VX_THRESHOLD(rule, ...) {true, Rule::rule},
+#include "core/Rules.inc"
+#undef VX_RULE
+#undef VX_THRESHOLD
+};
+
+constexpr bool thresholdsAreWellFormed() {
+    std::optional<Rule> above;
+    for (const TableLine& line : tableLines) {
+        if (!line.threshold)
+            above = line.rule;
+        else if (above != line.rule)
+            return false;
+    }
+    // Two thresholds of one name under one rule do not compile.
+    for (const RuleThreshold& threshold : thresholds)
+        if (!oneLine(threshold.meaning))
+            return false;
+    return true;
+}
+
+static_assert(thresholdsAreWellFormed(),
+              "each threshold stands under the line of the rule that owns it, with a one-line "
+              "meaning");
+
 } // namespace
 
 std::span<const RuleRow> ruleCatalogue() {
@@ -129,6 +174,10 @@ std::ostream& operator<<(std::ostream& out, Rule rule) {
 
 std::span<const RemovedRuleName> removedRuleNames() {
     return removed;
+}
+
+std::span<const RuleThreshold> ruleThresholds() {
+    return thresholds;
 }
 
 } // namespace vx

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/RuleCatalogue.h"
+#include "core/RuleThresholds.h"
 
 namespace vx::rulesdocument {
 
@@ -77,6 +78,18 @@ std::string markdown() {
                 << " |\n";
         }
     }
+
+    const auto thresholds = ruleThresholds();
+    out << "\n## Thresholds\n\n"
+        << "The numbers the rules own, each declared under its rule in the rule table (code reads "
+           "one as `threshold::<rule>::<name>`): "
+        << thresholds.size() << " in all.\n\n"
+        << "| rule | threshold | type | value | meaning |\n"
+        << "|---|---|---|---|---|\n";
+    for (const RuleThreshold& threshold : thresholds)
+        out << "| " << code(ruleName(threshold.rule)) << " | " << code(threshold.name) << " | "
+            << code(threshold.type) << " | " << code(threshold.value) << " | "
+            << cell(threshold.meaning) << " |\n";
 
     out << "\n## Removed names\n\n"
         << "Names that were rules once, and what replaced them. In `VX_RULES_OFF` or in a "

@@ -2,7 +2,8 @@
 
 // docs/rules.md as the rule catalogue gives it: every rule by owning module,
 // with its kind, origin, the layout class it serves and the case that fails
-// with it off (or why there is none), then the names that are rules no more.
+// with it off (or why there is none), then the thresholds the rules own, then
+// the names that are rules no more.
 
 #include <string>
 
