@@ -22,17 +22,10 @@
 #include "app/shell/InstanceChannel.h"
 #include "app/statement/StatementPane.h"
 #include "app/workspace/Workspace.h"
-#include "core/RuleSwitch.h"
 #include "laya/LayaModelProvider.h"
 #include "platform/base/FreedMemory.h"
 
 int main(int argc, char** argv) {
-    // A rule name that is no rule's would read every document with nothing
-    // switched off: refused before anything is read or shown.
-    if (const auto refusal = vx::RuleSwitch::environmentRefusal()) {
-        std::fprintf(stderr, "vellumark: %s\n", refusal->c_str());
-        return 2;
-    }
     vx::FreedMemory::keepForReuse();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vellumark"));

@@ -7,6 +7,7 @@
 
 #include "columns/ContinuationRegrid.h"
 #include "core/RuleSwitch.h"
+#include "core/RuleThresholds.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
 #include "platform/text/Text.h"
@@ -15,12 +16,10 @@ namespace vx::HeaderLineAbove {
 
 namespace {
 
-// How far above the table's first line the heading line may sit, in text heights.
-constexpr double reachHeights = 5.0;
-// Lines of figures between the headings and the table that may be passed over:
-// the balance brought forward, printed under the headings but outside the rows.
-constexpr int dataLinesPassed = 1;
-constexpr int headingsNeeded = 2;
+using threshold::headerLineAbove::dataLinesPassed;
+using threshold::headerLineAbove::fewestTableRows;
+using threshold::headerLineAbove::headingsNeeded;
+using threshold::headerLineAbove::reachHeights;
 
 bool isDataText(std::string_view text) {
     const auto trimmed = text::trimWhitespace(text);
@@ -134,11 +133,8 @@ bool holdsAmounts(const ExtractedTable& table, std::size_t column) {
     });
 }
 
-// A header line is looked for above tables of at least this many rows.
-// Reason for the value not recorded.
-constexpr int fewestTableRows = 3;
 // A lone money heading is taken above tables of at least this many rows.
-constexpr int fewestLoneHeadingTableRows = 2;
+constexpr int fewestLoneHeadingTableRows = threshold::loneAmountHeadingAbove::fewestTableRows;
 
 } // namespace
 

@@ -1,9 +1,11 @@
 #pragma once
 
 // The typed names of the reading's heuristic rules, and sets of them. Every
-// rule has one row in the rule catalogue (RuleCatalogue.h): its kebab-case
-// name, the module that owns it, what kind of rule it is, the layout class it
-// serves and the test that fails with it off. Code asks the switchboard
+// rule is declared once, on one line of the rule table (Rules.inc): its typed
+// and kebab-case names, the module that owns it, what kind of rule it is, the
+// layout class it serves, the test that fails with it off, and under it the
+// thresholds it owns. The enum below, the catalogue (RuleCatalogue.h) and the
+// thresholds (RuleThresholds.h) are made from it. Code asks the switchboard
 // (RuleSwitch.h) about a rule by its Rule, never by its name.
 
 #include <array>
@@ -15,162 +17,14 @@
 
 namespace vx {
 
-// In catalogue order: by owning module, in link order, then by name.
+// One for each line of the rule table (Rules.inc), in its order: by owning
+// module, in link order, then by name.
 enum class Rule : std::uint8_t {
-    // core
-    brokenWords,
-    dSuffix,
-    gluedDayMonth,
-    lostDecimalMark,
-    odSuffix,
-    shLetterDigit,
-    shSuffix,
-    softHyphenAmount,
-    statementDateYear,
-    yearInference,
-    // ingest
-    fontGapSplit,
-    invisibleText,
-    recognisedTextLayer,
-    trackedTokenJoin,
-    // ocr
-    imageDeskew,
-    imagePerspective,
-    imageRectify,
-    levelPrintInOutline,
-    ocrBrokenFigures,
-    ocrLanguageDetection,
-    ocrWordSpaces,
-    wordsPartedAtColumnGap,
-    wrappedLineWithinItsColumn,
-    // grid
-    checkColumnGroups,
-    columnsFromMultiSegmentRows,
-    conflatedCellsEveryTable,
-    dateDescriptionSplit,
-    datedLineEndsHeader,
-    emptyHeadedColumn,
-    entryLinesUnderHeadings,
-    exclusiveDebitCredit,
-    foreignHeaders,
-    headingApartFromHeader,
-    postingDateMark,
-    regionCoversPageTable,
-    regionWideColumn,
-    regularLineEndsBoldHeader,
-    ruledHeaderApart,
-    runningHeaderSplit,
-    sectionTitleOverDates,
-    sideBySideTables,
-    splitTrailingMerged,
-    summaryBesideTable,
-    tornDataLines,
-    undatedEntryUnderDatedRow,
-    wrappedEntryMoneyColumn,
-    wrappedEntryOccupancy,
-    // columns
-    headerLineAbove,
-    loneAmountHeadingAbove,
-    preserveAmountRoles,
-    regridHeaderPriority,
-    rowSplitByPageBreak,
-    // statement
-    accountNumberNotMoney,
-    amountDescLead,
-    amountDescTail,
-    amountLineRecords,
-    balanceAmountBelow,
-    balanceLines,
-    balancePairSplit,
-    carriedForwardClosing,
-    carryAbbreviationOpensLine,
-    chainBalanceSign,
-    chainDirections,
-    chainRepair,
-    chainSignFix,
-    closingRowTotals,
-    colonDecimalRepair,
-    continuationBeforeLaterColumns,
-    continuationLines,
-    continuationNeedsMoney,
-    crossFragmentChain,
-    cutWordWraps,
-    dateAnywhere,
-    dateBalancePairs,
-    dateCellRunOn,
-    dateNotMoney,
-    dateOrderFallback,
-    datedRateTable,
-    descriptionSideColumns,
-    embeddedDate,
-    embeddedDateSplit,
-    figureOwnLabel,
-    firstDateColumn,
-    footerFontSplit,
-    furnitureBlockPastBand,
-    identifierNotMoney,
-    inTableSectionSigns,
-    indicatorColumn,
-    instalmentPlanTables,
-    labelledIdentifiers,
-    loneMoneyColumn,
-    mergedBalanceLine,
-    ocrDateMarks,
-    openingStartsAccount,
-    paymentCodeOpensEntry,
-    pageNumberAfterCode,
-    paymentSlipTable,
-    postRegridMerge,
-    provedCarryLines,
-    repairCandidates,
-    repeatedHeaderStart,
-    repeatedListing,
-    scannedDatePoints,
-    sectionHeadingSign,
-    shortIndicatorColumn,
-    standingBalanceLines,
-    timeBeforeDate,
-    totalsLine,
-    transactionDateColumn,
-    unstackRows,
-    wrappedLineAtPageEdge,
-    zeroDetailLine,
-    // templates
-    templateComponentArbitration,
-    templateDehyphenateCredit,
-    templateSummaryTotals,
-    // verification
-    cardSignsBySections,
-    cardStatement,
-    carriedDateOrder,
-    chainSigns,
-    datePeriod,
-    datedBalanceTables,
-    eodGaps,
-    eodRestricted,
-    figuresChooseReading,
-    filledDatesUnproven,
-    firstRowOpening,
-    listApartHeading,
-    ocrDates,
-    ocrDisagreement,
-    printedClosingEndsRows,
-    repairsNotSafe,
-    rowAlignment,
-    statementsInOneFile,
-    templateExtraction,
-    userEditTextLayer,
-    verifierSkew,
-    verifierUnstack,
-    wrappedRowAlignment,
-    // pipeline
-    balanceRowNotHeader,
-    datedSectionTable,
-    headedShortTransactionTable,
-    orientationFromReading,
-    selectiveCellRecovery,
-    statementByRoles,
-    statementByRolesOverride,
+#define VX_RULE(id, ...) id,
+#define VX_THRESHOLD(...)
+#include "core/Rules.inc"
+#undef VX_RULE
+#undef VX_THRESHOLD
     count_ // not a rule: the number of rules
 };
 

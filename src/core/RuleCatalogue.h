@@ -1,9 +1,10 @@
 #pragma once
 
-// The rule catalogue: one row for every heuristic rule of the reading, and
-// the names that were rules once. docs/rules.md is generated from it (the
-// vx-rules tool), and a test runs, for every row, the case the row names with
-// its rule switched off and expects that case to fail.
+// The rule catalogue: one row for every heuristic rule of the reading, made
+// from that rule's line of the rule table (Rules.inc), and the names that were
+// rules once. docs/rules.md is generated from it (the vx-rules tool), and a
+// test runs, for every row, the case the row names with its rule switched off
+// and expects that case to fail.
 
 #include <iosfwd>
 #include <optional>
@@ -80,10 +81,6 @@ std::optional<Rule> ruleNamed(std::string_view name);
 std::ostream& operator<<(std::ostream& out, Rule rule);
 
 std::span<const RemovedRuleName> removedRuleNames();
-std::optional<RemovedRuleName> removedRuleNamed(std::string_view name);
-// The catalogue's name closest to `name` in edits, when it is a near miss:
-// at most two edits, and fewer than half the name.
-std::optional<Rule> nearestRule(std::string_view name);
 
 template <> struct EnumTraits<RuleModule> {
     static constexpr std::array<EnumEntry<RuleModule>, 9> entries{{

@@ -9,44 +9,6 @@
 
 namespace vx {
 
-namespace {
-
-std::string unknownRuleMessage(std::string_view name) {
-    std::string message = "VX_RULES_OFF: \"" + std::string(name) + "\" ";
-    if (const auto gone = removedRuleNamed(name))
-        return message + "is no rule any more: now " + std::string(gone->replacedBy);
-    message += "is no rule";
-    if (const auto nearest = nearestRule(name))
-        message += "; did you mean \"" + std::string(ruleName(*nearest)) + "\"?";
-    return message + " (docs/rules.md lists the rules)";
-}
-
-struct EnvironmentRules {
-    RuleSet rules;
-    std::optional<std::string> refusal;
-};
-
-const EnvironmentRules& environmentRules() {
-    static const EnvironmentRules read = [] {
-        const char* value = std::getenv("VX_RULES_OFF");
-        EnvironmentRules result;
-        for (const std::string& name : RuleSwitch::ruleListNames(value ? value : "")) {
-            if (const auto rule = ruleNamed(name))
-                result.rules.insert(*rule);
-            else if (!result.refusal)
-                result.refusal = unknownRuleMessage(name);
-        }
-        return result;
-    }();
-    return read;
-}
-
-} // namespace
-
-UnknownRuleError::UnknownRuleError(std::string name)
-    : Error(unknownRuleMessage(name))
-    , name_(std::move(name)) {}
-
 namespace RuleSwitch {
 
 std::vector<std::string> ruleListNames(std::string_view value) {
@@ -65,21 +27,20 @@ std::vector<std::string> ruleListNames(std::string_view value) {
 
 RuleSet parseRuleList(std::string_view value) {
     RuleSet rules;
-    for (std::string& name : ruleListNames(value)) {
-        const auto rule = ruleNamed(name);
-        if (!rule)
-            throw UnknownRuleError(std::move(name));
-        rules.insert(*rule);
-    }
+    for (const std::string& name : ruleListNames(value))
+        if (const auto rule = ruleNamed(name))
+            rules.insert(*rule);
     return rules;
 }
 
 const RuleSet& environmentRulesOff() {
-    return environmentRules().rules;
-}
-
-std::optional<std::string> environmentRefusal() {
-    return environmentRules().refusal;
+    // Read on the first query of any rule; a static's initialisation is safe
+    // when several threads ask first at once.
+    static const RuleSet rules = [] {
+        const char* value = std::getenv("VX_RULES_OFF");
+        return parseRuleList(value ? value : "");
+    }();
+    return rules;
 }
 
 const TaskLocal<RuleSet>& switchedOffRules() {

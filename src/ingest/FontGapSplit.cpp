@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/RuleSwitch.h"
+#include "core/RuleThresholds.h"
 #include "ingest/Utf16.h"
 #include "platform/text/Text.h"
 
@@ -24,11 +25,9 @@ struct CandidateGroup {
     int endRun = 0;
 };
 
-// Runs set in one font at sizes closer than this (points) share a font; runs
-// overlap vertically when by at least sameLineOverlap of the lower one's
-// height. Reasons for the values not recorded.
-constexpr double sameFontSize = 0.1;
-constexpr double sameLineOverlap = 0.5;
+using threshold::fontGapSplit::gapFactor;
+using threshold::fontGapSplit::sameFontSize;
+using threshold::fontGapSplit::sameLineOverlap;
 
 bool sameFont(const pdf::TextAttributes& a, const pdf::TextAttributes& b) {
     return a.fontName == b.fontName && std::fabs(a.fontSize - b.fontSize) < sameFontSize;

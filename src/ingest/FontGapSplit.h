@@ -13,10 +13,6 @@
 
 namespace vx::FontGapSplit {
 
-// A gap of at least this share of the smaller font size parts two runs.
-// Reason for the value not recorded.
-inline constexpr double gapFactor = 0.14;
-
 struct PageContext {
     const pdf::PageText* page = nullptr;
     pdf::Rect pageBox;

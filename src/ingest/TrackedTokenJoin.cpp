@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/RuleSwitch.h"
+#include "core/RuleThresholds.h"
 #include "ingest/Utf16.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
@@ -35,15 +36,10 @@ const std::array<text::Regex, 7>& trackedPatterns() {
 
 #undef VX_MONTHS
 
-// In ems: a drawn glyph lies on a character's box when the box's middle lies
-// within glyphSideSlack of its advance and from glyphBelowSlack below its
-// baseline up to an em above. Two glyphs follow on one line when their
-// baselines lie within sameBaseline and their boxes' middles and gap within
-// sameLineBox. Reasons for the values not recorded.
-constexpr double glyphSideSlack = 0.1;
-constexpr double glyphBelowSlack = 0.4;
-constexpr double sameBaseline = 0.1;
-constexpr double sameLineBox = 0.5;
+using threshold::trackedTokenJoin::glyphBelowSlack;
+using threshold::trackedTokenJoin::glyphSideSlack;
+using threshold::trackedTokenJoin::sameBaseline;
+using threshold::trackedTokenJoin::sameLineBox;
 
 bool glyphLiesOn(const PDFDrawnGlyph& g, const pdf::Rect& box) {
     if (box.isEmpty())

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/RuleSwitch.h"
+#include "core/RuleThresholds.h"
 #include "grid/CellRecovery.h"
 #include "grid/Deskew.h"
 #include "grid/GridEdges.h"
@@ -22,10 +23,8 @@ namespace {
 
 using FragmentLists = std::vector<std::vector<TextFragment>>;
 
-// Boxes cut along the grid's edges get this much room on every side, so that
-// a digit touching a ruling is not cut in half.
-constexpr double gridEdgeGrowth = 0.002;
-constexpr double minimumInkFraction = 0.004;
+using threshold::selectiveCellRecovery::gridEdgeGrowth;
+using threshold::selectiveCellRecovery::minimumInkFraction;
 
 // Trimmed and canonically composed, so that two readings of one text compare equal.
 std::string comparableText(const std::string& value) {

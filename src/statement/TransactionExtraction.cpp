@@ -17,6 +17,7 @@
 #include "core/Lexicon.h"
 #include "core/LineWords.h"
 #include "core/RuleSwitch.h"
+#include "core/RuleThresholds.h"
 #include "grid/CellText.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
@@ -322,19 +323,17 @@ const Cell* cellAt(const std::vector<Cell>& cells, int column) {
     return &cells[static_cast<std::size_t>(column)];
 }
 
-// A text of nothing but this many digits or more is an identifier (a
-// reference, a card number), not an amount; with Rule::accountNumberNotMoney,
-// so is one of accountNumberDigits or more (an account number). The patterns
-// in isIdentifier spell the same lengths. Reason for the values not recorded.
-constexpr int identifierDigits = 11;
-constexpr int accountNumberDigits = 7;
-
 // A long identifier, or an account or reference number printed as a bare run
 // of seven or more digits: a statement writes its amounts with separators or
 // decimals.
 bool isIdentifier(std::string_view text) {
-    static const text::Regex longIdentifier(R"(^\d{11,}$)");
-    static const text::Regex bareNumber(R"(^\d{7,}$)");
+    using threshold::accountNumberNotMoney::accountNumberDigits;
+    using threshold::identifierNotMoney::identifierDigits;
+    const auto atLeastDigits = [](int digits) {
+        return text::Regex("^\\d{" + std::to_string(digits) + ",}$");
+    };
+    static const text::Regex longIdentifier = atLeastDigits(identifierDigits);
+    static const text::Regex bareNumber = atLeastDigits(accountNumberDigits);
     const std::string_view trimmed = text::trimWhitespace(text);
     // An ASCII text is judged without the patterns; digits of other scripts
     // count too, so any other text goes to them.

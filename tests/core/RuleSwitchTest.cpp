@@ -18,42 +18,31 @@ TEST(RuleSwitch, ParsesTheEnvironmentList) {
     EXPECT_EQ(RuleSwitch::parseRuleList("\xC2\xA0totals-line"), (RuleSet{Rule::totalsLine}));
     EXPECT_EQ(RuleSwitch::ruleListNames("totals-line\n,"),
               std::vector<std::string>{"totals-line\n"});
-    EXPECT_THROW(RuleSwitch::parseRuleList("totals-line\n"), UnknownRuleError);
 }
 
-struct RefusalCase {
+struct NameListCase {
     const char* name;
     const char* list;
-    std::string refused;
-    std::string says;
+    RuleSet off;
 };
 
-class RefusedRuleLists : public ::testing::TestWithParam<RefusalCase> {};
+class NamesNoRuleHas : public ::testing::TestWithParam<NameListCase> {};
 
-// The message names what was refused and helps to mend it: the rule the name
-// most likely meant, or what took the place of a name that was a rule once.
-TEST_P(RefusedRuleLists, NameTheFirstUnknownNameAndHowToMendIt) {
-    try {
-        RuleSwitch::parseRuleList(GetParam().list);
-        FAIL() << "accepted";
-    } catch (const UnknownRuleError& error) {
-        EXPECT_EQ(error.name(), GetParam().refused);
-        const std::string message = error.what();
-        EXPECT_NE(message.find("\"" + GetParam().refused + "\""), std::string::npos) << message;
-        EXPECT_NE(message.find(GetParam().says), std::string::npos) << message;
-    }
+// No code asks about a name no rule has: it switches nothing off, is not
+// reported, and leaves the names beside it working.
+TEST_P(NamesNoRuleHas, SwitchNothingOffAndStopNothing) {
+    EXPECT_EQ(RuleSwitch::parseRuleList(GetParam().list), GetParam().off);
 }
 
-const RefusalCase refusalCases[] = {
-    {"Misspelt", "year-inference, chian-repair", "chian-repair", "did you mean \"chain-repair\"?"},
-    {"CaseDiffers", "Year-Inference", "Year-Inference", "did you mean \"year-inference\"?"},
-    {"NothingClose", "chain-repair,zz", "zz", "is no rule (docs/rules.md lists the rules)"},
-    {"FirstOfTwo", "bogus-one,bogus-two", "bogus-one", "is no rule"},
-    {"EngineSettingMoved", "ppocr-line-threads", "ppocr-line-threads",
-     "no rule any more: now the option PPOCREngineOptions::lineThreads"},
+const NameListCase unknownNameCases[] = {
+    {"Misspelt", "year-inference, chian-repair", {Rule::yearInference}},
+    {"CaseDiffers", "Year-Inference,chain-repair", {Rule::chainRepair}},
+    {"LineBreakKept", "totals-line\n", {}},
+    {"OnlyUnknown", "bogus-one,bogus-two", {}},
+    {"NameThatWasARuleOnce", "ppocr-line-threads, od-suffix", {Rule::odSuffix}},
 };
 
-INSTANTIATE_TEST_SUITE_P(RuleSwitch, RefusedRuleLists, ::testing::ValuesIn(refusalCases),
+INSTANTIATE_TEST_SUITE_P(RuleSwitch, NamesNoRuleHas, ::testing::ValuesIn(unknownNameCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RuleSwitch, BindingIsSeenByChildTasksAndEndsWithTheOperation) {

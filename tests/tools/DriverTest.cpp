@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stop_token>
 
+#include "statementpdf/StatementPdf.h"
 #include "support/ChildProcess.h"
 #include "vx-extract/Driver.h"
 
@@ -277,22 +278,29 @@ TEST(Driver, AnOutputFolderThatCannotBeMadeFailsTheRun) {
     EXPECT_NE(outcome.err.find("could not be created"), std::string::npos) << outcome.err;
 }
 
-// The program itself, with VX_RULES_OFF naming a rule wrongly: it says so and
-// ends with status 2 before it reads the (missing) file; with the name right,
-// the same run goes on to the file.
-TEST(DriverProgram, AnUnknownRuleNameIsRefusedBeforeAnyFileIsRead) {
+// The program itself, with VX_RULES_OFF naming no rule (misspelt, in
+// capitals, with a line break kept): the name switches nothing off and is not
+// reported, so the run reads the statement exactly as without the variable.
+TEST(DriverProgram, ANameNoRuleHasSwitchesNothingOffAndIsNotReported) {
     using namespace std::chrono_literals;
-    const auto extract = [](const std::string& rules) {
-        return testing::runProgram(VX_EXTRACT_PROGRAM, {"--transactions", "no-such-statement.pdf"},
-                                   {"VX_RULES_OFF=" + rules}, 5min);
+    const fs::path file = freshFolder("rules-off") / "statement.pdf";
+    std::ofstream(file, std::ios::binary)
+        << StatementPdf::write(StatementPdf::generatedStatement(6));
+    // Run inside the build tree, where the program finds its templates.
+    const std::string buildTree = fs::path(VX_EXTRACT_PROGRAM).parent_path().string();
+    const auto extract = [&](std::vector<std::string> environment) {
+        return testing::runProgram(VX_EXTRACT_PROGRAM, {"--transactions", file.string()},
+                                   environment, 5min, buildTree);
     };
-    const auto refused = extract("year-inference, chian-repair");
-    EXPECT_EQ(refused.exitCode, 2) << refused.output;
-    EXPECT_EQ(refused.output, "vx-extract: VX_RULES_OFF: \"chian-repair\" is no rule; did you "
-                              "mean \"chain-repair\"? (docs/rules.md lists the rules)\n");
-    const auto read = extract("year-inference, chain-repair");
-    EXPECT_EQ(read.exitCode, 1) << read.output;
-    EXPECT_NE(read.output.find("no-such-statement.pdf"), std::string::npos) << read.output;
+    const auto plain = extract({});
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    ASSERT_NE(plain.output.find("verdict:"), std::string::npos) << plain.output;
+    for (const std::string rules :
+         {"chian-repair", "Year-Inference, no-such-rule", "totals-line\n"}) {
+        const auto run = extract({"VX_RULES_OFF=" + rules});
+        EXPECT_EQ(run.exitCode, 0) << rules;
+        EXPECT_EQ(run.output, plain.output) << rules;
+    }
 }
 
 } // namespace

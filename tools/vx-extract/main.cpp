@@ -10,7 +10,6 @@
 
 #include <unistd.h>
 
-#include "core/RuleSwitch.h"
 #include "platform/base/FreedMemory.h"
 #include "vx-extract/Driver.h"
 #include "vx-extract/PipelineSeams.h"
@@ -30,10 +29,6 @@ int main(int argc, char** argv) {
     if (parsed.help) {
         std::cout << usageText;
         return 0;
-    }
-    if (const auto refusal = vx::RuleSwitch::environmentRefusal()) {
-        std::cerr << "vx-extract: " << *refusal << "\n";
-        return 2;
     }
     std::stop_source stopping;
     const StopSignalWatcher watcher(stopping);

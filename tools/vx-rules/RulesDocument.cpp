@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/RuleCatalogue.h"
+#include "core/RuleThresholds.h"
 
 namespace vx::rulesdocument {
 
@@ -37,17 +38,16 @@ std::string markdown() {
 
     std::ostringstream out;
     out << "# Heuristic rules\n\n"
-        << "<!-- Generated from the rule catalogue (src/core/RuleCatalogue.cpp) by "
-           "vx-rules: run build/dev/tools/vx-rules/vx-rules > docs/rules.md after a change "
-           "there. -->\n\n"
+        << "<!-- Generated from the rule table (src/core/Rules.inc) by vx-rules: run "
+           "build/dev/tools/vx-rules/vx-rules > docs/rules.md after a change there. -->\n\n"
         << "Every heuristic of the reading that could misfire on some document is a rule that "
            "runs only while it is on. Code asks for a rule by its typed name "
            "(`Rule::chainRepair`); "
            "the catalogue holds one row for each. All rules are on by default. A rule is switched "
            "off for a whole run by `VX_RULES_OFF` (names separated by commas), for one reading by "
            "the candidate readings, or for one table by the table's own `rulesOff` list. A name "
-           "in `VX_RULES_OFF` that is no rule's is refused: `vx-extract` and the program say which "
-           "and end with status 2.\n\n"
+           "that no code asks about has no effect: a misspelt name in `VX_RULES_OFF` switches "
+           "nothing off and is not reported. `vx-rules --names` lists the names, one a line.\n\n"
         << "Each rule is shown by a test case that fails with the rule off; the rule-off walk "
            "(`rule_walk_tests`) runs every such case with its rule switched off and fails when "
            "one still passes.\n\n"
@@ -79,16 +79,34 @@ std::string markdown() {
         }
     }
 
+    const auto thresholds = ruleThresholds();
+    out << "\n## Thresholds\n\n"
+        << "The numbers the rules own, each declared under its rule in the rule table (code reads "
+           "one as `threshold::<rule>::<name>`): "
+        << thresholds.size() << " in all.\n\n"
+        << "| rule | threshold | type | value | meaning |\n"
+        << "|---|---|---|---|---|\n";
+    for (const RuleThreshold& threshold : thresholds)
+        out << "| " << code(ruleName(threshold.rule)) << " | " << code(threshold.name) << " | "
+            << code(threshold.type) << " | " << code(threshold.value) << " | "
+            << cell(threshold.meaning) << " |\n";
+
     out << "\n## Removed names\n\n"
-        << "Names that were rules once. `VX_RULES_OFF` refuses them and says what replaced "
-           "them; a saved table that lists one in its `rulesOff` still loads, and the name "
-           "switches nothing off.\n\n"
+        << "Names that were rules once, and what replaced them. In `VX_RULES_OFF` or in a "
+           "saved table's `rulesOff` such a name switches nothing off; the table still loads.\n\n"
         << "| name | module | replaced by |\n"
         << "|---|---|---|\n";
     for (const RemovedRuleName& gone : removedRuleNames())
         out << "| " << code(gone.name) << " | " << toRaw(gone.module) << " | "
             << cell(gone.replacedBy) << " |\n";
     return out.str();
+}
+
+std::string names() {
+    std::string list;
+    for (const RuleRow& row : ruleCatalogue())
+        list.append(row.name).append("\n");
+    return list;
 }
 
 } // namespace vx::rulesdocument

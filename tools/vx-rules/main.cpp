@@ -1,5 +1,6 @@
 // vx-rules: writes docs/rules.md from the rule catalogue to standard output,
-// or, with --check FILE, says whether FILE is what it would write.
+// or, with --check FILE, says whether FILE is what it would write; --names
+// lists the rules' names, one a line, to check a VX_RULES_OFF spelling against.
 
 #include <fstream>
 #include <iostream>
@@ -10,13 +11,18 @@
 
 namespace {
 
-constexpr std::string_view usage = "usage: vx-rules [--check FILE]\n"
+constexpr std::string_view usage = "usage: vx-rules [--check FILE | --names]\n"
                                    "  writes docs/rules.md from the rule catalogue to standard "
-                                   "output; with --check, exits 1 when FILE differs from it\n";
+                                   "output; with --check, exits 1 when FILE differs from it; "
+                                   "with --names, lists the rules' names, one a line\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--names") {
+        std::cout << vx::rulesdocument::names();
+        return 0;
+    }
     const std::string document = vx::rulesdocument::markdown();
     if (argc == 1) {
         std::cout << document;
@@ -36,7 +42,7 @@ int main(int argc, char** argv) {
     if (committed.str() == document)
         return 0;
     std::cerr << argv[2]
-              << " differs from the rule catalogue (src/core/RuleCatalogue.cpp). Write it "
+              << " differs from the rule table (src/core/Rules.inc). Write it "
                  "again with:\n  build/dev/tools/vx-rules/vx-rules > docs/rules.md\n";
     return 1;
 }

@@ -140,16 +140,6 @@ TEST(InstanceChannel, SocketsAreNamedPerLibraryInAPrivateFolder) {
     }
 }
 
-// VX_RULES_OFF naming a rule wrongly ends the program before it opens a window
-// or its library: it says why on standard error and ends with status 2.
-TEST(ProgramStart, AnUnknownRuleNameIsRefusedBeforeAnythingOpens) {
-    const auto refused = testing::runProgram(
-        VX_VELLUMARK_PROGRAM, {}, {"VX_RULES_OFF=chian-repair", "QT_QPA_PLATFORM=offscreen"}, 2min);
-    EXPECT_EQ(refused.exitCode, 2) << refused.output;
-    EXPECT_EQ(refused.output, "vellumark: VX_RULES_OFF: \"chian-repair\" is no rule; did you "
-                              "mean \"chain-repair\"? (docs/rules.md lists the rules)\n");
-}
-
 // Real program runs, each on a library in the test's temporary folder, with a
 // runtime folder of the test's own for their sockets.
 class TwoProcesses : public ::testing::Test {
@@ -261,6 +251,15 @@ TEST_F(TwoProcesses, ASecondStartHandsItsFileToTheRunningProgramAndEnds) {
     start(temporary_ / "other-library");
     EXPECT_TRUE(waitForSockets(2));
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// A name in VX_RULES_OFF that no rule has switches nothing off and is not
+// reported: the program starts as without it and takes its library.
+TEST_F(TwoProcesses, AMisspeltRuleNameStopsNothing) {
+    environment_.insert("VX_RULES_OFF", "chian-repair");
+    QProcess& program = start(temporary_ / "library-rules-off");
+    EXPECT_TRUE(waitForSockets(1));
+    EXPECT_EQ(program.state(), QProcess::Running);
 }
 
 } // namespace
