@@ -1,7 +1,6 @@
 #include "pipeline/PageMemory.h"
 
 #include <atomic>
-#include <chrono>
 #include <limits>
 #include <stop_token>
 #include <thread>
@@ -13,24 +12,30 @@
 namespace vx {
 namespace {
 
-using namespace std::chrono_literals;
-
-// True when a hold asked on another thread is still waiting after a while.
-bool stillWaiting(const std::atomic<bool>& done) {
-    std::this_thread::sleep_for(50ms);
-    return !done;
+// Whether page `page` of `document` would wait for the budget now: a hold
+// asked with its stop already set is refused exactly when it would wait.
+bool wouldWait(PageMemoryBudget& budget, const void* document, int page, std::int64_t bytes) {
+    std::stop_source stopped;
+    stopped.request_stop();
+    try {
+        budget.hold(document, page, bytes, stopped.get_token());
+        return false;
+    } catch (const Cancelled&) {
+        return true;
+    }
 }
 
 TEST(PageMemory, APageWaitsUntilItsEstimateFitsBesideTheOthers) {
     PageMemoryBudget budget(100);
     const int document = 0;
     auto first = budget.hold(&document, 0, 60, {});
+    EXPECT_TRUE(wouldWait(budget, &document, 1, 60));
+    // A page asked on another thread goes in once the first is given back.
     std::atomic<bool> done = false;
     std::jthread second([&] {
         auto hold = budget.hold(&document, 1, 60, {});
         done = true;
     });
-    EXPECT_TRUE(stillWaiting(done));
     first.reset();
     second.join();
     EXPECT_TRUE(done);
@@ -50,12 +55,13 @@ TEST(PageMemory, ThePageBelowEveryHeldPageOfItsDocumentGoesIn) {
     auto otherDocument = budget.hold(&other, 7, 60, {});
     EXPECT_EQ(budget.peakPages(), 3);
 
+    EXPECT_TRUE(wouldWait(budget, &document, 2, 10)) << "page 2 is above page 1, which is held";
+    EXPECT_FALSE(wouldWait(budget, &document, 0, 10)) << "page 0 is below every held page";
     std::atomic<bool> done = false;
     std::jthread above([&] {
         auto hold = budget.hold(&document, 2, 10, {});
         done = true;
     });
-    EXPECT_TRUE(stillWaiting(done)) << "page 2 is above page 1, which is held";
     large.reset();
     below.reset();
     otherDocument.reset();
@@ -76,7 +82,7 @@ TEST(PageMemory, AWaitingPageIsCancelled) {
             cancelled = true;
         }
     });
-    std::this_thread::sleep_for(20ms);
+    // Whether the stop comes before or while the page waits, its hold is refused.
     stop.request_stop();
     waiting.join();
     EXPECT_TRUE(cancelled);

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -329,6 +332,10 @@ TEST(Concurrency, AnIsolatedLoopNeverStartsACallInsideAnother) {
         if (isolatedCallsEntered > 0)
             ++nested;
         ++isolatedCallsEntered;
+        // Inner calls that take a while, so that the thread of the call waits
+        // for those the pool's other threads took up: the wait in which it
+        // could start another call of the loop. The pause is the calls'
+        // length, not a wait for an event.
         parallelFor(0, 32,
                     [](int) { std::this_thread::sleep_for(std::chrono::microseconds(300)); });
         --isolatedCallsEntered;
@@ -344,6 +351,14 @@ TEST(Concurrency, AnIsolatedLoopNeverStartsACallInsideAnother) {
                  Cancelled);
 }
 
+// Returns once `token` is stopped.
+void waitForStop(const std::stop_token& token) {
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(mutex);
+    stopped.wait(lock, token, [] { return false; });
+}
+
 TEST(Concurrency, SpawnedThreadStopsWithItsCallersToken) {
     std::stop_source caller;
     const StopTokenScope scope(caller.get_token());
@@ -351,13 +366,12 @@ TEST(Concurrency, SpawnedThreadStopsWithItsCallersToken) {
     std::atomic<bool> sawStop = false;
     std::jthread worker = spawnThread([&](std::stop_token token) {
         started = true;
-        while (!token.stop_requested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        started.notify_all();
+        waitForStop(token);
         sawStop = TaskContext::currentStopToken().stop_requested();
         throwIfCancelled(); // ends the thread quietly
     });
-    while (!started)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    started.wait(false);
     caller.request_stop();
     worker.join();
     EXPECT_TRUE(sawStop);
@@ -371,12 +385,11 @@ TEST(Concurrency, AThreadRunStopsOnRequestAndItsThreadIsKeptForTheNextOne) {
     ThreadRun run = startThreadRun([&](std::stop_token token) {
         first = std::this_thread::get_id();
         started = true;
-        while (!token.stop_requested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        started.notify_all();
+        waitForStop(token);
         throwIfCancelled(); // ends the run quietly
     });
-    while (!started)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    started.wait(false);
     EXPECT_FALSE(run.finished());
     EXPECT_FALSE(run.runsOnThisThread());
     run.requestStop();

@@ -132,6 +132,17 @@ TEST(StatementColumnLayout, SummaryFigureBoxesAreNoTransactionTables) {
               std::nullopt);
 }
 
+// A card's instalment plan lists what is still owed on each plan, not what
+// was spent: its dates and figures make no transactions.
+TEST(StatementColumnLayout, InstalmentPlansAreNoTransactionTables) {
+    const std::vector<std::vector<std::string>> plan{{"Date", "Plan", "Instalment", "Remaining"},
+                                                     {"01/08/2023", "Sofa", "100.00", "1,100.00"},
+                                                     {"15/08/2023", "Phone", "40.00", "360.00"}};
+    EXPECT_EQ(statementColumnLayout(
+                  gridTable(plan, 1, std::vector{R::date, R::description, R::amount, R::balance})),
+              std::nullopt);
+}
+
 TEST(StatementColumnLayout, CardStatementPhrases) {
     EXPECT_TRUE(isCardStatementText("Credit limit 5,000 ... Minimum payment due 25.00"));
     EXPECT_FALSE(isCardStatementText("New balance 120.00"));

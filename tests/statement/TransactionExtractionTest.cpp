@@ -310,6 +310,24 @@ TEST(TransactionExtraction, AmountAtTheStartOfADescription) {
     EXPECT_EQ(summary.transactions[0].description, "CARD PAYMENT");
 }
 
+// An amount printed at the end of a description, standing under the money
+// column, on a row that prints its balance and leaves its money cells empty.
+TEST(TransactionExtraction, AmountAtTheEndOfADescription) {
+    const Grid tail{{"Date", "Description", "Paid out", "Paid in", "Balance"},
+                    {"01/03/2024", "Tea", "2.00", "", "98.00"},
+                    {"02/03/2024", "", "", "", "73.00"}};
+    ExtractedTable table = gridTable(tail, 1, paidOutPaidIn);
+    const double y = 0.1 + 0.03 * 2;
+    table.rows[2][1] =
+        cellFromFragments({testing::word("CARD PAYMENT", testing::columnX(1), y, 0.07),
+                           testing::word("25.00", testing::columnX(2), y, 0.03)});
+    const auto summary = extractTables({table});
+    ASSERT_EQ(summary.transactions.size(), 2u);
+    expectLines(summary, {{"01/03/2024", "Tea", -2.00, 98.00},
+                          {"02/03/2024", "CARD PAYMENT", -25.00, 73.00}});
+    EXPECT_EQ(summary.transactions[1].debit, 25.00);
+}
+
 TEST(TransactionExtraction, IndicatorColumnSignsUnsignedAmounts) {
     const Grid marked{{"Date", "Description", "Amount", "", "Balance"},
                       {"01/03/2024", "Wages", "500.00", "CR", "600.00"},
@@ -362,6 +380,51 @@ TEST(TransactionExtraction, DatesAtTheStartOfDescriptionsWithoutADateColumn) {
                                          {"04/01/2024", "Refund", 12.00, 108.80},
                                          {"05/01/2024", "Books", -8.80, 100.00}});
 }
+
+// The date a row is read on is the date its transaction was made.
+struct RowDateCase {
+    std::string name;
+    Grid grid;
+    std::vector<ColumnRole> roles;
+    std::vector<std::optional<std::string>> dates;
+};
+
+class RowDate : public ::testing::TestWithParam<RowDateCase> {};
+
+TEST_P(RowDate, IsTheTransactionsPrintedDate) {
+    const auto summary = extractTables({gridTable(GetParam().grid, 1, GetParam().roles)});
+    std::vector<std::optional<std::string>> dates;
+    for (const auto& transaction : summary.transactions)
+        dates.push_back(transaction.date);
+    EXPECT_EQ(dates, GetParam().dates);
+}
+
+const RowDateCase kRowDateCases[] = {
+    // A time of day printed before a date that no search of the cell finds.
+    {"TimeBeforeTheDate",
+     {{"Date", "Description", "Amount", "Balance"},
+      {"14:05 March 12, 2024", "Taxi", "-8.00", "92.00"}},
+     {R::date, R::description, R::amount, R::balance},
+     {"March 12, 2024"}},
+    // The transaction date before the posting date, its column taken for no role.
+    {"FirstOfTwoDateColumns",
+     {{"Trans", "Posted", "Description", "Amount"},
+      {"01/03/2024", "03/03/2024", "Tea", "-2.00"},
+      {"02/03/2024", "04/03/2024", "Cake", "-3.00"},
+      {"04/03/2024", "05/03/2024", "Bread", "-1.20"}},
+     {R::other, R::date, R::description, R::amount},
+     {"01/03/2024", "02/03/2024", "04/03/2024"}},
+    // An amount shaped like a day and month dates nothing.
+    {"NotFromAMoneyCell",
+     {{"Date", "Description", "Amount", "Balance"},
+      {"01/03/2024", "Tea", "-2.00", "98.00"},
+      {"", "Refund", "12.03", "110.03"}},
+     {R::date, R::description, R::amount, R::balance},
+     {"01/03/2024", std::nullopt}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dates, RowDate, ::testing::ValuesIn(kRowDateCases),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(TransactionExtraction, ContinuationOnlyWithinItsTable) {
     const auto first = gridTable({{"Date", "Description", "Paid out", "Paid in", "Balance"},

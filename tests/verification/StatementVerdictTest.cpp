@@ -141,6 +141,53 @@ TEST(Verdict, DateAndAlignmentItemsInOrderWithoutMarkingADateTwice) {
               ImportVerdict::safe);
 }
 
+// The doubts about a row's date and line that the verdict's rules raise, each
+// under the rules as the process's switches set them: with a rule switched
+// off (VX_RULES_OFF) its row is taken as proved.
+struct DoubtCase {
+    std::string name;
+    ConfirmationChecks checks;
+    RowFlag row;
+};
+
+class VerdictRuleChecks : public ::testing::TestWithParam<DoubtCase> {};
+
+TEST_P(VerdictRuleChecks, MarkTheRowTheirRuleDoubts) {
+    CheckedState state = completeChain(4);
+    state.firstRowChecked = true;
+    const auto result =
+        decideVerdict(state, summaryOf(4), std::nullopt, currentVerifierRules(), GetParam().checks);
+    EXPECT_EQ(result.verdict, ImportVerdict::checkRows);
+    EXPECT_EQ(result.rows, std::vector<RowFlag>{GetParam().row});
+}
+
+const DoubtCase kDoubtCases[] = {
+    {"DateReadByRecognition",
+     [] {
+         ConfirmationChecks checks;
+         checks.misreadableOCRDates = [] { return std::vector<int>{1}; };
+         return checks;
+     }(),
+     {1, 1, {Flag::dateUnproven}}},
+    {"DateCarriedFromTheRowAbove",
+     [] {
+         ConfirmationChecks checks;
+         checks.unprovenFilledDates = [] { return std::vector<int>{2}; };
+         return checks;
+     }(),
+     {2, 1, {Flag::dateUnproven}}},
+    {"DateOrDescriptionOffTheAmountsLine",
+     [] {
+         ConfirmationChecks checks;
+         checks.misalignedRows = [] { return std::vector<int>{3}; };
+         return checks;
+     }(),
+     {3, 1, {Flag::rowMisaligned}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, VerdictRuleChecks, ::testing::ValuesIn(kDoubtCases),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(Verdict, PrintedTotalsSettleAStatementWithoutBalances) {
     const auto summary = summaryOf(4);
     CheckedState state;

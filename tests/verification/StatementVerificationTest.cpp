@@ -1,6 +1,8 @@
 #include "verification/StatementVerification.h"
 
 #include <algorithm>
+#include <compare>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,22 @@ TEST(ImportVerdictOrder, ComparesByStrengthNotDeclaration) {
     EXPECT_LT(ImportVerdict::asPrinted, ImportVerdict::checkRows);
     EXPECT_LT(ImportVerdict::checkRows, ImportVerdict::safe);
     EXPECT_GT(ImportVerdict::safe, ImportVerdict::review);
-    EXPECT_GE(ImportVerdict::safe, ImportVerdict::safe);
     EXPECT_LE(ImportVerdict::review, ImportVerdict::asPrinted);
+    // Every operator on every pair, equal ones too, follows strength (weakest
+    // first), which runs against the declaration order.
+    const std::vector<ImportVerdict> byStrength{ImportVerdict::review, ImportVerdict::asPrinted,
+                                                ImportVerdict::checkRows, ImportVerdict::safe};
+    for (std::size_t i = 0; i < byStrength.size(); ++i)
+        for (std::size_t j = 0; j < byStrength.size(); ++j) {
+            const ImportVerdict a = byStrength[i];
+            const ImportVerdict b = byStrength[j];
+            SCOPED_TRACE(std::string(toRaw(a)) + " against " + std::string(toRaw(b)));
+            EXPECT_EQ(a < b, i < j);
+            EXPECT_EQ(a <= b, i <= j);
+            EXPECT_EQ(a > b, i > j);
+            EXPECT_EQ(a >= b, i >= j);
+            EXPECT_EQ(a <=> b, i <=> j);
+        }
     const std::vector<ImportVerdict> weak{ImportVerdict::checkRows, ImportVerdict::asPrinted,
                                           ImportVerdict::review};
     EXPECT_EQ(*std::max_element(weak.begin(), weak.end()), ImportVerdict::checkRows);

@@ -576,6 +576,103 @@ TEST(VerifierChain, RowsWithoutBalanceCountAsADayGroupOnlyUnderTheirRule) {
     }
 }
 
+// The checks the verifier's rules switch, each on a statement whose reading
+// it decides, under the rules as the process's switches set them: with a
+// rule switched off (VX_RULES_OFF) its statement reads otherwise.
+struct VerifierRuleCase {
+    std::string name;
+    Statement (*statement)();
+    std::vector<RowFlag> rows;
+    std::vector<Flag> statementFlags;
+};
+
+// Rows 1 and 2 print no balance; the dates of rows 0 to 3 as given.
+Statement dayGroupStatement(const std::vector<std::string>& dates) {
+    std::vector<Line> lines{{"", -50, 950},
+                            {"", -20, std::nullopt},
+                            {"", -30, std::nullopt},
+                            {"", -10, 890},
+                            {"09/03/2024", -40, 850}};
+    for (std::size_t i = 0; i < dates.size(); ++i)
+        lines[i].date = dates[i];
+    return statementOf(lines);
+}
+
+// Three rows without an opening balance; `against` prints the amounts with
+// the signs the balance moves against.
+Statement withoutOpening(bool against) {
+    const double sign = against ? -1 : 1;
+    Statement statement = statementOf(
+        {{"02/03/2024", 0, 100}, {"03/03/2024", sign * 50, 150}, {"04/03/2024", sign * -30, 120}});
+    statement.summary.openingBalance.reset();
+    statement.summary.reconciles.reset();
+    return statement;
+}
+
+class VerifierRuleChecks : public ::testing::TestWithParam<VerifierRuleCase> {};
+
+TEST_P(VerifierRuleChecks, FlagWhatTheirRuleAsks) {
+    Statement statement = GetParam().statement();
+    statement.rules = currentVerifierRules();
+    const auto result = statement.verify();
+    EXPECT_EQ(result.rows, GetParam().rows);
+    EXPECT_EQ(result.statementFlags, GetParam().statementFlags);
+}
+
+const VerifierRuleCase kVerifierRuleCases[] = {
+    // One day's rows without a balance are checked together by the day's balance.
+    {"OneDaysRowsCheckedByItsBalance",
+     [] {
+         return dayGroupStatement({"04/03/2024", "04/03/2024", "04/03/2024", "04/03/2024"});
+     },
+     {{1, 0, {Flag::checkedAsGroup}}, {2, 0, {Flag::checkedAsGroup}}},
+     {}},
+    // Rows of two days make no group, as the earlier check made one.
+    {"NoGroupOverTwoDays",
+     [] {
+         return dayGroupStatement({"04/03/2024", "04/03/2024", "05/03/2024", "05/03/2024"});
+     },
+     {{1, 0, {Flag::missingBalance}}, {2, 0, {Flag::missingBalance}}},
+     {}},
+    {"DateOutsideThePeriod",
+     [] {
+         return datedStatement(marchDays(12, {{11, "21/04/2024"}}), kMarch);
+     },
+     {{11, 0, {Flag::dateOutsidePeriod}}},
+     {}},
+    {"FirstRowWithoutOpening",
+     [] { return withoutOpening(false); },
+     {{0, 0, {Flag::firstRowUnchecked}}},
+     {}},
+    {"BalanceMovesAgainstTheSigns",
+     [] { return withoutOpening(true); },
+     {},
+     {Flag::chainAgainstSigns}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, VerifierRuleChecks, ::testing::ValuesIn(kVerifierRuleCases),
+                         [](const auto& info) { return info.param.name; });
+
+// A closing balance printed in the summary that the rows read do not reach:
+// a row may be missing, whatever the chain between the rows says.
+TEST(VerifierTotals, TheRowsMustEndAtThePrintedClosingBalance) {
+    const auto endsShort = [](const StatementVerification& result) {
+        return std::any_of(result.reasons.begin(), result.reasons.end(), [](const auto& reason) {
+            return reason.starts_with("the rows read do not end at the printed closing balance");
+        });
+    };
+    Statement statement = statementOf(cleanLines());
+    statement.totals = PrintedTotals{1000.0, 1180.0, std::nullopt, std::nullopt};
+    const auto missing = statement.verify();
+    EXPECT_TRUE(hasReason(missing,
+                          "the rows read do not end at the printed closing balance 1180.0: "
+                          "a row may be missing"));
+    EXPECT_NE(missing.verdict, ImportVerdict::safe);
+
+    statement.totals = PrintedTotals{1000.0, 1100.0, std::nullopt, std::nullopt};
+    EXPECT_FALSE(endsShort(statement.verify()));
+}
+
 TEST(VerifierChain, AUserEditCountsAsPrintedTextOnlyWhileItsRuleIsOn) {
     const std::vector<Line> lines{{"04/03/2024", -50, 950},
                                   {"04/03/2024", -20, std::nullopt},

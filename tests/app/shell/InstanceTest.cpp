@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/model/ModelFixtures.h"
@@ -180,13 +180,7 @@ protected:
     }
 
     bool waitForSockets(int count) const {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (sockets() < count) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
+        return QTest::qWaitFor([&] { return sockets() >= count; }, 60'000);
     }
 
     static std::vector<fs::path> storedOriginals(const fs::path& library) {
@@ -236,10 +230,9 @@ TEST_F(TwoProcesses, ASecondStartHandsItsFileToTheRunningProgramAndEnds) {
     EXPECT_EQ(sockets(), 1);
 
     // The first imports it into the one library.
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (storedOriginals(library).empty() && std::chrono::steady_clock::now() < deadline &&
-           first.state() == QProcess::Running)
-        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !storedOriginals(library).empty() || first.state() != QProcess::Running; },
+        120'000));
     EXPECT_EQ(storedOriginals(library), std::vector<fs::path>{"handed.pdf"});
 
     // Its start-up swept the ended process's staging folder and kept the other.

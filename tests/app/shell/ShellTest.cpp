@@ -649,7 +649,8 @@ TEST(MainWindowTest, StopButtonFollowsTheJobs) {
 TEST(MainWindowTest, ImportProblemIsShownAndClearedByOK) {
     WindowFixture f;
     f.library->importFiles({f.harness.path("notes.txt")});
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.problems.empty(); }));
+    QCoreApplication::processEvents(); // a second alert would be on its way
     ASSERT_EQ(f.problems.size(), 1u);
     EXPECT_EQ(f.problems[0], "No PDFs or images to import.");
     EXPECT_FALSE(f.library->lastError());
@@ -669,7 +670,8 @@ TEST(MainWindowTest, AProblemArrivingWhileTheAlertIsUpIsShownAfterIt) {
     };
     MainWindow window(*library, services);
     library->importFiles({harness.path("notes.txt")});
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 2; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(shown, (std::vector<std::string>{"No PDFs or images to import.", later}));
     EXPECT_FALSE(library->lastError());
 }
@@ -691,7 +693,8 @@ TEST(MainWindowTest, DroppedLinksThatNameNoLocalFileSayNothingIsImported) {
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(f.window->detail(), &drop);
         EXPECT_TRUE(drop.isAccepted());
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.problems.empty(); }));
+        QCoreApplication::processEvents();
         EXPECT_EQ(f.problems, std::vector<std::string>{"No PDFs or images to import."})
             << urls.front().toString().toStdString();
         EXPECT_TRUE(f.library->jobs().empty());
@@ -932,10 +935,13 @@ TEST(DocumentWindowTest, HeldArrowsInTheWindowKeepTheCellInView) {
     const StoredDocument record = recordWith({tableWith(120, 14)}, "Long.pdf");
     app.library().setItems({record});
     app.library().setSelection({record.id});
-    QTest::qWait(20);
-    auto* grid = window->findChild<TableGrid*>();
-    ASSERT_NE(grid, nullptr);
-    EXPECT_TRUE(grid->hasFocus()); // not the document list
+    TableGrid* grid = nullptr;
+    // The document's grid, once it takes the focus (not the document list).
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        grid = window->findChild<TableGrid*>();
+        return grid && grid->hasFocus();
+    }));
+    QCoreApplication::processEvents();
     const Uuid table = record.document.pages[0].tables[0].id;
     auto* workspace = dynamic_cast<Workspace*>(window->workspace());
     workspace->selectCell(table, CellRef{table, 0, 0});
@@ -994,10 +1000,19 @@ TEST(DocumentWindowTest, ANewReadingKeepsTheTableTheUserWasOn) {
 TEST(DocumentWindowTest, TheResultsPanelKeepsItsWidthBetweenDocuments) {
     DocumentWindow f;
     auto& [harness, app, window, march, april] = f;
+    // The record's view, once shown and given its panes' widths.
     const auto openView = [&](const StoredDocument& record) {
         app.library().setSelection({record.id});
-        QTest::qWait(20);
-        return window->findChild<DocumentWorkspaceView*>();
+        DocumentWorkspaceView* view = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            view = nullptr;
+            for (auto* candidate : window->findChildren<DocumentWorkspaceView*>())
+                if (candidate->isVisible() && candidate->workspace()->item().id == record.id)
+                    view = candidate;
+            return view != nullptr;
+        });
+        QCoreApplication::processEvents();
+        return shown ? view : nullptr;
     };
     DocumentWorkspaceView* view = openView(march);
     ASSERT_NE(view, nullptr);

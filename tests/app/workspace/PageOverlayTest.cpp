@@ -252,6 +252,8 @@ TEST(PageViewer, OnlyPagesOnScreenHaveOverlaysAndTheSelectionIsDrawn) {
     TestWorld world;
     WorkspaceServices services = world.services();
     services.schedule = WorkspaceServices::ofProcess(world.settings).schedule;
+    int reveals = 0;
+    services.harness.countReveal = [&reveals] { ++reveals; };
     auto workspace = Workspace::create(stored, file.path, world.persist(), services);
     ASSERT_TRUE(workspace->pdf());
     PDFViewerView view(workspace);
@@ -263,8 +265,11 @@ TEST(PageViewer, OnlyPagesOnScreenHaveOverlaysAndTheSelectionIsDrawn) {
     EXPECT_FALSE(pages->overlay(2));
     EXPECT_EQ(workspace->viewer().overlays().size(), workspace->viewer().visiblePages().size());
 
+    // The selected cell is brought into view on the event loop.
+    const int before = reveals;
     workspace->selectCell(table.id, CellRef{table.id, 1, 1});
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reveals > before; }));
+    QCoreApplication::processEvents();
     const QImage shot = pages->viewport()->grab().toImage();
     const QRectF cell = workspace->viewer().boxRect(0, testing::cellBoxAt(GridPlace{}, 1, 1));
     const QPointF inside = cell.center() - workspace->viewer().scrollOffset();

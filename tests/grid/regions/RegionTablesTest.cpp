@@ -378,6 +378,48 @@ TEST(RegionTables, EqualScoresGoToTheBuilderAndSplitOutputPays) {
     EXPECT_EQ(trace.picked, "vision-refilled");
 }
 
+// The builder read the header line the recogniser's grid left out, but tore
+// the last line's amount onto a row of its own: a torn line of money costs
+// more than the header is worth, and the recogniser's whole lines are read.
+TEST(RegionTables, ABuilderTableThatTearsALineOfMoneyLosesToWholeLines) {
+    std::vector<std::vector<TextFragment>> lines{{word("Date", 0.12, 0.105, 0.03),
+                                                  word("Description", 0.2, 0.105, 0.07),
+                                                  word("Amount", 0.32, 0.105, 0.04)}};
+    const std::vector<std::vector<std::string>> printed{
+        {"01/02", "Coffee", "12.50"}, {"02/02", "Bakery", "3.00"}, {"03/02", "Grocer", "8.40"}};
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        const double y = 0.125 + 0.02 * static_cast<double>(i);
+        lines.push_back({word(printed[i][0], 0.12, y, 0.03), word(printed[i][1], 0.2, y, 0.04),
+                         word(printed[i][2], 0.32, y, 0.04)});
+    }
+    std::vector<TextFragment> all;
+    for (const auto& line : lines)
+        all.insert(all.end(), line.begin(), line.end());
+    const TextFragment& date3 = lines[3][0];
+    const TextFragment& payee3 = lines[3][1];
+    const TextFragment& amount3 = lines[3][2];
+    const ExtractedTable torn = tableOf({{{lines[0][0]}, {lines[0][1]}, {lines[0][2]}},
+                                         {{lines[1][0]}, {lines[1][1]}, {lines[1][2]}},
+                                         {{lines[2][0]}, {lines[2][1]}, {lines[2][2]}},
+                                         {{date3}, {payee3}, {}},
+                                         {{}, {}, {amount3}}});
+    Region region;
+    region.table = tableOf({{{lines[1][0]}, {lines[1][1]}, {lines[1][2]}},
+                            {{lines[2][0]}, {lines[2][1]}, {lines[2][2]}},
+                            {{date3}, {payee3}, {amount3}}});
+    region.table.bbox = BoundingBox{0.1, 0.1, 0.3, 0.08};
+    const auto result = regionTables(
+        {region}, all, 0, true, std::nullopt, std::nullopt, 1.0,
+        [&](const std::vector<TextFragment>&) { return std::vector<ExtractedTable>{torn}; },
+        nullptr);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->picks, (std::vector<Pick>{{0, "vision-raw", 9}}));
+    ASSERT_EQ(result->tables.size(), 1u);
+    EXPECT_EQ(result->tables[0].textGrid(), (Grid{{"01/02", "Coffee", "12.50"},
+                                                  {"02/02", "Bakery", "3.00"},
+                                                  {"03/02", "Grocer", "8.40"}}));
+}
+
 TEST(RegionTables, NarrowPickedTablesAreLeftOutButTheirPickStays) {
     const FakeRegion fake;
     // A builder table of one column of four rows and a table of one row.

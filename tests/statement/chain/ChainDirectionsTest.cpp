@@ -145,6 +145,21 @@ TEST(ChainDirections, SevenOfTenStepsSettleTheDirections) {
     }
 }
 
+// The table checks settle a lone unsigned money column beside a balance by
+// the chain: the amounts the balance falls by are debits.
+TEST(ChainDirections, TheTableChecksSignALoneUnsignedColumn) {
+    Chain chain = unsignedChain(10);
+    std::vector<ChainRepair> repairs;
+    runTableChainChecks({&chain.tables[0].table, std::nullopt, chain.tables[0].roles, 1, false},
+                        chain.transactions, {}, true, repairs, chain.sources);
+    for (std::size_t i = 1; i < chain.transactions.size(); ++i) {
+        const bool credit = (i - 1) % 2 == 0;
+        EXPECT_EQ(chain.transactions[i].amount > 0, credit) << i;
+        EXPECT_EQ(chain.transactions[i].debit.has_value(), !credit) << i;
+    }
+    EXPECT_TRUE(repairs.empty());
+}
+
 TEST(ChainDirections, TooFewTellingStepsKeepTheAmountsAsRead) {
     // Broken balances from step 7 on leave 6 telling steps (the jump into the
     // first broken row tells nothing); 6 < 0.7 x 10.

@@ -259,5 +259,19 @@ TEST(TableHasRunningBalance, NeedsABalanceBesideAMoneyColumn) {
     EXPECT_FALSE(tableHasRunningBalance(table({R::date, R::description, R::amount})));
 }
 
+// A table of fees or terms prints no dated rows: whatever its columns were
+// taken for, it runs no balance.
+TEST(TableHasRunningBalance, NoneWithoutDatedRows) {
+    const Grid fees{{"Fee", "Description", "Amount", "Balance"},
+                    {"Annual", "Card fee", "25.00", "25.00"},
+                    {"Late", "Payment fee", "12.00", "37.00"}};
+    const auto table =
+        statementDocument(
+            {{{}, fees, std::vector{R::other, R::description, R::amount, R::balance}}})
+            .pages[0]
+            .tables[0];
+    EXPECT_FALSE(tableHasRunningBalance(table));
+}
+
 } // namespace
 } // namespace vx
