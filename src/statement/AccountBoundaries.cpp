@@ -58,6 +58,25 @@ std::string accountInHeader(const Page& page) {
 
 } // namespace
 
+std::string textOver(const Page& page, const ExtractedTable& table) {
+    std::string strip;
+    if (!table.bbox)
+        return strip;
+    const double top = table.bbox->y;
+    for (const TextFragment& fragment : page.fragments) {
+        if (fragment.role == TextRole::watermark)
+            continue;
+        // A fragment reaching a little into the table still labels it.
+        const BoundingBox& box = fragment.bbox();
+        if (box.y + box.height > top + topOverlap || box.y < top - stripHeight)
+            continue;
+        if (!strip.empty())
+            strip.push_back(' ');
+        strip.append(fragment.text);
+    }
+    return strip;
+}
+
 std::unordered_set<Uuid> accountStartTables(const Document& document) {
     // A file of several statements names each one's account in the header
     // of its pages: the page's first table starts the account its header
@@ -84,19 +103,7 @@ std::unordered_set<Uuid> accountStartTables(const Document& document) {
         for (const ExtractedTable& table : page.tables) {
             if (table.headerRowCount < 1 || !table.bbox)
                 continue;
-            const double top = table.bbox->y;
-            // A fragment reaching a little into the table still labels it.
-            std::string strip;
-            for (const TextFragment& fragment : page.fragments) {
-                if (fragment.role == TextRole::watermark)
-                    continue;
-                const BoundingBox& box = fragment.bbox();
-                if (box.y + box.height > top + topOverlap || box.y < top - stripHeight)
-                    continue;
-                if (!strip.empty())
-                    strip.push_back(' ');
-                strip.append(fragment.text);
-            }
+            const std::string strip = textOver(page, table);
             std::string account = accountNamedIn(strip);
             if (account.empty() && &table == first)
                 account = headerAccount;

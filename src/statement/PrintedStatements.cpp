@@ -6,6 +6,7 @@
 
 #include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
+#include "statement/AccountBoundaries.h"
 #include "statement/PrintedTotals.h"
 
 namespace vx::PrintedStatements {
@@ -103,24 +104,11 @@ std::vector<PrintedStatement> printedStatements(const Document& document, bool m
 }
 
 bool listedApart(const Page& page, const ExtractedTable& table) {
-    std::string heading;
-    const auto add = [&](std::string_view text) {
-        if (!heading.empty())
-            heading.push_back(' ');
-        heading.append(text);
-    };
-    if (table.bbox) {
-        const double top = table.bbox->y;
-        for (const TextFragment& fragment : page.fragments) {
-            const BoundingBox& box = fragment.bbox();
-            if (fragment.role != TextRole::watermark && box.y < top && box.y >= top - labelReach)
-                add(fragment.text);
-        }
-    }
+    std::string heading = AccountBoundaries::textOver(page, table);
     for (int r = 0; r < table.headerRowCount && r < table.rowCount(); ++r)
         for (const Cell& cell : table.rows[static_cast<std::size_t>(r)])
             if (cell.text)
-                add(*cell.text);
+                heading += ' ' + *cell.text;
     return Lexicon::contains(Lexicon::Term::listApartHeading, heading);
 }
 

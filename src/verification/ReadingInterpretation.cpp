@@ -652,14 +652,12 @@ ChosenReading chooseReading(const DocumentFigures& figures, const Interpretation
                            RuleSwitch::isRuleEnabled(Rule::listApartHeading) &&
                            std::all_of(dropped.begin(), dropped.end(), listedApart);
         if (!dropped.empty() && !named) {
-            Interpretation whole = proved.interpretation;
-            whole.leftOutTables.clear();
             chosen.rowsKept =
                 "the transactions add up to the printed figures (" +
-                figureNames(proved.check.reproduced, whole.balanceOwed) + ") only " +
-                text::joined(differences(proved.interpretation, layout, tables), ", ") +
-                ", and no heading printed over them names them as anything but "
-                "transactions: the rows stay in; confirm them before import";
+                figureNames(proved.check.reproduced, proved.interpretation.balanceOwed) +
+                ") only " + text::joined(differences(proved.interpretation, layout, tables), ", ") +
+                ", and no heading printed over them names them as anything but transactions: the "
+                "rows stay in; confirm them before import";
             return chosen;
         }
         if (!dropped.empty()) {
