@@ -1,6 +1,5 @@
 #include "pipeline/ExtractionEntry.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "pipeline/ImageDocuments.h"
@@ -11,20 +10,18 @@
 
 namespace vx::ExtractionEntry {
 
-bool usesScoredCandidates(const PipelineOptions& options,
-                          const std::optional<std::string>& candidatesVariable) {
-    if (options.gridPreference)
-        return false;
+std::optional<bool> scoredCandidatesForcedBy(const std::optional<std::string>& candidatesVariable) {
     if (candidatesVariable == "1")
         return true;
-    return options.scoredCandidates && candidatesVariable != "0";
+    if (candidatesVariable == "0")
+        return false;
+    return std::nullopt;
 }
 
 bool usesScoredCandidates(const PipelineOptions& options) {
-    std::optional<std::string> variable;
-    if (const char* value = std::getenv("VX_CANDIDATES"))
-        variable = value;
-    return usesScoredCandidates(options, variable);
+    if (options.gridPreference)
+        return false;
+    return options.scoredCandidatesForced.value_or(options.scoredCandidates);
 }
 
 bool readsAsPDF(const std::filesystem::path& path) {

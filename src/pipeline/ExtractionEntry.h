@@ -32,12 +32,11 @@ ExtractionResult extractSingleReading(const ExtractionPipeline& pipeline,
 
 namespace vx::ExtractionEntry {
 
+// What a VX_CANDIDATES value forces: scored candidate readings for "1", none
+// for "0", nothing for any other value or none.
+std::optional<bool> scoredCandidatesForcedBy(const std::optional<std::string>& candidatesVariable);
 // Whether the document is read by scored candidate readings: never with a grid
-// preference; always when `candidatesVariable` (VX_CANDIDATES) is "1"; never
-// when it is "0"; else as the option scoredCandidates says.
-bool usesScoredCandidates(const PipelineOptions& options,
-                          const std::optional<std::string>& candidatesVariable);
-// The same with the process environment's VX_CANDIDATES.
+// preference; else as scoredCandidatesForced says, else as scoredCandidates.
 bool usesScoredCandidates(const PipelineOptions& options);
 
 // Only a "pdf" extension, in any case, selects the PDF reading.

@@ -1,25 +1,28 @@
 #include "pipeline/PipelineOptions.h"
 
+#include <cstdlib>
 #include <tuple>
 
 #include "core/Lexicon.h"
+#include "pipeline/ExtractionEntry.h"
+#include "pipeline/ReadingComposition.h"
 
 namespace vx {
 
 namespace {
 
 auto settings(const PipelineOptions& o) {
-    return std::tie(o.renderScale, o.maxRenderSide, o.ppocr, o.ppocrShared,
-                    o.ppocrAlongsideEveryReading, o.ppocrFillOnly, o.detectPageFurniture,
-                    o.dropRotatedText, o.useVisionRegions, o.fastMode, o.skipBlankRecoveryCells,
-                    o.headerConfidenceToAsk, o.maxColumnRoleQuestions, o.minimumTextHeightFraction,
-                    o.columnRoleMode, o.carryForwardDates, o.gridPreference, o.isAlternativeReading,
-                    o.scoredCandidates, o.detectOrientation, o.rectifyImages, o.imageRulings,
-                    o.splitLeadColumn, o.tightenOCRBoxes, o.minTextPixels, o.maxUpscale,
-                    o.maxImageSide, o.minTextLayerAgreement, o.scanCoverage, o.useVisionTables,
-                    o.languages, o.recoveryPerBatch, o.recoveryScales, o.customWords,
-                    o.useLanguageCorrection, o.recoverEmptyCells, o.maxRecoveryCellsPerColumn,
-                    o.recoveryMinConfidence, o.recoveryConsensus, o.dateOrder);
+    return std::tie(
+        o.renderScale, o.maxRenderSide, o.ppocr, o.ppocrShared, o.ppocrAlongsideEveryReading,
+        o.ppocrFillOnly, o.detectPageFurniture, o.dropRotatedText, o.useVisionRegions, o.fastMode,
+        o.skipBlankRecoveryCells, o.headerConfidenceToAsk, o.maxColumnRoleQuestions,
+        o.minimumTextHeightFraction, o.columnRoleMode, o.carryForwardDates, o.gridPreference,
+        o.isAlternativeReading, o.scoredCandidates, o.scoredCandidatesForced, o.candidateRun,
+        o.detectOrientation, o.rectifyImages, o.imageRulings, o.splitLeadColumn, o.tightenOCRBoxes,
+        o.minTextPixels, o.maxUpscale, o.maxImageSide, o.minTextLayerAgreement, o.scanCoverage,
+        o.useVisionTables, o.languages, o.recoveryPerBatch, o.recoveryScales, o.customWords,
+        o.useLanguageCorrection, o.recoverEmptyCells, o.maxRecoveryCellsPerColumn,
+        o.recoveryMinConfidence, o.recoveryConsensus, o.dateOrder);
 }
 
 } // namespace
@@ -41,7 +44,13 @@ bool operator==(const PipelineOptions& a, const PipelineOptions& b) {
 }
 
 PipelineOptions defaultPipelineOptions() {
-    return PipelineOptions{};
+    PipelineOptions options;
+    std::optional<std::string> candidates;
+    if (const char* value = std::getenv("VX_CANDIDATES"))
+        candidates = value;
+    options.scoredCandidatesForced = ExtractionEntry::scoredCandidatesForcedBy(candidates);
+    options.candidateRun = candidateRunSwitchesFromEnvironment();
+    return options;
 }
 
 std::shared_ptr<const PPOCRv6Reader> ppocrReaderOf(const PipelineOptions& options) {

@@ -18,6 +18,22 @@
 
 namespace vx {
 
+// The developer switches of a scored run: which candidates it reads, whether
+// a complete default reading ends it, at which level the readings compete,
+// whether ambiguous rows are kept, and how it is logged and shared.
+struct CandidateRunSwitches {
+    bool debug = false;              // VX_CANDIDATES_DEBUG present
+    bool pageSearchLog = false;      // VX_CANDIDATES_DEBUG exactly "2"
+    std::optional<std::string> only; // VX_CANDIDATES_ONLY
+    bool speculate = true;           // VX_CANDIDATES_SPECULATE not "0"
+    bool share = true;               // VX_CANDIDATES_SHARE not "0"
+    bool full = false;               // VX_CANDIDATES_FULL present
+    bool documentLevel = false;      // VX_CANDIDATES_LEVEL exactly "document"
+    bool noVeto = false;             // VX_CANDIDATES_NO_VETO present
+
+    friend bool operator==(const CandidateRunSwitches&, const CandidateRunSwitches&) = default;
+};
+
 // The settings of one reading. The reasons for the numeric defaults are not
 // recorded.
 struct PipelineOptions {
@@ -60,6 +76,10 @@ struct PipelineOptions {
     std::optional<std::string> gridPreference;
     bool isAlternativeReading = false;
     bool scoredCandidates = true;
+    // Over scoredCandidates, a developer's say whether the document is read by
+    // scored candidates: true runs them, false does not.
+    std::optional<bool> scoredCandidatesForced;
+    CandidateRunSwitches candidateRun;
     bool detectOrientation = true;
     bool rectifyImages = true;
     bool imageRulings = true;
@@ -104,6 +124,9 @@ struct PipelineOptions {
     friend bool operator==(const PipelineOptions& a, const PipelineOptions& b);
 };
 
+// The defaults, with the developer switches the process environment sets:
+// VX_CANDIDATES ("1" forces scored candidates, "0" forbids them) and the
+// scored run's VX_CANDIDATES_* switches (candidateRunSwitchesFromEnvironment).
 PipelineOptions defaultPipelineOptions();
 
 // The reader the options name: `ppocr`, else with `ppocrShared` the process-wide

@@ -18,27 +18,15 @@
 #include <vector>
 
 #include "pipeline/ExtractionResult.h"
+#include "pipeline/PipelineOptions.h"
 #include "pipeline/SharedWork.h"
 #include "verification/CandidateScore.h"
 #include "verification/StatementAnalysis.h"
 
 namespace vx {
 
-// The developer switches of a scored run, read once at its start.
-struct CandidateRunSwitches {
-    bool debug = false;              // VX_CANDIDATES_DEBUG present
-    bool pageSearchLog = false;      // VX_CANDIDATES_DEBUG exactly "2"
-    std::optional<std::string> only; // VX_CANDIDATES_ONLY
-    bool speculate = true;           // VX_CANDIDATES_SPECULATE not "0"
-    bool share = true;               // VX_CANDIDATES_SHARE not "0"
-    bool full = false;               // VX_CANDIDATES_FULL present
-    bool documentLevel = false;      // VX_CANDIDATES_LEVEL exactly "document"
-    bool noVeto = false;             // VX_CANDIDATES_NO_VETO present
-
-    friend bool operator==(const CandidateRunSwitches&, const CandidateRunSwitches&) = default;
-};
-
-// `variable` answers a variable's value, or nothing when it is not set.
+// The switches as the environment sets them; `variable` answers a variable's
+// value, or nothing when it is not set.
 CandidateRunSwitches
 candidateRunSwitches(const std::function<std::optional<std::string>(const char*)>& variable);
 CandidateRunSwitches candidateRunSwitchesFromEnvironment();

@@ -258,8 +258,7 @@ ExtractionPipeline candidatePipeline(const ExtractionPipeline& base,
 
 ExtractionResult runScoredCandidates(const std::filesystem::path& path,
                                      const ExtractionPipeline& pipeline, std::stop_token stop) {
-    return runScoredCandidates(path, pipeline, std::move(stop),
-                               candidateRunSwitchesFromEnvironment());
+    return runScoredCandidates(path, pipeline, std::move(stop), pipeline.options.candidateRun);
 }
 
 ExtractionResult runScoredCandidates(const std::filesystem::path& path,

@@ -39,7 +39,7 @@ using SingleReading = std::function<ExtractionResult(
 
 // Throws what the default reading throws, and vx::Cancelled when `stop` is set;
 // a failing candidate reading only drops out. Every reading has ended when the
-// call returns or throws. The run switches are read from the environment.
+// call returns or throws. The run switches are the options' candidateRun.
 ExtractionResult runScoredCandidates(const std::filesystem::path& path,
                                      const ExtractionPipeline& pipeline, std::stop_token stop);
 

@@ -22,6 +22,10 @@ TEST(CandidateRunSwitches, AreReadFromTheEnvironment) {
     expected.documentLevel = false; // "pages" is not "document"
     expected.noVeto = true;
     EXPECT_EQ(candidateRunSwitchesFromEnvironment(), expected);
+    // The options of a reading take them, and VX_CANDIDATES's say, from there.
+    const PipelineOptions options = defaultPipelineOptions();
+    EXPECT_EQ(options.candidateRun, expected);
+    EXPECT_EQ(options.scoredCandidatesForced, false);
 }
 
 struct SwitchCase {

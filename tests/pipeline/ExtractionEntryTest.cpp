@@ -41,8 +41,8 @@ TEST_P(CandidateChoice, FollowsTheVariableOptionAndGridPreference) {
     PipelineOptions options = defaultPipelineOptions();
     options.gridPreference = GetParam().gridPreference;
     options.scoredCandidates = GetParam().scoredCandidates;
-    EXPECT_EQ(ExtractionEntry::usesScoredCandidates(options, GetParam().variable),
-              GetParam().expected);
+    options.scoredCandidatesForced = ExtractionEntry::scoredCandidatesForcedBy(GetParam().variable);
+    EXPECT_EQ(ExtractionEntry::usesScoredCandidates(options), GetParam().expected);
 }
 
 const PathCase pathCases[] = {
