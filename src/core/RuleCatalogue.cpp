@@ -77,6 +77,17 @@ constexpr std::array<RemovedRuleName, 17> removed{{
      "read"},
 }};
 
+constexpr std::array<RuleGroup, 1> groups{{
+    {"template-summary-totals",
+     {Rule::templateHeaderWordRuns, Rule::templatePeriodDatedLine, Rule::templateSectionStarts,
+      Rule::templateSummaryBox, Rule::templateYearToDatePeriod, Rule::summaryLabelsAnyCase,
+      Rule::interestOnPurchasesApart, Rule::templateDatesInOrder, Rule::templateVerdictArbitration,
+      Rule::fastReadingSkipsScanCheck},
+     "the heuristics of template statements and their summary totals: header word runs, the "
+     "period lines, section starts, the summary box, summary labels, the template gate's date "
+     "order and arbitration, and the fast reading's page route"},
+}};
+
 constexpr bool isKebabCase(std::string_view name) {
     if (name.empty() || name.front() == '-' || name.back() == '-')
         return false;
@@ -108,6 +119,28 @@ constexpr bool rowsAreWellFormed() {
     }
     return true;
 }
+
+constexpr bool groupsAreWellFormed() {
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const RuleGroup& group = groups[i];
+        if (!isKebabCase(group.name) || group.rules.size() < 2 || !oneLine(group.splitInto))
+            return false;
+        for (const RuleRow& row : rows)
+            if (row.name == group.name)
+                return false;
+        for (const RemovedRuleName& gone : removed)
+            if (gone.name == group.name)
+                return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (groups[j].name == group.name)
+                return false;
+    }
+    return true;
+}
+
+static_assert(groupsAreWellFormed(),
+              "a group has a unique kebab-case name no rule and no removed name has, two rules or "
+              "more, and a one-line account of them");
 
 static_assert(rowsAreWellFormed(),
               "every rule has one row, in Rule order, with a unique kebab-case name, a "
@@ -174,6 +207,19 @@ std::ostream& operator<<(std::ostream& out, Rule rule) {
 
 std::span<const RemovedRuleName> removedRuleNames() {
     return removed;
+}
+
+std::span<const RuleGroup> ruleGroups() {
+    return groups;
+}
+
+RuleSet rulesNamed(std::string_view name) {
+    if (const auto rule = ruleNamed(name))
+        return {*rule};
+    for (const RuleGroup& group : groups)
+        if (group.name == name)
+            return group.rules;
+    return {};
 }
 
 std::span<const RuleThreshold> ruleThresholds() {

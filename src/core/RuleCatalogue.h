@@ -1,9 +1,9 @@
 #pragma once
 
 // The rule catalogue: one row for every heuristic rule of the reading, made
-// from that rule's line of the rule table (Rules.inc), and the names that were
-// rules once. docs/rules.md is generated from it (the vx-rules tool), and a
-// test runs, for every row, the case the row names with its rule switched off
+// from that rule's line of the rule table (Rules.inc), the names that stand for
+// several rules, and the names that were rules once. docs/rules.md is generated from it (the
+// vx-rules tool), and a test runs, for every row, the case the row names with its rule switched off
 // and expects that case to fail.
 
 #include <iosfwd>
@@ -71,6 +71,14 @@ struct RemovedRuleName {
     std::string_view replacedBy;
 };
 
+// A name that stands for several rules: a rule split into the heuristics it
+// gated keeps its name, and the name switches every one of them off.
+struct RuleGroup {
+    std::string_view name;
+    RuleSet rules;
+    std::string_view splitInto; // what the rule's parts are, one line
+};
+
 // Every row, in Rule order.
 std::span<const RuleRow> ruleCatalogue();
 const RuleRow& ruleRow(Rule rule);
@@ -81,6 +89,10 @@ std::optional<Rule> ruleNamed(std::string_view name);
 std::ostream& operator<<(std::ostream& out, Rule rule);
 
 std::span<const RemovedRuleName> removedRuleNames();
+std::span<const RuleGroup> ruleGroups();
+// The rules a name switches off: the rule of that name, or every rule of the
+// group of that name; none for any other name (case-sensitive).
+RuleSet rulesNamed(std::string_view name);
 
 template <> struct EnumTraits<RuleModule> {
     static constexpr std::array<EnumEntry<RuleModule>, 9> entries{{

@@ -28,8 +28,8 @@ std::vector<std::string> ruleListNames(std::string_view value) {
 RuleSet parseRuleList(std::string_view value) {
     RuleSet rules;
     for (const std::string& name : ruleListNames(value))
-        if (const auto rule = ruleNamed(name))
-            rules.insert(*rule);
+        for (const Rule rule : rulesNamed(name).members())
+            rules.insert(rule);
     return rules;
 }
 
@@ -58,8 +58,9 @@ bool isRuleEnabledForTable(Rule rule, const ExtractedTable& table) {
         return false;
     if (!table.rulesOff)
         return true;
-    return std::find(table.rulesOff->begin(), table.rulesOff->end(), ruleName(rule)) ==
-           table.rulesOff->end();
+    return std::none_of(
+        table.rulesOff->begin(), table.rulesOff->end(),
+        [rule](const std::string& name) { return rulesNamed(name).contains(rule); });
 }
 
 void switchOffForTable(Rule rule, ExtractedTable& table) {

@@ -18,8 +18,9 @@ namespace vx {
 namespace RuleSwitch {
 
 bool isRuleEnabled(Rule rule);
-// Also off when the table's rulesOff lists the rule's name; names no rule
-// has are ignored, so that a saved table keeps loading.
+// Also off when the table's rulesOff lists the rule's name or a group's that
+// holds it (RuleCatalogue.h); names no rule has are ignored, so that a saved
+// table keeps loading.
 bool isRuleEnabledForTable(Rule rule, const ExtractedTable& table);
 
 // Appends the rule's name to the table's rulesOff.
@@ -40,8 +41,9 @@ template <typename Work> decltype(auto) withRulesOff(RuleSet rules, Work&& work)
 // The names of a VX_RULES_OFF value: split at commas, trim spaces (category
 // Zs) and tabs, drop empty pieces. Line breaks are kept.
 std::vector<std::string> ruleListNames(std::string_view value);
-// The rules a VX_RULES_OFF value names (case-sensitive). A name no rule has
-// switches nothing off and is not reported: no code asks about it. vx-rules
+// The rules a VX_RULES_OFF value names (case-sensitive); a group's name
+// (RuleCatalogue.h) names each of its rules. A name no rule has switches
+// nothing off and is not reported: no code asks about it. vx-rules
 // lists the names to check a spelling against.
 RuleSet parseRuleList(std::string_view value);
 

@@ -317,7 +317,7 @@ PageRouteChoice choosePageRoute(const TextLayerQuality::Verdict& verdict, double
     // fast reading without recognition was asked for.
     const bool check =
         imageCoverage >= options.scanCoverage &&
-        (!RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals) ||
+        (!RuleSwitch::isRuleEnabled(Rule::fastReadingSkipsScanCheck) ||
          (!options.fastMode && (options.useVisionRegions || options.useVisionTables)));
     return check ? PageRouteChoice::scanCheck : PageRouteChoice::textLayer;
 }

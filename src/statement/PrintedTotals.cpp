@@ -148,14 +148,15 @@ std::optional<std::string> labelledWindow(const std::vector<std::string>& labels
                                           const std::vector<std::string>& lines) {
     if (labels.empty())
         return std::nullopt;
-    const bool summaryTotals = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals);
+    const bool anyCase = RuleSwitch::isRuleEnabled(Rule::summaryLabelsAnyCase);
+    const bool interestApart = RuleSwitch::isRuleEnabled(Rule::interestOnPurchasesApart);
     const bool ownLabel = RuleSwitch::isRuleEnabled(Rule::figureOwnLabel);
     // With the rule off, a template label keeps its capitals and so can only
     // match a line that has none there.
     std::vector<BrokenWords::SoughtPhrase> wantedLabels;
     wantedLabels.reserve(labels.size());
     for (const auto& label : labels)
-        wantedLabels.emplace_back(summaryTotals ? text::lowercased(label) : label);
+        wantedLabels.emplace_back(anyCase ? text::lowercased(label) : label);
     for (const auto& line : lines) {
         const std::string lowered = text::lowercased(line);
         const BrokenWords::SearchedText searched(lowered);
@@ -165,7 +166,7 @@ std::optional<std::string> labelledWindow(const std::vector<std::string>& labels
             const auto found = BrokenWords::findPhrase(searched, wanted);
             if (!found)
                 continue;
-            if (summaryTotals &&
+            if (interestApart &&
                 Lexicon::isWord(Lexicon::Term::chargedFigureLabel, wanted.text()) &&
                 isInterestOnPurchases(std::string_view(lowered).substr(0, found->begin)))
                 continue;

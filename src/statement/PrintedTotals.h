@@ -5,8 +5,9 @@
 // are read from the text lines of the pages, so that the transactions taken from
 // the tables can be checked against them.
 //
-// With Rule::templateSummaryTotals labels are compared lower-cased, and
-// "purchases" is not read where it stands in an interest line.
+// With Rule::summaryLabelsAnyCase labels are compared lower-cased, and with
+// Rule::interestOnPurchasesApart "purchases" is not read where it stands in an
+// interest line.
 // A closing balance line with the totals of money out and in before its
 // balance, which the opening balance proves, gives all three
 // (Rule::closingRowTotals).

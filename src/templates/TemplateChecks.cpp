@@ -243,7 +243,7 @@ std::optional<bool> reconcileTemplateSummaryTotals(
     const std::vector<StatementTransaction>& transactions,
     const std::vector<std::string>& sectionNames, const StatementTemplate& statementTemplate,
     const PrintedTotals& totals, const std::vector<SectionTotalCheck>& sectionTotalChecks) {
-    if (!RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals))
+    if (!RuleSwitch::isRuleEnabled(Rule::templateSummaryBox))
         return std::nullopt;
     for (const auto& check : sectionTotalChecks) {
         if (check.printedTotal < 0)

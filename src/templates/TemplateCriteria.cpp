@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/RuleSwitch.h"
+#include "core/RuleThresholds.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
@@ -339,8 +340,8 @@ matchHeaderSignature(const std::vector<std::string>& words,
     const auto* page = referencePage(pages);
     if (page == nullptr)
         return std::nullopt;
-    const std::size_t longestRun = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals)
-                                       ? longestHeaderRunWithSummaryTotals
+    const std::size_t longestRun = RuleSwitch::isRuleEnabled(Rule::templateHeaderWordRuns)
+                                       ? threshold::templateHeaderWordRuns::longestRun
                                        : longestHeaderRun;
     for (const auto& line : templateTextLines(page->fragments)) {
         if (line.size() < words.size())

@@ -82,14 +82,13 @@ inline constexpr double leftNeighbourGap = 0.025;
 inline constexpr double rightNeighbourGap = 0.02;
 // The header line lies from headerBandAbove above the template's header top
 // to headerBandBelow below it; a header word is a run of at most
-// longestHeaderRun fragments (longestHeaderRunWithSummaryTotals with
-// Rule::templateSummaryTotals), the words left to right within headerOrderSlack,
+// longestHeaderRun fragments (threshold::templateHeaderWordRuns::longestRun
+// with Rule::templateHeaderWordRuns), the words left to right within headerOrderSlack,
 // each under its column: its centre within columnCentreSlack and its edges
 // within columnEdgeSlack of the column's range.
 inline constexpr double headerBandAbove = 0.02;
 inline constexpr double headerBandBelow = 0.08;
 inline constexpr int longestHeaderRun = 3;
-inline constexpr int longestHeaderRunWithSummaryTotals = 6;
 inline constexpr double headerOrderSlack = 0.0001;
 inline constexpr double columnCentreSlack = 0.005;
 inline constexpr double columnEdgeSlack = 0.01;

@@ -446,7 +446,7 @@ templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
                 candidates.push_back({*period, line});
                 continue;
             }
-            if (RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals)) {
+            if (RuleSwitch::isRuleEnabled(Rule::templatePeriodDatedLine)) {
                 if (const auto period = periodOf(line)) {
                     candidates.push_back({*period, line});
                     continue;
@@ -466,7 +466,7 @@ templateStatementPeriod(const std::vector<std::vector<TextFragment>>& pages,
         if (oneDistinct && isUsablePeriod(candidates.front().period))
             return candidates.front();
     }
-    if (!RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals))
+    if (!RuleSwitch::isRuleEnabled(Rule::templateYearToDatePeriod))
         return std::nullopt;
     const auto& yearToDate = yearToDatePattern();
     if (!yearToDate)

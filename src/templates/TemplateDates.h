@@ -4,8 +4,9 @@
 // template's date format, a row's date with the year it takes from the
 // statement period or the row before, and the statement period itself.
 //
-// With Rule::templateSummaryTotals a whole header line may name the period,
-// and a "Totals Year-to-Date" line gives a calendar-year period.
+// With Rule::templatePeriodDatedLine a whole header line may name the period,
+// and with Rule::templateYearToDatePeriod a "Totals Year-to-Date" line gives a
+// calendar-year period.
 
 #include <optional>
 #include <string>

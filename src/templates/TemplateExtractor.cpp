@@ -175,7 +175,7 @@ public:
             checkPeriod();
         SummaryBoxReading box;
         bool boxRead = false;
-        if (ruleOn(Rule::templateSummaryTotals) && template_.summary) {
+        if (ruleOn(Rule::templateSummaryBox) && template_.summary) {
             box = readTemplateSummaryBox(allFragments, *template_.summary);
             boxRead = true;
             if (!opening_)
@@ -199,7 +199,7 @@ public:
         addComponentChecks(box.lines);
 
         auto& summary = result.summary;
-        if (ruleOn(Rule::templateSummaryTotals)) {
+        if (ruleOn(Rule::templateSummaryBox)) {
             PrintedTotals totals{boxRead && box.opening ? box.opening : opening_,
                                  boxRead && box.closing ? box.closing : closing_, box.credits,
                                  box.debits};
@@ -226,10 +226,10 @@ public:
         result.tables = std::move(tables_);
         result.statementTemplate = template_;
         result.sectionTotalChecks = std::move(checks_);
-        result.excludedInterestSum = ruleOn(Rule::templateSummaryTotals) ? excludedInterest_ : 0;
-        if (ruleOn(Rule::templateSummaryTotals) && template_.summary)
+        result.excludedInterestSum = ruleOn(Rule::templateSummaryBox) ? excludedInterest_ : 0;
+        if (ruleOn(Rule::templateSummaryBox) && template_.summary)
             result.printedInterestTotal = printedInterest_;
-        if (ruleOn(Rule::templateSummaryTotals))
+        if (ruleOn(Rule::templateSectionStarts))
             result.sectionStartIndices = std::move(sectionStarts_);
         result.transactionSectionNames = std::move(sectionNames_);
         if (period_)
@@ -361,7 +361,7 @@ private:
     }
 
     void enterSection(const TemplateSectionConfig& section) {
-        if (ruleOn(Rule::templateSummaryTotals) && !transactions_.empty() &&
+        if (ruleOn(Rule::templateSectionStarts) && !transactions_.empty() &&
             (!section_ || section_->name != section.name))
             sectionStarts_.insert(static_cast<int>(transactions_.size()));
         const auto& columns = section.columns ? *section.columns : template_.columns;
@@ -390,7 +390,7 @@ private:
                            (!balance && !dated && LineWords(lower).holdsTotalWord());
         if (!total)
             return false;
-        if (!ruleOn(Rule::templateSummaryTotals))
+        if (!ruleOn(Rule::templateSummaryBox))
             return true;
         const auto printed = firstReadableMoney(cells, columns_, template_.numberConfig);
         if (!printed)
@@ -481,7 +481,7 @@ private:
             table_.rows.push_back(cells);
             table_.pages.insert(page_);
             failedDatedRow_ = true;
-        } else if (carriesMoney && ruleOn(Rule::templateSummaryTotals)) {
+        } else if (carriesMoney && ruleOn(Rule::templateSummaryBox)) {
             if (const auto value = firstReadableMoney(cells, columns_, template_.numberConfig))
                 excludedInterest_ += *value;
         }
@@ -512,7 +512,7 @@ private:
         carriedDate_ = transaction.printedDate;
         transactions_.push_back(std::move(transaction));
         sectionNames_.push_back(name);
-        if (ruleOn(Rule::templateSummaryTotals)) {
+        if (ruleOn(Rule::templateSummaryBox)) {
             sectionSums_[name] += std::fabs(amount);
             if (breaksSectionSign(amount))
                 sectionFlags_[name] = true;
@@ -600,7 +600,7 @@ private:
     }
 
     void addMissingSectionTotals() {
-        if (!ruleOn(Rule::templateSummaryTotals) || !template_.sections)
+        if (!ruleOn(Rule::templateSummaryBox) || !template_.sections)
             return;
         for (const auto& section : *template_.sections) {
             if (!section.totalLabels || section.totalLabels->empty())

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/RuleSwitch.h"
+#include "core/RuleThresholds.h"
 #include "platform/text/Text.h"
+#include "templates/TemplateCriteria.h"
 
 namespace vx::TemplateExtractor {
 
@@ -105,7 +107,9 @@ bool isTemplateColumnHeaderLine(const std::vector<TextFragment>& fragments,
     std::stable_sort(line.begin(), line.end(), [](const auto* a, const auto* b) {
         return a->provenance.bbox.x < b->provenance.bbox.x;
     });
-    const std::size_t maximumRun = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals) ? 6 : 3;
+    const std::size_t maximumRun = RuleSwitch::isRuleEnabled(Rule::templateHeaderWordRuns)
+                                       ? threshold::templateHeaderWordRuns::longestRun
+                                       : TemplateCriteria::longestHeaderRun;
     for (const auto* list : lists) {
         const auto& labels = *list;
         bool all = true;

@@ -4,7 +4,7 @@
 // the column-header line, and does it only continue the description of the
 // row before.
 //
-// With Rule::templateSummaryTotals a header label may span up to six fragments
+// With Rule::templateHeaderWordRuns a header label may span up to six fragments
 // instead of three.
 
 #include <optional>

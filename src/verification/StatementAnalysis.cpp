@@ -321,7 +321,7 @@ StatementAnalysis analyzeByTemplate(const Document& document,
     analysis.cardConvention =
         statementTemplate.accountType == AccountType::creditCard ||
         StatementExtractor::isCardStatementText(documentFragmentText(document));
-    const bool summaryTotals = RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals);
+    const bool summaryTotals = RuleSwitch::isRuleEnabled(Rule::templateSummaryBox);
 
     const auto lines = documentPageLines(document);
     const auto found = StatementExtractor::findPrintedTotals(lines);

@@ -174,7 +174,7 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
         chosen.accountType == AccountType::creditCard || genericAnalysis.cardConvention;
 
     PrintedTotals merged = genericAnalysis.totals;
-    if (RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals)) {
+    if (RuleSwitch::isRuleEnabled(Rule::templateSummaryBox)) {
         merged = TemplateExtractor::mergedTotals(reading->printedTotals, genericAnalysis.totals);
         summary.reconciles =
             TemplateExtractor::reconcileWithSummaryBalances(summary, *reading, chosen, merged);
@@ -224,7 +224,7 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
         }
     }
 
-    if (RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals)) {
+    if (RuleSwitch::isRuleEnabled(Rule::templateSectionStarts)) {
         for (auto& row : verification.rows) {
             if (reading->sectionStartIndices.contains(row.index))
                 std::erase(row.flags, Flag::dateOutOfOrder);
@@ -261,7 +261,8 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
                                    reading->summary, vG,    capped};
         return {std::move(accepted)};
     };
-    if (RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals) && verification.chainChecked == 0) {
+    if (RuleSwitch::isRuleEnabled(Rule::templateVerdictArbitration) &&
+        verification.chainChecked == 0) {
         if (auto outcome =
                 arbitrateTemplateVerdict(*reading, genericAnalysis, chosen, verification, vG,
                                          monthFirst, unused, merged, templateScore, genericScore))
@@ -292,7 +293,7 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
 
 bool templateDatesOutOfOrder(const TemplateExtractionResult& reading, bool monthFirst,
                              const std::optional<StatementDate::Period>& period) {
-    if (!RuleSwitch::isRuleEnabled(Rule::templateSummaryTotals))
+    if (!RuleSwitch::isRuleEnabled(Rule::templateDatesInOrder))
         return false;
     const auto& transactions = reading.summary.transactions;
     std::optional<StatementDate::YMD> kept;

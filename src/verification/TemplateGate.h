@@ -81,8 +81,8 @@ judgeTemplateReading(const Document& document, const TemplateMatch& match,
                      const std::optional<std::vector<std::vector<RulingLine>>>& pageRulings);
 
 // Whether a dated transaction comes before the one dated before it, the
-// comparison starting over at each section start. False with rule
-// Rule::templateSummaryTotals off.
+// comparison starting over at each section start. False with
+// Rule::templateDatesInOrder off.
 bool templateDatesOutOfOrder(const TemplateExtractor::TemplateExtractionResult& reading,
                              bool monthFirst, const std::optional<StatementDate::Period>& period);
 

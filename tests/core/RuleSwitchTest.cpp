@@ -45,6 +45,27 @@ const NameListCase unknownNameCases[] = {
 INSTANTIATE_TEST_SUITE_P(RuleSwitch, NamesNoRuleHas, ::testing::ValuesIn(unknownNameCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// "template-summary-totals" was one rule before it was split into the
+// heuristics it gated; the name still switches all of them off, in the
+// variable and in a saved table's list, and leaves every other rule on.
+TEST(RuleSwitch, TheNameOfASplitRuleSwitchesOffEachOfItsParts) {
+    const RuleSet off = RuleSwitch::parseRuleList("template-summary-totals, od-suffix");
+    ExtractedTable table =
+        makeExtractedTable(Uuid::random(), {0}, std::nullopt, {}, 0, false, std::nullopt);
+    table.rulesOff = std::vector<std::string>{"template-summary-totals"};
+    const RuleSet parts{Rule::templateHeaderWordRuns,     Rule::templatePeriodDatedLine,
+                        Rule::templateSectionStarts,      Rule::templateSummaryBox,
+                        Rule::templateYearToDatePeriod,   Rule::summaryLabelsAnyCase,
+                        Rule::interestOnPurchasesApart,   Rule::templateDatesInOrder,
+                        Rule::templateVerdictArbitration, Rule::fastReadingSkipsScanCheck};
+    for (const RuleRow& row : ruleCatalogue()) {
+        EXPECT_EQ(off.contains(row.rule), parts.contains(row.rule) || row.rule == Rule::odSuffix)
+            << row.name;
+        EXPECT_EQ(RuleSwitch::isRuleEnabledForTable(row.rule, table), !parts.contains(row.rule))
+            << row.name;
+    }
+}
+
 TEST(RuleSwitch, BindingIsSeenByChildTasksAndEndsWithTheOperation) {
     EXPECT_TRUE(RuleSwitch::isRuleEnabled(Rule::chainRepair));
     RuleSwitch::withRulesOff({Rule::chainRepair}, [] {

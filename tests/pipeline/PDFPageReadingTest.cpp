@@ -358,7 +358,7 @@ struct RouteCase {
     double coverage;
     bool fastMode;
     bool vision;
-    bool summaryTotalsRule;
+    bool ruleOn; // fast-reading-skips-scan-check
     PageRouteChoice expected;
 };
 
@@ -371,8 +371,8 @@ TEST_P(RouteChoice, FollowsVerdictCoverageAndFastMode) {
     options.useVisionRegions = c.vision;
     options.useVisionTables = c.vision;
     RuleSet off;
-    if (!c.summaryTotalsRule)
-        off.insert(Rule::templateSummaryTotals);
+    if (!c.ruleOn)
+        off.insert(Rule::fastReadingSkipsScanCheck);
     const auto choice = RuleSwitch::withRulesOff(
         off, [&] { return choosePageRoute(c.verdict, c.coverage, options); });
     EXPECT_EQ(choice, c.expected);
@@ -390,11 +390,11 @@ const RouteCase routeCases[] = {
     {"CoverageAtTheLimitIsChecked", trustworthy, 0.5, false, true, true,
      PageRouteChoice::scanCheck},
     {"FastModeSkipsTheCheck", trustworthy, 0.7, true, true, true, PageRouteChoice::textLayer},
-    {"FastModeChecksWithTheTotalsRuleOff", trustworthy, 0.7, true, true, false,
+    {"FastModeChecksWithTheRuleOff", trustworthy, 0.7, true, true, false,
      PageRouteChoice::scanCheck},
     {"NoRecognitionSkipsTheCheck", trustworthy, 0.7, false, false, true,
      PageRouteChoice::textLayer},
-    {"NoRecognitionChecksWithTheTotalsRuleOff", trustworthy, 0.7, false, false, false,
+    {"NoRecognitionChecksWithTheRuleOff", trustworthy, 0.7, false, false, false,
      PageRouteChoice::scanCheck},
 };
 

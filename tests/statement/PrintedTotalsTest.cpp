@@ -130,12 +130,18 @@ TEST(PrintedTotals, ClosingRowTotalsAreReadOnlyWhileTheRuleIsOn) {
 TEST(FindLabelledAmount, TemplateLabelsAreComparedLowerCasedWhileTheRuleIsOn) {
     const std::vector<std::string> lines{"Interest on purchases 12.34", "Balance Due 88.10"};
     EXPECT_EQ(findLabelledAmount({"Balance Due"}, lines), 88.1);
-    EXPECT_EQ(findLabelledAmount({"purchases"}, lines), std::nullopt);
-    RuleSwitch::withRulesOff({Rule::templateSummaryTotals}, [&] {
+    RuleSwitch::withRulesOff({Rule::summaryLabelsAnyCase}, [&] {
         EXPECT_EQ(findLabelledAmount({"Balance Due"}, lines), std::nullopt);
         EXPECT_EQ(findLabelledAmount({"balance due"}, lines), 88.1);
-        EXPECT_EQ(findLabelledAmount({"purchases"}, lines), 12.34);
     });
+}
+
+TEST(FindLabelledAmount, InterestOnPurchasesIsNoPurchasesFigure) {
+    const std::vector<std::string> lines{"Interest on purchases 12.34", "Purchases 40.00"};
+    EXPECT_EQ(findLabelledAmount({"purchases"}, lines), 40.0);
+    EXPECT_EQ(findLabelledAmount({"purchases"}, {lines[0]}), std::nullopt);
+    RuleSwitch::withRulesOff({Rule::interestOnPurchasesApart},
+                             [&] { EXPECT_EQ(findLabelledAmount({"purchases"}, lines), 12.34); });
 }
 
 TEST(FindLabelledAmount, EmptyLabelsFindNothing) {

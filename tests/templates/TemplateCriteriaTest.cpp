@@ -419,11 +419,11 @@ TEST(HeaderSignature, ReportsEachWordWithItsColumn) {
     EXPECT_FALSE(matchHeaderSignature({"Date"}, {}, std::nullopt, std::nullopt, {}));
 }
 
-TEST(HeaderSignature, LongerRunsOnlyWithTheSummaryTotalsRule) {
+TEST(HeaderSignature, LongerRunsOnlyWhileTheRuleIsOn) {
     const auto line = lineOf({"Date", "Total", "money", "paid", "out"});
     const std::vector<std::string> words{"Date", "Total money paid out"};
     EXPECT_TRUE(matchHeaderSignature(words, {}, std::nullopt, std::nullopt, {page(line)}));
-    RuleSwitch::withRulesOff({Rule::templateSummaryTotals}, [&] {
+    RuleSwitch::withRulesOff({Rule::templateHeaderWordRuns}, [&] {
         EXPECT_FALSE(matchHeaderSignature(words, {}, std::nullopt, std::nullopt, {page(line)}));
     });
 }

@@ -146,13 +146,19 @@ std::vector<std::vector<TextFragment>> headerPage(std::vector<std::string> lines
     return {fragments};
 }
 
-TEST(TemplatePeriod, OneNamedPeriodOnly) {
+// A reader template of day-first dates printed with their year.
+StatementTemplate dayFirstTemplate() {
     auto t = readerTemplate();
     t.dateConfig = TemplateDateConfig("dd/MM/yyyy", std::nullopt, true, std::nullopt, false);
+    return t;
+}
+
+TEST(TemplatePeriod, OneNamedPeriodOnly) {
+    const auto t = dayFirstTemplate();
     const auto period = [&](std::vector<std::string> lines) {
         return templateStatementPeriod(headerPage(std::move(lines)), t, std::nullopt);
     };
-    RuleSwitch::withRulesOff(RuleSet{Rule::templateSummaryTotals}, [&] {
+    RuleSwitch::withRulesOff(RuleSet{Rule::templatePeriodDatedLine}, [&] {
         EXPECT_FALSE(period({"Interest-free period 01/02/2024 to 28/02/2024"}));
         const auto found = period({"Statement period: 01/02/2024 - 29/02/2024"});
         ASSERT_TRUE(found);
@@ -161,15 +167,34 @@ TEST(TemplatePeriod, OneNamedPeriodOnly) {
     });
     EXPECT_FALSE(period(
         {"Statement period 01/02/2024 to 29/02/2024", "Billing period 01/03/2024 to 31/03/2024"}));
-    const auto yearToDate =
-        templateStatementPeriod({headerPage({"Statement period 01/02/2024 to 29/02/2024",
-                                             "Billing period 01/03/2024 to 31/03/2024"})[0],
-                                 {fragment("2023 Totals Year-to-Date", 0.1, 0.5, 0.4)}},
-                                t, std::nullopt);
-    ASSERT_TRUE(yearToDate);
-    EXPECT_EQ(yearToDate->period, (StatementDate::Period{{2023, 1, 1}, {2023, 12, 31}}));
     EXPECT_FALSE(period({"Statement period 01/01/2024 to 15/02/2025"}));
     EXPECT_TRUE(period({"Statement period 01/12/2023 to 31/01/2024"}));
+}
+
+// The pages give the period while the rule is on, and none with it off.
+void expectPeriodOnlyWhileTheRuleIsOn(const std::vector<std::vector<TextFragment>>& pages,
+                                      Rule rule, const StatementDate::Period& expected) {
+    const auto t = dayFirstTemplate();
+    const auto found = templateStatementPeriod(pages, t, std::nullopt);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->period, expected);
+    RuleSwitch::withRulesOff(
+        RuleSet{rule}, [&] { EXPECT_FALSE(templateStatementPeriod(pages, t, std::nullopt)); });
+}
+
+TEST(TemplatePeriod, ADatedHeaderLineGivesThePeriod) {
+    expectPeriodOnlyWhileTheRuleIsOn(headerPage({"Account summary", "01/02/2024 to 29/02/2024"}),
+                                     Rule::templatePeriodDatedLine, {{2024, 2, 1}, {2024, 2, 29}});
+}
+
+// Two periods on the header name no one period; a "Totals Year-to-Date"
+// line then gives its calendar year.
+TEST(TemplatePeriod, YearToDateTotalsGiveTheYear) {
+    expectPeriodOnlyWhileTheRuleIsOn({headerPage({"Statement period 01/02/2024 to 29/02/2024",
+                                                  "Billing period 01/03/2024 to 31/03/2024"})[0],
+                                      {fragment("2023 Totals Year-to-Date", 0.1, 0.5, 0.4)}},
+                                     Rule::templateYearToDatePeriod,
+                                     {{2023, 1, 1}, {2023, 12, 31}});
 }
 
 TEST(TemplateRowDates, YearsFromThePreviousRowOrThePeriod) {
@@ -357,7 +382,7 @@ TEST(TemplateRowKinds, HeaderLineBySignatureOrNames) {
     auto named = columns;
     named[1].name = "Money paid out today";
     EXPECT_TRUE(isTemplateColumnHeaderLine(spread, t, named));
-    RuleSwitch::withRulesOff(RuleSet{Rule::templateSummaryTotals},
+    RuleSwitch::withRulesOff(RuleSet{Rule::templateHeaderWordRuns},
                              [&] { EXPECT_FALSE(isTemplateColumnHeaderLine(spread, t, named)); });
     // Centre 0.02 outside the column's range does not count; 0.01 outside does.
     t.matching.headerSignature = {"Amount"};
@@ -459,11 +484,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return caseName(info.param.name); });
 
 TEST(TemplateChecks, ReconciliationNeedsTheRule) {
-    const auto off = RuleSwitch::withRulesOff(RuleSet{Rule::templateSummaryTotals}, [] {
+    const auto reconcile = [] {
         return reconcileTemplateSummaryTotals({movement(1)}, {}, readerTemplate(),
                                               {1.0, 2.0, 1.0, 0.0}, {});
-    });
-    EXPECT_FALSE(off.has_value());
+    };
+    EXPECT_EQ(reconcile(), true);
+    EXPECT_EQ(RuleSwitch::withRulesOff(RuleSet{Rule::templateSummaryBox}, reconcile), std::nullopt);
 }
 
 TEST(TemplateChecks, ComponentArbitration) {

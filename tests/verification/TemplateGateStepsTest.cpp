@@ -127,6 +127,13 @@ closingOffBy(std::optional<double> difference) {
     };
 }
 
+// No balance printed beside the rows: no chain to check.
+void withoutBalances(GateStepStatement& statement) {
+    balanceModeNone(statement);
+    for (auto& row : statement.rows)
+        row.balance.clear();
+}
+
 void rentDatedFirst(GateStepStatement& statement) {
     statement.rows[2].date = "01/03/2026";
 }
@@ -205,8 +212,16 @@ const std::vector<GateStepCase> kGateStepCases{
      {},
      "accepted",
      std::nullopt},
-    {"SectionStartsIgnoredWithoutSummaryTotals", rentDatedFirst, sectionStartsAtRent,
-     RuleSet{Rule::templateSummaryTotals}, "weaker_verdict", std::nullopt},
+    {"NoRunningBalanceWeighedRowByRow",
+     withoutBalances,
+     genericAsRead,
+     {},
+     "weaker_verdict",
+     std::nullopt},
+    {"NoRunningBalanceComparedByCountWithTheRuleOff", withoutBalances, genericAsRead,
+     RuleSet{Rule::templateVerdictArbitration}, "verdict_tie", std::nullopt},
+    {"SectionStartsIgnoredWithTheRuleOff", rentDatedFirst, sectionStartsAtRent,
+     RuleSet{Rule::templateSectionStarts}, "weaker_verdict", std::nullopt},
     {"RolelessGenericTablesCompleted",
      unfamiliarHeader,
      repairedRowWithGenericRoles(std::nullopt),

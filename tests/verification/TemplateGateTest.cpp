@@ -206,7 +206,7 @@ TEST(TemplateGate, DatesOutOfOrderStartOverAtSections) {
     reading.sectionStartIndices = {1};
     EXPECT_FALSE(TemplateGate::templateDatesOutOfOrder(reading, false, std::nullopt));
     reading.sectionStartIndices.clear();
-    EXPECT_FALSE(RuleSwitch::withRulesOff(RuleSet{Rule::templateSummaryTotals}, [&] {
+    EXPECT_FALSE(RuleSwitch::withRulesOff(RuleSet{Rule::templateDatesInOrder}, [&] {
         return TemplateGate::templateDatesOutOfOrder(reading, false, std::nullopt);
     }));
 }

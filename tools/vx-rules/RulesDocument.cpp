@@ -91,6 +91,19 @@ std::string markdown() {
             << code(threshold.type) << " | " << code(threshold.value) << " | "
             << cell(threshold.meaning) << " |\n";
 
+    out << "\n## Names of several rules\n\n"
+        << "A rule split into the heuristics it gated keeps its name: in `VX_RULES_OFF` or in a "
+           "saved table's `rulesOff` the name switches every one of them off.\n\n"
+        << "| name | rules | what they are |\n"
+        << "|---|---|---|\n";
+    for (const RuleGroup& group : ruleGroups()) {
+        std::string members;
+        for (const Rule rule : group.rules.members())
+            members += (members.empty() ? "" : ", ") + code(ruleName(rule));
+        out << "| " << code(group.name) << " | " << members << " | " << cell(group.splitInto)
+            << " |\n";
+    }
+
     out << "\n## Removed names\n\n"
         << "Names that were rules once, and what replaced them. In `VX_RULES_OFF` or in a "
            "saved table's `rulesOff` such a name switches nothing off; the table still loads.\n\n"
@@ -106,6 +119,8 @@ std::string names() {
     std::string list;
     for (const RuleRow& row : ruleCatalogue())
         list.append(row.name).append("\n");
+    for (const RuleGroup& group : ruleGroups())
+        list.append(group.name).append("\n");
     return list;
 }
 

@@ -11,10 +11,11 @@
 
 namespace {
 
-constexpr std::string_view usage = "usage: vx-rules [--check FILE | --names]\n"
-                                   "  writes docs/rules.md from the rule catalogue to standard "
-                                   "output; with --check, exits 1 when FILE differs from it; "
-                                   "with --names, lists the rules' names, one a line\n";
+constexpr std::string_view usage =
+    "usage: vx-rules [--check FILE | --names]\n"
+    "  writes docs/rules.md from the rule catalogue to standard "
+    "output; with --check, exits 1 when FILE differs from it; "
+    "with --names, lists the rules' names and the groups', one a line\n";
 
 } // namespace
 
