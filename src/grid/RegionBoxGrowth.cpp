@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/RuleSwitch.h"
+#include "core/RuleThresholds.h"
 #include "grid/CellText.h"
 #include "grid/GridBuilder.h"
 #include "grid/HeaderKeywords.h"
@@ -27,20 +28,20 @@ namespace {
 constexpr double edgeSlack = 0.008;
 // Words whose vertical centres lie within this share of the median height of
 // a line's first word stand on that line.
-constexpr double lineShare = 0.6; // of the median height
+using threshold::regionWideColumn::lineShare;
 // The widest money column taken in beside a box.
-constexpr double maximumColumnWidth = 0.18;
+using threshold::regionWideColumn::maximumColumnWidth;
 // A money column must cover at least this share of the lines (or of the data
 // lines).
-constexpr double minimumColumnShare = 0.6;
+using threshold::regionWideColumn::minimumColumnShare;
 // A wide line starts within this distance of the box's left edge and spans at
 // least this share of the box's width.
-constexpr double wideLineIndent = 0.05;
-constexpr double wideLineShare = 0.45;
+using threshold::regionWideColumn::wideLineIndent;
+using threshold::regionWideColumn::wideLineShare;
 // Words closer than this join one span of a side column.
-constexpr double spanJoin = 0.02;
+using threshold::regionWideColumn::spanJoin;
 // A box reaching further than this past its cells has side columns to find.
-constexpr double sideColumnMargin = 0.02;
+using threshold::regionWideColumn::sideColumnMargin;
 // A word of at most footnoteCharacters digits (a footnote mark, a page
 // reference) may stand footnoteGapHeights from the box; other words
 // wordGapHeights.
@@ -49,16 +50,16 @@ constexpr int footnoteGapHeights = 8;
 constexpr double wordGapHeights = 2.5;
 // Outside words join one block when the gap between them is at most the
 // larger of these.
-constexpr double blockGapHeights = 1.5;
-constexpr double smallestBlockGap = 0.015;
+using threshold::regionWideColumn::blockGapHeights;
+using threshold::regionWideColumn::smallestBlockGap;
 // A line counts as a money line of a column only when the column holds at
 // most this many words on it.
-constexpr int mostMoneyLineWords = 3;
+using threshold::regionWideColumn::mostMoneyLineWords;
 // The share of its covered lines that must be money lines: when it covers
 // more than fewCoveredLines lines, and when it covers fewer.
-constexpr int fewCoveredLines = 2;
-constexpr double manyLinesMoneyShare = 0.6;
-constexpr double fewLinesMoneyShare = 0.5;
+using threshold::regionWideColumn::fewCoveredLines;
+using threshold::regionWideColumn::fewLinesMoneyShare;
+using threshold::regionWideColumn::manyLinesMoneyShare;
 // Words below the box count when their centres lie within this of its sides.
 constexpr double belowSlack = 0.01;
 // Words below the box stand on one line when their centres lie closer than

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/RuleSwitch.h"
+#include "core/RuleThresholds.h"
 #include "grid/CellText.h"
 #include "grid/GridBuilder.h"
 #include "grid/RegionBoxGrowth.h"
@@ -31,10 +32,10 @@ constexpr double otherRegionMargin = 0.004;
 constexpr double ownRegionMargin = 0.008;
 // A table covers a region across when they overlap by this share of the
 // narrower.
-constexpr double minimumCoverOverlap = 0.5;
+using threshold::regionCoversPageTable::minimumCoverOverlap;
 // A region is a neighbour beside another when they overlap vertically by more
 // than this share of the shorter.
-constexpr double besideOverlap = 0.25;
+using threshold::regionWideColumn::besideOverlap;
 
 bool centreWithin(const TextFragment& fragment, const BoundingBox& box, double margin) {
     const double x = fragment.bbox().midX();

@@ -18,6 +18,7 @@
 
 #include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
+#include "core/RuleThresholds.h"
 #include "grid/CellText.h"
 #include "grid/HeaderKeywords.h"
 #include "platform/text/Text.h"
@@ -44,14 +45,15 @@ struct SideBySideHeading {
 };
 
 // The longest heading a run of words may be ("Date of transaction").
-constexpr std::size_t maxHeadingWords = 4;
+using threshold::sideBySideTables::maxHeadingWords;
 
-// Whether a segment opens with a date or an amount ("14 Feb 2024 DIRECT
-// DEBIT", "5,509.28 Balance on 29 February"): an entry or a summary line,
-// whatever its words name.
+// Whether a segment opens with a date (within its first valueOpeningWords
+// words) or an amount ("14 Feb 2024 DIRECT DEBIT", "5,509.28 Balance on 29
+// February"): an entry or a summary line, whatever its words name.
+using threshold::sideBySideTables::valueOpeningWords;
 bool opensWithValue(const std::vector<TextFragment>& words) {
     std::string text;
-    for (std::size_t k = 0; k < std::min<std::size_t>(words.size(), 3); ++k) {
+    for (std::size_t k = 0; k < std::min(words.size(), valueOpeningWords); ++k) {
         text += (text.empty() ? "" : " ") + words[k].text;
         if (CellText::isDateLikeText(text) || (k == 0 && CellText::isAmountText(text)))
             return true;
@@ -61,7 +63,7 @@ bool opensWithValue(const std::vector<TextFragment>& words) {
 
 // A run heads a table of its own with at least this many headings: a date, a
 // money column and a description (or a check number).
-constexpr std::size_t fewestTableHeadings = 3;
+using threshold::sideBySideTables::fewestTableHeadings;
 
 // The column headings a segment names: its words split into runs that each
 // name a column, as many as they can be (on a page printed at half size,
@@ -387,9 +389,9 @@ std::optional<SideBySideBand> staggeredBand(const std::vector<TextRow>& rows,
     return std::nullopt;
 }
 
-// Checks listed line under line end their groups at a gap of more than this
-// many median line steps. Reason for the value not recorded.
-constexpr double checkGroupGapSteps = 1.5;
+// Checks listed line under line end their groups at a gap of more than
+// groupGapSteps median line steps. Reason for the value not recorded.
+using threshold::checkColumnGroups::groupGapSteps;
 
 // The band that starts at row `first`, if one does: header lines of two
 // tables on this one line, or on this line and a later one.
@@ -410,7 +412,7 @@ std::optional<SideBySideBand> bandFrom(const std::vector<TextRow>& rows,
                 std::nth_element(sorted.begin(),
                                  sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
                                  sorted.end());
-                if (step > checkGroupGapSteps * sorted[sorted.size() / 2])
+                if (step > groupGapSteps * sorted[sorted.size() / 2])
                     break;
             }
             steps.push_back(step);
@@ -497,7 +499,7 @@ namespace {
 
 // A half of a two-up sheet keeps at least this share of the sheet's cell gap
 // (the gap shrinks with the half's width). Reason for the value not recorded.
-constexpr double smallestHalfGapScale = 0.5;
+using threshold::sideBySideTables::smallestHalfGapScale;
 
 // The width the words span, left edge to right edge.
 double extentOf(const std::vector<TextFragment>& words) {
