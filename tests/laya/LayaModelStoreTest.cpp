@@ -245,7 +245,9 @@ TEST_P(Download, MovesOnlyAVerifiedFileIntoPlace) {
         }
         EXPECT_EQ(readBytes(destination), "the earlier file");
     }
-    // The poller reported at once and stopped with the transfer.
+    // The poller reported at once and stopped with the transfer. The wait is
+    // the check: a poller left running would report again within two of its
+    // intervals, and no event can show that something does not happen.
     const int seen = reports.load();
     EXPECT_GE(seen, 1);
     std::this_thread::sleep_for(LayaModelStore::progressInterval * 2);

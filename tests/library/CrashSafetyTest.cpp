@@ -34,6 +34,8 @@ template <typename Write, typename Check> void killWriterRepeatedly(Write write,
             for (int i = 0;; ++i)
                 write(i);
         }
+        // The wait is what is tested: the writer is killed at a moment of
+        // its work no event marks, different in every round.
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         ::kill(child, SIGKILL);
         int status = 0;

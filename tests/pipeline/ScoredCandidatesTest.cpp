@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -215,9 +216,12 @@ struct RunningReading {
     ReadingLog& log_;
 };
 
+// Blocks until the stop is requested (the wait wakes on the request itself).
 void waitForStop(const std::stop_token& stop) {
-    while (!stop.stop_requested())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::mutex mutex;
+    std::condition_variable_any requested;
+    std::unique_lock lock(mutex);
+    requested.wait(lock, stop, [] { return false; });
     throw Cancelled();
 }
 

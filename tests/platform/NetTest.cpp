@@ -158,8 +158,8 @@ TEST(Net, StopEndsAStalledTransfer) {
     net::TransferProgress progress;
     std::stop_source stop;
     std::thread stopper([&] {
-        while (progress.received.load() < 100)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (auto seen = progress.received.load(); seen < 100; seen = progress.received.load())
+            progress.received.wait(seen);
         stop.request_stop();
     });
     EXPECT_THROW(net::get(server.origin() + "/stalled.bin", folder.path() / "file.bin", progress,

@@ -123,8 +123,10 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* contex
         done += static_cast<std::size_t>(wrote);
     }
     exchange.written += static_cast<std::int64_t>(total);
-    if (exchange.progress)
+    if (exchange.progress) {
         exchange.progress->received.store(exchange.written);
+        exchange.progress->received.notify_all();
+    }
     return total;
 }
 
@@ -287,6 +289,7 @@ Response get(const std::string& url, const std::filesystem::path& file, Transfer
                 throw NetError("Could not write " + file.string() + ": " + std::strerror(errno));
             exchange.written = 0;
             progress.received.store(0);
+            progress.received.notify_all();
         });
     if (::fsync(descriptor.get()) != 0 || !descriptor.close())
         throw NetError("Could not write " + file.string() + ": " + std::strerror(errno));

@@ -40,6 +40,7 @@ struct Response {
 };
 
 // Bytes of the body received so far; written by the transfer, read by anyone.
+// Every change is notified, so a reader may wait for one (received.wait).
 struct TransferProgress {
     std::atomic<std::int64_t> received{0};
 };
