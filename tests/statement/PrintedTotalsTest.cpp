@@ -109,6 +109,14 @@ const TotalsCase kTotalsCases[] = {
     {"EnglishMoneyInAndOut",
      {"Total money in 500.00", "Total money out 200.00"},
      figures(none, none, 500.0, 200.0)},
+    // Thousands grouped by an apostrophe or a no-break space are one amount,
+    // not its last three digits.
+    {"ApostropheGroupedThousands",
+     {"Saldovortrag letzte Rechnung CHF 1'427.25", "Neuer Saldo CHF 1’604.00"},
+     figures(1427.25, 1604.0)},
+    {"NoBreakSpaceGroupedThousands",
+     {"Ancien solde 1\u00A0234,56 €", "Nouveau solde 2\u202F000,00 €"},
+     figures(1234.56, 2000.0)},
     {"NoLines", {}, figures()},
     // A closing row with the totals of money out and in before its balance:
     // the opening balance proves which figure is which, in either order.

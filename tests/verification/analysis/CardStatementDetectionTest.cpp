@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoneyCase{"Purchases $ 45.00 and 12.00", 45.00}, MoneyCase{"-12.00", 12.00},
                       MoneyCase{"\u2212 7.50", 7.50}, MoneyCase{"\u00a3 0", 0.0},
                       MoneyCase{"credit 1 000.10", 1000.10}, MoneyCase{"page 12", std::nullopt},
+                      MoneyCase{"CHF 1'427.25", 1427.25}, MoneyCase{"1\u00a0234,56 €", 1234.56},
                       MoneyCase{"", std::nullopt}));
 
 // ---- readCardSummary -------------------------------------------------------------
