@@ -31,14 +31,15 @@ double sortKey(double value) {
 }
 
 // An amount with exactly two decimals, optionally signed, with a currency sign
-// and grouped thousands. Nothing may stand as a digit right before it: without
+// and thousands grouped by a point, comma, space (also a no-break one) or
+// apostrophe ("1'234.56"). Nothing may stand as a digit right before it: without
 // that, "12345.67" would read from its third digit as 345.67. The integer part
 // may therefore also be one ungrouped run of four or more digits. Nor may a
 // separator and a digit follow it, so that a date such as "31.12.2024" gives no
 // amount "31.12".
 const text::Regex& amountPattern() {
     static const text::Regex pattern(
-        R"([-+−]?\s?[€$£]?\s?(?<!\d)(?:\d{1,3}(?:[ ,. ]\d{3})*|\d{4,})(?:[.,]\d{2})(?![.,]?\d))");
+        R"([-+−]?\s?[€$£]?\s?(?<!\d)(?:\d{1,3}(?:[ ,. '’\u00A0\u202F]\d{3})*|\d{4,})(?:[.,]\d{2})(?![.,]?\d))");
     return pattern;
 }
 

@@ -245,9 +245,9 @@ bool sectionsShowCardSigns(const std::vector<std::string>& lines) {
 } // namespace
 
 std::optional<double> firstMoneyAmount(std::string_view text) {
-    static const text::Regex money(
-        "[-+\u2212]?\\s?[\u20ac$\u00a3]?\\s?\\d{1,3}(?:[ ,. ]\\d{3})*(?:[.,]\\d{2})(?!\\d)"
-        "|(?:[\u20ac$\u00a3]?\\s*0(?:\\.00)?(?!\\d))");
+    static const text::Regex money("[-+\u2212]?\\s?[\u20ac$\u00a3]?\\s?\\d{1,3}(?:[ ,. "
+                                   "'\u2019\u00a0\u202f]\\d{3})*(?:[.,]\\d{2})(?!\\d)"
+                                   "|(?:[\u20ac$\u00a3]?\\s*0(?:\\.00)?(?!\\d))");
     const auto match = money.firstMatch(text);
     if (!match)
         return std::nullopt;

@@ -461,6 +461,31 @@ Built cardSignsFromTheBalanceOwed() {
     return built(statement, 2026y / March / 1, DateStyle::dayMonth, cardItems(false));
 }
 
+// A card statement in French: the summary box, the headings and the account
+// lines name no card in English, purchases print unsigned and payments in
+// parentheses. Only the box's figures ("Ancien solde", "Vos paiements", "Vos
+// achats", "Nouveau solde") tell the card's signs.
+Built frenchCardStatement() {
+    LaidOutStatement statement = cardStatement();
+    statement.bankName = "Banque du Littoral";
+    statement.periodLabel = "Période du";
+    statement.periodText = "01 mars 2026 au 31 mars 2026";
+    statement.accountLines = {{"Plafond", "7 500,00"}, {"Date d'échéance", "15/04/2026"}};
+    auto& layout = statement.layout;
+    layout.dateHeading = "Date";
+    layout.secondDateHeading.clear();
+    layout.descriptionHeading = "Libellé";
+    layout.amountHeadings = {"Montant"};
+    layout.amounts = AmountStyle::parenthesisedCredits;
+    layout.numbers = NumberStyle::spaced;
+    layout.summaryTitle = "Récapitulatif";
+    layout.summary = {{"Ancien solde", SummaryFigure::opening},
+                      {"Vos paiements", SummaryFigure::moneyIn},
+                      {"Vos achats", SummaryFigure::moneyOut},
+                      {"Nouveau solde", SummaryFigure::closing}};
+    return built(statement, 2026y / March / 1, DateStyle::frenchDayMonth, cardItems(false));
+}
+
 // A card statement whose summary stands in a panel beside the rows, at the
 // right of the first page (or at its left), and one money column signed by
 // marks: payments marked "CR", purchases marked "Dr" or payments in
@@ -1048,6 +1073,19 @@ Built balanceRowsInTheTable(const BalanceRows& rows) {
 const std::vector<std::string> kEnglishHeadings{"Date", "Description", "Paid out", "Paid in",
                                                 "Balance"};
 
+// The account above with its balance carried over each page break in the
+// paid-in column, under a language's words for the balance carried on and
+// brought over: balance rows, no money paid in.
+Built carriedOverInTheMoneyColumn(const BalanceRows& rows, std::string carried,
+                                  std::string brought) {
+    Built result = balanceRowsInTheTable(rows);
+    auto& layout = result.statement.layout;
+    layout.pageCarryLines = true;
+    layout.carriedForwardLabel = std::move(carried);
+    layout.broughtForwardLabel = std::move(brought);
+    return result;
+}
+
 // A savings account's few entries over the month.
 std::vector<Item> savingsItems() {
     return {{3, "TRANSFER FROM CURRENT ACCOUNT", 20'000},
@@ -1132,6 +1170,7 @@ const PrintedLayoutCase kLayoutCases[] = {
      ImportVerdict::checkRows},
     {"CreditCardWithPaymentSlip", creditCardWithPaymentSlip, ImportVerdict::checkRows},
     {"CardSignsFromTheBalanceOwed", cardSignsFromTheBalanceOwed, ImportVerdict::review},
+    {"FrenchCardSignsFromItsSummary", frenchCardStatement, ImportVerdict::checkRows},
     {"CardHeadingsAboveAGap", cardHeadingsAboveAGap, ImportVerdict::checkRows},
     {"CardSummaryBesideTheRows", [] { return cardSummaryBesideTheRows(AmountStyle::creditMarker); },
      ImportVerdict::checkRows},
@@ -1336,6 +1375,26 @@ const PrintedLayoutCase kLayoutCases[] = {
                              NumberStyle::german,
                              true},
                             false);
+     },
+     ImportVerdict::safe},
+    {"SpanishBalanceCarriedInTheMoneyColumn",
+     [] {
+         return carriedOverInTheMoneyColumn({"Saldo anterior",
+                                             "Saldo final",
+                                             {"Fecha", "Concepto", "Cargos", "Abonos", "Saldo"},
+                                             NumberStyle::german,
+                                             true},
+                                            "SUMA Y SIGUE", "SUMA ANTERIOR");
+     },
+     ImportVerdict::safe},
+    {"PortugueseBalanceCarriedInTheMoneyColumn",
+     [] {
+         return carriedOverInTheMoneyColumn({"Saldo anterior",
+                                             "Saldo final",
+                                             {"Data", "Historico", "Debito", "Credito", "Saldo"},
+                                             NumberStyle::german,
+                                             true},
+                                            "A transportar", "Saldo transportado");
      },
      ImportVerdict::safe},
     {"CardWithInstalmentsToCome",

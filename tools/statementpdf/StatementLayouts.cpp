@@ -335,10 +335,12 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
             continue;
         if (onPage == layout.entriesPerPage) {
             if (layout.pageCarryLines)
-                pages.back().rows.push_back(balanceRow("BALANCE CARRIED FORWARD", balances[i - 1]));
+                pages.back().rows.push_back(
+                    balanceRow(layout.carriedForwardLabel, balances[i - 1]));
             pages.emplace_back();
             if (layout.pageCarryLines)
-                pages.back().rows.push_back(balanceRow("BALANCE BROUGHT FORWARD", balances[i - 1]));
+                pages.back().rows.push_back(
+                    balanceRow(layout.broughtForwardLabel, balances[i - 1]));
             onPage = 0;
         }
         const Entry& entry = statement.entries[i];

@@ -153,10 +153,11 @@ struct Layout {
     // The column headings and summary labels of the first page come apart
     // inside their words ("Pa id o ut"); later pages print them whole.
     bool brokenFirstPageWords = false;
-    // Each page break closes the page with a "BALANCE CARRIED FORWARD" row and
-    // opens the next with a "BALANCE BROUGHT FORWARD" row, both with the balance
-    // at the break.
+    // Each page break closes the page with a carried-forward row and opens the
+    // next with a brought-forward row, both with the balance at the break.
     bool pageCarryLines = false;
+    std::string carriedForwardLabel = "BALANCE CARRIED FORWARD";
+    std::string broughtForwardLabel = "BALANCE BROUGHT FORWARD";
     // Later pages repeat the account holder, period and account number above
     // the table, which then starts well below the top of the page.
     bool accountLinesOnEveryPage = false;

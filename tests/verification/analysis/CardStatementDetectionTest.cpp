@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoneyCase{"Purchases $ 45.00 and 12.00", 45.00}, MoneyCase{"-12.00", 12.00},
                       MoneyCase{"\u2212 7.50", 7.50}, MoneyCase{"\u00a3 0", 0.0},
                       MoneyCase{"credit 1 000.10", 1000.10}, MoneyCase{"page 12", std::nullopt},
+                      MoneyCase{"CHF 1'427.25", 1427.25}, MoneyCase{"1\u00a0234,56 €", 1234.56},
                       MoneyCase{"", std::nullopt}));
 
 // ---- readCardSummary -------------------------------------------------------------
@@ -55,6 +56,38 @@ TEST(ReadCardSummary, ReadsTheBoxAroundTheFirstOpeningLine) {
     };
     EXPECT_EQ(readCardSummary(lines), (CardSummary{100.00, 80.00, 30.00, 50.00}));
     EXPECT_EQ(readCardSummary({"Nothing to see", "Purchases 30.00"}), CardSummary{});
+}
+
+// A card's box in each language the statements are read in: previous
+// balance, payments, purchases, fees or interest, new balance.
+TEST(ReadCardSummary, ReadsTheBoxInEachLanguage) {
+    const std::vector<std::vector<std::string>> boxes{
+        {"Ancien solde 412,16", "Vos paiements 412,16", "Vos achats 689,60", "Frais 12,50",
+         "Nouveau solde 702,10"},
+        {"Saldovortrag letzte Rechnung CHF 412.16", "Neue Belastungen CHF 702.10",
+         "Ihre Zahlung/neue Gutschriften CHF 412.16"},
+        {"Saldo anterior 412,16", "Pagos y abonos 412,16", "Compras 689,60", "Comisiones 12,50",
+         "Saldo final 702,10"},
+        {"Total da fatura anterior 412,16", "Pagamento efetuado em 23/09/2024 - 412,16",
+         "Encargos (financiamento + moratório) 12,50", "Lançamentos atuais 689,60",
+         "Total desta fatura 702,10"},
+        {"Dư nợ kỳ trước 412,16", "Tổng thanh toán 412,16", "Tổng chi tiêu 689,60",
+         "Tổng phí 12,50", "Dư nợ cuối kỳ 702,10"},
+    };
+    const auto expectFigure = [](const std::optional<double>& read, double printed) {
+        ASSERT_TRUE(read.has_value());
+        EXPECT_NEAR(*read, printed, 0.005);
+    };
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.front());
+        const CardSummary read = readCardSummary(box);
+        expectFigure(read.opening, 412.16);
+        expectFigure(read.debits, 702.10);
+        expectFigure(read.credits, 412.16);
+        // The German box prints its new balance as the amount due only.
+        if (box.size() > 3)
+            expectFigure(read.closing, 702.10);
+    }
 }
 
 TEST(ReadCardSummary, ReadsABoxAsAScanLeavesIt) {
