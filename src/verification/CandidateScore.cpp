@@ -9,6 +9,7 @@
 #include "core/DecimalText.h"
 #include "core/Document.h"
 #include "core/StatementDate.h"
+#include "verification/FigureMisses.h"
 
 namespace vx {
 
@@ -19,31 +20,18 @@ std::string CandidateScore::description() const {
 
 namespace ScoredCandidates {
 
-namespace {
-
-// Strict: a difference of exactly the tolerance does not match.
-constexpr double candidateTotalsTolerance = Money::tolerance;
-
-} // namespace
-
 CandidateScore scoreReading(const StatementSummary& summary,
                             const StatementVerification& verification,
                             std::optional<double> credits, std::optional<double> debits) {
     CandidateScore score;
     score.links = verification.chainConsistent;
-    double creditSum = 0;
-    double debitSum = 0;
-    for (const auto& transaction : summary.transactions) {
-        if (transaction.amount > 0)
-            creditSum += transaction.amount;
-        else if (transaction.amount < 0)
-            debitSum += transaction.amount;
-    }
-    score.totals = summary.reconciles == true ? 1 : 0;
-    if (credits && std::fabs(*credits - creditSum) < candidateTotalsTolerance)
-        ++score.totals;
-    if (debits && std::fabs(std::fabs(*debits) + debitSum) < candidateTotalsTolerance)
-        ++score.totals;
+    // Printed debits count whether they are printed positive or negative.
+    if (debits)
+        debits = std::fabs(*debits);
+    const auto printed = StatementRules::totalsMisses(summary.transactions, credits, debits);
+    score.totals = (summary.reconciles == true ? 1 : 0) +
+                   (StatementRules::reproduced(printed.moneyIn) ? 1 : 0) +
+                   (StatementRules::reproduced(printed.moneyOut) ? 1 : 0);
     score.repairs = static_cast<int>(summary.repairs.size());
     score.flagged = static_cast<int>(std::count_if(
         verification.rows.begin(), verification.rows.end(),

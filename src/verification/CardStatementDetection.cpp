@@ -18,6 +18,7 @@
 #include "statement/SectionSigns.h"
 #include "statement/StatementColumnLayout.h"
 #include "statement/TransactionExtraction.h"
+#include "verification/FigureMisses.h"
 #include "verification/StatementAnalysis.h"
 
 namespace vx::StatementRules {
@@ -342,17 +343,6 @@ CardSummary readCardSummary(const std::vector<std::string>& lines) {
     return repaired.value_or(summary);
 }
 
-MoneySums moneySums(const std::vector<StatementTransaction>& transactions) {
-    MoneySums sums;
-    for (const auto& transaction : transactions) {
-        if (transaction.amount > 0)
-            sums.in += transaction.amount;
-        else if (transaction.amount < 0)
-            sums.out -= transaction.amount;
-    }
-    return sums;
-}
-
 std::string documentFragmentText(const Document& document) {
     std::string text;
     for (std::size_t p = 0; p < document.pages.size(); ++p) {
@@ -428,12 +418,13 @@ bool isCardStatement(const Document& document) {
     const auto printed = StatementExtractor::findPrintedTotals(lines);
     const double credits = printed.credits.value_or(k);
     const double debits = printed.debits.value_or(d);
-    const auto cardSums = moneySums(card.transactions);
-    const auto bankSums = moneySums(bank.transactions);
-    if (!(credits > 0 && debits > 0 && !moneyAgrees(credits, debits) &&
-          moneyAgrees(credits, cardSums.in) && moneyAgrees(debits, cardSums.out)))
+    const auto totalsReproduced = [&](const StatementSummary& reading) {
+        const auto misses = totalsMisses(reading.transactions, credits, debits);
+        return reproduced(misses.moneyIn) && reproduced(misses.moneyOut);
+    };
+    if (!(credits > 0 && debits > 0 && !moneyAgrees(credits, debits) && totalsReproduced(card)))
         return false;
-    return !(moneyAgrees(credits, bankSums.in) && moneyAgrees(debits, bankSums.out));
+    return !totalsReproduced(bank);
 }
 
 } // namespace vx::StatementRules

@@ -47,14 +47,6 @@ std::optional<double> firstMoneyAmount(std::string_view text);
 // payment slip or a table without dated rows.
 bool tableHasRunningBalance(const ExtractedTable& table);
 
-// The sum of the positive amounts (money in) and of the magnitudes of the
-// negative ones (money out): what a card statement's printed totals must match.
-struct MoneySums {
-    double in = 0;
-    double out = 0;
-};
-MoneySums moneySums(const std::vector<StatementTransaction>& transactions);
-
 // Every page's text lines, in page order.
 std::vector<std::string> documentPageLines(const Document& document);
 

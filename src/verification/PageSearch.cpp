@@ -66,8 +66,7 @@ EvaluatedComposition evaluateComposition(const std::vector<Choice>& choices,
     evaluated.analysis.summary = std::move(summary);
     evaluated.analysis.verification = std::move(verification);
     evaluated.analysis.accountStartTables = accountStarts;
-    evaluated.score = ScoredCandidates::scoreReading(
-        evaluated.analysis.summary, evaluated.analysis.verification, totals.credits, totals.debits);
+    evaluated.score = ScoredCandidates::scoreReading(evaluated.analysis);
     evaluated.keys = ScoredCandidates::transactionKeys(evaluated.analysis.summary.transactions,
                                                        context.monthFirst);
     return evaluated;

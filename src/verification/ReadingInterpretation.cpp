@@ -19,6 +19,7 @@
 #include "statement/SummaryCompletion.h"
 #include "statement/TransactionExtraction.h"
 #include "verification/CardStatementDetection.h"
+#include "verification/FigureMisses.h"
 
 namespace vx::StatementRules {
 
@@ -69,35 +70,21 @@ bool spansAccounts(const StatementSummary& reading,
     return false;
 }
 
-// Whether every pair of neighbouring rows with a balance links, the balance
-// moving with the amounts (held) or against them (owed), oldest or newest
-// first; nothing when no pair has both balances.
-std::optional<bool>
-runningBalanceHolds(const StatementSummary& reading, bool owed,
-                    const StatementExtractor::AccountStartTables& accountStartTables) {
-    const auto& transactions = reading.transactions;
-    const double sign = owed ? -1.0 : 1.0;
-    int links = 0;
-    for (std::size_t k = 1; k < transactions.size(); ++k) {
-        const StatementTransaction& previous = transactions[k - 1];
-        const StatementTransaction& current = transactions[k];
-        if (!previous.balance || !current.balance)
-            continue;
-        if (StatementExtractor::startsAccount(static_cast<int>(k), transactions,
-                                              accountStartTables))
-            continue;
-        ++links;
-        if (!moneyAgrees(*previous.balance + sign * current.amount, *current.balance) &&
-            !moneyAgrees(*current.balance + sign * previous.amount, *previous.balance))
-            return false;
-    }
-    if (links == 0)
-        return std::nullopt;
-    return true;
-}
-
 void record(FigureCheck& check, Figure figure, bool holds) {
     (holds ? check.reproduced : check.contradicted).push_back(figure);
+}
+
+// A printed figure the reading reproduces or contradicts; none when not printed.
+void record(FigureCheck& check, Figure figure, const std::optional<FigureMiss>& miss) {
+    if (miss)
+        record(check, figure, miss->holds());
+}
+
+void recordRunningBalance(FigureCheck& check, const StatementSummary& reading, bool owed,
+                          const StatementExtractor::AccountStartTables& accountStartTables) {
+    if (const auto holds =
+            runningBalanceMisses(reading.transactions, owed, accountStartTables).holds())
+        record(check, Figure::runningBalance, *holds);
 }
 
 // The tables the reading's transactions come from, in reading order.
@@ -494,17 +481,14 @@ FigureCheck checkFigures(const PrintedFigures& figures, const StatementSummary& 
     if (transactions.empty())
         return check;
     const bool owed = interpretation.balanceOwed;
-    if (const auto holds = runningBalanceHolds(reading, owed, accountStartTables))
-        record(check, Figure::runningBalance, *holds);
+    recordRunningBalance(check, reading, owed, accountStartTables);
     // The printed figures of one account say nothing of the rows of several.
     if (spansAccounts(reading, accountStartTables))
         return check;
 
-    const auto sums = moneySums(transactions);
-    if (figures.credits)
-        record(check, Figure::moneyIn, moneyAgrees(sums.in, *figures.credits));
-    if (figures.debits)
-        record(check, Figure::moneyOut, moneyAgrees(sums.out, *figures.debits));
+    const auto totals = totalsMisses(transactions, figures.credits, figures.debits);
+    record(check, Figure::moneyIn, totals.moneyIn);
+    record(check, Figure::moneyOut, totals.moneyOut);
 
     // An owed balance prints positive; a held one is negative when overdrawn,
     // and the reading's own balances say so where the printed figure is bare.
@@ -532,13 +516,10 @@ FigureCheck checkFigures(const PrintedFigures& figures, const StatementSummary& 
         closing = signsRead ? reading.closingBalance : magnitude(reading.closingBalance);
     else
         closing = last.balance;
-    if (opening && closing) {
-        const double sum = StatementExtractor::amountSum(transactions);
-        // A balance owed falls with money in; a bank balance rises with it.
-        const bool falls = owed || figures.closingOwed;
+    // A balance owed falls with money in; a bank balance rises with it.
+    if (opening && closing)
         record(check, Figure::closingBalance,
-               moneyAgrees(falls ? *opening - sum : *opening + sum, *closing));
-    }
+               balanceStepMiss(*opening, transactions, *closing, owed || figures.closingOwed));
     return check;
 }
 
@@ -552,9 +533,7 @@ FigureCheck checkFigures(const DocumentFigures& figures, const StatementSummary&
     FigureCheck check;
     if (reading.transactions.empty())
         return check;
-    if (const auto holds =
-            runningBalanceHolds(reading, interpretation.balanceOwed, accountStartTables))
-        record(check, Figure::runningBalance, *holds);
+    recordRunningBalance(check, reading, interpretation.balanceOwed, accountStartTables);
     const std::size_t last = figures.statements.size() - 1;
     for (std::size_t k = 0; k <= last; ++k) {
         const PrintedFigures& own = figures.statements[k];
@@ -570,11 +549,11 @@ FigureCheck checkFigures(const DocumentFigures& figures, const StatementSummary&
                 rows.transactions.push_back(transaction);
         if (rows.transactions.empty()) {
             if (own.opening && own.closing)
-                record(check, Figure::closingBalance, moneyAgrees(*own.opening, *own.closing));
-            if (own.credits)
-                record(check, Figure::moneyIn, moneyAgrees(*own.credits, 0));
-            if (own.debits)
-                record(check, Figure::moneyOut, moneyAgrees(*own.debits, 0));
+                record(check, Figure::closingBalance,
+                       balanceStepMiss(*own.opening, {}, *own.closing, false));
+            const auto totals = totalsMisses({}, own.credits, own.debits);
+            record(check, Figure::moneyIn, totals.moneyIn);
+            record(check, Figure::moneyOut, totals.moneyOut);
             continue;
         }
         FigureCheck part = checkFigures(own, rows, interpretation, accountStartTables);

@@ -27,6 +27,7 @@
 #include "templates/TemplateExtractor.h"
 #include "templates/TemplateRegistry.h"
 #include "verification/CardStatementDetection.h"
+#include "verification/FigureMisses.h"
 #include "verification/ReadingInterpretation.h"
 #include "verification/StatementVerifier.h"
 #include "verification/UnusedTransactionLines.h"
@@ -628,10 +629,8 @@ void capCardVerdict(StatementVerification& verification, const StatementSummary&
                     const PrintedTotals& totals) {
     if (verification.verdict != ImportVerdict::safe)
         return;
-    const auto sums = moneySums(summary.transactions);
-    const bool creditsMatch = totals.credits && std::fabs(*totals.credits - sums.in) < tolerance;
-    const bool debitsMatch = totals.debits && std::fabs(*totals.debits - sums.out) < tolerance;
-    if (!creditsMatch || !debitsMatch)
+    const auto printed = totalsMisses(summary.transactions, totals.credits, totals.debits);
+    if (!reproduced(printed.moneyIn) || !reproduced(printed.moneyOut))
         lowerVerdict(verification, ImportVerdict::checkRows, cardCapReason);
 }
 
