@@ -63,6 +63,16 @@ function(vx_target_pch target set)
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
+# vx_qpdf_sources(<file> ...): qpdf 11.3's JSON header does not compile as C++20 with clang and
+# libstdc++, so under clang the files that include qpdf are compiled as C++17 (they are written
+# to it). A C++20 precompiled header cannot serve them, nor can a unity batch.
+function(vx_qpdf_sources)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -std=c++17
+      SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
 # The application's own code (windows, views, models over the library) does little work of its
 # own, so in the sanitiser build (CI) it compiles unoptimised like the test programs, which
 # saves about a tenth of its compile time; the pipeline it drives keeps the build's optimisation.

@@ -95,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     try {
-        const auto rows =
-            json::parse(text).get<std::vector<StatementAnalysis::ExportedTransaction>>();
+        const auto rows = json::decode<std::vector<StatementAnalysis::ExportedTransaction>>(text);
         for (const auto& row : rows)
             check(Json(row).get<StatementAnalysis::ExportedTransaction>() == row);
     } catch (const Error&) {

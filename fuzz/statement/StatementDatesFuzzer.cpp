@@ -81,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!document.metadata->isEmpty());
     const auto stripped =
         PageFurniture::stripFurnitureFromTable(table, {BoundingBox{0, 0, 1, 0.13}});
+    // A table the boxes take text from keeps two rows or goes; one they miss comes back as it is.
     if (stripped)
-        check(stripped->rowCount() >= 2 && stripped->headerRowCount >= 0);
+        check((stripped->rowCount() >= 2 || *stripped == table) && stripped->headerRowCount >= 0);
 
     const auto carried = StatementRules::applyStatementRules(table);
     check(carried.filledCount >= 0 && carried.table.rowCount() == table.rowCount());

@@ -41,8 +41,9 @@ findPageFurniture(const std::vector<std::vector<TextFragment>>& pages, double ba
 // Nothing when no line is furniture or nothing was found.
 std::optional<DocumentMetadata> furnitureMetadata(const std::vector<Line>& lines);
 
-// The table without the text inside the boxes; nothing when fewer than two
-// rows are left, which means the table is to be dropped.
+// The table without the text inside the boxes; nothing when taking that text
+// out leaves fewer than two rows, which means the table is to be dropped. A
+// table with no text inside the boxes comes back as it is, however few its rows.
 std::optional<ExtractedTable> stripFurnitureFromTable(const ExtractedTable& table,
                                                       const std::vector<BoundingBox>& boxes);
 

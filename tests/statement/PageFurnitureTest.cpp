@@ -503,6 +503,12 @@ TEST(StrippedTables, LoseFurnitureTextRowsAndHeaderRows) {
     EXPECT_EQ(PageFurniture::stripFurnitureFromTable(table, {BoundingBox{0, 0.08, 1, 0.92}}),
               std::nullopt)
         << "a table left with one header row is dropped";
+
+    const ExtractedTable oneRow =
+        makeExtractedTable(Uuid::random(), {0}, BoundingBox{0, 0, 1, 1},
+                           {{cellOf({at("01/03", 0.05, 0.5)})}}, 0, false, std::nullopt);
+    EXPECT_EQ(PageFurniture::stripFurnitureFromTable(oneRow, {header, footer}), oneRow)
+        << "a table the boxes take nothing from is kept, however few its rows";
 }
 
 } // namespace

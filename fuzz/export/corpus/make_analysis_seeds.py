@@ -20,6 +20,9 @@ SEEDS = {
     "exported_json": "[{\"amount\": -3.2, \"balance\": 996.8, \"date\": \"01/03/2024\", "
                      "\"description\": \"Coffee\", \"flags\": [\"balanceBreak\"], \"page\": 2},"
                      " {\"amount\": 1500, \"description\": \"Salary\", \"flags\": []}]",
+    # The JSON reading stops at the NUL byte and sees the number 0, not an array: refused as a
+    # decoding error like any other malformed export.
+    "number_before_nul": "0\n\0text",
 }
 
 

@@ -16,6 +16,8 @@ SEEDS = {
     "month_names": "Date\tDetails\tAmount\n12 Jan 2024\tCard\t1.00\nJan 13, 2024\tCard\t2.00\n"
                    "12jan\tGlued\t3.00\nStatement period 01.13.2024\n",
     "identifiers": "Routing number: 021000021\nSort code: 12-34-56\nA$10.00 NZ$4 £3\nPage 1 of 3\n- 2 -\n",
+    # One row with one empty cell, which no furniture box takes text from.
+    "empty": "",
 }
 
 
