@@ -149,7 +149,7 @@ void StatusBar::refresh() {
         orange_ = provenanceIsLow(*cell);
         QPalette palette = provenance_->palette();
         palette.setColor(QPalette::WindowText,
-                         orange_ ? DesignTokens::colour(Colour::markLowConfidence, palette)
+                         orange_ ? DesignTokens::colour(Colour::warningText, palette)
                                  : palette.color(QPalette::PlaceholderText));
         provenance_->setPalette(palette);
     }
@@ -590,7 +590,7 @@ void TableChip::paintEvent(QPaintEvent*) {
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
     if (!needsReview_)
         return;
-    const QColor orange = DesignTokens::colour(Colour::statusWarning, colours);
+    const QColor orange = DesignTokens::colour(Colour::warningSymbol, colours);
     const int size = markSize(metrics);
     const QRectF mark(textRect.right() + 1 + markGap, (height() - size) / 2.0, size, size);
     if (plainMarks_) {

@@ -213,7 +213,7 @@ TEST(TablesPane, ChipsMarkTheFlaggedTableAndTintTheCurrentOne) {
     EXPECT_TRUE(chips[1]->needsReview());
     EXPECT_TRUE(chips[0]->isChecked());
     EXPECT_FALSE(chips[1]->isChecked());
-    const QColor orange = DesignTokens::colour(DesignTokens::Colour::statusWarning);
+    const QColor orange = DesignTokens::colour(DesignTokens::Colour::warningSymbol);
     const auto hasOrange = [&](TableChip* chip) {
         chip->resize(chip->sizeHint());
         const QImage image = chip->grab().toImage();
