@@ -195,7 +195,10 @@ void AppCommands::addMenus(QMenuBar& menuBar) {
             if (!confirm(*question))
                 return;
         }
-        library_.reextract(id, hooks_.undoStack);
+        std::function<QUndoStack*()> undoStack = hooks_.undoStack;
+        if (hooks_.documentUndoStack)
+            undoStack = [stackFor = hooks_.documentUndoStack, id] { return stackFor(id); };
+        library_.reextract(id, std::move(undoStack));
     });
     file->addSeparator();
     add(file, Command::exportExcel, QStringLiteral("Export as Excel…"),

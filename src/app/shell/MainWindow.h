@@ -86,6 +86,7 @@ private:
     void selectionChanged();
     void showImporterIfAsked();
     void showProblemIfAny();
+    void closeHost();
     void leaveDocument();
 
     LibraryModel& library_;

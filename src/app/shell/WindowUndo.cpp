@@ -1,16 +1,17 @@
 #include "app/shell/WindowUndo.h"
 
-#include <vector>
-
+#include <QMetaObject>
 #include <QUndoCommand>
 #include <QUndoStack>
+
+#include "app/common/DocumentStep.h"
 
 namespace vx {
 
 namespace {
 
-// Runs a command that an older stack owns. While the history is rebuilt the
-// commands are pushed and positioned without running.
+// Runs a step that an older stack owns. While the history is rebuilt the steps
+// are pushed and positioned without running.
 class KeptCommand : public QUndoCommand {
 public:
     KeptCommand(std::shared_ptr<QUndoStack> owner, QUndoCommand* command,
@@ -29,7 +30,8 @@ public:
         if (!*rebuilding_)
             command_->redo();
     }
-    const QUndoCommand* command() const { return command_; }
+    const std::shared_ptr<QUndoStack>& owner() const { return owner_; }
+    QUndoCommand* command() const { return command_; }
 
 private:
     std::shared_ptr<QUndoStack> owner_;
@@ -37,12 +39,18 @@ private:
     std::shared_ptr<bool> rebuilding_;
 };
 
-// A command is obsolete when it, or the command it runs, is marked so.
+// A step is obsolete when it, or the step it runs, is marked so.
 bool isObsolete(const QUndoCommand* command) {
     if (command->isObsolete())
         return true;
     const auto* kept = dynamic_cast<const KeptCommand*>(command);
     return kept != nullptr && isObsolete(kept->command());
+}
+
+std::optional<Uuid> documentOf(const QUndoCommand* command) {
+    if (const auto* step = dynamic_cast<const DocumentStep*>(command))
+        return step->document();
+    return std::nullopt;
 }
 
 } // namespace
@@ -53,31 +61,100 @@ WindowUndo::WindowUndo(QObject* parent)
 
 WindowUndo::~WindowUndo() = default;
 
+WindowUndo::Step WindowUndo::stepAt(int index) const {
+    // QUndoStack hands out its commands as const; they are ours to run.
+    auto* command = const_cast<QUndoCommand*>(stack_->command(index));
+    // A step kept by an earlier rebuild is kept again by its owner, not wrapped twice.
+    if (const auto* kept = dynamic_cast<const KeptCommand*>(command))
+        return {kept->owner(), kept->command()};
+    return {stack_, command};
+}
+
+std::vector<QUndoCommand*> WindowUndo::show(const std::optional<Uuid>& document) {
+    if (document != shown_) {
+        shown_ = document;
+        std::vector<Step> done;
+        std::vector<Step> undone;
+        bool changed = false;
+        for (int i = 0; i < stack_->count(); ++i) {
+            const Step step = stepAt(i);
+            const bool isDone = i < stack_->index();
+            const auto owner = documentOf(step.command);
+            if (owner && owner != document) {
+                Aside& aside = aside_[*owner];
+                (isDone ? aside.done : aside.undone).push_back(step);
+                changed = true;
+            } else {
+                (isDone ? done : undone).push_back(step);
+            }
+        }
+        if (const auto found = document ? aside_.find(*document) : aside_.end();
+            found != aside_.end()) {
+            const Aside aside = std::move(found->second);
+            aside_.erase(found);
+            done.insert(done.end(), aside.done.begin(), aside.done.end());
+            const int arrived = aside.arrivals ? aside.arrivals->index() : 0;
+            for (int i = 0; i < arrived; ++i)
+                done.push_back(
+                    {aside.arrivals, const_cast<QUndoCommand*>(aside.arrivals->command(i))});
+            // A step made while the document was away ends what it could redo.
+            if (arrived == 0)
+                undone.insert(undone.begin(), aside.undone.begin(), aside.undone.end());
+            changed = true;
+        }
+        if (changed)
+            rebuild(done, undone);
+    }
+    std::vector<QUndoCommand*> steps;
+    if (document)
+        for (int i = 0; i < stack_->count(); ++i)
+            if (const Step step = stepAt(i); documentOf(step.command) == document)
+                steps.push_back(step.command);
+    return steps;
+}
+
+QUndoStack* WindowUndo::stackFor(const Uuid& document) {
+    if (document == shown_)
+        return stack_.get();
+    Aside& aside = aside_[document];
+    if (!aside.arrivals)
+        aside.arrivals = std::make_shared<QUndoStack>();
+    return aside.arrivals.get();
+}
+
 void WindowUndo::dropObsolete() {
-    const int count = stack_->count();
+    const auto current = [](const Step& step) { return !isObsolete(step.command); };
+    for (auto& [document, aside] : aside_) {
+        std::erase_if(aside.done, [&](const Step& step) { return !current(step); });
+        std::erase_if(aside.undone, [&](const Step& step) { return !current(step); });
+    }
     bool anyObsolete = false;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < stack_->count(); ++i)
         anyObsolete = anyObsolete || isObsolete(stack_->command(i));
     if (!anyObsolete)
         return;
+    std::vector<Step> done;
+    std::vector<Step> undone;
+    for (int i = 0; i < stack_->count(); ++i)
+        if (const Step step = stepAt(i); current(step))
+            (i < stack_->index() ? done : undone).push_back(step);
+    rebuild(done, undone);
+}
 
+void WindowUndo::rebuild(const std::vector<Step>& done, const std::vector<Step>& undone) {
     const std::shared_ptr<QUndoStack> old = stack_;
     auto rebuilt = std::make_shared<QUndoStack>();
     auto rebuilding = std::make_shared<bool>(true);
-    int position = 0;
-    for (int i = 0; i < count; ++i) {
-        // QUndoStack hands out its commands as const; they are ours to run.
-        auto* command = const_cast<QUndoCommand*>(old->command(i));
-        if (isObsolete(command))
-            continue;
-        rebuilt->push(new KeptCommand(old, command, rebuilding));
-        if (i < old->index())
-            ++position;
-    }
-    rebuilt->setIndex(position);
+    for (const auto* steps : {&done, &undone})
+        for (const Step& step : *steps)
+            rebuilt->push(new KeptCommand(step.owner, step.command, rebuilding));
+    rebuilt->setIndex(static_cast<int>(done.size()));
     *rebuilding = false;
     stack_ = std::move(rebuilt);
     emit stackReplaced(stack_.get());
+    // The old stack may be running the step that led here: it goes once that has returned.
+    QMetaObject::invokeMethod(
+        this, [old] {}, Qt::QueuedConnection);
 }
 
 } // namespace vx

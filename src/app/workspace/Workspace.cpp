@@ -13,6 +13,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include "app/common/DocumentStep.h"
 #include "app/common/PerfHarness.h"
 #include "app/workspace/HeaderRoles.h"
 #include "grid/GridAssignment.h"
@@ -22,19 +23,17 @@ namespace vx {
 
 // One commit on the window's stack: the table before and after, under the
 // commit's action name. Pushing it does nothing (the commit is made); undo and
-// redo commit the held tables again, persist included.
-class CommitCommand : public QUndoCommand {
+// redo commit the held tables again, persist included, in the workspace that
+// holds the document then (none while it is not shown: the window keeps the
+// step aside meanwhile).
+class CommitCommand : public DocumentStep {
 public:
-    CommitCommand(std::weak_ptr<Workspace> workspace, ExtractedTable before, ExtractedTable after,
-                  const std::string& name)
-        : QUndoCommand(QString::fromStdString(name))
-        , workspace_(std::move(workspace))
+    CommitCommand(const std::shared_ptr<Workspace>& workspace, ExtractedTable before,
+                  ExtractedTable after, const std::string& name)
+        : DocumentStep(workspace->item().id, QString::fromStdString(name))
+        , workspace_(workspace)
         , before_(std::move(before))
         , after_(std::move(after)) {}
-    ~CommitCommand() override {
-        if (auto workspace = workspace_.lock())
-            workspace->commands_.erase(this);
-    }
 
     void undo() override {
         if (auto workspace = workspace_.lock())
@@ -117,9 +116,7 @@ Workspace::Workspace(StoredDocument item, std::function<void(const StoredDocumen
     , persist_(std::move(persist))
     , services_(std::move(services)) {}
 
-Workspace::~Workspace() {
-    retireUndoSteps();
-}
+Workspace::~Workspace() = default;
 
 std::set<Uuid>& Workspace::automaticReviews() {
     static std::set<Uuid> documents;
@@ -269,21 +266,11 @@ void Workspace::setUndoStack(QUndoStack* stack) {
     undoStack_ = stack;
 }
 
-void Workspace::retireUndoSteps() {
-    for (QUndoCommand* command : commands_)
-        command->setObsolete(true);
-    commands_.clear();
-}
-
-void Workspace::handOverUndoSteps(DocumentWorkspace& next) {
-    auto* successor = dynamic_cast<Workspace*>(&next);
-    if (successor == nullptr || successor == this)
-        return;
-    for (QUndoCommand* command : commands_) {
-        static_cast<CommitCommand*>(command)->moveTo(successor->weak_from_this());
-        successor->commands_.insert(command);
-    }
-    commands_.clear();
+void Workspace::adoptUndoSteps(const std::vector<QUndoCommand*>& steps) {
+    for (QUndoCommand* step : steps)
+        if (auto* commit = dynamic_cast<CommitCommand*>(step);
+            commit != nullptr && commit->document() == item_.id)
+            commit->moveTo(weak_from_this());
 }
 
 // ---- Commit ----
@@ -294,9 +281,7 @@ void Workspace::commitTable(const ExtractedTable& table, const std::string& acti
         return;
     applyTable(table);
     if (undoStack_) {
-        auto* command = new CommitCommand(weak_from_this(), *current, table, actionName);
-        commands_.insert(command);
-        undoStack_->push(command);
+        undoStack_->push(new CommitCommand(shared_from_this(), *current, table, actionName));
     }
     if (persist_)
         persist_(item_);

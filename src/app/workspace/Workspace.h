@@ -160,8 +160,7 @@ public:
     // ---- Library record ----
     void mergeLibraryFields(const StoredDocument& record) override;
     void setUndoStack(QUndoStack* stack) override;
-    void retireUndoSteps() override;
-    void handOverUndoSteps(DocumentWorkspace& next) override;
+    void adoptUndoSteps(const std::vector<QUndoCommand*>& steps) override;
 
     // ---- Edits (every change of a table ends in commitTable) ----
     void commitTable(const ExtractedTable& table, const std::string& actionName);
@@ -335,8 +334,6 @@ private:
     std::optional<int> lastRereadCount_;
     std::optional<std::pair<int, QImage>> cropPage_;
     WorkspaceServices services_;
-    // The commands of this workspace still on a stack; each leaves when deleted.
-    std::set<QUndoCommand*> commands_;
     int navigations_ = 0;
 };
 

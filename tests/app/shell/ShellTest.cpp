@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <unordered_set>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -886,6 +888,76 @@ TEST(DocumentWindowTest, UndoWalksBackThroughAReextractionToTheFirstReading) {
     EXPECT_EQ(step(redo), reread);
     EXPECT_EQ(step(undo), edited);
     EXPECT_EQ(step(undo), first.document);
+}
+
+// Undo changes only the document on screen. Leaving a document takes its
+// steps out of the window's history, its re-extraction's included (also one
+// that ends after the user left); back on the document they are there again.
+TEST(DocumentWindowTest, UndoStepsStayWithTheirDocument) {
+    ModelHarness harness;
+    Application app(harness.settings, harness.provider, realFactories(harness, documentView));
+    MainWindow* window = app.newWindow();
+    window->show();
+    LibraryModel& library = app.library();
+    const auto idle = [&] { return modeltest::modelIdle(library); };
+    library.importFiles(
+        {modeltest::writeFile(harness.path("in/March.pdf"), modeltest::statementPdf(6)),
+         modeltest::writeFile(harness.path("in/April.pdf"), modeltest::statementPdf(7))});
+    ASSERT_TRUE(modeltest::waitUntil(idle));
+    const auto named = [&](const std::string& name) {
+        for (const StoredDocument& record : library.items())
+            if (record.document.sourceName == name)
+                return record;
+        ADD_FAILURE() << name;
+        return StoredDocument{};
+    };
+    const StoredDocument march = named("March.pdf");
+    const StoredDocument april = named("April.pdf");
+    const auto document = [&] { return library.itemWithID(march.id)->document; };
+    QAction* undo = window->commands().action(Command::undo);
+    const auto offered = [&] {
+        QCoreApplication::processEvents();
+        window->commands().refresh();
+        return undo->isEnabled() ? undo->text() : QString();
+    };
+
+    // March is read again, and the user is on April when the reading ends.
+    library.setSelection({march.id});
+    window->commands().action(Command::reextract)->trigger();
+    library.setSelection({april.id});
+    ASSERT_TRUE(modeltest::waitUntil(idle));
+    const Document reread = document();
+    ASSERT_NE(reread, march.document);
+    EXPECT_EQ(offered(), QString());
+    window->undoStack()->undo();
+    EXPECT_EQ(document(), reread);
+
+    // Back on March the re-extraction is its step; an edit follows it.
+    library.setSelection({march.id});
+    EXPECT_EQ(offered(), "Undo Re-extract Document");
+    auto* workspace = dynamic_cast<Workspace*>(window->workspace());
+    ASSERT_NE(workspace, nullptr);
+    workspace->commitEdit(CellRef{reread.pages.at(0).tables.at(0).id, 1, 1}, "Rent");
+    const Document edited = document();
+    ASSERT_NE(edited, reread);
+
+    // Another document, none or both: nothing to undo changes March.
+    const std::vector<std::unordered_set<Uuid>> elsewhere{{april.id}, {}, {march.id, april.id}};
+    for (const auto& selection : elsewhere) {
+        library.setSelection(selection);
+        EXPECT_EQ(offered(), QString()) << selection.size();
+        window->undoStack()->undo();
+        EXPECT_EQ(document(), edited) << selection.size();
+    }
+
+    // Back on March its history walks it back to its first reading.
+    library.setSelection({march.id});
+    EXPECT_EQ(offered(), "Undo Edit Cell");
+    undo->trigger();
+    EXPECT_EQ(document(), reread);
+    EXPECT_EQ(offered(), "Undo Re-extract Document");
+    undo->trigger();
+    EXPECT_EQ(document(), march.document);
 }
 
 TEST(DocumentWindowTest, ReturnOnAStatementRowOpensTablesAfterThePaneHasReturned) {
