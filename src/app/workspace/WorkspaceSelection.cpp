@@ -137,7 +137,11 @@ void Workspace::showPage(int page, std::optional<BoundingBox> box) {
     navigating_ = true;
     ++navigations_;
     viewer_.scrollToBox(page, box);
-    assign(currentPage_, page, Property::currentPage);
+    // The page counter names the page in the middle of the view, as after
+    // scrolling: a place already in view scrolls nothing and leaves the page
+    // as it was. Before the view is laid out it is the page asked for.
+    const bool laidOut = !viewer_.visibleRect().isEmpty() && !viewer_.pageRect(page).isEmpty();
+    assign(currentPage_, laidOut ? viewer_.currentPage() : page, Property::currentPage);
     // Each call posts its own clearing, so the first of several quick calls ends it.
     std::shared_ptr<Workspace> strong = shared_from_this();
     later(navigationHold, [strong] { strong->navigating_ = false; });

@@ -392,6 +392,47 @@ TEST(DocumentWorkspaceView, TheStatementPaneIsMadeOnceAndKeptHiddenBehindOtherTa
     EXPECT_EQ(made, 1);
 }
 
+// The stage's page counter names the page in the middle of the view. A move
+// to a place already in view (a line picked in the Text pane, on the top of
+// the next page) scrolls nothing, and the counter stays with the view, also
+// once another pane is shown.
+TEST(DocumentWorkspaceView, PageCounterFollowsTheView) {
+    testing::TemporaryPdf pdf(5);
+    testing::TestWorld world;
+    std::vector<Page> pages;
+    for (int page = 0; page < 5; ++page)
+        pages.push_back(testing::pageAt(page));
+    auto workspace =
+        Workspace::create(testing::recordOf(pages), pdf.path, world.persist(), world.services());
+    DocumentWorkspaceView window(workspace);
+    window.resize(1200, 1000);
+    window.show();
+    QApplication::processEvents();
+    const PDFViewerController& viewer = workspace->viewer();
+    const auto counterAgrees = [&] {
+        const double middle = viewer.visibleRect().center().y();
+        int page = 0;
+        while (page + 1 < 5 && viewer.pageRect(page + 1).top() <= middle)
+            ++page;
+        const QString shown = QStringLiteral("Page %1 of 5").arg(page + 1);
+        return window.stage()->pageLabel().startsWith(shown) ? QString() : shown;
+    };
+    ASSERT_EQ(counterAgrees(), QString());
+    const int next = workspace->currentPage() + 1;
+    const BoundingBox top{0.1, 0.05, 0.3, 0.02};
+    ASSERT_TRUE(viewer.visibleRect().contains(viewer.boxRect(next, top)));
+    workspace->setPanelTab(PanelTab::text);
+    workspace->showPage(next, top);
+    EXPECT_EQ(counterAgrees(), QString()) << window.stage()->pageLabel().toStdString();
+    workspace->setPanelTab(PanelTab::statement);
+    QApplication::processEvents();
+    EXPECT_EQ(counterAgrees(), QString()) << window.stage()->pageLabel().toStdString();
+    // Moves that scroll still name the page they go to.
+    workspace->stepPage(1);
+    EXPECT_EQ(workspace->currentPage(), next);
+    EXPECT_EQ(counterAgrees(), QString()) << window.stage()->pageLabel().toStdString();
+}
+
 TEST(DocumentWorkspaceView, ZoomPillActsOnTheViewer) {
     testing::TemporaryPdf pdf(2);
     testing::TestWorld world;
