@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -29,6 +30,7 @@
 #include "app/shell/WindowUndo.h"
 #include "app/shell/WorkspaceHost.h"
 #include "app/widgets/EmptyStateView.h"
+#include "platform/settings/Settings.h"
 
 namespace vx {
 
@@ -224,6 +226,7 @@ MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent
 
     buildToolbar();
     buildColumns();
+    restoreLayout();
 
     connect(&library_, &LibraryModel::selectionChanged, this, [this] { selectionChanged(); });
     connect(&library_, &LibraryModel::itemsChanged, this, [this] { updateDetail(); });
@@ -440,6 +443,43 @@ void MainWindow::showProblemIfAny() {
         if (self.isNull())
             return;
     }
+}
+
+namespace {
+
+constexpr std::string_view geometryKey = "windowGeometry";
+constexpr std::string_view columnsKey = "windowColumns";
+
+// A stored state of Qt's making, kept as Base64 text.
+std::optional<QByteArray> storedState(const Settings& settings, std::string_view key) {
+    const auto text = settings.stringValue(key);
+    if (!text)
+        return std::nullopt;
+    return QByteArray::fromBase64(QByteArray::fromStdString(*text));
+}
+
+void storeState(Settings& settings, std::string_view key, const QByteArray& state) {
+    settings.setString(key, state.toBase64().toStdString());
+}
+
+} // namespace
+
+void MainWindow::restoreLayout() {
+    const Settings& settings = library_.settings();
+    if (const auto geometry = storedState(settings, geometryKey))
+        restoreGeometry(*geometry);
+    if (const auto columns = storedState(settings, columnsKey))
+        splitter_->restoreState(*columns);
+}
+
+void MainWindow::storeLayout() {
+    storeState(library_.settings(), geometryKey, saveGeometry());
+    storeState(library_.settings(), columnsKey, splitter_->saveState());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    storeLayout();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

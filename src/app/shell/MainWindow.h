@@ -79,6 +79,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildToolbar();
@@ -88,6 +89,10 @@ private:
     void showProblemIfAny();
     void closeHost();
     void leaveDocument();
+    // The window's size and place and its columns' widths, kept in the
+    // settings from one run to the next.
+    void restoreLayout();
+    void storeLayout();
 
     LibraryModel& library_;
     Services services_;

@@ -820,6 +820,46 @@ struct DocumentWindow {
     }
 };
 
+// The window comes back as the user left it: its size, the widths of its
+// columns and the width of the document's results panel.
+TEST(DocumentWindowTest, SizeAndSplitsAreKeptForTheNextWindow) {
+    ModelHarness harness;
+    const auto open = [&](Application& app, const StoredDocument& record) {
+        MainWindow* window = app.newWindow();
+        window->show();
+        app.library().setItems({record});
+        app.library().setSelection({record.id});
+        auto* view = window->findChild<DocumentWorkspaceView*>();
+        // The panel takes its width once the view has its own.
+        QApplication::processEvents();
+        return std::pair(window, view);
+    };
+    const StoredDocument march = recordWith({tableWith(3, 2)}, "March.pdf");
+    QList<int> columns;
+    int panel = 0;
+    {
+        Application app(harness.settings, harness.provider, realFactories(harness, documentView));
+        auto [window, view] = open(app, march);
+        ASSERT_NE(view, nullptr);
+        window->resize(1300, 820);
+        window->splitter()->setSizes({200, 380, 720});
+        QApplication::processEvents();
+        columns = window->splitter()->sizes();
+        const QList<int> split = view->sizes();
+        view->setSizes({split[0] + split[1] - 480, 480});
+        panel = view->sizes()[1];
+        window->close();
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(columns.isEmpty());
+    Application app(harness.settings, harness.provider, realFactories(harness, documentView));
+    auto [window, view] = open(app, march);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window->size(), QSize(1300, 820));
+    EXPECT_EQ(window->splitter()->sizes(), columns);
+    EXPECT_EQ(view->sizes()[1], panel);
+}
+
 TEST(DocumentWindowTest, TheTitleIsTheProgramsOnceNoDocumentIsOpen) {
     DocumentWindow f;
     auto& [harness, app, window, march, april] = f;
