@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -466,10 +467,26 @@ void storeState(Settings& settings, std::string_view key, const QByteArray& stat
 
 void MainWindow::restoreLayout() {
     const Settings& settings = library_.settings();
-    if (const auto geometry = storedState(settings, geometryKey))
-        restoreGeometry(*geometry);
+    if (const auto geometry = storedState(settings, geometryKey);
+        geometry && restoreGeometry(*geometry))
+        keepOnScreen();
     if (const auto columns = storedState(settings, columnsKey))
         splitter_->restoreState(*columns);
+}
+
+void MainWindow::keepOnScreen() {
+    // Where no window manager draws a frame, the restored place leaves room
+    // for a title bar that is not there, and the window's foot would leave
+    // the screen: a window that fits its screen is moved onto it.
+    const QScreen* shown = screen();
+    if (shown == nullptr)
+        return;
+    const QRect room = shown->availableGeometry();
+    const QRect placed = geometry();
+    if (room.contains(placed) || placed.width() > room.width() || placed.height() > room.height())
+        return;
+    move(std::clamp(placed.left(), room.left(), room.right() - placed.width() + 1),
+         std::clamp(placed.top(), room.top(), room.bottom() - placed.height() + 1));
 }
 
 void MainWindow::storeLayout() {

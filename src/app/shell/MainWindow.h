@@ -92,6 +92,7 @@ private:
     // The window's size and place and its columns' widths, kept in the
     // settings from one run to the next.
     void restoreLayout();
+    void keepOnScreen();
     void storeLayout();
 
     LibraryModel& library_;
