@@ -73,44 +73,66 @@ WindowUndo::Step WindowUndo::stepAt(int index) const {
 std::vector<QUndoCommand*> WindowUndo::show(const std::optional<Uuid>& document) {
     if (document != shown_) {
         shown_ = document;
-        std::vector<Step> done;
-        std::vector<Step> undone;
-        bool changed = false;
-        for (int i = 0; i < stack_->count(); ++i) {
-            const Step step = stepAt(i);
-            const bool isDone = i < stack_->index();
-            const auto owner = documentOf(step.command);
-            if (owner && owner != document) {
-                Aside& aside = aside_[*owner];
-                (isDone ? aside.done : aside.undone).push_back(step);
-                changed = true;
-            } else {
-                (isDone ? done : undone).push_back(step);
-            }
+        // The user may leave a document in the middle of a step (undoing the
+        // move of the shown document to the Trash), or just before one is
+        // pushed on the stack the caller already holds (moving it to the
+        // Trash): the history is sorted once that is over.
+        if (!sortPending_) {
+            sortPending_ = true;
+            QMetaObject::invokeMethod(this, &WindowUndo::sort, Qt::QueuedConnection);
         }
-        if (const auto found = document ? aside_.find(*document) : aside_.end();
-            found != aside_.end()) {
-            const Aside aside = std::move(found->second);
-            aside_.erase(found);
-            done.insert(done.end(), aside.done.begin(), aside.done.end());
-            const int arrived = aside.arrivals ? aside.arrivals->index() : 0;
-            for (int i = 0; i < arrived; ++i)
-                done.push_back(
-                    {aside.arrivals, const_cast<QUndoCommand*>(aside.arrivals->command(i))});
-            // A step made while the document was away ends what it could redo.
-            if (arrived == 0)
-                undone.insert(undone.begin(), aside.undone.begin(), aside.undone.end());
-            changed = true;
-        }
-        if (changed)
-            rebuild(done, undone);
     }
     std::vector<QUndoCommand*> steps;
-    if (document)
-        for (int i = 0; i < stack_->count(); ++i)
-            if (const Step step = stepAt(i); documentOf(step.command) == document)
-                steps.push_back(step.command);
+    if (!document)
+        return steps;
+    const auto take = [&](QUndoCommand* command) {
+        if (documentOf(command) == document)
+            steps.push_back(command);
+    };
+    for (int i = 0; i < stack_->count(); ++i)
+        take(stepAt(i).command);
+    if (const auto found = aside_.find(*document); found != aside_.end()) {
+        const Aside& aside = found->second;
+        for (const auto* kept : {&aside.done, &aside.undone})
+            for (const Step& step : *kept)
+                take(step.command);
+        for (int i = 0; aside.arrivals && i < aside.arrivals->count(); ++i)
+            take(const_cast<QUndoCommand*>(aside.arrivals->command(i)));
+    }
     return steps;
+}
+
+void WindowUndo::sort() {
+    sortPending_ = false;
+    std::vector<Step> done;
+    std::vector<Step> undone;
+    bool changed = false;
+    for (int i = 0; i < stack_->count(); ++i) {
+        const Step step = stepAt(i);
+        const bool isDone = i < stack_->index();
+        const auto owner = documentOf(step.command);
+        if (owner && owner != shown_) {
+            Aside& aside = aside_[*owner];
+            (isDone ? aside.done : aside.undone).push_back(step);
+            changed = true;
+        } else {
+            (isDone ? done : undone).push_back(step);
+        }
+    }
+    if (const auto found = shown_ ? aside_.find(*shown_) : aside_.end(); found != aside_.end()) {
+        const Aside aside = std::move(found->second);
+        aside_.erase(found);
+        done.insert(done.end(), aside.done.begin(), aside.done.end());
+        const int arrived = aside.arrivals ? aside.arrivals->index() : 0;
+        for (int i = 0; i < arrived; ++i)
+            done.push_back({aside.arrivals, const_cast<QUndoCommand*>(aside.arrivals->command(i))});
+        // A step made while the document was away ends what it could redo.
+        if (arrived == 0)
+            undone.insert(undone.begin(), aside.undone.begin(), aside.undone.end());
+        changed = true;
+    }
+    if (changed)
+        rebuild(done, undone);
 }
 
 QUndoStack* WindowUndo::stackFor(const Uuid& document) {

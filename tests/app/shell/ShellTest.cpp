@@ -761,12 +761,45 @@ TEST(MainWindowTest, LeavingADocumentDropsItsUndoStepsOnly) {
     f.made.back()->pushEdit("Edit Cell");
     EXPECT_EQ(f.window->undoStack()->undoText(), "Edit Cell");
     f.library->setSelection({});
+    QCoreApplication::processEvents();
     QUndoStack* stack = f.window->undoStack();
     EXPECT_EQ(stack->count(), 1);
     EXPECT_EQ(stack->undoText(), "Move to Trash");
     EXPECT_EQ(f.window->commands().action(Command::undo)->text(), "Undo Move to Trash");
     stack->undo();
     EXPECT_FALSE(f.library->itemWithID(other.id)->trashedAt.has_value());
+}
+
+// Undo and redo that take the shown document away or bring it back (to the
+// Trash and back) change the history while they run: it still knows after
+// them which steps are done.
+TEST(MainWindowTest, AStepThatLeavesTheDocumentKeepsTheHistoryInStep) {
+    WindowFixture f;
+    auto record = recordWith({tableWith(2, 2)});
+    f.library->setItems({record});
+    f.library->setSelection({record.id});
+    f.made.back()->pushEdit("Edit Cell");
+    AppCommands& commands = f.window->commands();
+    const auto offered = [&] {
+        QCoreApplication::processEvents();
+        commands.refresh();
+        std::vector<QString> texts;
+        for (const Command command : {Command::undo, Command::redo})
+            if (commands.action(command)->isEnabled())
+                texts.push_back(commands.action(command)->text());
+        return texts;
+    };
+    f.library->moveToTrash({record.id}, f.window->undoStack());
+    ASSERT_EQ(f.window->workspace(), nullptr);
+    EXPECT_EQ(offered(), std::vector<QString>{"Undo Move to Trash"});
+    commands.action(Command::undo)->trigger();
+    f.library->setSelection({record.id});
+    EXPECT_EQ(offered(), (std::vector<QString>{"Undo Edit Cell", "Redo Move to Trash"}));
+    commands.action(Command::redo)->trigger();
+    EXPECT_EQ(f.window->workspace(), nullptr);
+    EXPECT_EQ(offered(), std::vector<QString>{"Undo Move to Trash"});
+    commands.action(Command::undo)->trigger();
+    EXPECT_FALSE(f.library->itemWithID(record.id)->trashedAt.has_value());
 }
 
 // The program's own workspaces (without an original file, the harness or
