@@ -917,20 +917,42 @@ TEST(DocumentWindowTest, TheTitleIsTheProgramsOnceNoDocumentIsOpen) {
     EXPECT_EQ(window->windowTitle(), "Vellumark");
 }
 
+// The program's main window over a library of generated statements, imported
+// as the user would: each named file with so many transactions.
+struct ImportedWindow {
+    ModelHarness harness;
+    Application app{harness.settings, harness.provider, realFactories(harness, documentView)};
+    MainWindow* window = app.newWindow();
+    LibraryModel& library = app.library();
+
+    explicit ImportedWindow(const std::vector<std::pair<std::string, int>>& statements) {
+        window->show();
+        std::vector<fs::path> files;
+        for (const auto& [name, transactions] : statements)
+            files.push_back(modeltest::writeFile(harness.path("in/" + name),
+                                                 modeltest::statementPdf(transactions)));
+        library.importFiles(files);
+        EXPECT_TRUE(waitUntilIdle());
+    }
+    bool waitUntilIdle() const {
+        return modeltest::waitUntil([this] { return modeltest::modelIdle(library); });
+    }
+    StoredDocument named(const std::string& name) const {
+        for (const StoredDocument& record : library.items())
+            if (record.document.sourceName == name)
+                return record;
+        ADD_FAILURE() << name;
+        return StoredDocument{};
+    }
+};
+
 // A re-extraction is one step of the history, not its end: undoing it and
 // then the edit made before it walks the document back to its first reading,
 // and redo walks forward again.
 TEST(DocumentWindowTest, UndoWalksBackThroughAReextractionToTheFirstReading) {
-    ModelHarness harness;
-    Application app(harness.settings, harness.provider, realFactories(harness, documentView));
-    MainWindow* window = app.newWindow();
-    window->show();
-    LibraryModel& library = app.library();
-    const auto idle = [&] { return modeltest::modelIdle(library); };
-    library.importFiles(
-        {modeltest::writeFile(harness.path("in/March.pdf"), modeltest::statementPdf(6))});
-    ASSERT_TRUE(modeltest::waitUntil(idle));
-    const StoredDocument first = library.items().front();
+    ImportedWindow f({{"March.pdf", 6}});
+    auto& [harness, app, window, library] = f;
+    const StoredDocument first = f.named("March.pdf");
     library.setSelection({first.id});
     auto* workspace = dynamic_cast<Workspace*>(window->workspace());
     ASSERT_NE(workspace, nullptr);
@@ -940,7 +962,7 @@ TEST(DocumentWindowTest, UndoWalksBackThroughAReextractionToTheFirstReading) {
     ASSERT_NE(edited, first.document);
 
     library.reextract(first.id, [window] { return window->undoStack(); });
-    ASSERT_TRUE(modeltest::waitUntil(idle));
+    ASSERT_TRUE(f.waitUntilIdle());
     const Document reread = library.itemWithID(first.id)->document;
     ASSERT_NE(reread, edited);
 
@@ -967,25 +989,10 @@ TEST(DocumentWindowTest, UndoWalksBackThroughAReextractionToTheFirstReading) {
 // steps out of the window's history, its re-extraction's included (also one
 // that ends after the user left); back on the document they are there again.
 TEST(DocumentWindowTest, UndoStepsStayWithTheirDocument) {
-    ModelHarness harness;
-    Application app(harness.settings, harness.provider, realFactories(harness, documentView));
-    MainWindow* window = app.newWindow();
-    window->show();
-    LibraryModel& library = app.library();
-    const auto idle = [&] { return modeltest::modelIdle(library); };
-    library.importFiles(
-        {modeltest::writeFile(harness.path("in/March.pdf"), modeltest::statementPdf(6)),
-         modeltest::writeFile(harness.path("in/April.pdf"), modeltest::statementPdf(7))});
-    ASSERT_TRUE(modeltest::waitUntil(idle));
-    const auto named = [&](const std::string& name) {
-        for (const StoredDocument& record : library.items())
-            if (record.document.sourceName == name)
-                return record;
-        ADD_FAILURE() << name;
-        return StoredDocument{};
-    };
-    const StoredDocument march = named("March.pdf");
-    const StoredDocument april = named("April.pdf");
+    ImportedWindow f({{"March.pdf", 6}, {"April.pdf", 7}});
+    auto& [harness, app, window, library] = f;
+    const StoredDocument march = f.named("March.pdf");
+    const StoredDocument april = f.named("April.pdf");
     const auto document = [&] { return library.itemWithID(march.id)->document; };
     QAction* undo = window->commands().action(Command::undo);
     const auto offered = [&] {
@@ -998,7 +1005,7 @@ TEST(DocumentWindowTest, UndoStepsStayWithTheirDocument) {
     library.setSelection({march.id});
     window->commands().action(Command::reextract)->trigger();
     library.setSelection({april.id});
-    ASSERT_TRUE(modeltest::waitUntil(idle));
+    ASSERT_TRUE(f.waitUntilIdle());
     const Document reread = document();
     ASSERT_NE(reread, march.document);
     EXPECT_EQ(offered(), QString());
