@@ -431,6 +431,16 @@ TEST(DocumentWorkspaceView, PageCounterFollowsTheView) {
     workspace->stepPage(1);
     EXPECT_EQ(workspace->currentPage(), next);
     EXPECT_EQ(counterAgrees(), QString()) << window.stage()->pageLabel().toStdString();
+    // Zoomed out, the last page never gets to the middle of the view; Next
+    // Page still gets there, and Previous Page back.
+    window.stage()->pill()->choosePreset(50);
+    for (int step = 0; step < 5; ++step)
+        workspace->stepPage(1);
+    EXPECT_TRUE(window.stage()->pageLabel().startsWith("Page 5 of 5"))
+        << window.stage()->pageLabel().toStdString();
+    workspace->stepPage(-1);
+    EXPECT_TRUE(window.stage()->pageLabel().startsWith("Page 4 of 5"))
+        << window.stage()->pageLabel().toStdString();
 }
 
 TEST(DocumentWorkspaceView, ZoomPillActsOnTheViewer) {
