@@ -392,10 +392,12 @@ TEST(DocumentWorkspaceView, TheStatementPaneIsMadeOnceAndKeptHiddenBehindOtherTa
     EXPECT_EQ(made, 1);
 }
 
-// The stage's page counter names the page in the middle of the view. A move
-// to a place already in view (a line picked in the Text pane, on the top of
-// the next page) scrolls nothing, and the counter stays with the view, also
-// once another pane is shown.
+// The stage's page counter names the page the view shows. Zoomed out, two
+// whole pages fit in the view: at the top the first one is shown, although
+// the middle of the view is on the second. A move to a place already in view
+// (a line at the top of the second page, picked in the Text pane) scrolls
+// nothing and leaves the counter, also once another pane is shown; page
+// steps go to their page, the last one included.
 TEST(DocumentWorkspaceView, PageCounterFollowsTheView) {
     testing::TemporaryPdf pdf(5);
     testing::TestWorld world;
@@ -408,39 +410,27 @@ TEST(DocumentWorkspaceView, PageCounterFollowsTheView) {
     window.resize(1200, 1000);
     window.show();
     QApplication::processEvents();
+    window.stage()->pill()->choosePreset(50);
     const PDFViewerController& viewer = workspace->viewer();
-    const auto counterAgrees = [&] {
-        const double middle = viewer.visibleRect().center().y();
-        int page = 0;
-        while (page + 1 < 5 && viewer.pageRect(page + 1).top() <= middle)
-            ++page;
-        const QString shown = QStringLiteral("Page %1 of 5").arg(page + 1);
-        return window.stage()->pageLabel().startsWith(shown) ? QString() : shown;
-    };
-    ASSERT_EQ(counterAgrees(), QString());
-    const int next = workspace->currentPage() + 1;
+    const auto counter = [&] { return window.stage()->pageLabel().left(11).toStdString(); };
+    ASSERT_TRUE(viewer.visibleRect().contains(viewer.pageRect(1)));
+    EXPECT_EQ(counter(), "Page 1 of 5");
+
     const BoundingBox top{0.1, 0.05, 0.3, 0.02};
-    ASSERT_TRUE(viewer.visibleRect().contains(viewer.boxRect(next, top)));
     workspace->setPanelTab(PanelTab::text);
-    workspace->showPage(next, top);
-    EXPECT_EQ(counterAgrees(), QString()) << window.stage()->pageLabel().toStdString();
+    workspace->showPage(1, top);
+    EXPECT_EQ(counter(), "Page 1 of 5");
     workspace->setPanelTab(PanelTab::statement);
     QApplication::processEvents();
-    EXPECT_EQ(counterAgrees(), QString()) << window.stage()->pageLabel().toStdString();
-    // Moves that scroll still name the page they go to.
+    EXPECT_EQ(counter(), "Page 1 of 5");
+
     workspace->stepPage(1);
-    EXPECT_EQ(workspace->currentPage(), next);
-    EXPECT_EQ(counterAgrees(), QString()) << window.stage()->pageLabel().toStdString();
-    // Zoomed out, the last page never gets to the middle of the view; Next
-    // Page still gets there, and Previous Page back.
-    window.stage()->pill()->choosePreset(50);
+    EXPECT_EQ(counter(), "Page 2 of 5");
     for (int step = 0; step < 5; ++step)
         workspace->stepPage(1);
-    EXPECT_TRUE(window.stage()->pageLabel().startsWith("Page 5 of 5"))
-        << window.stage()->pageLabel().toStdString();
+    EXPECT_EQ(counter(), "Page 5 of 5");
     workspace->stepPage(-1);
-    EXPECT_TRUE(window.stage()->pageLabel().startsWith("Page 4 of 5"))
-        << window.stage()->pageLabel().toStdString();
+    EXPECT_EQ(counter(), "Page 4 of 5");
 }
 
 TEST(DocumentWorkspaceView, ZoomPillActsOnTheViewer) {
