@@ -10,7 +10,6 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
-#include "app/common/DocumentStep.h"
 #include "app/model/LibraryModel.h"
 #include "app/model/MainThread.h"
 #include "decisions/DefaultCascade.h"
@@ -362,12 +361,11 @@ void LibraryModel::cancelReextraction(const Uuid& itemID) {
 
 // The content a re-extraction replaced, and the content it brought. The new
 // reading is applied before the command is pushed, so its first redo (from the
-// push) does nothing. It is a step of its document: the window runs it only
-// while that document is shown.
-class ReextractCommand : public DocumentStep {
+// push) does nothing.
+class ReextractCommand : public QUndoCommand {
 public:
     ReextractCommand(LibraryModel& model, StoredDocument before, StoredDocument after)
-        : DocumentStep(before.id, QStringLiteral("Re-extract Document"))
+        : QUndoCommand(QStringLiteral("Re-extract Document"))
         , model_(&model)
         , before_(std::move(before))
         , after_(std::move(after)) {}

@@ -195,10 +195,7 @@ void AppCommands::addMenus(QMenuBar& menuBar) {
             if (!confirm(*question))
                 return;
         }
-        std::function<QUndoStack*()> undoStack = hooks_.undoStack;
-        if (hooks_.documentUndoStack)
-            undoStack = [stackFor = hooks_.documentUndoStack, id] { return stackFor(id); };
-        library_.reextract(id, std::move(undoStack));
+        library_.reextract(id, hooks_.undoStack);
     });
     file->addSeparator();
     add(file, Command::exportExcel, QStringLiteral("Export as Excel…"),

@@ -37,9 +37,6 @@ public:
     struct Hooks {
         std::function<DocumentWorkspace*()> workspace;
         std::function<QUndoStack*()> undoStack;
-        // Where a step of the document with this id goes (a re-extraction
-        // that ends after the user left it); `undoStack` when empty.
-        std::function<QUndoStack*(const Uuid&)> documentUndoStack;
         std::function<void()> newWindow;
         std::function<void()> closeWindow;
         std::function<void()> quit;

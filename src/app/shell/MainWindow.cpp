@@ -204,12 +204,6 @@ MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent
     AppCommands::Hooks hooks = services_.commands;
     hooks.workspace = [this] { return workspace(); };
     hooks.undoStack = [this] { return undoStack(); };
-    // A re-extraction may end after this window has closed.
-    hooks.documentUndoStack =
-        [undo = QPointer<WindowUndo>(undo_.get())](const Uuid& id) -> QUndoStack* {
-        WindowUndo* history = undo.data();
-        return history != nullptr ? history->stackFor(id) : nullptr;
-    };
     if (!hooks.closeWindow)
         hooks.closeWindow = [this] { close(); };
     if (!hooks.chooseDestination)
@@ -240,11 +234,7 @@ MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent
     // Steps whose documents left the library retire on their change of the
     // items, which may come after this window's.
     connect(
-        &library_, &LibraryModel::itemsChanged, this,
-        [this] {
-            undo_->dropObsolete();
-            undo_->forgetDocuments([this](const Uuid& id) { return library_.findItem(id); });
-        },
+        &library_, &LibraryModel::itemsChanged, this, [this] { undo_->dropObsolete(); },
         Qt::QueuedConnection);
     connect(&library_, &LibraryModel::jobsChanged, this,
             [this] { cancel_->setVisible(!library_.jobs().empty()); });
@@ -264,7 +254,7 @@ MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent
 }
 
 MainWindow::~MainWindow() {
-    // The host's workspace lets go of the stack while it still exists.
+    // The host retires its workspace's commands while the stack still exists.
     delete host_;
     host_ = nullptr;
     commands_.reset();
@@ -345,7 +335,7 @@ void MainWindow::selectionChanged() {
     updateDetail();
 }
 
-void MainWindow::closeHost() {
+void MainWindow::leaveDocument() {
     if (host_ == nullptr)
         return;
     detailStack_->removeWidget(host_);
@@ -353,15 +343,8 @@ void MainWindow::closeHost() {
     host_ = nullptr;
     // The document's view named the window; without one it is the program's again.
     setWindowTitle(QStringLiteral("Vellumark"));
-}
-
-void MainWindow::leaveDocument() {
-    const bool hadHost = host_ != nullptr;
-    closeHost();
-    // The document's steps leave the history with it.
-    undo_->show(std::nullopt);
-    if (hadHost)
-        commands_->workspaceChanged();
+    undo_->dropObsolete();
+    commands_->workspaceChanged();
 }
 
 void MainWindow::updateDetail() {
@@ -377,24 +360,36 @@ void MainWindow::updateDetail() {
         }
         // A new reading of the document shown (re-extracted, or that undone)
         // keeps the user on the table at the same place, where there still is one.
+        // Its earlier edits stay in the history: their steps move to the new
+        // reading's workspace, so that undoing the new reading and then them
+        // walks back to the start.
         const Uuid id = record->id;
         std::optional<std::size_t> keptTable;
-        if (host_ != nullptr && host_->item().id == id && host_->workspace() != nullptr)
+        std::shared_ptr<DocumentWorkspace> previous;
+        if (host_ != nullptr && host_->item().id == id && host_->workspace() != nullptr) {
             keptTable = shownTablePosition(*host_->workspace());
+            previous = host_->keepWorkspace();
+        }
+        const auto retirePrevious = [&] {
+            if (!previous)
+                return;
+            previous->retireUndoSteps();
+            previous.reset();
+            undo_->dropObsolete();
+        };
         // Closing the document shown may store its last edits: the record is
         // looked up again after.
-        closeHost();
+        leaveDocument();
         record = library_.findItem(id);
-        if (record == nullptr)
+        if (record == nullptr) {
+            retirePrevious();
             return updateDetail();
-        // The document's history comes back (or stays, for a new reading):
-        // its steps change the new workspace's tables, so that undoing a new
-        // reading and then the edits before it walks back to the start.
-        const std::vector<QUndoCommand*> steps = undo_->show(id);
+        }
         host_ = new WorkspaceHost(library_, *record, undoStack(), services_.makeWorkspace,
                                   services_.makeView);
-        if (host_->workspace() != nullptr)
-            host_->workspace()->adoptUndoSteps(steps);
+        if (previous && host_->workspace() != nullptr)
+            previous->handOverUndoSteps(*host_->workspace());
+        retirePrevious();
         detailStack_->addWidget(host_);
         detailStack_->setCurrentWidget(host_);
         if (DocumentWorkspace* ws = host_->workspace(); ws != nullptr && keptTable) {

@@ -87,7 +87,6 @@ private:
     void selectionChanged();
     void showImporterIfAsked();
     void showProblemIfAny();
-    void closeHost();
     void leaveDocument();
     // The window's size and place and its columns' widths, kept in the
     // settings from one run to the next.

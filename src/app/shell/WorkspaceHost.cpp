@@ -50,6 +50,8 @@ WorkspaceHost::WorkspaceHost(LibraryModel& library, const StoredDocument& item, 
 
 WorkspaceHost::~WorkspaceHost() {
     if (workspace_) {
+        if (!kept_)
+            workspace_->retireUndoSteps();
         // A second OCR pass that outlives the document commits without an undo step.
         workspace_->setUndoStack(nullptr);
     }
@@ -68,6 +70,11 @@ void WorkspaceHost::setItem(const StoredDocument& item) {
     item_ = item;
     if (workspace_)
         workspace_->mergeLibraryFields(item);
+}
+
+std::shared_ptr<DocumentWorkspace> WorkspaceHost::keepWorkspace() {
+    kept_ = workspace_ != nullptr;
+    return workspace_;
 }
 
 void WorkspaceHost::setUndoStack(QUndoStack* undo) {

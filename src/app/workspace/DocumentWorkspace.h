@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <QObject>
 
@@ -21,7 +20,6 @@
 #include "statement/DateOrder.h"
 #include "verification/StatementAnalysis.h"
 
-class QUndoCommand;
 class QUndoStack;
 class QWidget;
 
@@ -49,11 +47,13 @@ public:
     virtual void mergeLibraryFields(const StoredDocument& record) = 0;
     // The window's undo stack, on which every undoable edit is registered.
     virtual void setUndoStack(QUndoStack* stack) = 0;
-    // Takes over the undo steps of this document that earlier workspaces of
-    // it made (of this reading, or of an earlier one: re-extracted, or that
-    // undone): their undo and redo change this workspace's tables from now on.
-    // Steps that are not this workspace's kind are left alone.
-    virtual void adoptUndoSteps(const std::vector<QUndoCommand*>& steps) = 0;
+    // Marks every command this workspace put on the undo stack obsolete; the
+    // window then drops them.
+    virtual void retireUndoSteps() = 0;
+    // Moves this workspace's undo steps to `next`, a new reading of the same
+    // document (re-extracted, or that undone): undo and redo of those steps
+    // change `next`'s tables from then on, and they retire with it.
+    virtual void handOverUndoSteps(DocumentWorkspace& next) = 0;
 
     // ---- Properties the menus read and write ----
     virtual std::optional<CellRef> selectedCell() const = 0;

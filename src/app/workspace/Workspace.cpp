@@ -13,7 +13,6 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
-#include "app/common/DocumentStep.h"
 #include "app/common/PerfHarness.h"
 #include "app/workspace/HeaderRoles.h"
 #include "grid/GridAssignment.h"
@@ -23,17 +22,19 @@ namespace vx {
 
 // One commit on the window's stack: the table before and after, under the
 // commit's action name. Pushing it does nothing (the commit is made); undo and
-// redo commit the held tables again, persist included, in the workspace that
-// holds the document then (none while it is not shown: the window keeps the
-// step aside meanwhile).
-class CommitCommand : public DocumentStep {
+// redo commit the held tables again, persist included.
+class CommitCommand : public QUndoCommand {
 public:
-    CommitCommand(const std::shared_ptr<Workspace>& workspace, ExtractedTable before,
-                  ExtractedTable after, const std::string& name)
-        : DocumentStep(workspace->item().id, QString::fromStdString(name))
-        , workspace_(workspace)
+    CommitCommand(std::weak_ptr<Workspace> workspace, ExtractedTable before, ExtractedTable after,
+                  const std::string& name)
+        : QUndoCommand(QString::fromStdString(name))
+        , workspace_(std::move(workspace))
         , before_(std::move(before))
         , after_(std::move(after)) {}
+    ~CommitCommand() override {
+        if (auto workspace = workspace_.lock())
+            workspace->commands_.erase(this);
+    }
 
     void undo() override {
         if (auto workspace = workspace_.lock())
@@ -116,7 +117,9 @@ Workspace::Workspace(StoredDocument item, std::function<void(const StoredDocumen
     , persist_(std::move(persist))
     , services_(std::move(services)) {}
 
-Workspace::~Workspace() = default;
+Workspace::~Workspace() {
+    retireUndoSteps();
+}
 
 std::set<Uuid>& Workspace::automaticReviews() {
     static std::set<Uuid> documents;
@@ -266,11 +269,21 @@ void Workspace::setUndoStack(QUndoStack* stack) {
     undoStack_ = stack;
 }
 
-void Workspace::adoptUndoSteps(const std::vector<QUndoCommand*>& steps) {
-    for (QUndoCommand* step : steps)
-        if (auto* commit = dynamic_cast<CommitCommand*>(step);
-            commit != nullptr && commit->document() == item_.id)
-            commit->moveTo(weak_from_this());
+void Workspace::retireUndoSteps() {
+    for (QUndoCommand* command : commands_)
+        command->setObsolete(true);
+    commands_.clear();
+}
+
+void Workspace::handOverUndoSteps(DocumentWorkspace& next) {
+    auto* successor = dynamic_cast<Workspace*>(&next);
+    if (successor == nullptr || successor == this)
+        return;
+    for (QUndoCommand* command : commands_) {
+        static_cast<CommitCommand*>(command)->moveTo(successor->weak_from_this());
+        successor->commands_.insert(command);
+    }
+    commands_.clear();
 }
 
 // ---- Commit ----
@@ -281,7 +294,9 @@ void Workspace::commitTable(const ExtractedTable& table, const std::string& acti
         return;
     applyTable(table);
     if (undoStack_) {
-        undoStack_->push(new CommitCommand(shared_from_this(), *current, table, actionName));
+        auto* command = new CommitCommand(weak_from_this(), *current, table, actionName);
+        commands_.insert(command);
+        undoStack_->push(command);
     }
     if (persist_)
         persist_(item_);

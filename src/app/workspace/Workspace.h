@@ -160,7 +160,8 @@ public:
     // ---- Library record ----
     void mergeLibraryFields(const StoredDocument& record) override;
     void setUndoStack(QUndoStack* stack) override;
-    void adoptUndoSteps(const std::vector<QUndoCommand*>& steps) override;
+    void retireUndoSteps() override;
+    void handOverUndoSteps(DocumentWorkspace& next) override;
 
     // ---- Edits (every change of a table ends in commitTable) ----
     void commitTable(const ExtractedTable& table, const std::string& actionName);
@@ -334,6 +335,8 @@ private:
     std::optional<int> lastRereadCount_;
     std::optional<std::pair<int, QImage>> cropPage_;
     WorkspaceServices services_;
+    // The commands of this workspace still on a stack; each leaves when deleted.
+    std::set<QUndoCommand*> commands_;
     int navigations_ = 0;
 };
 

@@ -6,7 +6,6 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
-#include "app/common/DocumentStep.h"
 #include "app/workspace/DocumentWorkspace.h"
 
 namespace vx::testing {
@@ -27,9 +26,21 @@ public:
         ++merges;
     }
     void setUndoStack(QUndoStack* stack) override { stack_ = stack; }
-    void adoptUndoSteps(const std::vector<QUndoCommand*>& steps) override { adopted = steps; }
-    // Pushes an edit of this workspace's document on the window's stack.
-    void pushEdit(const QString& title) { stack_->push(new DocumentStep(record_.id, title)); }
+    void retireUndoSteps() override {
+        for (QUndoCommand* command : commands_)
+            command->setObsolete(true);
+    }
+    void handOverUndoSteps(DocumentWorkspace& next) override {
+        auto& successor = dynamic_cast<FakeWorkspace&>(next);
+        successor.commands_.insert(successor.commands_.end(), commands_.begin(), commands_.end());
+        commands_.clear();
+    }
+    // Pushes an edit of this workspace on the window's stack.
+    void pushEdit(const QString& title) {
+        auto* command = new QUndoCommand(title);
+        commands_.push_back(command);
+        stack_->push(command);
+    }
 
     std::optional<CellRef> selectedCell() const override { return selected; }
     PanelTab panelTab() const override { return tab; }
@@ -99,11 +110,11 @@ public:
     int merges = 0;
     int pageSteps = 0;
     int zooms = 0;
-    std::vector<QUndoCommand*> adopted;
 
 private:
     StoredDocument record_;
     QUndoStack* stack_ = nullptr;
+    std::vector<QUndoCommand*> commands_;
 };
 
 } // namespace vx::testing

@@ -3,8 +3,6 @@
 
 #include <unistd.h>
 
-#include <unordered_set>
-
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -761,45 +759,12 @@ TEST(MainWindowTest, LeavingADocumentDropsItsUndoStepsOnly) {
     f.made.back()->pushEdit("Edit Cell");
     EXPECT_EQ(f.window->undoStack()->undoText(), "Edit Cell");
     f.library->setSelection({});
-    QCoreApplication::processEvents();
     QUndoStack* stack = f.window->undoStack();
     EXPECT_EQ(stack->count(), 1);
     EXPECT_EQ(stack->undoText(), "Move to Trash");
     EXPECT_EQ(f.window->commands().action(Command::undo)->text(), "Undo Move to Trash");
     stack->undo();
     EXPECT_FALSE(f.library->itemWithID(other.id)->trashedAt.has_value());
-}
-
-// Undo and redo that take the shown document away or bring it back (to the
-// Trash and back) change the history while they run: it still knows after
-// them which steps are done.
-TEST(MainWindowTest, AStepThatLeavesTheDocumentKeepsTheHistoryInStep) {
-    WindowFixture f;
-    auto record = recordWith({tableWith(2, 2)});
-    f.library->setItems({record});
-    f.library->setSelection({record.id});
-    f.made.back()->pushEdit("Edit Cell");
-    AppCommands& commands = f.window->commands();
-    const auto offered = [&] {
-        QCoreApplication::processEvents();
-        commands.refresh();
-        std::vector<QString> texts;
-        for (const Command command : {Command::undo, Command::redo})
-            if (commands.action(command)->isEnabled())
-                texts.push_back(commands.action(command)->text());
-        return texts;
-    };
-    f.library->moveToTrash({record.id}, f.window->undoStack());
-    ASSERT_EQ(f.window->workspace(), nullptr);
-    EXPECT_EQ(offered(), std::vector<QString>{"Undo Move to Trash"});
-    commands.action(Command::undo)->trigger();
-    f.library->setSelection({record.id});
-    EXPECT_EQ(offered(), (std::vector<QString>{"Undo Edit Cell", "Redo Move to Trash"}));
-    commands.action(Command::redo)->trigger();
-    EXPECT_EQ(f.window->workspace(), nullptr);
-    EXPECT_EQ(offered(), std::vector<QString>{"Undo Move to Trash"});
-    commands.action(Command::undo)->trigger();
-    EXPECT_FALSE(f.library->itemWithID(record.id)->trashedAt.has_value());
 }
 
 // The program's own workspaces (without an original file, the harness or
@@ -983,61 +948,6 @@ TEST(DocumentWindowTest, UndoWalksBackThroughAReextractionToTheFirstReading) {
     EXPECT_EQ(step(redo), reread);
     EXPECT_EQ(step(undo), edited);
     EXPECT_EQ(step(undo), first.document);
-}
-
-// Undo changes only the document on screen. Leaving a document takes its
-// steps out of the window's history, its re-extraction's included (also one
-// that ends after the user left); back on the document they are there again.
-TEST(DocumentWindowTest, UndoStepsStayWithTheirDocument) {
-    ImportedWindow f({{"March.pdf", 6}, {"April.pdf", 7}});
-    auto& [harness, app, window, library] = f;
-    const StoredDocument march = f.named("March.pdf");
-    const StoredDocument april = f.named("April.pdf");
-    const auto document = [&] { return library.itemWithID(march.id)->document; };
-    QAction* undo = window->commands().action(Command::undo);
-    const auto offered = [&] {
-        QCoreApplication::processEvents();
-        window->commands().refresh();
-        return undo->isEnabled() ? undo->text() : QString();
-    };
-
-    // March is read again, and the user is on April when the reading ends.
-    library.setSelection({march.id});
-    window->commands().action(Command::reextract)->trigger();
-    library.setSelection({april.id});
-    ASSERT_TRUE(f.waitUntilIdle());
-    const Document reread = document();
-    ASSERT_NE(reread, march.document);
-    EXPECT_EQ(offered(), QString());
-    window->undoStack()->undo();
-    EXPECT_EQ(document(), reread);
-
-    // Back on March the re-extraction is its step; an edit follows it.
-    library.setSelection({march.id});
-    EXPECT_EQ(offered(), "Undo Re-extract Document");
-    auto* workspace = dynamic_cast<Workspace*>(window->workspace());
-    ASSERT_NE(workspace, nullptr);
-    workspace->commitEdit(CellRef{reread.pages.at(0).tables.at(0).id, 1, 1}, "Rent");
-    const Document edited = document();
-    ASSERT_NE(edited, reread);
-
-    // Another document, none or both: nothing to undo changes March.
-    const std::vector<std::unordered_set<Uuid>> elsewhere{{april.id}, {}, {march.id, april.id}};
-    for (const auto& selection : elsewhere) {
-        library.setSelection(selection);
-        EXPECT_EQ(offered(), QString()) << selection.size();
-        window->undoStack()->undo();
-        EXPECT_EQ(document(), edited) << selection.size();
-    }
-
-    // Back on March its history walks it back to its first reading.
-    library.setSelection({march.id});
-    EXPECT_EQ(offered(), "Undo Edit Cell");
-    undo->trigger();
-    EXPECT_EQ(document(), reread);
-    EXPECT_EQ(offered(), "Undo Re-extract Document");
-    undo->trigger();
-    EXPECT_EQ(document(), march.document);
 }
 
 TEST(DocumentWindowTest, ReturnOnAStatementRowOpensTablesAfterThePaneHasReturned) {
