@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QUndoCommand>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -204,6 +205,12 @@ MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent
     AppCommands::Hooks hooks = services_.commands;
     hooks.workspace = [this] { return workspace(); };
     hooks.undoStack = [this] { return undoStack(); };
+    // A re-extraction may end after this window has closed.
+    hooks.keepDocumentStep =
+        [window = QPointer<MainWindow>(this)](const Uuid& id, std::unique_ptr<QUndoCommand> step) {
+            if (!window.isNull())
+                window->keepDocumentStep(id, std::move(step));
+        };
     if (!hooks.closeWindow)
         hooks.closeWindow = [this] { close(); };
     if (!hooks.chooseDestination)
@@ -266,6 +273,11 @@ QUndoStack* MainWindow::undoStack() const {
 
 DocumentWorkspace* MainWindow::workspace() const {
     return host_ != nullptr ? host_->workspace() : nullptr;
+}
+
+void MainWindow::keepDocumentStep(const Uuid& id, std::unique_ptr<QUndoCommand> step) {
+    if (DocumentWorkspace* shown = workspace(); shown != nullptr && shown->item().id == id)
+        shown->pushUndoStep(std::move(step));
 }
 
 void MainWindow::buildToolbar() {

@@ -63,6 +63,9 @@ public:
     LibraryModel& library() const { return library_; }
     QUndoStack* undoStack() const;
     DocumentWorkspace* workspace() const;
+    // Registers a step of the document with this id among its workspace's
+    // steps while the document is shown; otherwise the step is dropped.
+    void keepDocumentStep(const Uuid& id, std::unique_ptr<QUndoCommand> step);
     WorkspaceHost* host() const { return host_; }
     AppCommands& commands() const { return *commands_; }
     QSplitter* splitter() const { return splitter_; }

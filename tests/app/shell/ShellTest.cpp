@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <unordered_set>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -112,6 +114,9 @@ struct MenuFixture {
         AppCommands::Hooks hooks;
         hooks.workspace = [this] { return workspace.get(); };
         hooks.undoStack = [this] { return &stack; };
+        hooks.keepDocumentStep = [this](const Uuid&, std::unique_ptr<QUndoCommand> step) {
+            stack.push(step.release());
+        };
         hooks.chooseDestination = [this](const ExportFlows::SaveRequest& request) {
             requests.emplace_back(request, choice);
             return choice;
@@ -926,7 +931,9 @@ TEST(DocumentWindowTest, UndoWalksBackThroughAReextractionToTheFirstReading) {
     const Document edited = library.itemWithID(first.id)->document;
     ASSERT_NE(edited, first.document);
 
-    library.reextract(first.id, [window] { return window->undoStack(); });
+    library.reextract(first.id, [window](const Uuid& id, std::unique_ptr<QUndoCommand> step) {
+        window->keepDocumentStep(id, std::move(step));
+    });
     ASSERT_TRUE(f.waitUntilIdle());
     const Document reread = library.itemWithID(first.id)->document;
     ASSERT_NE(reread, edited);
@@ -948,6 +955,65 @@ TEST(DocumentWindowTest, UndoWalksBackThroughAReextractionToTheFirstReading) {
     EXPECT_EQ(step(redo), reread);
     EXPECT_EQ(step(undo), edited);
     EXPECT_EQ(step(undo), first.document);
+}
+
+// Leaving a document ends its workspace: its steps leave the window's history
+// at once, its re-extraction's included, and a re-extraction that ends after
+// the user left registers none; back on the document its history is empty.
+// The library's steps stay.
+TEST(DocumentWindowTest, LeavingADocumentTakesItsStepsAndItsReextractionsAway) {
+    ImportedWindow f({{"March.pdf", 6}, {"April.pdf", 7}, {"May.pdf", 5}});
+    auto& [harness, app, window, library] = f;
+    const StoredDocument march = f.named("March.pdf");
+    const StoredDocument april = f.named("April.pdf");
+    const StoredDocument may = f.named("May.pdf");
+    const auto document = [&] { return library.itemWithID(march.id)->document; };
+    QAction* undo = window->commands().action(Command::undo);
+    const auto offered = [&] {
+        QCoreApplication::processEvents();
+        window->commands().refresh();
+        std::vector<QString> steps;
+        for (int i = 0; i < window->undoStack()->index(); ++i)
+            steps.push_back(window->undoStack()->text(i));
+        return steps;
+    };
+    const std::vector<QString> trashed{"Move to Trash"};
+    library.moveToTrash({may.id}, window->undoStack());
+
+    // March is edited, then read again.
+    library.setSelection({march.id});
+    auto* workspace = dynamic_cast<Workspace*>(window->workspace());
+    ASSERT_NE(workspace, nullptr);
+    workspace->selectCell(march.document.pages.at(0).tables.at(0).id, std::nullopt);
+    workspace->setHeaderRows(3);
+    window->commands().action(Command::reextract)->trigger();
+    ASSERT_TRUE(f.waitUntilIdle());
+    ASSERT_EQ(offered(),
+              (std::vector<QString>{"Move to Trash", "Header Rows", "Re-extract Document"}));
+    const Document reread = document();
+
+    // On April only the library's step is left, and undo changes no part of March.
+    library.setSelection({april.id});
+    EXPECT_EQ(offered(), trashed);
+    EXPECT_EQ(undo->text(), "Undo Move to Trash");
+    // Back on March its history is gone; a new reading that ends while
+    // nothing or several documents are shown leaves none either.
+    library.setSelection({march.id});
+    EXPECT_EQ(offered(), trashed);
+    window->commands().action(Command::reextract)->trigger();
+    library.setSelection({});
+    ASSERT_TRUE(f.waitUntilIdle());
+    ASSERT_NE(document(), reread);
+    const Document rereadAgain = document();
+    for (const std::unordered_set<Uuid>& selection :
+         {std::unordered_set<Uuid>{}, {march.id, april.id}, {march.id}}) {
+        library.setSelection(selection);
+        EXPECT_EQ(offered(), trashed) << selection.size();
+    }
+    undo->trigger();
+    EXPECT_FALSE(library.itemWithID(may.id)->trashedAt.has_value());
+    EXPECT_EQ(document(), rereadAgain);
+    EXPECT_EQ(offered(), std::vector<QString>{});
 }
 
 TEST(DocumentWindowTest, ReturnOnAStatementRowOpensTablesAfterThePaneHasReturned) {
