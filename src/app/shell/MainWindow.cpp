@@ -355,7 +355,10 @@ void MainWindow::leaveDocument() {
     host_ = nullptr;
     // The document's view named the window; without one it is the program's again.
     setWindowTitle(QStringLiteral("Vellumark"));
-    undo_->dropObsolete();
+    // The user may leave in the middle of a step, or just before one is pushed
+    // on the stack the caller holds (moving the shown document to the Trash):
+    // the workspace's steps, retired and never run again, go once that is over.
+    QMetaObject::invokeMethod(undo_.get(), &WindowUndo::dropObsolete, Qt::QueuedConnection);
     commands_->workspaceChanged();
 }
 

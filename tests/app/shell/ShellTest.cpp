@@ -764,12 +764,22 @@ TEST(MainWindowTest, LeavingADocumentDropsItsUndoStepsOnly) {
     f.made.back()->pushEdit("Edit Cell");
     EXPECT_EQ(f.window->undoStack()->undoText(), "Edit Cell");
     f.library->setSelection({});
+    QCoreApplication::processEvents();
     QUndoStack* stack = f.window->undoStack();
     EXPECT_EQ(stack->count(), 1);
     EXPECT_EQ(stack->undoText(), "Move to Trash");
     EXPECT_EQ(f.window->commands().action(Command::undo)->text(), "Undo Move to Trash");
     stack->undo();
     EXPECT_FALSE(f.library->itemWithID(other.id)->trashedAt.has_value());
+
+    // Moving the shown document to the Trash leaves it: its edit goes, the
+    // move stays.
+    f.library->setSelection({record.id});
+    f.made.back()->pushEdit("Edit Cell");
+    f.library->moveToTrash({record.id}, f.window->undoStack());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.window->undoStack()->count(), 1);
+    EXPECT_EQ(f.window->undoStack()->undoText(), "Move to Trash");
 }
 
 // The program's own workspaces (without an original file, the harness or
