@@ -31,6 +31,7 @@
 #include "app/workspace/PageDocument.h"
 #include "app/workspace/WorkspaceServices.h"
 #include "export/ExportFlows.h"
+#include "platform/settings/Settings.h"
 
 namespace vx {
 
@@ -627,7 +628,11 @@ void DocumentWorkspaceView::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] {
         if (!isVisible())
             return;
-        const QVariant kept = window()->property(keptPanelWidthProperty);
+        QVariant kept = window()->property(keptPanelWidthProperty);
+        const Settings* settings = workspace_->services().settings;
+        if (!kept.isValid() && settings != nullptr)
+            if (const auto stored = settings->integerValue(panelWidthKey))
+                kept = static_cast<int>(*stored);
         const QList<int> sizes = this->sizes();
         const int total = sizes.value(0) + sizes.value(1);
         const int share = std::max(panelIdealWidth, total * 55 / 100);
@@ -644,8 +649,11 @@ void DocumentWorkspaceView::hideEvent(QHideEvent* event) {
     QSplitter::hideEvent(event);
     if (event->spontaneous())
         return;
-    if (panel_->width() > 0 && window() != this)
+    if (panel_->width() > 0 && window() != this) {
         window()->setProperty(keptPanelWidthProperty, sizes().value(1));
+        if (Settings* settings = workspace_->services().settings)
+            settings->setInteger(panelWidthKey, sizes().value(1));
+    }
     if (auto* main = qobject_cast<QMainWindow*>(toolbar_->parentWidget())) {
         main->removeToolBar(toolbar_);
         toolbar_->setParent(this);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include <QLabel>
 #include <QPointer>
@@ -186,8 +187,10 @@ protected:
 private:
     void refreshTitle();
 
-    // The window's property that keeps the results panel's width between documents.
+    // The window's property that keeps the results panel's width between
+    // documents, and the setting that keeps it from one run to the next.
     static constexpr const char* keptPanelWidthProperty = "vxResultsPanelWidth";
+    static constexpr std::string_view panelWidthKey = "resultsPanelWidth";
     static constexpr int stageMinimumWidth = 360;
     static constexpr int panelIdealWidth = 560;
 

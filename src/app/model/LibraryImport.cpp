@@ -421,7 +421,7 @@ std::optional<Question> LibraryModel::reextractQuestion(const Uuid& itemID) cons
                     true};
 }
 
-void LibraryModel::reextract(const Uuid& itemID, std::function<QUndoStack*()> undoStack) {
+void LibraryModel::reextract(const Uuid& itemID, KeepStep keepStep) {
     const auto record = itemWithID(itemID);
     if (!record || !store_)
         return;
@@ -437,8 +437,8 @@ void LibraryModel::reextract(const Uuid& itemID, std::function<QUndoStack*()> un
     *key =
         startExtraction(makeExtractionPipeline(jobID), file,
                         [itemID, jobID, before = *record, start, key,
-                         undoStack = std::move(undoStack)](LibraryModel& model, Outcome&& outcome) {
-                            model.finishReextraction(itemID, jobID, *key, before, start, undoStack,
+                         keepStep = std::move(keepStep)](LibraryModel& model, Outcome&& outcome) {
+                            model.finishReextraction(itemID, jobID, *key, before, start, keepStep,
                                                      std::move(outcome));
                         });
     editInPlace(reextractTasksByItem_, &LibraryModel::reextractTasksByItemChanged, [&](auto& runs) {
@@ -449,8 +449,7 @@ void LibraryModel::reextract(const Uuid& itemID, std::function<QUndoStack*()> un
 void LibraryModel::finishReextraction(const Uuid& itemID, const Uuid& jobID,
                                       std::uint64_t extraction, const StoredDocument& before,
                                       std::chrono::steady_clock::time_point start,
-                                      const std::function<QUndoStack*()>& undoStack,
-                                      Outcome&& outcome) {
+                                      const KeepStep& keepStep, Outcome&& outcome) {
     const bool cancelled = outcome.cancelled || extractionStopped(extraction);
     joinExtraction(extraction);
     if (!cancelled && outcome.result) {
@@ -466,8 +465,8 @@ void LibraryModel::finishReextraction(const Uuid& itemID, const Uuid& jobID,
             current->seconds = secondsSince(start);
             current->statementVerdict = outcome.check;
             storeContent(*current);
-            if (QUndoStack* stack = undoStack ? undoStack() : nullptr)
-                stack->push(new ReextractCommand(*this, replaced, *current));
+            if (keepStep)
+                keepStep(itemID, std::make_unique<ReextractCommand>(*this, replaced, *current));
             sayIfLineReaderMissing();
         }
     } else if (!cancelled) {

@@ -44,6 +44,7 @@
 #include "statement/DateOrder.h"
 
 class QMimeData;
+class QUndoCommand;
 class QUndoStack;
 
 namespace vx {
@@ -105,6 +106,9 @@ public:
     using Confirm = std::function<bool(const Question&)>;
     // Shows the file in the file manager.
     using RevealFile = std::function<void(const std::filesystem::path&)>;
+    // Takes an undo step of the document with this id; a step it lets go of
+    // is registered nowhere.
+    using KeepStep = std::function<void(const Uuid&, std::unique_ptr<QUndoCommand>)>;
 
     static const std::set<std::string>& importableExtensions();
     static constexpr std::string_view stagingPrefix = "vellumark-staging-";
@@ -219,10 +223,10 @@ public:
     // runtime, the default grid builder, and a column-role classifier while the
     // on-device model is loaded.
     ExtractionPipeline makeExtractionPipeline(const Uuid& jobID);
-    // Reads the document again from the library's copy. When `undoStack` gives
-    // a stack once the new reading is applied, the replacement becomes one step
-    // there ("Re-extract Document") whose undo brings the content back as it was.
-    void reextract(const Uuid& itemID, std::function<QUndoStack*()> undoStack = {});
+    // Reads the document again from the library's copy. Once the new reading
+    // is applied, the replacement goes to `keepStep` as one step ("Re-extract
+    // Document") whose undo brings the content back as it was.
+    void reextract(const Uuid& itemID, KeepStep keepStep = {});
     // What to ask before re-extracting a document that holds cells the user
     // typed; none when it holds none (or there is no such document).
     std::optional<Question> reextractQuestion(const Uuid& itemID) const;
@@ -353,8 +357,8 @@ private:
     // Re-extraction.
     void finishReextraction(const Uuid& itemID, const Uuid& jobID, std::uint64_t extraction,
                             const StoredDocument& before,
-                            std::chrono::steady_clock::time_point start,
-                            const std::function<QUndoStack*()>& undoStack, Outcome&& outcome);
+                            std::chrono::steady_clock::time_point start, const KeepStep& keepStep,
+                            Outcome&& outcome);
     // Stops the document's run and removes its job and entry.
     void cancelReextraction(const Uuid& itemID);
 

@@ -195,7 +195,7 @@ void AppCommands::addMenus(QMenuBar& menuBar) {
             if (!confirm(*question))
                 return;
         }
-        library_.reextract(id, hooks_.undoStack);
+        library_.reextract(id, hooks_.keepDocumentStep);
     });
     file->addSeparator();
     add(file, Command::exportExcel, QStringLiteral("Export as Excel…"),

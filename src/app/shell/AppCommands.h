@@ -37,6 +37,8 @@ public:
     struct Hooks {
         std::function<DocumentWorkspace*()> workspace;
         std::function<QUndoStack*()> undoStack;
+        // Takes a document's step that ends later (its re-extraction).
+        LibraryModel::KeepStep keepDocumentStep;
         std::function<void()> newWindow;
         std::function<void()> closeWindow;
         std::function<void()> quit;

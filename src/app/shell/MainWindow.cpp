@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -11,10 +12,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QUndoCommand>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -29,6 +32,7 @@
 #include "app/shell/WindowUndo.h"
 #include "app/shell/WorkspaceHost.h"
 #include "app/widgets/EmptyStateView.h"
+#include "platform/settings/Settings.h"
 
 namespace vx {
 
@@ -201,6 +205,12 @@ MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent
     AppCommands::Hooks hooks = services_.commands;
     hooks.workspace = [this] { return workspace(); };
     hooks.undoStack = [this] { return undoStack(); };
+    // A re-extraction may end after this window has closed.
+    hooks.keepDocumentStep =
+        [window = QPointer<MainWindow>(this)](const Uuid& id, std::unique_ptr<QUndoCommand> step) {
+            if (!window.isNull())
+                window->keepDocumentStep(id, std::move(step));
+        };
     if (!hooks.closeWindow)
         hooks.closeWindow = [this] { close(); };
     if (!hooks.chooseDestination)
@@ -218,6 +228,7 @@ MainWindow::MainWindow(LibraryModel& library, Services services, QWidget* parent
 
     buildToolbar();
     buildColumns();
+    restoreLayout();
 
     connect(&library_, &LibraryModel::selectionChanged, this, [this] { selectionChanged(); });
     connect(&library_, &LibraryModel::itemsChanged, this, [this] { updateDetail(); });
@@ -262,6 +273,11 @@ QUndoStack* MainWindow::undoStack() const {
 
 DocumentWorkspace* MainWindow::workspace() const {
     return host_ != nullptr ? host_->workspace() : nullptr;
+}
+
+void MainWindow::keepDocumentStep(const Uuid& id, std::unique_ptr<QUndoCommand> step) {
+    if (DocumentWorkspace* shown = workspace(); shown != nullptr && shown->item().id == id)
+        shown->pushUndoStep(std::move(step));
 }
 
 void MainWindow::buildToolbar() {
@@ -339,7 +355,10 @@ void MainWindow::leaveDocument() {
     host_ = nullptr;
     // The document's view named the window; without one it is the program's again.
     setWindowTitle(QStringLiteral("Vellumark"));
-    undo_->dropObsolete();
+    // The user may leave in the middle of a step, or just before one is pushed
+    // on the stack the caller holds (moving the shown document to the Trash):
+    // the workspace's steps, retired and never run again, go once that is over.
+    QMetaObject::invokeMethod(undo_.get(), &WindowUndo::dropObsolete, Qt::QueuedConnection);
     commands_->workspaceChanged();
 }
 
@@ -435,6 +454,59 @@ void MainWindow::showProblemIfAny() {
         if (self.isNull())
             return;
     }
+}
+
+namespace {
+
+constexpr std::string_view geometryKey = "windowGeometry";
+constexpr std::string_view columnsKey = "windowColumns";
+
+// A stored state of Qt's making, kept as Base64 text.
+std::optional<QByteArray> storedState(const Settings& settings, std::string_view key) {
+    const auto text = settings.stringValue(key);
+    if (!text)
+        return std::nullopt;
+    return QByteArray::fromBase64(QByteArray::fromStdString(*text));
+}
+
+void storeState(Settings& settings, std::string_view key, const QByteArray& state) {
+    settings.setString(key, state.toBase64().toStdString());
+}
+
+} // namespace
+
+void MainWindow::restoreLayout() {
+    const Settings& settings = library_.settings();
+    if (const auto geometry = storedState(settings, geometryKey);
+        geometry && restoreGeometry(*geometry))
+        keepOnScreen();
+    if (const auto columns = storedState(settings, columnsKey))
+        splitter_->restoreState(*columns);
+}
+
+void MainWindow::keepOnScreen() {
+    // Where no window manager draws a frame, the restored place leaves room
+    // for a title bar that is not there, and the window's foot would leave
+    // the screen: a window that fits its screen is moved onto it.
+    const QScreen* shown = screen();
+    if (shown == nullptr)
+        return;
+    const QRect room = shown->availableGeometry();
+    const QRect placed = geometry();
+    if (room.contains(placed) || placed.width() > room.width() || placed.height() > room.height())
+        return;
+    move(std::clamp(placed.left(), room.left(), room.right() - placed.width() + 1),
+         std::clamp(placed.top(), room.top(), room.bottom() - placed.height() + 1));
+}
+
+void MainWindow::storeLayout() {
+    storeState(library_.settings(), geometryKey, saveGeometry());
+    storeState(library_.settings(), columnsKey, splitter_->saveState());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    storeLayout();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -63,6 +63,9 @@ public:
     LibraryModel& library() const { return library_; }
     QUndoStack* undoStack() const;
     DocumentWorkspace* workspace() const;
+    // Registers a step of the document with this id among its workspace's
+    // steps while the document is shown; otherwise the step is dropped.
+    void keepDocumentStep(const Uuid& id, std::unique_ptr<QUndoCommand> step);
     WorkspaceHost* host() const { return host_; }
     AppCommands& commands() const { return *commands_; }
     QSplitter* splitter() const { return splitter_; }
@@ -79,6 +82,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildToolbar();
@@ -87,6 +91,11 @@ private:
     void showImporterIfAsked();
     void showProblemIfAny();
     void leaveDocument();
+    // The window's size and place and its columns' widths, kept in the
+    // settings from one run to the next.
+    void restoreLayout();
+    void keepOnScreen();
+    void storeLayout();
 
     LibraryModel& library_;
     Services services_;

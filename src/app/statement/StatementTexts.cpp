@@ -63,6 +63,11 @@ std::optional<std::string> flagExplanation(Flag flag, const StatementTransaction
     case Flag::firstRowUnchecked:
         return "First transaction: no opening balance checks its amount";
     case Flag::dateUnproven:
+        // The check flags a date the recogniser read, or one carried down from
+        // the row above when nothing proves the carry; the row knows which.
+        if (transaction.dateFilledDown)
+            return "Date carried from the row above: no date is printed on this row, so compare "
+                   "it with the page";
         return "Date read by OCR: a one-digit misread would also fit here, so compare it with "
                "the page";
     case Flag::rowMisaligned:

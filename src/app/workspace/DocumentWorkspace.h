@@ -20,6 +20,7 @@
 #include "statement/DateOrder.h"
 #include "verification/StatementAnalysis.h"
 
+class QUndoCommand;
 class QUndoStack;
 class QWidget;
 
@@ -47,6 +48,10 @@ public:
     virtual void mergeLibraryFields(const StoredDocument& record) = 0;
     // The window's undo stack, on which every undoable edit is registered.
     virtual void setUndoStack(QUndoStack* stack) = 0;
+    // Registers on the window's undo stack a step of this document made
+    // outside the workspace (its re-extraction) as one of the workspace's own:
+    // it retires and is handed over with them. Without a stack it is dropped.
+    virtual void pushUndoStep(std::unique_ptr<QUndoCommand> step) = 0;
     // Marks every command this workspace put on the undo stack obsolete; the
     // window then drops them.
     virtual void retireUndoSteps() = 0;

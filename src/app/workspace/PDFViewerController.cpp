@@ -220,11 +220,22 @@ void PDFViewerController::goToRect(int, const QRectF& rect) {
 void PDFViewerController::updateCurrentPage() {
     if (pages_.empty())
         return;
-    const double middle = scroll_.y() + viewSize_.height() / 2;
+    // The page that shows most of itself in the view, the upper one of two
+    // that show as much: at the top of a document whose pages are shorter
+    // than the view, the middle of the view falls on the second page while
+    // the first one is shown whole.
+    const QRectF visible = visibleRect();
     int page = 0;
-    for (int index = 0; index < static_cast<int>(pages_.size()); ++index)
-        if (pages_[static_cast<std::size_t>(index)].top() - margin <= middle)
+    double most = -1;
+    for (int index = 0; index < static_cast<int>(pages_.size()); ++index) {
+        const QRectF& rect = pages_[static_cast<std::size_t>(index)];
+        const double shown =
+            std::min(rect.bottom(), visible.bottom()) - std::max(rect.top(), visible.top());
+        if (shown > most + 0.5) {
+            most = shown;
             page = index;
+        }
+    }
     if (page == currentPage_)
         return;
     currentPage_ = page;

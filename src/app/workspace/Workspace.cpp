@@ -20,43 +20,77 @@
 
 namespace vx {
 
-// One commit on the window's stack: the table before and after, under the
-// commit's action name. Pushing it does nothing (the commit is made); undo and
-// redo commit the held tables again, persist included.
-class CommitCommand : public QUndoCommand {
+// A step of a workspace on the window's stack: the workspace retires it when
+// it ends, or hands it over to the workspace of a new reading.
+class WorkspaceStep : public QUndoCommand {
 public:
-    CommitCommand(std::weak_ptr<Workspace> workspace, ExtractedTable before, ExtractedTable after,
-                  const std::string& name)
-        : QUndoCommand(QString::fromStdString(name))
-        , workspace_(std::move(workspace))
-        , before_(std::move(before))
-        , after_(std::move(after)) {}
-    ~CommitCommand() override {
+    WorkspaceStep(std::weak_ptr<Workspace> workspace, const QString& text)
+        : QUndoCommand(text)
+        , workspace_(std::move(workspace)) {}
+    ~WorkspaceStep() override {
         if (auto workspace = workspace_.lock())
             workspace->commands_.erase(this);
     }
 
+    // The step belongs to `workspace` from now on.
+    void moveTo(std::weak_ptr<Workspace> workspace) { workspace_ = std::move(workspace); }
+
+protected:
+    std::shared_ptr<Workspace> workspace() const { return workspace_.lock(); }
+
+private:
+    std::weak_ptr<Workspace> workspace_;
+};
+
+// One commit: the table before and after, under the commit's action name.
+// Pushing it does nothing (the commit is made); undo and redo commit the held
+// tables again, persist included.
+class CommitCommand : public WorkspaceStep {
+public:
+    CommitCommand(std::weak_ptr<Workspace> workspace, ExtractedTable before, ExtractedTable after,
+                  const std::string& name)
+        : WorkspaceStep(std::move(workspace), QString::fromStdString(name))
+        , before_(std::move(before))
+        , after_(std::move(after)) {}
+
     void undo() override {
-        if (auto workspace = workspace_.lock())
-            workspace->undoCommit(before_);
+        if (auto shown = workspace())
+            shown->undoCommit(before_);
     }
     void redo() override {
         if (pushed_) {
             pushed_ = false;
             return;
         }
-        if (auto workspace = workspace_.lock())
-            workspace->undoCommit(after_);
+        if (auto shown = workspace())
+            shown->undoCommit(after_);
     }
 
-    // The step changes `workspace`'s tables from now on.
-    void moveTo(std::weak_ptr<Workspace> workspace) { workspace_ = std::move(workspace); }
-
 private:
-    std::weak_ptr<Workspace> workspace_;
     ExtractedTable before_;
     ExtractedTable after_;
     bool pushed_ = true;
+};
+
+// A step of the document made outside the workspace, run only while a
+// workspace of the document holds it.
+class HeldStep : public WorkspaceStep {
+public:
+    HeldStep(std::weak_ptr<Workspace> workspace, std::unique_ptr<QUndoCommand> step)
+        : WorkspaceStep(std::move(workspace), step->text())
+        , step_(std::move(step)) {}
+
+    void undo() override {
+        if (workspace())
+            step_->undo();
+    }
+    void redo() override {
+        if (workspace())
+            step_->redo();
+    }
+
+private:
+    std::unique_ptr<QUndoCommand> step_;
 };
 
 namespace {
@@ -269,6 +303,14 @@ void Workspace::setUndoStack(QUndoStack* stack) {
     undoStack_ = stack;
 }
 
+void Workspace::pushUndoStep(std::unique_ptr<QUndoCommand> step) {
+    if (undoStack_ == nullptr)
+        return;
+    auto* held = new HeldStep(weak_from_this(), std::move(step));
+    commands_.insert(held);
+    undoStack_->push(held);
+}
+
 void Workspace::retireUndoSteps() {
     for (QUndoCommand* command : commands_)
         command->setObsolete(true);
@@ -280,7 +322,7 @@ void Workspace::handOverUndoSteps(DocumentWorkspace& next) {
     if (successor == nullptr || successor == this)
         return;
     for (QUndoCommand* command : commands_) {
-        static_cast<CommitCommand*>(command)->moveTo(successor->weak_from_this());
+        static_cast<WorkspaceStep*>(command)->moveTo(successor->weak_from_this());
         successor->commands_.insert(command);
     }
     commands_.clear();

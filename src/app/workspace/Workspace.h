@@ -160,6 +160,7 @@ public:
     // ---- Library record ----
     void mergeLibraryFields(const StoredDocument& record) override;
     void setUndoStack(QUndoStack* stack) override;
+    void pushUndoStep(std::unique_ptr<QUndoCommand> step) override;
     void retireUndoSteps() override;
     void handOverUndoSteps(DocumentWorkspace& next) override;
 
@@ -270,6 +271,7 @@ signals:
     void propertyChanged(vx::Workspace::Property property);
 
 private:
+    friend class WorkspaceStep;
     friend class CommitCommand;
     struct DemoSteps;
 

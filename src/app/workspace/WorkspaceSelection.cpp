@@ -136,8 +136,15 @@ void Workspace::revealSelection() {
 void Workspace::showPage(int page, std::optional<BoundingBox> box) {
     navigating_ = true;
     ++navigations_;
+    const QPointF before = viewer_.visibleRect().topLeft();
     viewer_.scrollToBox(page, box);
-    assign(currentPage_, page, Property::currentPage);
+    // A place already in view (a line of the next page picked in the Text
+    // pane) scrolls nothing: the page counter stays with the view, which still
+    // has the same page in its middle. A move that scrolls goes to its page.
+    const bool stayed = box && !viewer_.visibleRect().isEmpty() &&
+                        !viewer_.pageRect(page).isEmpty() &&
+                        viewer_.visibleRect().topLeft() == before;
+    assign(currentPage_, stayed ? viewer_.currentPage() : page, Property::currentPage);
     // Each call posts its own clearing, so the first of several quick calls ends it.
     std::shared_ptr<Workspace> strong = shared_from_this();
     later(navigationHold, [strong] { strong->navigating_ = false; });

@@ -440,6 +440,47 @@ TEST(DocumentWorkspaceView, TheStatementPaneIsMadeOnceAndKeptHiddenBehindOtherTa
     EXPECT_EQ(made, 1);
 }
 
+// The stage's page counter names the page the view shows. Zoomed out, two
+// whole pages fit in the view: at the top the first one is shown, although
+// the middle of the view is on the second. A move to a place already in view
+// (a line at the top of the second page, picked in the Text pane) scrolls
+// nothing and leaves the counter, also once another pane is shown; page
+// steps go to their page, the last one included.
+TEST(DocumentWorkspaceView, PageCounterFollowsTheView) {
+    testing::TemporaryPdf pdf(5);
+    testing::TestWorld world;
+    std::vector<Page> pages;
+    for (int page = 0; page < 5; ++page)
+        pages.push_back(testing::pageAt(page));
+    auto workspace =
+        Workspace::create(testing::recordOf(pages), pdf.path, world.persist(), world.services());
+    DocumentWorkspaceView window(workspace);
+    window.resize(1200, 1000);
+    window.show();
+    QApplication::processEvents();
+    window.stage()->pill()->choosePreset(50);
+    const PDFViewerController& viewer = workspace->viewer();
+    const auto counter = [&] { return window.stage()->pageLabel().left(11).toStdString(); };
+    ASSERT_TRUE(viewer.visibleRect().contains(viewer.pageRect(1)));
+    EXPECT_EQ(counter(), "Page 1 of 5");
+
+    const BoundingBox top{0.1, 0.05, 0.3, 0.02};
+    workspace->setPanelTab(PanelTab::text);
+    workspace->showPage(1, top);
+    EXPECT_EQ(counter(), "Page 1 of 5");
+    workspace->setPanelTab(PanelTab::statement);
+    QApplication::processEvents();
+    EXPECT_EQ(counter(), "Page 1 of 5");
+
+    workspace->stepPage(1);
+    EXPECT_EQ(counter(), "Page 2 of 5");
+    for (int step = 0; step < 5; ++step)
+        workspace->stepPage(1);
+    EXPECT_EQ(counter(), "Page 5 of 5");
+    workspace->stepPage(-1);
+    EXPECT_EQ(counter(), "Page 4 of 5");
+}
+
 TEST(DocumentWorkspaceView, ZoomPillActsOnTheViewer) {
     testing::TemporaryPdf pdf(2);
     testing::TestWorld world;

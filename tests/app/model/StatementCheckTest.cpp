@@ -207,7 +207,9 @@ TEST(Reextraction, IsOneUndoStepThatBringsBackTheEditedDocument) {
     const StoredDocument edited = model->items().front();
     QUndoStack stack;
 
-    model->reextract(edited.id, [&stack] { return &stack; });
+    model->reextract(edited.id, [&stack](const Uuid&, std::unique_ptr<QUndoCommand> step) {
+        stack.push(step.release());
+    });
     ASSERT_TRUE(waitUntil([&] { return modelIdle(*model); }));
     const StoredDocument reread = model->items().front();
     EXPECT_NE(reread.document, edited.document);

@@ -26,6 +26,10 @@ public:
         ++merges;
     }
     void setUndoStack(QUndoStack* stack) override { stack_ = stack; }
+    void pushUndoStep(std::unique_ptr<QUndoCommand> step) override {
+        commands_.push_back(step.get());
+        stack_->push(step.release());
+    }
     void retireUndoSteps() override {
         for (QUndoCommand* command : commands_)
             command->setObsolete(true);

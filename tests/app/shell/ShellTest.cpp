@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <unordered_set>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -112,6 +114,9 @@ struct MenuFixture {
         AppCommands::Hooks hooks;
         hooks.workspace = [this] { return workspace.get(); };
         hooks.undoStack = [this] { return &stack; };
+        hooks.keepDocumentStep = [this](const Uuid&, std::unique_ptr<QUndoCommand> step) {
+            stack.push(step.release());
+        };
         hooks.chooseDestination = [this](const ExportFlows::SaveRequest& request) {
             requests.emplace_back(request, choice);
             return choice;
@@ -759,12 +764,22 @@ TEST(MainWindowTest, LeavingADocumentDropsItsUndoStepsOnly) {
     f.made.back()->pushEdit("Edit Cell");
     EXPECT_EQ(f.window->undoStack()->undoText(), "Edit Cell");
     f.library->setSelection({});
+    QCoreApplication::processEvents();
     QUndoStack* stack = f.window->undoStack();
     EXPECT_EQ(stack->count(), 1);
     EXPECT_EQ(stack->undoText(), "Move to Trash");
     EXPECT_EQ(f.window->commands().action(Command::undo)->text(), "Undo Move to Trash");
     stack->undo();
     EXPECT_FALSE(f.library->itemWithID(other.id)->trashedAt.has_value());
+
+    // Moving the shown document to the Trash leaves it: its edit goes, the
+    // move stays.
+    f.library->setSelection({record.id});
+    f.made.back()->pushEdit("Edit Cell");
+    f.library->moveToTrash({record.id}, f.window->undoStack());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.window->undoStack()->count(), 1);
+    EXPECT_EQ(f.window->undoStack()->undoText(), "Move to Trash");
 }
 
 // The program's own workspaces (without an original file, the harness or
@@ -818,6 +833,46 @@ struct DocumentWindow {
     }
 };
 
+// The window comes back as the user left it: its size, the widths of its
+// columns and the width of the document's results panel.
+TEST(DocumentWindowTest, SizeAndSplitsAreKeptForTheNextWindow) {
+    ModelHarness harness;
+    const auto open = [&](Application& app, const StoredDocument& record) {
+        MainWindow* window = app.newWindow();
+        window->show();
+        app.library().setItems({record});
+        app.library().setSelection({record.id});
+        auto* view = window->findChild<DocumentWorkspaceView*>();
+        // The panel takes its width once the view has its own.
+        QApplication::processEvents();
+        return std::pair(window, view);
+    };
+    const StoredDocument march = recordWith({tableWith(3, 2)}, "March.pdf");
+    QList<int> columns;
+    int panel = 0;
+    {
+        Application app(harness.settings, harness.provider, realFactories(harness, documentView));
+        auto [window, view] = open(app, march);
+        ASSERT_NE(view, nullptr);
+        window->resize(1300, 820);
+        window->splitter()->setSizes({200, 380, 720});
+        QApplication::processEvents();
+        columns = window->splitter()->sizes();
+        const QList<int> split = view->sizes();
+        view->setSizes({split[0] + split[1] - 480, 480});
+        panel = view->sizes()[1];
+        window->close();
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(columns.isEmpty());
+    Application app(harness.settings, harness.provider, realFactories(harness, documentView));
+    auto [window, view] = open(app, march);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window->size(), QSize(1300, 820));
+    EXPECT_EQ(window->splitter()->sizes(), columns);
+    EXPECT_EQ(view->sizes()[1], panel);
+}
+
 TEST(DocumentWindowTest, TheTitleIsTheProgramsOnceNoDocumentIsOpen) {
     DocumentWindow f;
     auto& [harness, app, window, march, april] = f;
@@ -842,20 +897,42 @@ TEST(DocumentWindowTest, TheTitleIsTheProgramsOnceNoDocumentIsOpen) {
     EXPECT_EQ(window->windowTitle(), "Vellumark");
 }
 
+// The program's main window over a library of generated statements, imported
+// as the user would: each named file with so many transactions.
+struct ImportedWindow {
+    ModelHarness harness;
+    Application app{harness.settings, harness.provider, realFactories(harness, documentView)};
+    MainWindow* window = app.newWindow();
+    LibraryModel& library = app.library();
+
+    explicit ImportedWindow(const std::vector<std::pair<std::string, int>>& statements) {
+        window->show();
+        std::vector<fs::path> files;
+        for (const auto& [name, transactions] : statements)
+            files.push_back(modeltest::writeFile(harness.path("in/" + name),
+                                                 modeltest::statementPdf(transactions)));
+        library.importFiles(files);
+        EXPECT_TRUE(waitUntilIdle());
+    }
+    bool waitUntilIdle() const {
+        return modeltest::waitUntil([this] { return modeltest::modelIdle(library); });
+    }
+    StoredDocument named(const std::string& name) const {
+        for (const StoredDocument& record : library.items())
+            if (record.document.sourceName == name)
+                return record;
+        ADD_FAILURE() << name;
+        return StoredDocument{};
+    }
+};
+
 // A re-extraction is one step of the history, not its end: undoing it and
 // then the edit made before it walks the document back to its first reading,
 // and redo walks forward again.
 TEST(DocumentWindowTest, UndoWalksBackThroughAReextractionToTheFirstReading) {
-    ModelHarness harness;
-    Application app(harness.settings, harness.provider, realFactories(harness, documentView));
-    MainWindow* window = app.newWindow();
-    window->show();
-    LibraryModel& library = app.library();
-    const auto idle = [&] { return modeltest::modelIdle(library); };
-    library.importFiles(
-        {modeltest::writeFile(harness.path("in/March.pdf"), modeltest::statementPdf(6))});
-    ASSERT_TRUE(modeltest::waitUntil(idle));
-    const StoredDocument first = library.items().front();
+    ImportedWindow f({{"March.pdf", 6}});
+    auto& [harness, app, window, library] = f;
+    const StoredDocument first = f.named("March.pdf");
     library.setSelection({first.id});
     auto* workspace = dynamic_cast<Workspace*>(window->workspace());
     ASSERT_NE(workspace, nullptr);
@@ -864,8 +941,10 @@ TEST(DocumentWindowTest, UndoWalksBackThroughAReextractionToTheFirstReading) {
     const Document edited = library.itemWithID(first.id)->document;
     ASSERT_NE(edited, first.document);
 
-    library.reextract(first.id, [window] { return window->undoStack(); });
-    ASSERT_TRUE(modeltest::waitUntil(idle));
+    library.reextract(first.id, [window](const Uuid& id, std::unique_ptr<QUndoCommand> step) {
+        window->keepDocumentStep(id, std::move(step));
+    });
+    ASSERT_TRUE(f.waitUntilIdle());
     const Document reread = library.itemWithID(first.id)->document;
     ASSERT_NE(reread, edited);
 
@@ -886,6 +965,65 @@ TEST(DocumentWindowTest, UndoWalksBackThroughAReextractionToTheFirstReading) {
     EXPECT_EQ(step(redo), reread);
     EXPECT_EQ(step(undo), edited);
     EXPECT_EQ(step(undo), first.document);
+}
+
+// Leaving a document ends its workspace: its steps leave the window's history
+// at once, its re-extraction's included, and a re-extraction that ends after
+// the user left registers none; back on the document its history is empty.
+// The library's steps stay.
+TEST(DocumentWindowTest, LeavingADocumentTakesItsStepsAndItsReextractionsAway) {
+    ImportedWindow f({{"March.pdf", 6}, {"April.pdf", 7}, {"May.pdf", 5}});
+    auto& [harness, app, window, library] = f;
+    const StoredDocument march = f.named("March.pdf");
+    const StoredDocument april = f.named("April.pdf");
+    const StoredDocument may = f.named("May.pdf");
+    const auto document = [&] { return library.itemWithID(march.id)->document; };
+    QAction* undo = window->commands().action(Command::undo);
+    const auto offered = [&] {
+        QCoreApplication::processEvents();
+        window->commands().refresh();
+        std::vector<QString> steps;
+        for (int i = 0; i < window->undoStack()->index(); ++i)
+            steps.push_back(window->undoStack()->text(i));
+        return steps;
+    };
+    const std::vector<QString> trashed{"Move to Trash"};
+    library.moveToTrash({may.id}, window->undoStack());
+
+    // March is edited, then read again.
+    library.setSelection({march.id});
+    auto* workspace = dynamic_cast<Workspace*>(window->workspace());
+    ASSERT_NE(workspace, nullptr);
+    workspace->selectCell(march.document.pages.at(0).tables.at(0).id, std::nullopt);
+    workspace->setHeaderRows(3);
+    window->commands().action(Command::reextract)->trigger();
+    ASSERT_TRUE(f.waitUntilIdle());
+    ASSERT_EQ(offered(),
+              (std::vector<QString>{"Move to Trash", "Header Rows", "Re-extract Document"}));
+    const Document reread = document();
+
+    // On April only the library's step is left, and undo changes no part of March.
+    library.setSelection({april.id});
+    EXPECT_EQ(offered(), trashed);
+    EXPECT_EQ(undo->text(), "Undo Move to Trash");
+    // Back on March its history is gone; a new reading that ends while
+    // nothing or several documents are shown leaves none either.
+    library.setSelection({march.id});
+    EXPECT_EQ(offered(), trashed);
+    window->commands().action(Command::reextract)->trigger();
+    library.setSelection({});
+    ASSERT_TRUE(f.waitUntilIdle());
+    ASSERT_NE(document(), reread);
+    const Document rereadAgain = document();
+    for (const std::unordered_set<Uuid>& selection :
+         {std::unordered_set<Uuid>{}, {march.id, april.id}, {march.id}}) {
+        library.setSelection(selection);
+        EXPECT_EQ(offered(), trashed) << selection.size();
+    }
+    undo->trigger();
+    EXPECT_FALSE(library.itemWithID(may.id)->trashedAt.has_value());
+    EXPECT_EQ(document(), rereadAgain);
+    EXPECT_EQ(offered(), std::vector<QString>{});
 }
 
 TEST(DocumentWindowTest, ReturnOnAStatementRowOpensTablesAfterThePaneHasReturned) {

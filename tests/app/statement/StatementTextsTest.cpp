@@ -76,6 +76,23 @@ TEST(StatementRowsTest, MissingDateSaysWhetherADateWasPrinted) {
     EXPECT_EQ(rows[1].checks, std::vector<std::string>{"Date could not be read as a date"});
 }
 
+// An unproven date says why: one the recogniser read on the row, or one
+// carried from the row above (shown with an arrow in the table).
+TEST(StatementRowsTest, AnUnprovenDateNamesItsOwnReason) {
+    auto carried = transactionOf("01/02", -5, 90);
+    carried.dateFilledDown = true;
+    auto analysis = analysisOf({transactionOf("01/02", -5, 95), carried});
+    analysis.verification.rows = {flagsAt(0, {Flag::dateUnproven}),
+                                  flagsAt(1, {Flag::dateUnproven})};
+    const auto rows = statementRows(analysis);
+    EXPECT_EQ(rows[0].checks, std::vector<std::string>{"Date read by OCR: a one-digit misread "
+                                                       "would also fit here, so compare it with "
+                                                       "the page"});
+    EXPECT_EQ(rows[1].checks,
+              std::vector<std::string>{"Date carried from the row above: no date is printed on "
+                                       "this row, so compare it with the page"});
+}
+
 TEST(StatementRowsTest, ARepairMarksARowWhoseOnlyFlagHasNoText) {
     auto analysis = analysisOf({transactionOf("01/02", 1, 1), transactionOf("01/03", 1, 2)});
     analysis.verification.rows = {flagsAt(0, {Flag::repairedByChain}),

@@ -41,8 +41,8 @@ TEST(ViewerGeometry, ACellAtScaleTwoLandsOnItsViewRectangle) {
     EXPECT_NEAR(viewer.controller.pageRect(1).y(), 8 + 1584 + 8, 1e-9);
 }
 
-// The page in the middle of the view changes by scrolling, or by a new layout
-// of the pages when the view is resized; the handler is told which.
+// The page the view shows changes by scrolling, or by a new layout of the
+// pages when the view is resized; the handler is told which.
 TEST(ViewerGeometry, APageChangeSaysWhetherScrollingMadeIt) {
     Viewer viewer(twoPages());
     std::vector<std::pair<int, bool>> changes;
@@ -50,9 +50,13 @@ TEST(ViewerGeometry, APageChangeSaysWhetherScrollingMadeIt) {
         [&](int page, bool scrolled) { changes.emplace_back(page, scrolled); });
     viewer.controller.setScrollOffset({0, viewer.controller.pageRect(1).y()});
     viewer.controller.setScrollOffset({0, 0});
-    // Fitted to a narrow view both pages are short: the second reaches the middle.
+    viewer.controller.setScrollOffset({0, viewer.controller.pageRect(1).y()});
+    // Fitted to a narrow view both pages are short and fit in it: the view is
+    // back at the top, where the first page shows whole, the second only as
+    // much (although it reaches the middle of the view).
     viewer.controller.setViewSize({200, 800});
-    EXPECT_EQ(changes, (std::vector<std::pair<int, bool>>{{1, true}, {0, true}, {1, false}}));
+    EXPECT_EQ(changes,
+              (std::vector<std::pair<int, bool>>{{1, true}, {0, true}, {1, true}, {0, false}}));
 }
 
 TEST(ViewerGeometry, OnATurnedPageTheHighlightCoversItsText) {
