@@ -132,33 +132,48 @@ bool containsPhrase(std::string_view text, std::string_view phrase) {
     return findPhrase(SearchedText(text), phrase).has_value();
 }
 
-std::vector<std::string> rejoinedWords(const std::vector<std::string>& words,
-                                       const std::unordered_set<std::string>& vocabulary) {
+std::vector<Run> brokenRuns(const std::vector<std::string>& words,
+                            const std::unordered_set<std::string>& vocabulary) {
+    std::vector<Run> runs;
     if (words.size() < 2 || !RuleSwitch::isRuleEnabled(Rule::brokenWords))
-        return words;
-    std::vector<std::string> joined;
-    joined.reserve(words.size());
+        return runs;
     for (std::size_t i = 0; i < words.size();) {
         std::string run = words[i];
         bool allKnown = vocabulary.contains(run);
         std::size_t last = i;
-        std::string longest;
         for (std::size_t j = i + 1; j < words.size() && j < i + maxPieces; ++j) {
             run += words[j];
             allKnown = allKnown && vocabulary.contains(words[j]);
-            if (!allKnown && vocabulary.contains(run)) {
+            if (!allKnown && vocabulary.contains(run))
                 last = j;
-                longest = run;
-            }
         }
-        if (last == i) {
-            joined.push_back(words[i]);
-            ++i;
-        } else {
-            joined.push_back(std::move(longest));
-            i = last + 1;
-        }
+        if (last != i)
+            runs.push_back({i, last});
+        i = last + 1;
     }
+    return runs;
+}
+
+std::vector<std::string> rejoinedWords(const std::vector<std::string>& words,
+                                       const std::unordered_set<std::string>& vocabulary) {
+    const std::vector<Run> runs = brokenRuns(words, vocabulary);
+    if (runs.empty())
+        return words;
+    std::vector<std::string> joined;
+    joined.reserve(words.size());
+    const auto word = [&words](std::size_t index) {
+        return words.begin() + static_cast<std::ptrdiff_t>(index);
+    };
+    std::size_t next = 0;
+    for (const Run& run : runs) {
+        joined.insert(joined.end(), word(next), word(run.first));
+        std::string whole;
+        for (std::size_t k = run.first; k <= run.last; ++k)
+            whole += words[k];
+        joined.push_back(std::move(whole));
+        next = run.last + 1;
+    }
+    joined.insert(joined.end(), word(next), words.end());
     return joined;
 }
 

@@ -4,7 +4,8 @@
 // their headings and labels with gaps between letters that read as spaces
 // ("Paym e nts In", "Paid o ut", "Ope ning Balance"). The look-ups here find a
 // phrase or a keyword in such text as in the unbroken text; they never change
-// the text itself, so nothing shown to the user is joined.
+// the text itself. The runs they join are also what a heading's shown text is
+// joined by (Lexicon::withBrokenWordsJoined).
 
 #include <array>
 #include <cstddef>
@@ -100,9 +101,19 @@ template <typename Phrases> bool containsAnyPhrase(std::string_view text, const 
     return false;
 }
 
-// The words with each run of neighbours that spells a word of `vocabulary`
-// joined into it, the longest run first, while the rule is on. A run whose
-// words are all vocabulary words themselves stays apart ("paid in").
+// The runs of neighbouring words that spell a word of `vocabulary` when
+// joined, the longest run first, while the rule is on; each by the indices of
+// its first and last word (first < last). A run whose words are all
+// vocabulary words themselves stays apart ("paid in").
+struct Run {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    friend bool operator==(const Run&, const Run&) = default;
+};
+std::vector<Run> brokenRuns(const std::vector<std::string>& words,
+                            const std::unordered_set<std::string>& vocabulary);
+
+// The words with each of those runs joined into one.
 std::vector<std::string> rejoinedWords(const std::vector<std::string>& words,
                                        const std::unordered_set<std::string>& vocabulary);
 

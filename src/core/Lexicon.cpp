@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/LexiconWords.h"
 #include "platform/text/Text.h"
@@ -128,6 +129,54 @@ std::vector<std::string> wordsOf(std::string_view phrase) {
     }
     words.emplace_back(phrase.substr(start));
     return words;
+}
+
+std::string withBrokenWordsJoined(std::string_view text) {
+    // Every word of every phrase, folded as its meaning folds it.
+    static const std::unordered_set<std::string> vocabulary = [] {
+        std::unordered_set<std::string> words;
+        for (std::size_t term = 0; term < termCount; ++term)
+            for (const Phrase& phrase : prepared(static_cast<Term>(term)).phrases)
+                words.insert(phrase.words.begin(), phrase.words.end());
+        words.erase(std::string());
+        return words;
+    }();
+    if (text.find(' ') == std::string_view::npos)
+        return std::string(text);
+    const std::vector<std::string> printed = wordsOf(text);
+    // A piece continues the word before it only where it opens in lower case
+    // ("Pay m e nt", "S ortco de"): a capital opens a word of its own, as the
+    // initial of "Ms T Castellano" does. The runs are looked for among the
+    // pieces from one such opening to the next.
+    const auto continues = [](const std::string& piece) {
+        std::size_t offset = 0;
+        return !piece.empty() && text::isLowercase(text::detail::decodeAt(piece, offset));
+    };
+    std::vector<BrokenWords::Run> runs;
+    for (std::size_t first = 0; first < printed.size();) {
+        std::size_t end = first + 1;
+        while (end < printed.size() && continues(printed[end]))
+            ++end;
+        std::vector<std::string> lookedUp;
+        for (std::size_t i = first; i < end; ++i)
+            lookedUp.push_back(folded(printed[i]));
+        for (const BrokenWords::Run& run : BrokenWords::brokenRuns(lookedUp, vocabulary))
+            runs.push_back({first + run.first, first + run.last});
+        first = end;
+    }
+    if (runs.empty())
+        return std::string(text);
+    std::string joined;
+    joined.reserve(text.size());
+    auto run = runs.begin();
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        if (i > 0 && (run == runs.end() || i <= run->first || i > run->last))
+            joined += ' ';
+        joined += printed[i];
+        if (run != runs.end() && i == run->last)
+            ++run;
+    }
+    return joined;
 }
 
 const std::vector<Phrase>& phrases(Term term) {

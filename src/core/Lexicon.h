@@ -276,6 +276,13 @@ bool containsBroken(Term term, std::string_view text, Languages languages = Lang
 // The words of a phrase as the lexicon splits it: at each of its spaces.
 std::vector<std::string> wordsOf(std::string_view phrase);
 
+// The text with the words that a text layer broke with spaces joined again
+// where their letters spell a word of any phrase of the table ("Pay m e nt t y
+// p e" reads "Payment type"), keeping the letters as printed; the runs are
+// BrokenWords::brokenRuns of the text's words, split at each space and folded.
+// Only pieces that open in lower case continue a word ("Ms T" stays apart).
+std::string withBrokenWordsJoined(std::string_view text);
+
 // Whether every one of the phrases stands somewhere in the text, as characters.
 bool containsAll(Term term, const Text& text, Languages languages = Languages::all());
 

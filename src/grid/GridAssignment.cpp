@@ -352,6 +352,7 @@ ExtractedTable rebuildTable(const ExtractedTable& table, const std::vector<doubl
     }
     rebuilt.geometry = edges.gridGeometry();
     rebuilt.headerRowCount = std::min(table.headerRowCount, rows);
+    HeaderDetector::joinBrokenHeadingWords(rebuilt);
     rebuilt.spans.reset();
     rebuilt.columnRoles = HeaderDetector::rolesFromHeaderText(rebuilt, rebuilt.headerRowCount);
     if (before && table.columnRoles && table.columnRoles->size() == before->xs.size() - 1)

@@ -109,4 +109,12 @@ std::vector<int> repeatedHeaderRows(const ExtractedTable& table);
 // returns how many rows went.
 int removeRepeatedHeaderRows(ExtractedTable& table);
 
+// --- Shown header text ---
+
+// Gives the header rows' cells the text with the words the text layer broke
+// with spaces joined again ("Paid o ut" shows "Paid out";
+// Lexicon::withBrokenWordsJoined), while the rule is on. The fragments keep
+// the words as the page prints them.
+void joinBrokenHeadingWords(ExtractedTable& table);
+
 } // namespace vx::HeaderDetector

@@ -1,10 +1,13 @@
-// The two table edits that follow header detection: dropping title rows above
-// the real header, and removing header rows repeated inside the body (a table
-// continued over several pages carries its header again on each).
+// The table edits that follow header detection: dropping title rows above the
+// real header, removing header rows repeated inside the body (a table
+// continued over several pages carries its header again on each), and the
+// header's words that the text layer broke, joined again.
 
 #include <algorithm>
 #include <limits>
 
+#include "core/Lexicon.h"
+#include "core/RuleSwitch.h"
 #include "grid/HeaderDetector.h"
 #include "platform/text/Text.h"
 
@@ -117,6 +120,17 @@ int removeRepeatedHeaderRows(ExtractedTable& table) {
     }
     table.geometry.reset();
     return static_cast<int>(repeated.size());
+}
+
+void joinBrokenHeadingWords(ExtractedTable& table) {
+    if (!RuleSwitch::isRuleEnabled(Rule::brokenHeadingWords))
+        return;
+    const auto rows =
+        static_cast<std::size_t>(std::clamp(table.headerRowCount, 0, table.rowCount()));
+    for (std::size_t row = 0; row < rows; ++row)
+        for (Cell& cell : table.rows[row])
+            if (cell.text)
+                cell.text = Lexicon::withBrokenWordsJoined(*cell.text);
 }
 
 } // namespace vx::HeaderDetector

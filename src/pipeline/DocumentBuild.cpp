@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/RuleSwitch.h"
+#include "grid/HeaderDetector.h"
 #include "pipeline/AssemblyTrace.h"
 #include "platform/base/Date.h"
 #include "platform/base/Uuid.h"
@@ -114,6 +115,10 @@ ExtractionResult buildDocument(Inputs inputs, const PipelineOptions& options,
             traceDocumentStage(options, "template", result.document.pages,
                                {{"path", "generic"}, {"fallbackReason", refusal->reason}});
     }
+    // Shown as read: the generic reading's header rows and a template's.
+    for (auto& page : result.document.pages)
+        for (auto& table : page.tables)
+            HeaderDetector::joinBrokenHeadingWords(table);
     checkCancellation(stop);
     return result;
 }

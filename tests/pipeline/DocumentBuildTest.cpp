@@ -197,5 +197,21 @@ TEST(DocumentBuild, PagesAreKnownByTheirNumberWhenTheNumbersSkipOne) {
     EXPECT_EQ(result.pages[2].chosen, "none");
 }
 
+// The document's headings show the words a letter-spaced text layer broke
+// joined again; its rows stay as printed.
+TEST(DocumentBuild, HeadingsShowTheirBrokenWordsJoined) {
+    auto table = tableOf({{"Date", "Paid o ut", "Bal ance"}, {"1 Mar", "Paid o ut", "5.00"}});
+    table.headerRowCount = 1;
+    DocumentBuild::Inputs inputs;
+    inputs.pages = {pageWith(0, {table}, true)};
+    inputs.reports = {reportFor(0)};
+    const TemplateRegistry empty;
+    const auto result = DocumentBuild::buildDocument(inputs, defaultPipelineOptions(), &empty);
+    ASSERT_EQ(result.document.pages.front().tables.size(), 1u);
+    EXPECT_EQ(result.document.pages.front().tables.front().textGrid(),
+              (std::vector<std::vector<std::string>>{{"Date", "Paid out", "Balance"},
+                                                     {"1 Mar", "Paid o ut", "5.00"}}));
+}
+
 } // namespace
 } // namespace vx

@@ -40,6 +40,20 @@ QColor secondaryLabel(const QPalette& palette) {
     return palette.color(QPalette::Active, QPalette::PlaceholderText);
 }
 
+// Black or white, whichever stands farther from the ground.
+QColor extremeFor(const QColor& ground) {
+    return contrastRatio(Qt::black, ground) > contrastRatio(Qt::white, ground) ? QColor(Qt::black)
+                                                                               : QColor(Qt::white);
+}
+
+// The ink readable on both the window and the base of the palette.
+QColor readableOnPalette(const QColor& ink, const QPalette& palette, double minimum) {
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const QColor base = over(palette.color(QPalette::Active, QPalette::Base), window);
+    const QColor onWindow = readableInk(ink, window, minimum);
+    return readableInk(onWindow, base, minimum);
+}
+
 QColor separator(const QPalette& palette) {
     return palette.color(QPalette::Mid);
 }
@@ -90,6 +104,11 @@ QColor colour(Colour token, const QPalette& palette) {
     case Colour::statusWarning:
     case Colour::verdictAttention:
         return systemColour(System::orange, dark);
+    case Colour::warningText:
+        return readableOnPalette(systemColour(System::orange, dark), palette, minimumTextContrast);
+    case Colour::warningSymbol:
+        return readableOnPalette(systemColour(System::orange, dark), palette,
+                                 minimumSymbolContrast);
     case Colour::markRecovered:
         return systemColour(System::purple, dark);
     case Colour::markEdited:
@@ -172,6 +191,18 @@ double contrastRatio(const QColor& first, const QColor& second) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+QColor readableInk(const QColor& ink, const QColor& background, double minimum) {
+    const QColor ground = over(background, Qt::white);
+    const QColor start = over(ink, ground);
+    const QColor extreme = extremeFor(ground);
+    // In whole 8-bit channels, as the screen shows it.
+    for (double step = 0; step <= 1; step += 0.05)
+        if (const QColor shown(over(withAlpha(extreme, step), start).rgb());
+            contrastRatio(shown, ground) >= minimum)
+            return shown;
+    return extreme;
+}
+
 QColor readableText(const QPalette& palette, const QColor& background, double opacity,
                     double minimum) {
     const QColor ground = over(background, palette.color(QPalette::Base));
@@ -184,9 +215,7 @@ QColor readableText(const QPalette& palette, const QColor& background, double op
         if (const QColor shown = over(withAlpha(text, strength), ground); readable(shown))
             return shown;
     text = over(text, ground);
-    const QColor extreme = contrastRatio(Qt::black, ground) > contrastRatio(Qt::white, ground)
-                               ? QColor(Qt::black)
-                               : QColor(Qt::white);
+    const QColor extreme = extremeFor(ground);
     for (double step = 0; step <= 1; step += 0.05)
         if (const QColor shown = over(withAlpha(extreme, step), text); readable(shown))
             return shown;

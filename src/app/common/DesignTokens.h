@@ -26,6 +26,11 @@ enum class Colour {
     markEdited,
     statusDone,
     statusWarning,
+    // The warning orange as text (the count of documents to review) and as a
+    // symbol (the warning triangle), made deep enough (light enough in the
+    // dark) to read on the palette's window and base.
+    warningText,
+    warningSymbol,
     statusFailed,
     favoriteStar,
     warningStripFill,
@@ -68,6 +73,8 @@ double contrastRatio(const QColor& first, const QColor& second);
 // the stricter level.
 constexpr double minimumTextContrast = 4.5;
 constexpr double smallTextContrast = 7.0;
+// The least contrast of a symbol or mark that carries meaning.
+constexpr double minimumSymbolContrast = 3.0;
 
 // The palette's text at an opacity over a background (made opaque over the
 // palette's base), made stronger where it would fall below `minimum`: first
@@ -75,6 +82,11 @@ constexpr double smallTextContrast = 7.0;
 // farther from the background. Opaque.
 QColor readableText(const QPalette& palette, const QColor& background, double opacity,
                     double minimum = minimumTextContrast);
+
+// `ink`, made opaque over `background`, then darkened on a light background
+// (lightened on a dark one) in small steps, its hue kept, until it stands
+// `minimum` apart from the background. Opaque.
+QColor readableInk(const QColor& ink, const QColor& background, double minimum);
 
 // The palette with a placeholder colour, which the program's hints, counts and
 // subtitles use, that reads on both the window and the base of its active and

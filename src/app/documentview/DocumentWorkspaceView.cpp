@@ -309,7 +309,9 @@ ResultsPanel::ResultsPanel(std::shared_ptr<Workspace> workspace, StatementPaneFa
         connect(button, &QToolButton::clicked, this,
                 [this, index] { workspace_->setPanelTab(static_cast<PanelTab>(index)); });
     }
-    caption_ = new ElidedLabel(Qt::ElideMiddle, caption);
+    // The caption gives up its pages, then its size, where the row runs short,
+    // and keeps the table's place whole.
+    caption_ = new ElidedLabel(Qt::ElideRight, caption);
     caption_->setFont(DesignTokens::font(Font::calloutFont));
     caption->leading()->addWidget(caption_, 1);
     badge_ = new ConfidenceBadge(workspace_, caption);
@@ -364,7 +366,11 @@ void ResultsPanel::refresh(Workspace::Property property) {
     tabs_[static_cast<int>(tab)]->setChecked(true);
     const bool tables = tab == PanelTab::tables;
     caption_->setVisible(tables);
-    caption_->setText(tableCaption());
+    QStringList parts;
+    for (const std::string& part :
+         vx::tableCaptionParts(workspace_->item().document, workspace_->shownTable()))
+        parts << qtext(part);
+    caption_->setParts(parts, QStringLiteral(" · "));
     badge_->setVisible(tables && workspace_->shownTable() != nullptr);
     if (shownTab_ != tab)
         showTab();

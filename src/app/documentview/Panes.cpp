@@ -149,7 +149,7 @@ void StatusBar::refresh() {
         orange_ = provenanceIsLow(*cell);
         QPalette palette = provenance_->palette();
         palette.setColor(QPalette::WindowText,
-                         orange_ ? DesignTokens::colour(Colour::markLowConfidence, palette)
+                         orange_ ? DesignTokens::colour(Colour::warningText, palette)
                                  : palette.color(QPalette::PlaceholderText));
         provenance_->setPalette(palette);
     }
@@ -590,7 +590,7 @@ void TableChip::paintEvent(QPaintEvent*) {
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
     if (!needsReview_)
         return;
-    const QColor orange = DesignTokens::colour(Colour::statusWarning, colours);
+    const QColor orange = DesignTokens::colour(Colour::warningSymbol, colours);
     const int size = markSize(metrics);
     const QRectF mark(textRect.right() + 1 + markGap, (height() - size) / 2.0, size, size);
     if (plainMarks_) {
@@ -716,19 +716,38 @@ void TablesPane::rebuildStrip() {
     const ExtractedTable* current = workspace_->shownTable();
     const bool plainMarks = workspace_->services().settings != nullptr &&
                             differentiateWithoutColor(*workspace_->services().settings);
+    TableChip* currentChip = nullptr;
     for (std::size_t index = 0; index < tables.size(); ++index) {
         const ExtractedTable& table = *tables[index];
         auto* chip = new TableChip(qtext(chipLabel(static_cast<int>(index), table)),
-                                   table.needsReview, plainMarks, strip_);
+                                   table.needsReview, plainMarks, strip_->widget());
         chip->setChecked(current != nullptr && current->id == table.id);
+        if (chip->isChecked())
+            currentChip = chip;
         const Uuid id = table.id;
         connect(chip, &QAbstractButton::clicked, this, [this, id, chip] {
             chip->setChecked(true); // until the strip is rebuilt
             workspace_->selectCell(id, std::nullopt);
         });
         chips_->addWidget(chip);
+        // Shown now rather than when the layout gets to it, so that the strip
+        // is measured with every chip.
+        chip->show();
     }
     chips_->addStretch(1);
+    showCurrentChip(currentChip);
+}
+
+void TablesPane::showCurrentChip(TableChip* chip) {
+    // The strip's holder is laid out at once, not at the next pass of the
+    // event loop, so that the chip has its place to scroll to.
+    QWidget* holder = strip_->widget();
+    holder->resize(std::max(holder->minimumSizeHint().width(), strip_->viewport()->width()),
+                   strip_->viewport()->height());
+    chips_->invalidate();
+    chips_->activate();
+    if (chip != nullptr)
+        strip_->ensureWidgetVisible(chip, 12, 0);
 }
 
 std::vector<TableChip*> TablesPane::chips() const {

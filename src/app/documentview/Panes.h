@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -156,6 +157,8 @@ public:
     TableChip(const QString& text, bool needsReview, bool plainMarks, QWidget* parent);
     bool needsReview() const { return needsReview_; }
     QSize sizeHint() const override;
+    // A chip is never squeezed: a strip too short for its chips scrolls.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -184,10 +187,12 @@ public:
 private:
     void refresh(Workspace::Property property);
     void rebuildStrip();
+    // Scrolls the strip so that the current table's chip is in view.
+    void showCurrentChip(TableChip* chip);
     void refreshBanner();
 
     std::shared_ptr<Workspace> workspace_;
-    QWidget* strip_;
+    QScrollArea* strip_;
     QHBoxLayout* chips_;
     QWidget* banner_;
     QLabel* bannerIcon_;

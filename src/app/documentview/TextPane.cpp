@@ -123,9 +123,12 @@ public:
                               DesignTokens::colour(Colour::findHighlight, colours));
         }
         const QString badge = index.data(furnitureRole).toString();
-        // Furniture is dimmed, as tertiary text.
-        painter->setPen(badge.isEmpty() ? colours.color(QPalette::Text)
-                                        : withAlpha(secondary, 0.6));
+        const QColor under =
+            selected ? DesignTokens::over(withAlpha(colours.color(QPalette::Highlight), 0.14),
+                                          colours.color(QPalette::Base))
+                     : colours.color(QPalette::Base);
+        const FurnitureColours furniture = furnitureColours(colours, under);
+        painter->setPen(badge.isEmpty() ? colours.color(QPalette::Text) : furniture.text);
         painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft, text);
         if (!badge.isEmpty()) {
             const QFont badgeFont = DesignTokens::font(Font::badgeFont);
@@ -135,9 +138,9 @@ public:
                                  badgeMetrics.horizontalAdvance(badge) + 8, badgeHeight);
             QPainterPath path;
             path.addRoundedRect(capsule, badgeHeight / 2.0, badgeHeight / 2.0);
-            painter->fillPath(path, withAlpha(secondary, 0.1));
+            painter->fillPath(path, furniture.badgeFill);
             painter->setFont(badgeFont);
-            painter->setPen(withAlpha(secondary, 0.6));
+            painter->setPen(furniture.badgeText);
             painter->drawText(capsule, Qt::AlignCenter, badge);
         }
         painter->restore();
@@ -182,6 +185,16 @@ private:
 };
 
 } // namespace
+
+FurnitureColours furnitureColours(const QPalette& palette, const QColor& background) {
+    // Furniture is dimmed, as tertiary text, only as far as it stays
+    // readable; the badge's word is small text on its capsule.
+    const QColor fill = DesignTokens::colour(Colour::tagFill, palette);
+    const QColor capsule = DesignTokens::over(fill, background);
+    return {DesignTokens::readableText(palette, background, 0.6),
+            DesignTokens::readableText(palette, capsule, 0.6, DesignTokens::smallTextContrast),
+            fill};
+}
 
 std::string textLineAccessibleText(const TextLine& line) {
     if (!line.role)

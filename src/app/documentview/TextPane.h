@@ -47,6 +47,15 @@ void exportPageText(const std::string& text, const std::string& name, const std:
 // ", page footer" or ", watermark" for page furniture.
 std::string textLineAccessibleText(const TextLine& line);
 
+// The colours of a page-furniture line over `background`: its text, dimmed
+// below body text yet readable, and its badge's word and capsule.
+struct FurnitureColours {
+    QColor text;
+    QColor badgeText;
+    QColor badgeFill;
+};
+FurnitureColours furnitureColours(const QPalette& palette, const QColor& background);
+
 // Every non-overlapping case-insensitive match, left to right, as (start, length) in UTF-16.
 std::vector<std::pair<int, int>> findMatches(const QString& text, const QString& query);
 

@@ -70,14 +70,20 @@ std::string tableCaption(const Document& document, const std::optional<Extracted
 }
 
 std::string tableCaption(const Document& document, const ExtractedTable* table) {
-    if (table == nullptr)
-        return "No tables";
-    const auto position = tablePosition(document, table->id);
+    std::string caption;
+    for (const std::string& part : tableCaptionParts(document, table))
+        caption += (caption.empty() ? "" : " · ") + part;
+    return caption;
+}
+
+std::vector<std::string> tableCaptionParts(const Document& document, const ExtractedTable* table) {
+    const auto position = table == nullptr ? std::nullopt : tablePosition(document, table->id);
     if (!position)
-        return "No tables";
-    return "Table " + std::to_string(*position) + " of " + std::to_string(tableCount(document)) +
-           " · " + std::to_string(table->rowCount()) + " rows × " +
-           std::to_string(table->columnCount()) + " columns · " + pageWords(table->pages);
+        return {"No tables"};
+    return {"Table " + std::to_string(*position) + " of " + std::to_string(tableCount(document)),
+            std::to_string(table->rowCount()) + " rows × " + std::to_string(table->columnCount()) +
+                " columns",
+            pageWords(table->pages)};
 }
 
 std::string stagePageLabel(int currentPage, int pageCount, const std::vector<PageReport>& reports) {

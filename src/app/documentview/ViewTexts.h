@@ -33,6 +33,9 @@ std::optional<int> tablePosition(const Document& document, const Uuid& table);
 // "Table 2 of 3 · 41 rows × 5 columns · pages 2–3"; "No tables".
 std::string tableCaption(const Document& document, const std::optional<ExtractedTable>& table);
 std::string tableCaption(const Document& document, const ExtractedTable* table);
+// The caption's parts, in the order they show: the table's place, its size,
+// its pages ("No tables" alone without a table).
+std::vector<std::string> tableCaptionParts(const Document& document, const ExtractedTable* table);
 // "Page 2 of 5 · OCR".
 std::string stagePageLabel(int currentPage, int pageCount, const std::vector<PageReport>& reports);
 // "Table 1 · p2–3".

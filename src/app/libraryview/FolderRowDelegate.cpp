@@ -15,8 +15,6 @@ namespace vx {
 
 using namespace ViewHelpers;
 
-namespace {} // namespace
-
 FolderNameEditor::FolderNameEditor(LibraryModel& library, const Uuid& folder, QWidget* parent)
     : QLineEdit(parent)
     , library_(library)
@@ -46,6 +44,13 @@ void FolderNameEditor::focusOutEvent(QFocusEvent* event) {
 FolderRowDelegate::FolderRowDelegate(LibrarySidebar& sidebar)
     : QStyledItemDelegate(&sidebar)
     , sidebar_(sidebar) {}
+
+QColor FolderRowDelegate::countColour(const QPalette& palette, bool warning, bool selected) {
+    if (selected)
+        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    return warning ? DesignTokens::colour(DesignTokens::Colour::warningText, palette)
+                   : secondaryText(palette);
+}
 
 QRect FolderRowDelegate::contentRect(const QRect& row, int depth) {
     return row.adjusted(6 + depth * indentPerLevel, 1, -8, -1);
@@ -123,9 +128,7 @@ void FolderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                           q(scopeRowTitle(entry.scope.kind())));
         if (const auto badge = scopeBadge(entry.scope.kind(), count)) {
             painter->setFont(DesignTokens::font(DesignTokens::Font::captionFont));
-            painter->setPen(badge->warning
-                                ? DesignTokens::colour(DesignTokens::Colour::statusWarning, palette)
-                                : (selected ? text : secondaryText(palette)));
+            painter->setPen(countColour(palette, badge->warning, selected));
             painter->drawText(content, Qt::AlignRight | Qt::AlignVCenter, q(badge->text));
         }
         painter->restore();
@@ -169,7 +172,7 @@ void FolderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         QFont font = DesignTokens::font(DesignTokens::Font::captionFont);
         font.setStyleHint(QFont::Monospace);
         painter->setFont(font);
-        painter->setPen(selected ? text : secondaryText(palette));
+        painter->setPen(countColour(palette, false, selected));
         painter->drawText(content, Qt::AlignRight | Qt::AlignVCenter, QString::number(count));
     }
     painter->restore();

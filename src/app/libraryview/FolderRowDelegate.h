@@ -39,6 +39,11 @@ public:
     static constexpr int chevronSide = 12;
     static constexpr int iconSide = 16;
 
+    // The colour of a row's count: on a selected row the selection's text;
+    // else the secondary text, or, for the count of documents to review, the
+    // warning orange as text.
+    static QColor countColour(const QPalette& palette, bool warning, bool selected);
+
     explicit FolderRowDelegate(LibrarySidebar& sidebar);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

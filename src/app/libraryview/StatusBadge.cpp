@@ -29,7 +29,7 @@ QColor StatusBadge::colour(const QPalette& palette) const {
     case DocumentStatus::processing:
         return secondaryText(palette);
     case DocumentStatus::needsReview:
-        return DesignTokens::colour(DesignTokens::Colour::statusWarning, palette);
+        return DesignTokens::colour(DesignTokens::Colour::warningSymbol, palette);
     case DocumentStatus::done:
         return DesignTokens::colour(DesignTokens::Colour::statusDone, palette);
     case DocumentStatus::failed:

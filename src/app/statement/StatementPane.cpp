@@ -177,7 +177,10 @@ void VerdictBanner::setAnalysis(const StatementAnalysis& analysis) {
                                  palette());
     icon_ = iconName(verdict);
     const int iconSize = 20;
-    iconLabel_->setPixmap(tintedSymbol(icon_, tint_, iconSize, devicePixelRatioF()));
+    // The symbol deepens as far as the banner's tint under it needs.
+    iconLabel_->setPixmap(tintedSymbol(
+        icon_, DesignTokens::readableInk(tint_, background(), DesignTokens::minimumSymbolContrast),
+        iconSize, devicePixelRatioF()));
     iconLabel_->setAccessibleName({});
 
     const std::string titleText = verdictTitle(analysis);

@@ -188,8 +188,14 @@ StatementRowColours StatementRowDelegate::colours(const StatementRow& row, bool 
     // The secondary grey is quiet on a plain row but faint on a tinted one:
     // each text is made as strong as its background needs. The row number and
     // the notes are small.
+    // The marks are symbols: their orange and purple deepen as far as the
+    // tint under them needs.
     return {background, DesignTokens::readableText(palette, background, 1.0),
-            DesignTokens::readableText(palette, background, 0.55, DesignTokens::smallTextContrast)};
+            DesignTokens::readableText(palette, background, 0.55, DesignTokens::smallTextContrast),
+            DesignTokens::readableInk(orangeOf(palette), background,
+                                      DesignTokens::minimumSymbolContrast),
+            DesignTokens::readableInk(purpleOf(palette), background,
+                                      DesignTokens::minimumSymbolContrast)};
 }
 
 StatementRowDelegate::StatementRowDelegate(QListView* view)
@@ -241,9 +247,9 @@ void StatementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int numberWidth = QFontMetrics(numberFont).horizontalAdvance(number);
     std::optional<QPixmap> mark;
     if (!row.checks.empty())
-        mark = tintedSymbol(warningSymbol, orangeOf(palette), 8, ratio);
+        mark = tintedSymbol(warningSymbol, shades.warning, 8, ratio);
     else if (!row.repairs.empty())
-        mark = tintedSymbol(repairSymbol, purpleOf(palette), 8, ratio);
+        mark = tintedSymbol(repairSymbol, shades.repair, 8, ratio);
     const int gutterWidth = numberWidth + (mark ? 8 + 2 : 0);
     int x = line.left() + (StatementColumns::gutter - gutterWidth) / 2;
     if (mark) {
@@ -285,7 +291,7 @@ void StatementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         if (repaired) {
             const int textWidth = QFontMetrics(mono).horizontalAdvance(shown);
             painter->drawPixmap(box.right() + 1 - textWidth - 3 - 7, line.center().y() - 3,
-                                tintedSymbol(repairSymbol, purpleOf(palette), 7, ratio));
+                                tintedSymbol(repairSymbol, shades.repair, 7, ratio));
         }
     };
     money(columns.amountLeft(), row.transaction.amount, row.amountRepaired);
@@ -302,8 +308,8 @@ void StatementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         const int ascent = QFontMetrics(caption).ascent();
         painter->drawPixmap(rect.left() + StatementColumns::notesLeft, y + ascent - noteIcon,
                             note.repair
-                                ? tintedSymbol(repairSymbol, purpleOf(palette), noteIcon, ratio)
-                                : tintedSymbol(warningSymbol, orangeOf(palette), noteIcon, ratio));
+                                ? tintedSymbol(repairSymbol, shades.repair, noteIcon, ratio)
+                                : tintedSymbol(warningSymbol, shades.warning, noteIcon, ratio));
         painter->setFont(caption);
         painter->setPen(secondary);
         painter->drawText(QRect(textLeft, y, textWidth, height), Qt::TextWordWrap | Qt::AlignLeft,

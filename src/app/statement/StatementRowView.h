@@ -73,6 +73,8 @@ struct StatementRowColours {
     QColor background;
     QColor text;      // date, description, money
     QColor secondary; // row number and notes
+    QColor warning;   // the warning triangle of a row with checks
+    QColor repair;    // the mark of a row whose values were repaired
 };
 
 class StatementRowDelegate : public QStyledItemDelegate {

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
@@ -213,7 +214,7 @@ TEST(TablesPane, ChipsMarkTheFlaggedTableAndTintTheCurrentOne) {
     EXPECT_TRUE(chips[1]->needsReview());
     EXPECT_TRUE(chips[0]->isChecked());
     EXPECT_FALSE(chips[1]->isChecked());
-    const QColor orange = DesignTokens::colour(DesignTokens::Colour::statusWarning);
+    const QColor orange = DesignTokens::colour(DesignTokens::Colour::warningSymbol);
     const auto hasOrange = [&](TableChip* chip) {
         chip->resize(chip->sizeHint());
         const QImage image = chip->grab().toImage();
@@ -230,6 +231,45 @@ TEST(TablesPane, ChipsMarkTheFlaggedTableAndTintTheCurrentOne) {
     const QColor current = chips[0]->grab().toImage().pixelColor(inside);
     chips[0]->setChecked(false);
     EXPECT_NE(chips[0]->grab().toImage().pixelColor(inside), current);
+}
+
+// A strip too short for nine chips keeps every chip whole and scrolls: each
+// step to the next table, as Ctrl+] takes it, brings the current chip into view.
+TEST(TablesPane, TheCurrentChipOfALongStripIsScrolledIntoView) {
+    testing::TestWorld world;
+    std::vector<Page> pages;
+    for (int index = 0; index < 9; ++index) {
+        Page page = testing::pageAt(index);
+        page.tables = {testing::gridTable(page, {{"Date", "Amount"}, {"01/05", "3.50"}}, {}, 1,
+                                          index % 3 == 0)};
+        pages.push_back(std::move(page));
+    }
+    auto workspace = world.open(testing::recordOf(pages));
+    TablesPane pane(workspace);
+    pane.resize(420, 400);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    workspace->selectCell(workspace->tablesInOrder().front()->id, std::nullopt);
+    const auto inView = [&pane] {
+        for (TableChip* chip : pane.chips())
+            if (chip->isChecked()) {
+                const QWidget* viewport = chip->parentWidget()->parentWidget();
+                const QRect shown(chip->mapTo(viewport, QPoint(0, 0)), chip->size());
+                return viewport->rect().contains(shown);
+            }
+        return false;
+    };
+    for (int step = 0; step < 9; ++step) {
+        SCOPED_TRACE(step);
+        QApplication::processEvents();
+        const auto chips = pane.chips();
+        ASSERT_EQ(chips.size(), 9u);
+        for (TableChip* chip : chips)
+            EXPECT_EQ(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+        EXPECT_TRUE(inView());
+        workspace->stepTable(1);
+    }
+    EXPECT_TRUE(pane.chips().back()->isChecked());
 }
 
 TEST(TablesPane, NoNoticeDuringAReview) {
@@ -330,8 +370,8 @@ TEST(DocumentWorkspaceView, PanelToolbarAndStage) {
 
 // In the room a 1600-pixel window leaves beside the sidebar and the list, the
 // panel shows its caption and the review's instruction whole and leaves the
-// Statement tab's description column room for a line of words; at its
-// narrowest the caption is shortened in the middle, never cut.
+// Statement tab's description column room for a line of words; narrower, the
+// caption drops whole parts and keeps the table's place.
 TEST(DocumentWorkspaceView, ThePanelKeepsItsTextsWholeInALargeWindow) {
     ViewWorld view;
     DocumentWorkspaceView window(view.workspace);
@@ -360,13 +400,21 @@ TEST(DocumentWorkspaceView, ThePanelKeepsItsTextsWholeInALargeWindow) {
     EXPECT_LE(needed.height(), instruction->height());
     EXPECT_LE(instruction->mapTo(panel, QPoint(instruction->width(), 0)).x(), panel->width());
 
+    // Narrower, the caption gives up whole parts from its end and keeps the
+    // table's place; the whole caption is its tool tip.
     window.setSizes({window.width() - 420, 420});
     QApplication::processEvents();
     const QString shown = panel->shownCaption();
-    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-    ASSERT_GE(shown.size(), 3);
-    EXPECT_EQ(shown.front(), caption.front()) << shown.toStdString();
-    EXPECT_EQ(shown.back(), caption.back()) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_NE(shown, caption);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Table 2 of 2"))) << shown.toStdString();
+    EXPECT_TRUE(caption.startsWith(shown) &&
+                caption.mid(shown.size()).startsWith(QStringLiteral(" · ")))
+        << shown.toStdString();
+    const auto labels = panel->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&caption](const QLabel* label) {
+        return label->toolTip() == caption;
+    }));
 }
 
 TEST(DocumentWorkspaceView, TheStatementPaneIsMadeOnceAndKeptHiddenBehindOtherTabs) {

@@ -15,7 +15,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "../DarkPalette.h"
 #include "DocumentViewFixtures.h"
+#include "app/common/DesignTokens.h"
 #include "app/documentview/TextPane.h"
 
 namespace vx {
@@ -122,6 +124,33 @@ TEST(TextPane, FurnitureIsNamedEmptyPagesSaySoAndTheSwitchRedrawsThePage) {
     workspace->viewer().removeOverlay(&overlay);
     EXPECT_EQ(rows(),
               (QStringList{"|Page 1", "Total due|Total due", "|Page 2", "|No text on this page."}));
+}
+
+// A running header or footer is dimmed below body text, and its badge is small
+// text on a capsule: both stay readable on the list and on the selection, in
+// the toolkit's light palette and in a dark one.
+TEST(TextPane, FurnitureLinesAndBadgesReadInLightAndDark) {
+    const QPalette dark = testing::darkPalette();
+    const QPalette light;
+    ASSERT_TRUE(DesignTokens::isDark(dark));
+    for (const QPalette& palette : {light, dark}) {
+        const QColor base = palette.color(QPalette::Base);
+        const QColor selected = DesignTokens::over(
+            DesignTokens::withAlpha(palette.color(QPalette::Highlight), 0.14), base);
+        for (const QColor& under : {base, selected}) {
+            const FurnitureColours shades = furnitureColours(palette, under);
+            const QColor capsule = DesignTokens::over(shades.badgeFill, under);
+            SCOPED_TRACE(::testing::Message() << "dark " << DesignTokens::isDark(palette));
+            EXPECT_GE(DesignTokens::contrastRatio(shades.text, under),
+                      DesignTokens::minimumTextContrast);
+            EXPECT_GE(DesignTokens::contrastRatio(shades.badgeText, capsule),
+                      DesignTokens::minimumTextContrast);
+            // Still quieter than the body text.
+            EXPECT_LT(DesignTokens::contrastRatio(shades.text, under),
+                      DesignTokens::contrastRatio(
+                          DesignTokens::over(palette.color(QPalette::Text), under), under));
+        }
+    }
 }
 
 TEST(TextPane, FindPromptMatchCountAndShareMenu) {

@@ -5,11 +5,13 @@
 #include <QListView>
 #include <QTest>
 
+#include "../DarkPalette.h"
 #include "app/common/DesignTokens.h"
 #include "app/common/Icons.h"
 #include "app/libraryview/DocumentDelegates.h"
 #include "app/libraryview/DocumentListColumn.h"
 #include "app/libraryview/DocumentListModel.h"
+#include "app/libraryview/FolderRowDelegate.h"
 #include "app/libraryview/LibraryViewFixtures.h"
 #include "app/libraryview/StatusBadge.h"
 #include "platform/text/LocaleDateFormat.h"
@@ -18,6 +20,29 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The count of documents to review in the sidebar is text, and the triangle of
+// a document that needs review a symbol: both read on the window and on the
+// lists, in the toolkit's light palette and in a dark one.
+TEST(StatusBadgeTest, TheWarningCountAndTriangleReadInLightAndDark) {
+    const QPalette dark = testing::darkPalette();
+    const QPalette light;
+    ASSERT_FALSE(DesignTokens::isDark(light));
+    ASSERT_TRUE(DesignTokens::isDark(dark));
+    for (const QPalette& palette : {light, dark})
+        for (const auto ground : {QPalette::Window, QPalette::Base}) {
+            const QColor under = palette.color(QPalette::Active, ground);
+            const auto ratio = [&under](const QColor& shown) {
+                return DesignTokens::contrastRatio(DesignTokens::over(shown, under), under);
+            };
+            SCOPED_TRACE(::testing::Message()
+                         << "dark " << DesignTokens::isDark(palette) << " ground " << ground);
+            EXPECT_GE(ratio(FolderRowDelegate::countColour(palette, true, false)),
+                      DesignTokens::minimumTextContrast);
+            EXPECT_GE(ratio(StatusBadge{DocumentStatus::needsReview}.colour(palette)),
+                      DesignTokens::minimumSymbolContrast);
+        }
+}
 
 TEST(StatusBadgeTest, EachStatusHasItsSymbolColourAndTitle) {
     QPalette palette;
@@ -31,7 +56,7 @@ TEST(StatusBadgeTest, EachStatusHasItsSymbolColourAndTitle) {
         {DocumentStatus::processing, "hourglass",
          palette.color(QPalette::Active, QPalette::PlaceholderText), "Processing"},
         {DocumentStatus::needsReview, "exclamationmark.triangle.fill",
-         DesignTokens::colour(DesignTokens::Colour::statusWarning, palette), "Needs Review"},
+         DesignTokens::colour(DesignTokens::Colour::warningSymbol, palette), "Needs Review"},
         {DocumentStatus::done, "checkmark.circle.fill",
          DesignTokens::colour(DesignTokens::Colour::statusDone, palette), "Done"},
         {DocumentStatus::failed, "xmark.octagon.fill",

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../DarkPalette.h"
 #include "app/common/DesignTokens.h"
 #include "app/statement/StatementPane.h"
 #include "app/statement/StatementRowView.h"
@@ -377,18 +378,10 @@ TEST(StatementRowPaintTest, ACorrectedRowIsTintedAndMarkedInPurple) {
 
 // Every text of a row, and the verdict's sentences, keep at least 4.5:1
 // against what they are painted on (the small texts of a tinted row 7:1): plain,
-// flagged, corrected and selected rows, in a light and in a dark palette.
+// flagged, corrected and selected rows, in a light and in a dark palette; so
+// do their marks.
 TEST(StatementContrastTest, RowAndVerdictTextsReadOnTheirTints) {
-    QPalette dark;
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        dark.setColor(group, QPalette::Window, QColor(45, 45, 45));
-        dark.setColor(group, QPalette::WindowText, QColor(235, 235, 235));
-        dark.setColor(group, QPalette::Base, QColor(30, 30, 30));
-        dark.setColor(group, QPalette::Text, QColor(235, 235, 235));
-        dark.setColor(group, QPalette::PlaceholderText, QColor(235, 235, 235, 128));
-    }
-    dark.setColor(QPalette::Active, QPalette::Highlight, QColor(10, 132, 255));
-    dark.setColor(QPalette::Inactive, QPalette::Highlight, QColor(70, 70, 70));
+    const QPalette dark = testing::darkPalette();
     const QPalette light = QApplication::palette();
     ASSERT_FALSE(DesignTokens::isDark(light));
     ASSERT_TRUE(DesignTokens::isDark(dark));
@@ -420,6 +413,9 @@ TEST(StatementContrastTest, RowAndVerdictTextsReadOnTheirTints) {
                 // colour may not allow.
                 EXPECT_GE(ratio(shades.secondary), selected ? DesignTokens::minimumTextContrast
                                                             : DesignTokens::smallTextContrast);
+                // The warning triangle and the repair mark are symbols.
+                EXPECT_GE(ratio(shades.warning), DesignTokens::minimumSymbolContrast);
+                EXPECT_GE(ratio(shades.repair), DesignTokens::minimumSymbolContrast);
             }
 
         StatementAnalysis analysis;

@@ -127,5 +127,34 @@ TEST(HeaderDetection, PipelineOrderOnAContinuedTable) {
     EXPECT_EQ(result.roles, rolesFromHeaderText(table, 1));
 }
 
+// Letter-spaced headings come out of a text layer with spaces inside their
+// words. The header rows show the pieces that spell a word of the lexicon
+// joined, letters as printed; words that stand apart stay apart (two words of
+// the lexicon, an initial in capitals), the body rows and every fragment keep
+// the text as printed.
+TEST(HeaderRowEdits, BrokenHeadingWordsAreShownJoined) {
+    const TextGrid printed = {
+        {"Date", "Pay m e nt t y p e and de t ails", "Paid o ut", "Paid in", "b alance"},
+        {"S ortco de", "Acco unt Num ber", "S he e t Num be r", "Cre dit Lim it",
+         "Ms T Castellano"},
+        {"08 Dec 19", "Paym e nts In", "Paid o ut", "", "2,435.53"},
+    };
+    const TextGrid shown = {
+        {"Date", "Payment type and details", "Paid out", "Paid in", "balance"},
+        {"Sortcode", "Account Number", "Sheet Number", "Credit Limit", "Ms T Castellano"},
+        printed[2],
+    };
+    ExtractedTable table = tableOf(printed, 2);
+    joinBrokenHeadingWords(table);
+    for (std::size_t r = 0; r < printed.size(); ++r)
+        for (std::size_t c = 0; c < printed[r].size(); ++c) {
+            const Cell& cell = table.rows[r][c];
+            EXPECT_EQ(cell.text.value_or(""), shown[r][c]) << r << "," << c;
+            if (!cell.fragments.empty()) {
+                EXPECT_EQ(cell.fragments.front().text, printed[r][c]);
+            }
+        }
+}
+
 } // namespace
 } // namespace vx::HeaderDetector
