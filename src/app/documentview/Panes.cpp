@@ -214,7 +214,7 @@ QColor ConfidenceBadge::ringColour() const {
     case RingColour::orange:
         break;
     }
-    return DesignTokens::colour(Colour::markLowConfidence, palette());
+    return DesignTokens::colour(Colour::warningSymbol, palette());
 }
 
 void ConfidenceBadge::paintEvent(QPaintEvent*) {
