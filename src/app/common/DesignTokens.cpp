@@ -114,6 +114,7 @@ QColor colour(Colour token, const QPalette& palette) {
     case Colour::markEdited:
         return systemColour(System::blue, dark);
     case Colour::statusDone:
+        return readableOnPalette(systemColour(System::green, dark), palette, minimumSymbolContrast);
     case Colour::verdictGood:
         return systemColour(System::green, dark);
     case Colour::statusFailed:

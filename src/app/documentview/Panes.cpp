@@ -205,25 +205,38 @@ QString ConfidenceBadge::percentText() const {
     return text();
 }
 
+namespace {
+
+// The fill of the confidence badge's capsule.
+QColor capsuleFill(const QPalette& palette) {
+    return DesignTokens::withAlpha(palette.color(QPalette::PlaceholderText), 0.12);
+}
+
+} // namespace
+
 QColor ConfidenceBadge::ringColour() const {
+    QColor ink = DesignTokens::colour(Colour::warningSymbol, palette());
     switch (vx::ringColour(fraction_)) {
     case RingColour::green:
-        return DesignTokens::colour(Colour::statusDone, palette());
+        ink = DesignTokens::colour(Colour::statusDone, palette());
+        break;
     case RingColour::secondary:
-        return palette().color(QPalette::PlaceholderText);
+        ink = palette().color(QPalette::PlaceholderText);
+        break;
     case RingColour::orange:
         break;
     }
-    return DesignTokens::colour(Colour::markLowConfidence, palette());
+    // The ring stands on the capsule, a shade darker than the window.
+    const QColor ground =
+        DesignTokens::over(capsuleFill(palette()), palette().color(QPalette::Window));
+    return DesignTokens::readableInk(ink, ground, DesignTokens::minimumSymbolContrast);
 }
 
 void ConfidenceBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::PlaceholderText);
-    fill.setAlphaF(0.12f);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    painter.setBrush(capsuleFill(palette()));
     painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     const QRectF ring(8.5, (height() - 11) / 2.0 + 0.5, 10, 10);
     QColor track = palette().color(QPalette::PlaceholderText);

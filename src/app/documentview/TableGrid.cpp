@@ -57,8 +57,11 @@ std::string cellTooltip(const Cell& cell) {
 } // namespace
 
 void drawCellMarks(QPainter& painter, const QRectF& cell, CellState state,
-                   bool differentiateWithoutColor, bool dark) {
-    QPalette palette;
+                   bool differentiateWithoutColor, const QPalette& palette, const QColor& ground) {
+    const auto ink = [&palette, &ground](Colour token) {
+        return DesignTokens::readableInk(DesignTokens::colour(token, palette), ground,
+                                         DesignTokens::minimumSymbolContrast);
+    };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (state.contains(CellState::lowConfidence)) {
@@ -68,7 +71,7 @@ void drawCellMarks(QPainter& painter, const QRectF& cell, CellState state,
         triangle.lineTo(frame.topRight());
         triangle.lineTo(frame.bottomRight());
         triangle.closeSubpath();
-        painter.fillPath(triangle, DesignTokens::colour(Colour::markLowConfidence, palette));
+        painter.fillPath(triangle, ink(Colour::markLowConfidence));
         if (differentiateWithoutColor) {
             // The exclamation mark, drawn as a stroke and a dot in black.
             painter.setPen(QPen(Qt::black, 1.0));
@@ -78,7 +81,7 @@ void drawCellMarks(QPainter& painter, const QRectF& cell, CellState state,
         }
     } else if (state.contains(CellState::recovered)) {
         // A circular arrow in purple.
-        const QColor purple = DesignTokens::colour(Colour::markRecovered, palette);
+        const QColor purple = ink(Colour::markRecovered);
         const QRectF frame(cell.right() - 8, cell.top() + 1, 7, 7);
         painter.setPen(QPen(purple, 1.3));
         painter.drawArc(frame.adjusted(1, 1, -1, -1), 30 * 16, 300 * 16);
@@ -90,7 +93,7 @@ void drawCellMarks(QPainter& painter, const QRectF& cell, CellState state,
         painter.fillPath(head, purple);
     }
     if (state.contains(CellState::edited)) {
-        const QColor blue = DesignTokens::colour(Colour::markEdited, palette);
+        const QColor blue = ink(Colour::markEdited);
         if (!differentiateWithoutColor) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(blue);
@@ -102,7 +105,6 @@ void drawCellMarks(QPainter& painter, const QRectF& cell, CellState state,
                              QPointF(cell.left() + 8, cell.top() + 3));
         }
     }
-    (void)dark;
     painter.restore();
 }
 
@@ -503,14 +505,17 @@ void TableGrid::paintRow(QPainter& painter, const Section& section, int row, int
             Qt::IntersectClip);
         if (filter && !state.intersects(*filter))
             painter.setOpacity(0.35);
+        QColor ground = palette().color(QPalette::Base);
         if (isSelected) {
             QColor fill = palette().color(active ? QPalette::Active : QPalette::Inactive,
                                           QPalette::Highlight);
             painter.fillRect(rect, fainter(fill, 0.18));
+            ground = DesignTokens::over(fainter(fill, 0.18), ground);
         } else if (!header) {
             const QColor tint = DesignTokens::cellTint(dark, state);
             if (tint.alpha() > 0)
                 painter.fillRect(rect, tint);
+            ground = DesignTokens::over(tint, ground);
         }
         const bool numeric = !header && (section.numeric.count(static_cast<int>(column)) > 0 ||
                                          (cell.text && looksLikeNumberOrDate(*cell.text)));
@@ -547,7 +552,7 @@ void TableGrid::paintRow(QPainter& painter, const Section& section, int row, int
         painter.drawLine(QPointF(rect.right() - 0.25, rect.top()),
                          QPointF(rect.right() - 0.25, rect.bottom()));
         if (!header)
-            drawCellMarks(painter, rect, state, plainMarks, dark);
+            drawCellMarks(painter, rect, state, plainMarks, palette(), ground);
         painter.setOpacity(1);
         if (isEditing) {
             painter.setPen(QPen(fainter(accent, 0.25), 3));

@@ -22,9 +22,11 @@ class QLineEdit;
 
 namespace vx {
 
-// Draws the marks of one body cell into its rectangle.
+// Draws the marks of one body cell into its rectangle, in the palette's mark
+// colours deepened as far as they need to read as symbols on `ground`, the
+// cell's own opaque colour.
 void drawCellMarks(QPainter& painter, const QRectF& cell, CellState state,
-                   bool differentiateWithoutColor, bool dark);
+                   bool differentiateWithoutColor, const QPalette& palette, const QColor& ground);
 
 // Makes every table grid, once shown to assistive technology, a table whose
 // children are its cells.

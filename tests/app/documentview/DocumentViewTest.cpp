@@ -17,6 +17,7 @@
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
+#include "../DarkPalette.h"
 #include "DocumentViewFixtures.h"
 #include "app/common/DesignTokens.h"
 #include "app/documentview/CellActions.h"
@@ -201,6 +202,31 @@ TEST(TablesPane, TheGridTakesFocusDrawsItsRingAndRevealsAKeyboardCellAfterLayout
     grid->clearFocus();
     const QColor plain = grid->viewport()->grab().toImage().pixelColor(edge);
     EXPECT_NE(focused, plain);
+}
+
+// The ring of the confidence badge is a symbol on the badge's capsule: its
+// strongest pixel reads 3:1 on the capsule for a clean and a flagged table,
+// in the toolkit's light palette and in a dark one.
+TEST(ConfidenceBadge, TheRingReadsOnItsCapsuleInLightAndDark) {
+    ViewWorld view;
+    ConfidenceBadge badge(view.workspace);
+    for (const QPalette& palette : {QPalette(), testing::darkPalette()})
+        for (const Uuid& table : {view.first, view.second}) {
+            view.workspace->selectCell(table, std::nullopt);
+            badge.setPalette(palette);
+            badge.refresh();
+            badge.resize(badge.width(), 22);
+            const QImage image = badge.grab().toImage();
+            const QColor capsule = image.pixelColor(4, image.height() / 2);
+            double best = 1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 7; x < 21; ++x)
+                    best = std::max(best,
+                                    DesignTokens::contrastRatio(image.pixelColor(x, y), capsule));
+            SCOPED_TRACE(::testing::Message() << "dark " << DesignTokens::isDark(palette) << " "
+                                              << badge.percentText().toStdString());
+            EXPECT_GE(best, DesignTokens::minimumSymbolContrast);
+        }
 }
 
 TEST(TablesPane, ChipsMarkTheFlaggedTableAndTintTheCurrentOne) {

@@ -11,6 +11,7 @@
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
+#include "../DarkPalette.h"
 #include "DocumentViewFixtures.h"
 #include "app/common/DesignTokens.h"
 #include "app/documentview/TableGrid.h"
@@ -294,12 +295,16 @@ TEST_P(MarkPixels, DrawsTheMarksOfTheState) {
     image.fill(Qt::white);
     QPainter painter(&image);
     const QRectF cell(0, 0, 60, 24);
-    drawCellMarks(painter, cell, CellState{c.state}, c.differentiate, false);
+    const QPalette palette;
+    drawCellMarks(painter, cell, CellState{c.state}, c.differentiate, palette, Qt::white);
     painter.end();
-    QPalette palette;
-    const QColor orange = DesignTokens::colour(DesignTokens::Colour::markLowConfidence, palette);
-    const QColor purple = DesignTokens::colour(DesignTokens::Colour::markRecovered, palette);
-    const QColor blue = DesignTokens::colour(DesignTokens::Colour::markEdited, palette);
+    const auto ink = [&palette](DesignTokens::Colour token) {
+        return DesignTokens::readableInk(DesignTokens::colour(token, palette), Qt::white,
+                                         DesignTokens::minimumSymbolContrast);
+    };
+    const QColor orange = ink(DesignTokens::Colour::markLowConfidence);
+    const QColor purple = ink(DesignTokens::Colour::markRecovered);
+    const QColor blue = ink(DesignTokens::Colour::markEdited);
     EXPECT_EQ(near(pixelAt(image, {59.5, 3.5}), orange), c.triangle) << "triangle";
     EXPECT_EQ(pixelAt(image, {58.5, 1.5}).lightness() < 60, c.blackMark) << "black mark";
     bool anyPurple = false;
@@ -329,6 +334,52 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{"recoveredEdited", 6, false, false, false, true, true, false},
                       MarkCase{"recoveredEditedPlain", 6, true, false, false, true, false, true}),
     [](const ::testing::TestParamInfo<MarkCase>& value) { return std::string(value.param.name); });
+
+// A cell's marks are symbols: each reads at 3:1 on the cell's own colour (its
+// tint over the base, or the selection's), in the toolkit's light palette and
+// in a dark one. The darkest (in the dark, lightest) pixel of the mark counts.
+TEST(CellMarkContrast, EachMarkReadsOnItsCellInLightAndDark) {
+    struct Case {
+        const char* name;
+        std::int64_t state;
+        bool selected;
+        QRect mark; // where the mark is drawn in a 60 x 24 cell
+    };
+    const QRect corner(54, 0, 6, 6);
+    const QRect dot(2, 2, 4, 4);
+    const Case cases[] = {
+        {"low", 1, false, corner},
+        {"lowSelected", 1, true, corner},
+        {"lowRecovered", 3, false, corner},
+        {"lowEdited", 5, false, corner},
+        {"recovered", 2, false, QRect(52, 1, 8, 8)},
+        {"edited", 4, false, dot},
+    };
+    for (const QPalette& palette : {QPalette(), testing::darkPalette()})
+        for (const Case& c : cases) {
+            const bool dark = DesignTokens::isDark(palette);
+            SCOPED_TRACE(::testing::Message() << c.name << " dark " << dark);
+            const QColor base = palette.color(QPalette::Active, QPalette::Base);
+            QColor fill = DesignTokens::cellTint(dark, CellState{c.state});
+            if (c.selected) {
+                fill = palette.color(QPalette::Active, QPalette::Highlight);
+                fill.setAlphaF(0.18f);
+            }
+            const QColor ground(DesignTokens::over(fill, base).rgb());
+            QImage image(60, 24, QImage::Format_ARGB32);
+            image.fill(ground);
+            QPainter painter(&image);
+            drawCellMarks(painter, QRectF(0, 0, 60, 24), CellState{c.state}, false, palette,
+                          ground);
+            painter.end();
+            double best = 1;
+            for (int y = c.mark.top(); y <= c.mark.bottom(); ++y)
+                for (int x = c.mark.left(); x <= c.mark.right(); ++x)
+                    best =
+                        std::max(best, DesignTokens::contrastRatio(image.pixelColor(x, y), ground));
+            EXPECT_GE(best, DesignTokens::minimumSymbolContrast);
+        }
+}
 
 TEST_F(GridFixture, TintsHeadersAndFilterDimming) {
     ws().setShowAllTables(false);

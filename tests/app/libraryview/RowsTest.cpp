@@ -21,10 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The count of documents to review in the sidebar is text, and the triangle of
-// a document that needs review a symbol: both read on the window and on the
-// lists, in the toolkit's light palette and in a dark one.
-TEST(StatusBadgeTest, TheWarningCountAndTriangleReadInLightAndDark) {
+// The count of documents to review in the sidebar reads as text, and the
+// triangle, tick and cross of a document's status as symbols, on the window
+// and on the lists, in the toolkit's light palette and in a dark one.
+TEST(StatusBadgeTest, TheWarningCountAndStatusSymbolsReadInLightAndDark) {
     const QPalette dark = testing::darkPalette();
     const QPalette light;
     ASSERT_FALSE(DesignTokens::isDark(light));
@@ -39,8 +39,11 @@ TEST(StatusBadgeTest, TheWarningCountAndTriangleReadInLightAndDark) {
                          << "dark " << DesignTokens::isDark(palette) << " ground " << ground);
             EXPECT_GE(ratio(FolderRowDelegate::countColour(palette, true, false)),
                       DesignTokens::minimumTextContrast);
-            EXPECT_GE(ratio(StatusBadge{DocumentStatus::needsReview}.colour(palette)),
-                      DesignTokens::minimumSymbolContrast);
+            for (const auto status :
+                 {DocumentStatus::needsReview, DocumentStatus::done, DocumentStatus::failed})
+                EXPECT_GE(ratio(StatusBadge{status}.colour(palette)),
+                          DesignTokens::minimumSymbolContrast)
+                    << toRaw(status);
         }
 }
 
