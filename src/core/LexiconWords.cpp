@@ -131,7 +131,7 @@ constexpr Row kRows[] = {
         "credits|payment, credits|payments & credits|payments and credits|payments/credits"},
     Row{summaryCredits, french, "total crédits"},
     Row{summaryCredits, dutch, "totaal bij"},
-    Row{summaryCredits, english, "total paid in|total money in"},
+    Row{summaryCredits, english, "total paid in|total money in|payments in"},
     Row{summaryCredits, german,
         "summe haben|summe gutschriften|summe zahlungseingänge|summe der gutschriften"},
     // Portuguese shares "total de créditos".
@@ -147,7 +147,7 @@ constexpr Row kRows[] = {
         "total outgoing|total debits|total withdrawals|total withdrawal amount|purchases"},
     Row{summaryDebits, french, "total débits"},
     Row{summaryDebits, dutch, "totaal af"},
-    Row{summaryDebits, english, "total paid out|total money out"},
+    Row{summaryDebits, english, "total paid out|total money out|payments out"},
     Row{summaryDebits, german,
         "summe soll|summe lastschriften|summe zahlungsausgänge|summe der lastschriften|summe "
         "belastungen"},

@@ -104,6 +104,54 @@ std::vector<double> amountsAfterLabel(std::string_view window) {
     return amounts;
 }
 
+// The text with each space dropped that splits a digit group after a
+// thousands mark in two ("3,0 03.49", "10.0 08,25"): the digits on either side,
+// one or two each, make exactly three; the number before them groups by that
+// one mark only, and the other mark follows them with two decimals. Neither
+// piece is an amount of its own, so no figure of the text is lost by joining
+// them; two amounts side by side ("1,207.32 2,501.49") stay apart, the first
+// one's decimal mark not being its grouping mark.
+std::string withDigitGroupsJoined(std::string_view text) {
+    const auto digit = [&](std::size_t at) {
+        return at < text.size() && text[at] >= '0' && text[at] <= '9';
+    };
+    const auto splitGroup = [&](std::size_t space) {
+        std::size_t left = space;
+        while (left > 0 && digit(left - 1))
+            --left;
+        std::size_t right = space + 1;
+        while (digit(right))
+            ++right;
+        const std::size_t before = space - left;
+        const std::size_t after = right - space - 1;
+        if (before == 0 || before > 2 || after > 2 || before + after != 3 || left < 2)
+            return false;
+        const char grouping = text[left - 1];
+        if (grouping != ',' && grouping != '.' && grouping != '\'')
+            return false;
+        // The integer part before: digits and that one mark, back to its start.
+        std::size_t start = left - 1;
+        while (start > 0 && (digit(start - 1) || text[start - 1] == grouping))
+            --start;
+        if (start > 0 && (text[start - 1] == ',' || text[start - 1] == '.'))
+            return false;
+        if (!digit(left - 2))
+            return false;
+        const bool decimals =
+            right + 3 <= text.size() && (text[right] == '.' || text[right] == ',') &&
+            text[right] != grouping && digit(right + 1) && digit(right + 2) && !digit(right + 3);
+        return decimals;
+    };
+    std::string joined;
+    joined.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == ' ' && at > 0 && digit(at - 1) && digit(at + 1) && splitGroup(at))
+            continue;
+        joined += text[at];
+    }
+    return joined;
+}
+
 // Whether the text names the label of a summary figure other than the
 // sought one: a figure printed after it is that label's.
 bool namesAnotherFigure(std::string_view text, const std::vector<std::string>& sought) {
@@ -142,9 +190,10 @@ bool secondCurrencyFirst(std::string_view window, const text::RegexMatch& first)
 
 // The window of at most labelWindowCharacters after the first label found
 // with an amount after it: lines in order and, within a line, labels in order.
-// With Rule::figureOwnLabel, an amount that another figure's label stands
-// before, or a balance printed in two currencies with the other one first,
-// is no figure of the label.
+// With Rule::figureDigitGroups, a digit group the text broke with a space is
+// read whole (withDigitGroupsJoined). With Rule::figureOwnLabel, an amount that another figure's
+// label stands before, or a balance printed in two currencies with the other one first, is no
+// figure of the label.
 std::optional<std::string> labelledWindow(const std::vector<std::string>& labels,
                                           const std::vector<std::string>& lines) {
     if (labels.empty())
@@ -152,6 +201,7 @@ std::optional<std::string> labelledWindow(const std::vector<std::string>& labels
     const bool anyCase = RuleSwitch::isRuleEnabled(Rule::summaryLabelsAnyCase);
     const bool interestApart = RuleSwitch::isRuleEnabled(Rule::interestOnPurchasesApart);
     const bool ownLabel = RuleSwitch::isRuleEnabled(Rule::figureOwnLabel);
+    const bool digitGroups = RuleSwitch::isRuleEnabled(Rule::figureDigitGroups);
     // With the rule off, a template label keeps its capitals and so can only
     // match a line that has none there.
     std::vector<BrokenWords::SoughtPhrase> wantedLabels;
@@ -171,8 +221,13 @@ std::optional<std::string> labelledWindow(const std::vector<std::string>& labels
                 Lexicon::isWord(Lexicon::Term::chargedFigureLabel, wanted.text()) &&
                 isInterestOnPurchases(std::string_view(lowered).substr(0, found->begin)))
                 continue;
-            const std::string_view window = text::prefixCharacters(
+            std::string_view window = text::prefixCharacters(
                 std::string_view(lowered).substr(found->end), labelWindowCharacters);
+            std::string groupsJoined;
+            if (digitGroups) {
+                groupsJoined = withDigitGroupsJoined(window);
+                window = groupsJoined;
+            }
             if (!amountAfterLabel(window))
                 continue;
             if (ownLabel) {

@@ -117,6 +117,15 @@ const TotalsCase kTotalsCases[] = {
     {"NoBreakSpaceGroupedThousands",
      {"Ancien solde 1\u00A0234,56 €", "Nouveau solde 2\u202F000,00 €"},
      figures(1234.56, 2000.0)},
+    // A letter-spaced text layer breaks the labels' words and, now and then,
+    // a figure's digit group ("3,0 03.49"); neither piece is an amount.
+    {"LetterSpacedSummary",
+     {"Account Summary", "Ope ning Balance 3,0 03.49", "Paym e nts In 5,210.43",
+      "Paym e nts Out 6,621.58", "Clos ing Balance 1,592.34"},
+     figures(3003.49, 1592.34, 5210.43, 6621.58)},
+    {"DecimalCommaDigitGroupBroken", {"Alter Saldo 10.0 08,25"}, figures(10008.25)},
+    // Two amounts a space apart stay two: the first ends in its decimals.
+    {"AmountsSideBySideStayApart", {"Closing balance 1,200.50 300.00"}, figures(none, 1200.5)},
     {"NoLines", {}, figures()},
     // A closing row with the totals of money out and in before its balance:
     // the opening balance proves which figure is which, in either order.
