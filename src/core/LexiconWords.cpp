@@ -428,7 +428,7 @@ constexpr Row kRows[] = {
     Row{ownDateHeading, spanish, "compra"},
     Row{bankDateHeading, english, "post|booking|value|effective"},
     Row{bankDateHeading, french, "valeur"},
-    Row{bankDateHeading, german, "buchung|wertstellung|valuta"},
+    Row{bankDateHeading, german, "buchung|wertstellung|valuta|wert"},
     Row{bankDateHeading, spanish, "valor"},
 
     // Lines repeated on every page that are no part of the statement's tables,
