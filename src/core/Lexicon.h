@@ -184,6 +184,10 @@ enum class Term : std::uint8_t {
     // period").
     periodHeading,
     notStatementPeriod,
+    // The words that open and close a period printed as two dates without a
+    // label ("vom ... bis ...", "du ... au ...").
+    periodRangeFrom,
+    periodRangeTo,
     accountHolderLabel,
     sortCodeLabel,
     routingNumberLabel,

@@ -305,7 +305,8 @@ constexpr Row kRows[] = {
     // they are tried.
     Row{headerKeyword, english, "date|posted|posting|trans date|txn date|value dt|tran date|dated",
         role(ColumnRole::date)},
-    Row{headerKeyword, german, "datum|buchungstag|valuta|wertstellung|belegdatum",
+    Row{headerKeyword, german,
+        "datum|buchungstag|valuta|wertstellung|belegdatum|buchung|wert|buchungsdatum",
         role(ColumnRole::date)},
     Row{headerKeyword, french,
         "date opé|date opé.|date ope|date ope.|date valeur|date opération|date operation",
@@ -427,7 +428,7 @@ constexpr Row kRows[] = {
     Row{ownDateHeading, spanish, "compra"},
     Row{bankDateHeading, english, "post|booking|value|effective"},
     Row{bankDateHeading, french, "valeur"},
-    Row{bankDateHeading, german, "buchung|wertstellung|valuta"},
+    Row{bankDateHeading, german, "buchung|wertstellung|valuta|wert"},
     Row{bankDateHeading, spanish, "valor"},
 
     // Lines repeated on every page that are no part of the statement's tables,
@@ -478,6 +479,14 @@ constexpr Row kRows[] = {
         "statement period|billing period|statement date range|date range|for the period|period "
         "covered|period from|period"},
     Row{notStatementPeriod, english, "interest-free|grace|introductory|cooling-off|probationary"},
+    Row{periodRangeFrom, german, "vom|von"},
+    Row{periodRangeFrom, french, "du"},
+    Row{periodRangeFrom, spanish, "del|desde"},
+    Row{periodRangeFrom, portuguese, "de"},
+    Row{periodRangeTo, german, "bis"},
+    Row{periodRangeTo, french, "au"},
+    Row{periodRangeTo, spanish, "al|hasta"},
+    Row{periodRangeTo, portuguese, "a|até"},
     Row{accountHolderLabel, english,
         "account holder|account title|account name|customer name|name of customer|a/c "
         "title|name"},

@@ -15,6 +15,7 @@
 
 #include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
+#include "core/RuleThresholds.h"
 #include "core/TextMemo.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
@@ -332,6 +333,45 @@ std::optional<Period> periodAfterLabel(std::string_view line, bool monthFirst) {
     return std::nullopt;
 }
 
+// Two dates with their years joined by a language's words for "from" and
+// "to", with no label before them: "Kontoauszug vom 01.01.2020 bis
+// 02.02.2020", "Relevé du 01/03/2026 au 31/03/2026" (Rule::periodRangeWords).
+const text::Regex& periodBetweenRangeWords() {
+    static const std::string date =
+        R"((?:\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4}|\d{1,2}\.?[ \-]\p{L}{3,9}\.?[ \-]\d{4}))";
+    static const text::Regex pattern(
+        "\\b(?:" + Lexicon::alternation(Lexicon::Term::periodRangeFrom) + ")\\s+" + date +
+            "\\s+(?:" + Lexicon::alternation(Lexicon::Term::periodRangeTo) + ")\\s+" + date +
+            "(?!\\d)",
+        text::Regex::caseInsensitive);
+    return pattern;
+}
+
+// Whether an ASCII text has fewer digits than two dates with their years
+// ("1/1/24 to 5/1/24"); any other text may hold more.
+bool tooFewDigitsForTwoDates(std::string_view text) {
+    constexpr std::ptrdiff_t fewestDigits = 8;
+    return text::isAscii(text) &&
+           std::count_if(text.begin(), text.end(), isAsciiDigit) < fewestDigits;
+}
+
+std::optional<Period> periodBetweenWords(std::string_view line, bool monthFirst) {
+    if (tooFewDigitsForTwoDates(line) || !RuleSwitch::isRuleEnabled(Rule::periodRangeWords))
+        return std::nullopt;
+    for (const auto& match : periodBetweenRangeWords().allMatches(line)) {
+        if (auto period = periodFromFirstTwoDates(match.text(line), monthFirst))
+            return period;
+    }
+    return std::nullopt;
+}
+
+// The period a header line prints: after its label, or between range words.
+std::optional<Period> printedPeriod(std::string_view line, bool monthFirst) {
+    if (auto period = periodAfterLabel(line, monthFirst))
+        return period;
+    return periodBetweenWords(line, monthFirst);
+}
+
 double centre(const TextFragment& fragment) {
     return fragment.bbox().y + fragment.bbox().height / 2;
 }
@@ -352,9 +392,35 @@ bool inHeaderBand(const TextFragment& fragment) {
     return fragment.role == TextRole::pageHeader || fragment.bbox().y < 0.2;
 }
 
+// Where the page's first table starts, when a letter's address window and the
+// statement's heading lines above it push that below the top band: the
+// heading lines above the table are header lines too, down to the upper part
+// of the page (Rule::periodAboveTable). Nothing while the rule is off, or on
+// a page without a table.
+std::optional<double> topOfFirstTable(const Page& page) {
+    if (!RuleSwitch::isRuleEnabled(Rule::periodAboveTable))
+        return std::nullopt;
+    std::optional<double> top;
+    for (const ExtractedTable& table : page.tables) {
+        if (table.bbox && std::isfinite(table.bbox->y))
+            top = std::min(top.value_or(table.bbox->y), table.bbox->y);
+    }
+    if (top)
+        top = std::min(*top, threshold::periodAboveTable::lowestTableTop);
+    return top;
+}
+
+bool inHeaderBand(const TextFragment& fragment, std::optional<double> tableTop) {
+    if (inHeaderBand(fragment))
+        return true;
+    const BoundingBox& box = fragment.bbox();
+    return tableTop && box.y + box.height <= *tableTop;
+}
+
 // The lines of text at the top of each page outside every table, top to bottom.
 std::vector<Line> headerLines(const Page& page,
                               const std::unordered_set<TextFragment>& tableFragments) {
+    const std::optional<double> tableTop = topOfFirstTable(page);
     std::vector<const TextFragment*> fragments;
     for (const TextFragment& fragment : page.fragments) {
         const BoundingBox& box = fragment.bbox();
@@ -363,7 +429,7 @@ std::vector<Line> headerLines(const Page& page,
         if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.height) ||
             !std::isfinite(centre(fragment)))
             continue;
-        if (inHeaderBand(fragment) && !tableFragments.contains(fragment))
+        if (inHeaderBand(fragment, tableTop) && !tableFragments.contains(fragment))
             fragments.push_back(&fragment);
     }
     std::stable_sort(
@@ -698,9 +764,8 @@ std::optional<FoundPeriod> findStatementPeriod(const Document& document, bool mo
     const auto isLabel = [](std::string_view line) {
         return mayHoldPeriodLabel(line) && periodLabel().contains(line);
     };
-    auto found = periodsInHeaderLines(document, isLabel, [&](std::string_view line) {
-        return mayHoldPeriodLabel(line) ? periodAfterLabel(line, monthFirst) : std::nullopt;
-    });
+    auto found = periodsInHeaderLines(
+        document, isLabel, [&](std::string_view line) { return printedPeriod(line, monthFirst); });
     candidates.insert(candidates.end(), found.begin(), found.end());
     return agreedPeriod(candidates);
 }
@@ -712,10 +777,7 @@ std::vector<std::optional<FoundPeriod>> periodsPrintedOnPages(const Document& do
     };
     std::vector<int> pages;
     const auto found = periodsInHeaderLines(
-        document, isLabel,
-        [&](std::string_view line) {
-            return mayHoldPeriodLabel(line) ? periodAfterLabel(line, monthFirst) : std::nullopt;
-        },
+        document, isLabel, [&](std::string_view line) { return printedPeriod(line, monthFirst); },
         &pages);
     std::vector<std::optional<FoundPeriod>> printed(document.pages.size());
     for (std::size_t position = 0; position < printed.size(); ++position) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "platform/text/Text.h"
 
@@ -113,6 +114,19 @@ std::set<std::size_t> rotatedFragmentIndices(const std::vector<TextFragment>& fr
             capitals.push_back(i);
     if (capitals.size() > mostLoneCapitals)
         rotated.insert(capitals.begin(), capitals.end());
+    // A stamp set across the page whose letters stand in the text layer one by
+    // one, each far taller than the body text: letters of either case count.
+    if (RuleSwitch::isRuleEnabled(Rule::loneStampLetters)) {
+        std::vector<std::size_t> letters;
+        for (std::size_t i = 0; i < fragments.size(); ++i) {
+            const std::u32string scalars = text::toScalars(fragments[i].text);
+            if (lengths[i] == 1 && scalars.size() == 1 && text::isLetter(scalars.front()) &&
+                fragments[i].bbox().height > veryTallFactor * median)
+                letters.push_back(i);
+        }
+        if (letters.size() > mostLoneCapitals)
+            rotated.insert(letters.begin(), letters.end());
+    }
 
     // Growth: tall words that touch a marked word across its line join it.
     // Touching is symmetric and the set only grows, so the words that join

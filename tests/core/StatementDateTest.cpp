@@ -486,6 +486,53 @@ TEST(FindStatementPeriod, LooksOnlyOutsideTablesAtTheTopOrInPageHeaders) {
     EXPECT_EQ(header->period, kMarch);
 }
 
+// Two dates joined by a language's words for "from" and "to" are the period
+// without a label; one date after "vom" is the statement's own date.
+TEST(FindStatementPeriod, ReadsDatesJoinedByRangeWordsWithoutALabel) {
+    const struct {
+        std::string line;
+        std::optional<Period> expected;
+    } cases[] = {
+        {"Kontoauszug: Giro plus vom 01.03.2024 bis 31.03.2024", kMarch},
+        {"Relevé de compte du 01/03/2024 au 31/03/2024", kMarch},
+        {"Extracto del 01-03-2024 al 31-03-2024", kMarch},
+        {"Kontoauszug vom 31.03.2024", std::nullopt},
+        {"Überweisung vom 01.03.2024 Ausführung 31.03.2024", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto found = findStatementPeriod(documentWith({fragment(c.line, 0.05, 0.05)}), false);
+        EXPECT_EQ(found ? std::optional<Period>(found->period) : std::nullopt, c.expected)
+            << c.line;
+    }
+}
+
+// A letter's heading lines stand under its address window, below the top
+// band: those above the page's first table are header lines too, down to the
+// middle of the page.
+TEST(FindStatementPeriod, ReadsTheHeadingLinesAboveTheFirstTable) {
+    const auto tableAt = [](double top) {
+        return makeExtractedTable(Uuid::random(), {0}, BoundingBox{0.05, top, 0.9, 0.3},
+                                  {{cellFromFragments({fragment("Datum", 0.05, top)})}}, 0, false,
+                                  std::nullopt);
+    };
+    const TextFragment heading = fragment("Statement period 01/03/2024 - 31/03/2024", 0.05, 0.37);
+    const struct {
+        std::vector<ExtractedTable> tables;
+        bool found;
+    } cases[] = {
+        {{tableAt(0.48)}, true},
+        {{tableAt(0.30)}, false}, // the line stands under the table's top
+        {{}, false},              // no table: only the top band
+        {{tableAt(0.80)}, true},  // the upper half of the page at most
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            findStatementPeriod(documentWith({heading}, std::nullopt, c.tables), false).has_value(),
+            c.found);
+    const TextFragment low = fragment("Statement period 01/03/2024 - 31/03/2024", 0.05, 0.6);
+    EXPECT_FALSE(findStatementPeriod(documentWith({low}, std::nullopt, {tableAt(0.8)}), false));
+}
+
 TEST(FindStatementPeriod, MetadataAndHeaderLinesMustAgree) {
     const auto metadata = [](std::optional<std::string> period, std::vector<std::string> lines) {
         return makeDocumentMetadata(std::nullopt, std::nullopt, std::nullopt, std::nullopt,

@@ -49,6 +49,7 @@ enum class DateStyle {
     frenchDayMonth,   // "02 janv."
     germanDayMonth,   // "02. Jan."
     spanishDayMonth,  // "02 ene"
+    dayPointMonth,    // "02.01."
 };
 
 std::string printed(year_month_day day, DateStyle style) {
@@ -108,6 +109,9 @@ std::string printed(year_month_day day, DateStyle style) {
         break;
     case DateStyle::spanishDayMonth:
         std::snprintf(text, sizeof text, "%02u %s", d, spanish[m - 1]);
+        break;
+    case DateStyle::dayPointMonth:
+        std::snprintf(text, sizeof text, "%02u.%02u.", d, m);
         break;
     }
     return text;
@@ -960,6 +964,25 @@ Built yearlessMonthNamesOverAYearEnd(DateStyle style, std::string periodLabel,
     return built(statement, 2025y / December / 16, style, itemsWithoutCodes());
 }
 
+// A German current account printed as a letter: the bank's sender line and
+// the holder's address window stand above the statement's heading, which
+// prints the period as "vom ... bis ..." with no label before it. Booking and
+// value dates print day and month, each with a point after it, and no year
+// ("16.12."), over a year end.
+Built yearlessDayPointMonthUnderALetterHead() {
+    LaidOutStatement statement = germanAccount(AmountStyle::paidOutPaidIn);
+    statement.periodLabel = "Kontoauszug";
+    statement.periodText = "vom 16.12.2025 bis 15.01.2026";
+    statement.accountBlockDrop = 140;
+    auto& layout = statement.layout;
+    layout.dateHeading = "Buchung";
+    layout.secondDateHeading = "Wert";
+    layout.descriptionHeading = "Vorgang/Buchungsinformation";
+    layout.amountHeadings = {"Soll", "Haben"};
+    layout.entriesPerPage = 10;
+    return built(statement, 2025y / December / 16, DateStyle::dayPointMonth, itemsWithoutCodes());
+}
+
 // A statement with two date columns whose first is the posting, booking or
 // value date and whose second is the transaction's own date: the row's date
 // is the transaction's, and the other date is neither a row nor part of the
@@ -1286,6 +1309,8 @@ const PrintedLayoutCase kLayoutCases[] = {
                                                "16 dic 2025 al 15 ene 2026");
      },
      ImportVerdict::safe},
+    {"YearlessDayPointMonthUnderALetterHead", yearlessDayPointMonthUnderALetterHead,
+     ImportVerdict::checkRows},
     {"YearlessDatesPlacedByTheStatementDate",
      [] {
          return yearlessMonthNamesOverAYearEnd(DateStyle::monthNameDay, "Statement date",

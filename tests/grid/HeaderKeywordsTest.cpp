@@ -163,7 +163,7 @@ TEST(HeaderKeywords, CombinedTableHoldsBothLanguagesPerRole) {
     ASSERT_EQ(combined.size(), 8u);
     EXPECT_EQ(combined[0].first, ColumnRole::date);
     EXPECT_EQ(combined[0].second.front(), "date");
-    EXPECT_EQ(combined[0].second.size(), 8u + 35u);
+    EXPECT_EQ(combined[0].second.size(), 8u + 38u);
     EXPECT_EQ(combined[7].second.size(), 15u);
 }
 

@@ -63,6 +63,21 @@ TEST(RotatedText, StackedCapitalsNeedThree) {
     EXPECT_TRUE(watermarked(RotatedText::removeRotatedFragments(two, 1)).empty());
 }
 
+// A stamp's letters one by one, each many times the body's height, in
+// either case; letters of three times the body's height are no stamp's.
+TEST(RotatedText, LoneLettersOfAStampAreMarked) {
+    const auto stamp = [](double height) {
+        FragmentBuilder page = bodyText();
+        const std::string letters = "Muster";
+        for (std::size_t i = 0; i < letters.size(); ++i)
+            page.box(std::string(1, letters[i]), 0.3 + 0.08 * static_cast<double>(i),
+                     0.7 - 0.08 * static_cast<double>(i), 0.06, height);
+        return page;
+    };
+    EXPECT_EQ(watermarked(RotatedText::removeRotatedFragments(stamp(0.2), 1)).size(), 6u);
+    EXPECT_TRUE(watermarked(RotatedText::removeRotatedFragments(stamp(0.03), 1)).empty());
+}
+
 TEST(RotatedText, TallNeighboursAcrossAMarkedWordJoinIt) {
     // "stamp" is tall but too wide to be rotated on its own. Beside the marked
     // word and offset along it, it joins; level with it, it does not.

@@ -490,19 +490,26 @@ void writeFurniture(PageContent& page, const LaidOutStatement& statement, int pa
 }
 
 double writeAccountBlock(PageContent& page, const LaidOutStatement& statement) {
-    page.text("Statement of account", leftMargin, 716, Face::bold, 14);
-    page.text(statement.accountHolder, leftMargin, 696, Face::regular, 10);
-    page.text(statement.periodLabel + " " + statement.periodText, leftMargin, 682, Face::regular,
+    const double drop = statement.accountBlockDrop;
+    if (drop > 0) {
+        // The sender line over the address window, and the holder's address in it.
+        page.text(statement.bankName, leftMargin, 716, Face::regular, 7);
+        page.text(statement.accountHolder, leftMargin, 700, Face::regular, 10);
+    }
+    page.text("Statement of account", leftMargin, 716 - drop, Face::bold, 14);
+    page.text(statement.accountHolder, leftMargin, 696 - drop, Face::regular, 10);
+    page.text(statement.periodLabel + " " + statement.periodText, leftMargin, 682 - drop,
+              Face::regular, 10);
+    page.text("Account number " + statement.accountNumber, leftMargin, 668 - drop, Face::regular,
               10);
-    page.text("Account number " + statement.accountNumber, leftMargin, 668, Face::regular, 10);
     // Further account facts in a column on the right.
-    double right = 696;
+    double right = 696 - drop;
     for (const auto& [label, value] : statement.accountLines) {
         page.text(label, 330, right, Face::regular, 9);
         page.rightAligned(value, rightMargin, right, Face::regular, 9);
         right -= 12;
     }
-    const double top = std::min(644.0, right - 10);
+    const double top = std::min(644.0 - drop, right - 10);
     if (statement.layout.summaryBeside)
         return top - 8;
     return writeSummary(page, statement, top) - 8;

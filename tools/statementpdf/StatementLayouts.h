@@ -260,6 +260,10 @@ struct LaidOutStatement {
     Layout layout;
     // The words before the period text in the account block.
     std::string periodLabel = "Statement period";
+    // How far below its usual place the account block (and the table under
+    // it) stands on the first page, in points: a letter's sender line and
+    // address window above it.
+    double accountBlockDrop = 0;
     std::vector<FurtherAccount> furtherAccounts;
 };
 
