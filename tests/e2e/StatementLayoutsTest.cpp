@@ -330,6 +330,20 @@ Built ruledCentredRows() {
     return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, currentAccountItems());
 }
 
+// A table in a ruled box, each page drawn inside a ruled frame round it: the
+// frame's region holds the table's, and each row is still read once.
+Built boxedTableInAPageFrame() {
+    LaidOutStatement statement = currentAccount();
+    statement.layout.tableBox = true;
+    statement.layout.pageFrame = true;
+    statement.layout.entriesPerPage = 11;
+    // Descriptions of one line: the box is the class here, not wrapped lines.
+    auto items = currentAccountItems();
+    for (auto& item : items)
+        item.description = item.description.substr(0, item.description.find(' ', 12));
+    return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, items);
+}
+
 // A card statement's purchases and payments; payments first when in sections.
 std::vector<Item> cardItems(bool sections, int spreadDays = 30) {
     const std::vector<std::string> merchants{
@@ -1223,6 +1237,7 @@ const PrintedLayoutCase kLayoutCases[] = {
      ImportVerdict::review},
     {"RuledCardSections", ruledCardSections, ImportVerdict::checkRows},
     {"RuledCentredRows", ruledCentredRows, ImportVerdict::safe},
+    {"BoxedTableInAPageFrame", boxedTableInAPageFrame, ImportVerdict::safe},
     {"GermanSections",
      [] {
          return sectionsSignedByTheirHeadings({"GUTSCHRIFTEN", "SCHECKS", "LASTSCHRIFTEN",

@@ -34,6 +34,14 @@ struct LaidOutColumn {
     double right; // ...
 };
 
+// The four rules of a box.
+void writeBox(PageContent& page, double left, double bottom, double right, double top) {
+    page.line(left, bottom, right, bottom);
+    page.line(left, top, right, top);
+    page.line(left, bottom, left, top);
+    page.line(right, bottom, right, top);
+}
+
 // A heading prints over several lines where it holds line breaks.
 std::vector<std::string> headingLines(const std::string& heading) {
     std::vector<std::string> lines;
@@ -443,6 +451,8 @@ double writeTable(PageContent& page, const Layout& layout,
         for (const auto& column : columns)
             page.line(column.left, tableTop, column.left, rules.back());
         page.line(right, tableTop, right, rules.back());
+    } else if (layout.tableBox) {
+        writeBox(page, columns.front().left, rules.back(), columns.back().right, tableTop);
     }
     return top;
 }
@@ -506,6 +516,12 @@ double writeAccountBlock(PageContent& page, const LaidOutStatement& statement) {
     if (statement.layout.summaryBeside)
         return top - 8;
     return writeSummary(page, statement, top) - 8;
+}
+
+// A ruled frame round the whole page, a little inside its edges.
+void writePageFrame(PageContent& page) {
+    constexpr double inset = 20;
+    writeBox(page, leftMargin - inset, inset, rightMargin + inset, detail::pageHeight - inset);
 }
 
 void writeSlip(PageContent& page, const std::vector<std::vector<std::string>>& rows) {
@@ -873,6 +889,8 @@ std::vector<PageContent> printedPages(const LaidOutStatement& statement) {
     for (std::size_t p = 0; p < tablePages.size(); ++p) {
         PageContent page = newPage(statement.layout);
         writeFurniture(page, statement, static_cast<int>(p) + 1, pages);
+        if (statement.layout.pageFrame)
+            writePageFrame(page);
         double top = 712;
         if (p == 0) {
             top = writeAccountBlock(page, statement);

@@ -163,6 +163,10 @@ struct Layout {
     bool accountLinesOnEveryPage = false;
     // A ruled box of interest rates under the last page's transactions.
     bool ratesBox = false;
+    // Each page of transactions drawn inside a ruled frame round the whole page.
+    bool pageFrame = false;
+    // A ruled box round the table, with no rules between its rows or columns.
+    bool tableBox = false;
     // A line of prose on the line under the last page's last row, at the
     // pitch of a wrapped line; none when empty.
     std::string noteUnderTable;
