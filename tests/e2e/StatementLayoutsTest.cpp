@@ -344,6 +344,15 @@ Built boxedTableInAPageFrame() {
     return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, items);
 }
 
+// A page after the transactions prints the first four again, at the balances
+// they stand at, under other descriptions: the same rows listed twice.
+Built firstRowsPrintedAgain() {
+    LaidOutStatement statement = currentAccount();
+    statement.layout.repeatedEntries = 4;
+    statement.layout.repeatedMark = " COPY";
+    return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, currentAccountItems());
+}
+
 // A card statement's purchases and payments; payments first when in sections.
 std::vector<Item> cardItems(bool sections, int spreadDays = 30) {
     const std::vector<std::string> merchants{
@@ -1238,6 +1247,7 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"RuledCardSections", ruledCardSections, ImportVerdict::checkRows},
     {"RuledCentredRows", ruledCentredRows, ImportVerdict::safe},
     {"BoxedTableInAPageFrame", boxedTableInAPageFrame, ImportVerdict::safe},
+    {"FirstRowsPrintedAgain", firstRowsPrintedAgain, ImportVerdict::safe},
     {"GermanSections",
      [] {
          return sectionsSignedByTheirHeadings({"GUTSCHRIFTEN", "SCHECKS", "LASTSCHRIFTEN",

@@ -881,8 +881,9 @@ std::vector<PageContent> printedPages(const LaidOutStatement& statement) {
         accountPageCount +=
             accountPages.back().size() - (statement.furtherAccounts[k].samePage ? 1 : 0);
     }
+    const bool repeated = statement.layout.repeatedEntries > 0;
     const int pages = static_cast<int>(tablePages.size() + accountPageCount + listingPages.size()) +
-                      (slip ? 1 : 0);
+                      (repeated ? 1 : 0) + (slip ? 1 : 0);
 
     std::vector<PageContent> written;
     double lastBottom = 0; // of the table written last
@@ -953,6 +954,19 @@ std::vector<PageContent> printedPages(const LaidOutStatement& statement) {
         writeFurniture(page, statement, static_cast<int>(tablePages.size() + p) + 1, pages);
         page.text(statement.layout.listingTitle, leftMargin, 712, Face::bold, 12);
         writeTable(page, listing.layout, listingColumns, listingPages[p].rows, 690);
+        written.push_back(std::move(page));
+    }
+    if (repeated) {
+        LaidOutStatement again = statement;
+        again.entries.resize(static_cast<std::size_t>(statement.layout.repeatedEntries));
+        for (auto& entry : again.entries)
+            entry.description += statement.layout.repeatedMark;
+        again.layout.openingLabel.clear();
+        again.layout.closingLabel.clear();
+        again.layout.entriesPerPage = statement.layout.repeatedEntries;
+        PageContent page = newPage(statement.layout);
+        writeFurniture(page, statement, static_cast<int>(written.size()) + 1, pages);
+        writeTable(page, again.layout, columns, pagesOf(again, columns).front().rows, 690);
         written.push_back(std::move(page));
     }
     if (slip) {
