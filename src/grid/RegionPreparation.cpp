@@ -138,6 +138,37 @@ bool insideOtherRegion(const TextFragment& fragment, std::size_t index,
     return false;
 }
 
+// Whether `inner` lies within `outer` (a slack of neighbourSlack on each edge)
+// and is the smaller of the two.
+bool holds(const BoundingBox& outer, const BoundingBox& inner) {
+    return inner.x >= outer.x - neighbourSlack && inner.maxX() <= outer.maxX() + neighbourSlack &&
+           inner.y >= outer.y - neighbourSlack && inner.maxY() <= outer.maxY() + neighbourSlack &&
+           inner.width * inner.height < outer.width * outer.height;
+}
+
+// A region drawn round others (a frame ruled round the whole page, the real
+// table's region inside it) leaves the words of the regions it holds to them:
+// read by both, each of their rows would come out twice.
+std::vector<TextFragment>
+withoutHeldRegionWords(const std::vector<TextFragment>& fragments, std::size_t index,
+                       const std::vector<std::optional<BoundingBox>>& boxes) {
+    if (!RuleSwitch::isRuleEnabled(Rule::heldRegionWords))
+        return fragments;
+    std::vector<BoundingBox> held;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        if (i != index && boxes[i] && holds(*boxes[index], *boxes[i]))
+            held.push_back(*boxes[i]);
+    if (held.empty())
+        return fragments;
+    std::vector<TextFragment> own;
+    for (const auto& fragment : fragments)
+        if (std::none_of(held.begin(), held.end(), [&](const BoundingBox& box) {
+                return centreWithin(fragment, box, otherRegionMargin);
+            }))
+            own.push_back(fragment);
+    return own;
+}
+
 bool overlapsAcross(const BoundingBox& a, const BoundingBox& b) {
     const double across = std::min(a.maxX(), b.maxX()) - std::max(a.x, b.x);
     return across >= minimumCoverOverlap * std::min(a.width, b.width);
@@ -302,10 +333,12 @@ std::vector<Region> coverPageTables(std::vector<Region> regions,
 
 PreparedRegion prepareRegion(const Region& region, std::size_t index,
                              std::vector<std::optional<BoundingBox>>& boxes,
-                             const std::vector<TextFragment>& fragments, bool trustRegionBoxes) {
+                             const std::vector<TextFragment>& pageFragments,
+                             bool trustRegionBoxes) {
     const BoundingBox start = *boxes[index];
     if (trustRegionBoxes)
-        return {fragments, start};
+        return {pageFragments, start};
+    const std::vector<TextFragment> fragments = withoutHeldRegionWords(pageFragments, index, boxes);
     std::vector<TextFragment> outside;
     for (const auto& fragment : fragments) {
         if (!insideOtherRegion(fragment, index, boxes))

@@ -57,7 +57,8 @@ struct PreparedRegion {
 
 // The pool and final box of region `index`, whose box is boxes[index]. With
 // the Rule::regionWideColumn on, a grown box replaces boxes[index] so that
-// later regions see it as their neighbour.
+// later regions see it as their neighbour. A region drawn round others leaves
+// their words to them (Rule::heldRegionWords).
 PreparedRegion prepareRegion(const Region& region, std::size_t index,
                              std::vector<std::optional<BoundingBox>>& boxes,
                              const std::vector<TextFragment>& fragments, bool trustRegionBoxes);

@@ -334,6 +334,29 @@ Built ruledCentredRows() {
     return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, currentAccountItems());
 }
 
+// A table in a ruled box, each page drawn inside a ruled frame round it: the
+// frame's region holds the table's, and each row is still read once.
+Built boxedTableInAPageFrame() {
+    LaidOutStatement statement = currentAccount();
+    statement.layout.tableBox = true;
+    statement.layout.pageFrame = true;
+    statement.layout.entriesPerPage = 11;
+    // Descriptions of one line: the box is the class here, not wrapped lines.
+    auto items = currentAccountItems();
+    for (auto& item : items)
+        item.description = item.description.substr(0, item.description.find(' ', 12));
+    return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, items);
+}
+
+// A page after the transactions prints the first four again, at the balances
+// they stand at, under other descriptions: the same rows listed twice.
+Built firstRowsPrintedAgain() {
+    LaidOutStatement statement = currentAccount();
+    statement.layout.repeatedEntries = 4;
+    statement.layout.repeatedMark = " COPY";
+    return built(statement, 2026y / March / 2, DateStyle::dayMonthYear, currentAccountItems());
+}
+
 // A card statement's purchases and payments; payments first when in sections.
 std::vector<Item> cardItems(bool sections, int spreadDays = 30) {
     const std::vector<std::string> merchants{
@@ -1246,6 +1269,8 @@ const PrintedLayoutCase kLayoutCases[] = {
      ImportVerdict::review},
     {"RuledCardSections", ruledCardSections, ImportVerdict::checkRows},
     {"RuledCentredRows", ruledCentredRows, ImportVerdict::safe},
+    {"BoxedTableInAPageFrame", boxedTableInAPageFrame, ImportVerdict::safe},
+    {"FirstRowsPrintedAgain", firstRowsPrintedAgain, ImportVerdict::safe},
     {"GermanSections",
      [] {
          return sectionsSignedByTheirHeadings({"GUTSCHRIFTEN", "SCHECKS", "LASTSCHRIFTEN",

@@ -159,6 +159,28 @@ TEST(NonTransactionRows, ALaterTableRepeatingEveryRowIsAListing) {
     });
 }
 
+TEST(NonTransactionRows, ALaterTableAtTheSameBalancesIsAListing) {
+    const std::vector<ColumnRole> roles{R::date, R::description, R::amount, R::balance};
+    const Grid rows{{"Date", "Details", "Amount", "Balance"},
+                    {"01/03/2026", "OPENING DEPOSIT", "500.00", ""},
+                    {"02/03/2026", "CORNER CAFE", "-4.20", ""},
+                    {"02/03/2026", "CITY GROCER", "-12.00", "483.80"}};
+    // The same rows under other descriptions, ending at the same balance.
+    const Grid listing{{"Date", "Details", "Amount", "Balance"},
+                       {"01/03/2026", "Transaction 1i", "500.00", ""},
+                       {"02/03/2026", "Transaction 2i", "-4.20", ""},
+                       {"02/03/2026", "Transaction 3i", "-12.00", "483.80"}};
+    // The same dates and amounts again, at the balance they move it to: new rows.
+    Grid moved = listing;
+    moved.back().back() = "967.60";
+    const auto table = [&](const Grid& grid) { return gridTable(grid, 1, roles); };
+    EXPECT_EQ(transactionCount({table(rows), table(listing)}), 3U);
+    EXPECT_EQ(transactionCount({table(rows), table(moved)}), 6U);
+    RuleSwitch::withRulesOff({Rule::balanceProvedListing}, [&] {
+        EXPECT_EQ(transactionCount({table(rows), table(listing)}), 6U);
+    });
+}
+
 TEST(NonTransactionRows, ASectionHeadingSignsItsTableAndRunsOnOverAPageBreakOnly) {
     const auto table = [](const Grid& grid, int page) {
         auto read = gridTable(grid, 1, dateDetailsAmount);

@@ -34,6 +34,14 @@ struct LaidOutColumn {
     double right; // ...
 };
 
+// The four rules of a box.
+void writeBox(PageContent& page, double left, double bottom, double right, double top) {
+    page.line(left, bottom, right, bottom);
+    page.line(left, top, right, top);
+    page.line(left, bottom, left, top);
+    page.line(right, bottom, right, top);
+}
+
 // A heading prints over several lines where it holds line breaks.
 std::vector<std::string> headingLines(const std::string& heading) {
     std::vector<std::string> lines;
@@ -443,6 +451,8 @@ double writeTable(PageContent& page, const Layout& layout,
         for (const auto& column : columns)
             page.line(column.left, tableTop, column.left, rules.back());
         page.line(right, tableTop, right, rules.back());
+    } else if (layout.tableBox) {
+        writeBox(page, columns.front().left, rules.back(), columns.back().right, tableTop);
     }
     return top;
 }
@@ -513,6 +523,12 @@ double writeAccountBlock(PageContent& page, const LaidOutStatement& statement) {
     if (statement.layout.summaryBeside)
         return top - 8;
     return writeSummary(page, statement, top) - 8;
+}
+
+// A ruled frame round the whole page, a little inside its edges.
+void writePageFrame(PageContent& page) {
+    constexpr double inset = 20;
+    writeBox(page, leftMargin - inset, inset, rightMargin + inset, detail::pageHeight - inset);
 }
 
 void writeSlip(PageContent& page, const std::vector<std::vector<std::string>>& rows) {
@@ -872,14 +888,17 @@ std::vector<PageContent> printedPages(const LaidOutStatement& statement) {
         accountPageCount +=
             accountPages.back().size() - (statement.furtherAccounts[k].samePage ? 1 : 0);
     }
+    const bool repeated = statement.layout.repeatedEntries > 0;
     const int pages = static_cast<int>(tablePages.size() + accountPageCount + listingPages.size()) +
-                      (slip ? 1 : 0);
+                      (repeated ? 1 : 0) + (slip ? 1 : 0);
 
     std::vector<PageContent> written;
     double lastBottom = 0; // of the table written last
     for (std::size_t p = 0; p < tablePages.size(); ++p) {
         PageContent page = newPage(statement.layout);
         writeFurniture(page, statement, static_cast<int>(p) + 1, pages);
+        if (statement.layout.pageFrame)
+            writePageFrame(page);
         double top = 712;
         if (p == 0) {
             top = writeAccountBlock(page, statement);
@@ -942,6 +961,19 @@ std::vector<PageContent> printedPages(const LaidOutStatement& statement) {
         writeFurniture(page, statement, static_cast<int>(tablePages.size() + p) + 1, pages);
         page.text(statement.layout.listingTitle, leftMargin, 712, Face::bold, 12);
         writeTable(page, listing.layout, listingColumns, listingPages[p].rows, 690);
+        written.push_back(std::move(page));
+    }
+    if (repeated) {
+        LaidOutStatement again = statement;
+        again.entries.resize(static_cast<std::size_t>(statement.layout.repeatedEntries));
+        for (auto& entry : again.entries)
+            entry.description += statement.layout.repeatedMark;
+        again.layout.openingLabel.clear();
+        again.layout.closingLabel.clear();
+        again.layout.entriesPerPage = statement.layout.repeatedEntries;
+        PageContent page = newPage(statement.layout);
+        writeFurniture(page, statement, static_cast<int>(written.size()) + 1, pages);
+        writeTable(page, again.layout, columns, pagesOf(again, columns).front().rows, 690);
         written.push_back(std::move(page));
     }
     if (slip) {

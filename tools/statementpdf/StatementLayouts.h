@@ -163,6 +163,10 @@ struct Layout {
     bool accountLinesOnEveryPage = false;
     // A ruled box of interest rates under the last page's transactions.
     bool ratesBox = false;
+    // Each page of transactions drawn inside a ruled frame round the whole page.
+    bool pageFrame = false;
+    // A ruled box round the table, with no rules between its rows or columns.
+    bool tableBox = false;
     // A line of prose on the line under the last page's last row, at the
     // pitch of a wrapped line; none when empty.
     std::string noteUnderTable;
@@ -200,6 +204,11 @@ struct Layout {
     // Pages after the transactions that list them all again under this title,
     // money in before money out, each group under its heading; none when empty.
     std::string listingTitle;
+    // A page after the transactions that prints the first this many entries
+    // again, at their balances, each description followed by repeatedMark;
+    // none when 0.
+    int repeatedEntries = 0;
+    std::string repeatedMark;
     int entriesPerPage = 20;
     // Pages printed two to a landscape sheet, side by side, each half with
     // its own column header line (entriesPerPage is then per half). The

@@ -183,6 +183,34 @@ TEST(RegionTables, OverhangingMoneyColumnJoinsTheTable) {
         EXPECT_EQ(table.columnCount(), 2);
 }
 
+// A frame ruled round the whole page is a region too, and it holds the
+// table's own region: the frame's reading leaves the table's words to the
+// table's region, so each row comes out once.
+TEST(RegionTables, AFrameRoundTheTableReadsItsRowsOnce) {
+    const Statement statement(0.4);
+    std::vector<TextFragment> page = statement.all;
+    page.push_back(word("Statement", 0.12, 0.05, 0.08));
+    page.push_back(word("Period", 0.3, 0.05, 0.06));
+    Region frame;
+    frame.table = tableOf({{{page.back()}}});
+    frame.table.bbox = BoundingBox{0.02, 0.02, 0.96, 0.96};
+    Region table;
+    table.table = statement.recognised(0, 5, {0, 1, 2});
+    table.table.bbox = BoundingBox{0.1, 0.1, 0.4, 0.1};
+    table.cells = cellGrid({0.1, 0.18, 0.38, 0.5}, {0.1, 0.115, 0.135, 0.155, 0.175, 0.2});
+    const auto readings = [&] {
+        const Outcome run = runWithBuilder({frame, table}, page, false);
+        int count = 0;
+        for (const auto& read : run.result ? run.result->tables : std::vector<ExtractedTable>{})
+            for (const auto& row : read.rows)
+                for (const auto& cell : row)
+                    count += cell.text == "1,200.00" ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(readings(), 1);
+    EXPECT_EQ(RuleSwitch::withRulesOff(RuleSet{Rule::heldRegionWords}, readings), 2);
+}
+
 // A fake builder and a one-cell recogniser grid, for the pick rules.
 struct FakeRegion {
     TextFragment date = word("01/02", 0.12, 0.105, 0.03);
