@@ -83,6 +83,43 @@ TEST(LineWords, MarkerSigns) {
     EXPECT_EQ(LineWords("S").markerSign(Lexicon::Languages::only(Lexicon::Language::german)), -1);
 }
 
+// The end marker of an amount as each stage asks it: the grid reads a marker
+// only as printed in capitals (or a capital first after a space), the
+// template reading in any case, with its point, and the overdrawn mark too.
+TEST(LineWords, AmountMarkersAsEachStageAsks) {
+    using Marker = std::optional<LineWords::AmountMarker>;
+    const Marker none;
+    const auto debit = [](std::size_t at) { return Marker(LineWords::AmountMarker{-1, at}); };
+    const auto credit = [](std::size_t at) { return Marker(LineWords::AmountMarker{1, at}); };
+    struct Case {
+        const char* amount;
+        Marker cell;
+        Marker template_;
+    };
+    const std::vector<Case> cases{
+        {"12.00CR", credit(5), credit(5)},
+        {"12.00 DR", debit(6), debit(6)},
+        {"12.00 Dr", debit(6), debit(6)},
+        {"12.00Dr", none, debit(5)},
+        {"12.00 cr", none, credit(6)},
+        {"12.00 dR", none, debit(6)},
+        {"12.00 Cr.", none, credit(6)},
+        {"12.00 OD", none, debit(6)},
+        {"12.00od.", none, debit(5)},
+        {"12.00 Cr..", none, none},
+        {"CR 12.00", none, none},
+        {"12.00", none, none},
+        {"R", none, none},
+    };
+    for (const auto& [amount, cell, template_] : cases) {
+        SCOPED_TRACE(amount);
+        EXPECT_EQ(LineWords::cellAmountMarker(amount), cell);
+        EXPECT_EQ(LineWords::templateAmountMarker(amount), template_);
+    }
+    // For a stage that matches the amount glued to its marker.
+    EXPECT_EQ(LineWords::amountMarkerAlternatives(), "dr|cr");
+}
+
 TEST(LineWords, Months) {
     EXPECT_EQ(LineWords("mär").monthNumber(), 3);
     EXPECT_EQ(LineWords("Sept").monthNumber(), 9);
