@@ -120,8 +120,13 @@ std::optional<LineWords::AmountMarker> endingMarker(std::string_view amount,
 
 } // namespace
 
+std::optional<LineWords::AmountMarker> LineWords::amountMarker(std::string_view amount) {
+    return endingMarker(amount, {Term::amountEndMarker}, true,
+                        [](std::string_view, std::string_view) { return true; });
+}
+
 std::optional<LineWords::AmountMarker> LineWords::cellAmountMarker(std::string_view amount) {
-    return endingMarker(amount, {Term::amountEndMarker}, false,
+    return endingMarker(amount, {Term::amountEndMarker}, true,
                         [](std::string_view marker, std::string_view before) {
                             if (std::all_of(marker.begin(), marker.end(), isCapital))
                                 return true;

@@ -83,13 +83,15 @@ public:
         std::size_t at = 0;
         friend bool operator==(const AmountMarker&, const AmountMarker&) = default;
     };
+    // The marker in any case, glued or after a space, with the point of its
+    // abbreviation or without ("12.00CR", "5.00 Dr.").
+    static std::optional<AmountMarker> amountMarker(std::string_view amount);
     // Narrower, a cell's question: the end marker as the grid sees it printed,
-    // in capitals glued or after a space ("12.00CR", "12.00 DR"), or with
+    // in capitals glued or after a space ("12.00CR", "12.00 DR."), or with
     // only its first letter a capital after a space ("12.00 Dr"). In small
     // letters it is a word of the cell, not a marker.
     static std::optional<AmountMarker> cellAmountMarker(std::string_view amount);
-    // Wider, the template reading's question: any case, glued or not, with the
-    // point of its abbreviation or without, and the overdrawn mark too ("12.00 od.").
+    // Wider, the template reading's question: the overdrawn mark too ("12.00 od.").
     static std::optional<AmountMarker> templateAmountMarker(std::string_view amount);
     // The end markers as alternatives of a regular expression ("dr|cr"), for a
     // stage that matches an amount with its marker glued to it.
