@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Regex.h"
 #include "platform/text/SpaceTrim.h"
@@ -256,9 +257,9 @@ std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
 
     std::string_view body = upper;
     int sign = 1;
-    if (const auto* marker = Lexicon::ending(Lexicon::Term::amountEndMarker, body)) {
-        body.remove_suffix(marker->folded.size());
-        sign = marker->value;
+    if (const auto marker = LineWords::amountMarker(body)) {
+        body = body.substr(0, marker->at);
+        sign = marker->sign;
     } else if (body.ends_with(" OD") && RuleSwitch::isRuleEnabled(Rule::odSuffix)) {
         body.remove_suffix(3);
         sign = -1;

@@ -153,6 +153,9 @@ enum class Term : std::uint8_t {
     // A marker that ends a printed amount, glued to it or not ("12.00CR",
     // "5.00 Dr"); the value is the sign it gives.
     amountEndMarker,
+    // The mark of an overdrawn amount printed after it ("1,200.00 OD"); the
+    // value is the sign it gives.
+    overdrawnMarker,
 
     // Month names and their abbreviations; the value is the month's number.
     month,

@@ -571,6 +571,7 @@ constexpr Row kRows[] = {
     Row{indicatorHeading, english, "cr|dr|credit|debit|crdr|drcr|type"},
     Row{amountEndMarker, english, "dr", -1},
     Row{amountEndMarker, english, "cr", 1},
+    Row{overdrawnMarker, english, "od", -1},
 
     // Months by their number (the value).
     Row{month, english, "january|jan", 1},

@@ -75,6 +75,78 @@ std::optional<int> LineWords::endMarkerSign() const {
     return std::nullopt;
 }
 
+namespace {
+
+bool isCapital(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+bool isSmall(char c) {
+    return c >= 'a' && c <= 'z';
+}
+
+// Whether `tail` spells the folded ASCII `word`, capitals lowered.
+bool spellsIgnoringCase(std::string_view tail, std::string_view word) {
+    return tail.size() == word.size() &&
+           std::equal(tail.begin(), tail.end(), word.begin(), [](char a, char b) {
+               return (isCapital(a) ? static_cast<char>(a - 'A' + 'a') : a) == b;
+           });
+}
+
+// The first marker of `terms` that ends `amount`, followed by its point where
+// `point` allows one, and printed as `printedAs` accepts.
+template <typename Accept>
+std::optional<LineWords::AmountMarker> endingMarker(std::string_view amount,
+                                                    std::initializer_list<Term> terms, bool point,
+                                                    Accept printedAs) {
+    const auto english = Lexicon::Languages::only(Lexicon::Language::english);
+    for (const Term term : terms) {
+        for (const Lexicon::Phrase& phrase : Lexicon::phrases(term)) {
+            if (phrase.excludes || !english.has(phrase.language))
+                continue;
+            std::string_view body = amount;
+            if (point && body.ends_with('.'))
+                body.remove_suffix(1);
+            if (body.size() < phrase.folded.size())
+                continue;
+            const std::size_t at = body.size() - phrase.folded.size();
+            const std::string_view tail = body.substr(at);
+            if (spellsIgnoringCase(tail, phrase.folded) && printedAs(tail, body.substr(0, at)))
+                return LineWords::AmountMarker{phrase.value, at};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<LineWords::AmountMarker> LineWords::amountMarker(std::string_view amount) {
+    return endingMarker(amount, {Term::amountEndMarker}, true,
+                        [](std::string_view, std::string_view) { return true; });
+}
+
+std::optional<LineWords::AmountMarker> LineWords::cellAmountMarker(std::string_view amount) {
+    return endingMarker(amount, {Term::amountEndMarker}, true,
+                        [](std::string_view marker, std::string_view before) {
+                            if (std::all_of(marker.begin(), marker.end(), isCapital))
+                                return true;
+                            return isCapital(marker.front()) &&
+                                   std::all_of(marker.begin() + 1, marker.end(), isSmall) &&
+                                   before.ends_with(' ');
+                        });
+}
+
+std::optional<LineWords::AmountMarker> LineWords::templateAmountMarker(std::string_view amount) {
+    return endingMarker(amount, {Term::overdrawnMarker, Term::amountEndMarker}, true,
+                        [](std::string_view, std::string_view) { return true; });
+}
+
+const std::string& LineWords::amountMarkerAlternatives() {
+    static const std::string alternatives = Lexicon::alternation(
+        Term::amountEndMarker, Lexicon::Languages::only(Lexicon::Language::english));
+    return alternatives;
+}
+
 std::optional<int> LineWords::monthNumber() const {
     return Lexicon::monthNumber(folded());
 }

@@ -10,6 +10,7 @@
 //
 // The words themselves are the lexicon's (Lexicon.h).
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,27 @@ public:
         Lexicon::Languages languages = Lexicon::Languages::only(Lexicon::Language::english)) const;
     // Narrower: only the markers printed after an amount ("DR", "Cr.").
     std::optional<int> endMarkerSign() const;
+
+    // The marker that ends a printed amount, asked of the amount's own text:
+    // the sign it gives and the bytes of the amount before it.
+    struct AmountMarker {
+        int sign = 0;
+        std::size_t at = 0;
+        friend bool operator==(const AmountMarker&, const AmountMarker&) = default;
+    };
+    // The marker in any case, glued or after a space, with the point of its
+    // abbreviation or without ("12.00CR", "5.00 Dr.").
+    static std::optional<AmountMarker> amountMarker(std::string_view amount);
+    // Narrower, a cell's question: the end marker as the grid sees it printed,
+    // in capitals glued or after a space ("12.00CR", "12.00 DR."), or with
+    // only its first letter a capital after a space ("12.00 Dr"). In small
+    // letters it is a word of the cell, not a marker.
+    static std::optional<AmountMarker> cellAmountMarker(std::string_view amount);
+    // Wider, the template reading's question: the overdrawn mark too ("12.00 od.").
+    static std::optional<AmountMarker> templateAmountMarker(std::string_view amount);
+    // The end markers as alternatives of a regular expression ("dr|cr"), for a
+    // stage that matches an amount with its marker glued to it.
+    static const std::string& amountMarkerAlternatives();
 
     // --- Months.
 

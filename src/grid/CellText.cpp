@@ -1,7 +1,6 @@
 #include "grid/CellText.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -255,10 +254,6 @@ bool isSignOrCurrency(char32_t c) {
     return marks.find(c) != std::u32string_view::npos || text::isWhiteSpace(c);
 }
 
-bool endsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // A value that reads as an amount among letters is text when it holds at
 // least this many letters. Reason for the value not recorded.
 constexpr int fewestTextLetters = 4;
@@ -291,11 +286,13 @@ bool isAmountText(std::string_view value) {
     if (!hasNumeric(trimmed))
         return false;
     std::string_view s = trimmed;
-    static constexpr std::array<std::string_view, 7> suffixes{" CR", " DR", "CR", "DR",
-                                                              " Cr", " Dr", "-"};
-    for (const auto suffix : suffixes)
-        if (endsWith(s, suffix))
-            s.remove_suffix(suffix.size());
+    if (const auto marker = LineWords::cellAmountMarker(s)) {
+        s = s.substr(0, marker->at);
+        if (s.ends_with(' '))
+            s.remove_suffix(1);
+    }
+    if (s.ends_with('-'))
+        s.remove_suffix(1);
     if (AmountParser::signLetterSuffix(s))
         s.remove_suffix(2);
     // Signs and currency on either side of each other: "-$12.50", "CHF -12.50".

@@ -88,6 +88,7 @@ struct SharedWork::State {
     std::map<int, std::vector<ExtractedTable>> defaultPrePageTables;
     std::set<int> defaultPreTablesCancelled;
     std::map<int, std::unordered_map<Uuid, std::shared_ptr<TablesWaiter>>> defaultPreTableWaiters;
+    std::function<void()> waitingObserver;
 
     // With the lock held: whether every registered reading is past the page;
     // marks the page evicted so that it is evicted once.
@@ -249,6 +250,7 @@ SharedWork::erasedValue(const std::string& key, std::type_index type,
     const Uuid id = Uuid::random();
     auto waiter = std::make_shared<Waiter<Outcome>>();
     std::shared_ptr<InFlight> record;
+    std::function<void()> waiting;
     {
         std::scoped_lock guard(state_->lock);
         const auto found = state_->tasks.find(key);
@@ -300,7 +302,10 @@ SharedWork::erasedValue(const std::string& key, std::type_index type,
         }
         record->activeWaiterIDs.insert(id);
         record->waiters[id] = waiter;
+        waiting = state_->waitingObserver;
     }
+    if (waiting)
+        waiting();
 
     if (auto outcome = waiter->waitUnlessStopped(stop))
         return unwrap(*outcome);
@@ -352,7 +357,8 @@ namespace {
 // empty for a cancelled page or a stopped caller, else wait.
 template <typename V, typename Stored, typename Waiters>
 V awaitPublished(std::mutex& lock, int page, const Stored& stored, const std::set<int>& cancelled,
-                 Waiters& waitersByPage, std::stop_token stop) {
+                 Waiters& waitersByPage, const std::function<void()>& waitingObserver,
+                 std::stop_token stop) {
     {
         std::scoped_lock guard(lock);
         if (const auto found = stored.find(page); found != stored.end())
@@ -364,6 +370,7 @@ V awaitPublished(std::mutex& lock, int page, const Stored& stored, const std::se
         return V{};
     const Uuid id = Uuid::random();
     auto waiter = std::make_shared<Waiter<V>>();
+    std::function<void()> waiting;
     {
         std::scoped_lock guard(lock);
         if (stop.stop_requested() || cancelled.contains(page))
@@ -371,7 +378,10 @@ V awaitPublished(std::mutex& lock, int page, const Stored& stored, const std::se
         if (const auto found = stored.find(page); found != stored.end())
             return found->second;
         waitersByPage[page][id] = waiter;
+        waiting = waitingObserver;
     }
+    if (waiting)
+        waiting();
     if (auto value = waiter->waitUnlessStopped(stop))
         return std::move(*value);
     bool stillWaiting = false;
@@ -391,15 +401,15 @@ V awaitPublished(std::mutex& lock, int page, const Stored& stored, const std::se
 } // namespace
 
 SharedWork::DefaultTablesInfo SharedWork::awaitDefaultTables(int page, std::stop_token stop) {
-    return awaitPublished<DefaultTablesInfo>(state_->lock, page, state_->defaultPageTables,
-                                             state_->defaultTablesCancelled,
-                                             state_->defaultTableWaiters, std::move(stop));
+    return awaitPublished<DefaultTablesInfo>(
+        state_->lock, page, state_->defaultPageTables, state_->defaultTablesCancelled,
+        state_->defaultTableWaiters, state_->waitingObserver, std::move(stop));
 }
 
 std::vector<ExtractedTable> SharedWork::awaitDefaultPreTables(int page, std::stop_token stop) {
     return awaitPublished<std::vector<ExtractedTable>>(
         state_->lock, page, state_->defaultPrePageTables, state_->defaultPreTablesCancelled,
-        state_->defaultPreTableWaiters, std::move(stop));
+        state_->defaultPreTableWaiters, state_->waitingObserver, std::move(stop));
 }
 
 std::optional<SharedWork::DefaultTablesInfo> SharedWork::defaultTables(int page) const {
@@ -443,6 +453,7 @@ SharedWork::DefaultTablesInfo::pair(const ExtractedTable& table) const {
 bool SharedWork::beginPageRecovery(int page, std::stop_token stop) {
     const Uuid id = Uuid::random();
     auto waiter = std::make_shared<TurnWaiter>();
+    std::function<void()> waiting;
     {
         std::scoped_lock guard(state_->lock);
         if (stop.stop_requested())
@@ -452,7 +463,10 @@ bool SharedWork::beginPageRecovery(int page, std::stop_token stop) {
             return true;
         }
         state_->pageRecoveryWaiters[page].emplace_back(id, waiter);
+        waiting = state_->waitingObserver;
     }
+    if (waiting)
+        waiting();
     if (auto turn = waiter->waitUnlessStopped(stop))
         return *turn;
     bool stillQueued = false;
@@ -474,6 +488,11 @@ bool SharedWork::beginPageRecovery(int page, std::stop_token stop) {
         return false;
     // The turn was handed over just as the caller stopped: it holds it now.
     return waiter->wait();
+}
+
+void SharedWork::onWaiting(std::function<void()> observer) {
+    std::scoped_lock guard(state_->lock);
+    state_->waitingObserver = std::move(observer);
 }
 
 void SharedWork::endPageRecovery(int page) {

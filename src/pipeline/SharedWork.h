@@ -120,6 +120,11 @@ public:
     void endPageRecovery(int page);
     void finishPageRecovery(int page);
 
+    // Called each time a reading starts to wait: for a keyed run, for a page's
+    // default tables or for its recovery turn; for whoever steers readings
+    // through these waits and must know that one has reached its wait.
+    void onWaiting(std::function<void()> observer);
+
     // Re-read cell crops.
     void addRecoveryCrops(int page, const std::vector<InspectedCrop>& crops);
     std::optional<InspectedCrop> recoveryCrop(int page, const BoundingBox& box);

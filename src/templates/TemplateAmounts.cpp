@@ -1,10 +1,10 @@
 #include "templates/TemplateAmounts.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "core/AmountParser.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/SpaceTrim.h"
 #include "platform/text/Text.h"
@@ -68,20 +68,6 @@ std::string withoutTrailingStars(std::string text) {
             return text;
         text = trimmedWhite(text);
     }
-}
-
-bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size())
-        return false;
-    const auto tail = text.substr(text.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char c = tail[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != suffix[i])
-            return false;
-    }
-    return true;
 }
 
 const text::Regex& softHyphenBodyPattern() {
@@ -151,14 +137,9 @@ TemplateAmountText parseTemplateAmount(std::string_view raw, bool filterInvisibl
         text = withoutScalars(text, isSoftHyphen);
     text = withoutTrailingStars(trimmedWhite(text));
     TemplateAmountText result;
-    static constexpr std::array<std::string_view, 6> suffixes{"OD.", "OD",  "DR.",
-                                                              "DR",  "CR.", "CR"};
-    for (std::size_t i = 0; i < suffixes.size(); ++i) {
-        if (!endsWithIgnoringCase(text, suffixes[i]))
-            continue;
-        text = trimmedWhite(std::string_view(text).substr(0, text.size() - suffixes[i].size()));
-        (i < 4 ? result.debitSuffix : result.creditSuffix) = true;
-        break;
+    if (const auto marker = LineWords::templateAmountMarker(text)) {
+        text = trimmedWhite(std::string_view(text).substr(0, marker->at));
+        (marker->sign < 0 ? result.debitSuffix : result.creditSuffix) = true;
     }
     result.text = withoutTrailingStars(std::move(text));
     return result;

@@ -73,7 +73,8 @@ private:
 
 bool isMoneyText(std::string_view text) {
     static const text::Regex money(
-        R"(^[-−+(]?(\p{Sc}|rs\.?)?[-−+]?\d{1,3}(([,. ]?\d{2,3})*[.,]\d{2}|([,. ]\d{3})+)\)?(-|cr|dr)?$)",
+        R"(^[-−+(]?(\p{Sc}|rs\.?)?[-−+]?\d{1,3}(([,. ]?\d{2,3})*[.,]\d{2}|([,. ]\d{3})+)\)?(-|()" +
+            LineWords::amountMarkerAlternatives() + R"()\.?)?$)",
         text::Regex::caseInsensitive);
     return money.matches(text);
 }

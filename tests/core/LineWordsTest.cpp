@@ -83,6 +83,49 @@ TEST(LineWords, MarkerSigns) {
     EXPECT_EQ(LineWords("S").markerSign(Lexicon::Languages::only(Lexicon::Language::german)), -1);
 }
 
+// The end marker of an amount as each stage asks it: the one question reads it
+// in any case, with the point of its abbreviation or without; the grid only
+// as printed in capitals (or a capital first after a space); the template
+// reading also reads the overdrawn mark.
+TEST(LineWords, AmountMarkersAsEachStageAsks) {
+    using Marker = std::optional<LineWords::AmountMarker>;
+    const Marker none;
+    const auto debit = [](std::size_t at) { return Marker(LineWords::AmountMarker{-1, at}); };
+    const auto credit = [](std::size_t at) { return Marker(LineWords::AmountMarker{1, at}); };
+    struct Case {
+        const char* amount;
+        Marker marker;
+        Marker cell;
+        Marker template_;
+    };
+    const std::vector<Case> cases{
+        {"12.00CR", credit(5), credit(5), credit(5)},
+        {"12.00 DR", debit(6), debit(6), debit(6)},
+        {"12.00 Dr", debit(6), debit(6), debit(6)},
+        {"12.00 Dr.", debit(6), debit(6), debit(6)},
+        {"1,234.56 CR.", credit(9), credit(9), credit(9)},
+        {"12.00DR.", debit(5), debit(5), debit(5)},
+        {"12.00Dr", debit(5), none, debit(5)},
+        {"12.00Cr.", credit(5), none, credit(5)},
+        {"12.00 cr", credit(6), none, credit(6)},
+        {"12.00 dR", debit(6), none, debit(6)},
+        {"12.00 OD", none, none, debit(6)},
+        {"12.00od.", none, none, debit(5)},
+        {"12.00 Cr..", none, none, none},
+        {"CR 12.00", none, none, none},
+        {"12.00", none, none, none},
+        {"R", none, none, none},
+    };
+    for (const auto& [amount, marker, cell, template_] : cases) {
+        SCOPED_TRACE(amount);
+        EXPECT_EQ(LineWords::amountMarker(amount), marker);
+        EXPECT_EQ(LineWords::cellAmountMarker(amount), cell);
+        EXPECT_EQ(LineWords::templateAmountMarker(amount), template_);
+    }
+    // For a stage that matches the amount glued to its marker.
+    EXPECT_EQ(LineWords::amountMarkerAlternatives(), "dr|cr");
+}
+
 TEST(LineWords, Months) {
     EXPECT_EQ(LineWords("mär").monthNumber(), 3);
     EXPECT_EQ(LineWords("Sept").monthNumber(), 9);

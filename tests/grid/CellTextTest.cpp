@@ -122,6 +122,8 @@ const ShapeCase kShapeCases[] = {
     {"ApostropheAmount", "1'234.50", true, false, false},
     {"CreditAmount", "1,234.56 CR", true, false, false},
     {"GluedCreditAmount", "1,234.56CR", true, false, false},
+    {"PointedDebitAmount", "123.45 Dr.", true, false, false},
+    {"PointedCreditAmount", "1,234.56 CR.", true, false, false},
     {"TrailingMinusAmount", "250-", true, false, false},
     {"MinusSignAmount", "\u221245.00", true, false, false},
     {"CodeAmount", "USD 1,000", true, false, false},

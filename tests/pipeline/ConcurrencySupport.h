@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -31,6 +33,32 @@ inline bool eventually(const std::function<bool()>& condition) {
     }
     return true;
 }
+
+// What other threads report, counted, for a test to wait on: it wakes at each
+// report, and a generous guard fails the test should the count never come.
+class Signal {
+public:
+    void notify() {
+        {
+            std::scoped_lock guard(lock_);
+            ++count_;
+        }
+        changed_.notify_all();
+    }
+    // Waits until the reports number at least `count` in all.
+    bool reached(int count) {
+        std::unique_lock guard(lock_);
+        if (changed_.wait_for(guard, std::chrono::seconds(60), [&] { return count_ >= count; }))
+            return true;
+        ADD_FAILURE() << count_ << " of " << count << " reports came";
+        return false;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
 
 // A gate that work waits at until the test opens it.
 class Gate {

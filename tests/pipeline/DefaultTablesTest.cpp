@@ -19,6 +19,7 @@ namespace {
 using testing::eventually;
 using testing::Gate;
 using testing::Reading;
+using testing::Signal;
 
 using testing::tableOf;
 
@@ -60,7 +61,13 @@ struct FillingRecovery {
 
 class DefaultTablesProtocol : public ::testing::Test {
 protected:
+    void SetUp() override {
+        shared->onWaiting([this] { waits.notify(); });
+    }
+
     std::shared_ptr<SharedWork> shared = std::make_shared<SharedWork>();
+    // The readings that have reached a wait of the shared work.
+    Signal waits;
     ExtractionPipeline base = reading(shared, false, "base");
     ExtractionPipeline variant = reading(shared, true, "variant-0");
     // The default reading's tables of page 0; the variant reads the first the
@@ -79,7 +86,7 @@ TEST_F(DefaultTablesProtocol, TheDefaultReadingsTablesReachAWaitingReading) {
         return DefaultTables::recoverPageTables(variant, 0, {common, variantOnly},
                                                 variantRecovery.recovery(), stop);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waits.reached(1));
     EXPECT_FALSE(alternative.finished());
 
     Reading<std::vector<ExtractedTable>> defaultReading([&](std::stop_token stop) {
@@ -109,7 +116,7 @@ TEST_F(DefaultTablesProtocol, AReadingCancelledWhileWaitingResumesEmpty) {
         [&](std::stop_token stop) { return shared->awaitDefaultPreTables(0, stop); });
     Reading<SharedWork::DefaultTablesInfo> waitingForPair(
         [&](std::stop_token stop) { return shared->awaitDefaultTables(0, stop); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waits.reached(2));
     waiting.cancel();
     waitingForPair.cancel();
     EXPECT_TRUE(waiting.get().empty());
@@ -147,7 +154,7 @@ TEST_F(DefaultTablesProtocol, AReadingCancelledWhileWaitingForTheTurnStops) {
         return DefaultTables::recoverPageTables(variant, 0, {variantOnly},
                                                 variantRecovery.recovery(), stop);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waits.reached(1));
     alternative.cancel();
     EXPECT_THROW(alternative.get(), Cancelled);
     EXPECT_EQ(*variantRecovery.reread, 0);

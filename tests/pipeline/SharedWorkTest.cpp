@@ -20,6 +20,7 @@ namespace {
 using testing::eventually;
 using testing::Gate;
 using testing::Reading;
+using testing::Signal;
 
 using testing::tableOf;
 
@@ -45,11 +46,13 @@ Reading<int> ask(SharedWork& shared, const std::string& key,
 
 TEST(SharedWorkValue, ConcurrentRequestsShareOneRunAndLaterOnesReuseIt) {
     SharedWork shared;
+    Signal waits;
+    shared.onWaiting([&] { waits.notify(); });
     GatedWork work;
     Reading<int> first = ask(shared, "route 3", work.returning(42));
-    ASSERT_TRUE(eventually([&] { return shared.currentCounts().misses == 1; }));
+    ASSERT_TRUE(waits.reached(1));
     Reading<int> second = ask(shared, "route 3", work.returning(7));
-    ASSERT_TRUE(eventually([&] { return shared.currentCounts().hits == 1; }));
+    ASSERT_TRUE(waits.reached(2));
     work.gate->open();
 
     EXPECT_EQ(first.get(), 42);
@@ -62,15 +65,17 @@ TEST(SharedWorkValue, ConcurrentRequestsShareOneRunAndLaterOnesReuseIt) {
 
 TEST(SharedWorkValue, FailureReachesEveryWaiterAndTheNextRequestRunsAgain) {
     SharedWork shared;
+    Signal waits;
+    shared.onWaiting([&] { waits.notify(); });
     auto gate = std::make_shared<Gate>();
     auto failing = [gate](std::stop_token) -> int {
         gate->pass();
         throw Error("recogniser failed");
     };
     Reading<int> first = ask(shared, "ppocr 0 a", failing);
-    ASSERT_TRUE(eventually([&] { return shared.currentCounts().misses == 1; }));
+    ASSERT_TRUE(waits.reached(1));
     Reading<int> second = ask(shared, "ppocr 0 a", failing);
-    ASSERT_TRUE(eventually([&] { return shared.currentCounts().hits == 1; }));
+    ASSERT_TRUE(waits.reached(2));
     gate->open();
 
     EXPECT_THROW(first.get(), Error);
@@ -81,11 +86,13 @@ TEST(SharedWorkValue, FailureReachesEveryWaiterAndTheNextRequestRunsAgain) {
 
 TEST(SharedWorkValue, CancelledWaiterLeavesAndTheOthersStillGetTheValue) {
     SharedWork shared;
+    Signal waits;
+    shared.onWaiting([&] { waits.notify(); });
     GatedWork work;
     Reading<int> staying = ask(shared, "ocr 1", work.returning(11));
-    ASSERT_TRUE(eventually([&] { return shared.currentCounts().misses == 1; }));
+    ASSERT_TRUE(waits.reached(1));
     Reading<int> leaving = ask(shared, "ocr 1", work.returning(11));
-    ASSERT_TRUE(eventually([&] { return shared.currentCounts().hits == 1; }));
+    ASSERT_TRUE(waits.reached(2));
 
     leaving.cancel();
     EXPECT_THROW(leaving.get(), Cancelled);
@@ -97,19 +104,22 @@ TEST(SharedWorkValue, CancelledWaiterLeavesAndTheOthersStillGetTheValue) {
 
 TEST(SharedWorkValue, TheOnlyWaiterCancelledAbandonsTheRun) {
     SharedWork shared;
-    auto sawStop = std::make_shared<std::atomic<bool>>(false);
+    Signal waits;
+    shared.onWaiting([&] { waits.notify(); });
+    auto sawStop = std::make_shared<Signal>();
     auto untilStopped = [sawStop](std::stop_token token) {
         while (!token.stop_requested())
             std::this_thread::yield();
-        *sawStop = true;
+        sawStop->notify();
         return 1;
     };
     Reading<int> only = ask(shared, "rulings 2 a 0.01", untilStopped);
-    ASSERT_TRUE(eventually([&] { return shared.hasSharedWork(2); }));
+    ASSERT_TRUE(waits.reached(1));
+    EXPECT_TRUE(shared.hasSharedWork(2));
 
     only.cancel();
     EXPECT_THROW(only.get(), Cancelled);
-    EXPECT_TRUE(eventually([&] { return sawStop->load(); }));
+    EXPECT_TRUE(sawStop->reached(1));
     EXPECT_FALSE(shared.hasSharedWork(2));
     EXPECT_EQ(shared.value<int>("rulings 2 a 0.01", [](std::stop_token) { return 3; }, {}), 3);
     EXPECT_EQ(shared.currentCounts().misses, 2);

@@ -117,6 +117,8 @@ TEST(StatementLayouts, AmountsAreSignedAsEachLayoutSignsThem) {
         {-1'250, AmountStyle::softHyphen, NumberStyle::german, "12,50\u00AD"},
         {-10'095, AmountStyle::letterSign, NumberStyle::german, "100,95 S"},
         {361'270, AmountStyle::letterSign, NumberStyle::german, "3.612,70 H"},
+        {-10'095, AmountStyle::pointedMarkers, NumberStyle::english, "100.95 Dr."},
+        {361'270, AmountStyle::pointedMarkers, NumberStyle::english, "3,612.70 Cr."},
         {-1'234'560, AmountStyle::signedMinus, NumberStyle::spaced, "-12 345,60"},
         {1'234'560, AmountStyle::paidOutPaidIn, NumberStyle::narrowSpaced, "12\u202F345,60"},
         {1'234'560, AmountStyle::paidOutPaidIn, NumberStyle::noBreakSpaced, "12\u00A0345,60"},

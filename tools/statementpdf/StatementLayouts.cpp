@@ -818,6 +818,8 @@ std::string amountText(std::int64_t cents, AmountStyle style, NumberStyle number
         return out ? magnitude : magnitude + " CR";
     case AmountStyle::debitMarker:
         return out ? magnitude + " Dr" : magnitude;
+    case AmountStyle::pointedMarkers:
+        return magnitude + (out ? " Dr." : " Cr.");
     case AmountStyle::parenthesisedCredits:
         return out ? magnitude : "(" + magnitude + ")";
     case AmountStyle::trailingSign:

@@ -27,6 +27,7 @@ enum class AmountStyle {
     signedMinus,          // one column, "-12.50" for money out
     creditMarker,         // one column, money in marked "12.50 CR"
     debitMarker,          // one column, money out marked "12.50 Dr", money in unsigned
+    pointedMarkers,       // one column, "12.50 Dr." for money out and "12.50 Cr." for money in
     parenthesisedCredits, // one column, money out unsigned, money in "(12.50)"
     trailingSign,         // one column, "12,50-" and "12,50+"
     softHyphen,           // one column, a soft hyphen after money out

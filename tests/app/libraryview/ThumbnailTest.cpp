@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include "app/libraryview/DocumentListModel.h"
@@ -115,6 +116,9 @@ struct HeldRenderer {
         return [this](const fs::path&, int width, int height) {
             ++calls;
             ++running;
+            // Wakes the test's event loop to look at the count again.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
             std::unique_lock lock(mutex);
             threads.push_back(std::this_thread::get_id());
             released.wait(lock, [this] { return !held; });

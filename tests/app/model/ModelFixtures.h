@@ -14,7 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/model/LibraryModel.h"
@@ -28,17 +31,26 @@ namespace vx::modeltest {
 namespace fs = std::filesystem;
 using libraryfixtures::recordNamed;
 
-// Runs queued calls until the condition holds; false when it did not within the time.
+// Runs the event loop until the condition holds, looking again each time the
+// loop has run what was posted to it and is about to sleep: the work a test
+// waits for reports to this thread, and that report wakes the loop. False when
+// the guard, far longer than any such wait, ran out first.
 inline bool waitUntil(const std::function<bool()>& condition,
                       std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &loop, [&] {
+                         if (condition())
+                             loop.quit();
+                     });
+    guard.start(limit);
+    loop.exec();
+    return condition();
 }
 
 // No import, extraction or re-extraction is queued or running.
