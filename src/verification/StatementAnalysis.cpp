@@ -521,7 +521,10 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
         const CardSummary box = readCardSummary(lines);
         if (!analysis.totals.credits)
             analysis.totals.credits = box.credits;
-        if (!analysis.totals.debits)
+        // Interest and fees added to the purchases make no total of the rows
+        // (Rule::cardChargesApart).
+        if (!analysis.totals.debits &&
+            !(box.charges && RuleSwitch::isRuleEnabled(Rule::cardChargesApart)))
             analysis.totals.debits = box.debits;
     }
 
