@@ -375,10 +375,13 @@ bool addsUp(const CardSummary& box) {
            moneyAgrees(*box.opening - moved, *box.closing);
 }
 
-// Whether the printed opening, totals and closing do not add up either way:
-// figures that disagree among themselves (a closing rounded to whole units)
-// cannot prove a reading by the step from opening to closing
-// (Rule::disagreeingFigures).
+bool debugRequested() {
+    static const bool requested = std::getenv("VX_DEBUG_FIGURES") != nullptr;
+    return requested;
+}
+
+} // namespace
+
 bool figuresDisagree(const PrintedFigures& figures) {
     if (!figures.opening || !figures.closing || !figures.credits || !figures.debits ||
         !RuleSwitch::isRuleEnabled(Rule::disagreeingFigures))
@@ -387,13 +390,6 @@ bool figuresDisagree(const PrintedFigures& figures) {
     return !moneyAgrees(*figures.opening + moved, *figures.closing) &&
            !moneyAgrees(*figures.opening - moved, *figures.closing);
 }
-
-bool debugRequested() {
-    static const bool requested = std::getenv("VX_DEBUG_FIGURES") != nullptr;
-    return requested;
-}
-
-} // namespace
 
 PrintedFigures printedFigures(const std::vector<std::string>& lines, const PrintedTotals& totals) {
     CardSummary box = readCardSummary(lines);

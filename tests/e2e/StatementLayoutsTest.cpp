@@ -523,6 +523,14 @@ Built cardSummaryUnderItsLabels() {
     return built(statement, 2026y / March / 1, DateStyle::dayMonth, cardItems(false));
 }
 
+// A card statement that prints no summary figures and no balance: payments
+// carry a credit mark, purchases none, so the bare amounts are money out.
+Built creditMarksOnlyWithoutFigures() {
+    Built result = cardSummaryUnderItsLabels();
+    result.statement.layout.summary.clear();
+    return result;
+}
+
 // A card statement whose last page is a payment slip and a table of the
 // numbers to pay to: card numbers, sort codes and account numbers printed
 // without decimals in columns of their own, and the amount due again.
@@ -1202,6 +1210,7 @@ const PrintedLayoutCase kLayoutCases[] = {
      [] { return cardSummaryBesideTheRows(AmountStyle::creditMarker, true); },
      ImportVerdict::checkRows},
     {"CardSummaryUnderItsLabels", cardSummaryUnderItsLabels, ImportVerdict::checkRows},
+    {"CreditMarksOnlyWithoutFigures", creditMarksOnlyWithoutFigures, ImportVerdict::review},
     {"CardPaymentDetails", cardPaymentDetails, ImportVerdict::checkRows},
     {"ListedAgainByType", listedAgainByType, ImportVerdict::safe},
     {"CardRewardsAndInstalmentPlans", cardRewardsAndInstalmentPlans, ImportVerdict::checkRows},
