@@ -128,7 +128,8 @@ constexpr Row kRows[] = {
     Row{summaryClosing, vietnamese, "số dư cuối kỳ|dư nợ cuối kỳ"},
     Row{summaryCredits, english,
         "total incoming|total credits|total deposits|total deposit amount|payments, "
-        "credits|payment, credits|payments & credits|payments and credits|payments/credits"},
+        "credits|payment, credits|payments & credits|payments and "
+        "credits|payments/credits|payment/credits"},
     Row{summaryCredits, french, "total crédits"},
     Row{summaryCredits, dutch, "totaal bij"},
     Row{summaryCredits, english, "total paid in|total money in|payments in"},
@@ -144,7 +145,8 @@ constexpr Row kRows[] = {
         "versements"},
     Row{summaryCredits, vietnamese, "tổng tiền vào|tổng ghi có|tổng phát sinh có"},
     Row{summaryDebits, english,
-        "total outgoing|total debits|total withdrawals|total withdrawal amount|purchases"},
+        "total outgoing|total debits|total withdrawals|total withdrawal amount|purchases|"
+        "purchase/debits"},
     Row{summaryDebits, french, "total débits"},
     Row{summaryDebits, dutch, "totaal af"},
     Row{summaryDebits, english, "total paid out|total money out|payments out"},
@@ -189,7 +191,8 @@ constexpr Row kRows[] = {
     Row{cardBoxFee, portuguese, "tarifas"},
     Row{cardBoxFee, vietnamese, "tổng phí"},
     Row{cardBoxInterest, english,
-        "total interest for this period|total interest charged|interest charged"},
+        "total interest for this period|total interest charged|interest charged|finance "
+        "charges"},
     Row{cardBoxInterest, german, "zinsen"},
     Row{cardBoxInterest, french, "intérêts"},
     Row{cardBoxInterest, spanish, "intereses"},
@@ -216,7 +219,7 @@ constexpr Row kRows[] = {
     // Looked for anywhere in the rows above a table.
     Row{summaryLeadWord, english, "closing"},
     Row{summaryLeadSides, english, "deposits|withdrawals"},
-    Row{amountDue, english, "total amount due|amount due|balance due"},
+    Row{amountDue, english, "total amount due|amount due|balance due|total dues"},
     Row{amountDue, german, "rechnungsbetrag|zahlbetrag|fälliger betrag"},
     Row{amountDue, french, "montant dû|montant à payer|solde à payer"},
     // Portuguese shares "total a pagar".

@@ -74,7 +74,7 @@ std::vector<PrintedStatement> printedStatements(const Document& document, bool m
         statements.push_back({start, std::nullopt, {}});
     for (std::size_t position = 0; position < document.pages.size(); ++position) {
         const Page& page = document.pages[position];
-        for (auto& line : StatementExtractor::placedPageTextLines(page)) {
+        for (auto& line : StatementExtractor::placedFigureLines(page)) {
             auto& statement = statements[statementAt(statements, {page.index, line.y})];
             statement.lines.push_back(std::move(line.text));
         }

@@ -271,6 +271,143 @@ void readClosingRowWithTotals(PrintedTotals& totals, const std::vector<std::stri
         totals.credits = outAndIn->second;
 }
 
+using FragmentLine = std::vector<const TextFragment*>;
+
+// The fragments as lines from top to bottom, each line's fragments left to
+// right: taken in order of vertical centre, each fragment joins the line
+// before when the test accepts it against that line's first fragment.
+std::vector<FragmentLine> fragmentLineGroups(std::vector<const TextFragment*> fragments,
+                                             const StatementExtractor::SameLineTest& sameLine) {
+    std::stable_sort(fragments.begin(), fragments.end(),
+                     [](const TextFragment* a, const TextFragment* b) {
+                         return sortKey(a->bbox().midY()) < sortKey(b->bbox().midY());
+                     });
+    std::vector<FragmentLine> lines;
+    for (const TextFragment* fragment : fragments) {
+        if (!lines.empty() && sameLine(*lines.back().front(), *fragment))
+            lines.back().push_back(fragment);
+        else
+            lines.push_back({fragment});
+    }
+    for (auto& line : lines)
+        std::stable_sort(line.begin(), line.end(),
+                         [](const TextFragment* a, const TextFragment* b) {
+                             return sortKey(a->bbox().x) < sortKey(b->bbox().x);
+                         });
+    return lines;
+}
+
+std::string joinedTexts(const FragmentLine& line) {
+    std::string joined;
+    for (const TextFragment* fragment : line) {
+        if (!joined.empty())
+            joined += ' ';
+        joined += fragment->text;
+    }
+    return joined;
+}
+
+bool sameTextLine(const TextFragment& start, const TextFragment& next) {
+    const double distance = std::fabs(next.bbox().midY() - start.bbox().midY());
+    return distance < std::min(next.bbox().height, start.bbox().height) / 2;
+}
+
+std::vector<const TextFragment*> pageFragments(const Page& page) {
+    std::vector<const TextFragment*> fragments;
+    for (const auto& fragment : page.fragments)
+        if (fragment.role != TextRole::watermark)
+            fragments.push_back(&fragment);
+    return fragments;
+}
+
+bool isWholeAmount(std::string_view text) {
+    const auto match = amountPattern().firstMatch(text);
+    return match && match->range.begin == 0 && match->range.end == text.size();
+}
+
+bool holdsAmount(const FragmentLine& line) {
+    return std::any_of(line.begin(), line.end(), [](const TextFragment* fragment) {
+        return amountPattern().firstMatch(fragment->text).has_value();
+    });
+}
+
+// A box's labels stand at most this many of its figures' line heights above
+// them, on at most this many lines. Reason for the values not recorded.
+constexpr double labelReachInLineHeights = 4;
+constexpr std::size_t mostLabelLines = 4;
+
+// The lines of a box of figures printed side by side under their labels
+// ("Opening Balance | Payments/Credits | ... " over "1,234.56 | 200.00 | ..."),
+// each label with its figure: "Opening Balance 1,234.56". A row of two or more
+// figures and nothing else has the words of the lines just above it for
+// labels; a word belongs to the figure whose column it stands in, the column
+// reaching half-way to the next figure on either side. The labels end at a
+// line holding an amount and at a line with a word reaching into two columns
+// (a title over the whole box).
+std::vector<StatementExtractor::PlacedLine>
+labelledFigureLines(const std::vector<FragmentLine>& lines, std::size_t row) {
+    const FragmentLine& figures = lines[row];
+    if (figures.size() < 2 ||
+        !std::all_of(figures.begin(), figures.end(),
+                     [](const TextFragment* f) { return isWholeAmount(f->text); }))
+        return {};
+    struct Column {
+        double left = 0;
+        double right = 0;
+    };
+    std::vector<Column> columns;
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+        const double centre = figures[k]->bbox().midX();
+        const double before =
+            k > 0 ? centre - figures[k - 1]->bbox().midX() : figures[k + 1]->bbox().midX() - centre;
+        const double after = k + 1 < figures.size() ? figures[k + 1]->bbox().midX() - centre
+                                                    : centre - figures[k - 1]->bbox().midX();
+        const double half = std::min(before, after) / 2;
+        columns.push_back({centre - half, centre + half});
+    }
+    // The column a word stands in, nothing for a word beside the box, and
+    // the count of columns it reaches into.
+    const auto placed = [&](const TextFragment& word) {
+        std::optional<std::size_t> inside;
+        int reached = 0;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (word.bbox().x >= columns[k].left && word.bbox().maxX() <= columns[k].right)
+                inside = k;
+            if (word.bbox().x < columns[k].right && word.bbox().maxX() > columns[k].left)
+                ++reached;
+        }
+        return std::pair{inside, reached};
+    };
+    const double top = figures.front()->bbox().y;
+    const double reach = labelReachInLineHeights * figures.front()->bbox().height;
+    std::size_t taken = 0;
+    for (std::size_t above = row; above-- > 0 && taken < mostLabelLines;) {
+        const FragmentLine& line = lines[above];
+        const bool title = std::any_of(line.begin(), line.end(), [&](const TextFragment* word) {
+            return placed(*word).second > 1;
+        });
+        if (title || holdsAmount(line) || line.front()->bbox().midY() < top - reach)
+            break;
+        ++taken;
+    }
+    std::vector<std::string> labels(figures.size());
+    for (std::size_t l = row - taken; l < row; ++l)
+        for (const TextFragment* word : lines[l]) {
+            const auto column = placed(*word).first;
+            if (!column)
+                continue;
+            std::string& label = labels[*column];
+            if (!label.empty() && !label.ends_with('/'))
+                label += ' ';
+            label += word->text;
+        }
+    std::vector<StatementExtractor::PlacedLine> made;
+    for (std::size_t k = 0; k < figures.size(); ++k)
+        if (!labels[k].empty())
+            made.push_back({figures[k]->bbox().midY(), labels[k] + ' ' + figures[k]->text});
+    return made;
+}
+
 } // namespace
 
 void to_json(Json& json, const PrintedTotals& totals) {
@@ -301,31 +438,9 @@ std::vector<std::string> fragmentLines(std::vector<const TextFragment*> fragment
 
 std::vector<PlacedLine> placedFragmentLines(std::vector<const TextFragment*> fragments,
                                             const SameLineTest& sameLine) {
-    std::stable_sort(fragments.begin(), fragments.end(),
-                     [](const TextFragment* a, const TextFragment* b) {
-                         return sortKey(a->bbox().midY()) < sortKey(b->bbox().midY());
-                     });
-    std::vector<std::vector<const TextFragment*>> lines;
-    for (const TextFragment* fragment : fragments) {
-        if (!lines.empty() && sameLine(*lines.back().front(), *fragment))
-            lines.back().push_back(fragment);
-        else
-            lines.push_back({fragment});
-    }
-
     std::vector<PlacedLine> texts;
-    texts.reserve(lines.size());
-    for (auto& line : lines) {
-        const double y = line.front()->bbox().midY();
-        std::stable_sort(line.begin(), line.end(),
-                         [](const TextFragment* a, const TextFragment* b) {
-                             return sortKey(a->bbox().x) < sortKey(b->bbox().x);
-                         });
-        std::string joined = line.front()->text;
-        for (std::size_t index = 1; index < line.size(); ++index)
-            joined += ' ' + line[index]->text;
-        texts.push_back({y, std::move(joined)});
-    }
+    for (const auto& line : fragmentLineGroups(std::move(fragments), sameLine))
+        texts.push_back({line.front()->bbox().midY(), joinedTexts(line)});
     return texts;
 }
 
@@ -337,15 +452,22 @@ std::vector<std::string> pageTextLines(const Page& page) {
 }
 
 std::vector<PlacedLine> placedPageTextLines(const Page& page) {
-    std::vector<const TextFragment*> fragments;
-    for (const auto& fragment : page.fragments)
-        if (fragment.role != TextRole::watermark)
-            fragments.push_back(&fragment);
-    return placedFragmentLines(
-        std::move(fragments), [](const TextFragment& start, const TextFragment& next) {
-            const double distance = std::fabs(next.bbox().midY() - start.bbox().midY());
-            return distance < std::min(next.bbox().height, start.bbox().height) / 2;
-        });
+    return placedFragmentLines(pageFragments(page), sameTextLine);
+}
+
+std::vector<PlacedLine> placedFigureLines(const Page& page) {
+    const auto lines = fragmentLineGroups(pageFragments(page), sameTextLine);
+    const bool underLabels = RuleSwitch::isRuleEnabled(Rule::figuresUnderLabels);
+    std::vector<PlacedLine> placed;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        placed.push_back({lines[l].front()->bbox().midY(), joinedTexts(lines[l])});
+        if (!underLabels)
+            continue;
+        auto labelled = labelledFigureLines(lines, l);
+        placed.insert(placed.end(), std::make_move_iterator(labelled.begin()),
+                      std::make_move_iterator(labelled.end()));
+    }
+    return placed;
 }
 
 std::optional<double> findLabelledAmount(const std::vector<std::string>& labels,

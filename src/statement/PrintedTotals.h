@@ -60,6 +60,12 @@ std::vector<PlacedLine> placedFragmentLines(std::vector<const TextFragment*> fra
 // As pageTextLines, each line with where it stands.
 std::vector<PlacedLine> placedPageTextLines(const Page& page);
 
+// As placedPageTextLines, and after each row of figures printed side by side
+// under their labels, a line of each label with its figure ("Opening Balance
+// 17,706.01"), so that the labels find the figures below them as they find
+// those beside them (Rule::figuresUnderLabels).
+std::vector<PlacedLine> placedFigureLines(const Page& page);
+
 // The page's text lines from top to bottom, watermarks left out. Fragments whose
 // vertical centres lie within half the smaller height of the line's first
 // fragment share its line; each line reads left to right.

@@ -171,6 +171,10 @@ CardSummary cardSummaryOf(const std::vector<CardBoxFigure>& figures) {
         if (part)
             add(summary.debits, *part);
     }
+    for (const auto& part : {fee, interest}) {
+        if (part && *part > 0)
+            add(summary.charges, *part);
+    }
     return summary;
 }
 

@@ -29,6 +29,8 @@ struct CardSummary {
     std::optional<double> closing;
     std::optional<double> debits;
     std::optional<double> credits;
+    // The interest and fees the debits include, where the box prints any.
+    std::optional<double> charges;
 
     friend bool operator==(const CardSummary&, const CardSummary&) = default;
 };

@@ -382,19 +382,42 @@ bool debugRequested() {
 
 } // namespace
 
+bool figuresDisagree(const PrintedFigures& figures) {
+    if (!figures.opening || !figures.closing || !figures.credits || !figures.debits ||
+        !RuleSwitch::isRuleEnabled(Rule::disagreeingFigures))
+        return false;
+    const double moved = *figures.credits - *figures.debits;
+    return !moneyAgrees(*figures.opening + moved, *figures.closing) &&
+           !moneyAgrees(*figures.opening - moved, *figures.closing);
+}
+
 PrintedFigures printedFigures(const std::vector<std::string>& lines, const PrintedTotals& totals) {
     CardSummary box = readCardSummary(lines);
+    const std::optional<double> due = amountDue(lines);
+    // A box that prints the amount due where its new balance would stand is
+    // closed by it: what is owed (Rule::amountDueClosesBox).
+    const bool closedByDue =
+        !box.closing && due && RuleSwitch::isRuleEnabled(Rule::amountDueClosesBox);
+    if (closedByDue)
+        box.closing = due;
     // A box read under a card's words is a card's box only when its figures
     // add up, one way or the other; a bank's "Payments in" and "Payments out"
     // both read as payments and would make a figure nobody printed.
     if (!addsUp(box))
         box = {};
+    // Interest and fees the box adds to the purchases close the box, but the
+    // rows need not list them: the sum is no total of the rows
+    // (Rule::cardChargesApart).
+    if (box.charges && RuleSwitch::isRuleEnabled(Rule::cardChargesApart))
+        box.debits.reset();
     PrintedFigures figures{totals.opening ? totals.opening : box.opening,
                            totals.closing ? totals.closing : box.closing,
                            totals.credits ? totals.credits : box.credits,
                            totals.debits ? totals.debits : box.debits, false};
+    if (!totals.closing && box.closing && closedByDue)
+        figures.closingOwed = true;
     if (!figures.closing) {
-        figures.closing = amountDue(lines);
+        figures.closing = due;
         figures.closingOwed = figures.closing.has_value();
     }
     return figures;
@@ -517,7 +540,7 @@ FigureCheck checkFigures(const PrintedFigures& figures, const StatementSummary& 
     else
         closing = last.balance;
     // A balance owed falls with money in; a bank balance rises with it.
-    if (opening && closing)
+    if (opening && closing && !figuresDisagree(figures))
         record(check, Figure::closingBalance,
                balanceStepMiss(*opening, transactions, *closing, owed || figures.closingOwed));
     return check;

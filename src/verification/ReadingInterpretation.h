@@ -72,6 +72,12 @@ struct DocumentFigures {
 // credits apart) and by an amount-due line of the page lines.
 PrintedFigures printedFigures(const std::vector<std::string>& lines, const PrintedTotals& totals);
 
+// Whether the printed opening, totals and closing do not add up either way:
+// figures that disagree among themselves (a closing rounded to whole units)
+// prove no reading by the step from opening to closing, only by their totals
+// (Rule::disagreeingFigures).
+bool figuresDisagree(const PrintedFigures& figures);
+
 // One way of reading every cell of a statement's tables: each field a choice
 // made once for the whole statement.
 struct Interpretation {

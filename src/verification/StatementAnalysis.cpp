@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/AmountParser.h"
+#include "core/DecimalText.h"
 #include "core/Document.h"
 #include "core/Lexicon.h"
 #include "core/LineWords.h"
@@ -41,6 +42,47 @@ std::string StatementAnalysis::pathLabel() const {
 namespace StatementRules {
 
 namespace {
+
+// Whether the amount columns mark some amounts as money in ("17,706.01 Cr")
+// and none as money out, by a mark or a sign, the rest printed bare: the bare
+// ones are the other way, money out (Rule::creditMarksSignTheRest), where no
+// printed figure chooses. Tables with a balance column are left to their
+// balances.
+bool onlyCreditsMarked(const std::vector<ExtractedTable>& tables) {
+    if (!RuleSwitch::isRuleEnabled(Rule::creditMarksSignTheRest))
+        return false;
+    int credits = 0;
+    int debits = 0;
+    int bare = 0;
+    for (const ExtractedTable& table : tables) {
+        const auto layout = StatementExtractor::statementColumnLayout(table);
+        if (!layout)
+            continue;
+        const auto& roles = layout->roles;
+        if (std::find(roles.begin(), roles.end(), ColumnRole::balance) != roles.end())
+            return false;
+        for (int r = layout->headerRowCount; r < table.rowCount(); ++r) {
+            const auto& cells = table.rows[static_cast<std::size_t>(r)];
+            for (std::size_t c = 0; c < cells.size() && c < roles.size(); ++c) {
+                if (roles[c] != ColumnRole::amount || !cells[c].text)
+                    continue;
+                const std::string_view text = text::trimWhitespace(*cells[c].text);
+                if (!AmountParser::amountInText(text, false))
+                    continue;
+                const auto pieces = text::splitWhitespace(text);
+                const auto sign =
+                    pieces.size() > 1 ? Lexicon::markerSign(pieces.back()) : std::nullopt;
+                if (sign)
+                    ++(*sign > 0 ? credits : debits);
+                else if (text.starts_with('-') || text.starts_with('(') || text.ends_with('-'))
+                    ++debits;
+                else
+                    ++bare;
+            }
+        }
+    }
+    return credits > 0 && debits == 0 && bare > 0;
+}
 
 // Sums and printed figures agree within half a cent.
 constexpr double tolerance = Money::tolerance;
@@ -475,9 +517,21 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
                                                           PrintedStatements::placeOf(table))]
                 .push_back(table.id);
     });
-    const Interpretation layout = layoutInterpretation(layoutCard, analysis.monthFirst);
+    Interpretation layout = layoutInterpretation(layoutCard, analysis.monthFirst);
     ChosenReading chosen{layout, read(layout), 0, std::nullopt, std::nullopt, std::nullopt, {}};
     figuresRead.wait();
+    // Where no figure is printed to choose the meaning of the marks, credit
+    // marks alone say that the bare amounts are money out.
+    const bool figuresPrinted =
+        printed.opening || printed.closing || printed.credits || printed.debits ||
+        (figures && std::any_of(figures->statements.begin(), figures->statements.end(),
+                                [](const PrintedFigures& one) {
+                                    return one.opening || one.closing || one.credits || one.debits;
+                                }));
+    if (!layoutCard && !figuresPrinted && onlyCreditsMarked(tables)) {
+        layout.unmarkedMoneyOut = true;
+        chosen = {layout, read(layout), 0, std::nullopt, std::nullopt, std::nullopt, {}};
+    }
     // Statements one after another print a period each: their dates are
     // placed in the months from the first to the last.
     if (const auto spanned = PrintedStatements::spannedPeriod(statements);
@@ -521,7 +575,10 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
         const CardSummary box = readCardSummary(lines);
         if (!analysis.totals.credits)
             analysis.totals.credits = box.credits;
-        if (!analysis.totals.debits)
+        // Interest and fees added to the purchases make no total of the rows
+        // (Rule::cardChargesApart).
+        if (!analysis.totals.debits &&
+            !(box.charges && RuleSwitch::isRuleEnabled(Rule::cardChargesApart)))
             analysis.totals.debits = box.debits;
     }
 
@@ -539,6 +596,16 @@ StatementAnalysis analyzeGenerically(const Document& document, const AnalysisOpt
 
     if (chosen.reason)
         verification.reasons.push_back(*chosen.reason);
+    if (figures) {
+        const auto disagreeing =
+            std::find_if(figures->statements.begin(), figures->statements.end(), figuresDisagree);
+        if (disagreeing != figures->statements.end())
+            verification.reasons.push_back(
+                "the printed figures disagree among themselves: the closing balance " +
+                twoDecimalText(*disagreeing->closing) +
+                " does not follow from the opening balance " +
+                twoDecimalText(*disagreeing->opening) + " and the printed totals");
+    }
     // A balance chain that holds on every row proves the rows as read: a
     // summary figure it does not reach is the verifier's to weigh (a misread
     // figure or a row missing at either end), not a doubt about the reading.

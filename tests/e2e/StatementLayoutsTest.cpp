@@ -531,6 +531,33 @@ Built cardSummaryBesideTheRows(AmountStyle amounts, bool onTheLeft = false) {
     return built(statement, 2026y / March / 1, DateStyle::dayMonth, cardItems(false));
 }
 
+// A card statement whose summary prints its figures side by side on a row,
+// each under a label of two lines, the new balance in whole units so that it
+// disagrees with the others: only the totals prove the reading. Payments
+// carry a credit mark and purchases none.
+Built cardSummaryUnderItsLabels() {
+    LaidOutStatement statement = cardStatement();
+    statement.periodText = "01 Mar 2026 to 31 Mar 2026";
+    auto& layout = statement.layout;
+    layout.dateHeading = "Date";
+    layout.secondDateHeading.clear();
+    layout.summaryUnderLabels = true;
+    layout.summaryClosingWhole = true;
+    layout.summary = {{"Opening Balance", SummaryFigure::opening},
+                      {"Payment/ Credits", SummaryFigure::moneyIn},
+                      {"Purchase/ Debits", SummaryFigure::moneyOut},
+                      {"Total Dues", SummaryFigure::closing}};
+    return built(statement, 2026y / March / 1, DateStyle::dayMonth, cardItems(false));
+}
+
+// A card statement that prints no summary figures and no balance: payments
+// carry a credit mark, purchases none, so the bare amounts are money out.
+Built creditMarksOnlyWithoutFigures() {
+    Built result = cardSummaryUnderItsLabels();
+    result.statement.layout.summary.clear();
+    return result;
+}
+
 // A card statement whose last page is a payment slip and a table of the
 // numbers to pay to: card numbers, sort codes and account numbers printed
 // without decimals in columns of their own, and the amount due again.
@@ -1231,6 +1258,8 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"CardSummaryLeftOfTheRows",
      [] { return cardSummaryBesideTheRows(AmountStyle::creditMarker, true); },
      ImportVerdict::checkRows},
+    {"CardSummaryUnderItsLabels", cardSummaryUnderItsLabels, ImportVerdict::checkRows},
+    {"CreditMarksOnlyWithoutFigures", creditMarksOnlyWithoutFigures, ImportVerdict::review},
     {"CardPaymentDetails", cardPaymentDetails, ImportVerdict::checkRows},
     {"ListedAgainByType", listedAgainByType, ImportVerdict::safe},
     {"CardRewardsAndInstalmentPlans", cardRewardsAndInstalmentPlans, ImportVerdict::checkRows},

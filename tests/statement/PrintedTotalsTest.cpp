@@ -252,6 +252,56 @@ TEST(PageTextLines, BoxesWithoutNumbersDoNotDisturbTheOrder) {
     EXPECT_EQ(lines[1], "second");
 }
 
+std::vector<std::string> texts(const std::vector<StatementExtractor::PlacedLine>& lines) {
+    std::vector<std::string> made;
+    for (const auto& line : lines)
+        made.push_back(line.text);
+    return made;
+}
+
+// A card's box of figures side by side under labels of two lines, a title over
+// it, and lower down a row of figures under lines that hold amounts.
+Page figuresUnderLabelsPage() {
+    Page page;
+    page.fragments = testing::FragmentBuilder()
+                         .box("Account", 0.61, 0.20, 0.06, 0.012)
+                         .box("Summary", 0.675, 0.20, 0.06, 0.012)
+                         .box("Previous", 0.44, 0.22, 0.06, 0.012)
+                         .box("balance", 0.44, 0.232, 0.06, 0.012)
+                         .box("Payments/", 0.55, 0.22, 0.07, 0.012)
+                         .box("Credits", 0.56, 0.232, 0.05, 0.012)
+                         .box("Purchases/", 0.67, 0.22, 0.07, 0.012)
+                         .box("Debits", 0.68, 0.232, 0.05, 0.012)
+                         .box("New", 0.80, 0.22, 0.03, 0.012)
+                         .box("balance", 0.80, 0.232, 0.06, 0.012)
+                         .box("1,000.00", 0.44, 0.26, 0.06, 0.012)
+                         .box("400.00", 0.56, 0.26, 0.06, 0.012)
+                         .box("250.50", 0.68, 0.26, 0.06, 0.012)
+                         .box("850.50", 0.80, 0.26, 0.06, 0.012)
+                         .box("Coffee", 0.20, 0.40, 0.06, 0.012)
+                         .box("3.50", 0.56, 0.40, 0.04, 0.012)
+                         .box("10.00", 0.44, 0.412, 0.04, 0.012)
+                         .box("20.00", 0.56, 0.412, 0.04, 0.012)
+                         .fragments();
+    return page;
+}
+
+TEST(PrintedTotalsUnderLabels, EachFigureIsTheOneUnderItsLabel) {
+    const Page page = figuresUnderLabelsPage();
+    const auto lines = texts(StatementExtractor::placedFigureLines(page));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "Account Summary", "Previous Payments/ Purchases/ New",
+                  "balance Credits Debits balance", "1,000.00 400.00 250.50 850.50",
+                  "Previous balance 1,000.00", "Payments/Credits 400.00", "Purchases/Debits 250.50",
+                  "New balance 850.50", "Coffee 3.50", "10.00 20.00"}));
+    EXPECT_EQ(findPrintedTotals(lines), figures(1000.0, 850.5, 400.0, 250.5));
+    EXPECT_EQ(findPrintedTotals(pageTextLines(page)), figures());
+    RuleSwitch::withRulesOff({Rule::figuresUnderLabels}, [&] {
+        EXPECT_EQ(texts(StatementExtractor::placedFigureLines(page)), pageTextLines(page));
+    });
+}
+
 TEST(PrintedTotalsJson, WritesOnlyTheFiguresFound) {
     EXPECT_EQ(json::encode(figures(none, 12.5)), R"({"closing":12.5})");
     EXPECT_EQ(json::encode(figures()), "{}");

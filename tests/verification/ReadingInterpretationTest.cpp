@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/RuleSwitch.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -217,6 +219,15 @@ const ConventionCase kConventionCases[] = {
      false},
     // Equal totals fit both readings: the layout's stands.
     {"EqualTotals", {{}, {}, 40.0, 40.0, false}, {-40.0, 40.0}, {40.0, -40.0}, false, false, false},
+    // A new balance printed in whole units (80.00 for 80.48) disagrees with the
+    // other figures: the totals alone choose the reading.
+    {"ClosingRoundedDownAgainstItsTotals",
+     {100.0, 80.0, 50.0, 30.48, true},
+     {30.48, 50.0},
+     {-30.48, 50.0},
+     false,
+     true,
+     false},
     // A figure neither reading matches (a row missing) proves nothing: flagged.
     {"RowMissing", {100.0, 80.0, 50.0, 30.0, false}, {30.0}, {-30.0}, false, false, true},
     {"NoFigures", {}, {30.0}, {-30.0}, false, false, false},
@@ -268,6 +279,36 @@ TEST(PrintedFigures, AmountDueIsTheOwedClosingButNotTheMinimumPayment) {
     const auto printed = StatementRules::printedFigures(lines, PrintedTotals{{}, 650.0, {}, {}});
     EXPECT_EQ(printed.closing, 650.0);
     EXPECT_FALSE(printed.closingOwed);
+}
+
+// A German card box: previous balance, new debits and credits, and the amount
+// due where the new balance would stand.
+TEST(PrintedFigures, AmountDueClosesACardBoxWithoutANewBalance) {
+    const std::vector<std::string> lines{
+        "Saldovortrag letzte Rechnung CHF 206.85", "Neue Belastungen CHF 540.15",
+        "Ihre Zahlung/neue Gutschriften CHF 206.85", "Mindestbetrag bei Teilzahlung CHF 50.00",
+        "Rechnungsbetrag CHF 540.15"};
+    const PrintedTotals opening{206.85, {}, {}, {}};
+    EXPECT_EQ(StatementRules::printedFigures(lines, opening),
+              (PrintedFigures{206.85, 540.15, 206.85, 540.15, true}));
+    RuleSwitch::withRulesOff({Rule::amountDueClosesBox}, [&] {
+        EXPECT_EQ(StatementRules::printedFigures(lines, opening),
+                  (PrintedFigures{206.85, 540.15, {}, {}, true}));
+    });
+}
+
+// Interest the box adds to the purchases closes it; the rows may not list it.
+TEST(PrintedFigures, ChargesInACardBoxLeaveNoTotalOfTheRows) {
+    const std::vector<std::string> lines{"Previous balance 500.00", "Payments 500.00",
+                                         "Purchases 900.00", "Interest charged 33.00",
+                                         "New balance 933.00"};
+    const PrintedTotals found{500.0, 933.0, {}, {}};
+    EXPECT_EQ(StatementRules::printedFigures(lines, found),
+              (PrintedFigures{500.0, 933.0, 500.0, {}, false}));
+    RuleSwitch::withRulesOff({Rule::cardChargesApart}, [&] {
+        EXPECT_EQ(StatementRules::printedFigures(lines, found),
+                  (PrintedFigures{500.0, 933.0, 500.0, 933.0, false}));
+    });
 }
 
 } // namespace

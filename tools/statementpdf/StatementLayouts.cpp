@@ -462,24 +462,41 @@ double writeSummary(PageContent& page, const LaidOutStatement& statement, double
     const Layout& layout = statement.layout;
     if (layout.summary.empty())
         return top;
+    const auto valueOf = [&](SummaryFigure figure) -> std::int64_t {
+        switch (figure) {
+        case SummaryFigure::opening:
+            return statement.openingCents;
+        case SummaryFigure::moneyIn:
+            return sumWhere(statement, true);
+        case SummaryFigure::moneyOut:
+            return sumWhere(statement, false);
+        case SummaryFigure::closing:
+            return layout.summaryClosingWhole ? closingCents(statement) / 100 * 100
+                                              : closingCents(statement);
+        }
+        return 0;
+    };
+    if (layout.summaryUnderLabels) {
+        constexpr double columnWidth = 90;
+        const double boxWidth = columnWidth * static_cast<double>(layout.summary.size());
+        page.text(layout.summaryTitle, left + boxWidth / 2 - 40, top, Face::bold, 10);
+        top -= 14;
+        for (std::size_t k = 0; k < layout.summary.size(); ++k) {
+            const auto& [label, figure] = layout.summary[k];
+            const double x = left + columnWidth * static_cast<double>(k);
+            const auto space = label.find(' ');
+            page.text(label.substr(0, space), x, top, Face::regular, fontSize);
+            if (space != std::string::npos)
+                page.text(label.substr(space + 1), x, top - 11, Face::regular, fontSize);
+            page.text(numberText(valueOf(figure), layout.numbers), x, top - 30, Face::regular,
+                      fontSize);
+        }
+        return top - 50;
+    }
     page.text(layout.summaryTitle, left, top, Face::bold, 10);
     top -= 14;
     for (const auto& [label, figure] : layout.summary) {
-        std::int64_t value = 0;
-        switch (figure) {
-        case SummaryFigure::opening:
-            value = statement.openingCents;
-            break;
-        case SummaryFigure::moneyIn:
-            value = sumWhere(statement, true);
-            break;
-        case SummaryFigure::moneyOut:
-            value = sumWhere(statement, false);
-            break;
-        case SummaryFigure::closing:
-            value = closingCents(statement);
-            break;
-        }
+        const std::int64_t value = valueOf(figure);
         if (layout.brokenFirstPageWords)
             page.brokenWords(label, left, top, Face::regular, fontSize);
         else if (layout.letterSpacedHeadings)

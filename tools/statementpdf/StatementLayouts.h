@@ -189,6 +189,13 @@ struct Layout {
     bool summaryBeside = false;
     // With summaryBeside, the panel stands at the left of the rows instead.
     bool summaryOnTheLeft = false;
+    // The summary's figures stand side by side on one row, each under its
+    // label, a label of two or more words set on two lines ("Payment/" over
+    // "Credits"), and the title centred over the box.
+    bool summaryUnderLabels = false;
+    // The summary prints the closing balance rounded down to whole units, so
+    // that its figures do not add up.
+    bool summaryClosingWhole = false;
     // A last page without transactions (a payment slip): rows of cell texts.
     std::vector<std::vector<std::string>> paymentSlip;
     // Under the last transactions, the balance at the end of each day (days in

@@ -54,7 +54,7 @@ TEST(ReadCardSummary, ReadsTheBoxAroundTheFirstOpeningLine) {
         "Account summary",
         "Previous balance 100.00 Payments 50.00 Purchases 30.00 New balance 80.00",
     };
-    EXPECT_EQ(readCardSummary(lines), (CardSummary{100.00, 80.00, 30.00, 50.00}));
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{100.00, 80.00, 30.00, 50.00, std::nullopt}));
     EXPECT_EQ(readCardSummary({"Nothing to see", "Purchases 30.00"}), CardSummary{});
 }
 
@@ -101,7 +101,8 @@ TEST(ReadCardSummary, ReadsABoxAsAScanLeavesIt) {
         "Interest charged +$0.00",
         "New balance $1,386.29",
     };
-    EXPECT_EQ(readCardSummary(lines), (CardSummary{1990.13, 1386.29, 1386.29, 1990.13}));
+    EXPECT_EQ(readCardSummary(lines),
+              (CardSummary{1990.13, 1386.29, 1386.29, 1990.13, std::nullopt}));
 }
 
 TEST(ReadCardSummary, TakesTheFigureWhoseDollarReadAsAnEightMakesTheBoxAddUp) {
@@ -113,12 +114,13 @@ TEST(ReadCardSummary, TakesTheFigureWhoseDollarReadAsAnEightMakesTheBoxAddUp) {
         "imerest charged +$0.00",
         "New balance $3,155.48",
     };
-    EXPECT_EQ(readCardSummary(lines), (CardSummary{3165.31, 3155.48, 1256.29, 1266.12}));
+    EXPECT_EQ(readCardSummary(lines),
+              (CardSummary{3165.31, 3155.48, 1256.29, 1266.12, std::nullopt}));
     // Unless the box adds up as read, or the other reading does not make it.
     lines[3] = "Fees charged +85.00";
-    EXPECT_EQ(readCardSummary(lines), (CardSummary{3165.31, 3155.48, 1341.29, 1266.12}));
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{3165.31, 3155.48, 1341.29, 1266.12, 85.0}));
     lines[5] = "New balance $3,240.48";
-    EXPECT_EQ(readCardSummary(lines), (CardSummary{3165.31, 3240.48, 1341.29, 1266.12}));
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{3165.31, 3240.48, 1341.29, 1266.12, 85.0}));
 }
 
 TEST(ReadCardSummary, CombinesRepeatedCuesAsTheBoxPrintsThem) {
@@ -136,7 +138,7 @@ TEST(ReadCardSummary, CombinesRepeatedCuesAsTheBoxPrintsThem) {
         "Trans date Description Amount",
         "Purchases 1,000.00", // below the table heading: not the box
     };
-    EXPECT_EQ(readCardSummary(lines), (CardSummary{500.00, 437.50, 57.50, 120.00}));
+    EXPECT_EQ(readCardSummary(lines), (CardSummary{500.00, 437.50, 57.50, 120.00, 7.50}));
 }
 
 TEST(ReadCardSummary, WindowEndsTwentyLinesAfterTheAnchor) {
@@ -148,7 +150,7 @@ TEST(ReadCardSummary, WindowEndsTwentyLinesAfterTheAnchor) {
         lines.push_back("filler");
     lines.push_back("Payments 3.00"); // line 26: just past the window
     EXPECT_EQ(readCardSummary(lines),
-              (CardSummary{10.00, std::nullopt, std::nullopt, std::nullopt}));
+              (CardSummary{10.00, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
     // Two lines before the moved anchor: the first line of the window.
     lines.insert(lines.begin() + 2, "Payments 4.00");
     EXPECT_EQ(readCardSummary(lines).credits, 4.00);
