@@ -1,7 +1,8 @@
 // Scanned statements read by `vx-extract --transactions` in a process of its
 // own, so that each reading's peak resident memory is its own: a two-page
 // scan beside the `tesseract` command reading the same page images in the same
-// run, a fifty-page scan, and a TIFF of a thousand blank 1 x 1 frames. Wall
+// run, a twenty-page scan on four cores and on all, a fifty-page scan, and a
+// TIFF of a thousand blank 1 x 1 frames. Wall
 // time and peak memory of each command; the machine's other load stretches
 // both commands' wall times alike. VX_BENCH_EXTRACT names another build's
 // vx-extract to measure instead.
@@ -55,6 +56,35 @@ void BM_TwoPageScanBesideTesseract(benchmark::State& state) {
     state.counters["pages"] = scan.pages();
 }
 BENCHMARK(BM_TwoPageScanBesideTesseract)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The pages read at once, and what they hold, are bounded by the cores and
+// by memory, not by the page count: a twenty-page scan should peak at no
+// more than 400 MB, on four cores (argument 4, under `taskset`) as on all
+// of them (argument 0).
+void BM_TwentyPageScan(benchmark::State& state) {
+    static const vx::bench::StatementFile statement(20, 25);
+    static const vx::bench::ScannedStatementFile scan(statement.path());
+    const auto cores = state.range(0);
+    std::vector<std::string> command;
+    if (cores > 0)
+        command = {"taskset", "-c", "0-" + std::to_string(cores - 1)};
+    command.insert(command.end(), {extractProgram(), "--transactions", scan.path().string()});
+    CommandRun reading;
+    for (auto _ : state) {
+        reading = runProcess(command);
+        if (!reading.finished)
+            state.SkipWithError("vx-extract could not be started or did not finish");
+    }
+    state.counters["wall s"] = reading.seconds;
+    state.counters["peak MB"] = reading.peakMegabytes;
+    state.counters["pages"] = scan.pages();
+}
+BENCHMARK(BM_TwentyPageScan)
+    ->Arg(4)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 void BM_FiftyPageScan(benchmark::State& state) {
     static const vx::bench::StatementFile statement(50, 25);

@@ -243,14 +243,18 @@ private:
     const std::vector<std::string>& identifiers_;
 };
 
+// A document is not safe to use from two readings at once: a candidate
+// reading gets a copy of the one opened to look at the file, which shares its
+// bytes rather than reading the file again, or opens the file itself.
 ExtractionPipeline candidatePipeline(const ExtractionPipeline& base,
                                      const CandidateReading& candidate,
-                                     const std::string& identifier) {
+                                     const std::string& identifier,
+                                     const std::shared_ptr<const pdf::PdfDocument>& opened) {
     ExtractionPipeline pipeline = base;
     pipeline.options = candidate.options;
     pipeline.readingID = identifier;
-    // A document is not safe to use from two readings at once.
-    pipeline.openedDocument = nullptr;
+    pipeline.openedDocument =
+        opened ? std::make_shared<const pdf::PdfDocument>(opened->reopened()) : nullptr;
     return pipeline;
 }
 
@@ -292,13 +296,13 @@ ExtractionResult runScoredCandidates(const std::filesystem::path& path,
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             auto task = std::make_shared<SpeculativeTasks::Task>();
             SpeculativeTasks::Task* slot = task.get();
-            task->thread = spawnThread(
-                [slot, &candidate = candidates[i],
-                 readingPipeline = candidatePipeline(base, candidates[i], identifiers[i + 1]), path,
-                 reading](std::stop_token token) {
-                    slot->result = runCandidateReading(candidate, readingPipeline, path, reading,
-                                                       std::move(token));
-                });
+            task->thread = spawnThread([slot, &candidate = candidates[i],
+                                        readingPipeline = candidatePipeline(
+                                            base, candidates[i], identifiers[i + 1], look.document),
+                                        path, reading](std::stop_token token) {
+                slot->result = runCandidateReading(candidate, readingPipeline, path, reading,
+                                                   std::move(token));
+            });
             task->stop = task->thread.get_stop_source();
             started.push_back(std::move(task));
         }
@@ -311,10 +315,14 @@ ExtractionResult runScoredCandidates(const std::filesystem::path& path,
 
     ExtractionResult defaultResult;
     // The default reading goes on with the document opened to look at the
-    // file; the candidate readings open their own.
+    // file. Candidate readings that start after it each get a copy of a
+    // fresh copy, so that the default reading's copy goes with what it holds.
     base.openedDocument = std::move(look.document);
+    std::shared_ptr<const pdf::PdfDocument> opened;
     try {
         defaultResult = reading(base, path, stop);
+        if (base.openedDocument && !speculate && !candidates.empty())
+            opened = std::make_shared<const pdf::PdfDocument>(base.openedDocument->reopened());
         base.openedDocument = nullptr;
     } catch (...) {
         if (base.shared)
@@ -350,12 +358,13 @@ ExtractionResult runScoredCandidates(const std::filesystem::path& path,
             group.run([&, i] {
                 throwIfCancelled(stop);
                 const auto& candidate = candidates[static_cast<std::size_t>(i)];
-                results.store(runCandidateReading(
-                                  candidate,
-                                  candidatePipeline(base, candidate,
-                                                    identifiers[static_cast<std::size_t>(i) + 1]),
-                                  path, reading, stop),
-                              i);
+                results.store(
+                    runCandidateReading(
+                        candidate,
+                        candidatePipeline(base, candidate,
+                                          identifiers[static_cast<std::size_t>(i) + 1], opened),
+                        path, reading, stop),
+                    i);
             });
         }
         group.wait();

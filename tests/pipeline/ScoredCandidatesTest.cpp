@@ -324,6 +324,8 @@ TEST_P(ScoredRunAfterTheDefault, StartsTheCandidatesOnlyWhenTheGateAsks) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScoredRunAfterTheDefault, ::testing::ValuesIn(lateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The candidates read copies of it, each their own: a document is not safe to
+// use from two readings at once.
 TEST_F(ScoredRun, TheDefaultReadingGoesOnWithTheDocumentOpenedToLookAtTheFile) {
     const testing::TemporaryFile file("statement.pdf");
     file.write(pdfWithPageTexts({statementText}));
@@ -339,9 +341,13 @@ TEST_F(ScoredRun, TheDefaultReadingGoesOnWithTheDocumentOpenedToLookAtTheFile) {
     ASSERT_EQ(opened.size(), 3u);
     ASSERT_NE(opened.at("base"), nullptr);
     EXPECT_EQ(opened.at("base")->pageCount(), 1);
-    // A document is not safe to use from two readings at once.
-    EXPECT_EQ(opened.at("variant-0"), nullptr);
-    EXPECT_EQ(opened.at("variant-1"), nullptr);
+    for (const char* variant : {"variant-0", "variant-1"}) {
+        const auto& copy = opened.at(variant);
+        ASSERT_NE(copy, nullptr) << variant;
+        EXPECT_NE(copy, opened.at("base")) << variant;
+        EXPECT_EQ(copy->pageCount(), 1) << variant;
+    }
+    EXPECT_NE(opened.at("variant-0"), opened.at("variant-1"));
 }
 
 TEST_F(ScoredRun, SharesNoWorkWhenSharingIsOff) {
