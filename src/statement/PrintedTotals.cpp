@@ -104,50 +104,59 @@ std::vector<double> amountsAfterLabel(std::string_view window) {
     return amounts;
 }
 
-// The text with each space dropped that splits a digit group after a
-// thousands mark in two ("3,0 03.49", "10.0 08,25"): the digits on either side,
-// one or two each, make exactly three; the number before them groups by that
-// one mark only, and the other mark follows them with two decimals. Neither
-// piece is an amount of its own, so no figure of the text is lost by joining
-// them; two amounts side by side ("1,207.32 2,501.49") stay apart, the first
-// one's decimal mark not being its grouping mark.
+// The text with the spaces dropped that split a digit group after a
+// thousands mark ("3,0 03.49", "6,0 0 0.04", "10.0 08,25"): the pieces, one or
+// two digits each, make exactly three; the number before them groups by that
+// one mark only, and the other mark follows them with two decimals. No piece
+// is an amount of its own, so no figure of the text is lost by joining them;
+// two amounts side by side ("1,207.32 2,501.49") stay apart, the first one's
+// decimal mark not being its grouping mark.
 std::string withDigitGroupsJoined(std::string_view text) {
     const auto digit = [&](std::size_t at) {
         return at < text.size() && text[at] >= '0' && text[at] <= '9';
     };
-    const auto splitGroup = [&](std::size_t space) {
-        std::size_t left = space;
-        while (left > 0 && digit(left - 1))
-            --left;
-        std::size_t right = space + 1;
-        while (digit(right))
-            ++right;
-        const std::size_t before = space - left;
-        const std::size_t after = right - space - 1;
-        if (before == 0 || before > 2 || after > 2 || before + after != 3 || left < 2)
-            return false;
-        const char grouping = text[left - 1];
-        if (grouping != ',' && grouping != '.' && grouping != '\'')
-            return false;
-        // The integer part before: digits and that one mark, back to its start.
-        std::size_t start = left - 1;
+    // Where the broken group after the mark at `mark` ends, when it is one.
+    const auto brokenGroupEnd = [&](std::size_t mark) -> std::optional<std::size_t> {
+        const char grouping = text[mark];
+        if ((grouping != ',' && grouping != '.' && grouping != '\'') || mark == 0 ||
+            !digit(mark - 1))
+            return std::nullopt;
+        std::size_t start = mark;
         while (start > 0 && (digit(start - 1) || text[start - 1] == grouping))
             --start;
         if (start > 0 && (text[start - 1] == ',' || text[start - 1] == '.'))
-            return false;
-        if (!digit(left - 2))
-            return false;
-        const bool decimals =
-            right + 3 <= text.size() && (text[right] == '.' || text[right] == ',') &&
-            text[right] != grouping && digit(right + 1) && digit(right + 2) && !digit(right + 3);
-        return decimals;
+            return std::nullopt;
+        std::size_t at = mark + 1;
+        std::size_t pieces = 0;
+        std::size_t digits = 0;
+        while (digit(at)) {
+            const std::size_t first = at;
+            while (digit(at))
+                ++at;
+            if (at - first > 2)
+                return std::nullopt;
+            ++pieces;
+            digits += at - first;
+            if (at + 1 < text.size() && text[at] == ' ' && digit(at + 1))
+                ++at;
+        }
+        const bool decimals = at + 3 <= text.size() && (text[at] == '.' || text[at] == ',') &&
+                              text[at] != grouping && digit(at + 1) && digit(at + 2) &&
+                              !digit(at + 3);
+        if (pieces < 2 || digits != 3 || !decimals)
+            return std::nullopt;
+        return at;
     };
     std::string joined;
     joined.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == ' ' && at > 0 && digit(at - 1) && digit(at + 1) && splitGroup(at))
-            continue;
         joined += text[at];
+        if (const auto end = brokenGroupEnd(at)) {
+            for (std::size_t piece = at + 1; piece < *end; ++piece)
+                if (text[piece] != ' ')
+                    joined += text[piece];
+            at = *end - 1;
+        }
     }
     return joined;
 }

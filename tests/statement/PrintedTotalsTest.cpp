@@ -124,6 +124,7 @@ const TotalsCase kTotalsCases[] = {
       "Paym e nts Out 6,621.58", "Clos ing Balance 1,592.34"},
      figures(3003.49, 1592.34, 5210.43, 6621.58)},
     {"DecimalCommaDigitGroupBroken", {"Alter Saldo 10.0 08,25"}, figures(10008.25)},
+    {"DigitGroupBrokenTwice", {"Opening Balance 6,0 0 0.04"}, figures(6000.04)},
     // Two amounts a space apart stay two: the first ends in its decimals.
     {"AmountsSideBySideStayApart", {"Closing balance 1,200.50 300.00"}, figures(none, 1200.5)},
     {"NoLines", {}, figures()},
