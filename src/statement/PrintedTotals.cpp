@@ -11,6 +11,7 @@
 #include "core/BrokenWords.h"
 #include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
+#include "core/RuleThresholds.h"
 #include "platform/concurrency/Tasks.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
@@ -340,10 +341,8 @@ bool holdsAmount(const FragmentLine& line) {
     });
 }
 
-// A box's labels stand at most this many of its figures' line heights above
-// them, on at most this many lines. Reason for the values not recorded.
-constexpr double labelReachInLineHeights = 4;
-constexpr std::size_t mostLabelLines = 4;
+using threshold::figuresUnderLabels::labelReachInLineHeights;
+using threshold::figuresUnderLabels::mostLabelLines;
 
 // The lines of a box of figures printed side by side under their labels
 // ("Opening Balance | Payments/Credits | ... " over "1,234.56 | 200.00 | ..."),
