@@ -288,6 +288,17 @@ double amountSum(const std::vector<StatementTransaction>& transactions) {
     return sum;
 }
 
+MoneySums moneySums(const std::vector<StatementTransaction>& transactions) {
+    MoneySums sums;
+    for (const auto& transaction : transactions) {
+        if (transaction.amount > 0)
+            sums.in += transaction.amount;
+        else if (transaction.amount < 0)
+            sums.out -= transaction.amount;
+    }
+    return sums;
+}
+
 double accountAmountSum(const ExtractionRun& run) {
     double sum = 0;
     for (std::size_t i = static_cast<std::size_t>(run.accountFirst); i < run.transactions.size();

@@ -89,6 +89,14 @@ struct ExtractionRun {
 // The sum of the transactions' amounts.
 double amountSum(const std::vector<StatementTransaction>& transactions);
 
+// The sum of the positive amounts (money in) and of the magnitudes of the
+// negative ones (money out), each added in row order.
+struct MoneySums {
+    double in = 0;
+    double out = 0;
+};
+MoneySums moneySums(const std::vector<StatementTransaction>& transactions);
+
 // The sum of the amounts of the account being read.
 double accountAmountSum(const ExtractionRun& run);
 

@@ -7,6 +7,7 @@
 
 #include "core/RuleSwitch.h"
 #include "platform/text/Text.h"
+#include "statement/SummaryCompletion.h"
 
 namespace vx::TemplateExtractor {
 
@@ -113,15 +114,8 @@ bool amountCellsShowAllCharacters(const TemplateExtractionResult& reading) {
 } // namespace
 
 TemplateMoneySums templateMoneySums(const std::vector<StatementTransaction>& transactions) {
-    TemplateMoneySums sums;
-    for (const auto& transaction : transactions) {
-        if (transaction.amount > 0)
-            sums.credits += transaction.amount;
-        else if (transaction.amount < 0)
-            sums.debits += -transaction.amount;
-        sums.net += transaction.amount;
-    }
-    return sums;
+    const auto sums = StatementExtractor::moneySums(transactions);
+    return {sums.in, sums.out, StatementExtractor::amountSum(transactions)};
 }
 
 const std::string& sectionNameAt(const std::vector<std::string>& sectionNames, std::size_t index) {

@@ -7,17 +7,6 @@
 
 namespace vx::StatementRules {
 
-MoneySums moneySums(const std::vector<StatementTransaction>& transactions) {
-    MoneySums sums;
-    for (const auto& transaction : transactions) {
-        if (transaction.amount > 0)
-            sums.in += transaction.amount;
-        else if (transaction.amount < 0)
-            sums.out -= transaction.amount;
-    }
-    return sums;
-}
-
 bool FigureMiss::holds() const {
     return Money::areEqual(read, printed);
 }
@@ -28,7 +17,7 @@ bool reproduced(const std::optional<FigureMiss>& figure) {
 
 TotalsMisses totalsMisses(const std::vector<StatementTransaction>& rows,
                           std::optional<double> credits, std::optional<double> debits) {
-    const MoneySums sums = moneySums(rows);
+    const StatementExtractor::MoneySums sums = StatementExtractor::moneySums(rows);
     TotalsMisses misses;
     if (credits)
         misses.moneyIn = FigureMiss{sums.in, *credits};

@@ -15,14 +15,6 @@
 
 namespace vx::StatementRules {
 
-// The sum of the positive amounts (money in) and of the magnitudes of the
-// negative ones (money out), each added in row order.
-struct MoneySums {
-    double in = 0;
-    double out = 0;
-};
-MoneySums moneySums(const std::vector<StatementTransaction>& transactions);
-
 // A figure as the reading makes it beside the figure printed.
 struct FigureMiss {
     double read = 0;
