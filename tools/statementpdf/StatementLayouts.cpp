@@ -185,10 +185,14 @@ std::string grouped(std::int64_t magnitude, NumberStyle numbers) {
 struct PrintedRow {
     std::vector<std::vector<std::string>> cells;
     Face face = Face::regular;
+    // A line set whole from the first column's left, the cells left empty.
+    std::string wholeLine;
+    // A blank line above the row.
+    bool blankLineBefore = false;
 };
 
 PrintedRow emptyRow(const std::vector<LaidOutColumn>& columns) {
-    return {std::vector<std::vector<std::string>>(columns.size()), Face::regular};
+    return {std::vector<std::vector<std::string>>(columns.size()), Face::regular, {}, false};
 }
 
 void put(PrintedRow& row, const std::vector<LaidOutColumn>& columns, ColumnKind kind,
@@ -293,6 +297,39 @@ bool printedAsCheck(const LaidOutStatement& statement, const Entry& entry) {
     return statement.layout.checks && !entry.checkNumber.empty();
 }
 
+// The column headings as one line from the first column's left, each next
+// heading joined by dots to the one before so that it starts near its column
+// (or, right-aligned, ends near it).
+std::string dottedHeadings(const std::vector<LaidOutColumn>& columns) {
+    std::string line;
+    const double dot = detail::textWidthOf(".", Face::regular, fontSize);
+    for (const auto& column : columns) {
+        if (column.heading.empty())
+            continue;
+        if (!line.empty()) {
+            const double width = detail::textWidthOf(column.heading, Face::regular, fontSize);
+            const double start =
+                (column.rightAligned ? column.x - width : column.x) - columns.front().x;
+            line += '.';
+            while (detail::textWidthOf(line, Face::regular, fontSize) + dot < start)
+                line += '.';
+        }
+        line += column.heading;
+    }
+    return line;
+}
+
+// The sum of the section's entries that start at `first`, as its total prints.
+std::int64_t sectionSum(const LaidOutStatement& statement, std::size_t first) {
+    std::int64_t sum = 0;
+    for (std::size_t i = first; i < statement.entries.size() &&
+                                statement.entries[i].section == statement.entries[first].section;
+         ++i)
+        if (!printedAsCheck(statement, statement.entries[i]))
+            sum += statement.entries[i].amountCents;
+    return sum;
+}
+
 std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
                               const std::vector<LaidOutColumn>& columns) {
     const Layout& layout = statement.layout;
@@ -359,8 +396,21 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
             if (!section.empty()) {
                 PrintedRow heading = emptyRow(columns);
                 heading.face = Face::bold;
-                put(heading, columns, ColumnKind::description, 0, section);
+                // A line printer leaves a line free above each section.
+                heading.blankLineBefore =
+                    layout.dottedHeadingsUnderSections && !pages.back().rows.empty();
+                if (layout.sectionTotalInHeading)
+                    heading.wholeLine =
+                        section + " .......... " +
+                        grouped(std::llabs(sectionSum(statement, i)), layout.numbers);
+                else
+                    put(heading, columns, ColumnKind::description, 0, section);
                 pages.back().rows.push_back(heading);
+            }
+            if (layout.dottedHeadingsUnderSections) {
+                PrintedRow headings = emptyRow(columns);
+                headings.wholeLine = dottedHeadings(columns);
+                pages.back().rows.push_back(headings);
             }
         }
         sectionTotal += entry.amountCents;
@@ -427,13 +477,19 @@ double writeTable(PageContent& page, const Layout& layout,
     std::size_t headingLineCount = 1;
     for (const auto& column : columns)
         headingLineCount = std::max(headingLineCount, headingLines(column.heading).size());
-    for (const auto& column : columns)
-        writeHeading(page, layout, column, top, headingLineCount,
-                     firstPage && layout.brokenFirstPageWords);
-    top -= static_cast<double>(headingLineCount) * linePitch + 6;
+    if (!layout.dottedHeadingsUnderSections) {
+        for (const auto& column : columns)
+            writeHeading(page, layout, column, top, headingLineCount,
+                         firstPage && layout.brokenFirstPageWords);
+        top -= static_cast<double>(headingLineCount) * linePitch + 6;
+    }
     std::vector<double> rules{tableTop, top + 3};
     top -= layout.headingGap;
     for (const auto& row : rows) {
+        if (row.blankLineBefore)
+            top -= linePitch;
+        if (!row.wholeLine.empty())
+            page.text(row.wholeLine, columns.front().x, top - ascent, row.face, fontSize);
         for (std::size_t c = 0; c < columns.size(); ++c)
             writeCell(page, columns[c], row.cells[c], top, row.face);
         top -= static_cast<double>(lineCount(row)) * linePitch;

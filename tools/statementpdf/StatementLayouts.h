@@ -179,6 +179,13 @@ struct Layout {
     std::string openingDate;  // printed in the date column of that row
     std::string closingLabel; // a row below the last entry with the closing balance
     bool sectionTotals = false;
+    // Each section's heading line carries the section's total after dot
+    // leaders ("DEPOSITS .......... 1,234.56").
+    bool sectionTotalInHeading = false;
+    // The column headings print under each section's heading instead of above
+    // the table, as one line of their words joined by dot leaders, as a line
+    // printer sets them ("DATE..........AMOUNT.DESCRIPTION").
+    bool dottedHeadingsUnderSections = false;
     // The label of a section's total line, "{}" standing for the section.
     std::string sectionTotalLabel = "TOTAL {} FOR THIS PERIOD";
     std::string summaryTitle = "Account Summary";
