@@ -109,7 +109,8 @@ constexpr Row kRows[] = {
 
     // The labels of a summary's figures, tried in this order on each line.
     Row{summaryOpening, english,
-        "opening balance|previous balance|balance brought forward|beginning balance"},
+        "opening balance|previous balance|balance brought forward|beginning balance|balance last "
+        "statement"},
     Row{summaryOpening, french, "solde d'ouverture|solde précédent|ancien solde|solde initial"},
     Row{summaryOpening, dutch, "beginsaldo"},
     Row{summaryOpening, german,
@@ -118,7 +119,8 @@ constexpr Row kRows[] = {
     Row{summaryOpening, spanish, "saldo anterior|saldo inicial|saldo de apertura"},
     Row{summaryOpening, portuguese, "saldo de abertura|total da fatura anterior"},
     Row{summaryOpening, vietnamese, "số dư đầu kỳ|dư nợ kỳ trước|dư nợ đầu kỳ"},
-    Row{summaryClosing, english, "closing balance|new balance|ending balance"},
+    Row{summaryClosing, english,
+        "closing balance|new balance|ending balance|balance this statement"},
     Row{summaryClosing, french, "solde de fermeture|nouveau solde|solde final|solde de clôture"},
     Row{summaryClosing, dutch, "eindsaldo"},
     Row{summaryClosing, german, "neuer kontostand|neuer saldo|endsaldo|schlusssaldo"},
@@ -129,7 +131,8 @@ constexpr Row kRows[] = {
     Row{summaryCredits, english,
         "total incoming|total credits|total deposits|total deposit amount|payments, "
         "credits|payment, credits|payments & credits|payments and "
-        "credits|payments/credits|payment/credits"},
+        "credits|payments/credits|payment/credits|deposits and additions|deposits and other "
+        "additions|total amount of deposits"},
     Row{summaryCredits, french, "total crédits"},
     Row{summaryCredits, dutch, "totaal bij"},
     Row{summaryCredits, english, "total paid in|total money in|payments in"},
@@ -249,33 +252,45 @@ constexpr Row kRows[] = {
     Row{sectionFee, french, "frais"},
     Row{sectionFee, german, "gebühr|gebühren|entgelt|entgelte"},
     Row{sectionFee, spanish, "comisión|comisiones|tarifa|tarifas"},
+    Row{sectionFee, portuguese, "tarifa|tarifas|comissão|comissões"},
+    Row{sectionFee, vietnamese, "phí"},
     Row{sectionCheck, english, "check|checks|cheque|cheques"},
     Row{sectionCheck, german, "scheck|schecks"},
+    Row{sectionCheck, french, "chèque|chèques"},
+    Row{sectionCheck, spanish, "cheque|cheques"},
+    Row{sectionCheck, portuguese, "cheque|cheques"},
+    Row{sectionCheck, vietnamese, "séc"},
     Row{sectionReturn, english, "returned|return|returns"},
     Row{sectionReturn, french, "impayé|impayés"},
     Row{sectionReturn, spanish, "devuelto|devueltos"},
     Row{sectionReturn, portuguese, "devolvido|devolvidos"},
     Row{sectionDebit, english,
         "withdrawal|withdrawals|debit|debits|check|checks|cheque|cheques|fee|fees|charge|charges|"
-        "deduction|deductions"},
+        "deduction|deductions|subtraction|subtractions"},
     Row{sectionDebit, german,
         "lastschrift|lastschriften|abbuchung|abbuchungen|belastung|belastungen|abhebung|"
         "abhebungen|auszahlung|auszahlungen|scheck|schecks|gebühr|gebühren|entgelt|entgelte"},
-    Row{sectionDebit, french, "retrait|retraits|prélèvement|prélèvements|frais"},
+    Row{sectionDebit, french,
+        "retrait|retraits|prélèvement|prélèvements|frais|débit|débits|chèque|chèques"},
     Row{sectionDebit, spanish,
         "cargo|cargos|retiro|retiros|reintegro|reintegros|adeudo|adeudos|comisión|comisiones|"
         "débito|débitos|tarifa|tarifas"},
-    Row{sectionDebit, portuguese, "saque|saques|levantamento|levantamentos|retirada|retiradas"},
-    Row{sectionDebit, vietnamese, "ghi nợ|rút tiền|tiền ra|tiền chi|phát sinh nợ"},
+    Row{sectionDebit, portuguese,
+        "saque|saques|levantamento|levantamentos|retirada|retiradas|débito|débitos|saída|saídas|"
+        "cheque|cheques|tarifa|tarifas"},
+    Row{sectionDebit, vietnamese, "ghi nợ|rút tiền|tiền ra|tiền chi|phát sinh nợ|phí|séc"},
     Row{sectionCredit, english,
         "deposit|deposits|credit|credits|addition|additions|refund|refunds"},
     Row{sectionCredit, german,
         "gutschrift|gutschriften|einzahlung|einzahlungen|erstattung|"
-        "erstattungen"},
-    Row{sectionCredit, french, "versement|versements|dépôt|dépôts|remboursement|remboursements"},
+        "erstattungen|zahlungseingang|zahlungseingänge"},
+    Row{sectionCredit, french,
+        "versement|versements|dépôt|dépôts|remboursement|remboursements|crédit|crédits"},
     Row{sectionCredit, spanish,
         "abono|abonos|ingreso|ingresos|depósito|depósitos|crédito|créditos|devolución|"
         "devoluciones|reembolso|reembolsos"},
+    Row{sectionCredit, portuguese,
+        "depósito|depósitos|crédito|créditos|entrada|entradas|recebimento|recebimentos"},
     Row{sectionCredit, vietnamese, "ghi có|gửi tiền|tiền vào|tiền thu|phát sinh có"},
     Row{sectionReversal, english,
         "reversed|reversal|reversals|returned|return|returns|refunded|correction|corrections"},
@@ -293,7 +308,8 @@ constexpr Row kRows[] = {
         "adjustment|adjustments"},
     Row{sectionName, french, "achats|paiements|intérêts"},
     Row{sectionName, spanish, "compras|pagos|intereses"},
-    Row{sectionName, portuguese, "pagamentos|juros"},
+    Row{sectionName, portuguese, "compras|pagamentos|juros"},
+    Row{sectionName, vietnamese, "thanh toán|mua hàng|lãi"},
     Row{sectionName, german, "zahlungen|zinsen|umsätze"},
     // Looked for anywhere in a heading.
     Row{notSectionHeading, english,
@@ -303,6 +319,7 @@ constexpr Row kRows[] = {
     Row{notSectionHeading, spanish, "resumen"},
     Row{notSectionHeading, portuguese, "resumo"},
     Row{notSectionHeading, german, "zusammenfassung|übersicht"},
+    Row{notSectionHeading, vietnamese, "tóm tắt|tổng hợp"},
 
     // Column headings by the role they name (the value), roles in the order
     // they are tried.

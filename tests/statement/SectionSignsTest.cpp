@@ -54,6 +54,13 @@ const HeadingCase kHeadingCases[] = {
     {"TotalWithAmount", "Total withdrawals 1,234.56", std::nullopt},
     {"TotalAlone", "Total deposits", std::nullopt},
     {"Blank", " \n ", std::nullopt},
+    {"OtherSubtractions", "Other subtractions", ColumnRole::debit},
+    {"PortugueseEntries", "Entradas", ColumnRole::credit},
+    {"PortugueseReceipts", "Recebimentos", ColumnRole::credit},
+    {"PortugueseOutgoings", "Saídas", ColumnRole::debit},
+    {"GermanIncomingPayments", "Zahlungseingänge", ColumnRole::credit},
+    {"VietnameseServiceFees", "Phí dịch vụ", ColumnRole::debit},
+    {"VietnameseCheques", "Séc đã thanh toán", ColumnRole::debit},
     {"PunctuationOnly", "--", std::nullopt},
 };
 
