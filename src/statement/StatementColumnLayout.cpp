@@ -201,7 +201,8 @@ std::optional<StatementLayout> statementColumnLayout(const ExtractedTable& table
     if (layout)
         joinColumnsAfterDescription(*layout, table);
     if (layout &&
-        (isDateBalancePairs(layout->roles, table) || isSummaryFigureBox(layout->roles, table)))
+        (isDateBalancePairs(layout->roles, table) || isSummaryFigureBox(layout->roles, table) ||
+         isOpeningClosingStrip(layout->roles, table)))
         return std::nullopt;
     return layout;
 }

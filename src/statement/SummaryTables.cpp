@@ -45,6 +45,28 @@ bool isSummaryFigureBox(const std::vector<ColumnRole>& roles, const ExtractedTab
     return true;
 }
 
+bool isOpeningClosingStrip(const std::vector<ColumnRole>& roles, const ExtractedTable& table) {
+    if (table.headerRowCount < 1 ||
+        !RuleSwitch::isRuleEnabledForTable(Rule::openingClosingStrip, table) ||
+        std::find(roles.begin(), roles.end(), ColumnRole::date) != roles.end())
+        return false;
+    // Each column's label, its words joined over the header rows.
+    std::vector<std::string> labels;
+    for (int r = 0; r < std::min(table.headerRowCount, table.rowCount()); ++r) {
+        const auto& row = table.rows[static_cast<std::size_t>(r)];
+        labels.resize(std::max(labels.size(), row.size()));
+        for (std::size_t c = 0; c < row.size(); ++c)
+            if (row[c].text && !text::trimWhitespace(*row[c].text).empty())
+                labels[c] += (labels[c].empty() ? "" : " ") + std::string(*row[c].text);
+    }
+    const auto names = [&labels](Lexicon::Term term) {
+        return std::any_of(labels.begin(), labels.end(), [term](const std::string& label) {
+            return Lexicon::contains(term, label);
+        });
+    };
+    return names(Lexicon::Term::summaryOpening) && names(Lexicon::Term::summaryClosing);
+}
+
 bool isInstalmentPlanTable(const ExtractedTable& table) {
     if (table.headerRowCount < 1 ||
         !RuleSwitch::isRuleEnabledForTable(Rule::instalmentPlanTables, table))

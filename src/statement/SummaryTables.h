@@ -40,6 +40,12 @@ bool isDateBalancePairs(const std::vector<ColumnRole>& roles, const ExtractedTab
 // are no transaction.
 bool isSummaryFigureBox(const std::vector<ColumnRole>& roles, const ExtractedTable& table);
 
+// Whether the table is a strip of the statement's summary figures under their
+// labels: its header names the balance before and the balance after the
+// period ("Balance last statement ... Balance this statement") and no column
+// holds dates. Its figures are no transaction.
+bool isOpeningClosingStrip(const std::vector<ColumnRole>& roles, const ExtractedTable& table);
+
 // Whether the table's header rows name instalment plans and what remains of
 // them.
 bool isInstalmentPlanTable(const ExtractedTable& table);

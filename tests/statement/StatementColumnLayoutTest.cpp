@@ -132,6 +132,35 @@ TEST(StatementColumnLayout, SummaryFigureBoxesAreNoTransactionTables) {
               std::nullopt);
 }
 
+// A strip of the statement's figures under their labels, from the balance
+// before the period to the balance after it, holds money figures and no date:
+// no transaction. A table of dated rows under the same labels keeps its layout.
+TEST(StatementColumnLayout, AStripOfOpeningAndClosingBalanceFiguresIsNoTransactionTable) {
+    const std::vector<std::vector<std::string>> strip{{"BALANCE LAST STATEMENT",
+                                                       "TOTAL AMOUNT OF DEBITS PAID",
+                                                       "SERVICE CHARGES", "BALANCE THIS STATEMENT"},
+                                                      {"217.00", "168.21", ".00", "75.79"}};
+    const auto stripRoles = std::vector{R::balance, R::debit, R::description, R::balance};
+    EXPECT_EQ(statementColumnLayout(gridTable(strip, 1, stripRoles)), std::nullopt);
+    // Labels set on two lines, a header row each.
+    const std::vector<std::vector<std::string>> twoLines{
+        {"Beginning", "Deposits and", "Checks and other", "Ending"},
+        {"balance", "other additions", "deductions", "balance"},
+        {"4,267.93", "1,527.34", "331.22", "3,071.81"}};
+    EXPECT_EQ(statementColumnLayout(gridTable(twoLines, 2, stripRoles)), std::nullopt);
+    RuleSwitch::withRulesOff({Rule::openingClosingStrip}, [&] {
+        EXPECT_NE(statementColumnLayout(gridTable(strip, 1, stripRoles)), std::nullopt);
+    });
+
+    const std::vector<std::vector<std::string>> dated{
+        {"Date", "Description", "Amount", "Balance this statement"},
+        {"01/08", "Previous balance", "", "217.00"},
+        {"01/09", "PAYMENT", "50.00", "167.00"}};
+    EXPECT_NE(statementColumnLayout(
+                  gridTable(dated, 1, std::vector{R::date, R::description, R::amount, R::balance})),
+              std::nullopt);
+}
+
 // A card's instalment plan lists what is still owed on each plan, not what
 // was spent: its dates and figures make no transactions.
 TEST(StatementColumnLayout, InstalmentPlansAreNoTransactionTables) {
