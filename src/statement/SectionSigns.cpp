@@ -110,7 +110,107 @@ std::optional<ColumnRole> signOfHeadingLine(std::string_view line) {
     return headingSign(line);
 }
 
+// A run of dots this long joins a heading's words to its figure.
+constexpr std::size_t leaderDots = 3;
+// How far a printed subtotal may lie from the sum of the section's amounts.
+constexpr double subtotalTolerance = 0.005;
+
+// The column a section heading may sign: the amount column of a table with no
+// balance, debit or credit column; or, while Rule::loneMoneyColumn is on, the
+// one money column of a table of dates and descriptions that only its content
+// called a balance (a section's unsigned amounts may happen to rise row by row).
+std::optional<std::size_t> signableColumn(const ExtractedTable& table) {
+    if (!table.columnRoles)
+        return std::nullopt;
+    const auto& roles = *table.columnRoles;
+    const auto count = [&roles](auto&& matches) {
+        return std::count_if(roles.begin(), roles.end(),
+                             [&](const ColumnRoleGuess& guess) { return matches(guess.role); });
+    };
+    const auto is = [](ColumnRole role) { return [role](ColumnRole r) { return r == role; }; };
+    if (count(is(ColumnRole::debit)) > 0 || count(is(ColumnRole::credit)) > 0)
+        return std::nullopt;
+    const auto amount = std::find_if(roles.begin(), roles.end(), [](const auto& guess) {
+        return guess.role == ColumnRole::amount;
+    });
+    if (amount != roles.end())
+        return count(is(ColumnRole::balance)) > 0
+                   ? std::nullopt
+                   : std::optional(static_cast<std::size_t>(amount - roles.begin()));
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::loneMoneyColumn, table) ||
+        count(is(ColumnRole::date)) == 0 || count(is(ColumnRole::description)) == 0 ||
+        count([](ColumnRole role) { return isMoneyRole(role); }) != 1)
+        return std::nullopt;
+    const auto balance = std::find_if(roles.begin(), roles.end(), [](const auto& guess) {
+        return guess.role == ColumnRole::balance;
+    });
+    if (balance == roles.end() || balance->source != "content")
+        return std::nullopt;
+    return static_cast<std::size_t>(balance - roles.begin());
+}
+
+// The sum of the magnitudes in the column a heading may sign, nothing when
+// the table has none or a body cell there reads as no amount.
+std::optional<double> amountColumnSum(const ExtractedTable& table) {
+    const auto signable = signableColumn(table);
+    if (!signable)
+        return std::nullopt;
+    const std::size_t column = *signable;
+    double sum = 0;
+    for (std::size_t r = static_cast<std::size_t>(std::max(table.headerRowCount, 0));
+         r < table.rows.size(); ++r) {
+        const auto& row = table.rows[r];
+        if (column >= row.size() || !row[column].text ||
+            text::trimWhitespace(*row[column].text).empty())
+            continue;
+        const auto value = AmountParser::parseAmount(*row[column].text, false);
+        if (!value)
+            return std::nullopt;
+        sum += std::fabs(*value);
+    }
+    return sum;
+}
+
 } // namespace
+
+std::optional<LeaderHeading> leaderHeading(std::string_view line) {
+    const std::size_t start = line.find(std::string(leaderDots, '.'));
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    std::size_t end = start;
+    while (end < line.size() && (line[end] == '.' || line[end] == ' '))
+        ++end;
+    const std::string_view words = text::trimWhitespace(line.substr(0, start));
+    const std::string_view figure = text::trimWhitespace(line.substr(end));
+    if (words.empty() || figure.empty() || figure.find(' ') != std::string_view::npos ||
+        !readsAsAmount(figure))
+        return std::nullopt;
+    auto value = AmountParser::parseAmount(text::trim(figure, isAmountTrimCharacter), false);
+    if (!value)
+        value = AmountParser::parseAmount(figure, false);
+    return LeaderHeading{std::string(words), std::fabs(*value)};
+}
+
+bool isColumnHeadingLine(std::string_view line) {
+    for (const char32_t c : text::ScalarsOf(line))
+        if (text::isNumeric(c))
+            return false;
+    if (headingSign(line))
+        return false;
+    const LineWords words(sectionComparable(line));
+    bool date = false;
+    std::vector<ColumnRole> others;
+    for (const auto& word : words.letterRuns()) {
+        const auto role = HeaderKeywords::keywordRole(word);
+        if (!role)
+            continue;
+        if (*role == ColumnRole::date)
+            date = true;
+        else if (std::find(others.begin(), others.end(), *role) == others.end())
+            others.push_back(*role);
+    }
+    return date && !others.empty();
+}
 
 bool isTotalOrAmountLine(std::string_view line) {
     const std::string lowered = sectionComparable(line);
@@ -235,19 +335,42 @@ std::optional<ColumnRole> sectionSignForTable(const ExtractedTable& table,
             candidates.push_back(&fragment);
     }
 
-    std::optional<std::string> heading;
+    // The heading lines from the top of the band down: totals and amount lines
+    // are left out, except a heading joined by dot leaders to its subtotal.
+    struct HeadingLine {
+        std::string text;
+        std::optional<double> subtotal;
+    };
+    std::vector<HeadingLine> headings;
+    const bool subtotals = RuleSwitch::isRuleEnabledForTable(Rule::sectionHeadingSubtotal, table);
     const auto lines = StatementExtractor::fragmentLines(
         std::move(candidates), [](const TextFragment& start, const TextFragment& next) {
             return std::fabs(next.bbox().midY() - start.bbox().midY()) <= sameLineDistance;
         });
     for (const auto& line : lines) {
         const std::string_view trimmed = text::trimWhitespace(line);
-        if (!trimmed.empty() && !isTotalOrAmountLine(trimmed))
-            heading = std::string(trimmed);
+        if (trimmed.empty())
+            continue;
+        if (!isTotalOrAmountLine(trimmed))
+            headings.push_back({std::string(trimmed), std::nullopt});
+        else if (const auto leader = leaderHeading(trimmed); subtotals && leader)
+            headings.push_back({leader->words, leader->subtotal});
     }
-    if (heading)
-        if (const auto role = headingSign(*heading))
-            return role;
+    // The table's own line of column headings stands between it and its heading.
+    if (headings.size() > 1 && isColumnHeadingLine(headings.back().text) &&
+        RuleSwitch::isRuleEnabledForTable(Rule::sectionHeadingOverColumnHeadings, table))
+        headings.pop_back();
+    if (!headings.empty())
+        if (const auto role = headingSign(headings.back().text)) {
+            const auto& subtotal = headings.back().subtotal;
+            if (!subtotal)
+                return role;
+            // A subtotal the amounts do not add up to proves no sign.
+            const auto sum = amountColumnSum(table);
+            if (sum && std::fabs(*sum - *subtotal) <= subtotalTolerance)
+                return role;
+            return std::nullopt;
+        }
 
     if (table.headerRowCount > 1 && !table.rows.empty()) {
         std::string title;
@@ -303,31 +426,19 @@ void applySectionSigns(std::vector<ExtractedTable>& tables,
     std::optional<SignedSection> signedBefore;
     for (auto& table : tables) {
         std::optional<SignedSection> signedNow;
-        if (RuleSwitch::isRuleEnabledForTable(Rule::sectionHeadingSign, table) &&
-            table.columnRoles) {
+        const auto signable = signableColumn(table);
+        if (RuleSwitch::isRuleEnabledForTable(Rule::sectionHeadingSign, table) && signable) {
             auto& roles = *table.columnRoles;
-            const auto hasRole = [&roles](ColumnRole role) {
-                return std::any_of(
-                    roles.begin(), roles.end(),
-                    [role](const ColumnRoleGuess& guess) { return guess.role == role; });
-            };
-            const auto amount = std::find_if(roles.begin(), roles.end(), [](const auto& guess) {
-                return guess.role == ColumnRole::amount;
-            });
-            if (!hasRole(ColumnRole::balance) && !hasRole(ColumnRole::debit) &&
-                !hasRole(ColumnRole::credit) && amount != roles.end()) {
-                const int column = static_cast<int>(amount - roles.begin());
-                if (!amountColumnIsSigned(table, column)) {
-                    const auto rolesBefore = rolesOf(roles);
-                    auto role = sectionSignForTable(table, fragments, previousBottom);
-                    if (!role)
-                        role = signOfGroupBeside(signedBefore, table, rolesBefore);
-                    if (role) {
-                        *amount =
-                            ColumnRoleGuess{*role, headingConfidence, std::string(headingSource)};
-                        if (const auto extent = extentOf(table))
-                            signedNow = SignedSection{*extent, rolesBefore, *role};
-                    }
+            if (!amountColumnIsSigned(table, static_cast<int>(*signable))) {
+                const auto rolesBefore = rolesOf(roles);
+                auto role = sectionSignForTable(table, fragments, previousBottom);
+                if (!role)
+                    role = signOfGroupBeside(signedBefore, table, rolesBefore);
+                if (role) {
+                    roles[*signable] =
+                        ColumnRoleGuess{*role, headingConfidence, std::string(headingSource)};
+                    if (const auto extent = extentOf(table))
+                        signedNow = SignedSection{*extent, rolesBefore, *role};
                 }
             }
         }

@@ -30,17 +30,23 @@ inline constexpr double headingConfidence = 0.95;
 bool isSectionTable(const ExtractedTable& table);
 
 // For each table of the page, in order: when it has column roles with an amount
-// column and no balance, debit or credit column, and the amount column carries
-// no signs of its own, the heading above it may make that column a debit or a
-// credit column (confidence 0.95, source "section-heading"). Headings are looked
-// for only below the tables before it on the page.
+// column and no balance, debit or credit column (or, while Rule::loneMoneyColumn
+// is on, dates, descriptions and one money column only its content called a
+// balance), and that column carries no signs of its own, the heading above it
+// may make that column a debit or a credit column (confidence 0.95, source
+// "section-heading"). Headings are looked for only below the tables before it
+// on the page.
 void applySectionSigns(std::vector<ExtractedTable>& tables,
                        const std::vector<TextFragment>& fragments);
 
 // The role the table's heading gives its amount column. The heading is the
 // nearest line of page text above the table within 0.055 of the page height and
 // below previousBottom, leaving out totals and amount lines; failing that, the
-// first row of a table with more than one header row.
+// first row of a table with more than one header row. A line of column
+// headings right above the table is passed over for the line above it
+// (Rule::sectionHeadingOverColumnHeadings). A heading joined by dot leaders to
+// a subtotal signs the table only where the subtotal is the sum of its amounts
+// (Rule::sectionHeadingSubtotal).
 std::optional<ColumnRole> sectionSignForTable(const ExtractedTable& table,
                                               const std::vector<TextFragment>& fragments,
                                               std::optional<double> previousBottom);
@@ -58,6 +64,19 @@ bool isSectionHeading(std::string_view line);
 
 // A line that is a total ("Total fees", "Subtotal") or ends in or holds an amount.
 bool isTotalOrAmountLine(std::string_view line);
+
+// A heading whose words a run of dots joins to one figure, the section's
+// subtotal ("Deposits ........ 1,234.56"): its words and the figure's magnitude.
+struct LeaderHeading {
+    std::string words;
+    double subtotal = 0;
+};
+std::optional<LeaderHeading> leaderHeading(std::string_view line);
+
+// A line of column headings: no digit, no direction of its own, and among its
+// words, perhaps joined by dot leaders ("DATE......AMOUNT.DESCRIPTION"), the
+// heading of a date column and of another column.
+bool isColumnHeadingLine(std::string_view line);
 
 // Whether the column's body cells already carry signs: a sign, parentheses or a
 // CR/DR marker in any cell, or both positive and negative values.

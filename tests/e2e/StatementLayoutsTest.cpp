@@ -671,6 +671,20 @@ Built checksPaidTable(int groups, bool descriptions, bool total = true) {
     return result;
 }
 
+// The checking account above as a line printer prints it: each section's
+// heading, then the column headings as one line of their words joined by dot
+// leaders, then its rows; each heading may carry the section's total after
+// dot leaders, which the rows must add up to.
+Built lineprinterSections(bool totalInHeading) {
+    Built result = checkingSectionsAndDailyBalances();
+    auto& layout = result.statement.layout;
+    layout.dottedHeadingsUnderSections = true;
+    layout.sectionTotalInHeading = totalInHeading;
+    layout.sectionTotals = false;
+    layout.dailyBalancePairs = 0;
+    return result;
+}
+
 LaidOutStatement germanAccount(AmountStyle style) {
     LaidOutStatement statement;
     statement.bankName = "Stadtbank Talheim AG";
@@ -1266,6 +1280,9 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"AccountBalancesTable", accountBalancesTable, ImportVerdict::safe},
     {"DailyBalancesWithoutHeadings", dailyBalancesWithoutHeadings, ImportVerdict::safe},
     {"CheckingSectionsAndDailyBalances", checkingSectionsAndDailyBalances,
+     ImportVerdict::checkRows},
+    {"LineprinterSections", [] { return lineprinterSections(false); }, ImportVerdict::checkRows},
+    {"LineprinterSectionsWithTotals", [] { return lineprinterSections(true); },
      ImportVerdict::checkRows},
     {"ChecksPaidTable", [] { return checksPaidTable(1, true); }, ImportVerdict::checkRows},
     {"ChecksPaidWithoutDescriptions", [] { return checksPaidTable(1, false); },

@@ -17,8 +17,10 @@ namespace {
 using SectionTableSigns::amountColumnIsSigned;
 using SectionTableSigns::applySectionSigns;
 using SectionTableSigns::headingSign;
+using SectionTableSigns::isColumnHeadingLine;
 using SectionTableSigns::isSectionHeading;
 using SectionTableSigns::isTotalOrAmountLine;
+using SectionTableSigns::leaderHeading;
 using SectionTableSigns::sectionSignForTable;
 using testing::rolesOf;
 using testing::tableOfTexts;
@@ -90,6 +92,30 @@ TEST(SectionHeadings, NameASectionWithoutDigitsOrSummaryWords) {
          {"", "Thank you", "Payment due 12/07", "Total purchases", "Account activity summary",
           "Purchases 42.10", "Purchases made in shops and online by the card holder today"})
         EXPECT_FALSE(isSectionHeading(line)) << line;
+}
+
+TEST(ColumnHeadingLines, NameADateColumnAndAnotherWithoutDigitsOrADirection) {
+    for (const std::string line :
+         {"DATE..........AMOUNT.TRANSACTION DESCRIPTION", "Date Description Amount",
+          "DATUM......BETRAG.....VERWENDUNGSZWECK"})
+        EXPECT_TRUE(isColumnHeadingLine(line)) << line;
+    for (const std::string line :
+         {"OTHER DEBITS", "Deposits and other credits", "Date 03/01", "Amount.....Description", ""})
+        EXPECT_FALSE(isColumnHeadingLine(line)) << line;
+}
+
+TEST(LeaderHeadings, JoinAHeadingToItsSubtotalByARunOfDots) {
+    const auto deposits = leaderHeading("DEPOSITS .......... 1,234.56");
+    ASSERT_TRUE(deposits);
+    EXPECT_EQ(deposits->words, "DEPOSITS");
+    EXPECT_DOUBLE_EQ(deposits->subtotal, 1234.56);
+    const auto fees = leaderHeading("Fees charged.....$12.00");
+    ASSERT_TRUE(fees);
+    EXPECT_EQ(fees->words, "Fees charged");
+    EXPECT_DOUBLE_EQ(fees->subtotal, 12.0);
+    for (const std::string line : {"Deposits 1,234.56", "DATE.........BALANCE", ".......... 12.00",
+                                   "Deposits .......... see page 2"})
+        EXPECT_FALSE(leaderHeading(line)) << line;
 }
 
 std::vector<ExtractedTable> amountColumn(const std::vector<std::string>& values) {
@@ -214,6 +240,104 @@ TEST(ApplySectionSigns, OnlyTextBelowTheTableBeforeCounts) {
     std::vector<ExtractedTable> alone{page.tables[1]};
     applySectionSigns(alone, page.fragments);
     EXPECT_EQ(amountGuess(alone[0]).role, ColumnRole::debit);
+}
+
+// A table of rows without a header (25.00 and 12.50) at 0.2, with the lines
+// above it from the top down.
+SectionPage pageUnderLines(const std::vector<std::string>& lines) {
+    SectionPage page;
+    auto table = tableOfTexts({{"03/01", "Merchant", "25.00"}, {"03/02", "Merchant", "12.50"}}, 0,
+                              {0}, BoundingBox{0.1, 0.2, 0.8, 0.1});
+    table.columnRoles = rolesOf({ColumnRole::date, ColumnRole::description, ColumnRole::amount});
+    page.tables = {table};
+    testing::FragmentBuilder builder;
+    double top = 0.2 - 0.015 * static_cast<double>(lines.size());
+    for (const auto& line : lines) {
+        builder.at(0.1, top, line);
+        top += 0.015;
+    }
+    page.fragments = builder.fragments();
+    return page;
+}
+
+struct LinesAboveCase {
+    std::string_view name;
+    std::vector<std::string> lines;
+    ColumnRole expected;
+};
+
+void PrintTo(const LinesAboveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const LinesAboveCase kOverColumnHeadings[] = {
+    {"Debits", {"OTHER DEBITS", "DATE..........AMOUNT.TRANSACTION DESCRIPTION"}, ColumnRole::debit},
+    {"Credits",
+     {"DEPOSITS AND OTHER CREDITS", "DATE..........AMOUNT.TRANSACTION DESCRIPTION"},
+     ColumnRole::credit},
+    {"SpacedHeadings", {"Withdrawals", "Date Description Amount"}, ColumnRole::debit},
+    {"HeadingsAlone", {"DATE..........AMOUNT.TRANSACTION DESCRIPTION"}, ColumnRole::amount},
+    {"NoHeadingOverThem", {"Page 2", "DATE..........AMOUNT.DESCRIPTION"}, ColumnRole::amount},
+};
+
+class SectionHeadingOverColumnHeadings : public ::testing::TestWithParam<LinesAboveCase> {};
+
+TEST_P(SectionHeadingOverColumnHeadings, SignsTheTableUnderBoth) {
+    auto page = pageUnderLines(GetParam().lines);
+    applySectionSigns(page.tables, page.fragments);
+    EXPECT_EQ(amountGuess(page.tables[0]).role, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SectionHeadingOverColumnHeadings,
+                         ::testing::ValuesIn(kOverColumnHeadings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ApplySectionSigns, TheHeadingOverTheTablesColumnHeadingLineSignsIt) {
+    auto page = pageUnderLines({"OTHER DEBITS", "DATE..........AMOUNT.TRANSACTION DESCRIPTION"});
+    auto unsignedPage = page;
+    applySectionSigns(page.tables, page.fragments);
+    EXPECT_EQ(amountGuess(page.tables[0]).role, ColumnRole::debit);
+    RuleSwitch::withRulesOff({Rule::sectionHeadingOverColumnHeadings}, [&] {
+        applySectionSigns(unsignedPage.tables, unsignedPage.fragments);
+    });
+    EXPECT_EQ(amountGuess(unsignedPage.tables[0]).role, ColumnRole::amount);
+}
+
+// Unsigned amounts that happen to rise row by row look like a balance to the
+// column's content alone; under a section heading they are the section's amounts.
+TEST(ApplySectionSigns, SignsALoneMoneyColumnOnlyItsContentCalledABalance) {
+    auto page = pageUnderLines({"Deposits and additions"});
+    page.tables[0].columnRoles->at(2) = ColumnRoleGuess{ColumnRole::balance, 0.45, "content"};
+    auto offPage = page;
+    auto headerPage = page;
+    applySectionSigns(page.tables, page.fragments);
+    EXPECT_EQ(amountGuess(page.tables[0]).role, ColumnRole::credit);
+    RuleSwitch::withRulesOff({Rule::loneMoneyColumn},
+                             [&] { applySectionSigns(offPage.tables, offPage.fragments); });
+    EXPECT_EQ(amountGuess(offPage.tables[0]).role, ColumnRole::balance);
+    // A balance its heading names stays one.
+    headerPage.tables[0].columnRoles->at(2).source = "header";
+    applySectionSigns(headerPage.tables, headerPage.fragments);
+    EXPECT_EQ(amountGuess(headerPage.tables[0]).role, ColumnRole::balance);
+}
+
+TEST(ApplySectionSigns, AHeadingWithItsSubtotalSignsOnlyTheTableItAddsUp) {
+    auto page = pageUnderLines({"DEPOSITS .......... 37.50"});
+    auto offPage = page;
+    applySectionSigns(page.tables, page.fragments);
+    EXPECT_EQ(amountGuess(page.tables[0]).role, ColumnRole::credit);
+    RuleSwitch::withRulesOff({Rule::sectionHeadingSubtotal},
+                             [&] { applySectionSigns(offPage.tables, offPage.fragments); });
+    EXPECT_EQ(amountGuess(offPage.tables[0]).role, ColumnRole::amount);
+
+    // A subtotal the rows do not add up to proves nothing: a row is missing
+    // or misread, and the heading does not sign the rest.
+    auto short_ = pageUnderLines({"Withdrawals ....... 40.00"});
+    applySectionSigns(short_.tables, short_.fragments);
+    EXPECT_EQ(amountGuess(short_.tables[0]).role, ColumnRole::amount);
+    auto over = pageUnderLines({"Withdrawals", "Withdrawals ....... 40.00"});
+    applySectionSigns(over.tables, over.fragments);
+    EXPECT_EQ(amountGuess(over.tables[0]).role, ColumnRole::amount);
 }
 
 TEST(ApplySectionSigns, ATitleRowStandsInForAMissingHeading) {
