@@ -399,12 +399,11 @@ std::vector<PageRows> pagesOf(const LaidOutStatement& statement,
                 // A line printer leaves a line free above each section.
                 heading.blankLineBefore =
                     layout.dottedHeadingsUnderSections && !pages.back().rows.empty();
-                if (layout.sectionTotalInHeading)
-                    heading.wholeLine =
-                        section + " .......... " +
-                        grouped(std::llabs(sectionSum(statement, i)), layout.numbers);
-                else
-                    put(heading, columns, ColumnKind::description, 0, section);
+                put(heading, columns, ColumnKind::description, 0,
+                    layout.sectionTotalInHeading
+                        ? section + " .......... " +
+                              grouped(std::llabs(sectionSum(statement, i)), layout.numbers)
+                        : section);
                 pages.back().rows.push_back(heading);
             }
             if (layout.dottedHeadingsUnderSections) {
