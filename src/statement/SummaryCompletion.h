@@ -60,6 +60,10 @@ struct ExtractionRun {
     std::vector<Uuid> repeatedListings; // later tables that list earlier transactions again
     int repeatedListingRows = 0;
     std::optional<ColumnRole> section; // the direction the last section heading gave
+    // The subtotal the last section heading printed after dot leaders, and the
+    // index of the section's first transaction.
+    std::optional<double> sectionSubtotal;
+    std::size_t sectionStart = 0;
     // A balance line read with no amount on its own row ("Neuer Kontostand vom
     // 30.06.2023"), whose amount a slanted page may have set on the row below.
     struct ValuelessBalanceLine {

@@ -30,6 +30,7 @@
 #include "statement/LeadingDates.h"
 #include "statement/NonAmountNumbers.h"
 #include "statement/RepeatedListings.h"
+#include "statement/SectionSigns.h"
 #include "statement/StatementColumnLayout.h"
 #include "statement/StatementRowKinds.h"
 #include "statement/SummaryCompletion.h"
@@ -1027,15 +1028,54 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
     run.transactions.back().account = static_cast<int>(run.finishedAccounts.size());
 }
 
+// Closes the section a heading with its subtotal opened: its amounts keep the
+// heading's sign only where they add up to the subtotal, and stay unsigned
+// where they do not (a row is missing or misread, and the sign is unproved).
+void closeSubtotalSection(ExtractionRun& run) {
+    if (!run.sectionSubtotal)
+        return;
+    double sum = 0;
+    for (std::size_t i = run.sectionStart; i < run.transactions.size(); ++i)
+        sum += std::abs(run.transactions[i].amount);
+    // Unsigned amounts read as money in; only a debit heading turned them round.
+    if (std::abs(sum - *run.sectionSubtotal) > moneyTolerance && run.section == ColumnRole::debit)
+        for (std::size_t i = run.sectionStart; i < run.transactions.size(); ++i)
+            run.transactions[i].amount = std::abs(run.transactions[i].amount);
+    run.sectionSubtotal.reset();
+}
+
+// A heading line joined by dot leaders to its section's subtotal, anywhere in
+// the table ("CHECKS PAID .......... 680.66"): it opens a section whose
+// amounts must add up to the subtotal.
+bool opensSubtotalSection(const RowState& row, const TableFacts& facts, ExtractionRun& run) {
+    if (!facts.sectionSigns || row.dateText || row.balance ||
+        !RuleSwitch::isRuleEnabledForTable(Rule::sectionHeadingSubtotal, *facts.table))
+        return false;
+    const auto leader = SectionTableSigns::leaderHeading(joinedWithSpaces(row.texts));
+    if (!leader)
+        return false;
+    const auto sign = sectionHeadingSign(leader->words);
+    if (!sign)
+        return false;
+    closeSubtotalSection(run);
+    run.section = sign;
+    run.sectionSubtotal = leader->subtotal;
+    run.sectionStart = run.transactions.size();
+    return true;
+}
+
 // A heading line that opens the table or follows a section's total, naming
 // which way the amounts under it go ("Deposits and additions", "Checks paid").
 bool opensSection(const RowState& row, const TableFacts& facts, int r, ExtractionRun& run) {
+    if (opensSubtotalSection(row, facts, run))
+        return true;
     if (!facts.sectionSigns || row.amount || row.dateText || row.balance ||
         row.descriptionParts.empty() || (r != facts.headerRows && !run.continuationClosed))
         return false;
     const auto sign = sectionHeadingSign(joinedWithSpaces(row.descriptionParts));
     if (!sign)
         return false;
+    closeSubtotalSection(run);
     run.section = sign;
     return true;
 }
@@ -1198,8 +1238,10 @@ extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConv
         const ExtractedTable& table = tables[i];
         // A section runs on over a page break into the next page's table, never
         // into another table of the same page.
-        if (!lastPage || table.pages.empty() || table.pages.front() <= *lastPage)
+        if (!lastPage || table.pages.empty() || table.pages.front() <= *lastPage) {
+            closeSubtotalSection(run);
             run.section.reset();
+        }
         if (!table.pages.empty())
             lastPage = table.pages.back();
         // Rows under a new account's heading start its own balances.
@@ -1225,6 +1267,7 @@ extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConv
             applyIndicatorSigns(facts, firstIndex, run);
         dropRepeatedListing(table, firstIndex, run);
     }
+    closeSubtotalSection(run);
     std::vector<StatementTableEntry> entries;
     for (auto& table : prepared)
         if (table)

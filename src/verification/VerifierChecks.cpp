@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "core/AmountParser.h"
+#include "core/RuleSwitch.h"
 #include "platform/text/Text.h"
 #include "statement/BalanceChainRepair.h"
 #include "statement/RowTextMatching.h"
@@ -163,6 +164,10 @@ bool headsSection(const std::vector<Cell>& row, const StatementTransaction& befo
             line += ' ';
         line += *cell.text;
     }
+    // A heading joined by dot leaders to its subtotal heads its section too.
+    if (RuleSwitch::isRuleEnabled(Rule::sectionHeadingSubtotal))
+        if (auto leader = SectionTableSigns::leaderHeading(line))
+            line = std::move(leader->words);
     if (line.empty() || !SectionTableSigns::isSectionHeading(line))
         return false;
     const std::string wanted = normalisedText(line);

@@ -675,6 +675,16 @@ Built checksPaidTable(int groups, bool descriptions, bool total = true) {
 // heading, then the column headings as one line of their words joined by dot
 // leaders, then its rows; each heading may carry the section's total after
 // dot leaders, which the rows must add up to.
+// The checking account above with each section's heading inside the table,
+// its total after dot leaders on the heading's line, and no total line under
+// the section.
+Built sectionTotalsOnTheirHeadings() {
+    Built result = checkingSectionsAndDailyBalances();
+    result.statement.layout.sectionTotalInHeading = true;
+    result.statement.layout.sectionTotals = false;
+    return result;
+}
+
 Built lineprinterSections(bool totalInHeading) {
     Built result = checkingSectionsAndDailyBalances();
     auto& layout = result.statement.layout;
@@ -1284,6 +1294,7 @@ const PrintedLayoutCase kLayoutCases[] = {
     {"LineprinterSections", [] { return lineprinterSections(false); }, ImportVerdict::checkRows},
     {"LineprinterSectionsWithTotals", [] { return lineprinterSections(true); },
      ImportVerdict::checkRows},
+    {"SectionTotalsOnTheirHeadings", sectionTotalsOnTheirHeadings, ImportVerdict::checkRows},
     {"ChecksPaidTable", [] { return checksPaidTable(1, true); }, ImportVerdict::checkRows},
     {"ChecksPaidWithoutDescriptions", [] { return checksPaidTable(1, false); },
      ImportVerdict::checkRows},

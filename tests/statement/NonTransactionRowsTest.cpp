@@ -202,5 +202,29 @@ TEST(NonTransactionRows, ASectionHeadingSignsItsTableAndRunsOnOverAPageBreakOnly
                              [&] { EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0)}), 4.20); });
 }
 
+// A heading inside the table that carries its section's subtotal after dot
+// leaders signs the rows under it where they add up to the subtotal; where
+// they do not, a row is missing or misread and the rows stay unsigned.
+TEST(NonTransactionRows, AHeadingWithItsSubtotalSignsOnlyTheRowsThatAddUpToIt) {
+    const auto amounts = [](const std::string& heading) {
+        const Grid grid{{"Date", "Details", "Amount"},
+                        {"", heading, ""},
+                        {"02/03", "CORNER CAFE", "4.20"},
+                        {"05/03", "CITY GROCER", "12.00"}};
+        std::vector<double> read;
+        for (const auto& transaction : extractTransactions({gridTable(grid, 1, dateDetailsAmount)},
+                                                           false, {}, std::nullopt, false)
+                                           .transactions)
+            read.push_back(transaction.amount);
+        return read;
+    };
+    EXPECT_EQ(amounts("WITHDRAWALS .......... 16.20"), (std::vector{-4.20, -12.00}));
+    EXPECT_EQ(amounts("WITHDRAWALS .......... 16.00"), (std::vector{4.20, 12.00}));
+    EXPECT_EQ(amounts("DEPOSITS .......... 16.20"), (std::vector{4.20, 12.00}));
+    RuleSwitch::withRulesOff({Rule::sectionHeadingSubtotal}, [&] {
+        EXPECT_NE(amounts("WITHDRAWALS .......... 16.20"), (std::vector{-4.20, -12.00}));
+    });
+}
+
 } // namespace
 } // namespace vx
