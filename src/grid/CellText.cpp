@@ -308,6 +308,11 @@ bool isAmountText(std::string_view value) {
     return !isDateShape(trimmed);
 }
 
+bool isAmountWithDecimals(std::string_view value) {
+    static const text::Regex decimals(R"(\d[.,]\d{2}(?!\d))");
+    return isAmountText(value) && decimals.contains(value);
+}
+
 bool isTimeText(std::string_view value) {
     const std::string_view trimmed = trimSpaces(value);
     if (timeOfDayPattern().matches(trimmed))

@@ -42,6 +42,9 @@ bool hasDateForm(std::string_view text);
 // A money-shaped text: digits with grouping, signs, CR/DR suffixes and
 // currency marks, at most 29 characters, and not date-like.
 bool isAmountText(std::string_view text);
+// An amount text that prints its two decimal places ("12.50", "1.234,00 CR"),
+// as money is printed; an account number or a count of items prints none.
+bool isAmountWithDecimals(std::string_view text);
 // A time of day (9:05, 10:30 pm), alone or after a date and one space.
 bool isTimeText(std::string_view text);
 // Date-like, amount or time text.

@@ -7,7 +7,6 @@
 
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
-#include "platform/text/Regex.h"
 #include "statement/SectionSigns.h"
 
 namespace vx::CrossPageRules {
@@ -32,7 +31,6 @@ bool repeatsFirstRow(const ExtractedTable& previous, const ExtractedTable& next)
 // details or a payment slip in as many columns prints none; a page of
 // transactions always does, if only the balance carried forward.
 bool printsMoneyWherePreviousDoes(const ExtractedTable& previous, const ExtractedTable& next) {
-    static const text::Regex decimals(R"(\d[.,]\d{2}(?!\d))");
     if (!previous.columnRoles)
         return true;
     std::vector<std::size_t> money;
@@ -46,8 +44,7 @@ bool printsMoneyWherePreviousDoes(const ExtractedTable& previous, const Extracte
         return true;
     return std::any_of(next.rows.begin(), next.rows.end(), [&](const std::vector<Cell>& row) {
         return std::any_of(money.begin(), money.end(), [&](std::size_t c) {
-            return c < row.size() && row[c].text && CellText::isAmountText(*row[c].text) &&
-                   decimals.contains(*row[c].text);
+            return c < row.size() && row[c].text && CellText::isAmountWithDecimals(*row[c].text);
         });
     });
 }

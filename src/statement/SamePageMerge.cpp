@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/RuleSwitch.h"
+#include "grid/CellText.h"
 #include "grid/HeaderDetector.h"
 #include "statement/SectionSigns.h"
 
@@ -87,6 +88,38 @@ std::optional<std::vector<ColumnRoleGuess>> mergedRoles(const ExtractedTable& up
     return fromHeader(upper.headerRowCount);
 }
 
+// One row's cells moved to the columns `map` gives them in a row `width` wide.
+std::vector<Cell> rowInColumns(const std::vector<Cell>& cells, const ColumnMap& map,
+                               std::size_t width) {
+    std::vector<Cell> row(width, emptyCell());
+    for (std::size_t j = 0; j < cells.size() && j < map.size(); ++j) {
+        if (!cells[j].text || !map[j])
+            continue;
+        const auto target = static_cast<std::size_t>(*map[j]);
+        if (target < width)
+            row[target] = cells[j];
+    }
+    return row;
+}
+
+// The table of both pieces' rows, in the box round both, on the upper
+// piece's pages and, when `lowerPages`, the lower piece's too.
+ExtractedTable joinedPieces(const ExtractedTable& upper, const ExtractedTable& lower,
+                            std::vector<std::vector<Cell>> rows, int headerRows, bool lowerPages) {
+    const auto upperBox = tableBoxOnPage(upper, std::nullopt);
+    const auto lowerBox = tableBoxOnPage(lower, std::nullopt);
+    std::optional<BoundingBox> box = upperBox ? upperBox : lowerBox;
+    if (upperBox && lowerBox)
+        box = BoundingBox::unionOf(*upperBox, *lowerBox);
+    std::vector<int> pages = upper.pages;
+    if (lowerPages)
+        for (const int page : lower.pages)
+            if (std::find(pages.begin(), pages.end(), page) == pages.end())
+                pages.push_back(page);
+    return makeExtractedTable(upper.id, std::move(pages), box, std::move(rows), headerRows,
+                              upper.needsReview || lower.needsReview, std::nullopt);
+}
+
 } // namespace
 
 std::optional<BoundingBox> tableBoxOnPage(const ExtractedTable& table, std::optional<int> page) {
@@ -166,51 +199,78 @@ ExtractedTable mergeTablePair(const ExtractedTable& upper, const ExtractedTable&
     const auto width = static_cast<std::size_t>(upper.columnCount());
     const auto bodyStart =
         static_cast<std::size_t>(std::clamp(lower.headerRowCount, 0, lower.rowCount()));
-    for (std::size_t r = bodyStart; r < lower.rows.size(); ++r) {
-        std::vector<Cell> row(width, emptyCell());
-        const auto& cells = lower.rows[r];
-        for (std::size_t j = 0; j < cells.size() && j < columnMap.size(); ++j) {
-            if (!cells[j].text || !columnMap[j])
-                continue;
-            const auto target = static_cast<std::size_t>(*columnMap[j]);
-            if (target < width)
-                row[target] = cells[j];
-        }
-        rows.push_back(std::move(row));
-    }
-
-    const auto upperBox = tableBoxOnPage(upper, std::nullopt);
-    const auto lowerBox = tableBoxOnPage(lower, std::nullopt);
-    std::optional<BoundingBox> box = upperBox ? upperBox : lowerBox;
-    if (upperBox && lowerBox)
-        box = BoundingBox::unionOf(*upperBox, *lowerBox);
-
-    std::vector<int> pages = upper.pages;
-    if (RuleSwitch::isRuleEnabled(Rule::postRegridMerge)) {
-        for (const int page : lower.pages) {
-            if (std::find(pages.begin(), pages.end(), page) == pages.end())
-                pages.push_back(page);
-        }
-    }
-
-    ExtractedTable merged =
-        makeExtractedTable(upper.id, std::move(pages), box, std::move(rows), upper.headerRowCount,
-                           upper.needsReview || lower.needsReview, std::nullopt);
+    for (std::size_t r = bodyStart; r < lower.rows.size(); ++r)
+        rows.push_back(rowInColumns(lower.rows[r], columnMap, width));
+    ExtractedTable merged = joinedPieces(upper, lower, std::move(rows), upper.headerRowCount,
+                                         RuleSwitch::isRuleEnabled(Rule::postRegridMerge));
     merged.headerConfidence = upper.headerConfidence;
     merged.columnRoles = mergedRoles(upper, lower, merged);
     return merged;
 }
 
+namespace {
+
+// Rows above a table with fewer columns than it, each of their columns inside
+// one of its own: the rows a page break carried over without their date and
+// balance cells. They print an amount, and neither piece starts with a header.
+std::optional<ColumnMap> narrowRowsMap(const ExtractedTable& upper, const ExtractedTable& lower,
+                                       const ColumnGeometry& geometry) {
+    if (!RuleSwitch::isRuleEnabled(Rule::narrowRowsAbove))
+        return std::nullopt;
+    if (upper.headerRowCount != 0 || lower.headerRowCount != 0 ||
+        upper.columnCount() >= lower.columnCount() || upper.rowCount() < 1 ||
+        lower.rowCount() < 1 || upper.pages.empty())
+        return std::nullopt;
+    const int page = upper.pages.front();
+    const auto upperBox = tableBoxOnPage(upper, page);
+    const auto lowerBox = tableBoxOnPage(lower, page);
+    if (!upperBox || !lowerBox || !closeBelow(*upperBox, upper.rowCount(), *lowerBox))
+        return std::nullopt;
+    if (SectionTableSigns::isSectionTable(upper) || SectionTableSigns::isSectionTable(lower))
+        return std::nullopt;
+    const bool printsAmount =
+        std::any_of(upper.rows.begin(), upper.rows.end(), [](const auto& row) {
+            return std::any_of(row.begin(), row.end(), [](const Cell& cell) {
+                return cell.text && CellText::isAmountWithDecimals(*cell.text);
+            });
+        });
+    if (!printsAmount)
+        return std::nullopt;
+    ColumnMap map = geometry.mapByOverlap(upper, lower);
+    if (!claimsAreDistinct(upper, map))
+        return std::nullopt;
+    return map;
+}
+
+ExtractedTable mergeNarrowRows(const ExtractedTable& upper, const ExtractedTable& lower,
+                               const ColumnMap& columnMap) {
+    const auto width = static_cast<std::size_t>(lower.columnCount());
+    std::vector<std::vector<Cell>> rows;
+    for (const auto& cells : upper.rows)
+        rows.push_back(rowInColumns(cells, columnMap, width));
+    rows.insert(rows.end(), lower.rows.begin(), lower.rows.end());
+    ExtractedTable merged = joinedPieces(upper, lower, std::move(rows), 0, true);
+    merged.headerConfidence = lower.headerConfidence;
+    merged.columnRoles = lower.columnRoles
+                             ? lower.columnRoles
+                             : std::optional(HeaderDetector::rolesFromHeaderText(merged, 0));
+    return merged;
+}
+
+} // namespace
+
 int mergeSamePageTables(std::vector<ExtractedTable>& tables, const ColumnGeometry& geometry) {
     int merges = 0;
     std::size_t k = 0;
     while (k + 1 < tables.size()) {
-        const auto map = mergeColumnMap(tables[k], tables[k + 1], geometry);
-        if (!map) {
+        if (const auto map = mergeColumnMap(tables[k], tables[k + 1], geometry))
+            tables[k] = mergeTablePair(tables[k], tables[k + 1], *map);
+        else if (const auto narrow = narrowRowsMap(tables[k], tables[k + 1], geometry))
+            tables[k] = mergeNarrowRows(tables[k], tables[k + 1], *narrow);
+        else {
             ++k;
             continue;
         }
-        tables[k] = mergeTablePair(tables[k], tables[k + 1], *map);
         tables.erase(tables.begin() + static_cast<std::ptrdiff_t>(k) + 1);
         ++merges;
     }

@@ -38,8 +38,10 @@ struct FakeGeometry {
     }
 };
 
-// Rows of three cells from one word each ("" for an empty cell), 0.02 apart from `top`.
-ExtractedTable piece(const Grid& texts, double top, int headerRows = 0) {
+// Rows of cells from one word each ("" for an empty cell), 0.02 apart from
+// `top`, the columns' words starting at `lefts` (0.3 apart from 0.1 unless given).
+ExtractedTable piece(const Grid& texts, double top, int headerRows = 0,
+                     const std::vector<double>& lefts = {}) {
     std::vector<std::vector<std::vector<TextFragment>>> cells;
     for (std::size_t r = 0; r < texts.size(); ++r) {
         auto& row = cells.emplace_back();
@@ -47,8 +49,9 @@ ExtractedTable piece(const Grid& texts, double top, int headerRows = 0) {
             if (texts[r][c].empty())
                 row.emplace_back();
             else
-                row.push_back({word(texts[r][c], 0.1 + 0.3 * static_cast<double>(c),
-                                    top + 0.02 * static_cast<double>(r), 0.05)});
+                row.push_back({word(
+                    texts[r][c], c < lefts.size() ? lefts[c] : 0.1 + 0.3 * static_cast<double>(c),
+                    top + 0.02 * static_cast<double>(r), 0.05)});
         }
     }
     ExtractedTable table = tableOf(cells, headerRows);
@@ -263,6 +266,38 @@ TEST(SamePageMerge, TablesOwnColumnGeometryJoinsAlignedPiecesOnly) {
     std::vector<ExtractedTable> apart{upperPiece(), shifted};
     EXPECT_EQ(SamePageMerge::mergeSamePageTables(apart), 0);
     EXPECT_EQ(apart.size(), 2u);
+}
+
+// Rows carried over a page break above the page's table without its date and
+// balance cells, each of their columns inside one of the table's: the table's
+// first rows. Not when they print no amount, when the table below starts with
+// its header, or with the rule off.
+TEST(SamePageMerge, NarrowRowsAboveJoinTheTableBelow) {
+    const std::vector<double> wide{0.05, 0.2, 0.5, 0.65, 0.8};
+    const std::vector<double> narrow{0.2, 0.5, 0.65};
+    const Grid carried{{"Transfer", "", "0.01"}, {"Rent", "80.00", ""}};
+    const Grid listed{{"17/01", "Fee", "10.00", "", "90.00"}, {"18/01", "Salary", "", "50.00", ""}};
+    std::vector<ExtractedTable> tables{piece(carried, 0.1, 0, narrow),
+                                       piece(listed, 0.145, 0, wide)};
+    EXPECT_EQ(SamePageMerge::mergeSamePageTables(tables), 1);
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].rowCount(), 4);
+    ASSERT_EQ(tables[0].columnCount(), 5);
+    EXPECT_EQ(tables[0].rows[0][1].text, "Transfer");
+    EXPECT_EQ(tables[0].rows[0][3].text, "0.01");
+    EXPECT_EQ(tables[0].rows[1][2].text, "80.00");
+    EXPECT_EQ(tables[0].rows[2][0].text, "17/01");
+
+    const auto stayApart = [&](const Grid& upper, const Grid& lower, int lowerHeaderRows) {
+        std::vector<ExtractedTable> pair{piece(upper, 0.1, 0, narrow),
+                                         piece(lower, 0.145, lowerHeaderRows, wide)};
+        return SamePageMerge::mergeSamePageTables(pair) == 0 && pair.size() == 2;
+    };
+    EXPECT_TRUE(stayApart({{"Main Street", "", "Town"}, {"Account", "1234", ""}}, listed, 0));
+    EXPECT_TRUE(stayApart(
+        carried, {{"Date", "Details", "Paid out", "Paid in", "Balance"}, listed[0], listed[1]}, 1));
+    RuleSwitch::withRulesOff(RuleSet{Rule::narrowRowsAbove},
+                             [&] { EXPECT_TRUE(stayApart(carried, listed, 0)); });
 }
 
 } // namespace
