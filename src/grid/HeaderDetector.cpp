@@ -152,6 +152,21 @@ double headerConfidence(const Detection& detection, int lastHeaderRow,
     return confidence;
 }
 
+// Every filled cell of the row names a column, and at least
+// kNamedHeaderCells are filled.
+constexpr int kNamedHeaderCells = 3;
+bool namesEveryColumn(const Detection& detection, int row) {
+    int filled = 0;
+    for (const auto& text : detection.row(row)) {
+        if (text.empty())
+            continue;
+        ++filled;
+        if (!HeaderKeywords::roleForHeaderText(text))
+            return false;
+    }
+    return filled >= kNamedHeaderCells;
+}
+
 // The header under the first rows of the table (at most kMostLeadingRows of
 // them, and below the first `scoredRows`), which are dropped: a row that names
 // most of its columns with no data above it.
@@ -164,6 +179,10 @@ std::optional<Result> headerUnderLeadingRows(const Detection& detection,
         const RowScore row = detection.score(m);
         if (row.score <= kLeadingHeaderThreshold || !isLeadingHeaderCandidate(detection, m) ||
             vetoed(m))
+            continue;
+        // Under rows that scored as a header themselves, only a line whose
+        // every cell names a column, three of them at least, is the header.
+        if (scoredRows > 0 && !namesEveryColumn(detection, m))
             continue;
         const bool summary = isSummaryLead(detection, m);
         bool dataAbove = false;

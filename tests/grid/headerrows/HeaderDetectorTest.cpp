@@ -344,6 +344,21 @@ const DetectionCase kDetectionCases[] = {
      0.98,
      {"row 3: keywords 100%, all text, text over numbers (under 2 non-header rows dropped)"},
      2},
+    // Under a header of other words, a line that names only some of its
+    // cells is a row of the table.
+    {"PartlyNamedLineUnderAHeader",
+     {{"", "Principal", "Supplementary", "Administrative Charges"},
+      {"Titanium", "S$194.40", "S$97.20", "S$10.00"},
+      {"Gold Credit Card", "", "Returned Cheque", "S$20 S$30"},
+      {"Platinum", "S$162.00", "S$81.00", "S$5.00"},
+      {"Classic", "S$32.40", "S$32.40", "S$10.00"}},
+     0,
+     {},
+     std::nullopt,
+     1,
+     0.78,
+     {"row 1: all text, text over numbers"},
+     0},
     // Only the row right under a single title may be a lone keyword.
     {"LoneKeywordBelowTwoRows",
      withBody({{"Account summary", "", "", "", ""},
