@@ -228,7 +228,8 @@ namespace {
 // of its words stand over it and others past it: the grid joined the names of
 // two columns in one cell (a name over an empty column beside the figures'
 // name), and the column is named by the words over its text. Nothing when the
-// cell is not so split or those words name no column.
+// cell is not so split or those words name no money column (the words of one
+// heading stand wider than its column's dates or text: "Transaction date").
 std::optional<std::string> namesOverTheBody(const ExtractedTable& table, int column,
                                             int headerRow) {
     const auto at = [&](int row) -> const Cell* {
@@ -263,7 +264,9 @@ std::optional<std::string> namesOverTheBody(const ExtractedTable& table, int col
     if (!past || over.empty())
         return std::nullopt;
     std::string named = text::joined(over, " ");
-    if (!HeaderKeywords::roleForHeaderText(named))
+    const auto role = HeaderKeywords::roleForHeaderText(named);
+    if (role != ColumnRole::amount && role != ColumnRole::debit && role != ColumnRole::credit &&
+        role != ColumnRole::balance)
         return std::nullopt;
     return named;
 }
