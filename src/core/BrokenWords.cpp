@@ -11,6 +11,14 @@ namespace {
 // A word broken into more pieces than this is not looked for.
 constexpr std::size_t maxPieces = 8;
 
+// A word set with every letter apart ("h i s t o r i c o") is looked for
+// over this many letters.
+constexpr std::size_t maxLetters = 16;
+
+bool isOneCharacter(std::string_view piece) {
+    return text::graphemeCount(piece) == 1;
+}
+
 bool isWordCharacter(char32_t c) {
     return text::isLetterOrDigit(c);
 }
@@ -137,11 +145,16 @@ std::vector<Run> brokenRuns(const std::vector<std::string>& words,
     std::vector<Run> runs;
     if (words.size() < 2 || !RuleSwitch::isRuleEnabled(Rule::brokenWords))
         return runs;
+    const bool letterSpaced = RuleSwitch::isRuleEnabled(Rule::letterSpacedWords);
     for (std::size_t i = 0; i < words.size();) {
         std::string run = words[i];
         bool allKnown = vocabulary.contains(run);
+        bool lettersApart = letterSpaced && isOneCharacter(run);
         std::size_t last = i;
-        for (std::size_t j = i + 1; j < words.size() && j < i + maxPieces; ++j) {
+        for (std::size_t j = i + 1; j < words.size(); ++j) {
+            lettersApart = lettersApart && isOneCharacter(words[j]);
+            if (j >= i + (lettersApart ? maxLetters : maxPieces))
+                break;
             run += words[j];
             allKnown = allKnown && vocabulary.contains(words[j]);
             if (!allKnown && vocabulary.contains(run))

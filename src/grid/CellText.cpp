@@ -154,11 +154,22 @@ private:
 
 // The forms of the date pattern, read in an ASCII text without it; each form
 // is read from the start and must take the whole text.
-bool hasAsciiDateForm(std::string_view text, bool gluedDayMonth) {
+bool hasAsciiDateForm(std::string_view text, bool gluedDayMonth, bool dayPointMonthPoint) {
     const auto form = [text](const auto& read) {
         AsciiReader reader(text);
         return read(reader);
     };
+    // 19.01.: a day and a month, each two digits with a point after it. Without
+    // the last point ("19.01") it may be an amount, and stays one.
+    if (dayPointMonthPoint && text.size() == 6 && form([](AsciiReader& r) {
+            return r.digits(2, 2) && r.literal(".") && r.digits(2, 2) && r.literal(".") &&
+                   r.atEnd();
+        })) {
+        const int day = (text[0] - '0') * 10 + (text[1] - '0');
+        const int month = (text[3] - '0') * 10 + (text[4] - '0');
+        if (day >= 1 && day <= 31 && month >= 1 && month <= 12)
+            return true;
+    }
     const auto yearAfter = [](AsciiReader& r, std::string_view marks) {
         return r.atEnd() || (r.oneOf(marks) && r.digits(2, 4) && r.atEnd());
     };
@@ -262,7 +273,8 @@ constexpr int fewestTextLetters = 4;
 
 bool hasDateForm(std::string_view trimmed) {
     if (text::isAscii(trimmed))
-        return hasAsciiDateForm(trimmed, RuleSwitch::isRuleEnabled(Rule::gluedDayMonth));
+        return hasAsciiDateForm(trimmed, RuleSwitch::isRuleEnabled(Rule::gluedDayMonth),
+                                RuleSwitch::isRuleEnabled(Rule::dayPointMonthPoint));
     return datePattern().matches(trimmed);
 }
 

@@ -2,6 +2,8 @@
 // a role, otherwise from the shape of the column's body values.
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <unordered_set>
 
 #include "core/Lexicon.h"
@@ -220,16 +222,97 @@ void markContentBalance(std::vector<ColumnRoleGuess>& guesses) {
 
 } // namespace
 
+namespace {
+
+// The header cell's words that stand over the column's body text, when some
+// of its words stand over it and others past it: the grid joined the names of
+// two columns in one cell (a name over an empty column beside the figures'
+// name), and the column is named by the words over its text. Nothing when the
+// cell is not so split or those words name no money column (the words of one
+// heading stand wider than its column's dates or text: "Transaction date").
+std::optional<std::string> namesOverTheBody(const ExtractedTable& table, int column,
+                                            int headerRow) {
+    const auto at = [&](int row) -> const Cell* {
+        const auto& cells = table.rows[static_cast<std::size_t>(row)];
+        return static_cast<std::size_t>(column) < cells.size()
+                   ? &cells[static_cast<std::size_t>(column)]
+                   : nullptr;
+    };
+    const Cell* header = at(headerRow);
+    if (!header || header->fragments.size() < 2)
+        return std::nullopt;
+    double left = std::numeric_limits<double>::infinity();
+    double right = -std::numeric_limits<double>::infinity();
+    for (int row = headerRow + 1; row < table.rowCount(); ++row)
+        if (const Cell* cell = at(row))
+            for (const auto& fragment : cell->fragments) {
+                left = std::min(left, fragment.bbox().x);
+                right = std::max(right, fragment.bbox().x + fragment.bbox().width);
+            }
+    if (!(left < right))
+        return std::nullopt;
+    std::vector<std::string> over;
+    bool past = false;
+    for (const auto& fragment : header->fragments) {
+        const double from = fragment.bbox().x;
+        const double to = from + fragment.bbox().width;
+        if (to > left && from < right)
+            over.push_back(fragment.text);
+        else
+            past = true;
+    }
+    if (!past || over.empty())
+        return std::nullopt;
+    std::string named = text::joined(over, " ");
+    const auto role = HeaderKeywords::roleForHeaderText(named);
+    if (role != ColumnRole::amount && role != ColumnRole::debit && role != ColumnRole::credit &&
+        role != ColumnRole::balance)
+        return std::nullopt;
+    return named;
+}
+
+// A header cell read as a reference's name whose first words name a
+// description ("Histórico  N.docto"): the grid kept a description and the
+// reference printed after it in one column, which reads as the description.
+std::optional<std::string> descriptionNamedFirst(const ExtractedTable& table, int column,
+                                                 int headerRow, std::string_view cellText) {
+    const auto& cells = table.rows[static_cast<std::size_t>(headerRow)];
+    if (static_cast<std::size_t>(column) >= cells.size() ||
+        HeaderKeywords::roleForHeaderText(cellText) != ColumnRole::reference)
+        return std::nullopt;
+    const auto& fragments = cells[static_cast<std::size_t>(column)].fragments;
+    std::vector<std::string> texts;
+    for (const auto& fragment : fragments)
+        texts.push_back(fragment.text);
+    while (texts.size() > 1) {
+        texts.pop_back();
+        std::string first = text::joined(texts, " ");
+        if (HeaderKeywords::roleForHeaderText(first) == ColumnRole::description)
+            return first;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::vector<ColumnRoleGuess> rolesFromHeaderText(const ExtractedTable& table, int headerRowCount) {
     const auto grid = table.textGrid();
     const int headerRows = std::clamp(headerRowCount, 0, static_cast<int>(grid.size()));
+    const bool overTheBody = RuleSwitch::isRuleEnabled(Rule::headingOverFigures);
     std::vector<ColumnRoleGuess> guesses;
     for (int column = 0; column < table.columnCount(); ++column) {
         std::vector<std::string> headerTexts;
         for (int r = 0; r < headerRows; ++r) {
             const auto& row = grid[static_cast<std::size_t>(r)];
-            if (static_cast<std::size_t>(column) < row.size())
-                headerTexts.push_back(row[static_cast<std::size_t>(column)]);
+            if (static_cast<std::size_t>(column) >= row.size())
+                continue;
+            auto named =
+                overTheBody && headerRows == 1 ? namesOverTheBody(table, column, r) : std::nullopt;
+            if (!named && RuleSwitch::isRuleEnabled(Rule::descriptionNamedFirst))
+                named =
+                    descriptionNamedFirst(table, column, r, row[static_cast<std::size_t>(column)]);
+            headerTexts.push_back(named ? std::move(*named)
+                                        : row[static_cast<std::size_t>(column)]);
         }
         const auto body = columnBodyTexts(grid, column, headerRows);
         if (auto guess = headerGuess(headerTexts, body); guess && !titlesDates(*guess, body))

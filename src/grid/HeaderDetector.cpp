@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Lexicon.h"
+#include "core/RuleSwitch.h"
 #include "grid/HeaderKeywords.h"
 #include "platform/text/Text.h"
 
@@ -151,6 +152,67 @@ double headerConfidence(const Detection& detection, int lastHeaderRow,
     return confidence;
 }
 
+// Every filled cell of the row names a column, and at least
+// kNamedHeaderCells are filled.
+constexpr int kNamedHeaderCells = 3;
+bool namesEveryColumn(const Detection& detection, int row) {
+    int filled = 0;
+    for (const auto& text : detection.row(row)) {
+        if (text.empty())
+            continue;
+        ++filled;
+        if (!HeaderKeywords::roleForHeaderText(text))
+            return false;
+    }
+    return filled >= kNamedHeaderCells;
+}
+
+// The header under the first rows of the table (at most kMostLeadingRows of
+// them, and below the first `scoredRows`), which are dropped: a row that names
+// most of its columns with no data above it.
+template <typename Vetoed>
+std::optional<Result> headerUnderLeadingRows(const Detection& detection,
+                                             const std::vector<RulingLine>& rulings,
+                                             const Vetoed& vetoed, int scoredRows) {
+    const int rows = detection.rowCount;
+    for (int m = std::max(1, scoredRows); m <= kMostLeadingRows && m + 2 < rows; ++m) {
+        const RowScore row = detection.score(m);
+        if (row.score <= kLeadingHeaderThreshold || !isLeadingHeaderCandidate(detection, m) ||
+            vetoed(m))
+            continue;
+        // Under rows that scored as a header themselves, only a line whose
+        // every cell names a column, three of them at least, is the header.
+        if (scoredRows > 0 && !namesEveryColumn(detection, m))
+            continue;
+        const bool summary = isSummaryLead(detection, m);
+        bool dataAbove = false;
+        for (int r = 0; r < m && !dataAbove; ++r)
+            dataAbove = isDataRow(r, detection.grid, summary);
+        if (dataAbove)
+            continue;
+        std::vector<double> scores = {row.score};
+        std::vector<std::string> signals = {rowEntry(m, row.signals) + " (under " +
+                                            std::to_string(m) + " non-header row" +
+                                            (m == 1 ? "" : "s") + " dropped)"};
+        // The header is row m of this table: the ruling and the row below it
+        // are looked for under that row, not under the dropped title.
+        const double confidence = headerConfidence(detection, m, rulings, scores, signals);
+        ExtractedTable rest = detection.table;
+        dropLeadingRows(rest, m);
+        return Result{1, confidence, rolesFromHeaderText(rest, 1), signals, m};
+    }
+    return std::nullopt;
+}
+
+// None of the first `rowCount` rows has a cell that names a column.
+bool noRowNamesAColumn(const Detection& detection, int rowCount) {
+    for (int r = 0; r < rowCount; ++r)
+        for (const auto& text : detection.row(r))
+            if (!text.empty() && HeaderKeywords::roleForHeaderText(text))
+                return false;
+    return true;
+}
+
 } // namespace
 
 Result detectHeaderRows(const ExtractedTable& table, const std::vector<RulingLine>& rulings,
@@ -186,28 +248,13 @@ Result detectHeaderRows(const ExtractedTable& table, const std::vector<RulingLin
     }
     int taken = static_cast<int>(scores.size());
 
-    if (taken == 0) {
-        for (int m = 1; m <= kMostLeadingRows && m + 2 < rows; ++m) {
-            const RowScore row = detection.score(m);
-            if (row.score <= kLeadingHeaderThreshold || !isLeadingHeaderCandidate(detection, m) ||
-                vetoed(m))
-                continue;
-            const bool summary = isSummaryLead(detection, m);
-            bool dataAbove = false;
-            for (int r = 0; r < m && !dataAbove; ++r)
-                dataAbove = isDataRow(r, detection.grid, summary);
-            if (dataAbove)
-                continue;
-            scores = {row.score};
-            signals = {rowEntry(m, row.signals) + " (under " + std::to_string(m) +
-                       " non-header row" + (m == 1 ? "" : "s") + " dropped)"};
-            // The header is row m of this table: the ruling and the row below it
-            // are looked for under that row, not under the dropped title.
-            const double confidence = headerConfidence(detection, m, rulings, scores, signals);
-            ExtractedTable rest = table;
-            dropLeadingRows(rest, m);
-            return {1, confidence, rolesFromHeaderText(rest, 1), signals, m};
-        }
+    // Title or account lines over the column names score as a header of
+    // their own; while none of them names a column, the names under them are
+    // the header.
+    if (taken == 0 || (RuleSwitch::isRuleEnabled(Rule::namedHeaderUnderTitle) &&
+                       noRowNamesAColumn(detection, taken))) {
+        if (auto under = headerUnderLeadingRows(detection, rulings, vetoed, taken))
+            return *under;
     }
 
     const int builderRows = table.headerRowCount;

@@ -138,6 +138,8 @@ const ShapeCase kShapeCases[] = {
     {"MonthFirstDate", "May 12, 2024", false, true, false},
     {"DayDotMonthIsAmount", "12.05", true, false, false},
     {"DottedDate", "12.05.24", false, true, false},
+    {"DayPointMonthPoint", "19.01.", false, true, false},
+    {"NoMonthThirteenPoint", "19.13.", true, false, false},
     {"GluedDayMonth", "12mar-2024", false, true, false},
     {"TwelveCharacterDate", "May 12, 2024", false, true, false},
     {"ThirteenCharacterDate", "May 12,  2024", false, false, false},
@@ -209,9 +211,9 @@ TEST(CellText, GluedDayMonthFollowsItsRule) {
 // The date forms as one pattern, read with the rule on and off.
 bool matchesDatePattern(const std::string& text, bool gluedDayMonth) {
     static const text::Regex withGlued(
-        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|\d{1,2}(?i:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[ \-/]\d{2,4}|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
+        R"(^((0[1-9]|[12]\d|3[01])\.(0[1-9]|1[0-2])\.|\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|\d{1,2}(?i:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[ \-/]\d{2,4}|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
     static const text::Regex withoutGlued(
-        R"(^(\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
+        R"(^((0[1-9]|[12]\d|3[01])\.(0[1-9]|1[0-2])\.|\d{1,2}[/.\-]\d{1,2}([/.\-]\d{2,4})?|\d{4}-\d{2}-\d{2}|\d{1,2}[ \-][A-Za-z]{3}([ \-]\d{2,4})?|[A-Za-z]{3} \d{1,2}(, \d{4})?)$)");
     return (gluedDayMonth ? withGlued : withoutGlued).matches(text);
 }
 

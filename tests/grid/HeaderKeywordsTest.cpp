@@ -68,6 +68,14 @@ const HeaderCase kHeaderCases[] = {
     {"PortugueseDescription", "Descrição", ColumnRole::description},
     {"PortugueseDebit", "Débito", ColumnRole::debit},
     {"PortugueseCredit", "Crédito", ColumnRole::credit},
+    {"PortugueseBareDate", "Data", ColumnRole::date},
+    {"PortugueseHistory", "Histórico", ColumnRole::description},
+    {"PortugueseEntries", "Lançamentos", ColumnRole::description},
+    {"PortugueseValue", "Valor (R$)", ColumnRole::amount},
+    {"PortugueseBalance", "Saldo (R$)", ColumnRole::balance},
+    {"PortugueseDocument", "Nº Documento", ColumnRole::reference},
+    {"PortugueseValueDate", "Data valor", ColumnRole::date},
+    {"SpanishShortValueDate", "F. Valor", ColumnRole::date},
     // Vietnamese
     {"VietnameseDate", "Ngày GD", ColumnRole::date},
     {"VietnameseAmount", "Số tiền", ColumnRole::amount},
@@ -82,6 +90,10 @@ const HeaderCase kHeaderCases[] = {
     {"BrokenDetails", "Pay m e nt t y p e and de t ails", ColumnRole::description},
     {"BrokenBalance", "b alance", ColumnRole::balance},
     {"BrokenGermanDate", "Buchungs tag", ColumnRole::date},
+    // Letter-spaced headings, every letter apart.
+    {"LetterSpacedDate", "d a t a", ColumnRole::date},
+    {"LetterSpacedHistory", "h i s t o r i c o", ColumnRole::description},
+    {"LetterSpacedValue", "v a l o r", ColumnRole::amount},
     // A decomposed accent is the same keyword.
     {"DecomposedAccent", "Libelle\u0301", ColumnRole::description},
 };
@@ -163,7 +175,7 @@ TEST(HeaderKeywords, CombinedTableHoldsBothLanguagesPerRole) {
     ASSERT_EQ(combined.size(), 8u);
     EXPECT_EQ(combined[0].first, ColumnRole::date);
     EXPECT_EQ(combined[0].second.front(), "date");
-    EXPECT_EQ(combined[0].second.size(), 8u + 38u);
+    EXPECT_EQ(combined[0].second.size(), 8u + 43u);
     EXPECT_EQ(combined[7].second.size(), 15u);
 }
 

@@ -130,5 +130,36 @@ TEST(RolesFromHeaderText, SerialNumberColumns) {
     EXPECT_FALSE(isCodeLikeText("Ref 1234"));
 }
 
+// A heading line the grid cut into fewer columns than it names: a
+// description's name shares its cell with the reference printed after it, and
+// the figures' name with an empty column's name standing past the figures.
+TEST(RolesFromHeaderText, AJoinedHeadingNamesTheColumnByTheWordsOverItsFigures) {
+    using testing::word;
+    const auto cellOf = [](const std::vector<std::pair<std::string, double>>& words, double y) {
+        std::vector<TextFragment> fragments;
+        for (const auto& [text, x] : words)
+            fragments.push_back(word(text, x, y, 0.012 * static_cast<double>(text.size())));
+        return cellFromFragments(fragments);
+    };
+    std::vector<std::vector<Cell>> rows;
+    rows.push_back(
+        {cellOf({{"Data", 0.10}}, 0.10), cellOf({{"Histórico", 0.25}, {"N.docto", 0.45}}, 0.10),
+         cellOf({{"Valor", 0.62}, {"Débito", 0.72}, {"da", 0.80}, {"cpmf", 0.84}}, 0.10)});
+    const std::pair<const char*, const char*> body[] = {{"CIELO CR MASTER 0320310", "2.325,62"},
+                                                        {"REDE VISA DEB 5004720", "45.003,76"},
+                                                        {"TRANSF CONTAS 0320310", "540.165,49-"}};
+    double y = 0.12;
+    for (const auto& [details, amount] : body) {
+        rows.push_back({cellOf({{"10/10/2016", 0.10}}, y), cellOf({{details, 0.25}}, y),
+                        cellOf({{amount, 0.58}}, y)});
+        y += 0.02;
+    }
+    const ExtractedTable table = makeExtractedTable(Uuid::random(), {0}, std::nullopt,
+                                                    std::move(rows), 1, false, std::nullopt);
+    EXPECT_EQ(
+        rolesFromHeaderText(table, 1),
+        (std::vector<ColumnRoleGuess>{header(R::date), header(R::description), header(R::amount)}));
+}
+
 } // namespace
 } // namespace vx::HeaderDetector
