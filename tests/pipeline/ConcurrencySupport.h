@@ -42,13 +42,18 @@ public:
         return false;
     }
     // Waits until the condition holds, looking again at each report: for a
-    // state that the reporting threads change before they report.
+    // state that the reporting threads change before they report. A state
+    // reached with no report after it fails the test once the guard ends.
     bool holds(const std::function<bool()>& condition) {
+        const auto guardEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::unique_lock guard(lock_);
-        if (changed_.wait_for(guard, std::chrono::seconds(60), condition))
-            return true;
-        ADD_FAILURE() << "the condition did not hold after " << count_ << " reports";
-        return false;
+        while (!condition()) {
+            if (changed_.wait_until(guard, guardEnd) == std::cv_status::timeout) {
+                ADD_FAILURE() << "no report of " << count_ << " found the condition holding";
+                return false;
+            }
+        }
+        return true;
     }
 
 private:
