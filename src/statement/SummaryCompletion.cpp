@@ -320,6 +320,7 @@ void startAccount(ExtractionRun& run) {
     run.closingBalance.reset();
     run.closingPending = false;
     run.unreadOpening.reset();
+    run.section.reset();
     run.continuationClosed = false;
     run.valuelessBalanceLine.reset();
 }

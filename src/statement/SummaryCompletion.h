@@ -59,6 +59,7 @@ struct ExtractionRun {
     std::optional<double> unreadOpening;
     std::vector<Uuid> repeatedListings; // later tables that list earlier transactions again
     int repeatedListingRows = 0;
+    std::optional<ColumnRole> section; // the direction the last section heading gave
     // A balance line read with no amount on its own row ("Neuer Kontostand vom
     // 30.06.2023"), whose amount a slanted page may have set on the row below.
     struct ValuelessBalanceLine {
@@ -103,8 +104,8 @@ double accountAmountSum(const ExtractionRun& run);
 // waits for its first one.
 bool accountIsEmpty(const ExtractionRun& run);
 
-// Closes the account being read and opens the pending one: balances and
-// continuation state start afresh, the opening from the pending account.
+// Closes the account being read and opens the pending one: balances, section
+// and continuation state start afresh, the opening from the pending account.
 void startAccount(ExtractionRun& run);
 
 // A table as every statement pass reads it: unstacked when Rule::unstackRows is on

@@ -7,6 +7,7 @@
 #include "core/Lexicon.h"
 #include "core/RuleSwitch.h"
 #include "platform/text/Text.h"
+#include "statement/SectionSigns.h"
 
 namespace vx::StatementExtractor {
 
@@ -61,6 +62,28 @@ bool isInstalmentPlanTable(const ExtractedTable& table) {
             }
         }
     return plan && remaining;
+}
+
+std::optional<ColumnRole> sectionHeadingSign(std::string_view line) {
+    if (!RuleSwitch::isRuleEnabled(Rule::inTableSectionSigns))
+        return std::nullopt;
+    return SectionTableSigns::headingSign(line);
+}
+
+bool sectionsMaySign(const ExtractedTable& table, const std::vector<ColumnRole>& roles) {
+    if (!RuleSwitch::isRuleEnabledForTable(Rule::inTableSectionSigns, table))
+        return false;
+    std::optional<int> amountColumn;
+    for (std::size_t c = 0; c < roles.size(); ++c) {
+        if (roles[c] == ColumnRole::debit || roles[c] == ColumnRole::credit)
+            return false;
+        if (roles[c] == ColumnRole::amount) {
+            if (amountColumn)
+                return false;
+            amountColumn = static_cast<int>(c);
+        }
+    }
+    return amountColumn && !SectionTableSigns::amountColumnIsSigned(table, *amountColumn);
 }
 
 } // namespace vx::StatementExtractor

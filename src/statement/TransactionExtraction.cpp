@@ -91,6 +91,7 @@ struct TableFacts {
     std::set<std::pair<int, int>> identifiers; // (row, column) under an identifier's label
     bool zeroDetailLine = false;
     bool repairCandidates = false;
+    bool sectionSigns = false;   // section headings sign the unsigned amount column
     std::set<int> letterColumns; // amount columns whose amounts print a debit or credit letter
     // The description columns whose printer cut words at the line's end.
     std::map<int, WrappedDescriptions::ColumnWraps> cutWords;
@@ -302,6 +303,7 @@ TableFacts tableFacts(const StatementTableEntry& entry, const ExtractedTable& or
     facts.indicator = applyingIndicator(table, facts.roles, facts.headerRows);
     facts.embeddedDates = embeddedDatesOf(facts);
     facts.identifiers = labelledIdentifierCells(table);
+    facts.sectionSigns = sectionsMaySign(table, facts.roles);
     facts.zeroDetailLine = RuleSwitch::isRuleEnabledForTable(Rule::zeroDetailLine, original);
     facts.repairCandidates = RuleSwitch::isRuleEnabledForTable(Rule::repairCandidates, original);
     facts.letterColumns =
@@ -1025,6 +1027,19 @@ void appendTransaction(RowState& row, const TableFacts& facts, int r, Extraction
     run.transactions.back().account = static_cast<int>(run.finishedAccounts.size());
 }
 
+// A heading line that opens the table or follows a section's total, naming
+// which way the amounts under it go ("Deposits and additions", "Checks paid").
+bool opensSection(const RowState& row, const TableFacts& facts, int r, ExtractionRun& run) {
+    if (!facts.sectionSigns || row.amount || row.dateText || row.balance ||
+        row.descriptionParts.empty() || (r != facts.headerRows && !run.continuationClosed))
+        return false;
+    const auto sign = sectionHeadingSign(joinedWithSpaces(row.descriptionParts));
+    if (!sign)
+        return false;
+    run.section = sign;
+    return true;
+}
+
 // What a row's cells say by themselves, before the rows above it are taken
 // into account.
 RowState readRowCells(const TableFacts& facts, int r, bool card) {
@@ -1056,6 +1071,8 @@ RowState readRowCells(const TableFacts& facts, int r, bool card) {
 void readRow(const TableFacts& facts, RowState row, bool card, ExtractionRun& run) {
     const int r = row.row;
     splitMergedBalanceLine(row, facts, card, run);
+    if (opensSection(row, facts, r, run))
+        return;
     if (const auto joined = balanceLineWithAmountBelow(row, facts, r, run)) {
         run.valuelessBalanceLine.reset();
         readBalanceLine(*joined, run);
@@ -1109,6 +1126,11 @@ void readRow(const TableFacts& facts, RowState row, bool card, ExtractionRun& ru
         ((std::abs(*row.amount) < moneyTolerance && facts.zeroDetailLine) || r < facts.bodyStart)) {
         readBalanceLine(row, run);
         return;
+    }
+    if (facts.sectionSigns && run.section && row.amountColumn && !row.amountFromDescriptionEnd &&
+        row.amountColumn->role == ColumnRole::amount) {
+        const double magnitude = std::abs(*row.amount);
+        row.amount = *run.section == ColumnRole::credit ? magnitude : -magnitude;
     }
     appendTransaction(row, facts, r, run);
     if (row.mergedBalanceLine) {
@@ -1169,10 +1191,17 @@ extractTransactions(const std::vector<ExtractedTable>& tables, bool cardSignConv
     });
 
     ExtractionRun run;
+    std::optional<int> lastPage; // where the table read before ends
     for (std::size_t i = 0; i < tables.size(); ++i) {
         if (!prepared[i])
             continue;
         const ExtractedTable& table = tables[i];
+        // A section runs on over a page break into the next page's table, never
+        // into another table of the same page.
+        if (!lastPage || table.pages.empty() || table.pages.front() <= *lastPage)
+            run.section.reset();
+        if (!table.pages.empty())
+            lastPage = table.pages.back();
         // Rows under a new account's heading start its own balances.
         if (accountStartTables.contains(table.id) && !accountIsEmpty(run))
             run.pendingAccount.emplace();

@@ -181,10 +181,7 @@ TEST(NonTransactionRows, ALaterTableAtTheSameBalancesIsAListing) {
     });
 }
 
-// A heading inside a table ("Withdrawals") signs none of the amounts below it,
-// on its page or over a page break: they stay as printed, for the check of the
-// printed figures to decide, and the heading is no transaction.
-TEST(NonTransactionRows, ASectionHeadingInsideATableLeavesTheAmountsAsPrinted) {
+TEST(NonTransactionRows, ASectionHeadingSignsItsTableAndRunsOnOverAPageBreakOnly) {
     const auto table = [](const Grid& grid, int page) {
         auto read = gridTable(grid, 1, dateDetailsAmount);
         read.pages = {page};
@@ -193,14 +190,16 @@ TEST(NonTransactionRows, ASectionHeadingInsideATableLeavesTheAmountsAsPrinted) {
     const Grid withdrawals{
         {"Date", "Details", "Amount"}, {"", "Withdrawals", ""}, {"02/03", "CORNER CAFE", "4.20"}};
     const Grid unheaded{{"Date", "Details", "Amount"}, {"05/03", "CITY GROCER", "12.00"}};
-    for (const int nextPage : {0, 1}) {
-        SCOPED_TRACE(nextPage);
-        const auto read = extractTransactions({table(withdrawals, 0), table(unheaded, nextPage)},
-                                              false, {}, std::nullopt, false);
-        ASSERT_EQ(read.transactions.size(), 2U);
-        EXPECT_DOUBLE_EQ(read.transactions[0].amount, 4.20);
-        EXPECT_DOUBLE_EQ(read.transactions[1].amount, 12.00);
-    }
+    const auto lastAmount = [](const std::vector<ExtractedTable>& tables) {
+        return extractTransactions(tables, false, {}, std::nullopt, false)
+            .transactions.back()
+            .amount;
+    };
+    EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0)}), -4.20);
+    EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0), table(unheaded, 1)}), -12.00);
+    EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0), table(unheaded, 0)}), 12.00);
+    RuleSwitch::withRulesOff({Rule::inTableSectionSigns},
+                             [&] { EXPECT_DOUBLE_EQ(lastAmount({table(withdrawals, 0)}), 4.20); });
 }
 
 } // namespace
