@@ -6,7 +6,7 @@
 
 #include "columns/AllowedLabels.h"
 #include "core/AmountParser.h"
-#include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "grid/CellText.h"
 #include "platform/text/Text.h"
 
@@ -102,7 +102,7 @@ std::string dominantKind(const std::vector<std::string>& samples) {
 
 std::string signPhrase(const std::vector<std::string>& filled, const std::vector<double>& parsed) {
     for (const auto& value : filled) {
-        if (Lexicon::ending(Lexicon::Term::amountEndMarker, value))
+        if (LineWords::amountMarker(value))
             return "Cr/Dr suffixes";
     }
     if (std::none_of(parsed.begin(), parsed.end(), [](double v) { return v < 0; }))

@@ -260,9 +260,10 @@ std::optional<double> parseAmount(std::string_view printed, bool dotThousands) {
     if (const auto marker = LineWords::amountMarker(body)) {
         body = body.substr(0, marker->at);
         sign = marker->sign;
-    } else if (body.ends_with(" OD") && RuleSwitch::isRuleEnabled(Rule::odSuffix)) {
-        body.remove_suffix(3);
-        sign = -1;
+    } else if (const auto overdrawn = LineWords::spacedOverdrawnMarker(body);
+               overdrawn && RuleSwitch::isRuleEnabled(Rule::odSuffix)) {
+        body = body.substr(0, overdrawn->at);
+        sign = overdrawn->sign;
     } else if (const auto letterSign = signLetterSuffix(body)) {
         body.remove_suffix(2);
         sign = *letterSign;

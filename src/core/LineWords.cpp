@@ -141,6 +141,12 @@ std::optional<LineWords::AmountMarker> LineWords::templateAmountMarker(std::stri
                         [](std::string_view, std::string_view) { return true; });
 }
 
+std::optional<LineWords::AmountMarker> LineWords::spacedOverdrawnMarker(std::string_view amount) {
+    return endingMarker(
+        amount, {Term::overdrawnMarker}, false,
+        [](std::string_view, std::string_view before) { return before.ends_with(' '); });
+}
+
 const std::string& LineWords::amountMarkerAlternatives() {
     static const std::string alternatives = Lexicon::alternation(
         Term::amountEndMarker, Lexicon::Languages::only(Lexicon::Language::english));

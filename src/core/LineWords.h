@@ -93,6 +93,10 @@ public:
     static std::optional<AmountMarker> cellAmountMarker(std::string_view amount);
     // Wider, the template reading's question: the overdrawn mark too ("12.00 od.").
     static std::optional<AmountMarker> templateAmountMarker(std::string_view amount);
+    // The amount reader's question for the overdrawn mark, which it reads only
+    // after a space and without a point ("12.00 OD"): glued to the figures or
+    // with a point, the letters are left to its other readings.
+    static std::optional<AmountMarker> spacedOverdrawnMarker(std::string_view amount);
     // The end markers as alternatives of a regular expression ("dr|cr"), for a
     // stage that matches an amount with its marker glued to it.
     static const std::string& amountMarkerAlternatives();

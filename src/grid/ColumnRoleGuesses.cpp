@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "core/Lexicon.h"
+#include "core/LineWords.h"
 #include "core/RuleSwitch.h"
 #include "grid/CellText.h"
 #include "grid/HeaderDetector.h"
@@ -150,7 +151,7 @@ bool titlesDates(const ColumnRoleGuess& guess, const std::vector<std::string>& b
 bool isSigned(const std::string& value) {
     if (value.find('-') != value.npos || value.find('(') != value.npos)
         return true;
-    return Lexicon::ending(Lexicon::Term::amountEndMarker, value) != nullptr;
+    return LineWords::amountMarker(value).has_value();
 }
 
 ColumnRoleGuess contentGuess(const ExtractedTable& table, int column, int headerRowCount,

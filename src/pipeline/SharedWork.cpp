@@ -89,6 +89,7 @@ struct SharedWork::State {
     std::set<int> defaultPreTablesCancelled;
     std::map<int, std::unordered_map<Uuid, std::shared_ptr<TablesWaiter>>> defaultPreTableWaiters;
     std::function<void()> waitingObserver;
+    std::function<void(int)> evictedObserver;
 
     // With the lock held: whether every registered reading is past the page;
     // marks the page evicted so that it is evicted once.
@@ -217,11 +218,15 @@ void SharedWork::cancelReading(const std::string& reading) {
 
 void SharedWork::evictPage(int page) {
     std::vector<std::shared_ptr<TablesWaiter>> released;
+    std::function<void(int)> evicted;
     {
         std::scoped_lock guard(state_->lock);
         released = state_->evict(page);
+        evicted = state_->evictedObserver;
     }
     resumeAll(released, std::vector<ExtractedTable>{});
+    if (evicted)
+        evicted(page);
 }
 
 bool SharedWork::hasSharedWork(int page) const {
@@ -493,6 +498,11 @@ bool SharedWork::beginPageRecovery(int page, std::stop_token stop) {
 void SharedWork::onWaiting(std::function<void()> observer) {
     std::scoped_lock guard(state_->lock);
     state_->waitingObserver = std::move(observer);
+}
+
+void SharedWork::onEvicted(std::function<void(int page)> observer) {
+    std::scoped_lock guard(state_->lock);
+    state_->evictedObserver = std::move(observer);
 }
 
 void SharedWork::endPageRecovery(int page) {

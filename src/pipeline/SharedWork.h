@@ -124,6 +124,9 @@ public:
     // default tables or for its recovery turn; for whoever steers readings
     // through these waits and must know that one has reached its wait.
     void onWaiting(std::function<void()> observer);
+    // Called each time a page's shared entries go, with the page: for whoever
+    // must know that the last reading to finish the page has let it go.
+    void onEvicted(std::function<void(int page)> observer);
 
     // Re-read cell crops.
     void addRecoveryCrops(int page, const std::vector<InspectedCrop>& crops);

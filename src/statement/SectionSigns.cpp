@@ -300,10 +300,10 @@ bool amountColumnIsSigned(const ExtractedTable& table, int column) {
                               cellText.find("\u2014") != std::string_view::npos;
         const bool parentheses = cellText.find('(') != std::string_view::npos &&
                                  cellText.find(')') != std::string_view::npos;
-        if (signMark || parentheses || Lexicon::ending(Lexicon::Term::amountEndMarker, cellText))
+        if (signMark || parentheses || LineWords::amountMarker(cellText))
             return true;
         for (const auto& word : HeaderKeywords::headerWords(cellText))
-            if (Lexicon::isWord(Lexicon::Term::amountEndMarker, word))
+            if (LineWords(word).endMarkerSign())
                 return true;
         if (const auto value = AmountParser::parseAmount(cellText, false)) {
             positive = positive || *value > 0;

@@ -63,7 +63,7 @@ bool carriesSignMarker(std::string_view printed) {
     const auto words = text::splitWhitespace(printed);
     if (words.empty())
         return false;
-    if (Lexicon::ending(Lexicon::Term::amountEndMarker, words.back()))
+    if (LineWords::amountMarker(words.back()))
         return true;
     return words.size() > 1 && AmountParser::isMisreadCreditMarker(words.back());
 }

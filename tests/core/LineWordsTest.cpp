@@ -86,7 +86,8 @@ TEST(LineWords, MarkerSigns) {
 // The end marker of an amount as each stage asks it: the one question reads it
 // in any case, with the point of its abbreviation or without; the grid only
 // as printed in capitals (or a capital first after a space); the template
-// reading also reads the overdrawn mark.
+// reading also reads the overdrawn mark, and the amount reader reads that mark
+// only after a space and without a point.
 TEST(LineWords, AmountMarkersAsEachStageAsks) {
     using Marker = std::optional<LineWords::AmountMarker>;
     const Marker none;
@@ -97,30 +98,37 @@ TEST(LineWords, AmountMarkersAsEachStageAsks) {
         Marker marker;
         Marker cell;
         Marker template_;
+        Marker overdrawn;
     };
     const std::vector<Case> cases{
-        {"12.00CR", credit(5), credit(5), credit(5)},
-        {"12.00 DR", debit(6), debit(6), debit(6)},
-        {"12.00 Dr", debit(6), debit(6), debit(6)},
-        {"12.00 Dr.", debit(6), debit(6), debit(6)},
-        {"1,234.56 CR.", credit(9), credit(9), credit(9)},
-        {"12.00DR.", debit(5), debit(5), debit(5)},
-        {"12.00Dr", debit(5), none, debit(5)},
-        {"12.00Cr.", credit(5), none, credit(5)},
-        {"12.00 cr", credit(6), none, credit(6)},
-        {"12.00 dR", debit(6), none, debit(6)},
-        {"12.00 OD", none, none, debit(6)},
-        {"12.00od.", none, none, debit(5)},
-        {"12.00 Cr..", none, none, none},
-        {"CR 12.00", none, none, none},
-        {"12.00", none, none, none},
-        {"R", none, none, none},
+        {"12.00CR", credit(5), credit(5), credit(5), none},
+        {"12.00 DR", debit(6), debit(6), debit(6), none},
+        {"12.00 Dr", debit(6), debit(6), debit(6), none},
+        {"12.00 Dr.", debit(6), debit(6), debit(6), none},
+        {"1,234.56 CR.", credit(9), credit(9), credit(9), none},
+        {"12.00DR.", debit(5), debit(5), debit(5), none},
+        {"12.00Dr", debit(5), none, debit(5), none},
+        {"12.00Cr.", credit(5), none, credit(5), none},
+        {"12.00 cr", credit(6), none, credit(6), none},
+        {"12.00 dR", debit(6), none, debit(6), none},
+        {"12.00 OD", none, none, debit(6), debit(6)},
+        {"12.00 od", none, none, debit(6), debit(6)},
+        {"12.00  OD", none, none, debit(7), debit(7)},
+        {"12.00OD", none, none, debit(5), none},
+        {"12.00 OD.", none, none, debit(6), none},
+        {"12.00od.", none, none, debit(5), none},
+        {"12.00 Cr..", none, none, none, none},
+        {"CR 12.00", none, none, none, none},
+        {"12.00", none, none, none, none},
+        {"R", none, none, none, none},
+        {"OD", none, none, debit(0), none},
     };
-    for (const auto& [amount, marker, cell, template_] : cases) {
+    for (const auto& [amount, marker, cell, template_, overdrawn] : cases) {
         SCOPED_TRACE(amount);
         EXPECT_EQ(LineWords::amountMarker(amount), marker);
         EXPECT_EQ(LineWords::cellAmountMarker(amount), cell);
         EXPECT_EQ(LineWords::templateAmountMarker(amount), template_);
+        EXPECT_EQ(LineWords::spacedOverdrawnMarker(amount), overdrawn);
     }
     // For a stage that matches the amount glued to its marker.
     EXPECT_EQ(LineWords::amountMarkerAlternatives(), "dr|cr");

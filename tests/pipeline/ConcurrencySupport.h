@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -20,19 +21,6 @@
 #include "platform/concurrency/Tasks.h"
 
 namespace vx::testing {
-
-// Polls until the condition holds; fails the test after ten seconds.
-inline bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "condition not reached in time";
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // What other threads report, counted, for a test to wait on: it wakes at each
 // report, and a generous guard fails the test should the count never come.
@@ -53,12 +41,38 @@ public:
         ADD_FAILURE() << count_ << " of " << count << " reports came";
         return false;
     }
+    // Waits until the condition holds, looking again at each report: for a
+    // state that the reporting threads change before they report. A state
+    // reached with no report after it fails the test once the guard ends.
+    bool holds(const std::function<bool()>& condition) {
+        const auto guardEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::unique_lock guard(lock_);
+        while (!condition()) {
+            if (changed_.wait_until(guard, guardEnd) == std::cv_status::timeout) {
+                ADD_FAILURE() << "no report of " << count_ << " found the condition holding";
+                return false;
+            }
+        }
+        return true;
+    }
 
 private:
     std::mutex lock_;
     std::condition_variable changed_;
     int count_ = 0;
 };
+
+// A share of `object` that reports to `released` when its last copy goes,
+// after letting go of the object itself.
+template <typename T>
+std::shared_ptr<T> watchedShare(std::shared_ptr<T> object, std::shared_ptr<Signal> released) {
+    T* const shared = object.get();
+    return std::shared_ptr<T>(
+        shared, [object = std::move(object), released = std::move(released)](T*) mutable {
+            object.reset();
+            released->notify();
+        });
+}
 
 // A gate that work waits at until the test opens it.
 class Gate {

@@ -16,7 +16,6 @@
 namespace vx {
 namespace {
 
-using testing::eventually;
 using testing::Gate;
 using testing::Reading;
 using testing::Signal;

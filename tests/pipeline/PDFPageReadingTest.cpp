@@ -586,6 +586,8 @@ TEST(PDFPageReading, ADocumentWithoutPagesIsUnreadable) {
 // every reading of the document; the reading that started it may be stopped
 // and gone before it ends, while another reading still waits for it.
 TEST(PDFPageReading, SharedRegionWorkOutlivesTheCancelledReadingThatStartedIt) {
+    // Each reading reports as it starts to wait for keyed work.
+    testing::Signal waits;
     auto shared = std::make_shared<SharedWork>();
     shared->registerReadings({"default", "other"});
     PipelineOptions options = quickPageOptions();
@@ -600,8 +602,10 @@ TEST(PDFPageReading, SharedRegionWorkOutlivesTheCancelledReadingThatStartedIt) {
     auto pipeline = pagePipeline(options);
     pipeline.shared = shared;
     pipeline.readingID = "default";
+    shared->onWaiting([&] { waits.notify(); });
 
-    auto document = opened(textPages(2));
+    const auto released = std::make_shared<testing::Signal>();
+    auto document = testing::watchedShare(opened(textPages(2)), released);
     const std::weak_ptr<const pdf::PdfDocument> watched = document;
     testing::Reading<bool> first(
         [pipeline, document = std::move(document)](std::stop_token stop) mutable {
@@ -613,14 +617,18 @@ TEST(PDFPageReading, SharedRegionWorkOutlivesTheCancelledReadingThatStartedIt) {
             return false;
         });
     // The pages are read at once: wait for the first page's recognition itself.
-    ASSERT_TRUE(testing::eventually([&] { return shared->hasSharedWork(0); }));
-    // Another reading joins the running recognition before the first one stops.
-    testing::Reading<std::optional<OCRPageResult>> second([shared](std::stop_token stop) {
-        return shared->value<std::optional<OCRPageResult>>(
+    ASSERT_TRUE(waits.holds([&] { return shared->hasSharedWork(0); }));
+    // Another reading joins the running recognition before the first one stops
+    // (it reports as it waits, or once it has the result should the work have
+    // ended before it asked).
+    testing::Reading<std::optional<OCRPageResult>> second([shared, &waits](std::stop_token stop) {
+        auto recognised = shared->value<std::optional<OCRPageResult>>(
             SharedWorkKeys::regions(0),
             [](std::stop_token) -> std::optional<OCRPageResult> { return std::nullopt; }, stop);
+        waits.notify();
+        return recognised;
     });
-    ASSERT_TRUE(testing::eventually([&] { return shared->currentCounts().hits == 1; }));
+    ASSERT_TRUE(waits.holds([&] { return shared->currentCounts().hits == 1; }));
     first.cancel();
     held->open();
     EXPECT_TRUE(first.get());
@@ -630,7 +638,8 @@ TEST(PDFPageReading, SharedRegionWorkOutlivesTheCancelledReadingThatStartedIt) {
     ASSERT_TRUE(recognised.has_value());
     EXPECT_GT(recognised->aspectRatio, 0);
     // The work let go of its share when it ended (the other page's work too).
-    EXPECT_TRUE(testing::eventually([&] { return watched.expired(); }));
+    ASSERT_TRUE(released->reached(1));
+    EXPECT_TRUE(watched.expired());
 }
 
 } // namespace

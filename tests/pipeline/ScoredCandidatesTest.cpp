@@ -21,7 +21,6 @@
 namespace vx {
 namespace {
 
-using testing::eventually;
 using testing::scannedStatement;
 using testing::threePageStatementRows;
 
@@ -186,16 +185,21 @@ struct ReadingLog {
     std::weak_ptr<SharedWork> sharedWork;
     std::atomic<int> running{0};
     std::atomic<int> ended{0};
+    testing::Signal starts;  // a report for each reading started
+    testing::Signal entries; // a report for each reading counted as running
 
     void start(const ExtractionPipeline& pipeline) {
-        std::scoped_lock guard(lock);
-        started.push_back(pipeline.readingID);
-        options[pipeline.readingID] = pipeline.options;
-        shared.insert(pipeline.shared.get());
-        if (pipeline.shared) {
-            registeredAtStart[pipeline.readingID] = pipeline.shared->readingCount();
-            sharedWork = pipeline.shared;
+        {
+            std::scoped_lock guard(lock);
+            started.push_back(pipeline.readingID);
+            options[pipeline.readingID] = pipeline.options;
+            shared.insert(pipeline.shared.get());
+            if (pipeline.shared) {
+                registeredAtStart[pipeline.readingID] = pipeline.shared->readingCount();
+                sharedWork = pipeline.shared;
+            }
         }
+        starts.notify();
     }
     int startedCount() {
         std::scoped_lock guard(lock);
@@ -208,6 +212,7 @@ struct RunningReading {
     explicit RunningReading(ReadingLog& log)
         : log_(log) {
         ++log_.running;
+        log_.entries.notify();
     }
     ~RunningReading() {
         --log_.running;
@@ -287,7 +292,7 @@ TEST_F(ScoredRun, StartsTheCandidatesOfAScanBesideTheDefaultReading) {
         log.start(reading);
         // The default reading finishes only once both candidates have started.
         if (reading.readingID == "base")
-            eventually([&] { return log.startedCount() == 3; });
+            log.starts.reached(3);
         return runResultOf(runMisreadOnPage(1));
     });
     EXPECT_EQ(log.startedCount(), 3);
@@ -377,8 +382,9 @@ TEST_F(ScoredRun, ACompleteDefaultReadingEndsTheRun) {
 }
 
 TEST_F(ScoredRun, RetiresAFailingCandidateAtOnceAndGoesOn) {
-    std::atomic<bool> failed{false};
-    std::atomic<bool> otherDone{false};
+    // The failing and the other candidate each report once done with their part.
+    testing::Signal candidatesDone;
+    testing::Signal evictions;
     const auto result = run(scan, [&](const ExtractionPipeline& reading, const auto&, auto stop) {
         log.start(reading);
         SharedWork& shared = *reading.shared;
@@ -387,21 +393,28 @@ TEST_F(ScoredRun, RetiresAFailingCandidateAtOnceAndGoesOn) {
                 SharedWorkKeys::route(0), [](std::stop_token) { return 1; }, stop);
         };
         if (reading.readingID == "variant-1") {
-            failed = true;
+            candidatesDone.notify();
             throw std::runtime_error("this reading fails");
         }
         share();
         if (reading.readingID == "variant-0") {
             shared.completePage(0, reading.readingID);
-            otherDone = true;
+            candidatesDone.notify();
             return runResultOf(runMisreadOnPage(2));
         }
-        eventually([&] { return failed && otherDone; });
+        candidatesDone.reached(2);
         EXPECT_TRUE(shared.hasSharedWork(0));
+        // The page can go only once this reading has finished it too.
+        shared.onEvicted([&](int page) {
+            if (page == 0)
+                evictions.notify();
+        });
         shared.completePage(0, reading.readingID);
         // The failed reading, retired while the run goes on, holds the page's
         // shared work no longer.
-        EXPECT_TRUE(eventually([&] { return !shared.hasSharedWork(0); }));
+        EXPECT_TRUE(evictions.reached(1));
+        EXPECT_FALSE(shared.hasSharedWork(0));
+        shared.onEvicted({});
         return runResultOf(runMisreadOnPage(1));
     });
     const Document clean = scannedStatement(threePageStatementRows());
@@ -415,7 +428,7 @@ TEST_F(ScoredRun, TheDefaultReadingsFailureFailsTheRunAfterStoppingTheCandidates
                          const RunningReading running(log);
                          if (reading.readingID != "base")
                              waitForStop(stop);
-                         eventually([&] { return log.startedCount() == 3; });
+                         log.starts.reached(3);
                          throw PipelineError(PipelineError::Case::unreadable, "scan.png");
                          return ExtractionResult{};
                      }),
@@ -445,7 +458,10 @@ TEST_F(ScoredRun, CancellingWhileTheReadingsRunEndsEveryReading) {
                 },
                 stop);
         });
-        ASSERT_TRUE(eventually([&] { return readings.running == (speculate ? 3 : 2); }));
+        // Without speculation the candidates start once the default reading
+        // has ended: all three have entered, and the candidates still run.
+        ASSERT_TRUE(readings.entries.reached(3));
+        EXPECT_EQ(readings.running, speculate ? 3 : 2);
         running.cancel();
         EXPECT_THROW(running.get(), Cancelled);
         EXPECT_EQ(readings.running, 0);

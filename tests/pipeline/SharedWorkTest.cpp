@@ -17,10 +17,10 @@
 namespace vx {
 namespace {
 
-using testing::eventually;
 using testing::Gate;
 using testing::Reading;
 using testing::Signal;
+using testing::watchedShare;
 
 using testing::tableOf;
 
@@ -160,24 +160,31 @@ TEST(SharedWorkValue, TheRunSeesTheStartingReadingsRuleSwitches) {
 // the computation can end up holding the last reference to it.
 TEST(SharedWorkValue, AComputationMayOutliveEveryReading) {
     auto gate = std::make_shared<Gate>();
+    const auto released = std::make_shared<Signal>();
     {
         auto shared = std::make_shared<SharedWork>();
-        Reading<int> reading([shared, gate](std::stop_token stop) {
+        Signal waits;
+        shared->onWaiting([&] { waits.notify(); });
+        // The work's share of the gate reports when its last copy goes.
+        Reading<int> reading([shared, held = watchedShare(gate, released)](std::stop_token stop) {
             return shared->value<int>(
                 "ocr 0",
-                [shared, gate](std::stop_token) {
-                    gate->pass();
+                [shared, held](std::stop_token) {
+                    held->pass();
                     return 1;
                 },
                 stop);
         });
-        ASSERT_TRUE(eventually([&] { return shared->hasSharedWork(0); }));
+        ASSERT_TRUE(waits.reached(1));
+        EXPECT_TRUE(shared->hasSharedWork(0));
+        shared->onWaiting({});
         reading.cancel();
         EXPECT_THROW(reading.get(), Cancelled);
     }
     gate->open();
     // The object goes with the computation's work; nothing is left waiting.
-    EXPECT_TRUE(eventually([&] { return gate.use_count() == 1; }));
+    ASSERT_TRUE(released->reached(1));
+    EXPECT_EQ(gate.use_count(), 1);
 }
 
 // Two readings of one five-page document ask for the same keyed work of every
@@ -311,10 +318,13 @@ TEST(SharedWorkDefaultTables, WaitersGetThePublishedPair) {
 
 TEST(SharedWorkDefaultTables, AWaiterCancelledOrEvictedResumesEmpty) {
     SharedWork shared;
-    Reading<std::vector<ExtractedTable>> cancelled(
-        [&](std::stop_token stop) { return shared.awaitDefaultPreTables(1, stop); });
+    Signal waits;
+    shared.onWaiting([&] { waits.notify(); });
     Reading<std::vector<ExtractedTable>> evicted(
         [&](std::stop_token stop) { return shared.awaitDefaultPreTables(4, stop); });
+    ASSERT_TRUE(waits.reached(1));
+    Reading<std::vector<ExtractedTable>> cancelled(
+        [&](std::stop_token stop) { return shared.awaitDefaultPreTables(1, stop); });
     Reading<SharedWork::DefaultTablesInfo> cancelledPair(
         [&](std::stop_token stop) { return shared.awaitDefaultTables(1, stop); });
     cancelled.cancel();
@@ -325,12 +335,10 @@ TEST(SharedWorkDefaultTables, AWaiterCancelledOrEvictedResumesEmpty) {
     shared.publishDefaultPreTables(1, {tableOf({{"a"}})});
     shared.publishDefaultTables(1, {}, {});
 
-    // Evicting again is harmless; it repeats until the waiter had registered.
-    EXPECT_TRUE(eventually([&] {
-        shared.evictPage(4);
-        return evicted.finished();
-    }));
+    // Evicting resumes the waiter registered before; evicting again is harmless.
+    shared.evictPage(4);
     EXPECT_TRUE(evicted.get().empty());
+    shared.evictPage(4);
 }
 
 TEST(SharedWorkDefaultTables, PairLooksOnlyBelowBothListLengths) {

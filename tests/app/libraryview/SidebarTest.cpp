@@ -28,7 +28,7 @@ protected:
               *library.model, [this] { return &library.undo; }, newFolderKey()) {
         sidebar.resize(260, 600);
         sidebar.show();
-        viewtest::drainEvents(std::chrono::milliseconds(20));
+        viewtest::drainEvents();
     }
 
     LibraryModel& model() { return *library.model; }
@@ -191,7 +191,7 @@ TEST_F(SidebarTest, FolderRenameTrimsOnReturnKeepsBlankAndEscape) {
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(folderName(library.loans.id), "Mortgage");
     EXPECT_EQ(model().renamingFolder(), std::nullopt);
-    viewtest::drainEvents(std::chrono::milliseconds(10));
+    viewtest::drainEvents();
     EXPECT_EQ(editorOf(library.loans), nullptr);
 
     // Blank keeps the name and ends the rename.

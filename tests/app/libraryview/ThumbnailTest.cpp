@@ -192,7 +192,7 @@ TEST(ThumbnailRequestsTest, ARequestCancelledBeforeItStartsIsSkipped) {
     for (int i = 0; i < workers; ++i)
         requests.request(QStringLiteral("busy-%1").arg(i), "a.pdf", 2, 2);
     ASSERT_TRUE(viewtest::waitUntil([&] { return renderer.running >= 1; }));
-    viewtest::drainEvents(std::chrono::milliseconds(50));
+    viewtest::drainEvents();
     requests.cancelAll();
     renderer.release();
     ASSERT_TRUE(viewtest::waitUntil([&] {

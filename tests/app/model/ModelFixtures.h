@@ -59,11 +59,33 @@ inline bool modelIdle(const LibraryModel& model) {
            model.extractionsInFlight() == 0;
 }
 
-// Runs the queued calls already posted (and those they post) for a moment.
-inline void drainEvents(std::chrono::milliseconds time = std::chrono::milliseconds(50)) {
-    const auto until = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+// Runs the calls already posted to this thread, and those they post in turn,
+// until a pass of the loop runs nothing but the call posted behind them to end
+// the pass: what the test did has been answered on this thread. A generous
+// number of passes guards against a loop that never comes to rest.
+inline void drainEvents() {
+    struct Deliveries : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent*) override {
+            ++count;
+            return false;
+        }
+    } deliveries;
+    QCoreApplication::instance()->installEventFilter(&deliveries);
+    for (int pass = 0;; ++pass) {
+        if (pass == 10000) {
+            ADD_FAILURE() << "the event loop did not come to rest";
+            break;
+        }
+        QEventLoop loop;
+        deliveries.count = 0;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        loop.exec();
+        // Only the call that ended the pass was delivered.
+        if (deliveries.count <= 1)
+            break;
+    }
+    QCoreApplication::instance()->removeEventFilter(&deliveries);
 }
 
 inline std::string statementPdf(int transactions, int rowsPerPage = 25) {
