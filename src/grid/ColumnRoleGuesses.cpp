@@ -266,8 +266,7 @@ std::optional<std::string> namesOverTheBody(const ExtractedTable& table, int col
         return std::nullopt;
     std::string named = text::joined(over, " ");
     const auto role = HeaderKeywords::roleForHeaderText(named);
-    if (role != ColumnRole::amount && role != ColumnRole::debit && role != ColumnRole::credit &&
-        role != ColumnRole::balance)
+    if (!role || !isMoneyRole(*role))
         return std::nullopt;
     return named;
 }

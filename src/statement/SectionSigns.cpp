@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "core/AmountParser.h"
+#include "core/Document.h"
 #include "core/Lexicon.h"
 #include "core/LineWords.h"
 #include "core/RuleSwitch.h"
@@ -112,8 +113,6 @@ std::optional<ColumnRole> signOfHeadingLine(std::string_view line) {
 
 // A run of dots this long joins a heading's words to its figure.
 constexpr std::size_t leaderDots = 3;
-// How far a printed subtotal may lie from the sum of the section's amounts.
-constexpr double subtotalTolerance = 0.005;
 
 // The column a section heading may sign: the amount column of a table with no
 // balance, debit or credit column; or, while Rule::loneMoneyColumn is on, the
@@ -367,7 +366,7 @@ std::optional<ColumnRole> sectionSignForTable(const ExtractedTable& table,
                 return role;
             // A subtotal the amounts do not add up to proves no sign.
             const auto sum = amountColumnSum(table);
-            if (sum && std::fabs(*sum - *subtotal) <= subtotalTolerance)
+            if (sum && std::fabs(*sum - *subtotal) <= Money::tolerance)
                 return role;
             return std::nullopt;
         }
